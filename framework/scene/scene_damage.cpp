@@ -541,7 +541,14 @@ std::optional<SceneScroll> scroll_by(const ScrollRun& run, Point d, float& cost)
   // where the pixels it comes from were too. What shows nowhere (a section built out of sight, a
   // row under a clip open along the other axis) widens nothing.
   std::optional<Bounds> shown;
+  const auto holds = [&](const Bounds& clip) {
+    return shown->left() <= clip.left() && shown->top() <= clip.top() &&
+           shown->right() >= clip.right() && shown->bottom() >= clip.bottom();
+  };
   for (const auto& [bi, ai] : pairs) {
+    // What a pair paints within clips that show already widens nothing: a list's labels inside
+    // its backdrop are not laid out to learn it.
+    if (shown && holds(as[ai].clip) && holds(bs[bi].clip)) continue;
     for (const Bounds& c : {intersect(run.reach_after(ai), as[ai].clip),
                             intersect(run.reach_before(bi), bs[bi].clip)}) {
       if (!empty(c)) shown = shown ? union_of(*shown, c) : c;

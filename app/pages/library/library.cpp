@@ -132,7 +132,8 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
           fw::div()
               .w_full()
               .px_(fw::px(widgets::kPartPadding))
-              .child(render_duplicate_group(*this, index, groups->groups[index], window, app)));
+              .child(render_duplicate_group(
+                  *this, index, DuplicateGroupPtr(groups, &groups->groups[index]), window, app)));
     }
     return library_empty("No duplicates", "i-lucide-copy",
                          "No two series in your library look like the same title.", false, false,
@@ -167,7 +168,8 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
     const std::size_t e = std::min(n, s + kRowsPerPart);
     auto column = fw::div().flex().flex_col().gap(fw::layout::rems(0.25f)).w_full();
     for (std::size_t i = s; i < e; ++i) {
-      column.child(render_library_row(*this, i, n, (*view.rows)[shown[i]], window, app));
+      column.child(render_library_row(*this, i, n, EntryPtr(view.rows, &(*view.rows)[shown[i]]),
+                                      window, app));
     }
     return fw::AnyElement(fw::div()
                               .w_full()
@@ -188,8 +190,8 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
   const std::size_t e = std::min(n, s + grid.columns);
   auto line = fw::div().flex().flex_row().gap(fw::layout::rems(1)).w_full();
   for (std::size_t i = s; i < e; ++i) {
-    line.child(
-        render_library_card(*this, i, n, (*view.rows)[shown[i]], grid.card_width, window, app));
+    line.child(render_library_card(*this, i, n, EntryPtr(view.rows, &(*view.rows)[shown[i]]),
+                                   grid.card_width, window, app));
   }
   return fw::AnyElement(fw::div()
                             .w_full()

@@ -48,6 +48,9 @@ using ShelvesPtr = std::shared_ptr<const records::Shelves>;
 using RhythmsPtr = std::shared_ptr<const records::Rhythms>;
 using DuplicatesPtr = std::shared_ptr<const records::Duplicates>;
 using Selection = std::set<std::string>;
+// An entry of a shared list of rows, and a group of the duplicates, held with what holds them.
+using EntryPtr = std::shared_ptr<const records::LibraryEntry>;
+using DuplicateGroupPtr = std::shared_ptr<const std::vector<records::LibraryEntry>>;
 
 // What the shown order depends on besides the rows and the sort.
 using LibraryFilterInputs =
@@ -141,18 +144,17 @@ fw::AnyElement render_library_bulk_bar(Library& page, const LibraryShown& view, 
 
 // A card of the grid and a row of the list; `index` is the position in the shown order.
 fw::AnyElement render_library_card(const Library& page, std::size_t index, std::size_t shown,
-                                   const records::LibraryEntry& row, float width,
-                                   fw::Window& window, fw::App& app);
+                                   const EntryPtr& row, float width, fw::Window& window,
+                                   fw::App& app);
 fw::AnyElement render_library_row(const Library& page, std::size_t index, std::size_t shown,
-                                  const records::LibraryEntry& row, fw::Window& window,
-                                  fw::App& app);
+                                  const EntryPtr& row, fw::Window& window, fw::App& app);
 // The select-mode form of a card (`card_form`) or a row.
 fw::AnyElement render_library_pick(const Library& page, std::size_t index, std::size_t shown,
                                    const records::LibraryEntry& row, fw::AnyElement content,
                                    bool card_form, fw::Window& window, fw::App& app);
 // The panel of duplicate group `g`.
 fw::AnyElement render_duplicate_group(const Library& page, std::size_t g,
-                                      const std::vector<records::LibraryEntry>& group,
-                                      fw::Window& window, fw::App& app);
+                                      const DuplicateGroupPtr& group, fw::Window& window,
+                                      fw::App& app);
 
 }  // namespace velpra::ui::pages::library

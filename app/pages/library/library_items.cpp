@@ -60,18 +60,19 @@ series::MoveSeries library_move(const Library& page) {
 }
 
 // The series' actions menu over `trigger`, ids "{menu_id}" and "{menu_id}-content".
-fw::AnyElement library_series_menu(const Library& page, const std::string& menu_id,
-                                   const records::LibraryEntry& row, fw::AnyElement trigger,
-                                   fw::Window& window, fw::App& app) {
+fw::AnyElement library_series_menu(const Library& page, const std::string& menu_id, EntryPtr row,
+                                   fw::AnyElement trigger, fw::Window& window, fw::App& app) {
   // Made only while open: a screen of cards would otherwise build every card's menu each frame.
   vorl::components::DropdownMenu menu(
       fw::ElementId(menu_id), std::move(trigger),
       vorl::components::new_menu_props_with_static_id("library-series-menu"));
   menu.build_when_opened = true;
-  menu.make_content = [menu_id, row, writes = page.entry_writes, move = library_move(page)] {
+  // The entry is held with its list, not copied: a menu is made for every row drawn.
+  menu.make_content = [menu_id, row = std::move(row), writes = page.entry_writes,
+                       move = library_move(page)] {
     auto content = vorl::components::new_menu_props_with_string_id(menu_id + "-content");
     content.min_width = 208;
-    content.groups = series::library_entry_menu(menu_id, row, writes, move);
+    content.groups = series::library_entry_menu(menu_id, *row, writes, move);
     return content;
   };
   return std::move(menu).render(window, app);
@@ -164,8 +165,9 @@ fw::AnyElement render_library_pick(const Library& page, std::size_t index, std::
 }
 
 fw::AnyElement render_library_card(const Library& page, std::size_t index, std::size_t shown,
-                                   const records::LibraryEntry& row, float width,
-                                   fw::Window& window, fw::App& app) {
+                                   const EntryPtr& entry, float width, fw::Window& window,
+                                   fw::App& app) {
+  const records::LibraryEntry& row = *entry;
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const auto i = static_cast<std::int64_t>(index);
   const auto progress = library_progress(row);
@@ -250,7 +252,7 @@ fw::AnyElement render_library_card(const Library& page, std::size_t index, std::
   more.variant_set = true;
   more.color = ColorRole::Neutral;
   more.color_set = true;
-  actions.child(library_series_menu(page, fmt::format("library-menu-{}", index), row,
+  actions.child(library_series_menu(page, fmt::format("library-menu-{}", index), entry,
                                     std::move(more).render(window, app), window, app));
   root.child(fw::AnyElement(std::move(actions)));
   if (responsive && row.progress) {
@@ -270,8 +272,8 @@ fw::AnyElement render_library_card(const Library& page, std::size_t index, std::
 }
 
 fw::AnyElement render_library_row(const Library& page, std::size_t index, std::size_t shown,
-                                  const records::LibraryEntry& row, fw::Window& window,
-                                  fw::App& app) {
+                                  const EntryPtr& entry, fw::Window& window, fw::App& app) {
+  const records::LibraryEntry& row = *entry;
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const auto i = static_cast<std::int64_t>(index);
   const auto& manga = row.manga;
@@ -350,14 +352,15 @@ fw::AnyElement render_library_row(const Library& page, std::size_t index, std::s
   more.variant_set = true;
   more.color = ColorRole::Neutral;
   more.color_set = true;
-  line.child(library_series_menu(page, fmt::format("library-row-menu-{}", index), row,
+  line.child(library_series_menu(page, fmt::format("library-row-menu-{}", index), entry,
                                  std::move(more).render(window, app), window, app));
   return fw::AnyElement(std::move(line));
 }
 
 fw::AnyElement render_duplicate_group(const Library& page, std::size_t g,
-                                      const std::vector<records::LibraryEntry>& group,
-                                      fw::Window& window, fw::App& app) {
+                                      const DuplicateGroupPtr& shared, fw::Window& window,
+                                      fw::App& app) {
+  const std::vector<records::LibraryEntry>& group = *shared;
   const auto& theme = vorl::theme::current_resolved_theme(app);
   auto panel = fw::div()
                    .flex()
@@ -455,24 +458,24 @@ fw::AnyElement render_duplicate_group(const Library& page, std::size_t g,
       moves.child(std::move(move).render(window, app));
       ++k;
     }
-    auto column =
-        fw::div()
-            .flex()
-            .flex_col()
-            .flex_1()
-            .min_w(fw::px(0))
-            .gap(fw::layout::rems(0.375f))
-            .child(fw::AnyElement(
-                fw::div()
-                    .flex()
-                    .flex_row()
-                    .items_start()
-                    .justify_between()
-                    .child(std::move(open).render(window, app))
-                    .child(library_series_menu(page, fmt::format("duplicates-menu-{}", m), e,
-                                               std::move(more).render(window, app), window, app))))
-            .child(fw::AnyElement(std::move(meta)))
-            .child(fw::AnyElement(std::move(moves)));
+    auto column = fw::div()
+                      .flex()
+                      .flex_col()
+                      .flex_1()
+                      .min_w(fw::px(0))
+                      .gap(fw::layout::rems(0.375f))
+                      .child(fw::AnyElement(
+                          fw::div()
+                              .flex()
+                              .flex_row()
+                              .items_start()
+                              .justify_between()
+                              .child(std::move(open).render(window, app))
+                              .child(library_series_menu(
+                                  page, fmt::format("duplicates-menu-{}", m), EntryPtr(shared, &e),
+                                  std::move(more).render(window, app), window, app))))
+                      .child(fw::AnyElement(std::move(meta)))
+                      .child(fw::AnyElement(std::move(moves)));
     panel.child(fw::AnyElement(fw::div()
                                    .flex()
                                    .flex_row()

@@ -283,6 +283,32 @@ TEST_F(PartialPaint, PaintingOnlyTheChangeGivesTheWholeFrame) {
       << "a frame drawn again alike changes nothing";
 }
 
+// A text whose box starts below its clip paints nothing but what its first row's glyphs raise
+// into the clip: the change found for it must hold that, and nothing of one lying wholly below.
+TEST_F(PartialPaint, ATextStartingBelowItsClipIsDamagedWhereItsGlyphsRiseIntoIt) {
+  const Bounds all{{0, 0}, {480, 260}};
+  const Bounds upper{{0, 0}, {480, 100}};
+  const auto frame = [&](const char* words) {
+    TextStyle style;
+    style.color = rgb(0x18181b);
+    return Scene{{
+        Primitive{PaintQuad{all, {}, Fill{rgb(0xf4f4f5)}, {}, {}, {}}, all, {}, 1},
+        // Tighter lines than the font: the glyphs rise past the box's top into the clip.
+        Primitive{PaintText{{{40.5f, 101.25f}, {300, 8}}, words, style, 24, 8}, upper, {}, 1},
+        Primitive{PaintText{{{40.5f, 160.25f}, {300, 20}}, words, style, 14, 20}, upper, {}, 1},
+    }};
+  };
+  const Scene before = frame("Harbour Lantern"), after = frame("Tower Garden");
+  const QRegion changed = renderer.painter().changed_region(before, after, QSize(480, 260));
+  EXPECT_FALSE(changed.isEmpty());
+  EXPECT_LT(changed.boundingRect().bottom(), 110) << "what lies below its clip changes nothing";
+  QImage shown = blank(1), fresh = blank(1);
+  paint(shown, before, whole(), 1);
+  paint(shown, after, changed, 1);
+  paint(fresh, after, whole(), 1);
+  EXPECT_TRUE(shown == fresh);
+}
+
 // While a dialog fades in and out over a page that stays, the page's pixels are kept and only
 // the dialog is painted over them; what the window shows must still be the whole frame's pixels.
 TEST_F(PartialPaint, ADialogOverAStillPageIsPaintedOverTheKeptPage) {
@@ -853,6 +879,120 @@ TEST_F(PartialPaint, TextsDrawnFromKeptPixelsGiveThePixelsQtDrawingThemGives) {
     }
     // The last frame's three labels over one colour are held, the two over more than one not.
     EXPECT_EQ(own.caches().text_pixels, 3u) << "at scale " << scale;
+  }
+}
+
+// Painting a region, a text is passed over when its laid-out rows do not reach the region, though
+// its clip runs far past them. Rows that run past the text's box (wrapped below it, a word wider
+// than it, an italic or an accent past a tight line) must still be painted where they reach.
+TEST_F(PartialPaint, TextsPaintedInStripsWhereTheirRowsReachGiveTheWholeFrame) {
+  const Bounds all{{0, 0}, {480, 260}};
+  const auto label = [](Bounds box, const char* words, float size, float line_height,
+                        TextAlign align = TextAlign::Start, bool rtl = false) {
+    TextStyle style;
+    style.color = rgb(0x18181b);
+    style.align = align;
+    return PaintText{box, words, style, size, line_height, {}, rtl};
+  };
+  PaintText italic = label({{300.5f, 20.25f}, {150, 9}}, "Ångström ÉÎ fjord", 18, 9);
+  italic.style.font_style = FontStyle::Italic;
+  const auto at = [&](auto kind) { return Primitive{std::move(kind), all, {}, 1}; };
+  const Scene scene{{
+      at(PaintQuad{all, {}, Fill{rgb(0xf4f4f5)}, {}, {}, {}}),
+      // Wrapped into rows below a box one row tall.
+      at(label({{10.25f, 10.5f}, {120, 16}},
+               "The long road home runs over many rows of a narrow box", 13, 16)),
+      // One word wider than its box, centred over both its sides.
+      at(label({{200.5f, 90.75f}, {40, 18}}, "Overhanging", 14, 18, TextAlign::Center)),
+      // Right to left, from the box's end past its start.
+      at(label({{420.25f, 150.5f}, {30, 18}}, "Continuing", 14, 18, TextAlign::Start, true)),
+      // Glyphs above and below a line tighter than their font.
+      at(italic),
+  }};
+  for (float scale : {1.0f, 1.5f}) {
+    QImage whole_frame = blank(scale);
+    paint(whole_frame, scene, whole(), scale);
+    for (const auto& [step, across] : {std::pair{6, true}, std::pair{7, false}}) {
+      QImage in_strips = blank(scale);
+      const int length = static_cast<int>(across ? kSize.height : kSize.width);
+      for (int from = 0; from < length; from += step) {
+        const QRegion strip = across ? QRegion(0, from, static_cast<int>(kSize.width), step)
+                                     : QRegion(from, 0, step, static_cast<int>(kSize.height));
+        paint(in_strips, scene, strip, scale);
+      }
+      EXPECT_TRUE(whole_frame == in_strips)
+          << (across ? "strips across" : "strips down") << " at scale " << scale;
+    }
+  }
+}
+
+// Rows that start at their box's left edge, moved by whole pixels, blend alike: the same label on
+// several rows of a list is blended once and copied to the others, in a region painted as in a
+// whole frame. Each copy must give the pixels Qt drawing it there gives.
+TEST_F(PartialPaint, ALabelMovedByWholePixelsIsCopiedWithThePixelsQtDrawingItGives) {
+  const Bounds all{{0, 0}, {480, 260}};
+  const auto at = [&](auto kind) { return Primitive{std::move(kind), all, {}, 1}; };
+  const auto label = [](Point origin, TextAlign align = TextAlign::Start, bool rtl = false) {
+    TextStyle style;
+    style.color = rgb(0x18181b);
+    style.align = align;
+    return PaintText{{origin, {90, 20}}, "Continue", style, 14, 20, {}, rtl};
+  };
+  const Scene scene{{
+      at(PaintQuad{all, {}, Fill{rgb(0xf4f4f5)}, {}, {}, {}}),
+      // Three at one place within a pixel, one at another.
+      at(label({20.25f, 10.5f})),
+      at(label({160.25f, 40.5f})),
+      at(label({20.25f, 190.5f})),
+      at(label({300.6f, 100.3f})),
+      // Right to left and ending at the box's left edge: alike too, one more kept.
+      at(label({20.25f, 130.5f}, TextAlign::End, true)),
+      at(label({160.25f, 160.5f}, TextAlign::End, true)),
+      // Centred: each row's place depends on its width, so these are kept where they are, and not
+      // while a region is painted.
+      at(label({300.25f, 10.5f}, TextAlign::Center)),
+      at(label({300.25f, 210.5f}, TextAlign::Center)),
+  }};
+  struct Case {
+    const char* name;
+    QRegion region;    // none: the whole frame
+    std::size_t kept;  // pixels kept at scale 1
+  };
+  const Case cases[] = {
+      {"whole frame", QRegion(), 5},
+      {"a region of two pieces holding them", QRegion(0, 0, 480, 124) + QRegion(0, 127, 480, 133),
+       3},
+      // Those the region cuts are drawn by Qt, within it.
+      {"a region cutting some", QRegion(0, 0, 480, 50) + QRegion(0, 200, 480, 60), 1},
+  };
+  for (float scale : {1.0f, 1.5f}) {
+    for (const Case& c : cases) {
+      SceneRenderer own{text}, fresh{text};
+      QImage mine = blank(scale), reference = blank(scale);
+      {
+        QPainter p(&reference);
+        fresh.painter().paint_on(scene, p, scale, whole().boundingRect(), Qt::white);
+      }
+      if (!c.region.isEmpty()) {
+        // What lies outside the region is the frame's already.
+        mine = reference.copy();
+        QPainter clear(&mine);
+        clear.setClipRegion(c.region);
+        clear.fillRect(whole().boundingRect(), Qt::magenta);
+      }
+      {
+        QPainter p(&mine);
+        if (c.region.isEmpty()) {
+          own.painter().paint_on(scene, p, scale, whole().boundingRect(), Qt::white);
+        } else {
+          own.painter().paint_within(scene, p, scale, c.region, Qt::white);
+        }
+      }
+      EXPECT_TRUE(mine == reference) << c.name << " at scale " << scale;
+      // Scaled, every label is kept where it is, and none while painting a region.
+      const std::size_t kept = scale == 1 ? c.kept : c.region.isEmpty() ? 8 : 0;
+      EXPECT_EQ(own.caches().text_pixels, kept) << c.name << " at scale " << scale;
+    }
   }
 }
 

@@ -539,8 +539,15 @@ QRegion ScenePainter::changed_region(const Scene& before, const Scene& after, QS
 
 std::function<Bounds(const Primitive&)> ScenePainter::reach_fn() {
   return [this](const Primitive& p) {
-    if (const auto* t = std::get_if<PaintText>(&p.kind)) return placed_reach(p, text_reach(*t));
-    return primitive_reach(p);
+    const auto* t = std::get_if<PaintText>(&p.kind);
+    if (!t) return primitive_reach(p);
+    // Rows reach no higher than the first one's overhang: a text that starts below its clip
+    // (a list's rows built past the end of its viewport) paints nothing, laid out or not.
+    const Bounds top{t->bounds.origin, {t->bounds.size.width, 0}};
+    if (glyph_overhang(top, t->font_size, t->line_height).top() >= p.clip.bottom()) {
+      return Bounds{};
+    }
+    return placed_reach(p, text_reach(*t));
   };
 }
 
@@ -661,6 +668,16 @@ QRect ScenePainter::opaque_cover(const Primitive& prim, const QTransform& to_dev
   return drawn.adjusted(1, 1, -1, -1) & clip;
 }
 
+namespace {
+
+// Whether `region` holds none of the pixels `reach` (logical px) touches.
+bool outside(const QRegion& region, const Bounds& reach) {
+  return !region.intersects(
+      QRectF(reach.left(), reach.top(), reach.size.width, reach.size.height).toAlignedRect());
+}
+
+}  // namespace
+
 QRegion ScenePainter::find_hidden(const Scene& scene, const QTransform& to_device, float scale,
                                   std::size_t first, const QRect& device, const QTransform& base) {
   // Covers too small to hide much, or past this many rectangles, are not gathered: each costs
@@ -677,7 +694,15 @@ QRegion ScenePainter::find_hidden(const Scene& scene, const QTransform& to_devic
   for (std::size_t i = primitives.size(); i-- > first;) {
     const Primitive& prim = primitives[i];
     if (prim.clip.size.width <= 0 || prim.clip.size.height <= 0 || prim.opacity <= 0) continue;
-    reach_[i] = primitive_reach(prim);
+    if (const auto* text = std::get_if<PaintText>(&prim.kind)) {
+      // A text paints nothing past its clip, and within it only its laid-out rows tell where
+      // (its shape's reach is a guess that a word wider than its box runs past); they are looked
+      // up only where the clip meets the region painted. Covers hide a text by its clip.
+      reach_[i] = placed_reach(prim, prim.clip);
+      if (cull_ && !outside(*cull_, reach_[i])) reach_[i] = placed_reach(prim, text_reach(*text));
+    } else {
+      reach_[i] = primitive_reach(prim);
+    }
     if (!covers.isEmpty()) {
       // A pixel past the reach, for rounding to the device.
       const QRect touched =
@@ -750,9 +775,7 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
     if (cull_) {
       // Painting only a region, what lies outside it is passed over (a clip per primitive costs
       // far more than this test); what it keeps in the caches stays.
-      const Bounds& r = reach_[i];
-      if (!cull_->intersects(QRectF(r.left(), r.top(), r.size.width, r.size.height)
-                                 .toAlignedRect())) {
+      if (outside(*cull_, reach_[i])) {
         keep_cached(prim, scale);
         continue;
       }
@@ -1655,9 +1678,20 @@ void ScenePainter::paint_text_pixels(const PaintText& t,
                                      const QRectF& ink, QPainter& p, Paint&& paint) {
   const QTransform to_device = p.deviceTransform();
   QPaintDevice* device = p.device();
-  // Only where what Qt would blend is known: the whole device, no clip, no band, source over.
-  if (cull_ || band_ || p.hasClipping() || !device || device->devType() != QInternal::Image ||
-      to_device.type() > QTransform::TxScale ||
+  // Rows that all start at the box's left edge, moved by whole device pixels and not scaled,
+  // are blended alike wherever they land: every glyph moves by the same whole pixels, and Qt
+  // rounds each to its subpixel steps alike. The same label on every row of a list is then
+  // blended once.
+  const TextAlign align = t.style.align;
+  const bool anywhere = (align == TextAlign::Left || (align == TextAlign::Start && !t.rtl) ||
+                         (align == TextAlign::End && t.rtl)) &&
+                        to_device.type() <= QTransform::TxTranslate;
+  // Painting a region, its pixels are laid only where the region, the painter's one clip, holds
+  // them all.
+  const bool in_region = cull_ && anywhere && frame_to_device_.type() == QTransform::TxNone;
+  // Only where what Qt would blend is known: no clip but that region, no band, source over.
+  if ((cull_ && !in_region) || band_ || (p.hasClipping() && !in_region) || !device ||
+      device->devType() != QInternal::Image || to_device.type() > QTransform::TxScale ||
       p.compositionMode() != QPainter::CompositionMode_SourceOver) {
     paint();
     return;
@@ -1668,7 +1702,9 @@ void ScenePainter::paint_text_pixels(const PaintText& t,
   // Glyphs' coverage may reach a pixel past their boxes; a second pixel of ground all round
   // shows that nothing was drawn past the area.
   const QRect area = touched_pixels(to_device.mapRect(ink)).adjusted(-2, -2, 2, 2);
-  if (!formatted || !image->isDetached() || area.isEmpty() || !image->rect().contains(area)) {
+  if (!formatted || !image->isDetached() || area.isEmpty() || !image->rect().contains(area) ||
+      (in_region && std::none_of(cull_->begin(), cull_->end(),
+                                 [&](const QRect& r) { return r.contains(area); }))) {
     paint();
     return;
   }
@@ -1679,14 +1715,22 @@ void ScenePainter::paint_text_pixels(const PaintText& t,
     paint();
     return;
   }
+  // Where on the device the box starts, or where within its device pixel for rows blended alike
+  // anywhere.
+  QPointF at = to_device.map(QPointF(t.bounds.left(), t.bounds.top()));
+  QPointF shift(to_device.dx(), to_device.dy());
+  if (anywhere) {
+    at -= QPointF(std::floor(at.x()), std::floor(at.y()));
+    shift = QPointF();
+  }
   const TextPixelsKey key{
       block.get(),
-      {t.bounds.left(), t.bounds.top(), t.bounds.size.width, t.line_height,
-       static_cast<double>(t.style.align), t.rtl ? 1.0 : 0.0, to_device.m11(), to_device.m22(),
-       to_device.dx(), to_device.dy(), p.opacity(), static_cast<double>(image->format())},
+      {at.x(), at.y(), t.bounds.size.width, t.line_height, static_cast<double>(t.style.align),
+       t.rtl ? 1.0 : 0.0, to_device.m11(), to_device.m22(), shift.x(), shift.y(), p.opacity(),
+       static_cast<double>(image->format())},
       ground};
   const auto width = static_cast<std::size_t>(area.width());
-  if (const TextPixels* kept = text_pixels_.find(key)) {
+  if (const TextPixels* kept = text_pixels_.find(key); kept && kept->area.size() == area.size()) {
     for (int y = 0; y < area.height(); ++y) {
       std::memcpy(bits + (area.top() + y) * stride + area.left() * 4,
                   kept->pixels.data() + static_cast<std::size_t>(y) * width, width * 4);
