@@ -1888,10 +1888,11 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     ++child_index;
   }
   if (shown_count == 0) {
-    fw::AnyElement what = empty ? empty->take()
-                                : fw::AnyElement(fw::text(
-                                      empty_text ? *empty_text
-                                                 : translate_in_current_locale("table.noData", {}, app)));
+    fw::AnyElement what =
+        empty
+            ? empty->take()
+            : fw::AnyElement(fw::text(
+                  empty_text ? *empty_text : translate_in_current_locale("table.noData", {}, app)));
     body.push_back(fw::AnyElement(fw::div()
                                       .id("table-empty")
                                       .role(fw::accessibility::Role::Row)

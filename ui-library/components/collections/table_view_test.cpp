@@ -1058,9 +1058,8 @@ TEST(TableView, AFreshListLetsGoOfWhatIsBoundToTheUiThreadWithinTheFrame) {
     for (int frame = 0; frame < 3; ++frame) {
       SCOPED_TRACE(frame);
       w.t.update([&](fw::App& a) {
-        w.page.update(a, [](ActionWindow::Page&, fw::Context<ActionWindow::Page>& cx) {
-          cx.notify();
-        });
+        w.page.update(
+            a, [](ActionWindow::Page&, fw::Context<ActionWindow::Page>& cx) { cx.notify(); });
       });
       w.window().draw(w.app());
       EXPECT_TRUE(bound.expired());
