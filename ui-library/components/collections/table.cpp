@@ -1,6 +1,7 @@
 #include "ui-library/components/collections/table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -25,6 +26,33 @@
 #include "ui-library/components/scroll_spring.h"
 
 namespace vorl::components {
+
+namespace {
+
+// Boxes alive that hold an element which must be freed on the UI thread. Such elements are made,
+// boxed and taken out there, so the count read there is exact; while it is 0, rows let go of off
+// the UI thread need not be read for them.
+std::atomic<std::size_t> ui_bound_boxes{0};
+
+}  // namespace
+
+ElementBox::ElementBox(Made, fw::AnyElement e) : element_(std::move(e)) {
+  if (!element_.drops_anywhere()) ui_bound_boxes.fetch_add(1, std::memory_order_relaxed);
+}
+
+ElementBox::~ElementBox() {
+  if (!element_.drops_anywhere()) ui_bound_boxes.fetch_sub(1, std::memory_order_relaxed);
+}
+
+fw::AnyElement ElementBox::take() {
+  if (!element_.drops_anywhere()) ui_bound_boxes.fetch_sub(1, std::memory_order_relaxed);
+  return std::move(element_);
+}
+
+SharedElement share_element(fw::AnyElement e) {
+  return std::allocate_shared<ElementBox>(fw::PooledAllocator<ElementBox>(), ElementBox::Made{},
+                                          std::move(e));
+}
 
 void apply_column_defaults(TableColumn& c, const TableColumnDefaults& d) {
   if (!c.width) c.width = d.width;
@@ -126,9 +154,18 @@ void preorder_rows(List& rows, std::vector<Pointer>& out) {
   }
 }
 
-// Lets go, on this thread, of what the rows show that may hold handles of the UI thread. Elements
-// of plain data (texts, the cells of most lists) stay, to be freed with the rest of the rows.
-void release_row_elements(std::vector<TableRow>& rows) {
+// Lets go, on this thread, of what the rows show that may hold handles of the UI thread: their
+// builders and, with `elements`, the elements that are not plain data. Elements of plain data
+// (texts, the cells of most lists) stay, to be freed with the rest of the rows.
+void release_row_elements(std::vector<TableRow>& rows, bool elements) {
+  if (!elements) {
+    for (TableRow& r : rows) {
+      r.cells_builder.reset();
+      r.expanded_builder.reset();
+      if (!r.children.empty()) release_row_elements(r.children, false);
+    }
+    return;
+  }
   // Each row's cells, and each cell's element with its count, sit in blocks of their own: they
   // are asked for a few rows ahead so that the waits for memory overlap.
   constexpr std::size_t kAhead = 8;
@@ -150,7 +187,7 @@ void release_row_elements(std::vector<TableRow>& rows) {
     if (i + kAhead / 4 < n) {
       // An element freed here, whose destructor is reached through its first word.
       for (const TableCell& c : rows[i + kAhead / 4].cells) {
-        if (c.content && !c.content->drops_anywhere()) __builtin_prefetch(c.content->get(), 1);
+        if (c.content && !c.content->drops_anywhere()) __builtin_prefetch(c.content->element(), 1);
       }
     }
     TableRow& r = rows[i];
@@ -160,7 +197,7 @@ void release_row_elements(std::vector<TableRow>& rows) {
     if (r.expanded_content && !r.expanded_content->drops_anywhere()) r.expanded_content.reset();
     r.cells_builder.reset();
     r.expanded_builder.reset();
-    if (!r.children.empty()) release_row_elements(r.children);
+    if (!r.children.empty()) release_row_elements(r.children, true);
   }
 }
 
@@ -169,9 +206,11 @@ void release_row_elements(std::vector<TableRow>& rows) {
 // a frame, and one that hands its expanded keys with them 10,000 more.
 void drop_rows_off_ui_thread(std::vector<std::vector<TableRow>> spent, std::vector<RowKeys> sets,
                              fw::App& app) {
+  // No box is made while the rows are walked, so the count read before holds for them.
+  const bool elements = ui_bound_boxes.load(std::memory_order_relaxed) > 0;
   std::size_t count = 0;
   for (std::vector<TableRow>& rows : spent) {
-    release_row_elements(rows);
+    release_row_elements(rows, elements);
     count += rows.size();
   }
   for (const RowKeys& keys : sets) count += keys.size();
@@ -982,6 +1021,10 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
 
   // The rows shown.
   std::vector<TableRow> top_rows, body_rows, bottom_rows;
+  // Rows given directly that are not shown, and spent start sets, let go of once the render is
+  // done.
+  std::vector<std::vector<TableRow>> spent;
+  std::vector<RowKeys> spent_sets;
   std::size_t body_count = 0;        // body rows of the page
   std::size_t body_offset = 0;       // the shown index of the first drawn body row
   std::size_t window_start = 0, window_end = 0;
@@ -1364,7 +1407,6 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       for (const TableRow& r : body_out)
         built_spans->longest = longest_span(r, built_spans->longest);
     }
-    std::vector<std::vector<TableRow>> spent;
     spent.reserve(6 + parked.size());
     for (auto* list : {&top_rows, &body_rows, &bottom_rows, &rows, &filtered_out}) {
       if (!list->empty()) spent.push_back(std::move(*list));
@@ -1376,14 +1418,12 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     body_rows = std::move(body_out);
     bottom_rows = std::move(bottom_out);
     // The start values of the key sets serve only the render that makes their states.
-    std::vector<RowKeys> spent_sets;
     for (TableValue<RowKeys>* v : {&selection, &expanded}) {
       if (v->start && !v->start->empty()) {
         spent_sets.push_back(std::move(*v->start));
         v->start->clear();
       }
     }
-    drop_rows_off_ui_thread(std::move(spent), std::move(spent_sets), app);
     if (trees) {
       for (auto* list : {&top_rows, &body_rows, &bottom_rows}) {
         for (const TableRow& r : *list) {
@@ -1499,7 +1539,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     d.has_stored_size = sizes_shared->contains(c.key);
     d.align = c.header_align.value_or(c.align);
     if (c.header_content) {
-      d.content = std::move(*c.header_content);
+      d.content = c.header_content->take();
       c.header_content.reset();
     } else if (c.selection_column) {
       if (all_keys) {
@@ -1780,7 +1820,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
                          r.key);
         }
         fw::AnyElement content =
-            cell.content && *cell.content ? std::move(*cell.content) : fw::AnyElement(fw::div());
+            cell.content && *cell.content ? cell.content->take() : fw::AnyElement(fw::div());
         if (columns[c].expander_column) {
           const bool open = expanded_shared->contains(r.key);
           Button b = new_button("table-row-expander", "")
@@ -1835,7 +1875,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
                                             .line_height({fw::LineHeight::Unit::Rem, 1.25f})
                                             .text_color(t.text_muted)
                                             .whitespace_nowrap()
-                                            .child(std::move(*r.expanded_content))));
+                                            .child(r.expanded_content->take())));
       body.push_back(fw::AnyElement(std::move(expanded_row)));
       if (virtual_on) {
         measured_rows.emplace_back(child_index, shown_index);
@@ -1848,10 +1888,11 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     ++child_index;
   }
   if (shown_count == 0) {
-    fw::AnyElement what = empty ? std::move(*empty)
-                                : fw::AnyElement(fw::text(
-                                      empty_text ? *empty_text
-                                                 : translate_in_current_locale("table.noData", {}, app)));
+    fw::AnyElement what =
+        empty
+            ? empty->take()
+            : fw::AnyElement(fw::text(
+                  empty_text ? *empty_text : translate_in_current_locale("table.noData", {}, app)));
     body.push_back(fw::AnyElement(fw::div()
                                       .id("table-empty")
                                       .role(fw::accessibility::Role::Row)
@@ -1882,7 +1923,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       d.has_stored_size = sizes_shared->contains(c.key);
       d.align = c.align;
       if (c.footer) {
-        d.content = std::move(*c.footer);
+        d.content = c.footer->take();
         c.footer.reset();
       } else {
         d.content = fw::AnyElement(fw::div());
@@ -2024,6 +2065,9 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
         });
   }
   root.child(fw::AnyElement(std::move(layout_el)));
+  // Last, as the elements this render drew have left their boxes: while no other box holds one
+  // bound to the UI thread, the spent rows are not read for them.
+  drop_rows_off_ui_thread(std::move(spent), std::move(spent_sets), app);
   return fw::AnyElement(std::move(root));
 }
 

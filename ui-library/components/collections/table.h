@@ -41,16 +41,38 @@ enum class RowPin : std::uint8_t { Top = 0, Bottom = 1 };
 // Bits: 1 keeps the header in view while the body scrolls, 2 the footer.
 enum class TableSticky : std::uint8_t { None = 0, Header = 1, Footer = 2, Both = 3 };
 
-// An element made for one render and shared by the records that carry it.
-using SharedElement = std::shared_ptr<fw::AnyElement>;
+class ElementBox;
 
-// `e` in a shared box from the element pool: a list of thousands of cells lets go of its boxes
-// on the UI thread each time it is dropped, and the pool takes them back far faster than the
-// general allocator, which later has to sort that many small blocks again.
-inline SharedElement share_element(fw::AnyElement e) {
-  return std::allocate_shared<fw::AnyElement>(fw::PooledAllocator<fw::AnyElement>(),
-                                              std::move(e));
-}
+// An element made for one render and shared by the records that carry it.
+using SharedElement = std::shared_ptr<ElementBox>;
+
+// `e` in a shared box from the element pool, which takes back the boxes of a list of thousands of
+// cells far faster than the general allocator.
+SharedElement share_element(fw::AnyElement e);
+
+// The box of a shared element. It is filled once, by `share_element`, and can only be emptied
+// after, so whether it holds an element that must be freed on the UI thread is settled when it is
+// made: a table letting go of thousands of rows asks that of the boxes alive, not of each cell.
+class ElementBox {
+  struct Made {};
+
+ public:
+  ElementBox(Made, fw::AnyElement e);
+  ElementBox(const ElementBox&) = delete;
+  ElementBox& operator=(const ElementBox&) = delete;
+  ~ElementBox();
+
+  explicit operator bool() const { return static_cast<bool>(element_); }
+  // Holds for an empty box.
+  bool drops_anywhere() const { return element_.drops_anywhere(); }
+  // The element, leaving the box empty.
+  fw::AnyElement take();
+  const fw::Element* element() const { return element_.get(); }
+
+ private:
+  friend SharedElement share_element(fw::AnyElement e);
+  fw::AnyElement element_;
+};
 
 // What a row shows at one place.
 struct TableCell {

@@ -128,8 +128,7 @@ TEST(TableRender, TreeWithExpandersAndAnExpandedRow) {
     series.children.push_back(std::move(volume));
     series.children.push_back(picture_row("v2", "Volume 2", "Unread", 10));
     TableRow other = picture_row("s2", "Pluto", "Finished", 65);
-    other.expanded_content = std::make_shared<fw::AnyElement>(
-        fw::text("Eight volumes, from 2003 to 2009."));
+    other.expanded_content = share_element(fw::text("Eight volumes, from 2003 to 2009."));
     std::vector<TableRow> rows;
     rows.push_back(std::move(series));
     rows.push_back(std::move(other));

@@ -131,7 +131,7 @@ TEST(TableView, EmptyStateTakesEmptyThenEmptyTextThenTheLocaleText) {
     TableWindow w([&] {
       Table table = Table("empty-table").with_columns({TableColumn("a", "A")});
       table.empty_text = c.empty_text;
-      if (c.custom) table.empty = std::make_shared<fw::AnyElement>(fw::text("Custom"));
+      if (c.custom) table.empty = share_element(fw::text("Custom"));
       return fw::AnyElement(std::move(table));
     });
     w.settle();
@@ -743,7 +743,7 @@ TEST(TableView, StickyFooterStaysAtTheBottomOfAScrollingBody) {
   for (const Case& c : cases) {
     TableWindow w([&] {
       TableColumn col("name", "Name");
-      if (c.footer) col.footer = std::make_shared<fw::AnyElement>(fw::text("Total"));
+      if (c.footer) col.footer = share_element(fw::text("Total"));
       std::vector<TableRow> rows;
       for (int i = 0; i < 20; ++i) rows.push_back(text_row("r" + std::to_string(i), "n", i));
       Table table = Table("foot").with_columns({std::move(col)}).with_rows(std::move(rows));
@@ -950,7 +950,7 @@ TEST(TableView, AFreshListWithARowChangedInPlaceSortsAnew) {
 TEST(TableView, FreshListsOfManyRowsShowTheSameRowsAndAChangeStillShows) {
   constexpr int kRows = 600;
   double first = 1000;  // row 0 sorts last until it changes
-  std::vector<std::weak_ptr<fw::AnyElement>> left_out;
+  std::vector<std::weak_ptr<ElementBox>> left_out;
   TableWindow w([&] {
     std::vector<TableRow> rows;
     for (int i = 0; i < kRows; ++i) {
@@ -977,6 +977,98 @@ TEST(TableView, FreshListsOfManyRowsShowTheSameRowsAndAChangeStillShows) {
   first = 0.5;
   w.refresh();
   EXPECT_EQ(w.order(keys), (Keys{"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"}));
+}
+
+// A fresh list of many rows each render: what its unshown rows hold that is bound to the UI thread
+// (elements with callbacks, builders) is let go of within the frame, and their plain text cells
+// only once the queued background work runs. Each case puts such a thing in row 200 of 300 (pages
+// of 10); one also draws such a cell in a shown row, whose box is emptied during the frame.
+TEST(TableView, AFreshListLetsGoOfWhatIsBoundToTheUiThreadWithinTheFrame) {
+  using Plant = std::function<void(std::vector<TableRow>&, std::shared_ptr<int>)>;
+  auto bound_element = [](std::shared_ptr<int> held) {
+    return fw::AnyElement(fw::div().id("bound").on_click(
+        [held = std::move(held)](const fw::ClickEvent&, fw::Window&, fw::App&) {}));
+  };
+  struct Case {
+    const char* name;
+    Plant plant;
+    bool search = false;  // "x": row 200 is named "y" and left out
+  };
+  const Case cases[] = {
+      {"a cell element",
+       [&](std::vector<TableRow>& rows, std::shared_ptr<int> held) {
+         rows[200].cells[0] = TableCell(bound_element(std::move(held)));
+       }},
+      {"the expanded element",
+       [&](std::vector<TableRow>& rows, std::shared_ptr<int> held) {
+         rows[200].expanded_content = share_element(bound_element(std::move(held)));
+       }},
+      {"a child row's cell",
+       [&](std::vector<TableRow>& rows, std::shared_ptr<int> held) {
+         rows[200].children.push_back(
+             TableRow("child").with_cell(TableCell(bound_element(std::move(held)))));
+       }},
+      {"a row the search leaves out",
+       [&](std::vector<TableRow>& rows, std::shared_ptr<int> held) {
+         rows[200].values[0].second = CellValue::of_text("y");
+         rows[200].cells[1] = TableCell(bound_element(std::move(held)));
+       },
+       true},
+      {"a cells builder",
+       [](std::vector<TableRow>& rows, std::shared_ptr<int> held) {
+         rows[200].cells_builder = std::make_shared<const TableCellsBuilder>(
+             [held = std::move(held)](const TableRow&, fw::Window&, fw::App&) {
+               return std::vector<TableCell>{};
+             });
+       }},
+      {"an expanded builder",
+       [](std::vector<TableRow>& rows, std::shared_ptr<int> held) {
+         rows[200].expanded_builder = std::make_shared<const TableContentBuilder>(
+             [held = std::move(held)](const TableRow&, fw::Window&, fw::App&) {
+               return fw::AnyElement(fw::text("more"));
+             });
+       }},
+      {"a cell element, and one drawn in a shown row",
+       [&](std::vector<TableRow>& rows, std::shared_ptr<int> held) {
+         rows[1].cells[0] = TableCell(bound_element(std::make_shared<int>(0)));
+         rows[200].cells[0] = TableCell(bound_element(std::move(held)));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::weak_ptr<int> bound;
+    std::weak_ptr<ElementBox> plain;
+    TableWindow w([&] {
+      std::vector<TableRow> rows;
+      for (int i = 0; i < 300; ++i) rows.push_back(text_row("r" + std::to_string(i), "x", i));
+      auto held = std::make_shared<int>(0);
+      bound = held;
+      c.plant(rows, std::move(held));
+      plain = rows[100].cells[0].content;
+      Table table = Table("fresh-bound")
+                        .with_columns({TableColumn("name", "Name"), TableColumn("n", "N")})
+                        .with_rows(std::move(rows))
+                        .with_default_sort(ColumnSort{"n", SortDirection::Ascending})
+                        .with_default_pagination(TablePagination{0, 10});
+      if (c.search) table.search = "x";
+      return fw::AnyElement(std::move(table));
+    });
+    w.settle();
+    // The first frame derives the order; the later ones reuse it for an equal list.
+    for (int frame = 0; frame < 3; ++frame) {
+      SCOPED_TRACE(frame);
+      w.t.update([&](fw::App& a) {
+        w.page.update(
+            a, [](ActionWindow::Page&, fw::Context<ActionWindow::Page>& cx) { cx.notify(); });
+      });
+      w.window().draw(w.app());
+      EXPECT_TRUE(bound.expired());
+      EXPECT_FALSE(plain.expired());
+      w.t.run_until_parked();
+      EXPECT_TRUE(plain.expired());
+      w.win->draw();
+    }
+  }
 }
 
 // A list the caller keeps and hands again: a tree row in it expands in the same frame, and an
