@@ -1750,10 +1750,12 @@ void ScenePainter::paint_text_pixels(const PaintText& t,
            all_of_ground(bits, stride, QRect(area.right(), inner.top(), 1, inner.height()), ground);
   };
   if (inner.isEmpty() || !ground_ring()) return;
-  TextPixels made{block, area, std::vector<QRgb>(width * static_cast<std::size_t>(area.height()))};
+  // Filled from the rows as they are: a list made zeroed first would be written twice.
+  TextPixels made{block, area, {}};
+  made.pixels.reserve(width * static_cast<std::size_t>(area.height()));
   for (int y = 0; y < area.height(); ++y) {
-    std::memcpy(made.pixels.data() + static_cast<std::size_t>(y) * width,
-                bits + (area.top() + y) * stride + area.left() * 4, width * 4);
+    const auto* row = reinterpret_cast<const QRgb*>(bits + (area.top() + y) * stride) + area.left();
+    made.pixels.insert(made.pixels.end(), row, row + width);
   }
   text_pixels_.put(key, std::move(made));
 }
