@@ -207,6 +207,9 @@ class App : public std::enable_shared_from_this<App> {
   requires TaskFactory<F, AsyncApp>
   auto spawn(F make);
 
+  // Runs `work` once the event loop has nothing else to do (idle.h keys and bounds such work).
+  void post_idle(platform::Runnable work) { dispatcher_->post_idle(std::move(work)); }
+
   Instant now() const { return dispatcher_->now(); }
   WallTime wall_now() const { return dispatcher_->wall_now(); }
   // The same wall clock for work on other threads: the dispatcher's clocks may be read from any.

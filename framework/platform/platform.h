@@ -35,6 +35,11 @@ class Dispatcher {
   // Drops a timer that has not fired; a fired or unknown id is ignored.
   virtual void cancel_timer(TimerId id) = 0;
 
+  // Runs `work` on the UI thread once the event loop has nothing else to do: posted work, events
+  // and due timers go first. Work that can wait for a quiet moment (readying what the next frames
+  // may show). Without an idle notion of its own a dispatcher runs it as foreground work.
+  virtual void post_idle(Runnable work) { post_foreground(std::move(work)); }
+
   // The executor clock and the wall clock.
   virtual Instant now() const = 0;
   virtual WallTime wall_now() const = 0;

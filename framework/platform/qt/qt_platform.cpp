@@ -1,5 +1,6 @@
 #include "framework/platform/qt/qt_platform.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -28,7 +29,14 @@ class QtDispatcher final : public Dispatcher {
       : receiver_(std::make_unique<QObject>()),
         pool_(pool_size(background_threads), "background"),
         timers_("timers"),
-        main_thread_(std::this_thread::get_id()) {}
+        main_thread_(std::this_thread::get_id()) {
+    // The loop says when it is about to wait: nothing posted or received is left to handle.
+    if (auto* loop = QAbstractEventDispatcher::instance()) {
+      QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, receiver_.get(),
+                       [this] { run_idle(); });
+      idle_loop_ = true;
+    }
+  }
 
   ~QtDispatcher() override { shutdown(); }
 
@@ -36,11 +44,12 @@ class QtDispatcher final : public Dispatcher {
   void shutdown() {
     pool_.shutdown();
     timers_.shutdown();
-    std::deque<Runnable> dropped;
+    std::deque<Runnable> dropped, dropped_idle;
     {
       std::lock_guard lock(mutex_);
       stopped_ = true;
       dropped = std::move(queue_);
+      dropped_idle = std::move(idle_);
     }
     receiver_.reset();
   }
@@ -59,6 +68,20 @@ class QtDispatcher final : public Dispatcher {
   }
 
   void post_background(Runnable work) override { pool_.post(std::move(work)); }
+
+  void post_idle(Runnable work) override {
+    if (!idle_loop_) return post_foreground(std::move(work));
+    {
+      std::lock_guard lock(mutex_);
+      if (stopped_) return;
+      idle_.push_back(std::move(work));
+    }
+    // The UI thread's loop checks for idle work before it next waits; another thread's post
+    // must wake it.
+    if (!is_main_thread()) {
+      if (auto* loop = QAbstractEventDispatcher::instance(receiver_->thread())) loop->wakeUp();
+    }
+  }
 
   TimerId post_at(Instant deadline, Runnable work) override {
     return timers_.post_at(deadline, std::move(work));
@@ -83,14 +106,41 @@ class QtDispatcher final : public Dispatcher {
     for (auto& work : batch) work();
   }
 
+  // One idle post per wait of the loop, and only when no foreground work waits: a post that
+  // leaves more wakes the loop, which handles what came meanwhile before the next one runs.
+  void run_idle() {
+    if (in_idle_) return;
+    Runnable work;
+    {
+      std::lock_guard lock(mutex_);
+      if (idle_.empty() || !queue_.empty()) return;
+      work = std::move(idle_.front());
+      idle_.pop_front();
+    }
+    in_idle_ = true;
+    work();
+    in_idle_ = false;
+    bool more = false;
+    {
+      std::lock_guard lock(mutex_);
+      more = !idle_.empty();
+    }
+    if (more) {
+      if (auto* loop = QAbstractEventDispatcher::instance()) loop->wakeUp();
+    }
+  }
+
   std::unique_ptr<QObject> receiver_;
   ThreadPool pool_;
   TimerThread timers_;
   std::thread::id main_thread_;
   std::mutex mutex_;
   std::deque<Runnable> queue_;
+  std::deque<Runnable> idle_;
   bool wake_pending_ = false;
   bool stopped_ = false;
+  bool idle_loop_ = false;
+  bool in_idle_ = false;  // UI thread
 };
 
 class QtPlatform final : public Platform {

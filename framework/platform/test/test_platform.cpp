@@ -29,6 +29,14 @@ void TestDispatcher::post_background(Runnable work) {
   });
 }
 
+void TestDispatcher::post_idle(Runnable work) {
+  {
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(work));
+  }
+  posted_.notify_all();
+}
+
 TimerId TestDispatcher::post_at(Instant deadline, Runnable work) {
   TimerId id;
   {
@@ -80,8 +88,20 @@ bool TestDispatcher::fire_due_timer() {
   return true;
 }
 
+bool TestDispatcher::run_idle() {
+  Runnable work;
+  {
+    std::lock_guard lock(mutex_);
+    if (idle_.empty() || !queue_.empty()) return false;
+    work = std::move(idle_.front());
+    idle_.pop_front();
+  }
+  work();
+  return true;
+}
+
 void TestDispatcher::run_until_parked() {
-  while (run_one() || fire_due_timer()) {
+  while (run_one() || fire_due_timer() || run_idle()) {
   }
 }
 
@@ -130,7 +150,8 @@ bool TestDispatcher::run_until(const std::function<bool()>& done,
     run_until_parked();
     if (done()) return true;
     std::unique_lock lock(mutex_);
-    bool woke = posted_.wait_until(lock, give_up, [&] { return !queue_.empty(); });
+    bool woke =
+        posted_.wait_until(lock, give_up, [&] { return !queue_.empty() || !idle_.empty(); });
     if (!woke) return false;
   }
 }
@@ -173,14 +194,15 @@ void TestDispatcher::drop_pending() {
   // Dropping work may end tasks whose frames queue more; repeat until nothing is left. The work
   // is destroyed outside the lock.
   for (;;) {
-    std::deque<Runnable> queued;
+    std::deque<Runnable> queued, idle;
     std::map<std::pair<Instant, TimerId>, Runnable> timers;
     {
       std::lock_guard lock(mutex_);
       queued = std::exchange(queue_, {});
+      idle = std::exchange(idle_, {});
       timers = timers_.take_all();
     }
-    if (queued.empty() && timers.empty()) return;
+    if (queued.empty() && idle.empty() && timers.empty()) return;
   }
 }
 

@@ -25,6 +25,8 @@ class TestDispatcher final : public Dispatcher {
   void post_background(Runnable work) override;
   TimerId post_at(Instant deadline, Runnable work) override;
   void cancel_timer(TimerId id) override;
+  // Idle work runs, one post at a time, when no other work is queued and no timer is due.
+  void post_idle(Runnable work) override;
   Instant now() const override;
   WallTime wall_now() const override;
   bool is_main_thread() const override;
@@ -61,10 +63,12 @@ class TestDispatcher final : public Dispatcher {
  private:
   bool run_one();
   bool fire_due_timer();
+  bool run_idle();
 
   mutable std::mutex mutex_;
   std::condition_variable posted_;
   std::deque<Runnable> queue_;
+  std::deque<Runnable> idle_;
   TimerQueue timers_;
   Instant now_{};
   WallTime wall_origin_;
