@@ -462,6 +462,8 @@ void scroll_through(benchmark::State& state, settings::LibraryView view) {
   b.navigate("/library");
   b.settle(std::chrono::seconds(5));
   std::vector<double> frames, full_frames, draws, paints, cpu;
+  // Text blocks a frame had to lay out, not finding them in the text system's cache.
+  std::vector<double> laid_out;
   // Frames whose painting moved the pixels kept from the frame before (a scroll found).
   std::size_t moved = 0;
   // Pictures the painter scaled on the UI thread meanwhile: stretched on the fly, or copied at
@@ -475,8 +477,11 @@ void scroll_through(benchmark::State& state, settings::LibraryView view) {
       b.wheel(-400);
       const auto began = Clock::now();
       const double cpu_began = velpra::bench::thread_cpu_ms();
+      const auto misses_before = b.off.text->cache_counts().block_misses;
       b.frame();
       frames.push_back(ms_since(began));
+      laid_out.push_back(
+          static_cast<double>(b.off.text->cache_counts().block_misses - misses_before));
       if (b.off.last_moved) ++moved;
       cpu.push_back(velpra::bench::thread_cpu_ms() - cpu_began);
       draws.push_back(b.last_draw_ms);
@@ -498,6 +503,7 @@ void scroll_through(benchmark::State& state, settings::LibraryView view) {
       first_seen = std::move(first);
     }
     frames.resize(frames.size() - static_cast<std::size_t>(unmoved));
+    laid_out.resize(frames.size());
     state.PauseTiming();
     b.wheel(1e7);
     b.settle();
@@ -508,6 +514,8 @@ void scroll_through(benchmark::State& state, settings::LibraryView view) {
   std::sort(paints.begin(), paints.end());
   std::sort(cpu.begin(), cpu.end());
   state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
+  std::sort(laid_out.begin(), laid_out.end());
+  state.counters["text_blocks_laid_out_median"] = laid_out[laid_out.size() / 2];
   const auto caches_after = b.off.renderer->caches();
   state.counters["stretched_pictures"] =
       static_cast<double>(caches_after.stretched_pictures - caches_before.stretched_pictures);

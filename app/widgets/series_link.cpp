@@ -18,7 +18,8 @@ SeriesLinkData series_link_of(const records::Manga& manga, std::string resume_la
 }
 
 fw::AnyElement series_card_frame(const SeriesLinkData& series, std::optional<std::string> line,
-                                 float width, fw::Window& window, fw::App& app) {
+                                 float width, fw::Window& window, fw::App& app,
+                                 std::shared_ptr<fw::TextLook> title_look) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   constexpr float kBorder = 1;
   auto cover = fw::div()
@@ -44,18 +45,20 @@ fw::AnyElement series_card_frame(const SeriesLinkData& series, std::optional<std
                     .color(theme.text_muted)
                     .render(window, app));
   }
-  auto column = fw::div()
-                    .flex()
-                    .flex_col()
-                    .gap(fw::px(6))
-                    .w(fw::px(width))
-                    .child(fw::AnyElement(std::move(cover)))
-                    .child(fw::AnyElement(fw::div()
-                                              .text_size(fw::layout::rems(0.875f))
-                                              .font_weight(500)
-                                              .line_clamp(2)
-                                              .overflow_hidden()
-                                              .child(fw::AnyElement(fw::text(series.title)))));
+  auto column =
+      fw::div()
+          .flex()
+          .flex_col()
+          .gap(fw::px(6))
+          .w(fw::px(width))
+          .child(fw::AnyElement(std::move(cover)))
+          .child(fw::AnyElement(
+              fw::div()
+                  .text_size(fw::layout::rems(0.875f))
+                  .font_weight(500)
+                  .line_clamp(2)
+                  .overflow_hidden()
+                  .child(fw::AnyElement(fw::text(series.title).keep_look(std::move(title_look))))));
   if (line) {
     column.child(fw::AnyElement(fw::div()
                                     .text_size(fw::layout::rems(0.75f))

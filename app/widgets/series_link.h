@@ -2,10 +2,12 @@
 // A series record as the cards draw it: its ids, title and cover picture, and the plain card
 // (cover, title, a line under it) that a caller wraps in its own link or clickable frame.
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/widgets/cards.h"
+#include "framework/text/text_measurer.h"
 #include "src/records/manga.h"
 
 namespace velpra::ui::widgets {
@@ -14,8 +16,10 @@ namespace velpra::ui::widgets {
 SeriesLinkData series_link_of(const records::Manga& manga, std::string resume_label = {});
 
 // A card `width` wide: the 2:3 cover (or the placeholder icon), the title in at most two lines
-// and, when given, `line` in muted text. No link of its own.
+// and, when given, `line` in muted text. No link of its own. With `title_look`, the title's
+// layout records its look there, for the titles of cards about to be shown.
 fw::AnyElement series_card_frame(const SeriesLinkData& series, std::optional<std::string> line,
-                                 float width, fw::Window& window, fw::App& app);
+                                 float width, fw::Window& window, fw::App& app,
+                                 std::shared_ptr<fw::TextLook> title_look = nullptr);
 
 }  // namespace velpra::ui::widgets

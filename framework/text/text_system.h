@@ -208,9 +208,20 @@ struct TextBlock {
   Size size;  // the widest row × rows × line height
 };
 
+// How the text system's block cache answered so far: blocks handed out as kept (or recoloured
+// from a kept one), and blocks that had to be laid out.
+struct TextCacheCounts {
+  std::uint64_t block_hits = 0;
+  std::uint64_t block_misses = 0;
+  friend bool operator==(const TextCacheCounts&, const TextCacheCounts&) = default;
+};
+
 // The text system. UI thread only.
 class TextSystem : public TextMeasurer {
  public:
+  // A system without a cache counts nothing.
+  virtual TextCacheCounts cache_counts() const { return {}; }
+
   // Registers font files kept in static memory (not copied). Fails naming the first file that
   // was refused; the files before it stay registered.
   virtual std::expected<void, TextError> add_fonts(

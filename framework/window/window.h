@@ -261,6 +261,7 @@ class Window {
   float line_height() const;
   float font_size() const;
   TextMeasurer& text_measurer() { return *text_measurer_; }
+  const std::shared_ptr<TextMeasurer>& shared_text_measurer() const { return text_measurer_; }
 
   // ---- Ids and element state ----
 

@@ -101,6 +101,19 @@ std::size_t Library::part_count(std::optional<float> page_width, fw::Context<Lib
 
 namespace {
 
+// The grid's columns and card width at a content `width`, and the cards [first, last) of the
+// shown order that part `index` holds.
+struct GridPart {
+  widgets::CardGrid grid;
+  std::size_t first = 0, last = 0;
+};
+GridPart grid_part(float width, bool responsive, std::size_t shown, std::size_t index) {
+  GridPart part{widgets::card_grid_layout(width, kLibraryCardWidth, responsive)};
+  part.first = std::min(shown, part.grid.columns * index);
+  part.last = std::min(shown, part.first + part.grid.columns);
+  return part;
+}
+
 fw::AnyElement library_empty(std::string_view title, std::string_view icon,
                              std::string_view description, bool explore, bool loading,
                              fw::Window& window, fw::App& app) {
@@ -122,6 +135,20 @@ fw::AnyElement library_empty(std::string_view title, std::string_view icon,
 }
 
 }  // namespace
+
+void Library::prepare_part(std::size_t index, std::optional<float> page_width,
+                           fw::Context<Library>& cx) {
+  fw::App& app = cx.app();
+  const auto width = widgets::part_content_width(page_width);
+  if (!width || prefs.get(app).view != LibraryView::Grid || selected_duplicates(*this, app)) return;
+  const auto view = sort_library_rows(*this, app);
+  const auto& shown = *view.shown;
+  const auto [grid, s, e] =
+      grid_part(*width, vorl::components::touch_layout(app), shown.size(), index);
+  for (std::size_t i = s; i < e; ++i) {
+    if (!fw::measure_ahead((*view.rows)[shown[i]].manga.title, *card_title_look)) return;
+  }
+}
 
 fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page_width,
                                     fw::Window& window, fw::Context<Library>& cx) {
@@ -182,12 +209,10 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
     // one frame would stall the opening.
     return fw::AnyElement(fw::div());
   }
-  const auto grid = widgets::card_grid_layout(*width, kLibraryCardWidth, responsive);
+  const auto [grid, s, e] = grid_part(*width, responsive, n, index);
   focus.columns = grid.columns;
   focus.vertical = false;
   auto keys = keys_of(focus);
-  const std::size_t s = std::min(n, grid.columns * index);
-  const std::size_t e = std::min(n, s + grid.columns);
   auto line = fw::div().flex().flex_row().gap(fw::layout::rems(1)).w_full();
   for (std::size_t i = s; i < e; ++i) {
     line.child(render_library_card(*this, i, n, EntryPtr(view.rows, &(*view.rows)[shown[i]]),

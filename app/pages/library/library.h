@@ -25,6 +25,7 @@
 #include "app/routes/route_handler.h"
 #include "app/widgets/shelves/shelf_dialog.h"
 #include "framework/app/app.h"
+#include "framework/text/text_measurer.h"
 #include "framework/window/view.h"
 #include "src/records/library_records.h"
 #include "src/settings/prefs.h"
@@ -101,10 +102,14 @@ struct Library {
   std::weak_ptr<vorl::router::RouterState> router;
 
   std::shared_ptr<LibraryMemos> memos;  // never null
+  // The look the cards' titles were last laid out in, for the titles of the cards ahead.
+  std::shared_ptr<fw::TextLook> card_title_look = std::make_shared<fw::TextLook>();
 
   std::size_t part_count(std::optional<float> width, fw::Context<Library>& cx);
   fw::AnyElement render_part(std::size_t index, std::optional<float> width, fw::Window& window,
                              fw::Context<Library>& cx);
+  // Measures the titles of a grid part's cards ahead, in the look the cards' titles have.
+  void prepare_part(std::size_t index, std::optional<float> width, fw::Context<Library>& cx);
   fw::AnyElement render(fw::Window& window, fw::Context<Library>& cx);
 };
 

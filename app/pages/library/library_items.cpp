@@ -180,8 +180,8 @@ fw::AnyElement render_library_card(const Library& page, std::size_t index, std::
     if (auto file = services::cover_path(*row.manga.cover, app))
       card.cover = vorl::components::FilePath{std::move(*file)};
   }
-  body.child(widgets::series_card_frame(card, std::string(records::status_label(row.status)),
-                                        width, window, app));
+  body.child(widgets::series_card_frame(card, std::string(records::status_label(row.status)), width,
+                                        window, app, page.card_title_look));
   if (progress) {
     vorl::components::Progress bar(fw::ElementId("library-card-progress", i));
     bar.value = *progress * 100.0f;

@@ -703,9 +703,17 @@ std::shared_ptr<const TextBlock> QtTextSystem::layout_block(std::string_view tex
   const TextBlockProbe probe = text_block_probe(text, style, s, runs, wrap);
   // A block in another colour is recoloured, not shaped again (a theme change).
   if (auto found = blocks_.find(probe); found != blocks_.end()) {
-    if (auto block = found->second.find(s.color)) return block;
+    if (auto block = found->second.find(s.color)) {
+      ++counts_.block_hits;
+      return block;
+    }
     auto block = found->second.derive(s.color, runs);
-    if (!block) block = build_block(text, style, runs, wrap);
+    if (block) {
+      ++counts_.block_hits;
+    } else {
+      ++counts_.block_misses;
+      block = build_block(text, style, runs, wrap);
+    }
     found->second.keep(s.color, block);
     return block;
   }
@@ -717,7 +725,12 @@ std::shared_ptr<const TextBlock> QtTextSystem::layout_block(std::string_view tex
   } else if (dropped_.contains(probe.hash)) {
     ++recalled_;
   }
-  if (!block) block = build_block(text, style, runs, wrap);
+  if (block) {
+    ++counts_.block_hits;
+  } else {
+    ++counts_.block_misses;
+    block = build_block(text, style, runs, wrap);
+  }
   kept.keep(s.color, block);
   if (generation_ == 0) generation_ = kCacheGeneration;
   if (blocks_.size() >= generation_) {

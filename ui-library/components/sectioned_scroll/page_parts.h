@@ -36,6 +36,14 @@ concept SectionedPage = requires(P& page, std::size_t index, std::optional<float
   { page.render_part(index, width, window, cx) } -> std::convertible_to<fw::AnyElement>;
 };
 
+// A page that readies a part before it is built (measures its texts ahead), asked in idle time
+// for the parts the scroll is about to reach.
+template <class P>
+concept PreparedPage = SectionedPage<P> &&
+    requires(P& page, std::size_t index, std::optional<float> width, fw::Context<P>& cx) {
+  page.prepare_part(index, width, cx);
+};
+
 // A page whose parts read only a slice of its fields: `part_slice(index)` is what part `index`
 // shows of the page itself (what it reads of entities, signals and queries redraws it on its
 // own). Equal slices draw equal parts.
@@ -170,6 +178,13 @@ LazySectionsBuilder lazy_page_sections(fw::Entity<P> page) {
       set_part_width(view, width, app);
       return fw::AnyView(view);
     };
+    if constexpr (PreparedPage<P>) {
+      out.prepare = [weak, width](std::size_t index, fw::App& a) {
+        if (auto alive = weak.upgrade()) {
+          alive->update(a, [&](P& p, fw::Context<P>& cx) { p.prepare_part(index, width, cx); });
+        }
+      };
+    }
     return out;
   };
 }

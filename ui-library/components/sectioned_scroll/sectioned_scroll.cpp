@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/text/case_mapping.h"
+#include "framework/app/idle.h"
 #include "framework/diag/panic.h"
 #include "framework/element/div.h"
 #include "framework/window/render_alone.h"
@@ -34,6 +35,9 @@ struct PageState {
   std::optional<float> known_height;
   ScrollAreaHandle handle;
   bool borrowed = false;
+  // The scroll offset last drawn, and whether the scroll last moved down the page.
+  std::optional<float> last_offset;
+  bool moving_down = true;
 };
 
 // The exclusive borrow of a page state: a nested one is a re-entrancy fault.
@@ -57,6 +61,34 @@ std::int32_t section_order_key(float v) {
 }
 bool order_ge(float a, float b) { return section_order_key(a) >= section_order_key(b); }
 bool order_le(float a, float b) { return section_order_key(a) <= section_order_key(b); }
+
+// At most this many sections past the overscan are readied while idle, one idle lane each.
+constexpr std::uint32_t kPreparedSections = 6;
+
+// Queues the readying of the sections past the built ones in the direction of the scroll, as far
+// as one more overscan reaches; what was queued for the frame before is replaced or dropped.
+template <class Height>
+void prepare_ahead(const std::function<void(std::size_t, fw::App&)>& prepare,
+                   const std::vector<bool>& built, std::pair<std::size_t, std::size_t> reached,
+                   const Height& height, float reach, bool down, fw::EntityId owner, fw::App& app) {
+  std::uint32_t lane = 0;
+  float covered = 0;
+  const auto queue = [&](std::size_t i) {
+    if (covered >= reach) return false;
+    covered += height(i);
+    if (built[i]) return true;
+    fw::post_idle(app, fw::IdleKey{owner, lane++}, [prepare, i](fw::App& a) { prepare(i, a); });
+    return lane < kPreparedSections;
+  };
+  if (down) {
+    for (std::size_t i = reached.second + 1; i < built.size() && queue(i); ++i) {
+    }
+  } else {
+    for (std::size_t i = reached.first; i-- > 0 && queue(i);) {
+    }
+  }
+  for (; lane < kPreparedSections; ++lane) fw::drop_idle(app, fw::IdleKey{owner, lane});
+}
 
 // How many sections of unknown height one frame builds while none has a height yet.
 constexpr std::size_t kFreshSectionsPerFrame = 16;
@@ -280,6 +312,13 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     // Of each section not measured yet: whether it lies wholly outside the viewport, in the
     // overscan, at the height counted for it.
     std::vector<bool> unseen(slots.size(), false);
+    // The first and last section within the overscan.
+    std::optional<std::pair<std::size_t, std::size_t>> reached;
+    const auto in_reach = [&](std::size_t i, float y, float h) {
+      if (!order_ge(y + h, top) || !order_le(y, bottom)) return false;
+      reached = std::pair(reached ? reached->first : i, i);
+      return true;
+    };
     float y = 0;
     for (std::size_t i = 0; i < slots.size(); ++i) {
       const SectionSlot& slot = slots[i];
@@ -291,13 +330,15 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
       if (slot.height) {
         const float h = *slot.height;
         const float next = y + (h + gap);
-        built[i] = build_all || near_anchor || (order_ge(y + h, top) && order_le(y, bottom));
+        const bool near = in_reach(i, y, h);
+        built[i] = build_all || near_anchor || near;
         y = next;
       } else if (estimate) {
         // Not measured yet: it takes its height from the last visit or the others' mean height,
         // so a page of a thousand parts builds only those that could be in view.
         const float h = unmeasured(i);
-        built[i] = build_all || near_anchor || (order_ge(y + h, top) && order_le(y, bottom));
+        const bool near = in_reach(i, y, h);
+        built[i] = build_all || near_anchor || near;
         y = y + (h + gap);
       } else {
         // Nothing measured: a bounded number per frame, so a long page fills in over a few
@@ -306,6 +347,15 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
         fresh += built[i] ? 1 : 0;
         y = y + gap;
       }
+    }
+    if (state->last_offset && oy != *state->last_offset)
+      state->moving_down = oy < *state->last_offset;
+    state->last_offset = oy;
+    if (sections.prepare && !build_all && reached) {
+      prepare_ahead(
+          sections.prepare, built, *reached,
+          [&](std::size_t i) { return (slots[i].height ? *slots[i].height : unmeasured(i)) + gap; },
+          p.overscan, state->moving_down, host_id, app);
     }
     // How far each section is from the nearest built one, in sections.
     constexpr std::size_t kFar = static_cast<std::size_t>(-1);

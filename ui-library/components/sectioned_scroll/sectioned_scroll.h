@@ -38,6 +38,9 @@ using SectionsBuilder = std::function<std::vector<fw::AnyView>(
 struct SectionViews {
   std::size_t count = 0;
   std::function<fw::AnyView(std::size_t)> view;
+  // Readies section `i` for being built soon (measures its texts ahead); may be empty. Asked for
+  // in idle time, for the sections just past the overscan in the direction of the scroll.
+  std::function<void(std::size_t, fw::App&)> prepare;
 };
 using LazySectionsBuilder = std::function<SectionViews(
     const fw::ElementId& id, std::optional<float> width, fw::Window&, fw::App&)>;

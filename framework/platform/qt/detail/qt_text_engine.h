@@ -34,6 +34,7 @@ class QtTextSystem final : public TextSystem {
                                                 std::span<const HighlightRun> runs,
                                                 TextWrap wrap) override;
   std::optional<float> advance(const Font& font, float font_size, char32_t ch) override;
+  TextCacheCounts cache_counts() const override { return counts_; }
   TextMetrics measure_text(std::string_view text, const ResolvedTextStyle& style,
                            TextWrap wrap) override;
 
@@ -89,6 +90,7 @@ class QtTextSystem final : public TextSystem {
   std::unordered_set<std::size_t> dropped_;
   std::unordered_map<std::string, bool> fixed_pitch_;
   bool quick_paths_ = true;
+  TextCacheCounts counts_;
 };
 
 }  // namespace fw::platform
