@@ -20,6 +20,13 @@ SeriesLinkData series_link_of(const records::Manga& manga, std::string resume_la
 fw::AnyElement series_card_frame(const SeriesLinkData& series, std::optional<std::string> line,
                                  float width, fw::Window& window, fw::App& app,
                                  std::shared_ptr<fw::TextLook> title_look) {
+  return fw::AnyElement(
+      series_card_column(series, std::move(line), width, window, app, std::move(title_look)));
+}
+
+fw::Div series_card_column(const SeriesLinkData& series, std::optional<std::string> line,
+                           float width, fw::Window& window, fw::App& app,
+                           std::shared_ptr<fw::TextLook> title_look) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   constexpr float kBorder = 1;
   auto cover = fw::div()
@@ -66,7 +73,7 @@ fw::AnyElement series_card_frame(const SeriesLinkData& series, std::optional<std
                                     .truncate()
                                     .child(fw::AnyElement(fw::text(std::move(*line))))));
   }
-  return fw::AnyElement(std::move(column));
+  return fw::Div(std::move(column));
 }
 
 }  // namespace velpra::ui::widgets

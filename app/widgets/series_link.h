@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/widgets/cards.h"
+#include "framework/element/div.h"
 #include "framework/text/text_measurer.h"
 #include "src/records/manga.h"
 
@@ -21,5 +22,9 @@ SeriesLinkData series_link_of(const records::Manga& manga, std::string resume_la
 fw::AnyElement series_card_frame(const SeriesLinkData& series, std::optional<std::string> line,
                                  float width, fw::Window& window, fw::App& app,
                                  std::shared_ptr<fw::TextLook> title_look = nullptr);
+// The same card as its column, for a caller that adds rows under it, spaced as the card's own.
+fw::Div series_card_column(const SeriesLinkData& series, std::optional<std::string> line,
+                           float width, fw::Window& window, fw::App& app,
+                           std::shared_ptr<fw::TextLook> title_look = nullptr);
 
 }  // namespace velpra::ui::widgets

@@ -171,7 +171,6 @@ fw::AnyElement render_library_card(const Library& page, std::size_t index, std::
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const auto i = static_cast<std::int64_t>(index);
   const auto progress = library_progress(row);
-  auto body = fw::div().flex().flex_col().gap(fw::px(6)).w(fw::px(width));
   // The cover comes from the covers service, as the row's does: it reads local series' covers
   // from their files and remembers which covers failed, for the covers notice.
   auto card = widgets::series_link_of(row.manga);
@@ -180,8 +179,10 @@ fw::AnyElement render_library_card(const Library& page, std::size_t index, std::
     if (auto file = services::cover_path(*row.manga.cover, app))
       card.cover = vorl::components::FilePath{std::move(*file)};
   }
-  body.child(widgets::series_card_frame(card, std::string(records::status_label(row.status)), width,
-                                        window, app, page.card_title_look));
+  // The progress bar goes in the card's own column: a column around it spaced alike was one box
+  // more in every card.
+  fw::Div body = widgets::series_card_column(card, std::string(records::status_label(row.status)),
+                                             width, window, app, page.card_title_look);
   if (progress) {
     vorl::components::Progress bar(fw::ElementId("library-card-progress", i));
     bar.value = *progress * 100.0f;
@@ -197,13 +198,13 @@ fw::AnyElement render_library_card(const Library& page, std::size_t index, std::
   const bool responsive = vorl::components::touch_layout(app);
   std::vector<fw::AnyElement> children;
   children.push_back(std::move(content));
-  auto link =
-      widgets::clickable_card_frame(fw::ElementId("library-card", i), series_target(row.manga),
-                                    std::move(children), row.manga.title, window, app);
+  vorl::router::LinkTarget opens = series_target(row.manga);
+  auto link = widgets::clickable_card_frame(fw::ElementId("library-card", i), opens,
+                                            std::move(children), row.manga.title, window, app);
   // As wide as its body: the line then lays it out without measuring its content first.
   auto root = fw::div().relative().flex_none().w(fw::px(width));
   root.child(widgets::roving_focus_card(page.focus, index, shown, std::move(link), window, app,
-                                        series_target(row.manga)));
+                                        std::move(opens)));
 
   auto badges = fw::div()
                     .absolute()
