@@ -31,10 +31,10 @@ class QtDispatcher final : public Dispatcher {
         timers_("timers"),
         main_thread_(std::this_thread::get_id()) {
     // The loop says when it is about to wait: nothing posted or received is left to handle.
-    if (auto* loop = QAbstractEventDispatcher::instance()) {
-      QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, receiver_.get(),
+    idle_loop_ = QAbstractEventDispatcher::instance();
+    if (idle_loop_) {
+      QObject::connect(idle_loop_, &QAbstractEventDispatcher::aboutToBlock, receiver_.get(),
                        [this] { run_idle(); });
-      idle_loop_ = true;
     }
   }
 
@@ -78,9 +78,7 @@ class QtDispatcher final : public Dispatcher {
     }
     // The UI thread's loop checks for idle work before it next waits; another thread's post
     // must wake it.
-    if (!is_main_thread()) {
-      if (auto* loop = QAbstractEventDispatcher::instance(receiver_->thread())) loop->wakeUp();
-    }
+    if (!is_main_thread()) idle_loop_->wakeUp();
   }
 
   TimerId post_at(Instant deadline, Runnable work) override {
@@ -106,8 +104,9 @@ class QtDispatcher final : public Dispatcher {
     for (auto& work : batch) work();
   }
 
-  // One idle post per wait of the loop, and only when no foreground work waits: a post that
-  // leaves more wakes the loop, which handles what came meanwhile before the next one runs.
+  // One idle post per wait of the loop, and only when no foreground work waits. The loop is woken
+  // after it: it handles what came meanwhile before the next post runs, and a caller waiting in
+  // it for a condition sees what the work did.
   void run_idle() {
     if (in_idle_) return;
     Runnable work;
@@ -120,14 +119,7 @@ class QtDispatcher final : public Dispatcher {
     in_idle_ = true;
     work();
     in_idle_ = false;
-    bool more = false;
-    {
-      std::lock_guard lock(mutex_);
-      more = !idle_.empty();
-    }
-    if (more) {
-      if (auto* loop = QAbstractEventDispatcher::instance()) loop->wakeUp();
-    }
+    idle_loop_->wakeUp();
   }
 
   std::unique_ptr<QObject> receiver_;
@@ -139,7 +131,9 @@ class QtDispatcher final : public Dispatcher {
   std::deque<Runnable> idle_;
   bool wake_pending_ = false;
   bool stopped_ = false;
-  bool idle_loop_ = false;
+  // The UI thread's loop, which lives as long as the application; none: idle work runs as
+  // foreground work.
+  QAbstractEventDispatcher* idle_loop_ = nullptr;
   bool in_idle_ = false;  // UI thread
 };
 

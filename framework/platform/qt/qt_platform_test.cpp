@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QtGlobal>
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/app/app.h"
 #include "framework/app/application.h"
@@ -47,6 +49,27 @@ TEST(QtPlatform, ForegroundRunsOnTheUiThreadAndBackgroundOnThePool) {
   EXPECT_EQ(resumed, ui);
   EXPECT_EQ(after_timer, ui);
   app->shutdown();
+}
+
+// Idle work waits for the loop to have nothing else: posts made before and after it go first, and
+// one from another thread wakes a waiting loop.
+TEST(QtPlatform, IdleWorkRunsOnceTheLoopHasNothingElseToDo) {
+  auto platform = offscreen_platform();
+  auto dispatcher = platform->dispatcher();
+  std::vector<std::string> log;
+  dispatcher->post_idle([&] {
+    log.push_back("idle");
+    dispatcher->post_foreground([&] { log.push_back("posted by idle"); });
+  });
+  dispatcher->post_idle([&] { log.push_back("idle again"); });
+  dispatcher->post_foreground([&] { log.push_back("foreground"); });
+  platform->run_until([&] { return log.size() == 4; }, dispatcher->now() + 10s);
+  EXPECT_EQ(log, (std::vector<std::string>{"foreground", "idle", "posted by idle", "idle again"}));
+  std::atomic<bool> ran = false;
+  std::thread other([&] { dispatcher->post_idle([&] { ran = true; }); });
+  other.join();
+  platform->run_until([&] { return ran.load(); }, dispatcher->now() + 10s);
+  EXPECT_TRUE(ran);
 }
 
 TEST(QtPlatform, RunApplicationRunsUntilQuitAndAwaitsTheQuitHooks) {
