@@ -196,7 +196,15 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
       ComponentIconsInput{std::move(icon), std::move(leading_icon), std::move(trailing_icon),
                           std::move(loading_icon), is_loading, leading, trailing});
 
-  HoverRecord hover = use_hover_flag(id, enabled, window, app);
+  std::shared_ptr<router::IntentState> intent;
+  if (enabled && link_target) {
+    intent = use_link_intent(id, *link_target, preload, navigator, window_id, window, app);
+  }
+
+  // The button's own focus handle sits with its hover flag; a given handle or a link's is used
+  // instead.
+  const bool own_focus = enabled && !focus_handle && !intent;
+  HoverRecord hover = use_hover_flag(id, enabled, own_focus, window, app);
   fw::Hsla background =
       begin_color_transition(hover.transitions, colors.background, colors.hover_background);
   fw::Hsla text =
@@ -223,11 +231,6 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
     } else {
       dim_element = true;
     }
-  }
-
-  std::shared_ptr<router::IntentState> intent;
-  if (enabled && link_target) {
-    intent = use_link_intent(id, *link_target, preload, navigator, window_id, window, app);
   }
 
   // Children.
@@ -330,7 +333,7 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
     } else if (intent) {
       (void)std::move(root).track_focus(intent->focus_handle.tab_stop(true));
     } else {
-      (void)std::move(root).track_focus(kept_focus_handle(id, window).tab_stop(tab_stop));
+      (void)std::move(root).track_focus(hover.focus->tab_stop(tab_stop));
     }
     const bool pointer_cursor = theme::pointer_cursor_enabled(app);
     const bool pointing = link_target || pointer_cursor;

@@ -39,11 +39,34 @@ fw::Hsla begin_color_transition(ColorTransitions& list, fw::Hsla rest, fw::Hsla 
   return painted;
 }
 
+namespace {
+
+// What a component keeps under its "hovered" id: its flag and, once asked for, its focus handle.
+struct HoverKept {
+  fw::Entity<bool> flag;
+  std::optional<fw::FocusHandle> focus;
+};
+
+}  // namespace
+
 HoverRecord use_hover_flag(const fw::ElementId& id, bool enabled, fw::Window& window,
                            fw::App& app) {
-  fw::Entity<bool> flag = window.with_keyed_state<bool>(fw::child_id(id, "hovered"), app, false);
-  const bool hovered = enabled && flag.read(app);
-  return HoverRecord{id, std::move(flag), hovered, {}};
+  return use_hover_flag(id, enabled, false, window, app);
+}
+
+HoverRecord use_hover_flag(const fw::ElementId& id, bool enabled, bool with_focus,
+                           fw::Window& window, fw::App& app) {
+  HoverRecord record = window.with_element_state<HoverKept>(
+      fw::child_id(id, "hovered"), [&](std::optional<HoverKept> kept, fw::Window&) {
+        if (!kept) kept.emplace(HoverKept{app.new_entity<bool>(false), std::nullopt});
+        // Not made before it is needed: a handle costs an allocation.
+        if (with_focus && !kept->focus) kept->focus.emplace();
+        HoverRecord out{id, kept->flag, false, {}, with_focus ? kept->focus : std::nullopt};
+        return std::pair(std::move(out), std::move(*kept));
+      });
+  window.depend_on(record.flag.id());
+  record.hovered = enabled && record.flag.read(app);
+  return record;
 }
 
 fw::HoverHandler hover_flag_listener(const fw::Entity<bool>& flag) {

@@ -7,6 +7,7 @@
 // `use_hover_flag` keeps the per-component hovered flag. UI thread only.
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "framework/element/div.h"
@@ -42,11 +43,16 @@ struct HoverRecord {
   fw::Entity<bool> flag;  // kept under the child id "hovered" of `id`
   bool hovered = false;   // always false for a disabled component
   ColorTransitions transitions;
+  std::optional<fw::FocusHandle> focus;  // when asked for
 };
 
 // The hover flag of component `id` (made false on first use) and its value; `enabled` false
 // reads as not hovered.
 HoverRecord use_hover_flag(const fw::ElementId& id, bool enabled, fw::Window& window, fw::App& app);
+// The same, and when `with_focus` also the component's focus handle (made on first use), kept with
+// the flag: a component that needs both looks up one state a frame instead of two.
+HoverRecord use_hover_flag(const fw::ElementId& id, bool enabled, bool with_focus,
+                           fw::Window& window, fw::App& app);
 
 // The hover listener that stores the hovered value in `flag`, telling observers only when it
 // changed.
