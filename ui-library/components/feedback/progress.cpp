@@ -100,8 +100,8 @@ fw::AnyElement Progress::render(fw::Window& window, fw::App& app) && {
     percent = progress_percent(*value, maximum);
     const float target = *percent / 100;
     const float p = slide ? target
-                          : motion::use_tween(fw::child_id(id, "percent"), std::span(&target, 1),
-                                              std::chrono::milliseconds(200), window, app)[0];
+                          : motion::use_tween(fw::child_id(id, "percent"), target,
+                                              std::chrono::milliseconds(200), window, app);
     float u = inverted ? 1 - p : p - 1;
     if (rtl) u = -u;
     start = clamp01(u);

@@ -211,6 +211,29 @@ TEST(Tween, FirstCallGivesTargetsThenEases) {
   EXPECT_TRUE(std::isnan(seen[1]));
 }
 
+// One number goes the way a list of one goes: from the first target, then eased to the next.
+TEST(Tween, OneNumberEasesLikeAListOfOne) {
+  float target = 1;
+  float one = 0;
+  std::vector<float> list;
+  Fixture f([&](fw::Window& w, fw::App& a) {
+    one = use_tween("one", target, 200ms, w, a);
+    list = use_tween("list", std::span(&target, 1), 200ms, w, a);
+    return fw::AnyElement();
+  });
+  EXPECT_EQ(one, 1);
+  target = 11;
+  f.rerender();
+  EXPECT_EQ(one, 1);
+  f.win->advance_clock(100ms);
+  EXPECT_NEAR(one, 1 + 10 * ease_out_default(0.5f), 1e-4);
+  EXPECT_EQ(std::vector{one}, list);
+  EXPECT_TRUE(f.win->window().needs_draw());
+  f.win->advance_clock(100ms);
+  EXPECT_EQ(one, 11);
+  EXPECT_FALSE(f.win->window().needs_draw());
+}
+
 TEST(SettleTimer, KeepsTheEarliestDeadlineAndRearms) {
   std::vector<fw::Duration> asks;
   fw::Duration ask = 300ms;

@@ -21,6 +21,59 @@ bool same_targets(const std::vector<float>& a, std::span<const float> b) {
   return true;
 }
 
+// The eased share of the way from `from` to `to` at `at`; none while at rest on `to`.
+std::optional<float> tween_progress(const Tween& tween, fw::Instant at) {
+  if (!tween.started || tween.duration == fw::Duration::zero()) return std::nullopt;
+  float elapsed = at < *tween.started ? 0 : fw::seconds_between(*tween.started, at);
+  float p = elapsed / std::chrono::duration<float>(tween.duration).count();
+  if (p >= 1) return std::nullopt;
+  return ease_out_default(p);
+}
+
+float value_at(const Tween& tween, std::size_t i, float e) {
+  return tween.from[i] + (tween.to[i] - tween.from[i]) * e;
+}
+
+std::vector<float> values_at(const Tween& tween, std::optional<float> e) {
+  if (!e) return tween.to;
+  std::vector<float> values(std::min(tween.from.size(), tween.to.size()));
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = value_at(tween, i, *e);
+  return values;
+}
+
+// Moves the tween under `id` on to `targets` and gives `sample(tween, progress)`. The tween is
+// element state of its own, not an entity: nothing observes it, and a new one (a card coming
+// into view) then costs one list, not an entity of two.
+template <class Sample>
+auto run_tween(const fw::ElementId& id, std::span<const float> targets, fw::Duration duration,
+               fw::Window& window, fw::App& app, Sample&& sample) {
+  const bool allowed = motion_allowed(app);
+  const fw::Instant now = fw::animation_now(app);
+  auto [out, running] =
+      window.with_element_state<Tween>(id, [&](std::optional<Tween> tween, fw::Window&) {
+        if (!tween) {
+          // At rest on the first targets: there is nothing to ease from yet.
+          tween.emplace(Tween{{}, {targets.begin(), targets.end()}, duration, std::nullopt});
+        } else if (!same_targets(tween->to, targets)) {
+          std::vector<float> current = values_at(*tween, tween_progress(*tween, now));
+          if (current.size() == targets.size()) {
+            tween->from = std::move(current);
+          } else {
+            tween->from.assign(targets.begin(), targets.end());
+          }
+          tween->to.assign(targets.begin(), targets.end());
+          tween->duration = duration;
+          tween->started =
+              duration != fw::Duration::zero() && allowed ? std::optional(now) : std::nullopt;
+        }
+        if (!allowed) tween->started.reset();
+        const std::optional<float> e = tween_progress(*tween, now);
+        return std::pair(std::pair(sample(*tween, e), e.has_value()), std::move(*tween));
+      });
+  if (running && !fw::animation_paused(app)) window.request_animation_frame();
+  return std::move(out);
+}
+
 // Runs `measured(bounds)` in prepaint with the child's bounds, then the child's own phases.
 class MeasureElement final : public fw::Element {
  public:
@@ -45,47 +98,21 @@ class MeasureElement final : public fw::Element {
 }  // namespace
 
 TweenSample sample_tween(const Tween& tween, fw::Instant at) {
-  if (!tween.started) return {tween.to, false};
-  float elapsed = at < *tween.started ? 0 : fw::seconds_between(*tween.started, at);
-  float duration = std::chrono::duration<float>(tween.duration).count();
-  if (tween.duration == fw::Duration::zero()) return {tween.to, false};
-  float p = elapsed / duration;
-  if (p >= 1) return {tween.to, false};
-  float e = ease_out_default(p);
-  std::size_t n = std::min(tween.from.size(), tween.to.size());
-  std::vector<float> values(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    values[i] = tween.from[i] + (tween.to[i] - tween.from[i]) * e;
-  }
-  return {std::move(values), true};
+  const std::optional<float> e = tween_progress(tween, at);
+  return {values_at(tween, e), e.has_value()};
 }
 
 std::vector<float> use_tween(const fw::ElementId& id, std::span<const float> targets,
                              fw::Duration duration, fw::Window& window, fw::App& app) {
-  bool allowed = motion_allowed(app);
-  fw::Instant now = fw::animation_now(app);
-  auto entity = window.with_keyed_state<Tween>(id, app, [&](fw::Context<Tween>&) {
-    std::vector<float> t(targets.begin(), targets.end());
-    return Tween{t, t, duration, std::nullopt};
-  });
-  TweenSample result = entity.update(app, [&](Tween& tween, fw::Context<Tween>&) {
-    if (!same_targets(tween.to, targets)) {
-      TweenSample current = sample_tween(tween, now);
-      if (current.values.size() == targets.size()) {
-        tween.from = std::move(current.values);
-      } else {
-        tween.from.assign(targets.begin(), targets.end());
-      }
-      tween.to.assign(targets.begin(), targets.end());
-      tween.duration = duration;
-      tween.started =
-          duration != fw::Duration::zero() && allowed ? std::optional(now) : std::nullopt;
-    }
-    if (!allowed) tween.started.reset();
-    return sample_tween(tween, now);
-  });
-  if (result.running && !fw::animation_paused(app)) window.request_animation_frame();
-  return std::move(result.values);
+  return run_tween(id, targets, duration, window, app, values_at);
+}
+
+float use_tween(const fw::ElementId& id, float target, fw::Duration duration, fw::Window& window,
+                fw::App& app) {
+  return run_tween(id, std::span(&target, 1), duration, window, app,
+                   [](const Tween& tween, std::optional<float> e) {
+                     return e ? value_at(tween, 0, *e) : tween.to[0];
+                   });
 }
 
 fw::Task<bool> wait_until_settled(fw::AsyncApp cx, std::weak_ptr<const void> window,

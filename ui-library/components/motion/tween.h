@@ -32,6 +32,9 @@ TweenSample sample_tween(const Tween& tween, fw::Instant at);
 // `duration`; the first call gives the targets. Asks for a frame while it runs.
 std::vector<float> use_tween(const fw::ElementId& id, std::span<const float> targets,
                              fw::Duration duration, fw::Window& window, fw::App& app);
+// The same for one number, without a list for the result.
+float use_tween(const fw::ElementId& id, float target, fw::Duration duration, fw::Window& window,
+                fw::App& app);
 
 // Completes with true once the animation clock reaches `deadline` (polling every 100 ms while
 // it is paused), or false when the window (`window`, its lifetime token) or the app is gone.
