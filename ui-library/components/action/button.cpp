@@ -380,7 +380,7 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
   if (caller_style) root.refine_style(*caller_style);
   if (state_style) root.refine_style(*state_style);
   return with_press_tint(
-      TintRequest{std::move(hover.id), std::move(hover.transitions), hover.hovered},
+      TintRequest{std::move(hover.id), std::move(hover.transitions), hover.hovered, true},
       fw::AnyElement(std::move(root)), app);
 }
 

@@ -91,6 +91,7 @@ fw::AnyElement with_press_tint(const TintRequest& request, fw::AnyElement elemen
   layer.animate = motion::kRestingLook;
   layer.animate.effect = request.shown ? 1.0f : 0.0f;
   layer.origin = {0.5f, 0.5f};
+  layer.rests_without_state = request.rests_without_state;
   layer.transition = motion::Timed{&motion::ease_out_default, tint_duration(app)};
   if (!request.colors.empty()) {
     fw::LayerEffect effect;

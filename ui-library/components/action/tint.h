@@ -64,6 +64,9 @@ struct TintRequest {
   fw::ElementId id;
   ColorTransitions colors;
   bool shown = false;
+  // The tint keeps no state while at rest. Only for a component never shown on its first frame
+  // (a fresh hover flag reads false): one without state fades in where others would jump.
+  bool rests_without_state = false;
 };
 inline TintRequest tint_request(const HoverRecord& record) {
   return TintRequest{record.id, record.transitions, record.hovered};

@@ -104,6 +104,32 @@ TEST(ButtonTint, HoverFadesTheBackgroundOnAnimationFramesAndBack) {
   EXPECT_TRUE(vorl::testing::frames_until_quiescent(*f.win));
 }
 
+// A tint at rest keeps no state: renders halfway back keep the fade going, and a hover after
+// a render at rest fades in again.
+TEST(ButtonTint, RendersWhileFadingKeepTheFadeAndAHoverAfterRestFadesAgain) {
+  ActionWindow f([] { return fw::AnyElement(new_button("b", "Save")); });
+  const theme::ResolvedTheme th = theme::resolve_theme(theme::default_theme(), false);
+  const Sample s = background_sample(f, th.primary, alpha_of(th.primary, 0.75f));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    f.win->move_to(f.win->center_of("b"));
+    f.win->advance_clock(41ms);
+    const float halfway = progress(f.pixel(s.at.x, s.at.y), s.rest, s.hover);
+    EXPECT_NEAR(halfway, motion::ease_out_default(41.0f / 83.0f), 0.06f);
+    f.win->leave();
+    for (int step = 0; step < 2; ++step) {
+      f.win->advance_clock(10ms);
+      f.win->refresh();
+    }
+    const float back = progress(f.pixel(s.at.x, s.at.y), s.rest, s.hover);
+    EXPECT_GT(back, 0.05f);
+    EXPECT_LT(back, halfway);
+    f.win->advance_clock(83ms);
+    f.win->refresh();
+    expect_pixel_near(f.pixel(s.at.x, s.at.y), s.rest, "at rest again");
+  }
+}
+
 TEST(ButtonTint, TextTakesTheHoverColourExactly) {
   ActionWindow f([] {
     return fw::AnyElement(new_button("b", "Read").with_variant(theme::ColorVariant::Link));

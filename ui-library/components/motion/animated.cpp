@@ -99,7 +99,34 @@ struct Config {
   std::optional<DragConfig> drag;
   std::optional<fw::LayerEffect> effect;
   std::array<std::shared_ptr<const fw::ChannelBinding>, fw::kLayerChannels> bindings{};
+  bool rests_without_state = false;
 };
+
+// What the layer is given for `state`.
+fw::LayerAnimation layer_animation(const AnimatedState& state, const Config& c) {
+  fw::LayerAnimation out;
+  out.tracks = state.tracks;
+  out.targets = state.targets;
+  out.origin = c.origin;
+  out.effect = c.effect;
+  out.bindings = c.bindings;
+  out.placed = c.layout_animation || c.layout_id.has_value();
+  return out;
+}
+
+// The state of an element resting on `kRestingLook`, as one that keeps no state has it.
+AnimatedState resting_state() {
+  AnimatedState s;
+  s.first = false;
+  s.targets = channels_of(kRestingLook);
+  return s;
+}
+
+bool at_rest(const AnimatedState& s) {
+  return s.targets == channels_of(kRestingLook) &&
+         std::all_of(s.tracks.begin(), s.tracks.end(),
+                     [](const fw::MotionTrack& t) { return t.easing == fw::TrackEasing::Idle; });
+}
 
 fw::LayerAnimation update_state(AnimatedState& state, const Config& c, const fw::Bounds& bounds,
                                 fw::Window&, fw::App& app) {
@@ -245,14 +272,7 @@ fw::LayerAnimation update_state(AnimatedState& state, const Config& c, const fw:
     }
   }
 
-  fw::LayerAnimation out;
-  out.tracks = state.tracks;
-  out.targets = state.targets;
-  out.origin = c.origin;
-  out.effect = c.effect;
-  out.bindings = c.bindings;
-  out.placed = c.layout_animation || c.layout_id.has_value();
-  return out;
+  return layer_animation(state, c);
 }
 
 void register_listeners(const std::shared_ptr<AnimatedState>& state, const Config& c,
@@ -372,15 +392,28 @@ fw::AnyElement AnimatedElement::into_element() && {
       // Moved, not copied: a hover tint's colour pairs were copied into a list of their own.
       Config{animate, initial, transition, delay, repeat, policy, origin, std::move(offset_curve),
              layout_animation, std::move(layout_id), std::move(hover), hover_delay,
-             std::move(press), std::move(drag), std::move(effect), std::move(bindings)},
+             std::move(press), std::move(drag), std::move(effect), std::move(bindings),
+             rests_without_state},
       nullptr, std::nullopt});
   const Config& config = shared->config;
   bool listens = config.hover || config.press || config.drag;
   fw::LayerHooks hooks;
   hooks.animation = [shared](const fw::Bounds& bounds, fw::Window& window, fw::App& app) {
-    return window.with_element_state<std::shared_ptr<AnimatedState>>(
-        "animated", [&](std::optional<std::shared_ptr<AnimatedState>> existing, fw::Window& w) {
+    const Config& config = shared->config;
+    using Kept = std::shared_ptr<AnimatedState>;
+    static const fw::ElementId kKey("animated");
+    const bool resting = config.rests_without_state && config.animate == kRestingLook;
+    if (resting && !window.has_element_state<Kept>(kKey)) {
+      return layer_animation(resting_state(), config);
+    }
+    return window.with_element_state<Kept>(
+        kKey, [&](std::optional<Kept> existing, fw::Window& w) {
           const Config& c = shared->config;
+          // Kept empty at rest: the entry stays while the element is drawn, the state does not.
+          if (c.rests_without_state && (!existing || !*existing)) {
+            if (resting) return std::pair(layer_animation(resting_state(), c), Kept());
+            existing.emplace(std::make_shared<AnimatedState>(resting_state()));
+          }
           if (!existing) existing.emplace(std::make_shared<AnimatedState>());
           auto& s = **existing;
           if ((c.hover || c.press) && !s.hover_press) {
@@ -389,6 +422,7 @@ fw::AnyElement AnimatedElement::into_element() && {
           if (c.drag && !s.drag) s.drag = std::make_shared<DragRecord>();
           shared->state = *existing;
           auto out = update_state(s, c, bounds, w, app);
+          if (c.rests_without_state && at_rest(s)) existing->reset();
           return std::pair(std::move(out), std::move(*existing));
         });
   };

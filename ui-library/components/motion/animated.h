@@ -70,6 +70,10 @@ struct AnimatedElement {
   std::optional<DragConfig> drag;
   std::optional<fw::LayerEffect> effect;
   std::array<std::shared_ptr<const fw::ChannelBinding>, fw::kLayerChannels> bindings{};
+  // Keeps state only while away from `kRestingLook`: an element without state rests there, from
+  // its first frame on, so one that never leaves it (a hover tint never hovered) keeps none. For
+  // elements with no `initial`, listeners, curve, layout animation or bindings.
+  bool rests_without_state = false;
 
   // Stops the program with "animated elements have an id" without an id.
   fw::AnyElement into_element() &&;
