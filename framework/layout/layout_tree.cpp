@@ -1626,8 +1626,10 @@ LayoutTree::Placement LayoutTree::placement(NodeId node) const {
 }
 
 void LayoutTree::clear() {
-  // The nodes stay for the next tree to find what it shares with this one.
-  nodes_.resize(count_);
+  // The nodes stay for the next tree to find what it shares with this one, and the slots past
+  // them keep their lists for a tree that grows again (a scroll's trees differ by a few rows a
+  // frame). Those slots let go of their measures, as the nodes they held would have.
+  for (std::uint32_t i = count_; i < old_count_; ++i) nodes_[i].measure = nullptr;
   old_count_ = count_;
   count_ = 0;
   unchecked_.clear();

@@ -381,5 +381,29 @@ TEST(LayoutTree, ALeafReadingTheHeightIsGivenTheRoomBelowIt) {
   }
 }
 
+// A measure is let go of once a smaller tree built after its own is cleared, as the element it
+// reads may be gone by then.
+TEST(LayoutTree, AMeasureIsLetGoOfWhenASmallerTreeIsCleared) {
+  LayoutTree tree;
+  auto element = std::make_shared<int>(0);
+  const std::weak_ptr<int> watched = element;
+  NodeId kids[] = {tree.new_node({}), tree.new_node({}),
+                   tree.new_leaf({}, [held = std::move(element)](KnownSize, AvailableSize) {
+                     return Size{10, 10};
+                   })};
+  tree.compute(tree.new_node({}, kids), kRoom);
+  tree.clear();
+  tree.compute(tree.new_node({}), kRoom);
+  tree.clear();
+  EXPECT_TRUE(watched.expired());
+  // The slots it leaves serve a tree as large again.
+  NodeId again[] = {tree.new_node({}), tree.new_node({}),
+                    tree.new_leaf({}, [](KnownSize, AvailableSize) { return Size{30, 20}; })};
+  const NodeId root = tree.new_node({}, again);
+  tree.compute(root, kRoom);
+  EXPECT_FLOAT_EQ(tree.layout(again[2]).size.height, 20);
+  EXPECT_FLOAT_EQ(tree.layout(root).size.height, 20);
+}
+
 }  // namespace
 }  // namespace fw::layout
