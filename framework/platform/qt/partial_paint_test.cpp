@@ -240,6 +240,27 @@ class PartialPaint : public ::testing::Test {
     QPainter p(&img);
     renderer.painter().paint_within(scene, p, scale, region, ground);
   }
+
+  // Whether `own` paints `scene` as `qt` (which leaves every fill to Qt) does on blank devices of
+  // `format`: whole over a white ground, and `parts` of it over a clear one.
+  struct Alike {
+    bool whole = false, parts = false;
+  };
+  Alike paints_alike(const Scene& scene, ScenePainter& own, ScenePainter& qt, float scale,
+                     const QRegion& parts, QImage::Format format) {
+    QImage mine = blank(scale).convertToFormat(format), reference = mine.copy();
+    QImage mine_parts = mine.copy(), reference_parts = mine.copy();
+    for (auto [image, painter] : {std::pair{&mine, &own}, std::pair{&reference, &qt}}) {
+      QPainter p(image);
+      painter->paint_on(scene, p, scale, whole().boundingRect(), Qt::white);
+    }
+    for (auto [image, painter] :
+         {std::pair{&mine_parts, &own}, std::pair{&reference_parts, &qt}}) {
+      QPainter p(image);
+      painter->paint_within(scene, p, scale, parts, Qt::transparent);
+    }
+    return {mine == reference, mine_parts == reference_parts};
+  }
 };
 
 TEST_F(PartialPaint, PaintingOnlyTheChangeGivesTheWholeFrame) {
@@ -741,21 +762,10 @@ TEST_F(PartialPaint, BoxesFilledFromKeptCoverageGiveThePixelsQtFillingThemGives)
     for (int frame = 0; frame < 2; ++frame) {
       for (QImage::Format format :
            {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
-        QImage mine = blank(scale).convertToFormat(format), reference = mine.copy();
-        QImage mine_parts = mine.copy(), reference_parts = mine.copy();
-        for (auto [image, painter] :
-             {std::pair{&mine, &own.painter()}, std::pair{&reference, &qt_fills.painter()}}) {
-          QPainter p(image);
-          painter->paint_on(scene, p, scale, whole().boundingRect(), Qt::white);
-        }
-        for (auto [image, painter] : {std::pair{&mine_parts, &own.painter()},
-                                      std::pair{&reference_parts, &qt_fills.painter()}}) {
-          QPainter p(image);
-          painter->paint_within(scene, p, scale, parts, Qt::transparent);
-        }
-        EXPECT_TRUE(mine == reference) << "frame " << frame << " at scale " << scale;
-        EXPECT_TRUE(mine_parts == reference_parts)
-            << "frame " << frame << " in parts at scale " << scale;
+        const Alike alike =
+            paints_alike(scene, own.painter(), qt_fills.painter(), scale, parts, format);
+        EXPECT_TRUE(alike.whole) << "frame " << frame << " at scale " << scale;
+        EXPECT_TRUE(alike.parts) << "frame " << frame << " in parts at scale " << scale;
       }
     }
     // The four boxes alike share one mask; the one a fraction further and every other shape
@@ -789,20 +799,10 @@ TEST_F(PartialPaint, BoxesCutByAClipGiveThePixelsQtFillingThemGives) {
   for (float scale : {1.0f, 1.5f, 2.0f}) {
     SceneRenderer own{text};
     for (QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
-      QImage mine = blank(scale).convertToFormat(format), reference = mine.copy();
-      QImage mine_parts = mine.copy(), reference_parts = mine.copy();
-      for (auto [image, painter] :
-           {std::pair{&mine, &own.painter()}, std::pair{&reference, &qt_fills.painter()}}) {
-        QPainter p(image);
-        painter->paint_on(scene, p, scale, whole().boundingRect(), Qt::white);
-      }
-      for (auto [image, painter] : {std::pair{&mine_parts, &own.painter()},
-                                    std::pair{&reference_parts, &qt_fills.painter()}}) {
-        QPainter p(image);
-        painter->paint_within(scene, p, scale, parts, Qt::transparent);
-      }
-      EXPECT_TRUE(mine == reference) << "at scale " << scale;
-      EXPECT_TRUE(mine_parts == reference_parts) << "in parts at scale " << scale;
+      const Alike alike =
+          paints_alike(scene, own.painter(), qt_fills.painter(), scale, parts, format);
+      EXPECT_TRUE(alike.whole) << "at scale " << scale;
+      EXPECT_TRUE(alike.parts) << "in parts at scale " << scale;
     }
     // The four cut on whole pixels are filled from coverage (the two buttons, whole pixels
     // apart, from one); the pill is Qt's.
