@@ -54,7 +54,8 @@ layout::NodeId Text::request_layout(Window& window, App&) {
         if (look_) keep_wrap(*look_, wrap);
         auto metrics = measurer->measure_text(text_, r, wrap);
         return layout::Measured{metrics.size, metrics.first_baseline};
-      });
+      },
+      layout::MeasureReads::WidthOnly);
 }
 
 void Text::prepaint(const Bounds&, Window& window, App&) {

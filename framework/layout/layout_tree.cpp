@@ -144,6 +144,12 @@ struct LayoutTree::Node {
   std::vector<NodeId> children;
   std::uint32_t parent = kNoParent;
   MeasureFn measure;
+  bool measure_reads_height = true;
+  // Whether the node's boxes, and its subtree's, are the same for any available height: its
+  // leaves read no height and no flex column or grid in it fits itself to the room. Its cache
+  // keys then leave that room out, so a pass that knows its parent's height (the layout after
+  // the sizing) finds what a pass that did not found.
+  bool height_free = false;
   std::array<CacheEntry, kSizeSlots> sizes;
   std::uint8_t next_slot = 0;
   CacheEntry laid_out;
@@ -314,6 +320,7 @@ Size LayoutTree::Engine::compute(NodeId id, KnownSize known, AvailableSize avail
   }
   if (!n.uses_parent_width) parent.width.reset();
   if (!n.uses_parent_height) parent.height.reset();
+  if (n.height_free) avail.height = AvailableSpace::max_content();
   Box b{id,          known, {normalised(avail.width), normalised(avail.height)},
         parent,      mode,  s.direction.value_or(inherited),
         content_only};
@@ -1408,8 +1415,37 @@ const LayoutTree::Node& LayoutTree::at(NodeId node) const {
   return nodes_[index];
 }
 
+namespace {
+
+template <class NodeT>
+bool own_height_free(const NodeT& n, const std::vector<NodeT>& nodes) {
+  const LayoutStyle& s = n.style;
+  if (s.display == Display::None) return true;
+  if (n.measure) return !n.measure_reads_height;
+  if (n.children.empty()) return true;
+  // A block and a flex row hand the room below them only to their children; a flex column
+  // shrinks its items to it and a grid is left as it was.
+  if (s.display == Display::Grid || (s.display == Display::Flex && !is_row(s.flex_direction))) {
+    return false;
+  }
+  return std::ranges::all_of(
+      n.children, [&](NodeId c) { return nodes[static_cast<std::uint32_t>(c)].height_free; });
+}
+
+}  // namespace
+
+void LayoutTree::update_height_free(std::uint32_t index) {
+  for (bool first = true; index != kNoParent; first = false) {
+    Node& n = nodes_[index];
+    const bool now = own_height_free(n, nodes_);
+    if (!first && now == n.height_free) return;
+    n.height_free = now;
+    index = n.parent;
+  }
+}
+
 NodeId LayoutTree::make_node(const LayoutStyle& style, std::span<const NodeId> children,
-                             bool leaf) {
+                             bool leaf, MeasureReads reads) {
   const auto index = count_;
   const auto id = static_cast<NodeId>(index);
   for (NodeId c : children) {
@@ -1425,11 +1461,14 @@ NodeId LayoutTree::make_node(const LayoutStyle& style, std::span<const NodeId> c
   // The node this slot held in the last tree is the same one when nothing it was laid out from
   // differs: its style, its children (each kept), and for a leaf its measure's answers, which
   // compute() checks before it lays anything out.
+  const bool reads_height = !leaf || reads == MeasureReads::WidthAndHeight;
   bool same = index < old_count_ && n.style == style && (n.measure != nullptr) == leaf &&
-              !n.probes_full && std::ranges::equal(n.children, children);
+              n.measure_reads_height == reads_height && !n.probes_full &&
+              std::ranges::equal(n.children, children);
   for (NodeId c : children) same = same && nodes_[static_cast<std::uint32_t>(c)].kept;
   n.parent = kNoParent;
   n.measure = nullptr;
+  n.measure_reads_height = reads_height;
   n.kept = same;
   if (!same) {
     n.set(style);
@@ -1438,16 +1477,19 @@ NodeId LayoutTree::make_node(const LayoutStyle& style, std::span<const NodeId> c
     n.next_slot = 0;
     n.layout = {};
   }
+  // A leaf's measure is set after it is made; what the measure reads is known already.
+  n.height_free =
+      style.display == Display::None || (leaf ? !reads_height : own_height_free(n, nodes_));
   for (NodeId c : children) nodes_[static_cast<std::uint32_t>(c)].parent = index;
   return id;
 }
 
 NodeId LayoutTree::new_node(const LayoutStyle& style, std::span<const NodeId> children) {
-  return make_node(style, children, false);
+  return make_node(style, children, false, MeasureReads::WidthAndHeight);
 }
 
-NodeId LayoutTree::new_leaf(const LayoutStyle& style, MeasureFn measure) {
-  auto id = make_node(style, {}, true);
+NodeId LayoutTree::new_leaf(const LayoutStyle& style, MeasureFn measure, MeasureReads reads) {
+  auto id = make_node(style, {}, true, reads);
   Node& n = nodes_[static_cast<std::uint32_t>(id)];
   n.measure = std::move(measure);
   if (n.kept) unchecked_.push_back(id);
@@ -1458,6 +1500,7 @@ void LayoutTree::set_style(NodeId node, const LayoutStyle& style) {
   auto& n = at(node);
   if (n.style == style) return;
   n.set(style);
+  update_height_free(static_cast<std::uint32_t>(node));
   mark_dirty(node);
 }
 
@@ -1485,11 +1528,15 @@ void LayoutTree::set_children(NodeId node, std::span<const NodeId> children) {
   }
   nodes_[index].children.assign(children.begin(), children.end());
   if (moved) ++generation_;
+  update_height_free(index);
   mark_dirty(node);
 }
 
-void LayoutTree::set_measure(NodeId node, MeasureFn measure) {
-  at(node).measure = std::move(measure);
+void LayoutTree::set_measure(NodeId node, MeasureFn measure, MeasureReads reads) {
+  auto& n = at(node);
+  n.measure = std::move(measure);
+  n.measure_reads_height = reads == MeasureReads::WidthAndHeight;
+  update_height_free(static_cast<std::uint32_t>(node));
   mark_dirty(node);
 }
 
@@ -1579,8 +1626,10 @@ LayoutTree::Placement LayoutTree::placement(NodeId node) const {
 }
 
 void LayoutTree::clear() {
-  // The nodes stay for the next tree to find what it shares with this one.
-  nodes_.resize(count_);
+  // The nodes stay for the next tree to find what it shares with this one, and the slots past
+  // them keep their lists for a tree that grows again (a scroll's trees differ by a few rows a
+  // frame). Those slots let go of their measures, as the nodes they held would have.
+  for (std::uint32_t i = count_; i < old_count_; ++i) nodes_[i].measure = nullptr;
   old_count_ = count_;
   count_ = 0;
   unchecked_.clear();

@@ -67,6 +67,10 @@ struct Measured {
 // available; padding and border are added by the engine.
 using MeasureFn = std::move_only_function<Measured(KnownSize known, AvailableSize available)>;
 
+// What a leaf's measure reads: a text wraps by its width alone. A subtree whose leaves read no
+// height, without a flex column or grid in it, is laid out once for any room left below it.
+enum class MeasureReads : std::uint8_t { WidthAndHeight, WidthOnly };
+
 struct NodeLayout {
   Point location;     // border box, relative to the parent's border box
   Size size;          // border box
@@ -86,12 +90,14 @@ class LayoutTree {
   LayoutTree& operator=(const LayoutTree&) = delete;
 
   NodeId new_node(const LayoutStyle& style, std::span<const NodeId> children = {});
-  NodeId new_leaf(const LayoutStyle& style, MeasureFn measure);
+  NodeId new_leaf(const LayoutStyle& style, MeasureFn measure,
+                  MeasureReads reads = MeasureReads::WidthAndHeight);
 
   // Replacing a style or the children marks the node dirty (an equal style changes nothing).
   void set_style(NodeId node, const LayoutStyle& style);
   void set_children(NodeId node, std::span<const NodeId> children);
-  void set_measure(NodeId node, MeasureFn measure);
+  void set_measure(NodeId node, MeasureFn measure,
+                   MeasureReads reads = MeasureReads::WidthAndHeight);
 
   // Drops the cached results of `node` and its ancestors (for a leaf whose content changed).
   void mark_dirty(NodeId node);
@@ -128,7 +134,10 @@ class LayoutTree {
   class Engine;
   Node& at(NodeId node);
   const Node& at(NodeId node) const;
-  NodeId make_node(const LayoutStyle& style, std::span<const NodeId> children, bool leaf);
+  NodeId make_node(const LayoutStyle& style, std::span<const NodeId> children, bool leaf,
+                   MeasureReads reads);
+  // Works out again whether the node's and its ancestors' boxes ignore the room below them.
+  void update_height_free(std::uint32_t index);
   // Slots [0, count_) hold the tree; up to old_count_ they held the last tree's nodes before.
   std::vector<Node> nodes_;
   std::uint32_t count_ = 0;

@@ -11,6 +11,16 @@ namespace {
 
 const AvailableSize kRoom{AvailableSpace::definite(500), AvailableSpace::definite(400)};
 
+// Every node's border box, in the order the nodes were made.
+std::vector<Bounds> all_boxes(const LayoutTree& tree) {
+  std::vector<Bounds> out;
+  for (std::size_t i = 0; i < tree.node_count(); ++i) {
+    const auto& l = tree.layout(static_cast<NodeId>(i));
+    out.push_back({l.location, l.size});
+  }
+  return out;
+}
+
 // A wrapping row of cards, each a column of a measured title and a fixed box.
 struct Cards {
   LayoutTree tree;
@@ -56,14 +66,7 @@ struct Cards {
     root = tree.new_node(row, cards);
   }
 
-  std::vector<Bounds> boxes() const {
-    std::vector<Bounds> out;
-    for (std::size_t i = 0; i < tree.node_count(); ++i) {
-      const auto& l = tree.layout(static_cast<NodeId>(i));
-      out.push_back({l.location, l.size});
-    }
-    return out;
-  }
+  std::vector<Bounds> boxes() const { return all_boxes(tree); }
 };
 
 TEST(LayoutTree, RelayoutAfterALeafChangeMatchesAFreshLayoutAndMeasuresOnlyThatLeaf) {
@@ -248,6 +251,158 @@ TEST(LayoutTree, APlacementFollowsEveryRelayoutAndNewChildren) {
   c.tree.compute(c.root, kRoom);
   expect_placements();
   EXPECT_EQ(c.tree.placement(c.titles.back()).top, c.root);
+}
+
+
+// A list row: a wrapping title beside badges in a wrapping row, a baseline-aligned line and a
+// pinned corner mark, in a block of rows, with every leaf a text that wraps by width alone.
+struct ListRows {
+  LayoutTree tree;
+  NodeId root{};
+  std::shared_ptr<int> measures = std::make_shared<int>(0);
+
+  explicit ListRows(MeasureReads reads) {
+    const auto text = [&](float full) {
+      return tree.new_leaf(
+          {},
+          [full, m = measures](KnownSize k, AvailableSize a) {
+            ++*m;
+            float limit = full;  // its longest word is 30 px
+            if (k.width) limit = *k.width;
+            else if (a.width.is_definite()) limit = a.width.value;
+            else if (a.width.kind == AvailableSpace::Kind::MinContent) limit = 30;
+            const float lines = std::max(1.0f, std::ceil(full / std::max(limit, 1.0f)));
+            return Measured{Size{k.width.value_or(std::min(full, limit)), 12 * lines}, 9.0f};
+          },
+          reads);
+    };
+    LayoutStyle row;
+    row.display = Display::Flex;
+    row.align_items = Align::Center;
+    row.column_gap = px(8);
+    row.padding = all_edges(px(6));
+    LayoutStyle wrap_row = row;
+    wrap_row.flex_wrap = FlexWrap::Wrap;
+    wrap_row.padding = all_edges(px(0));
+    wrap_row.flex_grow = 1;
+    wrap_row.min_width = px(0);
+    LayoutStyle line = row;
+    line.align_items = Align::Baseline;
+    LayoutStyle badge;
+    badge.padding = all_edges(px(2));
+    badge.border = {1, 1, 1, 1};
+    LayoutStyle title;
+    title.flex_grow = 1;
+    title.flex_basis = percent(0);
+    title.min_width = px(0);
+    LayoutStyle mark;
+    mark.position = Position::Absolute;
+    mark.inset.top = px(2);
+    mark.inset.right = px(2);
+    std::vector<NodeId> rows;
+    for (int i = 0; i < 6; ++i) {
+      std::vector<NodeId> badges;
+      for (int b = 0; b < 3; ++b) {
+        NodeId label[] = {text(40.0f + 25.0f * static_cast<float>((i + b) % 4))};
+        badges.push_back(tree.new_node(badge, label));
+      }
+      NodeId title_text[] = {text(120.0f + 90.0f * static_cast<float>(i))};
+      const std::span<const NodeId> first_badge = std::span<const NodeId>(badges).first(1);
+      NodeId line_kids[] = {text(50), tree.new_node(badge, first_badge)};
+      NodeId mark_text[] = {text(10)};
+      NodeId kids[] = {tree.new_node(title, title_text),
+                       tree.new_node(wrap_row, std::span<const NodeId>(badges).subspan(1)),
+                       tree.new_node(line, line_kids), tree.new_node(mark, mark_text)};
+      rows.push_back(tree.new_node(row, kids));
+    }
+    root = tree.new_node({}, rows);
+  }
+
+  std::vector<Bounds> boxes() const { return all_boxes(tree); }
+};
+
+// Leaves that read no height lay out as the same leaves read as reading it, in less: the sizing
+// pass and the layout that knows each row's height share their results.
+TEST(LayoutTree, LeavesReadingNoHeightLayOutAlikeAndAreAskedLess) {
+  for (const AvailableSize room :
+       {kRoom, AvailableSize{AvailableSpace::definite(260), AvailableSpace::max_content()},
+        AvailableSize{AvailableSpace::definite(900), AvailableSpace::definite(50)}}) {
+    ListRows by_width(MeasureReads::WidthOnly);
+    ListRows by_both(MeasureReads::WidthAndHeight);
+    by_width.tree.compute(by_width.root, room);
+    by_both.tree.compute(by_both.root, room);
+    EXPECT_EQ(by_width.boxes(), by_both.boxes()) << room.width.value;
+    EXPECT_LT(*by_width.measures, *by_both.measures) << room.width.value;
+  }
+}
+
+// A leaf that reads the room below it is given that room, also when it joins a subtree whose
+// leaves read none, or its measure replaces one that read none.
+TEST(LayoutTree, ALeafReadingTheHeightIsGivenTheRoomBelowIt) {
+  const auto by_room = [](KnownSize, AvailableSize a) {
+    return Size{20, a.height.is_definite() ? a.height.value / 4 : 10};
+  };
+  const auto by_width = [](KnownSize, AvailableSize) { return Size{20, 10}; };
+  struct Case {
+    const char* name;
+    // Puts the leaf under `holder` in place of `text`, after a layout.
+    NodeId (*change)(LayoutTree&, NodeId holder, NodeId text, MeasureFn measure);
+  };
+  const Case cases[] = {
+      {"a leaf put in",
+       [](LayoutTree& tree, NodeId holder, NodeId, MeasureFn measure) {
+         NodeId kids[] = {tree.new_leaf({}, std::move(measure))};
+         tree.set_children(holder, kids);
+         return kids[0];
+       }},
+      {"a measure replaced",
+       [](LayoutTree& tree, NodeId, NodeId text, MeasureFn measure) {
+         tree.set_measure(text, std::move(measure));
+         return text;
+       }},
+  };
+  for (const Case& k : cases) {
+    LayoutTree tree;
+    LayoutStyle row;
+    row.display = Display::Flex;
+    const NodeId text = tree.new_leaf({}, by_width, MeasureReads::WidthOnly);
+    NodeId text_kids[] = {text};
+    const NodeId holder = tree.new_node({}, text_kids);
+    NodeId holder_kids[] = {holder};
+    const NodeId line = tree.new_node(row, holder_kids);
+    NodeId line_kids[] = {line};
+    const NodeId root = tree.new_node({}, line_kids);
+    tree.compute(root, kRoom);
+    const NodeId leaf = k.change(tree, holder, text, by_room);
+    tree.compute(root, kRoom);
+    // Sized in the page's room (400 / 4), the line is 100 high; laid out in it, the leaf reads
+    // 100 (a leaf given no room would be 10 high).
+    EXPECT_FLOAT_EQ(tree.layout(leaf).size.height, 25) << k.name;
+  }
+}
+
+// A measure is let go of once a smaller tree built after its own is cleared, as the element it
+// reads may be gone by then.
+TEST(LayoutTree, AMeasureIsLetGoOfWhenASmallerTreeIsCleared) {
+  LayoutTree tree;
+  auto element = std::make_shared<int>(0);
+  const std::weak_ptr<int> watched = element;
+  NodeId kids[] = {tree.new_node({}), tree.new_node({}),
+                   tree.new_leaf({}, [held = std::move(element)](KnownSize, AvailableSize) {
+                     return Size{10, 10};
+                   })};
+  tree.compute(tree.new_node({}, kids), kRoom);
+  tree.clear();
+  tree.compute(tree.new_node({}), kRoom);
+  tree.clear();
+  EXPECT_TRUE(watched.expired());
+  // The slots it leaves serve a tree as large again.
+  NodeId again[] = {tree.new_node({}), tree.new_node({}),
+                    tree.new_leaf({}, [](KnownSize, AvailableSize) { return Size{30, 20}; })};
+  const NodeId root = tree.new_node({}, again);
+  tree.compute(root, kRoom);
+  EXPECT_FLOAT_EQ(tree.layout(again[2]).size.height, 20);
+  EXPECT_FLOAT_EQ(tree.layout(root).size.height, 20);
 }
 
 }  // namespace

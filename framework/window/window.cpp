@@ -959,8 +959,9 @@ layout::NodeId Window::request_layout(const Style& style,
   return impl_->tree.new_node(style.layout, children);
 }
 
-layout::NodeId Window::request_measured_layout(const Style& style, layout::MeasureFn measure) {
-  return impl_->tree.new_leaf(style.layout, std::move(measure));
+layout::NodeId Window::request_measured_layout(const Style& style, layout::MeasureFn measure,
+                                               layout::MeasureReads reads) {
+  return impl_->tree.new_leaf(style.layout, std::move(measure), reads);
 }
 
 void Window::compute_layout(layout::NodeId root, layout::AvailableSize available, Point origin) {

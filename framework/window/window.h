@@ -321,7 +321,9 @@ class Window {
   // ---- Layout ----
 
   layout::NodeId request_layout(const Style& style, std::span<const layout::NodeId> children);
-  layout::NodeId request_measured_layout(const Style& style, layout::MeasureFn measure);
+  layout::NodeId request_measured_layout(
+      const Style& style, layout::MeasureFn measure,
+      layout::MeasureReads reads = layout::MeasureReads::WidthAndHeight);
   // Lays out the tree under `root` with its top-left corner at `origin` (window coordinates).
   void compute_layout(layout::NodeId root, layout::AvailableSize available, Point origin);
   // The node's border box in window coordinates, with the element offset in force.

@@ -240,6 +240,27 @@ class PartialPaint : public ::testing::Test {
     QPainter p(&img);
     renderer.painter().paint_within(scene, p, scale, region, ground);
   }
+
+  // Whether `own` paints `scene` as `qt` (which leaves every fill to Qt) does on blank devices of
+  // `format`: whole over a white ground, and `parts` of it over a clear one.
+  struct Alike {
+    bool whole = false, parts = false;
+  };
+  Alike paints_alike(const Scene& scene, ScenePainter& own, ScenePainter& qt, float scale,
+                     const QRegion& parts, QImage::Format format) {
+    QImage mine = blank(scale).convertToFormat(format), reference = mine.copy();
+    QImage mine_parts = mine.copy(), reference_parts = mine.copy();
+    for (auto [image, painter] : {std::pair{&mine, &own}, std::pair{&reference, &qt}}) {
+      QPainter p(image);
+      painter->paint_on(scene, p, scale, whole().boundingRect(), Qt::white);
+    }
+    for (auto [image, painter] :
+         {std::pair{&mine_parts, &own}, std::pair{&reference_parts, &qt}}) {
+      QPainter p(image);
+      painter->paint_within(scene, p, scale, parts, Qt::transparent);
+    }
+    return {mine == reference, mine_parts == reference_parts};
+  }
 };
 
 TEST_F(PartialPaint, PaintingOnlyTheChangeGivesTheWholeFrame) {
@@ -741,26 +762,51 @@ TEST_F(PartialPaint, BoxesFilledFromKeptCoverageGiveThePixelsQtFillingThemGives)
     for (int frame = 0; frame < 2; ++frame) {
       for (QImage::Format format :
            {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
-        QImage mine = blank(scale).convertToFormat(format), reference = mine.copy();
-        QImage mine_parts = mine.copy(), reference_parts = mine.copy();
-        for (auto [image, painter] :
-             {std::pair{&mine, &own.painter()}, std::pair{&reference, &qt_fills.painter()}}) {
-          QPainter p(image);
-          painter->paint_on(scene, p, scale, whole().boundingRect(), Qt::white);
-        }
-        for (auto [image, painter] : {std::pair{&mine_parts, &own.painter()},
-                                      std::pair{&reference_parts, &qt_fills.painter()}}) {
-          QPainter p(image);
-          painter->paint_within(scene, p, scale, parts, Qt::transparent);
-        }
-        EXPECT_TRUE(mine == reference) << "frame " << frame << " at scale " << scale;
-        EXPECT_TRUE(mine_parts == reference_parts)
-            << "frame " << frame << " in parts at scale " << scale;
+        const Alike alike =
+            paints_alike(scene, own.painter(), qt_fills.painter(), scale, parts, format);
+        EXPECT_TRUE(alike.whole) << "frame " << frame << " at scale " << scale;
+        EXPECT_TRUE(alike.parts) << "frame " << frame << " in parts at scale " << scale;
       }
     }
     // The four boxes alike share one mask; the one a fraction further and every other shape
     // have their own.
     EXPECT_EQ(own.caches().box_masks, 7u) << "at scale " << scale;
+  }
+}
+
+// A clip on whole device pixels cuts boxes filled from kept coverage as it cuts Qt's fill: a list's
+// edges across the rows scrolled half into view. One on a fractional pixel leaves the box to Qt.
+TEST_F(PartialPaint, BoxesCutByAClipGiveThePixelsQtFillingThemGives) {
+  const Bounds all{{0, 0}, {480, 260}}, list{{0, 40}, {480, 60}};
+  const auto box = [&](Bounds b, Hsla fill, float radius, Bounds clip) {
+    return Primitive{PaintQuad{b, {radius, radius, radius, radius}, Fill{fill}, {}, {}, {}}, clip,
+                     {}, 1};
+  };
+  const Hsla blue = rgb(0x2563eb), faint = rgba(0x94a3b899);
+  PaintQuad ring{{{210.5f, 85.5f}, {100, 40}}, {8, 8, 8, 8}, std::nullopt, {1, 1, 1, 1},
+                 rgb(0x0f172a), {}};
+  const Scene scene{{
+      box(all, rgb(0xf4f4f5), 0, all),
+      box({{10.25f, 90.5f}, {80.5f, 32}}, blue, 6, list),   // cut by the list's bottom
+      box({{110.25f, 30.5f}, {80.5f, 32}}, faint, 6, list),  // and by its top
+      Primitive{ring, list, {}, 1},
+      box({{400.7f, 20.2f}, {60, 30}}, faint, 6, {{0, 0}, {420, 260}}),  // on its side
+      box({{320.3f, 90.3f}, {120, 28}}, blue, 9999, {{0, 40}, {480, 60.3f}}),
+  }};
+  const QRegion parts = QRegion(0, 0, 150, 95) + QRegion(100, 95, 300, 60);
+  SceneRenderer qt_fills{text};
+  qt_fills.painter().set_blends_translucent_fills(false);
+  for (float scale : {1.0f, 1.5f, 2.0f}) {
+    SceneRenderer own{text};
+    for (QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+      const Alike alike =
+          paints_alike(scene, own.painter(), qt_fills.painter(), scale, parts, format);
+      EXPECT_TRUE(alike.whole) << "at scale " << scale;
+      EXPECT_TRUE(alike.parts) << "in parts at scale " << scale;
+    }
+    // The four cut on whole pixels are filled from coverage (the two buttons, whole pixels
+    // apart, from one); the pill is Qt's.
+    EXPECT_EQ(own.caches().box_masks, 3u) << "at scale " << scale;
   }
 }
 

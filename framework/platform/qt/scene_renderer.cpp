@@ -1201,12 +1201,15 @@ bool ScenePainter::fill_box_masked(QPainter& p, const Bounds& clip, const SolidF
   // Found first: a mask not used this once stays for the frames that can.
   const CoverMask* mask = masks_.find(key);
   if (cull_ && !whole_pixels(frame_to_device_)) return false;
-  // A pixel past the shape, for rounding to the device. The clip must hold it whole, for where
-  // Qt rounds a clip's fractional edge is not known here.
+  // A pixel past the shape, for rounding to the device. The clip must hold it whole or cut it on
+  // whole device pixels (a scrolled list's edge across a row), which Qt keeps exactly: where Qt
+  // rounds a clip's fractional edge is not known here.
   const QRect shape_pixels =
       touched_pixels(to_device.mapRect(fill.rect)).adjusted(-1, -1, 1, 1);
+  const QRectF clip_on_device = to_device.mapRect(qrect(clip));
+  const QRect inside_clip = inner_pixels(clip_on_device);
   if (shape_pixels.isEmpty() ||
-      !inner_pixels(to_device.mapRect(qrect(clip))).contains(shape_pixels) ||
+      (!inside_clip.contains(shape_pixels) && inside_clip != touched_pixels(clip_on_device)) ||
       static_cast<qint64>(shape_pixels.width()) * shape_pixels.height() > kMaxMaskPixels) {
     return false;
   }
@@ -1264,7 +1267,7 @@ bool ScenePainter::fill_box_masked(QPainter& p, const Bounds& clip, const SolidF
   const std::uint8_t* const coverage = mask->coverage.data();
   const std::uint32_t* const rows = mask->rows.data();
   const CoverMask::Span* const spans = mask->spans.data();
-  const QRect device_rect = image->rect();
+  const QRect device_rect = image->rect() & inside_clip;
   const auto blend_within = [&](const QRect& part) {
     const QRect r = part & placed & device_rect;
     const int left = r.left() - placed.left(), right = r.right() + 1 - placed.left();
