@@ -6,9 +6,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -125,35 +127,27 @@ class RowsHasher {
 #undef VORL_HASH_INLINE
 
 // Hashes rows given directly: the count, then each row's key, disabled flag, values and
-// children, in preorder (each list's count before its rows).
-template <class Row>
-void hash_row_list(RowsHasher& out, const std::vector<Row>& rows) {
+// children, in preorder (each list's count before its rows). `visit(row, top_level)` is called for
+// each row as it is hashed, so that what else a caller reads of every row is read in the same pass.
+// Where some row has children, `walk` (if given) receives the rows in preorder.
+template <class List, class Visit>
+void hash_row_list(RowsHasher& out, List& rows, Visit&& visit,
+                   std::vector<std::remove_reference_t<decltype(rows[0])>*>* walk) {
+  using Row = std::remove_reference_t<decltype(rows[0])>;
   // A row's children count is its last word, so hashing the rows in preorder is hashing each
-  // list's count before its rows. A tree is walked flat first, so that the values of the rows
-  // ahead can be asked for across its lists, which hold ten rows or so.
-  const bool trees =
-      std::any_of(rows.begin(), rows.end(), [](const Row& r) { return !r.children.empty(); });
-  std::vector<const Row*> walk;
-  if (trees) {
-    std::vector<std::pair<const std::vector<Row>*, std::size_t>> lists;
-    lists.emplace_back(&rows, 0);
-    while (!lists.empty()) {
-      auto& [list, next] = lists.back();
-      if (next == list->size()) {
-        lists.pop_back();
-        continue;
-      }
-      const Row& r = (*list)[next++];
-      walk.push_back(&r);
-      if (!r.children.empty()) lists.emplace_back(&r.children, 0);
-    }
-  }
+  // list's count before its rows. The top-level rows are hashed in order up to the first with
+  // children; from there the tree is walked flat first, so that the values of the rows ahead can
+  // be asked for across its lists, which hold ten rows or so.
+  //
   // Two chains in locals: a row's own fields and even values into `h`, its odd values into `odd`,
   // so that the chains' multiplies overlap. Held in memory, each state would be stored and loaded
-  // again around every read of a text, whose bytes could alias it.
-  auto hash_rows = [](RowsHasher h, std::size_t n, auto row_at) {
-    RowsHasher odd;
-    for (std::size_t at = 0; at < n; ++at) {
+  // again around every read of a text, whose bytes could alias it. Gives where it stopped: `n`, or
+  // with `flat` the first row with children.
+  auto hash_rows = [&visit](RowsHasher& h_kept, RowsHasher& odd_kept, std::size_t at, std::size_t n,
+                            auto row_at, auto top_level, bool flat) {
+    RowsHasher h = h_kept;
+    RowsHasher odd = odd_kept;
+    for (; at < n; ++at) {
       // The rows' values and their long texts sit in blocks of their own: they are asked for a few
       // rows ahead so that the waits for memory overlap.
       constexpr std::size_t kAhead = 8;
@@ -168,7 +162,9 @@ void hash_row_list(RowsHasher& out, const std::vector<Row>& rows) {
           if (value.kind == CellValue::Kind::Text) __builtin_prefetch(value.text.data());
         }
       }
-      const Row& r = row_at(at);
+      Row& r = row_at(at);
+      if (flat && !r.children.empty()) break;
+      visit(r, top_level(r));
       h.add_text(r.key);
       h.add_u64((r.values.size() << 1) | (r.disabled ? 1 : 0));
       const std::size_t count = r.values.size();
@@ -185,15 +181,49 @@ void hash_row_list(RowsHasher& out, const std::vector<Row>& rows) {
       }
       h.add_u64(r.children.size());
     }
-    h.add_u64(odd.finish());
-    return h;
+    h_kept = h;
+    odd_kept = odd;
+    return at;
   };
-  out.add_u64(rows.size());
-  if (trees) {
-    out = hash_rows(out, walk.size(), [&](std::size_t at) -> const Row& { return *walk[at]; });
-  } else {
-    out = hash_rows(out, rows.size(), [&](std::size_t at) -> const Row& { return rows[at]; });
+  RowsHasher h = out;
+  RowsHasher odd;
+  h.add_u64(rows.size());
+  const std::size_t flat_end = hash_rows(
+      h, odd, 0, rows.size(), [&](std::size_t at) -> Row& { return rows[at]; },
+      [](const Row&) { return true; }, true);
+  if (flat_end < rows.size()) {
+    std::vector<Row*> order;
+    order.reserve(rows.size());
+    for (std::size_t i = 0; i < flat_end; ++i) order.push_back(&rows[i]);
+    std::vector<std::pair<Row*, Row*>> lists;  // each list's next row and its end
+    lists.emplace_back(rows.data() + flat_end, rows.data() + rows.size());
+    while (!lists.empty()) {
+      auto& [next, last] = lists.back();
+      if (next == last) {
+        lists.pop_back();
+        continue;
+      }
+      Row& r = *next++;
+      order.push_back(&r);
+      if (!r.children.empty())
+        lists.emplace_back(r.children.data(), r.children.data() + r.children.size());
+    }
+    const std::less<const Row*> before;
+    const Row* first = rows.data();
+    const Row* end = first + rows.size();
+    (void)hash_rows(
+        h, odd, flat_end, order.size(), [&](std::size_t at) -> Row& { return *order[at]; },
+        [&](const Row& r) { return !before(&r, first) && before(&r, end); }, false);
+    if (walk) *walk = std::move(order);
   }
+  h.add_u64(odd.finish());
+  out = h;
+}
+
+template <class Row>
+void hash_row_list(RowsHasher& out, const std::vector<Row>& rows) {
+  hash_row_list(
+      out, rows, [](const Row&, bool) {}, nullptr);
 }
 
 }  // namespace vorl::components
