@@ -58,8 +58,10 @@ bool same_page_reset_key(const PageResetKey& a, const PageResetKey& b);
 // and never leaves the process, so it is a fast multiply-fold hash over whole words rather than a
 // keyed one: a table handed 10,000 fresh rows every render hashes them all each time. Each word is
 // one multiply in a chain, so the fewer words a row makes, the sooner it is hashed: a short
-// text is one word with its length, and a value's kind shares a word with its text's length.
-// Everything is inlined, so that a hasher held in a local keeps its state in registers.
+// text is one word with its length, and a value's kind shares its column's first word. What is fed
+// in tells where it ends (each list's count and each text's length come first), so the chain keeps
+// no count of its words. Everything is inlined, so that a hasher held in a local keeps its state
+// in registers.
 #define VORL_HASH_INLINE [[gnu::always_inline]] inline
 class RowsHasher {
  public:
@@ -67,19 +69,21 @@ class RowsHasher {
   VORL_HASH_INLINE void add_f64(double v) { mix(std::bit_cast<std::uint64_t>(v)); }  // bit pattern
   VORL_HASH_INLINE void add_text(std::string_view text) { add_text_after(text, 0); }
   VORL_HASH_INLINE void add_bool(bool v) { add_u64(v ? 1 : 0); }
-  VORL_HASH_INLINE void add_value(const CellValue& v) {
+  // A row's value under its column: the value's kind rides in the column's first word, so that a
+  // number adds one word and nothing none.
+  VORL_HASH_INLINE void add_entry(std::string_view column, const CellValue& v) {
     const auto kind = static_cast<std::uint64_t>(v.kind);
+    add_text_after(column, 4 | kind);
     if (v.kind == CellValue::Kind::Text) {
       add_text_after(v.text, kind);
-    } else {
-      mix(kind);
-      if (v.kind == CellValue::Kind::Number) add_f64(v.number);
+    } else if (v.kind == CellValue::Kind::Number) {
+      add_f64(v.number);
     }
   }
   std::uint64_t finish() const;
 
  private:
-  // A text as words, with `tag` (a value's kind, below 4): up to 7 bytes in one word, the length
+  // A text as words, with `tag` (below 8): up to 7 bytes in one word, the length
   // and tag in its top byte; a longer text as a word of its length and tag with the top bit set,
   // then whole words and its last 1 to 7 bytes zero-padded. Each form reads back to one text, so
   // no field can run into the next.
@@ -100,7 +104,7 @@ class RowsHasher {
     if (left > 0) mix(tail_word(p, left));
   }
   // Bytes p[0..n) (n < 8) as the low bytes of a word, the rest zero, without a copy of variable
-  // length (a call of its own): two loads that overlap, or three single bytes.
+  // length (a call of its own): two loads that overlap, or one byte.
   VORL_HASH_INLINE static std::uint64_t tail_word(const char* p, std::size_t n) {
     if (n >= 4) {
       std::uint32_t low, high;
@@ -108,20 +112,20 @@ class RowsHasher {
       std::memcpy(&high, p + n - 4, 4);  // overlaps `low` with the same bytes below 8
       return low | (std::uint64_t{high} << (8 * (n - 4)));
     }
-    if (n == 0) return 0;
-    const auto byte = [&](std::size_t i) {
-      return std::uint64_t{static_cast<unsigned char>(p[i])};
-    };
-    return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
+    if (n >= 2) {
+      std::uint16_t low, high;
+      std::memcpy(&low, p, 2);
+      std::memcpy(&high, p + n - 2, 2);  // the same bytes as `low` where they overlap
+      return low | (std::uint64_t{high} << (8 * (n - 2)));
+    }
+    return n == 0 ? 0 : std::uint64_t{static_cast<unsigned char>(p[0])};
   }
   VORL_HASH_INLINE void mix(std::uint64_t word) {
     const unsigned __int128 p = static_cast<unsigned __int128>(state_ ^ 0xa0761d6478bd642fULL) *
                                 (word ^ 0xe7037ed1a0b428dbULL);
     state_ = static_cast<std::uint64_t>(p) ^ static_cast<std::uint64_t>(p >> 64);
-    ++words_;
   }
   std::uint64_t state_ = 0;
-  std::uint64_t words_ = 0;
 };
 
 #undef VORL_HASH_INLINE
@@ -158,8 +162,9 @@ void hash_row_list(RowsHasher& out, List& rows, Visit&& visit,
           __builtin_prefetch(block + b);
       }
       if (at + kAhead / 2 < n) {
+        // Every value's: a text that is not one points into its own value.
         for (const auto& [column, value] : row_at(at + kAhead / 2).values) {
-          if (value.kind == CellValue::Kind::Text) __builtin_prefetch(value.text.data());
+          __builtin_prefetch(value.text.data());
         }
       }
       Row& r = row_at(at);
@@ -170,15 +175,10 @@ void hash_row_list(RowsHasher& out, List& rows, Visit&& visit,
       const std::size_t count = r.values.size();
       std::size_t i = 0;
       for (; i + 1 < count; i += 2) {
-        h.add_text(r.values[i].first);
-        h.add_value(r.values[i].second);
-        odd.add_text(r.values[i + 1].first);
-        odd.add_value(r.values[i + 1].second);
+        h.add_entry(r.values[i].first, r.values[i].second);
+        odd.add_entry(r.values[i + 1].first, r.values[i + 1].second);
       }
-      if (i < count) {
-        h.add_text(r.values[i].first);
-        h.add_value(r.values[i].second);
-      }
+      if (i < count) h.add_entry(r.values[i].first, r.values[i].second);
       h.add_u64(r.children.size());
     }
     h_kept = h;
