@@ -592,10 +592,7 @@ TEST(TablePages, TheRowsHashVisitsEachRowOnceInPreorder) {
     RowsHasher visited;
     hash_row_list(
         visited, rows,
-        [&](const ModelRow& r, bool top) {
-          seen.push_back(top ? upper(r.key) : r.key);
-        },
-        &walk);
+        [&](const ModelRow& r, bool top) { seen.push_back(top ? upper(r.key) : r.key); }, &walk);
     EXPECT_EQ(seen, c.preorder);
     const bool trees = seen.size() != rows.size();
     ASSERT_EQ(walk.size(), trees ? seen.size() : 0);
