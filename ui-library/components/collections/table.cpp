@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 #include <span>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -154,6 +155,44 @@ void preorder_rows(List& rows, std::vector<Pointer>& out) {
   }
 }
 
+// A row's pin as the order key holds it: 0 none, 1 top, 2 bottom.
+std::uint8_t pin_code(const std::optional<RowPin>& pin) {
+  return !pin ? 0 : (*pin == RowPin::Top ? 1 : 2);
+}
+
+// Rows given directly as one pass over them reads them: their hash and what else the render reads
+// of every row.
+struct GivenRowsScan {
+  std::uint64_t hash = 0;
+  bool trees = false;               // some top-level row has children
+  bool builders = false;            // some row holds a cells or expanded builder
+  std::vector<std::uint8_t> pins;   // of the top-level rows, as `pin_code` gives them
+  std::vector<TableRow*> preorder;  // with trees, of a list the render owns
+};
+
+// A list the render owns (not const) is also walked in preorder for it, as it moves its shown rows
+// out through that walk.
+template <class List>
+GivenRowsScan scan_row_list(List& rows) {
+  GivenRowsScan s;
+  s.pins.reserve(rows.size());
+  auto visit = [&s](const TableRow& r, bool top) {
+    s.builders = s.builders || r.cells_builder || r.expanded_builder;
+    if (top) {
+      s.trees = s.trees || !r.children.empty();
+      s.pins.push_back(pin_code(r.pin));
+    }
+  };
+  RowsHasher h;
+  if constexpr (std::is_const_v<List>) {
+    hash_row_list(h, rows, visit, nullptr);
+  } else {
+    hash_row_list(h, rows, visit, &s.preorder);
+  }
+  s.hash = h.finish();
+  return s;
+}
+
 // Lets go, on this thread, of what the rows show that may hold handles of the UI thread: their
 // builders and, with `elements`, the elements that are not plain data. Elements of plain data
 // (texts, the cells of most lists) stay, to be freed with the rest of the rows.
@@ -203,14 +242,15 @@ void release_row_elements(std::vector<TableRow>& rows, bool elements) {
 
 // Frees spent row lists and key sets on the background executor: a caller that hands 10,000 fresh
 // rows each render would otherwise free some 300,000 blocks (keys, values, texts) on the UI thread
-// a frame, and one that hands its expanded keys with them 10,000 more.
+// a frame, and one that hands its expanded keys with them 10,000 more. Without `builders` no spent
+// row holds a builder, so while no element bound to the UI thread is alive the rows are not read.
 void drop_rows_off_ui_thread(std::vector<std::vector<TableRow>> spent, std::vector<RowKeys> sets,
-                             fw::App& app) {
+                             bool builders, fw::App& app) {
   // No box is made while the rows are walked, so the count read before holds for them.
   const bool elements = ui_bound_boxes.load(std::memory_order_relaxed) > 0;
   std::size_t count = 0;
   for (std::vector<TableRow>& rows : spent) {
-    release_row_elements(rows, elements);
+    if (elements || builders) release_row_elements(rows, elements);
     count += rows.size();
   }
   for (const RowKeys& keys : sets) count += keys.size();
@@ -913,6 +953,15 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   // Rows given directly: the caller's list, or the one it keeps and hands again, whose hash is
   // the one worked out when it was first handed.
   const std::vector<TableRow>& given = shared_rows ? *shared_rows : rows;
+  // What the render reads of every row given, besides their hash, comes in the pass that hashes
+  // them: a fresh list of 10,000 rows is read from memory once rather than once for each.
+  std::optional<GivenRowsScan> scan;
+  auto scan_given = [&]() -> GivenRowsScan& {
+    if (!scan) {
+      scan = shared_rows ? scan_row_list(*shared_rows) : scan_row_list(rows);
+    }
+    return *scan;
+  };
   auto hash_given = [&] {
     if (shared_rows) {
       const auto& cache = table_caches().direct_rows;
@@ -921,9 +970,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
         return found->second.rows_hash;
       }
     }
-    RowsHasher h;
-    hash_row_list(h, given);
-    return h.finish();
+    return scan_given().hash;
   };
 
   // The page reset: the rows hash, then the key against the one kept.
@@ -1215,10 +1262,17 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       }
     } else {
       std::vector<std::uint8_t> pins;
-      if (keep_order) pins.reserve(given.size());
-      for (const TableRow& r : given) {
-        trees = trees || !r.children.empty();
-        if (keep_order) pins.push_back(!r.pin ? 0 : (*r.pin == RowPin::Top ? 1 : 2));
+      if (!drag && (paginated || keep_order)) {
+        // The rows are hashed: their pins come from the same pass.
+        GivenRowsScan& s = scan_given();
+        trees = s.trees;
+        if (keep_order) pins = std::move(s.pins);
+      } else {
+        if (keep_order) pins.reserve(given.size());
+        for (const TableRow& r : given) {
+          trees = trees || !r.children.empty();
+          if (keep_order) pins.push_back(pin_code(r.pin));
+        }
       }
       if (keep_order) {
         order_key = DirectRowsKey{row_search.needle, row_search.skipped_columns, filter_entries,
@@ -1255,7 +1309,11 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       if (shared_rows) {
         kept_places = &reused.source_places;
       } else if (trees) {
-        preorder_rows(rows, by_place);
+        if (scan && !scan->preorder.empty()) {
+          by_place = std::move(scan->preorder);
+        } else {
+          preorder_rows(rows, by_place);
+        }
       } else {
         places_are_indices = true;
       }
@@ -2067,7 +2125,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   root.child(fw::AnyElement(std::move(layout_el)));
   // Last, as the elements this render drew have left their boxes: while no other box holds one
   // bound to the UI thread, the spent rows are not read for them.
-  drop_rows_off_ui_thread(std::move(spent), std::move(spent_sets), app);
+  drop_rows_off_ui_thread(std::move(spent), std::move(spent_sets), !scan || scan->builders, app);
   return fw::AnyElement(std::move(root));
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -489,6 +490,9 @@ TEST(TablePages, ResetKeyComparesFieldByField) {
       // The same rows in the same preorder, under other parents.
       {{mrow("a", {}, {mrow("b")})}, {mrow("a"), mrow("b")}},
       {{mrow("a", {}, {mrow("b", {}, {mrow("c")})})}, {mrow("a", {}, {mrow("b"), mrow("c")})}},
+      {{mrow("a"), mrow("b", {}, {mrow("c")})}, {mrow("a"), mrow("b"), mrow("c")}},
+      {{mrow("a"), mrow("b", {}, {mrow("c")}), mrow("d")},
+       {mrow("a"), mrow("b", {}, {mrow("c"), mrow("d")})}},
       {{mrow("a", {{"n", txt("1")}})}, {mrow("a", {{"n", num(1)}})}},
   };
   for (const auto& [x, y] : apart) EXPECT_NE(hash(x), hash(y)) << x[0].key;
@@ -554,6 +558,51 @@ TEST(TablePages, ResetKeyComparesFieldByField) {
     }
   }
   EXPECT_EQ(hash(base), base_hash);
+}
+
+// The pass that hashes the rows is the one that shows each row to the caller: every row once, in
+// preorder, top-level ones marked, and where some row has children the preorder walk is given,
+// whichever row the first children hang from. Its hash is the plain hash of the same rows.
+TEST(TablePages, TheRowsHashVisitsEachRowOnceInPreorder) {
+  struct Case {
+    const char* name;
+    std::vector<ModelRow> rows;
+    std::vector<std::string> preorder;  // keys, top-level ones upper-cased
+  };
+  const Case cases[] = {
+      {"flat", {mrow("a"), mrow("b"), mrow("c")}, {"A", "B", "C"}},
+      {"none", {}, {}},
+      {"children of the first row",
+       {mrow("a", {}, {mrow("x"), mrow("y", {}, {mrow("z")})}), mrow("b")},
+       {"A", "x", "y", "z", "B"}},
+      {"children from a middle row on",
+       {mrow("a"), mrow("b"), mrow("c", {}, {mrow("x")}), mrow("d"), mrow("e", {}, {mrow("y")})},
+       {"A", "B", "C", "x", "D", "E", "y"}},
+      {"children of the last row", {mrow("a"), mrow("b", {}, {mrow("x")})}, {"A", "B", "x"}},
+  };
+  auto upper = [](std::string k) {
+    for (char& ch : k) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return k;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ModelRow> rows = c.rows;
+    std::vector<std::string> seen;
+    std::vector<ModelRow*> walk;
+    RowsHasher visited;
+    hash_row_list(
+        visited, rows,
+        [&](const ModelRow& r, bool top) { seen.push_back(top ? upper(r.key) : r.key); }, &walk);
+    EXPECT_EQ(seen, c.preorder);
+    const bool trees = seen.size() != rows.size();
+    ASSERT_EQ(walk.size(), trees ? seen.size() : 0);
+    for (std::size_t i = 0; i < walk.size(); ++i) {
+      EXPECT_EQ(upper(walk[i]->key), upper(seen[i])) << i;
+    }
+    RowsHasher plain;
+    hash_row_list(plain, c.rows);
+    EXPECT_EQ(visited.finish(), plain.finish());
+  }
 }
 
 TEST(TableColumnWidths, BoundsExplicitAndEffective) {

@@ -6,9 +6,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -56,8 +58,10 @@ bool same_page_reset_key(const PageResetKey& a, const PageResetKey& b);
 // and never leaves the process, so it is a fast multiply-fold hash over whole words rather than a
 // keyed one: a table handed 10,000 fresh rows every render hashes them all each time. Each word is
 // one multiply in a chain, so the fewer words a row makes, the sooner it is hashed: a short
-// text is one word with its length, and a value's kind shares a word with its text's length.
-// Everything is inlined, so that a hasher held in a local keeps its state in registers.
+// text is one word with its length, and a value's kind shares its column's first word. What is fed
+// in tells where it ends (each list's count and each text's length come first), so the chain keeps
+// no count of its words. Everything is inlined, so that a hasher held in a local keeps its state
+// in registers.
 #define VORL_HASH_INLINE [[gnu::always_inline]] inline
 class RowsHasher {
  public:
@@ -65,19 +69,21 @@ class RowsHasher {
   VORL_HASH_INLINE void add_f64(double v) { mix(std::bit_cast<std::uint64_t>(v)); }  // bit pattern
   VORL_HASH_INLINE void add_text(std::string_view text) { add_text_after(text, 0); }
   VORL_HASH_INLINE void add_bool(bool v) { add_u64(v ? 1 : 0); }
-  VORL_HASH_INLINE void add_value(const CellValue& v) {
+  // A row's value under its column: the value's kind rides in the column's first word, so that a
+  // number adds one word and nothing none.
+  VORL_HASH_INLINE void add_entry(std::string_view column, const CellValue& v) {
     const auto kind = static_cast<std::uint64_t>(v.kind);
+    add_text_after(column, 4 | kind);
     if (v.kind == CellValue::Kind::Text) {
       add_text_after(v.text, kind);
-    } else {
-      mix(kind);
-      if (v.kind == CellValue::Kind::Number) add_f64(v.number);
+    } else if (v.kind == CellValue::Kind::Number) {
+      add_f64(v.number);
     }
   }
   std::uint64_t finish() const;
 
  private:
-  // A text as words, with `tag` (a value's kind, below 4): up to 7 bytes in one word, the length
+  // A text as words, with `tag` (below 8): up to 7 bytes in one word, the length
   // and tag in its top byte; a longer text as a word of its length and tag with the top bit set,
   // then whole words and its last 1 to 7 bytes zero-padded. Each form reads back to one text, so
   // no field can run into the next.
@@ -98,7 +104,7 @@ class RowsHasher {
     if (left > 0) mix(tail_word(p, left));
   }
   // Bytes p[0..n) (n < 8) as the low bytes of a word, the rest zero, without a copy of variable
-  // length (a call of its own): two loads that overlap, or three single bytes.
+  // length (a call of its own): two loads that overlap, or one byte.
   VORL_HASH_INLINE static std::uint64_t tail_word(const char* p, std::size_t n) {
     if (n >= 4) {
       std::uint32_t low, high;
@@ -106,54 +112,46 @@ class RowsHasher {
       std::memcpy(&high, p + n - 4, 4);  // overlaps `low` with the same bytes below 8
       return low | (std::uint64_t{high} << (8 * (n - 4)));
     }
-    if (n == 0) return 0;
-    const auto byte = [&](std::size_t i) {
-      return std::uint64_t{static_cast<unsigned char>(p[i])};
-    };
-    return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
+    if (n >= 2) {
+      std::uint16_t low, high;
+      std::memcpy(&low, p, 2);
+      std::memcpy(&high, p + n - 2, 2);  // the same bytes as `low` where they overlap
+      return low | (std::uint64_t{high} << (8 * (n - 2)));
+    }
+    return n == 0 ? 0 : std::uint64_t{static_cast<unsigned char>(p[0])};
   }
   VORL_HASH_INLINE void mix(std::uint64_t word) {
     const unsigned __int128 p = static_cast<unsigned __int128>(state_ ^ 0xa0761d6478bd642fULL) *
                                 (word ^ 0xe7037ed1a0b428dbULL);
     state_ = static_cast<std::uint64_t>(p) ^ static_cast<std::uint64_t>(p >> 64);
-    ++words_;
   }
   std::uint64_t state_ = 0;
-  std::uint64_t words_ = 0;
 };
 
 #undef VORL_HASH_INLINE
 
 // Hashes rows given directly: the count, then each row's key, disabled flag, values and
-// children, in preorder (each list's count before its rows).
-template <class Row>
-void hash_row_list(RowsHasher& out, const std::vector<Row>& rows) {
+// children, in preorder (each list's count before its rows). `visit(row, top_level)` is called for
+// each row as it is hashed, so that what else a caller reads of every row is read in the same pass.
+// Where some row has children, `walk` (if given) receives the rows in preorder.
+template <class List, class Visit>
+void hash_row_list(RowsHasher& out, List& rows, Visit&& visit,
+                   std::vector<std::remove_reference_t<decltype(rows[0])>*>* walk) {
+  using Row = std::remove_reference_t<decltype(rows[0])>;
   // A row's children count is its last word, so hashing the rows in preorder is hashing each
-  // list's count before its rows. A tree is walked flat first, so that the values of the rows
-  // ahead can be asked for across its lists, which hold ten rows or so.
-  const bool trees =
-      std::any_of(rows.begin(), rows.end(), [](const Row& r) { return !r.children.empty(); });
-  std::vector<const Row*> walk;
-  if (trees) {
-    std::vector<std::pair<const std::vector<Row>*, std::size_t>> lists;
-    lists.emplace_back(&rows, 0);
-    while (!lists.empty()) {
-      auto& [list, next] = lists.back();
-      if (next == list->size()) {
-        lists.pop_back();
-        continue;
-      }
-      const Row& r = (*list)[next++];
-      walk.push_back(&r);
-      if (!r.children.empty()) lists.emplace_back(&r.children, 0);
-    }
-  }
+  // list's count before its rows. The top-level rows are hashed in order up to the first with
+  // children; from there the tree is walked flat first, so that the values of the rows ahead can
+  // be asked for across its lists, which hold ten rows or so.
+  //
   // Two chains in locals: a row's own fields and even values into `h`, its odd values into `odd`,
   // so that the chains' multiplies overlap. Held in memory, each state would be stored and loaded
-  // again around every read of a text, whose bytes could alias it.
-  auto hash_rows = [](RowsHasher h, std::size_t n, auto row_at) {
-    RowsHasher odd;
-    for (std::size_t at = 0; at < n; ++at) {
+  // again around every read of a text, whose bytes could alias it. Gives where it stopped: `n`, or
+  // with `flat` the first row with children.
+  auto hash_rows = [&visit](RowsHasher& h_kept, RowsHasher& odd_kept, std::size_t at, std::size_t n,
+                            auto row_at, auto top_level, bool flat) {
+    RowsHasher h = h_kept;
+    RowsHasher odd = odd_kept;
+    for (; at < n; ++at) {
       // The rows' values and their long texts sit in blocks of their own: they are asked for a few
       // rows ahead so that the waits for memory overlap.
       constexpr std::size_t kAhead = 8;
@@ -164,36 +162,68 @@ void hash_row_list(RowsHasher& out, const std::vector<Row>& rows) {
           __builtin_prefetch(block + b);
       }
       if (at + kAhead / 2 < n) {
+        // Every value's: a text that is not one points into its own value.
         for (const auto& [column, value] : row_at(at + kAhead / 2).values) {
-          if (value.kind == CellValue::Kind::Text) __builtin_prefetch(value.text.data());
+          __builtin_prefetch(value.text.data());
         }
       }
-      const Row& r = row_at(at);
+      Row& r = row_at(at);
+      if (flat && !r.children.empty()) break;
+      visit(r, top_level(r));
       h.add_text(r.key);
       h.add_u64((r.values.size() << 1) | (r.disabled ? 1 : 0));
       const std::size_t count = r.values.size();
       std::size_t i = 0;
       for (; i + 1 < count; i += 2) {
-        h.add_text(r.values[i].first);
-        h.add_value(r.values[i].second);
-        odd.add_text(r.values[i + 1].first);
-        odd.add_value(r.values[i + 1].second);
+        h.add_entry(r.values[i].first, r.values[i].second);
+        odd.add_entry(r.values[i + 1].first, r.values[i + 1].second);
       }
-      if (i < count) {
-        h.add_text(r.values[i].first);
-        h.add_value(r.values[i].second);
-      }
+      if (i < count) h.add_entry(r.values[i].first, r.values[i].second);
       h.add_u64(r.children.size());
     }
-    h.add_u64(odd.finish());
-    return h;
+    h_kept = h;
+    odd_kept = odd;
+    return at;
   };
-  out.add_u64(rows.size());
-  if (trees) {
-    out = hash_rows(out, walk.size(), [&](std::size_t at) -> const Row& { return *walk[at]; });
-  } else {
-    out = hash_rows(out, rows.size(), [&](std::size_t at) -> const Row& { return rows[at]; });
+  RowsHasher h = out;
+  RowsHasher odd;
+  h.add_u64(rows.size());
+  const std::size_t flat_end = hash_rows(
+      h, odd, 0, rows.size(), [&](std::size_t at) -> Row& { return rows[at]; },
+      [](const Row&) { return true; }, true);
+  if (flat_end < rows.size()) {
+    std::vector<Row*> order;
+    order.reserve(rows.size());
+    for (std::size_t i = 0; i < flat_end; ++i) order.push_back(&rows[i]);
+    std::vector<std::pair<Row*, Row*>> lists;  // each list's next row and its end
+    lists.emplace_back(rows.data() + flat_end, rows.data() + rows.size());
+    while (!lists.empty()) {
+      auto& [next, last] = lists.back();
+      if (next == last) {
+        lists.pop_back();
+        continue;
+      }
+      Row& r = *next++;
+      order.push_back(&r);
+      if (!r.children.empty())
+        lists.emplace_back(r.children.data(), r.children.data() + r.children.size());
+    }
+    const std::less<const Row*> before;
+    const Row* first = rows.data();
+    const Row* end = first + rows.size();
+    (void)hash_rows(
+        h, odd, flat_end, order.size(), [&](std::size_t at) -> Row& { return *order[at]; },
+        [&](const Row& r) { return !before(&r, first) && before(&r, end); }, false);
+    if (walk) *walk = std::move(order);
   }
+  h.add_u64(odd.finish());
+  out = h;
+}
+
+template <class Row>
+void hash_row_list(RowsHasher& out, const std::vector<Row>& rows) {
+  hash_row_list(
+      out, rows, [](const Row&, bool) {}, nullptr);
 }
 
 }  // namespace vorl::components

@@ -1028,6 +1028,22 @@ TEST(TableView, AFreshListLetsGoOfWhatIsBoundToTheUiThreadWithinTheFrame) {
                return fw::AnyElement(fw::text("more"));
              });
        }},
+      {"a child row's cells builder",
+       [](std::vector<TableRow>& rows, std::shared_ptr<int> held) {
+         rows[200].children.push_back(TableRow("child").with_cells_builder(
+             [held = std::move(held)](const TableRow&, fw::Window&, fw::App&) {
+               return std::vector<TableCell>{};
+             }));
+       }},
+      {"the builder of a row the search leaves out",
+       [](std::vector<TableRow>& rows, std::shared_ptr<int> held) {
+         rows[200].values[0].second = CellValue::of_text("y");
+         rows[200].expanded_builder = std::make_shared<const TableContentBuilder>(
+             [held = std::move(held)](const TableRow&, fw::Window&, fw::App&) {
+               return fw::AnyElement(fw::text("more"));
+             });
+       },
+       true},
       {"a cell element, and one drawn in a shown row",
        [&](std::vector<TableRow>& rows, std::shared_ptr<int> held) {
          rows[1].cells[0] = TableCell(bound_element(std::make_shared<int>(0)));
