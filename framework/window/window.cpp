@@ -836,7 +836,10 @@ ElementStateEntry& Window::begin_state(const ElementId& key, std::type_index typ
   const std::size_t hash = state_hash(current_id_hash(), &key, type);
   auto found = im.states.find(StateProbe{id_path_, key, type, hash});
   if (found == im.states.end()) {
-    GlobalElementId id = id_path_;
+    // Made at its size: a copy of the path and then one more part moved every id again.
+    GlobalElementId id;
+    id.path.reserve(id_path_.path.size() + 1);
+    id.path.assign(id_path_.path.begin(), id_path_.path.end());
     id.path.push_back(key);
     StateSlot slot;
     slot.entry.type_name = type_name;
