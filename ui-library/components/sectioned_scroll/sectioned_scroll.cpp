@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -69,7 +70,8 @@ constexpr std::uint32_t kPreparedSections = 6;
 // as one more overscan reaches; what was queued for the frame before is replaced or dropped.
 template <class Height>
 void prepare_ahead(const std::function<void(std::size_t, fw::App&)>& prepare,
-                   const std::vector<bool>& built, std::pair<std::size_t, std::size_t> reached,
+                   const std::vector<std::uint8_t>& built,
+                   std::pair<std::size_t, std::size_t> reached,
                    const Height& height, float reach, bool down, fw::EntityId owner, fw::App& app) {
   std::uint32_t lane = 0;
   float covered = 0;
@@ -308,10 +310,12 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
       return i < state->known_heights.size() ? state->known_heights[i] : estimate.value_or(0.0f);
     };
 
-    std::vector<bool> built(slots.size(), true);
-    // Of each section not measured yet: whether it lies wholly outside the viewport, in the
+    // Flags a byte each: these run over every section of the page on every frame, and packed
+    // bits made each read and write a shift and a mask.
+    std::vector<std::uint8_t> built(slots.size(), 1);
+    // Of each built section not measured yet: whether it lies wholly outside the viewport, in the
     // overscan, at the height counted for it.
-    std::vector<bool> unseen(slots.size(), false);
+    std::vector<std::uint8_t> unseen(slots.size(), 0);
     // The first and last section within the overscan.
     std::optional<std::pair<std::size_t, std::size_t>> reached;
     const auto in_reach = [&](std::size_t i, float y, float h) {
@@ -323,10 +327,6 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     for (std::size_t i = 0; i < slots.size(); ++i) {
       const SectionSlot& slot = slots[i];
       const bool near_anchor = anchor && (i > *anchor ? i - *anchor : *anchor - i) <= 1;
-      if (!slot.height && estimate) {
-        const float h = unmeasured(i);
-        unseen[i] = h > 0 && std::isfinite(h) && (order_le(y + h, -oy) || order_ge(y, vh - oy));
-      }
       if (slot.height) {
         const float h = *slot.height;
         const float next = y + (h + gap);
@@ -339,6 +339,9 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
         const float h = unmeasured(i);
         const bool near = in_reach(i, y, h);
         built[i] = build_all || near_anchor || near;
+        if (built[i]) {
+          unseen[i] = h > 0 && std::isfinite(h) && (order_le(y + h, -oy) || order_ge(y, vh - oy));
+        }
         y = y + (h + gap);
       } else {
         // Nothing measured: a bounded number per frame, so a long page fills in over a few
