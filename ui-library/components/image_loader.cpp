@@ -327,16 +327,20 @@ std::optional<fw::AssetResult<LoadedPicture>> load_sized(const ImageOrigin& orig
       }
     }
   }
-  auto* fetcher = app.try_global<Fetcher>();
-  auto* assets = app.try_global<EmbeddedAssets>();
-  auto answer = fw::use_asset<ImageLoadTag, LoadedPicture>(
-      window, app, hash,
-      [origin, tw = key.width, th = key.height, box, reused, reused_fresh, read_failure,
-       fetch = fetcher ? fetcher->fetch : nullptr,
-       table = assets ? assets->table : nullptr]() mutable {
-        return load_picture(origin, tw, th, box, std::move(reused), reused_fresh,
-                            std::move(read_failure), std::move(fetch), std::move(table));
-      });
+  // The load is made only for a picture not asked for yet: every drawn picture asks each frame,
+  // and the load copied its origin and took a block of its own for nothing.
+  std::move_only_function<fw::AssetResult<LoadedPicture>()> load;
+  if (!fw::has_asset<ImageLoadTag>(app, hash)) {
+    auto* fetcher = app.try_global<Fetcher>();
+    auto* assets = app.try_global<EmbeddedAssets>();
+    load = [origin, tw = key.width, th = key.height, box, reused, reused_fresh, read_failure,
+            fetch = fetcher ? fetcher->fetch : nullptr,
+            table = assets ? assets->table : nullptr]() mutable {
+      return load_picture(origin, tw, th, box, std::move(reused), reused_fresh,
+                          std::move(read_failure), std::move(fetch), std::move(table));
+    };
+  }
+  auto answer = fw::use_asset<ImageLoadTag, LoadedPicture>(window, app, hash, std::move(load));
 
   std::shared_ptr<const fw::RenderImage> picture;
   std::shared_ptr<const std::vector<std::uint8_t>> fetched;
