@@ -173,8 +173,9 @@ fw::AnyElement render_library_card(const Library& page, std::size_t index, std::
   const auto progress = library_progress(row);
   // The cover comes from the covers service, as the row's does: it reads local series' covers
   // from their files and remembers which covers failed, for the covers notice.
-  auto card = widgets::series_link_of(row.manga);
-  card.cover.reset();
+  // Only what the card's column draws: the title and the cover file.
+  widgets::SeriesLinkData card;
+  card.title = row.manga.title;
   if (row.manga.cover) {
     if (auto file = services::cover_path(*row.manga.cover, app))
       card.cover = vorl::components::FilePath{std::move(*file)};
