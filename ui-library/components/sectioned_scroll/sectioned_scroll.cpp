@@ -71,8 +71,8 @@ constexpr std::uint32_t kPreparedSections = 6;
 template <class Height>
 void prepare_ahead(const std::function<void(std::size_t, fw::App&)>& prepare,
                    const std::vector<std::uint8_t>& built,
-                   std::pair<std::size_t, std::size_t> reached,
-                   const Height& height, float reach, bool down, fw::EntityId owner, fw::App& app) {
+                   std::pair<std::size_t, std::size_t> reached, const Height& height, float reach,
+                   bool down, fw::EntityId owner, fw::App& app) {
   std::uint32_t lane = 0;
   float covered = 0;
   const auto queue = [&](std::size_t i) {
