@@ -416,7 +416,7 @@ TEST(LayoutTree, ALeafIsAskedNoQuestionTwiceInALayout) {
           {},
           [asked](KnownSize known, AvailableSize avail) {
             asked->emplace_back(known, avail);
-            const float limit = known.width ? *known.width
+            const float limit = known.width                 ? *known.width
                                 : avail.width.is_definite() ? avail.width.value
                                                             : 150.0f;
             return Size{std::min(150.0f, limit), limit < 150 ? 24.0f : 12.0f};

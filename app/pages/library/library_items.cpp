@@ -279,9 +279,8 @@ fw::AnyElement render_library_row(const Library& page, std::size_t index, std::s
   const auto i = static_cast<std::int64_t>(index);
   const auto& manga = row.manga;
   auto title_line = fw::div().flex().flex_row().items_center().gap(fw::px(6)).min_w(fw::px(0));
-  title_line.child(fw::AnyElement(
-      fw::div().font_weight(500).truncate().min_w(fw::px(0)).child(
-          fw::AnyElement(fw::text(manga.title).keep_look(page.row_title_look)))));
+  title_line.child(fw::AnyElement(fw::div().font_weight(500).truncate().min_w(fw::px(0)).child(
+      fw::AnyElement(fw::text(manga.title).keep_look(page.row_title_look)))));
   if (row.pinned) {
     title_line.child(vorl::components::Icon("i-lucide-pin")
                          .size(14)
