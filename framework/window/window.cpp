@@ -168,7 +168,7 @@ const std::vector<Bounds>& Window::Impl::relative_clips(const ViewRecord& view, 
     // A view drawn anew is not replayed, nor is anything inside it: a page's scroller that
     // renders alone holds nearly all the page's items.
     if (std::find(anew.begin(), anew.end(), id) != anew.end()) {
-      v = std::max(v, r.end.views - 1);
+      if (r.end.views > v + 1) v = r.end.views - 1;
       continue;
     }
     const std::size_t b = scene ? r.scene_begin : r.begin.hitboxes;
