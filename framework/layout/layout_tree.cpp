@@ -338,6 +338,16 @@ Size LayoutTree::Engine::compute(NodeId id, KnownSize known, AvailableSize avail
         return e.size;
       }
     }
+  } else if (n.children.empty()) {
+    // A leaf's layout is its size: the sizing pass that asked alike answers it, and its measure
+    // (a text's look-up) is not asked again.
+    for (const auto& e : n.sizes) {
+      if (!e.valid || e.key != key) continue;
+      n.laid_out = {key, e.size, true, false, std::nullopt};
+      n.layout.size = e.size;
+      n.layout.content_size = e.size;
+      return e.size;
+    }
   }
   Size size = compute_uncached(b);
   // compute_uncached may have grown the node vector's users' references; look the node up again.

@@ -381,6 +381,61 @@ TEST(LayoutTree, ALeafReadingTheHeightIsGivenTheRoomBelowIt) {
   }
 }
 
+// A leaf's layout takes what sizing it alike found: its measure is asked no question twice in a
+// layout, whatever holds it, and it is laid out as asked.
+TEST(LayoutTree, ALeafIsAskedNoQuestionTwiceInALayout) {
+  LayoutStyle block;
+  LayoutStyle badge;
+  badge.padding = all_edges(px(2));
+  LayoutStyle set_width;
+  set_width.width = px(200);
+  LayoutStyle row;
+  row.display = Display::Flex;
+  row.align_items = Align::Center;
+  LayoutStyle tall_row = row;
+  tall_row.height = px(40);
+  LayoutStyle column = row;
+  column.flex_direction = FlexDirection::Column;
+  column.align_items = Align::Stretch;
+  struct Case {
+    const char* name;
+    LayoutStyle outer, holder;
+    Size leaf;  // its box once laid out
+  };
+  const Case cases[] = {
+      {"a badge in a row", row, badge, {150, 12}},
+      {"a badge in a row of a set height", tall_row, badge, {150, 12}},
+      {"a block of a set width in a block", block, set_width, {200, 12}},
+      {"a badge in a stretching column", column, badge, {496, 12}},
+  };
+  for (const Case& k : cases) {
+    for (const MeasureReads reads : {MeasureReads::WidthOnly, MeasureReads::WidthAndHeight}) {
+      LayoutTree tree;
+      auto asked = std::make_shared<std::vector<std::pair<KnownSize, AvailableSize>>>();
+      const NodeId text = tree.new_leaf(
+          {},
+          [asked](KnownSize known, AvailableSize avail) {
+            asked->emplace_back(known, avail);
+            const float limit = known.width                 ? *known.width
+                                : avail.width.is_definite() ? avail.width.value
+                                                            : 150.0f;
+            return Size{std::min(150.0f, limit), limit < 150 ? 24.0f : 12.0f};
+          },
+          reads);
+      NodeId kids[] = {text};
+      NodeId holder[] = {tree.new_node(k.holder, kids)};
+      NodeId outer[] = {tree.new_node(k.outer, holder)};
+      tree.compute(tree.new_node({}, outer), kRoom);
+      for (std::size_t i = 0; i < asked->size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+          EXPECT_FALSE((*asked)[i] == (*asked)[j]) << k.name << ": question " << i;
+        }
+      }
+      EXPECT_EQ(tree.layout(text).size, k.leaf) << k.name;
+    }
+  }
+}
+
 // A measure is let go of once a smaller tree built after its own is cleared, as the element it
 // reads may be gone by then.
 TEST(LayoutTree, AMeasureIsLetGoOfWhenASmallerTreeIsCleared) {

@@ -152,7 +152,8 @@ void translate_primitive(Primitive& p, Point d) {
 
 }  // namespace
 
-const std::vector<Bounds>& Window::Impl::relative_clips(const ViewRecord& view, bool scene) {
+const std::vector<Bounds>& Window::Impl::relative_clips(const ViewRecord& view, bool scene,
+                                                        std::span<const EntityId> anew) {
   // Each item's own clip, cut by the clips around the cached views nested between it and `view`.
   const std::size_t from = scene ? view.scene_begin : view.begin.hitboxes;
   const std::size_t to = scene ? view.scene_end : view.end.hitboxes;
@@ -160,9 +161,16 @@ const std::vector<Bounds>& Window::Impl::relative_clips(const ViewRecord& view, 
   clip_scratch.assign(own.begin() + static_cast<std::ptrdiff_t>(from),
                       own.begin() + static_cast<std::ptrdiff_t>(to));
   for (std::size_t v = view.begin.views; v < view.end.views; ++v) {
-    auto nested = rendered.records.find(rendered.views[v].first);
+    const EntityId id = rendered.views[v].first;
+    auto nested = rendered.records.find(id);
     if (nested == rendered.records.end()) continue;
     const auto& r = nested->second;
+    // A view drawn anew is not replayed, nor is anything inside it: a page's scroller that
+    // renders alone holds nearly all the page's items.
+    if (std::find(anew.begin(), anew.end(), id) != anew.end()) {
+      if (r.end.views > v + 1) v = r.end.views - 1;
+      continue;
+    }
     const std::size_t b = scene ? r.scene_begin : r.begin.hitboxes;
     const std::size_t e = scene ? r.scene_end : r.end.hitboxes;
     const Bounds& around = scene ? r.paint_clip : r.clip;
@@ -1603,7 +1611,7 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
                     im.stretch_scratch);
   } else {
     // A copy: drawing the views inside uses the scratch.
-    const Impl::HeldClips held(im, old, false);
+    const Impl::HeldClips held(im, old, false, children);
     const std::vector<Bounds>& clips = held.clips();
     FrameMarks from = old.begin;
     for (EntityId child : children) {
@@ -1922,7 +1930,10 @@ void Window::reuse_view_paint(EntityId view) {
                  d);
   } else {
     // The views drawn anew are painted between the parts, where they were.
-    const Impl::HeldClips held(im, old, true);
+    std::vector<EntityId> anew;
+    anew.reserve(spliced->second.children.size());
+    for (const auto& [child, element] : spliced->second.children) anew.push_back(child);
+    const Impl::HeldClips held(im, old, true, anew);
     const std::vector<Bounds>& clips = held.clips();
     const auto& stretches = spliced->second.stretches;
     PaintMarks from = paint_begin(old);

@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -522,18 +523,21 @@ struct Window::Impl {
   StateMap::iterator add_state(StateKey key, StateSlot slot);
   void remove_state(StateMap::iterator at);  // to `dropped_states`
   // The clips of a cached view's primitives (or hitboxes) in the last frame within that view
-  // alone, in order; valid until the next call.
-  const std::vector<Bounds>& relative_clips(const ViewRecord& view, bool scene);
+  // alone, in order; valid until the next call. Those of the views inside it in `anew` (drawn
+  // anew, not replayed) are left as they were recorded.
+  const std::vector<Bounds>& relative_clips(const ViewRecord& view, bool scene,
+                                            std::span<const EntityId> anew = {});
   std::vector<Bounds> clip_scratch;
   // Copies of `relative_clips` held while the views drawn anew inside a reused view are drawn
   // (which may hold copies of their own): one a depth, kept with their storage, so a frame that
   // replays a large view does not allocate its clips again.
   class HeldClips {
    public:
-    HeldClips(Impl& im, const ViewRecord& view, bool scene) : im_(im) {
+    HeldClips(Impl& im, const ViewRecord& view, bool scene, std::span<const EntityId> anew)
+        : im_(im) {
       if (im.held_depth == im.held_clips.size()) im.held_clips.emplace_back();
       clips_ = &im.held_clips[im.held_depth++];
-      *clips_ = im.relative_clips(view, scene);
+      *clips_ = im.relative_clips(view, scene, anew);
     }
     ~HeldClips() { --im_.held_depth; }
     HeldClips(const HeldClips&) = delete;

@@ -1,6 +1,7 @@
 #include "app/pages/library/library.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "app/settings/persisted.h"
@@ -114,6 +115,12 @@ GridPart grid_part(float width, bool responsive, std::size_t shown, std::size_t 
   return part;
 }
 
+// The rows [first, last) of the shown order that list part `index` holds.
+std::pair<std::size_t, std::size_t> list_part(std::size_t shown, std::size_t index) {
+  const std::size_t first = std::min(shown, kRowsPerPart * index);
+  return {first, std::min(shown, first + kRowsPerPart)};
+}
+
 fw::AnyElement library_empty(std::string_view title, std::string_view icon,
                              std::string_view description, bool explore, bool loading,
                              fw::Window& window, fw::App& app) {
@@ -140,13 +147,22 @@ void Library::prepare_part(std::size_t index, std::optional<float> page_width,
                            fw::Context<Library>& cx) {
   fw::App& app = cx.app();
   const auto width = widgets::part_content_width(page_width);
-  if (!width || prefs.get(app).view != LibraryView::Grid || selected_duplicates(*this, app)) return;
+  if (selected_duplicates(*this, app)) return;
+  const bool list = prefs.get(app).view == LibraryView::List;
+  if (!list && !width) return;
   const auto view = sort_library_rows(*this, app);
   const auto& shown = *view.shown;
-  const auto [grid, s, e] =
-      grid_part(*width, vorl::components::touch_layout(app), shown.size(), index);
+  std::size_t s = 0, e = 0;
+  if (list) {
+    std::tie(s, e) = list_part(shown.size(), index);
+  } else {
+    const auto part = grid_part(*width, vorl::components::touch_layout(app), shown.size(), index);
+    s = part.first;
+    e = part.last;
+  }
+  const fw::TextLook& look = list ? *row_title_look : *card_title_look;
   for (std::size_t i = s; i < e; ++i) {
-    if (!fw::measure_ahead((*view.rows)[shown[i]].manga.title, *card_title_look)) return;
+    if (!fw::measure_ahead((*view.rows)[shown[i]].manga.title, look)) return;
   }
 }
 
@@ -191,8 +207,7 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
     focus.columns.reset();
     focus.vertical = true;
     auto keys = keys_of(focus);
-    const std::size_t s = std::min(n, kRowsPerPart * index);
-    const std::size_t e = std::min(n, s + kRowsPerPart);
+    const auto [s, e] = list_part(n, index);
     auto column = fw::div().flex().flex_col().gap(fw::layout::rems(0.25f)).w_full();
     for (std::size_t i = s; i < e; ++i) {
       column.child(render_library_row(*this, i, n, EntryPtr(view.rows, &(*view.rows)[shown[i]]),

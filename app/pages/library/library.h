@@ -104,11 +104,13 @@ struct Library {
   std::shared_ptr<LibraryMemos> memos;  // never null
   // The look the cards' titles were last laid out in, for the titles of the cards ahead.
   std::shared_ptr<fw::TextLook> card_title_look = std::make_shared<fw::TextLook>();
+  // The same for the list's rows.
+  std::shared_ptr<fw::TextLook> row_title_look = std::make_shared<fw::TextLook>();
 
   std::size_t part_count(std::optional<float> width, fw::Context<Library>& cx);
   fw::AnyElement render_part(std::size_t index, std::optional<float> width, fw::Window& window,
                              fw::Context<Library>& cx);
-  // Measures the titles of a grid part's cards ahead, in the look the cards' titles have.
+  // Measures the titles of a part's cards or rows ahead, in the look their titles have.
   void prepare_part(std::size_t index, std::optional<float> width, fw::Context<Library>& cx);
   fw::AnyElement render(fw::Window& window, fw::Context<Library>& cx);
 };

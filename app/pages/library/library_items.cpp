@@ -280,8 +280,8 @@ fw::AnyElement render_library_row(const Library& page, std::size_t index, std::s
   const auto i = static_cast<std::int64_t>(index);
   const auto& manga = row.manga;
   auto title_line = fw::div().flex().flex_row().items_center().gap(fw::px(6)).min_w(fw::px(0));
-  title_line.child(fw::AnyElement(
-      fw::div().font_weight(500).truncate().min_w(fw::px(0)).child(fw::text(manga.title))));
+  title_line.child(fw::AnyElement(fw::div().font_weight(500).truncate().min_w(fw::px(0)).child(
+      fw::AnyElement(fw::text(manga.title).keep_look(page.row_title_look)))));
   if (row.pinned) {
     title_line.child(vorl::components::Icon("i-lucide-pin")
                          .size(14)
@@ -331,11 +331,12 @@ fw::AnyElement render_library_row(const Library& page, std::size_t index, std::s
   const bool tab_stop = tab_stop_index(page, shown, app) == index;
   std::vector<fw::AnyElement> children;
   children.push_back(fw::AnyElement(std::move(content).p(fw::layout::rems(0.5f))));
-  auto link = widgets::clickable_card_frame(fw::ElementId("library-row", i), series_target(manga),
+  vorl::router::LinkTarget opens = series_target(manga);
+  auto link = widgets::clickable_card_frame(fw::ElementId("library-row", i), opens,
                                             std::move(children), manga.title, window, app);
   auto line = fw::div().flex().flex_row().items_center().gap(fw::layout::rems(0.5f)).w_full();
   line.child(fw::AnyElement(fw::div().flex_1().min_w(fw::px(0)).child(widgets::roving_focus_card(
-      page.focus, index, shown, std::move(link), window, app, series_target(manga)))));
+      page.focus, index, shown, std::move(link), window, app, std::move(opens)))));
   if (row.progress) {
     Button resume =
         vorl::components::new_button(fw::ElementId("library-row-continue", i), "Continue");

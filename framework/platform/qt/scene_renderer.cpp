@@ -764,6 +764,7 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
   prefetch_svgs(scene, scale, first);
   const auto& primitives = scene.primitives;
   std::size_t part = parts_.size();
+  const qreal base_opacity = p.opacity();
   for (std::size_t i = std::min(first, primitives.size()); i < primitives.size(); ++i) {
     const Primitive& prim = primitives[i];
     if (prim.clip.size.width <= 0 || prim.clip.size.height <= 0 || prim.opacity <= 0) continue;
@@ -781,20 +782,29 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
       }
     }
     const auto& t = prim.transform;
-    p.save();
-    p.setTransform(qtransform(t) * base);
-    // Under a turn a clip rectangle becomes a path rasterised over all it covers, which costs
-    // far more than the glyph: a clip that holds the whole glyph is left out.
-    const auto* svg = std::get_if<PaintSvg>(&prim.kind);
-    const bool text = std::holds_alternative<PaintText>(prim.kind) ||
-                      std::holds_alternative<PaintLine>(prim.kind);
-    if (!text &&
-        !(svg && p.transform().type() >= QTransform::TxRotate && clip_holds(prim.clip, *svg)) &&
-        !clip_holds_shape(prim, to_device)) {
-      // Intersected: the window may have cut the frame to what changed.
-      p.setClipRect(qrect(prim.clip), Qt::IntersectClip);
+    const qreal opacity = std::clamp(prim.opacity, 0.0f, 1.0f);
+    // A box in the frame's own state (not transformed, held by its clip, at the opacity in force)
+    // is filled without saving and restoring that state: its fills leave the painter as it was,
+    // and the save cost more than a badge's fill. A dashed border sets a pen.
+    const auto* quad = std::get_if<PaintQuad>(&prim.kind);
+    const bool own_state = quad && quad->border_style == BorderStyle::Solid &&
+                           opacity == base_opacity && clip_holds_shape(prim, to_device);
+    if (!own_state) {
+      p.save();
+      p.setTransform(qtransform(t) * base);
+      // Under a turn a clip rectangle becomes a path rasterised over all it covers, which costs
+      // far more than the glyph: a clip that holds the whole glyph is left out.
+      const auto* svg = std::get_if<PaintSvg>(&prim.kind);
+      const bool text = std::holds_alternative<PaintText>(prim.kind) ||
+                        std::holds_alternative<PaintLine>(prim.kind);
+      if (!text &&
+          !(svg && p.transform().type() >= QTransform::TxRotate && clip_holds(prim.clip, *svg)) &&
+          !clip_holds_shape(prim, to_device)) {
+        // Intersected: the window may have cut the frame to what changed.
+        p.setClipRect(qrect(prim.clip), Qt::IntersectClip);
+      }
+      p.setOpacity(opacity);
     }
-    p.setOpacity(std::clamp(prim.opacity, 0.0f, 1.0f));
     const auto paint_kind = [&](std::optional<QRect> band) {
       band_ = band;
       std::visit(
@@ -819,7 +829,7 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
     } else {
       paint_in_bands(p, primitive_rows(p, reach_[i], to_device, device), band, paint_kind);
     }
-    p.restore();
+    if (!own_state) p.restore();
   }
   coverage_painter_.reset();
   // What lies under `first` is still on screen, only not painted again: nothing it uses goes.

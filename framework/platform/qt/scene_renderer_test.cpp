@@ -132,7 +132,21 @@ TEST_F(Render, ClipOpacityAndTransformApplyPerPrimitive) {
   auto moved = prim(box({{0, 20}, {10, 10}}, rgb(0xff0000)), {{0, 20}, {10, 10}});
   moved.transform = Transform::translation(20, 0);
   scene.primitives.push_back(moved);
+  // Between and after them, boxes their clips hold whole, at the opacity in force or not, take
+  // none of the others' state.
+  scene.primitives.insert(scene.primitives.begin() + 1,
+                          prim(box({{31, 2}, {6, 6}}, rgb(0xffff00))));
+  auto held_faded = prim(box({{22, 2}, {6, 6}}, rgb(0xff0000)));
+  held_faded.opacity = 0.5f;
+  scene.primitives.insert(scene.primitives.begin() + 2, held_faded);
+  scene.primitives.insert(scene.primitives.begin() + 4,
+                          prim(box({{31, 12}, {6, 6}}, rgb(0x00ffff))));
+  scene.primitives.push_back(prim(box({{12, 22}, {6, 6}}, rgb(0xff00ff))));
   auto img = render(scene, {40, 30});
+  EXPECT_EQ(pixel(img, 34, 5), (Rgba{255, 255, 0, 255}));
+  EXPECT_TRUE(near(pixel(img, 25, 5), {255, 0, 0, 128}));
+  EXPECT_EQ(pixel(img, 34, 15), (Rgba{0, 255, 255, 255}));
+  EXPECT_EQ(pixel(img, 15, 25), (Rgba{255, 0, 255, 255}));
   EXPECT_EQ(pixel(img, 5, 5), (Rgba{0, 0, 255, 255}));
   EXPECT_EQ(pixel(img, 15, 5).a, 0);
   EXPECT_TRUE(near(pixel(img, 5, 15), {0, 255, 0, 128}));
