@@ -90,8 +90,8 @@ std::vector<TableColumn> table_bench_columns() {
 
 TableCell table_bench_cell(const CellValue& v) {
   return TableCell(
-      fw::AnyElement(fw::text(v.kind == CellValue::Kind::Text     ? v.text
-                              : v.kind == CellValue::Kind::Number ? std::to_string(v.number)
+      fw::AnyElement(fw::text(v.kind() == CellValue::Kind::Text     ? std::string(v.text())
+                              : v.kind() == CellValue::Kind::Number ? std::to_string(v.number())
                                                                   : std::string())));
 }
 

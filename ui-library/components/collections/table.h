@@ -103,7 +103,7 @@ using TableContentBuilder =
 struct TableRow {
   std::string key;
   bool disabled = false;
-  std::vector<std::pair<std::string, CellValue>> values;  // read by search, filters and sort
+  RowValues values;  // read by search, filters and sort
   std::vector<TableRow> children;
   std::vector<TableCell> cells;
   std::shared_ptr<const TableCellsBuilder> cells_builder;  // replaces `cells` where set
@@ -120,7 +120,7 @@ struct TableRow {
   TableRow() = default;
   explicit TableRow(std::string k) : key(std::move(k)) {}
   TableRow&& with_disabled(bool on) && { return (disabled = on, std::move(*this)); }
-  TableRow&& with_value(std::string column, CellValue v) && {
+  TableRow&& with_value(ColumnKey column, CellValue v) && {
     values.emplace_back(std::move(column), std::move(v));
     return std::move(*this);
   }
