@@ -41,7 +41,11 @@ class PackedText {
   PackedText(const std::string& text) : PackedText(std::string_view(text)) {}
   PackedText(const char* text) : PackedText(std::string_view(text)) {}
   PackedText(std::string_view text, std::uint8_t holder_bits) { assign(text, holder_bits); }
-  PackedText(const PackedText& o) { copy_from(o); }
+  // The words as they are, then a block of its own where the text has one: a copy of a value in
+  // place (every row a row source hands back) is its words, with no test before them.
+  PackedText(const PackedText& o) : words_(o.words_) {
+    if (in_block()) [[unlikely]] copy_block(o);
+  }
   PackedText(PackedText&& o) noexcept : words_(o.words_) { o.words_ = {}; }
   PackedText& operator=(const PackedText& o) {
     if (this != &o) {
@@ -110,12 +114,10 @@ class PackedText {
     words_[1] = n;
     set_tag(kBlock | holder_bits);
   }
-  void copy_from(const PackedText& o) {
-    if (o.in_block()) {
-      assign(o.view(), o.holder_bits());
-    } else {
-      words_ = o.words_;
-    }
+  // Out of line: a caller copying values in place saves no registers for the block's path.
+  [[gnu::noinline]] void copy_block(const PackedText& o) {
+    words_ = {};
+    assign(o.view(), o.holder_bits());
   }
   void release() {
     if (in_block()) {
