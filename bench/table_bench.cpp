@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -61,12 +62,17 @@ CellValue table_bench_value(std::size_t i, const std::string& column) {
 const char* const kTableColumns[] = {"t0", "n0", "t1", "n1", "t2", "n2", "t3", "n3"};
 
 // The values of the first 100,000 rows made once, so that sorting and searching measure the
-// table, not the making of the synthetic texts.
-const std::vector<std::vector<CellValue>>& table_bench_values() {
-  static const std::vector<std::vector<CellValue>> values = [] {
-    std::vector<std::vector<CellValue>> out(100000);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      for (const char* k : kTableColumns) out[i].push_back(table_bench_value(i, k));
+// table, not the making of the synthetic texts. One array, a row's 8 values after another, as a
+// source over records keeps them: rows of separate blocks were spaced by how many of their texts
+// took blocks of their own, and the timing followed the prefetcher rather than the table.
+constexpr std::size_t kTableBenchColumns = std::size(kTableColumns);
+
+const std::vector<CellValue>& table_bench_values() {
+  static const std::vector<CellValue> values = [] {
+    std::vector<CellValue> out;
+    out.reserve(100000 * kTableBenchColumns);
+    for (std::size_t i = 0; i < 100000; ++i) {
+      for (const char* k : kTableColumns) out.push_back(table_bench_value(i, k));
     }
     return out;
   }();
@@ -75,7 +81,7 @@ const std::vector<std::vector<CellValue>>& table_bench_values() {
 
 const CellValue& table_bench_stored(std::size_t i, const std::string& column) {
   const std::size_t c = static_cast<std::size_t>(column[1] - '0') * 2 + (column[0] == 'n' ? 1 : 0);
-  return table_bench_values()[i][c];
+  return table_bench_values()[i * kTableBenchColumns + c];
 }
 
 std::vector<TableColumn> table_bench_columns() {
@@ -90,8 +96,8 @@ std::vector<TableColumn> table_bench_columns() {
 
 TableCell table_bench_cell(const CellValue& v) {
   return TableCell(
-      fw::AnyElement(fw::text(v.kind == CellValue::Kind::Text     ? v.text
-                              : v.kind == CellValue::Kind::Number ? std::to_string(v.number)
+      fw::AnyElement(fw::text(v.kind() == CellValue::Kind::Text     ? std::string(v.text())
+                              : v.kind() == CellValue::Kind::Number ? std::to_string(v.number())
                                                                   : std::string())));
 }
 

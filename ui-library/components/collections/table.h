@@ -101,16 +101,18 @@ using TableContentBuilder =
     std::function<fw::AnyElement(const TableRow& row, fw::Window&, fw::App&)>;
 
 struct TableRow {
+  // What the pass that hashes a list given directly reads of every row comes first: 120 bytes, two
+  // or three cache lines of a row's four.
   std::string key;
+  RowValues values;  // read by search, filters and sort
   bool disabled = false;
-  std::vector<std::pair<std::string, CellValue>> values;  // read by search, filters and sort
-  std::vector<TableRow> children;
-  std::vector<TableCell> cells;
-  std::shared_ptr<const TableCellsBuilder> cells_builder;  // replaces `cells` where set
-  SharedElement expanded_content;
-  std::shared_ptr<const TableContentBuilder> expanded_builder;  // replaces `expanded_content`
-  std::optional<fw::Hsla> background;
   std::optional<RowPin> pin;
+  std::vector<TableRow> children;
+  std::shared_ptr<const TableCellsBuilder> cells_builder;       // replaces `cells` where set
+  std::shared_ptr<const TableContentBuilder> expanded_builder;  // replaces `expanded_content`
+  std::vector<TableCell> cells;
+  SharedElement expanded_content;
+  std::optional<fw::Hsla> background;
   // Filled by the table.
   std::size_t depth = 0;
   bool has_children = false;
@@ -120,7 +122,7 @@ struct TableRow {
   TableRow() = default;
   explicit TableRow(std::string k) : key(std::move(k)) {}
   TableRow&& with_disabled(bool on) && { return (disabled = on, std::move(*this)); }
-  TableRow&& with_value(std::string column, CellValue v) && {
+  TableRow&& with_value(ColumnKey column, CellValue v) && {
     values.emplace_back(std::move(column), std::move(v));
     return std::move(*this);
   }

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -31,14 +32,14 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 struct ModelRow {
   std::string key;
   bool disabled = false;
-  std::vector<std::pair<std::string, CellValue>> values;
+  RowValues values;
   std::vector<ModelRow> children;
   std::size_t depth = 0;
   bool has_children = false;
   SharedKeyList descendant_keys;
 };
 
-ModelRow mrow(std::string key, std::vector<std::pair<std::string, CellValue>> values = {},
+ModelRow mrow(std::string key, RowValues values = {},
               std::vector<ModelRow> children = {}) {
   ModelRow r;
   r.key = std::move(key);
@@ -54,6 +55,84 @@ std::vector<std::string> keys_of(const std::vector<ModelRow>& rows) {
   std::vector<std::string> out;
   for (const ModelRow& r : rows) out.push_back(r.key);
   return out;
+}
+
+// Texts in place and in a block of their own read back whole through copies, moves and
+// assignments between the two forms, and keep their holder's bits; a text of one length has one
+// form.
+TEST(TableValues, PackedTextsKeepTheirBytesInEitherForm) {
+  const std::string texts[] = {"",
+                               "a",
+                               std::string("\0b", 2),
+                               "seven-b",
+                               "eight-by",
+                               "fifteen-bytes-k",
+                               "sixteen-bytes-ke",
+                               "twenty-three-bytes-text",
+                               "twenty-four-bytes-text..",
+                               std::string(100, 'x') + "ÉTOILE"};
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t);
+    const ColumnKey key(t);
+    const PackedText<24> value(t, 0x40);
+    EXPECT_EQ(key.view(), t);
+    EXPECT_EQ(value.view(), t);
+    EXPECT_EQ(key.in_block(), t.size() > 15);
+    EXPECT_EQ(value.in_block(), t.size() > 23);
+    EXPECT_EQ(value.holder_bits(), 0x40);
+    for (const std::string& other : texts) {
+      PackedText<24> copied(other, 0x20);
+      copied = value;
+      EXPECT_EQ(copied.view(), t);
+      EXPECT_EQ(copied.holder_bits(), 0x40);
+      PackedText<24> moved(other);
+      moved = std::move(copied);
+      EXPECT_EQ(moved.view(), t);
+      EXPECT_EQ(moved.holder_bits(), 0x40);
+      EXPECT_TRUE(copied.empty());  // NOLINT(bugprone-use-after-move): a move leaves it empty
+      PackedText<24> taken(std::move(moved));
+      EXPECT_EQ(taken.view(), t);
+      taken = *&taken;
+      EXPECT_EQ(taken.view(), t);
+    }
+    ColumnKey same(t + "x");
+    same = ColumnKey(t);
+    EXPECT_TRUE(same == key);
+    if (!key.in_block()) {
+      for (std::size_t i = 0; i < ColumnKey::kWords; ++i) EXPECT_EQ(same.word(i), key.word(i)) << i;
+    }
+  }
+}
+
+// A value reads as its kind: a number's text and a text's number are nothing, and a number keeps
+// its bits (NaN, -0).
+TEST(TableValues, CellValuesReadAsTheirKind) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    CellValue value;
+    CellValue::Kind kind;
+    std::string_view text;
+    double number;
+  };
+  const Case cases[] = {
+      {CellValue::empty(), CellValue::Kind::Empty, "", 0},
+      {CellValue(), CellValue::Kind::Empty, "", 0},
+      {txt(""), CellValue::Kind::Text, "", 0},
+      {txt("twenty-three-bytes-text"), CellValue::Kind::Text, "twenty-three-bytes-text", 0},
+      {txt("Berserk monster 1234567 Nausicaä"), CellValue::Kind::Text,
+       "Berserk monster 1234567 Nausicaä", 0},
+      {num(2.5), CellValue::Kind::Number, "", 2.5},
+      {num(-0.0), CellValue::Kind::Number, "", -0.0},
+      {num(nan), CellValue::Kind::Number, "", nan},
+  };
+  for (const Case& c : cases) {
+    for (const CellValue& v : {c.value, CellValue(c.value)}) {
+      EXPECT_EQ(v.kind(), c.kind);
+      EXPECT_EQ(v.is_empty(), c.kind == CellValue::Kind::Empty);
+      EXPECT_EQ(v.text(), c.text);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(v.number()), std::bit_cast<std::uint64_t>(c.number));
+    }
+  }
 }
 
 TEST(TableSearch, ValuesMatchByTheirLowerCasedText) {
@@ -111,9 +190,9 @@ TEST(TableFilter, AColumnTestGetsNoValueForMissingOrEmpty) {
         return true;
       });
   ResolvedFilter f{"c", FilterValue::of_text("x"), test};
-  EXPECT_TRUE(row_passes(std::vector<std::pair<std::string, CellValue>>{}, RowSearch{},
+  EXPECT_TRUE(row_passes(RowValues{}, RowSearch{},
                          std::span(&f, 1)));
-  EXPECT_TRUE(row_passes(std::vector<std::pair<std::string, CellValue>>{{"c", CellValue::empty()}},
+  EXPECT_TRUE(row_passes(RowValues{{"c", CellValue::empty()}},
                          RowSearch{}, std::span(&f, 1)));
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_FALSE(seen[0].has_value());
@@ -341,7 +420,7 @@ TEST(TableSort, RowListsSortInPlaceAsTheirValuesDo) {
       values.push_back(v.is_empty() ? std::nullopt : std::optional(v));
       const std::string key = "r" + std::to_string(i);
       // The sorted column is not first, and a row may lack it.
-      std::vector<std::pair<std::string, CellValue>> row_values = {
+      RowValues row_values = {
           {"other", num(static_cast<double>(i))}};
       if (rng() % 7 != 0) {
         row_values.emplace_back("v", std::move(v));
@@ -359,7 +438,7 @@ TEST(TableSort, RowListsSortInPlaceAsTheirValuesDo) {
         const ModelRow& want = rows[expected[j]];
         ASSERT_EQ(sorted[j].key, want.key) << "n " << n << " at " << j;
         ASSERT_EQ(sorted[j].values.size(), want.values.size());
-        EXPECT_EQ(sorted[j].values[0].second.number, want.values[0].second.number);
+        EXPECT_EQ(sorted[j].values[0].second.number(), want.values[0].second.number());
         ASSERT_EQ(keys_of(sorted[j].children), keys_of(want.children));
       }
     }
@@ -494,6 +573,10 @@ TEST(TablePages, ResetKeyComparesFieldByField) {
       {{mrow("a"), mrow("b", {}, {mrow("c")}), mrow("d")},
        {mrow("a"), mrow("b", {}, {mrow("c"), mrow("d")})}},
       {{mrow("a", {{"n", txt("1")}})}, {mrow("a", {{"n", num(1)}})}},
+      // A number is kept as its 8 bytes: a text of the same bytes is another value.
+      {{mrow("a", {{"n", txt(std::string("\0\0\0\0\0\0\xf0\x3f", 8))}})},
+       {mrow("a", {{"n", num(1)}})}},
+      {{mrow("a", {{"n", txt("")}})}, {mrow("a", {{"n", CellValue::empty()}})}},
   };
   for (const auto& [x, y] : apart) EXPECT_NE(hash(x), hash(y)) << x[0].key;
 
@@ -503,6 +586,10 @@ TEST(TablePages, ResetKeyComparesFieldByField) {
   std::vector<ModelRow> base = {
       mrow("k", {{"t", txt("")}, {"n", num(2.5)}, {"e", CellValue::empty()}}),
       mrow("row-1234", {{"a", txt("abc")}, {"bb", txt("abcdefg")}}),
+      // Around where a column key (15 bytes) and a text (23) stop fitting in place.
+      mrow("edge", {{"fifteen-bytes-k", txt("twenty-two-bytes-text.")},
+                    {"sixteen-bytes-ke", txt("twenty-three-bytes-text")},
+                    {"seven-b", txt("twenty-four-bytes-text..")}}),
       mrow("", {{"long column", txt("abcdefgh")}, {"x", txt("Berserk monster 123456")},
                 {"y", num(-0.0)}, {"z", txt("ÉTOILE")}},
            {mrow("child", {{"c", txt("0123456789abcdef0")}})}),
@@ -513,46 +600,57 @@ TEST(TablePages, ResetKeyComparesFieldByField) {
     EXPECT_NE(hash(base), base_hash) << what << " change " << changes;
     ++changes;
   };
-  auto each_text = [&](auto&& f) {
-    std::vector<ModelRow*> all;
-    for (ModelRow& r : base) {
-      all.push_back(&r);
-      for (ModelRow& c : r.children) all.push_back(&c);
-    }
-    for (ModelRow* r : all) {
-      f(r->key);
-      for (auto& [k, v] : r->values) {
-        f(k);
-        if (v.kind == CellValue::Kind::Text) f(v.text);
+  // Every key, column name and text, read as a string and written back whole.
+  struct Slot {
+    std::function<std::string()> get;
+    std::function<void(const std::string&)> set;
+  };
+  std::vector<Slot> slots;
+  std::vector<ModelRow*> all;
+  for (ModelRow& r : base) {
+    all.push_back(&r);
+    for (ModelRow& c : r.children) all.push_back(&c);
+  }
+  for (ModelRow* r : all) {
+    slots.push_back({[r] { return r->key; }, [r](const std::string& t) { r->key = t; }});
+    for (auto& entry : r->values) {
+      auto* e = &entry;
+      slots.push_back(
+          {[e] { return e->first.str(); }, [e](const std::string& t) { e->first = ColumnKey(t); }});
+      if (e->second.kind() == CellValue::Kind::Text) {
+        slots.push_back({[e] { return std::string(e->second.text()); },
+                         [e](const std::string& t) { e->second = txt(t); }});
       }
     }
-  };
-  each_text([&](std::string& text) {
+  }
+  for (const Slot& slot : slots) {
+    std::string text = slot.get();
     for (char& c : text) {
       for (const char flip : {'\x01', '\x80'}) {
         c = static_cast<char>(c ^ flip);
+        slot.set(text);
         expect_changed("byte");
         c = static_cast<char>(c ^ flip);
       }
     }
-    text.push_back('\0');  // a zero byte more
+    slot.set(text + '\0');  // a zero byte more
     expect_changed("length");
-    text.pop_back();
-  });
+    slot.set(text);
+  }
   for (ModelRow& r : base) {
     r.disabled = !r.disabled;
     expect_changed("disabled");
     r.disabled = !r.disabled;
     for (auto& [k, v] : r.values) {
       const CellValue kept = v;
-      if (v.kind == CellValue::Kind::Number) {
+      if (v.kind() == CellValue::Kind::Number) {
         for (int bit = 0; bit < 64; bit += 7) {
-          const std::uint64_t bits = std::bit_cast<std::uint64_t>(kept.number) ^ (1ULL << bit);
-          v.number = std::bit_cast<double>(bits);
+          const std::uint64_t bits = std::bit_cast<std::uint64_t>(kept.number()) ^ (1ULL << bit);
+          v = num(std::bit_cast<double>(bits));
           expect_changed("number bit");
         }
       }
-      v = v.kind == CellValue::Kind::Empty ? txt("") : CellValue::empty();
+      v = v.kind() == CellValue::Kind::Empty ? txt("") : CellValue::empty();
       expect_changed("kind");
       v = kept;
     }

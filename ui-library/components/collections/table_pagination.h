@@ -58,42 +58,25 @@ bool same_page_reset_key(const PageResetKey& a, const PageResetKey& b);
 // and never leaves the process, so it is a fast multiply-fold hash over whole words rather than a
 // keyed one: a table handed 10,000 fresh rows every render hashes them all each time. Each word is
 // one multiply in a chain, so the fewer words a row makes, the sooner it is hashed: a short
-// text is one word with its length, and a value's kind shares its column's first word. What is fed
-// in tells where it ends (each list's count and each text's length come first), so the chain keeps
-// no count of its words. Everything is inlined, so that a hasher held in a local keeps its state
+// text is one word with its length, and a value is fed as the words it is kept in, its kind in
+// their tag. What is fed in tells where it ends (each list's count and each text's length come
+// first), so the chain keeps no count of its words. Everything is inlined, so that a hasher held in a local keeps its state
 // in registers.
 #define VORL_HASH_INLINE [[gnu::always_inline]] inline
 class RowsHasher {
  public:
   VORL_HASH_INLINE void add_u64(std::uint64_t v) { mix(v); }
   VORL_HASH_INLINE void add_f64(double v) { mix(std::bit_cast<std::uint64_t>(v)); }  // bit pattern
-  VORL_HASH_INLINE void add_text(std::string_view text) { add_text_after(text, 0); }
-  VORL_HASH_INLINE void add_bool(bool v) { add_u64(v ? 1 : 0); }
-  // A row's value under its column: the value's kind rides in the column's first word, so that a
-  // number adds one word and nothing none.
-  VORL_HASH_INLINE void add_entry(std::string_view column, const CellValue& v) {
-    const auto kind = static_cast<std::uint64_t>(v.kind);
-    add_text_after(column, 4 | kind);
-    if (v.kind == CellValue::Kind::Text) {
-      add_text_after(v.text, kind);
-    } else if (v.kind == CellValue::Kind::Number) {
-      add_f64(v.number);
-    }
-  }
-  std::uint64_t finish() const;
-
- private:
-  // A text as words, with `tag` (below 8): up to 7 bytes in one word, the length
-  // and tag in its top byte; a longer text as a word of its length and tag with the top bit set,
-  // then whole words and its last 1 to 7 bytes zero-padded. Each form reads back to one text, so
-  // no field can run into the next.
-  VORL_HASH_INLINE void add_text_after(std::string_view text, std::uint64_t tag) {
+  // A text as words: up to 7 bytes in one word, the length in its top byte; a longer text as a
+  // word of its length with the top bit set, then whole words and its last 1 to 7 bytes
+  // zero-padded. Each form reads back to one text, so no field can run into the next.
+  VORL_HASH_INLINE void add_text(std::string_view text) {
     const std::size_t n = text.size();
     if (n < 8) {
-      mix(tail_word(text.data(), n) | (std::uint64_t{n} << 56) | (tag << 59));
+      mix(tail_word(text.data(), n) | (std::uint64_t{n} << 56));
       return;
     }
-    mix((std::uint64_t{n} << 8) | tag | (std::uint64_t{1} << 63));
+    mix((std::uint64_t{n} << 8) | (std::uint64_t{1} << 63));
     const char* p = text.data();
     std::size_t left = n;
     for (; left >= 8; p += 8, left -= 8) {
@@ -103,6 +86,32 @@ class RowsHasher {
     }
     if (left > 0) mix(tail_word(p, left));
   }
+  VORL_HASH_INLINE void add_bool(bool v) { add_u64(v ? 1 : 0); }
+  // A packed text as the words it is kept in: in place, first the word the text ends in with the
+  // tag (length, kind) as its top byte, then the words before it; in a block, first a word of the
+  // tag and length, then the block's words. The first word tells how many follow, so no part can
+  // run into the next, and a text in place is read with no load of variable length.
+  template <std::size_t N>
+  VORL_HASH_INLINE void add_packed(const PackedText<N>& t) {
+    const std::uint64_t tag = t.tag();
+    if ((tag & PackedText<N>::kBlock) == 0) {
+      const std::size_t end_word = (tag & PackedText<N>::kLengthBits) / 8;
+      mix(t.word(end_word) | (tag << 56));
+      for (std::size_t i = 0; i < end_word; ++i) mix(t.word(i));
+      return;
+    }
+    const std::size_t n = t.size();
+    mix((tag << 56) | n);
+    for (std::size_t i = 0; i < (n + 7) / 8; ++i) mix(t.block_word(i));
+  }
+  // A row's value under its column.
+  VORL_HASH_INLINE void add_entry(const ColumnKey& column, const CellValue& v) {
+    add_packed(column);
+    add_packed(v.packed());
+  }
+  std::uint64_t finish() const;
+
+ private:
   // Bytes p[0..n) (n < 8) as the low bytes of a word, the rest zero, without a copy of variable
   // length (a call of its own): two loads that overlap, or one byte.
   VORL_HASH_INLINE static std::uint64_t tail_word(const char* p, std::size_t n) {
@@ -162,9 +171,9 @@ void hash_row_list(RowsHasher& out, List& rows, Visit&& visit,
           __builtin_prefetch(block + b);
       }
       if (at + kAhead / 2 < n) {
-        // Every value's: a text that is not one points into its own value.
+        // Every value's: one kept in place points into its own value.
         for (const auto& [column, value] : row_at(at + kAhead / 2).values) {
-          __builtin_prefetch(value.text.data());
+          __builtin_prefetch(value.packed().data());
         }
       }
       Row& r = row_at(at);

@@ -16,14 +16,14 @@ namespace vorl::components {
 
 SortKey make_sort_key(const CellValue& value) {
   SortKey k;
-  switch (value.kind) {
+  switch (value.kind()) {
     case CellValue::Kind::Number:
-      k.rank = std::isnan(value.number) ? 1 : 0;
-      k.number = value.number;
+      k.rank = std::isnan(value.number()) ? 1 : 0;
+      k.number = value.number();
       break;
     case CellValue::Kind::Text:
       k.rank = 2;
-      k.text = table_lowercase(value.text);
+      k.text = table_lowercase(value.text());
       break;
     case CellValue::Kind::Empty:
       k.rank = 3;
@@ -128,16 +128,16 @@ void SortKeyTable::add(const CellValue* value, std::size_t position) {
     empties_.push_back(position);
     return;
   }
-  if (value->kind == CellValue::Kind::Number) {
-    if (std::isnan(value->number)) {
+  if (value->kind() == CellValue::Kind::Number) {
+    if (std::isnan(value->number())) {
       nans_.push_back(position);
     } else {
-      numbers_.push_back({number_order(value->number), position});
+      numbers_.push_back({number_order(value->number()), position});
     }
     return;
   }
   const std::size_t offset = bytes_.size();
-  velpra::text::append_lowercase(value->text, bytes_);
+  velpra::text::append_lowercase(value->text(), bytes_);
   const std::size_t length = bytes_.size() - offset;
   texts_.push_back({0, position, offset, length});
 }

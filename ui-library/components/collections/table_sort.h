@@ -155,7 +155,7 @@ void sort_row_list(std::vector<Row>& rows, const ColumnSort& sort) {
       }
       if (i + kAhead / 4 < n) {
         const auto& ahead = rows[i + kAhead / 4].values;
-        if (hint < ahead.size()) __builtin_prefetch(ahead[hint].second.text.data());
+        if (hint < ahead.size()) __builtin_prefetch(ahead[hint].second.packed().data());
       }
       keys.add(row_value_near(rows[i], sort.column, hint));
     }

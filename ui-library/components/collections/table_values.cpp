@@ -25,11 +25,11 @@ bool same_filters(const TableColumnFilters& a, const TableColumnFilters& b) {
 std::string table_lowercase(std::string_view text) { return velpra::text::lowercase(text); }
 
 std::string cell_value_text(const CellValue& value) {
-  switch (value.kind) {
+  switch (value.kind()) {
     case CellValue::Kind::Text:
-      return value.text;
+      return std::string(value.text());
     case CellValue::Kind::Number:
-      return velpra::text::plain_decimal(value.number);
+      return velpra::text::plain_decimal(value.number());
     case CellValue::Kind::Empty:
       break;
   }
@@ -40,10 +40,10 @@ bool value_contains_text(const CellValue& value, std::string_view needle, std::s
   if (value.is_empty()) return false;
   if (needle.empty()) return true;
   scratch.clear();
-  if (value.kind == CellValue::Kind::Text) {
-    velpra::text::append_lowercase(value.text, scratch);
+  if (value.kind() == CellValue::Kind::Text) {
+    velpra::text::append_lowercase(value.text(), scratch);
   } else {
-    velpra::text::append_lowercase(velpra::text::plain_decimal(value.number), scratch);
+    velpra::text::append_lowercase(velpra::text::plain_decimal(value.number()), scratch);
   }
   return scratch.find(needle) != std::string::npos;
 }
@@ -51,8 +51,8 @@ bool value_contains_text(const CellValue& value, std::string_view needle, std::s
 bool filter_value_matches(const std::optional<CellValue>& value, const FilterValue& filter) {
   if (!value || value->is_empty()) return false;
   if (filter.kind == FilterValue::Kind::Number) {
-    if (value->kind == CellValue::Kind::Number) return value->number == filter.number;
-    return table_lowercase(value->text).find(velpra::text::plain_decimal(filter.number)) !=
+    if (value->kind() == CellValue::Kind::Number) return value->number() == filter.number;
+    return table_lowercase(value->text()).find(velpra::text::plain_decimal(filter.number)) !=
            std::string::npos;
   }
   if (filter.text.empty()) return true;

@@ -1132,9 +1132,9 @@ std::shared_ptr<const std::vector<TableRow>> built_rows(const std::vector<std::s
       std::make_shared<const TableCellsBuilder>([](const TableRow& r, fw::Window&, fw::App&) {
         std::vector<TableCell> out;
         for (const auto& [column, value] : r.values) {
-          out.emplace_back(fw::AnyElement(fw::text(value.kind == CellValue::Kind::Text
-                                                       ? value.text
-                                                       : column + std::to_string(value.number))));
+          out.emplace_back(fw::AnyElement(fw::text(value.kind() == CellValue::Kind::Text
+                                                       ? std::string(value.text())
+                                                       : column.str() + std::to_string(value.number()))));
         }
         return out;
       });
@@ -1146,7 +1146,7 @@ std::shared_ptr<const std::vector<TableRow>> built_rows(const std::vector<std::s
   }
   rows[0].expanded_builder =
       std::make_shared<const TableContentBuilder>([](const TableRow& r, fw::Window&, fw::App&) {
-        return fw::AnyElement(fw::text("more about " + r.values[0].second.text));
+        return fw::AnyElement(fw::text("more about " + std::string(r.values[0].second.text())));
       });
   return std::make_shared<const std::vector<TableRow>>(std::move(rows));
 }
