@@ -826,6 +826,8 @@ std::optional<SceneScroll> scene_scroll(const Scene& before, const Scene& after,
       if (!r) r = scratch.before_reach[k - a_end + b_end];
     }
     found->swap(scratch.after_reach);
+    // The next search fills the storage the reaches of `before` were in.
+    scratch.after_reach = std::move(carried);
   }
   kept = std::move(scratch);
   return best;
