@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <unordered_map>
+#include <utility>
 
 #include "framework/text/text_system.h"
 
@@ -473,7 +474,12 @@ struct ScrollRun {
     return *before_reach[i];
   }
   Bounds reach_after(std::size_t j) const {
-    if (!after_reach[j]) after_reach[j] = reach(after[j]);
+    if (!after_reach[j]) {
+      // What did not change between the frames reaches where it did.
+      const std::size_t same = j < head ? j : j >= a_end ? j - a_end + b_end : before.size();
+      after_reach[j] =
+          same < before.size() && before_reach[same] ? *before_reach[same] : reach(after[j]);
+    }
     return *after_reach[j];
   }
 };
@@ -754,13 +760,17 @@ std::vector<Point> voted_steps(const std::vector<Primitive>& bs, const std::vect
 
 std::optional<SceneScroll> scene_scroll(const Scene& before, const Scene& after, Bounds viewport,
                                         float scale,
-                                        const std::function<Bounds(const Primitive&)>& reach) {
+                                        const std::function<Bounds(const Primitive&)>& reach,
+                                        FoundReaches* found) {
   const auto& bs = before.primitives;
   const auto& as = after.primitives;
   const std::size_t shorter = std::min(bs.size(), as.size());
   std::size_t head = 0;
   while (head < shorter && bs[head] == as[head]) ++head;
+  // The same scene: what was found of `before` is what there is of `after`.
   if (head == shorter && bs.size() == as.size()) return std::nullopt;
+  FoundReaches carried;
+  if (found) carried = std::exchange(*found, {});
   std::size_t tail = 0;
   while (tail < shorter - head && bs[bs.size() - 1 - tail] == as[as.size() - 1 - tail]) ++tail;
   const std::size_t b_end = bs.size() - tail, a_end = as.size() - tail;
@@ -777,7 +787,11 @@ std::optional<SceneScroll> scene_scroll(const Scene& before, const Scene& after,
   // frame to frame (taken out while in use, should a reach ever look for a scroll itself).
   thread_local ScrollScratch kept;
   ScrollScratch scratch = std::move(kept);
-  scratch.before_reach.assign(bs.size(), std::nullopt);
+  if (carried.size() == bs.size()) {
+    std::swap(scratch.before_reach, carried);
+  } else {
+    scratch.before_reach.assign(bs.size(), std::nullopt);
+  }
   scratch.after_reach.assign(as.size(), std::nullopt);
   const ScrollRun run{bs,
                       as,
@@ -801,6 +815,19 @@ std::optional<SceneScroll> scene_scroll(const Scene& before, const Scene& after,
       best_cost = cost;
       best = std::move(scroll);
     }
+  }
+  if (found) {
+    // What did not change and was not asked for is kept as found before.
+    for (std::size_t k = 0; k < head; ++k) {
+      if (!scratch.after_reach[k]) scratch.after_reach[k] = scratch.before_reach[k];
+    }
+    for (std::size_t k = a_end; k < as.size(); ++k) {
+      auto& r = scratch.after_reach[k];
+      if (!r) r = scratch.before_reach[k - a_end + b_end];
+    }
+    found->swap(scratch.after_reach);
+    // The next search fills the storage the reaches of `before` were in.
+    scratch.after_reach = std::move(carried);
   }
   kept = std::move(scratch);
   return best;

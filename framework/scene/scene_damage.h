@@ -45,6 +45,10 @@ struct SceneScroll {
   std::vector<Bounds> damage;
 };
 
+// What a scroll search found of a scene's primitives' reach, one slot a primitive (none: not
+// looked for), for the search from that scene to the next.
+using FoundReaches = std::vector<std::optional<Bounds>>;
+
 // The scroll from `before` to `after` at `scale` device pixels per px: the primitives that
 // changed are, but for a few, the same ones moved by one offset (a scrolled list, with rows
 // coming into view and a hovered row among them). When both scenes name scrolling areas, only the
@@ -53,9 +57,12 @@ struct SceneScroll {
 // or moving would spare too little. Moving `area` and painting
 // `damage` gives, pixel for pixel, what painting `after` does: whatever lies over or under the
 // moved pixels and did not move with them (a floating button, a backdrop that is not one flat
-// colour) is painted again where the move carried it.
+// colour) is painted again where the move carried it. `found`, when given, holds what the search
+// to `before` found of its reaches (or is empty) and is left holding what this one found of
+// `after`'s: a scroll's frames follow one another, and each frame's reaches are asked again.
 std::optional<SceneScroll> scene_scroll(const Scene& before, const Scene& after, Bounds viewport,
                                         float scale,
-                                        const std::function<Bounds(const Primitive&)>& reach);
+                                        const std::function<Bounds(const Primitive&)>& reach,
+                                        FoundReaches* found = nullptr);
 
 }  // namespace fw

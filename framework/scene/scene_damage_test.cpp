@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+
 namespace fw {
 namespace {
 
@@ -194,6 +197,52 @@ TEST(SceneScroll, AMovedRunMovesItsAreaAndRepaintsOnlyWhatItCannotMove) {
   EXPECT_TRUE(holds(under->damage, {{150, 100}, {40, 20}}));
   EXPECT_TRUE(holds(under->damage, {{150, 70}, {40, 20}}));
   EXPECT_LT(overlap(under->damage, under->area), 0.25f * 200 * 170);
+}
+
+// A scroll's frames in a row, each search handed what the one before found of the reaches:
+// the same scrolls as searches from nothing, with the reaches of the frame before not asked again.
+TEST(SceneScroll, ReachesFoundForAFrameServeTheSearchFromIt) {
+  // The badge floats over the list; the middle frame holds a row more, out of sight, so the
+  // badge's place in the list differs from frame to frame.
+  Scene middle = scrolled_rows(30, true);
+  middle.primitives.insert(middle.primitives.end() - 1, quad({{20, 700}, {200, 18}}));
+  const Scene frames[] = {scrolled_rows(0, true), middle, scrolled_rows(60, true)};
+  std::size_t asked = 0;
+  const std::function<Bounds(const Primitive&)> counted = [&](const Primitive& p) {
+    ++asked;
+    return primitive_reach(p);
+  };
+  FoundReaches found;
+  for (std::size_t k = 1; k < std::size(frames); ++k) {
+    const auto fresh = scene_scroll(frames[k - 1], frames[k], kViewport, 1, primitive_reach);
+    asked = 0;
+    const auto carried = scene_scroll(frames[k - 1], frames[k], kViewport, 1, counted, &found);
+    ASSERT_TRUE(fresh.has_value()) << k;
+    ASSERT_TRUE(carried.has_value()) << k;
+    EXPECT_EQ(carried->area, fresh->area) << k;
+    EXPECT_EQ(carried->offset, fresh->offset) << k;
+    EXPECT_EQ(carried->damage, fresh->damage) << k;
+    const auto& now = frames[k].primitives;
+    ASSERT_EQ(found.size(), now.size()) << k;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      if (found[i]) EXPECT_EQ(*found[i], primitive_reach(now[i])) << k << " primitive " << i;
+    }
+    // The backdrop and the badge did not change: their reaches are taken as found.
+    EXPECT_TRUE(found.front() && found.back()) << k;
+    if (k > 1) {
+      const std::size_t asked_carried = asked;
+      asked = 0;
+      scene_scroll(frames[k - 1], frames[k], kViewport, 1, counted);
+      EXPECT_LT(asked_carried, asked) << k;
+    }
+  }
+  // What was found of a scene of another length is not taken for this one.
+  FoundReaches other(3, Bounds{{0, 0}, {1, 1}});
+  const auto scroll = scene_scroll(frames[0], frames[1], kViewport, 1, primitive_reach, &other);
+  ASSERT_TRUE(scroll.has_value());
+  EXPECT_EQ(scroll->damage,
+            scene_scroll(frames[0], frames[1], kViewport, 1, primitive_reach)->damage);
+  EXPECT_EQ(other.size(), frames[1].primitives.size());
 }
 
 // `scrolled_rows` as a window records it: the list names its scrolling area.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace fw::platform {
 
@@ -47,6 +48,8 @@ bool names_a_step(const Scene& before, const Scene& after) {
 
 void PresentedFrame::forget() {
   valid_ = false;
+  shown_reaches_.clear();
+  prepared_reaches_.clear();
   drop_kept();
 }
 
@@ -66,6 +69,7 @@ QRegion PresentedFrame::prepare(ScenePainter& painter, const Scene& scene, const
   moved_ = QImage();
   moving_ = false;
   damage_ = QRegion();
+  prepared_reaches_.clear();
   // A step of a named area changes most of what it shows: the scroll's own search finds what to
   // paint, so both scenes are not walked for the change first. The search runs once a frame.
   std::optional<std::optional<SceneScroll>> searched;
@@ -93,12 +97,15 @@ QRegion PresentedFrame::prepare(ScenePainter& painter, const Scene& scene, const
 }
 
 std::optional<SceneScroll> PresentedFrame::find_scroll(ScenePainter& painter, const Scene& scene,
-                                                       const QImage& shown) const {
+                                                       const QImage& shown) {
   const float scale = surface_.scale;
   const QSize device(static_cast<int>(std::ceil(surface_.size.width() * scale)),
                      static_cast<int>(std::ceil(surface_.size.height() * scale)));
   if (shown.isNull() || shown.depth() != 32 || shown.size() != device) return std::nullopt;
-  return painter.scroll_between(shown_, scene, surface_.size, scale);
+  // Left holding `scene`'s: they are the shown frame's only once it is painted.
+  prepared_reaches_ = std::move(shown_reaches_);
+  shown_reaches_.clear();
+  return painter.scroll_between(shown_, scene, surface_.size, scale, &prepared_reaches_);
 }
 
 bool PresentedFrame::take_scroll(const SceneScroll& scroll, const QImage& shown,
@@ -172,6 +179,8 @@ void PresentedFrame::paint(ScenePainter& painter, const Scene& scene, QPainter& 
   moved_ = QImage();
   moving_ = false;
   shown_ = scene;
+  shown_reaches_ = std::move(prepared_reaches_);
+  prepared_reaches_.clear();
   valid_ = true;
 }
 

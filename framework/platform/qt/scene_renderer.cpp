@@ -552,10 +552,11 @@ std::function<Bounds(const Primitive&)> ScenePainter::reach_fn() {
 }
 
 std::optional<SceneScroll> ScenePainter::scroll_between(const Scene& before, const Scene& after,
-                                                        QSize size, float scale) {
+                                                        QSize size, float scale,
+                                                        FoundReaches* found) {
   const Bounds viewport{{0, 0},
                         {static_cast<float>(size.width()), static_cast<float>(size.height())}};
-  return scene_scroll(before, after, viewport, scale, reach_fn());
+  return scene_scroll(before, after, viewport, scale, reach_fn(), found);
 }
 
 void ScenePainter::paint_within(const Scene& scene, QPainter& p, float scale,

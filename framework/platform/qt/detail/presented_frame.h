@@ -54,7 +54,7 @@ class PresentedFrame {
   void drop_kept();
   // The scroll from the shown frame to `scene`, when the device's pixels `shown` can be moved.
   std::optional<SceneScroll> find_scroll(ScenePainter& painter, const Scene& scene,
-                                         const QImage& shown) const;
+                                         const QImage& shown);
   // Takes `scroll` when moving pixels spares painting what `changed` holds (none: not found
   // yet); false when it takes none.
   bool take_scroll(const SceneScroll& scroll, const QImage& shown, const QRegion* changed);
@@ -64,6 +64,8 @@ class PresentedFrame {
   bool valid_ = false;
   Surface surface_;
   Scene shown_;
+  // What the searches found of the reaches of `shown_`'s primitives, and of the scene prepared.
+  FoundReaches shown_reaches_, prepared_reaches_;
   QRegion region_;
   // The pixels of `shown_`'s first `kept_` primitives alone.
   QImage under_;

@@ -90,9 +90,9 @@ class ScenePainter {
   QRegion changed_region(const Scene& before, const Scene& after, QSize size);
 
   // The scroll from `before` to `after` on a device of `size` logical px at `scale`, if the
-  // change is one (`scene_scroll`).
+  // change is one (`scene_scroll`, with what was found of the reaches carried in `found`).
   std::optional<SceneScroll> scroll_between(const Scene& before, const Scene& after, QSize size,
-                                            float scale);
+                                            float scale, FoundReaches* found = nullptr);
 
   RendererCaches caches() const;
 
