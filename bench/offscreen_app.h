@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "framework/app/app.h"
+#include "framework/app/application.h"
 #include "framework/platform/qt/detail/presented_frame.h"
 #include "framework/platform/qt/detail/qt_scene_painter.h"
 #include "framework/platform/qt/qt_platform.h"
@@ -28,6 +29,9 @@ struct OffscreenApp {
   explicit OffscreenApp(fw::Size viewport)
       : backing(static_cast<int>(viewport.width), static_cast<int>(viewport.height),
                 QImage::Format_ARGB32_Premultiplied) {
+    // The allocator as the program sets it up: with glibc's own thresholds instead, a scroll
+    // through the library took and gave back a mapping for each picture-sized block.
+    fw::apply_allocator_settings();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     platform = fw::platform::make_qt_platform();
     app = fw::App::create(platform);
