@@ -80,6 +80,35 @@ TEST_F(LoadedImage, AnErrorShowsTheFailurePlaceholderAndAPendingLoadStartsAgain)
   EXPECT_TRUE(w.find("loading"));
 }
 
+// A pending load waits out the placeholder's delay in frames of its own; with no loading
+// placeholder there is nothing to wait for, and the loader alone draws the view again.
+TEST(LoadedImagePending, AsksForFramesOnlyWhileAPlaceholderIsDue) {
+  struct Case {
+    const char* name;
+    bool placeholder;
+    bool frames;
+  } cases[] = {{"with a placeholder", true, true}, {"without one", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestApp t;
+    testing::TestWindow w(t, {100, 100}, [&](Window&, App&) {
+      LoadedImg image("picture", [](Window&, App&) {
+        return std::optional<std::expected<std::shared_ptr<const RenderImage>, std::string>>();
+      });
+      image.size(px(40));
+      if (c.placeholder) {
+        image = std::move(image).loading(
+            [](Window&, App&) { return AnyElement(div().id("loading").size(px(4))); });
+      }
+      return AnyElement(div().child(std::move(image)));
+    });
+    EXPECT_EQ(w.window().needs_draw(), c.frames);
+    w.advance_clock(250ms);
+    EXPECT_EQ(w.find("loading").has_value(), c.placeholder);
+    EXPECT_FALSE(w.window().needs_draw());
+  }
+}
+
 // A loader's picture of another size is made for the box on the background executor: the first
 // one shows once it is made, and when the box changes the last one stays until the next is in; a
 // picture smaller than its box is drawn as it came.

@@ -58,18 +58,23 @@ layout::NodeId LoadedImg::request_layout(Window& window, App& app) {
   placeholder_ = AnyElement();
   auto answer = loader_(window, app);
   if (!answer) {
-    // Pending: the start is kept while the load stays pending in consecutive frames.
-    const Instant now = app.now();
-    const Instant since = window.with_element_state<Instant>(
-        "pending-since", [&](std::optional<Instant> kept, Window&) {
-          const Instant start = kept.value_or(now);
-          return std::pair{start, start};
-        });
-    if (now - since >= kLoadingPlaceholderDelay) {
-      if (loading_) placeholder_ = loading_(window, app);
-    } else {
-      // Draw again when the placeholder is due.
-      window.request_animation_frame();
+    // Pending: the start is kept while the load stays pending in consecutive frames. Without a
+    // placeholder there is nothing to wait for (the loader draws the view again when its load
+    // ends): a screen of covers coming into view kept a state each and drew their views on every
+    // frame for the delay.
+    if (loading_) {
+      const Instant now = app.now();
+      const Instant since = window.with_element_state<Instant>(
+          "pending-since", [&](std::optional<Instant> kept, Window&) {
+            const Instant start = kept.value_or(now);
+            return std::pair{start, start};
+          });
+      if (now - since >= kLoadingPlaceholderDelay) {
+        placeholder_ = loading_(window, app);
+      } else {
+        // Draw again when the placeholder is due.
+        window.request_animation_frame();
+      }
     }
   } else if (!answer->has_value()) {
     if (failure_) placeholder_ = failure_(window, app);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "framework/accessibility/accessibility.h"
 #include "framework/diag/panic.h"
@@ -100,11 +101,13 @@ PrefixHashes prefix_hashes(const GlobalElementId& id) {
 
 namespace {
 
-// Part by part; a prefix comes before the lists it begins.
+// Part by part; a prefix comes before the lists it begins. The parts are compared as bytes, not
+// as numbers: any order of the parts keeps the lists under a prefix together, and the paths of
+// neighbouring states share most of their parts, which one memcmp passes faster than a loop.
 int compare_hashes(const PrefixHashes& a, const PrefixHashes& b) {
   const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  if (n > 0) {
+    if (int c = std::memcmp(a.data(), b.data(), n * sizeof(std::size_t))) return c;
   }
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }

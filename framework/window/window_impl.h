@@ -103,6 +103,33 @@ struct LayerSlot {
   LayerAnimation animation;
   std::uint64_t drawn = 0;
 };
+// A layer's path with its hash: a layer is set and entered at the window's current path, whose
+// hash the window keeps, and hashing the whole path again for each look-up and insert cost more
+// than the look-ups.
+struct LayerProbe {
+  const GlobalElementId& id;
+  std::size_t hash = 0;  // hash_value(id)
+};
+struct LayerKey {
+  GlobalElementId id;
+  std::size_t hash = 0;  // hash_value(id)
+};
+struct LayerIdHash {
+  using is_transparent = void;
+  std::size_t operator()(const LayerKey& k) const { return k.hash; }
+  std::size_t operator()(const LayerProbe& p) const { return p.hash; }
+};
+struct LayerIdEqual {
+  using is_transparent = void;
+  bool operator()(const LayerKey& a, const LayerKey& b) const {
+    return a.hash == b.hash && a.id == b.id;
+  }
+  bool operator()(const LayerProbe& a, const LayerKey& b) const {
+    return a.hash == b.hash && a.id == b.id;
+  }
+  bool operator()(const LayerKey& a, const LayerProbe& b) const { return (*this)(b, a); }
+};
+using LayerTable = std::unordered_map<LayerKey, LayerSlot, LayerIdHash, LayerIdEqual>;
 
 // An animated layer drawn in a frame: its element, the layer around it, the element's bounds and
 // the transform in force where it began, and what was last presented for it.
@@ -622,11 +649,11 @@ struct Window::Impl {
   std::shared_ptr<int> alive = std::make_shared<int>(0);  // callbacks find the window through it
 
   // Layer animation.
-  std::unordered_map<GlobalElementId, LayerSlot> layer_table;
+  LayerTable layer_table;
   // A drawn layer's animation: the one it found when drawn, else looked up.
   LayerSlot* slot_of(const FrameLayer& layer) {
     if (layer.slot) return layer.slot;
-    auto found = layer_table.find(*layer.id);
+    auto found = layer_table.find(LayerProbe{*layer.id, hash_value(*layer.id)});
     return found == layer_table.end() ? nullptr : &found->second;
   }
   std::unordered_map<GlobalElementId, DragOffsetEntry> drag_offsets;

@@ -9,6 +9,11 @@
 namespace fw {
 namespace {
 
+// `id` with its hash: the window keeps its current path's.
+LayerProbe layer_probe(const GlobalElementId& id, const Window& window) {
+  return {id, &id == &window.current_global_id() ? window.current_id_hash() : hash_value(id)};
+}
+
 Vec2 drag_value(const std::unordered_map<GlobalElementId, DragOffsetEntry>& drags,
                 const GlobalElementId& id, Instant now) {
   auto found = drags.find(id);
@@ -74,12 +79,15 @@ bool binding_running(const ChannelBinding& b, Instant now,
 }  // namespace
 
 void Window::set_layer_animation(const GlobalElementId& id, LayerAnimation animation) {
-  auto [at, added] = impl_->layer_table.try_emplace(id);
+  auto& table = impl_->layer_table;
+  const LayerProbe probe = layer_probe(id, *this);
+  auto at = table.find(probe);
+  if (at == table.end()) at = table.emplace(LayerKey{id, probe.hash}, LayerSlot{}).first;
   at->second.animation = std::move(animation);
 }
 
 std::optional<LayerValues> Window::layer_values(const GlobalElementId& id, App& app) const {
-  auto found = impl_->layer_table.find(id);
+  auto found = impl_->layer_table.find(layer_probe(id, *this));
   if (found == impl_->layer_table.end()) return std::nullopt;
   return sample_animation(id, found->second.animation, animation_now(app), impl_->drag_offsets);
 }
@@ -88,7 +96,7 @@ std::uint32_t Window::enter_layer(const GlobalElementId& id, const Bounds& bound
   auto& im = *impl_;
   std::uint32_t index = 0;
   if (im.phase == WindowPhase::Prepaint) {
-    auto found = im.layer_table.find(id);
+    auto found = im.layer_table.find(layer_probe(id, *this));
     LayerSlot* slot = found == im.layer_table.end() ? nullptr : &found->second;
     // Elements enter their layers at their own path: the frame's shared copy of it serves.
     auto shared = &id == &id_path_ ? shared_global_id()

@@ -1383,6 +1383,35 @@ std::optional<Hsla> tint_of(const Scene& scene) {
   return std::nullopt;
 }
 
+// What a layer sets at its path is what it enters there and what the window tells of it: content
+// inside reads the layer's translation in prepaint, whether looked up at the window's current
+// path or at a copy of it.
+TEST(LayerTable, ALayerFindsItsAnimationAtItsOwnPath) {
+  TestApp t;
+  std::optional<Transform> inside;
+  std::optional<LayerValues> told;
+  testing::TestWindow w(t, {100, 100}, [&](Window&, App&) {
+    LayerHooks hooks;
+    hooks.animation = [](const Bounds&, Window&, App&) {
+      LayerAnimation a;
+      a.targets[0] = Vec2{10, 4};
+      return a;
+    };
+    hooks.prepaint = [&](const Bounds&, Window& window, App& app) {
+      inside = window.layer_transform_in_force();
+      const GlobalElementId copy = window.current_global_id();
+      told = window.layer_values(copy, app);
+    };
+    return AnyElement(div().id("outer").child(AnyElement(
+        LayerElement("moved", AnyElement(div().w(px(20)).h(px(20))), std::move(hooks)))));
+  });
+  ASSERT_TRUE(inside && told);
+  EXPECT_FLOAT_EQ(inside->tx, 10);
+  EXPECT_FLOAT_EQ(inside->ty, 4);
+  EXPECT_FLOAT_EQ(told->x, 10);
+  EXPECT_FLOAT_EQ(told->y, 4);
+}
+
 // A cached card view (made with the render counter, the click list and `extra`) in a `Scroller`
 // in a test window, drawn once.
 template <class View>

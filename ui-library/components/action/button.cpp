@@ -353,22 +353,27 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
     (void)std::move(root).on_hover(std::move(on_hover));
 
     // From the element pool, and held by one pointer the listener keeps in itself: the record
-    // by value made the listener allocate its own block for every button on every frame.
+    // by value made the listener allocate its own block for every button on every frame. The
+    // button's own parts are not read again: they move in.
+    const bool links = link_target.has_value();
     auto record = std::allocate_shared<const ButtonClickRecord>(
         fw::PooledAllocator<ButtonClickRecord>(),
-        ButtonClickRecord{on_click, on_click_async, submit_target, loading_auto,
+        ButtonClickRecord{std::move(on_click), std::move(on_click_async), std::move(submit_target),
+                          loading_auto,
                           loading_flag ? loading_flag->downgrade() : fw::WeakEntity<bool>(),
-                          link_target, navigator});
+                          std::move(link_target), std::move(navigator)});
+    // A click of another mouse button follows the link through the same record: a copy of the
+    // target and the navigator was one more block for every link button drawn.
+    if (links) {
+      (void)std::move(root).on_aux_click(
+          [record](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+            follow_link_click(*record->link_target, record->navigator, e, w, a);
+          });
+    }
     (void)std::move(root).on_click(
         [record = std::move(record)](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
           activate_button(*record, e, w, a);
         });
-    if (link_target) {
-      (void)std::move(root).on_aux_click([target = *link_target, nav = navigator](
-                                             const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-        follow_link_click(target, nav, e, w, a);
-      });
-    }
     if (!default_on_press) {
       for (auto b : {fw::MouseButton::Left, fw::MouseButton::Right, fw::MouseButton::Middle}) {
         (void)std::move(root).capture_mouse_down(

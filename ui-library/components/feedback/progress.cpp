@@ -120,19 +120,20 @@ fw::AnyElement Progress::render(fw::Window& window, fw::App& app) && {
     window.request_animation_frame();
   }
 
-  fw::Div indicator = fw::div().id("indicator").absolute().rounded(9999).bg(indicator_color);
+  // The boxes are set up where they stand: a bar coming into view (a card, a list row) moved and
+  // reassigned each one twice over.
+  fw::Div indicator;
+  indicator.id("indicator").absolute().rounded(9999).bg(indicator_color);
   if (vertical) {
-    indicator = fw::Div(std::move(indicator)
-                            .left(fw::px(0))
-                            .right(fw::px(0))
-                            .top(fw::layout::percent(start * 100))
-                            .h(fw::layout::percent(length * 100)));
+    indicator.left(fw::px(0))
+        .right(fw::px(0))
+        .top(fw::layout::percent(start * 100))
+        .h(fw::layout::percent(length * 100));
   } else {
-    indicator = fw::Div(std::move(indicator)
-                            .top(fw::px(0))
-                            .bottom(fw::px(0))
-                            .left(fw::layout::percent(start * 100))
-                            .w(fw::layout::percent(length * 100)));
+    indicator.top(fw::px(0))
+        .bottom(fw::px(0))
+        .left(fw::layout::percent(start * 100))
+        .w(fw::layout::percent(length * 100));
   }
   fw::AnyElement shown(std::move(indicator));
   // Slide mode: one linear loop of twice the duration from this render, moving the indicator by
@@ -159,17 +160,19 @@ fw::AnyElement Progress::render(fw::Window& window, fw::App& app) && {
     looped.bindings[0] = std::move(binding);
     shown = std::move(looped).into_element();
   }
-  fw::Div track = fw::div()
-                      .id("track")
-                      .relative()
-                      .overflow_hidden()
-                      .rounded(9999)
-                      .bg(t.surface_emphasis)
-                      .flex_grow(0)
-                      .flex_shrink(0);
-  track = vertical
-              ? fw::Div(std::move(track).w(fw::px(step.thickness)).h(fw::layout::percent(100)))
-              : fw::Div(std::move(track).h(fw::px(step.thickness)).w(fw::layout::percent(100)));
+  fw::Div track;
+  track.id("track")
+      .relative()
+      .overflow_hidden()
+      .rounded(9999)
+      .bg(t.surface_emphasis)
+      .flex_grow(0)
+      .flex_shrink(0);
+  if (vertical) {
+    track.w(fw::px(step.thickness)).h(fw::layout::percent(100));
+  } else {
+    track.h(fw::px(step.thickness)).w(fw::layout::percent(100));
+  }
   if (track_length) {
     track = fw::Div(std::move(track).on_bounds(
         [track_length, vertical = vertical](const fw::Bounds& b, fw::Window&, fw::App&) {
@@ -178,7 +181,14 @@ fw::AnyElement Progress::render(fw::Window& window, fw::App& app) && {
   }
   track.child(std::move(shown));
 
-  fw::accessibility::Properties props;
+  fw::Div root;
+  root.id(std::move(id)).flex().gap(fw::rems(0.5f));
+  if (vertical) {
+    root.flex_row_reverse().h(fw::layout::percent(100));
+  } else {
+    root.flex_col().w(fw::layout::percent(100));
+  }
+  fw::accessibility::Properties& props = root.accessibility_in_place();
   props.role = fw::accessibility::Role::ProgressBar;
   props.min = 0;
   props.max = maximum;
@@ -186,9 +196,6 @@ fw::AnyElement Progress::render(fw::Window& window, fw::App& app) && {
     props.value_now = std::clamp(*value, 0.0f, maximum);
     props.value_text = std::to_string(static_cast<int>(*percent)) + "%";
   }
-  fw::Div root = fw::div().id(id).flex().gap(fw::rems(0.5f)).accessibility(std::move(props));
-  root = vertical ? fw::Div(std::move(root).flex_row_reverse().h(fw::layout::percent(100)))
-                  : fw::Div(std::move(root).flex_col().w(fw::layout::percent(100)));
 
   const auto text_box = [&](std::string text, fw::Hsla colour) {
     return fw::div()

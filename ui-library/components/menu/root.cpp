@@ -286,31 +286,35 @@ fw::AnyElement unbuilt_dropdown_trigger(const DropdownMenu& menu, fw::AnyElement
                                         fw::Window& window) {
   fw::Div trigger_box = menu_trigger_box(menu.id, menu.shrinkable_trigger);
   if (!menu.disabled) {
-    MenuOpenRequest request{&window, window.lifetime(), window.shared_global_id(), menu.id};
-    const auto ask = [request, view = window.current_view()](bool keyboard, fw::Window& w,
-                                                             fw::App& a) {
-      MenuOpenRequest r = request;
+    // One request the press and the keys share, held by one pointer each listener keeps in
+    // place: copies of it in both were two blocks and five copies for every trigger drawn.
+    struct Asked {
+      MenuOpenRequest request;
+      std::optional<fw::EntityId> view;
+    };
+    auto asked = std::make_shared<const Asked>(Asked{
+        {&window, window.lifetime(), window.shared_global_id(), menu.id}, window.current_view()});
+    auto ask = [asked = std::move(asked)](bool keyboard, fw::Window& w, fw::App& a) {
+      MenuOpenRequest r = asked->request;
       r.keyboard = keyboard;
       r.frame = w.frame_number();
       request_menu_open(std::move(r), a);
-      if (view) {
-        a.notify(*view);
+      if (asked->view) {
+        a.notify(*asked->view);
       } else {
         w.refresh();
       }
     };
-    trigger_box = fw::Div(
-        std::move(trigger_box)
-            .on_mouse_down(fw::MouseButton::Left,
-                           [ask](const fw::MouseDownEvent&, fw::Window& w, fw::App& a) {
-                             ask(false, w, a);
-                           })
-            .on_key_down([ask](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-              const std::string& key = e.keystroke.key;
-              if (key != "down" && key != "enter" && key != "space") return;
-              w.stop_propagation();
-              ask(true, w, a);
-            }));
+    (void)std::move(trigger_box)
+        .on_mouse_down(fw::MouseButton::Left, [ask](const fw::MouseDownEvent&, fw::Window& w,
+                                                    fw::App& a) { ask(false, w, a); });
+    (void)std::move(trigger_box)
+        .on_key_down([ask = std::move(ask)](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+          const std::string& key = e.keystroke.key;
+          if (key != "down" && key != "enter" && key != "space") return;
+          w.stop_propagation();
+          ask(true, w, a);
+        });
   }
   trigger_box.child(std::move(trigger));
   return fw::AnyElement(menu_wrapper(fw::div().id(menu.id).relative(), std::move(trigger_box),
