@@ -703,6 +703,84 @@ TEST(TablePages, TheRowsHashVisitsEachRowOnceInPreorder) {
   }
 }
 
+// A list compared with the words kept of another is found equal exactly when it would hash the
+// same, and then shows the caller the rows the hash pass shows: an equal copy, a change of one
+// value at the end, of a child deep in a tree, of a key, a flag, a text across the edge of its
+// block, a column key, and lists of another length or shape. The kept list has texts in place and
+// in blocks, keys of 8 bytes and longer, and trees below a flat start.
+TEST(TablePages, AListComparedWithTheKeptWordsIsEqualWhereItsHashIs) {
+  using Rows = std::vector<ModelRow>;
+  const Rows kept = {
+      mrow("a", {{"t", txt("Berserk monster 123456")}, {"n", num(2.5)}, {"e", CellValue::empty()}}),
+      mrow("row-key8", {{"t", txt("twenty-three-bytes-text")}, {"long column key!", txt("x")}}),
+      mrow("a key longer than a word", {{"t", txt("twenty-four-bytes-text..")}, {"n", num(-0.0)}},
+           {mrow("c1", {{"t", txt("ÉTOILE")}}),
+            mrow("c2", {}, {mrow("g1", {{"n", num(7)}}), mrow("g2", {{"t", txt("deep")}})})}),
+      mrow("z", {{"n", num(kNaN)}}),
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Rows&)> change;
+  };
+  const Case cases[] = {
+      {"an equal copy", [](Rows&) {}},
+      {"the last value", [](Rows& r) { r[3].values[0].second = num(1); }},
+      {"a value deep in a tree",
+       [](Rows& r) { r[2].children[1].children[1].values[0].second = txt("deeP"); }},
+      {"a child's key", [](Rows& r) { r[2].children[1].children[0].key = "g0"; }},
+      {"a child more", [](Rows& r) { r[2].children[1].children.push_back(mrow("g3")); }},
+      {"a child less", [](Rows& r) { r[2].children[1].children.pop_back(); }},
+      {"a row more", [](Rows& r) { r.push_back(mrow("y")); }},
+      {"a row less", [](Rows& r) { r.pop_back(); }},
+      {"no rows", [](Rows& r) { r.clear(); }},
+      {"a long key", [](Rows& r) { r[2].key.back() = 'Y'; }},
+      {"a key of a word", [](Rows& r) { r[1].key = "row-key9"; }},
+      {"a disabled flag", [](Rows& r) { r[1].disabled = true; }},
+      {"a text into its block",
+       [](Rows& r) { r[1].values[0].second = txt("twenty-three-bytes-text!"); }},
+      {"a text out of its block",
+       [](Rows& r) { r[2].values[0].second = txt("twenty-four-bytes-text."); }},
+      {"a text in its block",
+       [](Rows& r) { r[0].values[0].second = txt("Berserk monster 123457"); }},
+      {"a column key in its block",
+       [](Rows& r) { r[1].values[1].first = ColumnKey("long column key?"); }},
+      {"a column key in place", [](Rows& r) { r[0].values[1].first = ColumnKey("m"); }},
+      {"a kind", [](Rows& r) { r[0].values[2].second = txt(""); }},
+      {"a value less", [](Rows& r) { r[0].values.pop_back(); }},
+      {"the same rows under other parents",
+       [](Rows& r) {
+         ModelRow g = std::move(r[2].children[1].children[1]);
+         r[2].children[1].children.pop_back();
+         r[2].children.push_back(std::move(g));
+       }},
+  };
+  auto hash = [](const Rows& rows) {
+    RowsHasher h;
+    hash_row_list(h, rows);
+    return h.finish();
+  };
+  std::vector<std::uint64_t> words;
+  record_row_words(words, kept);
+  const std::uint64_t kept_hash = hash(kept);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows rows = kept;
+    c.change(rows);
+    const bool equal = hash(rows) == kept_hash;
+    std::vector<std::string> compared, hashed;
+    std::vector<ModelRow*> compared_walk, hashed_walk;
+    auto seen = [](std::vector<std::string>& out) {
+      return [&out](const ModelRow& r, bool top) { out.push_back((top ? "top " : "") + r.key); };
+    };
+    EXPECT_EQ(same_row_words(words, rows, seen(compared), &compared_walk), equal);
+    if (!equal) continue;
+    RowsHasher h;
+    hash_row_list(h, rows, seen(hashed), &hashed_walk);
+    EXPECT_EQ(compared, hashed);
+    EXPECT_EQ(compared_walk, hashed_walk);
+  }
+}
+
 TEST(TableColumnWidths, BoundsExplicitAndEffective) {
   struct Case {
     ColumnSizing column;
