@@ -151,9 +151,9 @@ VORL_HASH_INLINE void ask_for_rows_ahead(RowAt&& row_at, std::size_t at, std::si
       __builtin_prefetch(block + b);
   }
   if (at + kAhead / 2 < n) {
-    // Every value's: one kept in place points into its own value.
+    // A text in place came with the row's values: only those in a block are elsewhere.
     for (const auto& [column, value] : row_at(at + kAhead / 2).values) {
-      __builtin_prefetch(value.packed().data());
+      if (value.packed().in_block()) __builtin_prefetch(value.packed().data());
     }
   }
 }
@@ -281,9 +281,10 @@ VORL_HASH_INLINE bool same(const PackedText<N>& t, const std::uint64_t*& at,
   }
   const std::size_t words = (t.size() + 7) / 8;
   if (differs != 0 || static_cast<std::size_t>(end - at) < kWords + words) return false;
-  const bool equal = std::memcmp(t.data(), at + kWords, 8 * words) == 0;  // both zero-padded
+  // Word by word, both zero-padded: a call to compare a few words would cost more than they do.
+  for (std::size_t i = 0; i < words; ++i) differs |= t.block_word(i) ^ at[kWords + i];
   at += kWords + words;
-  return equal;
+  return differs == 0;
 }
 
 template <class Row>
@@ -372,8 +373,12 @@ bool same_row_words(const std::vector<std::uint64_t>& kept, List& rows, Visit&& 
   auto compare_rows = [&visit, end](const std::uint64_t*& at_kept, std::size_t at, std::size_t n,
                                     auto row_at, auto top_level, bool flat) {
     const std::uint64_t* words = at_kept;
+    // The kept words are read from memory again each frame, a few rows' worth ahead.
+    constexpr std::size_t kWordsAhead = 256;
+    const std::uint64_t* asked = words;
     for (; at < n; ++at) {
       ask_for_rows_ahead(row_at, at, n);
+      for (; asked < words + kWordsAhead && asked < end; asked += 8) __builtin_prefetch(asked);
       Row& r = row_at(at);
       if (flat && !r.children.empty()) break;
       visit(r, top_level(r));
