@@ -129,9 +129,6 @@ struct DirectRowsEntry {
   std::shared_ptr<const std::vector<TableRow>> source;  // the caller's kept list, if it was one
   std::vector<const TableRow*> source_places;           // its rows in preorder
   std::vector<PlacedRow> top, body, bottom;
-  // The words of the rows last found equal to those it was derived from (`record_row_words`), or
-  // none: a list handed anew is compared with them rather than hashed.
-  std::vector<std::uint64_t> words;
 };
 
 std::vector<PlacedRow> placed_rows(const std::vector<TableRow>& rows) {
@@ -171,39 +168,27 @@ struct GivenRowsScan {
   bool builders = false;            // some row holds a cells or expanded builder
   std::vector<std::uint8_t> pins;   // of the top-level rows, as `pin_code` gives them
   std::vector<TableRow*> preorder;  // with trees, of a list the render owns
-  bool compared = false;            // found equal to the words kept, so not hashed
 };
 
 // A list the render owns (not const) is also walked in preorder for it, as it moves its shown rows
-// out through that walk. Where `kept` holds the words of the rows it was last read from, a list
-// making the same words has its hash, and is only compared with them.
+// out through that walk.
 template <class List>
-GivenRowsScan scan_row_list(List& rows, const DirectRowsEntry* kept) {
+GivenRowsScan scan_row_list(List& rows) {
   GivenRowsScan s;
   s.pins.reserve(rows.size());
-  // Inlined into both passes, which call it for every row.
-  auto visit = [&s](const TableRow& r, bool top) __attribute__((always_inline)) {
+  auto visit = [&s](const TableRow& r, bool top) {
     s.builders = s.builders || r.cells_builder || r.expanded_builder;
     if (top) {
       s.trees = s.trees || !r.children.empty();
       s.pins.push_back(pin_code(r.pin));
     }
   };
-  std::vector<std::remove_reference_t<decltype(rows[0])>*>* walk = nullptr;
-  if constexpr (!std::is_const_v<List>) walk = &s.preorder;
-  if (kept && !kept->words.empty()) {
-    if (same_row_words(kept->words, rows, visit, walk)) {
-      s.hash = kept->rows_hash;
-      s.compared = true;
-      return s;
-    }
-    // What the rows up to the one that differs showed is read again with their hash.
-    s.trees = s.builders = false;
-    s.pins.clear();
-    s.preorder.clear();
-  }
   RowsHasher h;
-  hash_row_list(h, rows, visit, walk);
+  if constexpr (std::is_const_v<List>) {
+    hash_row_list(h, rows, visit, nullptr);
+  } else {
+    hash_row_list(h, rows, visit, &s.preorder);
+  }
   s.hash = h.finish();
   return s;
 }
@@ -973,10 +958,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   std::optional<GivenRowsScan> scan;
   auto scan_given = [&]() -> GivenRowsScan& {
     if (!scan) {
-      const auto& cache = table_caches().direct_rows;
-      const auto found = cache.find(identity);
-      const DirectRowsEntry* kept = found != cache.end() ? &found->second : nullptr;
-      scan = shared_rows ? scan_row_list(*shared_rows, kept) : scan_row_list(rows, kept);
+      scan = shared_rows ? scan_row_list(*shared_rows) : scan_row_list(rows);
     }
     return *scan;
   };
@@ -1317,9 +1299,6 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
         same_direct_rows_key(kept_order->second.key, *order_key, *expanded_shared) &&
         (drag || kept_order->second.rows_hash == order_hash)) {
       DirectRowsEntry& reused = kept_order->second;
-      // Hashed and found equal: the next list is compared with its words (before the shown rows
-      // leave it).
-      if (scan && !scan->compared) record_row_words(reused.words, given);
       if (shared_rows && !kept_list) {
         // An equal list handed anew: it is the one read from now on.
         reused.source = shared_rows;

@@ -63,25 +63,6 @@ bool same_page_reset_key(const PageResetKey& a, const PageResetKey& b);
 // first), so the chain keeps no count of its words. Everything is inlined, so that a hasher held in a local keeps its state
 // in registers.
 #define VORL_HASH_INLINE [[gnu::always_inline]] inline
-
-// Bytes p[0..n) (n < 8) as the low bytes of a word, the rest zero, without a copy of variable
-// length (a call of its own): two loads that overlap, or one byte.
-VORL_HASH_INLINE std::uint64_t text_tail_word(const char* p, std::size_t n) {
-  if (n >= 4) {
-    std::uint32_t low, high;
-    std::memcpy(&low, p, 4);
-    std::memcpy(&high, p + n - 4, 4);  // overlaps `low` with the same bytes below 8
-    return low | (std::uint64_t{high} << (8 * (n - 4)));
-  }
-  if (n >= 2) {
-    std::uint16_t low, high;
-    std::memcpy(&low, p, 2);
-    std::memcpy(&high, p + n - 2, 2);  // the same bytes as `low` where they overlap
-    return low | (std::uint64_t{high} << (8 * (n - 2)));
-  }
-  return n == 0 ? 0 : std::uint64_t{static_cast<unsigned char>(p[0])};
-}
-
 class RowsHasher {
  public:
   VORL_HASH_INLINE void add_u64(std::uint64_t v) { mix(v); }
@@ -92,7 +73,7 @@ class RowsHasher {
   VORL_HASH_INLINE void add_text(std::string_view text) {
     const std::size_t n = text.size();
     if (n < 8) {
-      mix(text_tail_word(text.data(), n) | (std::uint64_t{n} << 56));
+      mix(tail_word(text.data(), n) | (std::uint64_t{n} << 56));
       return;
     }
     mix((std::uint64_t{n} << 8) | (std::uint64_t{1} << 63));
@@ -103,7 +84,7 @@ class RowsHasher {
       std::memcpy(&w, p, 8);
       mix(w);
     }
-    if (left > 0) mix(text_tail_word(p, left));
+    if (left > 0) mix(tail_word(p, left));
   }
   VORL_HASH_INLINE void add_bool(bool v) { add_u64(v ? 1 : 0); }
   // A packed text as the words it is kept in: in place, first the word the text ends in with the
@@ -131,6 +112,23 @@ class RowsHasher {
   std::uint64_t finish() const;
 
  private:
+  // Bytes p[0..n) (n < 8) as the low bytes of a word, the rest zero, without a copy of variable
+  // length (a call of its own): two loads that overlap, or one byte.
+  VORL_HASH_INLINE static std::uint64_t tail_word(const char* p, std::size_t n) {
+    if (n >= 4) {
+      std::uint32_t low, high;
+      std::memcpy(&low, p, 4);
+      std::memcpy(&high, p + n - 4, 4);  // overlaps `low` with the same bytes below 8
+      return low | (std::uint64_t{high} << (8 * (n - 4)));
+    }
+    if (n >= 2) {
+      std::uint16_t low, high;
+      std::memcpy(&low, p, 2);
+      std::memcpy(&high, p + n - 2, 2);  // the same bytes as `low` where they overlap
+      return low | (std::uint64_t{high} << (8 * (n - 2)));
+    }
+    return n == 0 ? 0 : std::uint64_t{static_cast<unsigned char>(p[0])};
+  }
   VORL_HASH_INLINE void mix(std::uint64_t word) {
     const unsigned __int128 p = static_cast<unsigned __int128>(state_ ^ 0xa0761d6478bd642fULL) *
                                 (word ^ 0xe7037ed1a0b428dbULL);
@@ -139,47 +137,7 @@ class RowsHasher {
   std::uint64_t state_ = 0;
 };
 
-// Asks for the memory of the rows ahead of `at` in [0, n): their values and their long texts sit
-// in blocks of their own, so that the waits for memory overlap.
-template <class RowAt>
-VORL_HASH_INLINE void ask_for_rows_ahead(RowAt&& row_at, std::size_t at, std::size_t n) {
-  constexpr std::size_t kAhead = 8;
-  if (at + kAhead < n) {
-    const auto& values = row_at(at + kAhead).values;
-    const char* block = reinterpret_cast<const char*>(values.data());
-    for (std::size_t b = 0; b < values.size() * sizeof(values[0]); b += 64)
-      __builtin_prefetch(block + b);
-  }
-  if (at + kAhead / 2 < n) {
-    // A text in place came with the row's values: only those in a block are elsewhere.
-    for (const auto& [column, value] : row_at(at + kAhead / 2).values) {
-      if (value.packed().in_block()) __builtin_prefetch(value.packed().data());
-    }
-  }
-}
-
-// The rows in preorder, the first `flat_end` of `rows` (none of which has children) as they are.
-template <class List>
-auto preorder_from(List& rows, std::size_t flat_end) {
-  using Row = std::remove_reference_t<decltype(rows[0])>;
-  std::vector<Row*> order;
-  order.reserve(rows.size());
-  for (std::size_t i = 0; i < flat_end; ++i) order.push_back(&rows[i]);
-  std::vector<std::pair<Row*, Row*>> lists;  // each list's next row and its end
-  lists.emplace_back(rows.data() + flat_end, rows.data() + rows.size());
-  while (!lists.empty()) {
-    auto& [next, last] = lists.back();
-    if (next == last) {
-      lists.pop_back();
-      continue;
-    }
-    Row& r = *next++;
-    order.push_back(&r);
-    if (!r.children.empty())
-      lists.emplace_back(r.children.data(), r.children.data() + r.children.size());
-  }
-  return order;
-}
+#undef VORL_HASH_INLINE
 
 // Hashes rows given directly: the count, then each row's key, disabled flag, values and
 // children, in preorder (each list's count before its rows). `visit(row, top_level)` is called for
@@ -203,7 +161,21 @@ void hash_row_list(RowsHasher& out, List& rows, Visit&& visit,
     RowsHasher h = h_kept;
     RowsHasher odd = odd_kept;
     for (; at < n; ++at) {
-      ask_for_rows_ahead(row_at, at, n);
+      // The rows' values and their long texts sit in blocks of their own: they are asked for a few
+      // rows ahead so that the waits for memory overlap.
+      constexpr std::size_t kAhead = 8;
+      if (at + kAhead < n) {
+        const auto& values = row_at(at + kAhead).values;
+        const char* block = reinterpret_cast<const char*>(values.data());
+        for (std::size_t b = 0; b < values.size() * sizeof(values[0]); b += 64)
+          __builtin_prefetch(block + b);
+      }
+      if (at + kAhead / 2 < n) {
+        // Every value's: one kept in place points into its own value.
+        for (const auto& [column, value] : row_at(at + kAhead / 2).values) {
+          __builtin_prefetch(value.packed().data());
+        }
+      }
       Row& r = row_at(at);
       if (flat && !r.children.empty()) break;
       visit(r, top_level(r));
@@ -229,7 +201,22 @@ void hash_row_list(RowsHasher& out, List& rows, Visit&& visit,
       h, odd, 0, rows.size(), [&](std::size_t at) -> Row& { return rows[at]; },
       [](const Row&) { return true; }, true);
   if (flat_end < rows.size()) {
-    auto order = preorder_from(rows, flat_end);
+    std::vector<Row*> order;
+    order.reserve(rows.size());
+    for (std::size_t i = 0; i < flat_end; ++i) order.push_back(&rows[i]);
+    std::vector<std::pair<Row*, Row*>> lists;  // each list's next row and its end
+    lists.emplace_back(rows.data() + flat_end, rows.data() + rows.size());
+    while (!lists.empty()) {
+      auto& [next, last] = lists.back();
+      if (next == last) {
+        lists.pop_back();
+        continue;
+      }
+      Row& r = *next++;
+      order.push_back(&r);
+      if (!r.children.empty())
+        lists.emplace_back(r.children.data(), r.children.data() + r.children.size());
+    }
     const std::less<const Row*> before;
     const Row* first = rows.data();
     const Row* end = first + rows.size();
@@ -247,169 +234,5 @@ void hash_row_list(RowsHasher& out, const std::vector<Row>& rows) {
   hash_row_list(
       out, rows, [](const Row&, bool) {}, nullptr);
 }
-
-// What the rows hash reads of rows given directly, kept as words: the count, then in preorder each
-// row's key, values and disabled flag and children count. A table handed an equal list anew
-// compares it with the words kept of the list before rather than hashing it: equal words are equal
-// fields (each part tells where it ends), so the list has the hash the kept one had. Values are
-// kept as the words they are stored in, so that most compare as whole words, with no multiply.
-namespace row_words {
-
-// A packed text: its words, the first 0 where the text is in a block, whose words follow.
-template <std::size_t N>
-void add(std::vector<std::uint64_t>& out, const PackedText<N>& t) {
-  const bool block = t.in_block();
-  out.push_back(block ? 0 : t.word(0));
-  for (std::size_t i = 1; i < PackedText<N>::kWords; ++i) out.push_back(t.word(i));
-  if (block) {
-    for (std::size_t i = 0; i < (t.size() + 7) / 8; ++i) out.push_back(t.block_word(i));
-  }
-}
-
-// Whether `t` is the packed text kept at `at`, which it moves past. The tag (in the last word)
-// tells a text in place from one in a block, and its length. `end - at` covers its words in place.
-template <std::size_t N>
-VORL_HASH_INLINE bool same(const PackedText<N>& t, const std::uint64_t*& at,
-                           const std::uint64_t* end) {
-  constexpr std::size_t kWords = PackedText<N>::kWords;
-  std::uint64_t differs = 0;
-  for (std::size_t i = 1; i < kWords; ++i) differs |= t.word(i) ^ at[i];
-  if (!t.in_block()) [[likely]] {
-    differs |= t.word(0) ^ at[0];
-    at += kWords;
-    return differs == 0;
-  }
-  const std::size_t words = (t.size() + 7) / 8;
-  if (differs != 0 || static_cast<std::size_t>(end - at) < kWords + words) return false;
-  // Word by word, both zero-padded: a call to compare a few words would cost more than they do.
-  for (std::size_t i = 0; i < words; ++i) differs |= t.block_word(i) ^ at[kWords + i];
-  at += kWords + words;
-  return differs == 0;
-}
-
-template <class Row>
-void add(std::vector<std::uint64_t>& out, const Row& r) {
-  const std::size_t n = r.key.size();
-  out.push_back(n);
-  const std::size_t at = out.size();
-  out.resize(at + (n + 7) / 8, 0);
-  if (n > 0) std::memcpy(out.data() + at, r.key.data(), n);
-  out.push_back((r.values.size() << 1) | (r.disabled ? 1 : 0));
-  out.push_back(r.children.size());
-  for (const auto& [column, value] : r.values) {
-    add(out, column);
-    add(out, value.packed());
-  }
-}
-
-// Whether `r` (but for its children) is the row kept at `at`, which it moves past.
-template <class Row>
-VORL_HASH_INLINE bool same(const Row& r, const std::uint64_t*& at, const std::uint64_t* end) {
-  const std::size_t n = r.key.size();
-  const std::size_t key_words = (n + 7) / 8;
-  const std::size_t count = r.values.size();
-  constexpr std::size_t kEntryWords = ColumnKey::kWords + PackedText<24>::kWords;
-  static_assert(ColumnKey::kWords == 2 && PackedText<24>::kWords == 3);  // tags atop words 1 and 2
-  // The fewest words such a row is kept in: any more are a text's block, measured as it is read.
-  if (static_cast<std::size_t>(end - at) < 3 + key_words + count * kEntryWords) return false;
-  std::uint64_t differs = (at[0] ^ n) |
-                          (at[key_words + 1] ^ ((count << 1) | (r.disabled ? 1 : 0))) |
-                          (at[key_words + 2] ^ r.children.size());
-  if (differs != 0) return false;
-  if (n <= 8) {
-    std::uint64_t w = 0;
-    if (n == 8) {
-      std::memcpy(&w, r.key.data(), 8);
-    } else {
-      w = text_tail_word(r.key.data(), n);
-    }
-    if (n > 0 && w != at[1]) return false;
-  } else if (std::memcmp(r.key.data(), at + 1, n) != 0) {
-    return false;
-  }
-  at += 3 + key_words;
-  bool equal = true;
-  for (const auto& [column, v] : r.values) {
-    const PackedText<24>& value = v.packed();
-    // Both in place, as most are: the entry's five words as they are kept, with one test.
-    if (((column.word(1) | value.word(2)) >> 63) == 0) [[likely]] {
-      differs |= (column.word(0) ^ at[0]) | (column.word(1) ^ at[1]) | (value.word(0) ^ at[2]) |
-                 (value.word(1) ^ at[3]) | (value.word(2) ^ at[4]);
-      at += kEntryWords;
-      continue;
-    }
-    equal &= same(column, at, end);
-    equal &= same(value, at, end);
-  }
-  return equal && differs == 0;
-}
-
-}  // namespace row_words
-
-// Keeps the words of `rows` in `out`.
-template <class Row>
-void record_row_words(std::vector<std::uint64_t>& out, const std::vector<Row>& rows) {
-  out.clear();
-  out.push_back(rows.size());
-  auto add_rows = [&out](const std::vector<Row>& list, auto& self) -> void {
-    for (const Row& r : list) {
-      row_words::add(out, r);
-      if (!r.children.empty()) self(r.children, self);
-    }
-  };
-  add_rows(rows, add_rows);
-}
-
-// Whether `rows` are the rows whose words `kept` holds (from `record_row_words`), read in one pass
-// as the hash reads them: `visit` and `walk` as `hash_row_list` gives them. It stops at the first
-// row that differs, with `visit` called for the rows up to it.
-template <class List, class Visit>
-bool same_row_words(const std::vector<std::uint64_t>& kept, List& rows, Visit&& visit,
-                    std::vector<std::remove_reference_t<decltype(rows[0])>*>* walk) {
-  using Row = std::remove_reference_t<decltype(rows[0])>;
-  const std::uint64_t* const end = kept.data() + kept.size();
-  // Gives where it stopped: `n`, or with `flat` the first row with children, or `n + 1` at a row
-  // that differs.
-  auto compare_rows = [&visit, end](const std::uint64_t*& at_kept, std::size_t at, std::size_t n,
-                                    auto row_at, auto top_level, bool flat) {
-    const std::uint64_t* words = at_kept;
-    // The kept words are read from memory again each frame, a few rows' worth ahead.
-    constexpr std::size_t kWordsAhead = 256;
-    const std::uint64_t* asked = words;
-    for (; at < n; ++at) {
-      ask_for_rows_ahead(row_at, at, n);
-      for (; asked < words + kWordsAhead && asked < end; asked += 8) __builtin_prefetch(asked);
-      Row& r = row_at(at);
-      if (flat && !r.children.empty()) break;
-      visit(r, top_level(r));
-      if (!row_words::same(r, words, end)) return n + 1;
-    }
-    at_kept = words;
-    return at;
-  };
-  const std::uint64_t* words = kept.data();
-  if (kept.empty() || kept[0] != rows.size()) return false;
-  ++words;
-  const std::size_t flat_end = compare_rows(
-      words, 0, rows.size(), [&](std::size_t at) -> Row& { return rows[at]; },
-      [](const Row&) { return true; }, true);
-  if (flat_end > rows.size()) return false;
-  if (flat_end < rows.size()) {
-    auto order = preorder_from(rows, flat_end);
-    const std::less<const Row*> before;
-    const Row* first = rows.data();
-    const Row* last = first + rows.size();
-    if (compare_rows(
-            words, flat_end, order.size(), [&](std::size_t at) -> Row& { return *order[at]; },
-            [&](const Row& r) { return !before(&r, first) && before(&r, last); },
-            false) > order.size()) {
-      return false;
-    }
-    if (walk) *walk = std::move(order);
-  }
-  return words == end;
-}
-
-#undef VORL_HASH_INLINE
 
 }  // namespace vorl::components
