@@ -979,6 +979,59 @@ TEST(TableView, FreshListsOfManyRowsShowTheSameRowsAndAChangeStillShows) {
   EXPECT_EQ(w.order(keys), (Keys{"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"}));
 }
 
+// A caller handing fresh lists, each equal to the one before until one changes (a value at the end,
+// a child deep in a tree, a row less): each frame shows the rows a table handed that list first
+// shows, in the frame of the change and in the equal frames after it, which reuse the kept order.
+TEST(TableView, FreshListsShowWhatAFirstRenderOfTheirRowsShows) {
+  enum class Rows { Base, LastValue, DeepChild, RowLess };
+  auto make_rows = [](Rows v) {
+    std::vector<TableRow> rows;
+    for (int i = 0; i < 30; ++i) {
+      const double n = (v == Rows::LastValue && i == 29) ? 0.5 : i + 1;
+      rows.push_back(text_row("r" + std::to_string(i), "x", n));
+    }
+    rows[2].children.push_back(text_row("c0", "x", 2));
+    TableRow c1 = text_row("c1", "x", 1);
+    c1.children.push_back(text_row("g0", "x", 1));
+    c1.children.push_back(text_row("g1", "x", v == Rows::DeepChild ? 0.5 : 2));
+    rows[2].children.push_back(std::move(c1));
+    if (v == Rows::RowLess) rows.erase(rows.begin());
+    return rows;
+  };
+  auto table = [](std::vector<TableRow> rows) {
+    return fw::AnyElement(Table("fresh-compared")
+                              .with_columns({TableColumn("name", "Name"), TableColumn("n", "N")})
+                              .with_rows(std::move(rows))
+                              .with_default_sort(ColumnSort{"n", SortDirection::Ascending})
+                              .with_default_expanded({"r2", "c1"})
+                              .with_default_pagination(TablePagination{0, 10}));
+  };
+  std::vector<std::string> keys = {"c0", "c1", "g0", "g1"};
+  for (int i = 0; i < 30; ++i) keys.push_back("r" + std::to_string(i));
+  const Rows sequence[] = {Rows::Base, Rows::LastValue, Rows::DeepChild, Rows::RowLess, Rows::Base};
+  std::map<Rows, std::vector<std::string>> first_shown;
+  for (Rows v : sequence) {
+    TableWindow w([&] { return table(make_rows(v)); });
+    w.settle();
+    first_shown[v] = w.order(keys);
+  }
+  ASSERT_EQ(first_shown[Rows::Base].size(), 10u);
+  for (Rows v : {Rows::LastValue, Rows::DeepChild, Rows::RowLess}) {
+    ASSERT_NE(first_shown[v], first_shown[Rows::Base]);
+  }
+  Rows now = Rows::Base;
+  TableWindow w([&] { return table(make_rows(now)); });
+  w.settle();
+  for (Rows v : sequence) {
+    now = v;
+    // The first frame of a change derives the order; those after find the list equal.
+    for (int frame = 0; frame < 4; ++frame) {
+      w.refresh();
+      EXPECT_EQ(w.order(keys), first_shown[v]) << static_cast<int>(v) << ", frame " << frame;
+    }
+  }
+}
+
 // A fresh list of many rows each render: what its unshown rows hold that is bound to the UI thread
 // (elements with callbacks, builders) is let go of within the frame, and their plain text cells
 // only once the queued background work runs. Each case puts such a thing in row 200 of 300 (pages
