@@ -366,13 +366,19 @@ bool cuts_exactly(const QTransform& t) {
   return t.type() <= QTransform::TxScale && power_of_two(t.m11()) && power_of_two(t.m22());
 }
 
-// Whether `region` holds all of `r`; most that it holds lie in one of its rectangles.
+// Whether `region` holds all of `r`; most that it holds lie in one of its rectangles. A region's
+// rectangles never overlap, so they hold `r` when the parts of it they cover add up to all of it:
+// asked for most primitives of a frame, a region made of `r` to subtract from cost allocations.
 bool holds(const QRegion& region, const QRect& bounding, const QRect& r) {
   if (r.isEmpty() || !bounding.contains(r)) return false;
+  const qint64 whole = qint64(r.width()) * r.height();
+  qint64 covered = 0;
   for (const QRect& part : region) {
     if (part.contains(r)) return true;
+    const QRect in = part & r;
+    if (!in.isEmpty()) covered += qint64(in.width()) * in.height();
   }
-  return QRegion(r).subtracted(region).isEmpty();
+  return covered == whole;
 }
 
 // Whether a picture made for its box is drawn at its own size (copied, not stretched).
