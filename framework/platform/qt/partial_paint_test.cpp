@@ -874,6 +874,42 @@ TEST_F(PartialPaint, SmallPicturesLaidHereGiveThePixelsQtLayingThemGives) {
   }
 }
 
+// Pictures made for their boxes are copied onto an unscaled device with its antialiasing left on:
+// the pixels Qt copying them with antialiasing off gives, at whole device pixels, within a region
+// of one rectangle or of several, translucent ones over what lies under them.
+TEST_F(PartialPaint, PicturesCopiedOntoAnUnscaledDeviceGiveThePixelsQtCopyingThemGives) {
+  const Bounds all{{0, 0}, {480, 260}};
+  const auto at = [&](PaintImage image) { return Primitive{std::move(image), all, {}, 1}; };
+  const std::vector<Primitive> pictures{
+      at(picture({{10.3f, 12.6f}, {120, 90}}, 1)),
+      at(picture({{100.5f, 60.5f}, {90, 70}}, 1, 128)),
+      at(picture({{250.7f, 30.2f}, {64, 48}}, 1, 0)),
+      at(picture({{300.4f, 150.8f}, {150, 100}}, 1)),
+  };
+  const Scene scene{pictures};
+  const QRegion one(0, 0, 480, 260);
+  const QRegion several = QRegion(0, 0, 200, 120) + QRegion(150, 100, 300, 140);
+  for (const QRegion& region : {one, several}) {
+    QImage mine = blank(1), reference = mine.copy();
+    paint(mine, scene, region, 1);
+    QPainter p(&reference);
+    p.setClipRegion(region);
+    p.fillRect(reference.rect(), Qt::white);
+    for (const Primitive& prim : pictures) {
+      const auto& im = std::get<PaintImage>(prim.kind);
+      const auto& image = *im.image;
+      const QImage view(image.frames[0].bgra.data(), static_cast<int>(image.width),
+                        static_cast<int>(image.height), static_cast<qsizetype>(image.width) * 4,
+                        QImage::Format_ARGB32_Premultiplied);
+      p.drawImage(QPointF(std::floor(im.bounds.origin.x + 0.5f),
+                          std::floor(im.bounds.origin.y + 0.5f)),
+                  view);
+    }
+    p.end();
+    EXPECT_TRUE(mine == reference) << region.rectCount() << " rectangles";
+  }
+}
+
 // Fills and pictures of many rows are painted in bands of rows; each band must give the pixels
 // painting the primitive in one piece gives: no row left out, none blended twice.
 // A text drawn again at the same device place over a ground of the same colour is copied from

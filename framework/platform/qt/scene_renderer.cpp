@@ -281,6 +281,17 @@ void blit(QPainter& p, QPointF origin, const QImage& img, float scale, bool unfi
     const QTransform to_device = p.deviceTransform();
     QPointF device = to_device.map(origin);
     origin = to_device.inverted().map(QPointF(whole_pixel(device.x()), whole_pixel(device.y())));
+    // Copied pixel for pixel onto whole device pixels, a picture comes out the same with
+    // antialiasing on (Qt reads it only for a picture of one pixel, which it fills as a colour).
+    // Turning it off made Qt build the clip in force again, region and all, for every picture.
+    if (to_device.type() <= QTransform::TxTranslate && scale == 1 &&
+        img.width() * img.height() > 1) {
+      const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+      if (smooth) p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      p.drawImage(QRectF(origin, size), img);
+      if (smooth) p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+      return;
+    }
   }
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
