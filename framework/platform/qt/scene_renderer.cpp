@@ -491,11 +491,22 @@ namespace {
 bool clip_holds_shape(const Primitive& prim, const QTransform& to_device) {
   if (!(prim.transform == Transform{}) || to_device.type() > QTransform::TxScale) return false;
   const auto* svg = std::get_if<PaintSvg>(&prim.kind);
+  const bool picture = std::holds_alternative<PaintImage>(prim.kind);
   const bool plain = std::holds_alternative<PaintQuad>(prim.kind) ||
-                     std::holds_alternative<PaintShadow>(prim.kind) || (svg && svg->rotation == 0);
-  return plain && to_device.mapRect(qrect(prim.clip))
-                      .adjusted(2, 2, -2, -2)
-                      .contains(to_device.mapRect(qrect(shape_reach(prim))));
+                     std::holds_alternative<PaintShadow>(prim.kind) || (svg && svg->rotation == 0) ||
+                     picture;
+  const QRectF clip = to_device.mapRect(qrect(prim.clip));
+  const QRectF shape = to_device.mapRect(qrect(shape_reach(prim)));
+  if (plain && clip.adjusted(2, 2, -2, -2).contains(shape)) return true;
+  // A picture copied onto an unscaled device lands within a pixel of the pixels its box touches,
+  // and Qt keeps exactly the pixels inside a clip on whole device pixels: a card's cover, inside
+  // its frame's clip by one pixel, is held by it.
+  const auto whole = [](double v) { return v == std::floor(v); };
+  if (!picture || to_device.type() > QTransform::TxTranslate || !whole(clip.left()) ||
+      !whole(clip.top()) || !whole(clip.right()) || !whole(clip.bottom())) {
+    return false;
+  }
+  return clip.toRect().contains(touched_pixels(shape).adjusted(-1, -1, 1, 1));
 }
 
 // Whether `clip` holds all the glyph can cover, also turned about its centre.
@@ -801,12 +812,15 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
     }
     const auto& t = prim.transform;
     const qreal opacity = std::clamp(prim.opacity, 0.0f, 1.0f);
-    // A box in the frame's own state (not transformed, held by its clip, at the opacity in force)
-    // is filled without saving and restoring that state: its fills leave the painter as it was,
-    // and the save cost more than a badge's fill. A dashed border sets a pen.
+    // A box or picture in the frame's own state (not transformed, held by its clip, at the
+    // opacity in force) is painted without saving and restoring that state: its fills and copies
+    // leave the painter as it was, and the save cost more than a badge's fill. A dashed border
+    // sets a pen.
     const auto* quad = std::get_if<PaintQuad>(&prim.kind);
-    const bool own_state = quad && quad->border_style == BorderStyle::Solid &&
-                           opacity == base_opacity && clip_holds_shape(prim, to_device);
+    const bool own_state =
+        ((quad && quad->border_style == BorderStyle::Solid) ||
+         std::holds_alternative<PaintImage>(prim.kind)) &&
+        opacity == base_opacity && clip_holds_shape(prim, to_device);
     if (!own_state) {
       p.save();
       p.setTransform(qtransform(t) * base);
