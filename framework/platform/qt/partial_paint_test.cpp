@@ -874,6 +874,51 @@ TEST_F(PartialPaint, SmallPicturesLaidHereGiveThePixelsQtLayingThemGives) {
   }
 }
 
+// Pictures made for their boxes are copied onto an unscaled device with its antialiasing left on,
+// and a clip on whole pixels that holds what a picture covers is not set: the pixels Qt copying
+// them with antialiasing off, each in its clip, gives within a region of one rectangle or of
+// several, translucent ones over what lies under them.
+TEST_F(PartialPaint, PicturesCopiedOntoAnUnscaledDeviceGiveThePixelsQtCopyingThemGives) {
+  const auto in = [](Bounds box, Bounds clip, std::uint8_t alpha = 255) {
+    return Primitive{picture(box, 1, alpha), clip, {}, 1};
+  };
+  const Bounds all{{0, 0}, {480, 260}};
+  const std::vector<Primitive> pictures{
+      in({{10.3f, 12.6f}, {120, 90}}, all),
+      // Inside a frame's clip by a pixel, as a card's cover; and one its clip cuts.
+      in({{100, 60}, {90, 70}}, {{99, 59}, {92, 72}}, 128),
+      in({{250.7f, 30.2f}, {64, 48}}, {{249, 29}, {67, 51}}, 0),
+      in({{300.4f, 150.8f}, {150, 100}}, {{320, 160}, {100, 60}}),
+  };
+  const Scene scene{pictures};
+  const QRegion one(0, 0, 480, 260);
+  const QRegion several = QRegion(0, 0, 200, 120) + QRegion(150, 100, 300, 140);
+  for (const QRegion& region : {one, several}) {
+    QImage mine = blank(1), reference = mine.copy();
+    paint(mine, scene, region, 1);
+    QPainter p(&reference);
+    p.setClipRegion(region);
+    p.fillRect(reference.rect(), Qt::white);
+    for (const Primitive& prim : pictures) {
+      const auto& im = std::get<PaintImage>(prim.kind);
+      const auto& image = *im.image;
+      const QImage view(image.frames[0].bgra.data(), static_cast<int>(image.width),
+                        static_cast<int>(image.height), static_cast<qsizetype>(image.width) * 4,
+                        QImage::Format_ARGB32_Premultiplied);
+      p.save();
+      p.setClipRect(QRectF(prim.clip.origin.x, prim.clip.origin.y, prim.clip.size.width,
+                           prim.clip.size.height),
+                    Qt::IntersectClip);
+      p.drawImage(QPointF(std::floor(im.bounds.origin.x + 0.5f),
+                          std::floor(im.bounds.origin.y + 0.5f)),
+                  view);
+      p.restore();
+    }
+    p.end();
+    EXPECT_TRUE(mine == reference) << region.rectCount() << " rectangles";
+  }
+}
+
 // Fills and pictures of many rows are painted in bands of rows; each band must give the pixels
 // painting the primitive in one piece gives: no row left out, none blended twice.
 // A text drawn again at the same device place over a ground of the same colour is copied from

@@ -281,6 +281,17 @@ void blit(QPainter& p, QPointF origin, const QImage& img, float scale, bool unfi
     const QTransform to_device = p.deviceTransform();
     QPointF device = to_device.map(origin);
     origin = to_device.inverted().map(QPointF(whole_pixel(device.x()), whole_pixel(device.y())));
+    // Copied pixel for pixel onto whole device pixels, a picture comes out the same with
+    // antialiasing on (Qt reads it only for a picture of one pixel, which it fills as a colour).
+    // Turning it off made Qt build the clip in force again, region and all, for every picture.
+    if (to_device.type() <= QTransform::TxTranslate && scale == 1 &&
+        img.width() * img.height() > 1) {
+      const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+      if (smooth) p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      p.drawImage(QRectF(origin, size), img);
+      if (smooth) p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+      return;
+    }
   }
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
@@ -366,13 +377,19 @@ bool cuts_exactly(const QTransform& t) {
   return t.type() <= QTransform::TxScale && power_of_two(t.m11()) && power_of_two(t.m22());
 }
 
-// Whether `region` holds all of `r`; most that it holds lie in one of its rectangles.
+// Whether `region` holds all of `r`; most that it holds lie in one of its rectangles. A region's
+// rectangles never overlap, so they hold `r` when the parts of it they cover add up to all of it:
+// asked for most primitives of a frame, a region made of `r` to subtract from cost allocations.
 bool holds(const QRegion& region, const QRect& bounding, const QRect& r) {
   if (r.isEmpty() || !bounding.contains(r)) return false;
+  const qint64 whole = qint64(r.width()) * r.height();
+  qint64 covered = 0;
   for (const QRect& part : region) {
     if (part.contains(r)) return true;
+    const QRect in = part & r;
+    if (!in.isEmpty()) covered += qint64(in.width()) * in.height();
   }
-  return QRegion(r).subtracted(region).isEmpty();
+  return covered == whole;
 }
 
 // Whether a picture made for its box is drawn at its own size (copied, not stretched).
@@ -474,11 +491,22 @@ namespace {
 bool clip_holds_shape(const Primitive& prim, const QTransform& to_device) {
   if (!(prim.transform == Transform{}) || to_device.type() > QTransform::TxScale) return false;
   const auto* svg = std::get_if<PaintSvg>(&prim.kind);
+  const bool picture = std::holds_alternative<PaintImage>(prim.kind);
   const bool plain = std::holds_alternative<PaintQuad>(prim.kind) ||
-                     std::holds_alternative<PaintShadow>(prim.kind) || (svg && svg->rotation == 0);
-  return plain && to_device.mapRect(qrect(prim.clip))
-                      .adjusted(2, 2, -2, -2)
-                      .contains(to_device.mapRect(qrect(shape_reach(prim))));
+                     std::holds_alternative<PaintShadow>(prim.kind) || (svg && svg->rotation == 0) ||
+                     picture;
+  const QRectF clip = to_device.mapRect(qrect(prim.clip));
+  const QRectF shape = to_device.mapRect(qrect(shape_reach(prim)));
+  if (plain && clip.adjusted(2, 2, -2, -2).contains(shape)) return true;
+  // A picture copied onto an unscaled device lands within a pixel of the pixels its box touches,
+  // and Qt keeps exactly the pixels inside a clip on whole device pixels: a card's cover, inside
+  // its frame's clip by one pixel, is held by it.
+  const auto whole = [](double v) { return v == std::floor(v); };
+  if (!picture || to_device.type() > QTransform::TxTranslate || !whole(clip.left()) ||
+      !whole(clip.top()) || !whole(clip.right()) || !whole(clip.bottom())) {
+    return false;
+  }
+  return clip.toRect().contains(touched_pixels(shape).adjusted(-1, -1, 1, 1));
 }
 
 // Whether `clip` holds all the glyph can cover, also turned about its centre.
@@ -784,12 +812,15 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
     }
     const auto& t = prim.transform;
     const qreal opacity = std::clamp(prim.opacity, 0.0f, 1.0f);
-    // A box in the frame's own state (not transformed, held by its clip, at the opacity in force)
-    // is filled without saving and restoring that state: its fills leave the painter as it was,
-    // and the save cost more than a badge's fill. A dashed border sets a pen.
+    // A box or picture in the frame's own state (not transformed, held by its clip, at the
+    // opacity in force) is painted without saving and restoring that state: its fills and copies
+    // leave the painter as it was, and the save cost more than a badge's fill. A dashed border
+    // sets a pen.
     const auto* quad = std::get_if<PaintQuad>(&prim.kind);
-    const bool own_state = quad && quad->border_style == BorderStyle::Solid &&
-                           opacity == base_opacity && clip_holds_shape(prim, to_device);
+    const bool own_state =
+        ((quad && quad->border_style == BorderStyle::Solid) ||
+         std::holds_alternative<PaintImage>(prim.kind)) &&
+        opacity == base_opacity && clip_holds_shape(prim, to_device);
     if (!own_state) {
       p.save();
       p.setTransform(qtransform(t) * base);
