@@ -141,6 +141,16 @@ fw::AnyElement library_empty(std::string_view title, std::string_view icon,
                             .child(std::move(empty).render(window, app)));
 }
 
+// The block a part is drawn in: the page's side padding, and at the page's ends the space the
+// empty state keeps above it and a line's worth below, so the first cards do not touch the
+// toolbar nor the last ones the window's edge.
+fw::Div library_part_box(bool first, bool last) {
+  auto box = fw::div().w_full().px_(fw::px(widgets::kPartPadding));
+  if (first) box = fw::Div(std::move(box).pt(fw::px(16)));
+  if (last) box = fw::Div(std::move(box).pb(fw::px(widgets::kPartPadding)));
+  return box;
+}
+
 }  // namespace
 
 void Library::prepare_part(std::size_t index, std::optional<float> page_width,
@@ -172,9 +182,7 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
   if (const auto groups = selected_duplicates(*this, app)) {
     if (index < groups->groups.size()) {
       return fw::AnyElement(
-          fw::div()
-              .w_full()
-              .px_(fw::px(widgets::kPartPadding))
+          library_part_box(index == 0, index + 1 == groups->groups.size())
               .child(render_duplicate_group(
                   *this, index, DuplicateGroupPtr(groups, &groups->groups[index]), window, app)));
     }
@@ -213,9 +221,7 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
       column.child(render_library_row(*this, i, n, EntryPtr(view.rows, &(*view.rows)[shown[i]]),
                                       window, app));
     }
-    return fw::AnyElement(fw::div()
-                              .w_full()
-                              .px_(fw::px(widgets::kPartPadding))
+    return fw::AnyElement(library_part_box(index == 0, e == n)
                               .on_key_down(std::move(keys))
                               .child(fw::AnyElement(std::move(column))));
   }
@@ -233,9 +239,7 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
     line.child(render_library_card(*this, i, n, EntryPtr(view.rows, &(*view.rows)[shown[i]]),
                                    grid.card_width, window, app));
   }
-  return fw::AnyElement(fw::div()
-                            .w_full()
-                            .px_(fw::px(widgets::kPartPadding))
+  return fw::AnyElement(library_part_box(index == 0, e == n)
                             .on_key_down(std::move(keys))
                             .child(fw::AnyElement(std::move(line))));
 }
