@@ -2024,13 +2024,19 @@ void ScenePainter::paint_drawn_size(const PaintImage& im, QPainter& p, float sca
     blit(p, box.center() - QPointF(size.width() / 2, size.height() / 2), view, scale);
     return;
   }
-  // A picture of an earlier size while the new one loads: stretched on the fly, kept nowhere.
+  // A picture of an earlier size while the new one loads, or one smaller than its box (which is
+  // never made larger): stretched on the fly, kept nowhere. Enlarged, it is smoothed, or its
+  // pixels would show as blocks; a larger one shrinks only until its own size is in.
   const QImage view(f.bgra.data(), static_cast<int>(image.width), static_cast<int>(image.height),
                     static_cast<qsizetype>(image.width) * 4, QImage::Format_ARGB32_Premultiplied);
+  const QRectF target = fitted_rect(box, image.width, image.height, im.fit);
+  const QRectF device = p.deviceTransform().mapRect(target);
+  const bool enlarged =
+      device.width() > double(image.width) && device.height() > double(image.height);
   p.save();
   p.setClipRect(box, Qt::IntersectClip);
-  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  p.drawImage(fitted_rect(box, image.width, image.height, im.fit), view);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, enlarged);
+  p.drawImage(target, view);
   p.restore();
   ++stretched_pictures_;
 }

@@ -833,6 +833,30 @@ TEST_F(Render, PicturesMeetingOnAHalfPixelLeaveNoRowBetweenThem) {
   }
 }
 
+// A picture that came smaller than its box (a backdrop loaded small, a cover of few pixels) is
+// smoothed as it is stretched, not drawn as blocks of its pixels; at a device scale of 2 too.
+TEST_F(Render, APictureSmallerThanItsBoxIsSmoothedAsItIsStretched) {
+  std::vector<std::uint8_t> bgra{0, 0, 0, 255, 255, 255, 255, 255};  // black, white
+  PaintImage image{{{0, 0}, {100, 50}}, {}, ObjectFit::Fill};
+  image.image = make_render_image(2, 1, {ImageFrame{bgra, {}}}, true);
+  Scene scene;
+  scene.primitives = {prim(image)};
+  for (const float scale : {1.0f, 2.0f}) {
+    const auto img = render(scene, {100, 50}, scale);
+    const auto at = [&](float x) {
+      return pixel(img, static_cast<std::uint32_t>(x * scale),
+                   static_cast<std::uint32_t>(25 * scale))
+          .r;
+    };
+    EXPECT_LT(at(1), 40) << scale;
+    EXPECT_GT(at(98), 215) << scale;
+    for (const float x : {40.0f, 50.0f, 60.0f}) {
+      EXPECT_GT(at(x), 40) << x << " at " << scale;
+      EXPECT_LT(at(x), 215) << x << " at " << scale;
+    }
+  }
+}
+
 // A picture known to be opaque is drawn the cheaper way where that gives the same pixels; its
 // pixels on screen must be those of the same picture not known to be opaque, faded, moved by
 // part of a pixel, scaled or turned, at whole and fractional device scales.
