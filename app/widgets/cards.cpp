@@ -240,8 +240,8 @@ fw::AnyElement wrap_element(fw::AnyElement element) {
 
 fw::AnyElement sized_image_element(vorl::components::ImageOrigin source, ImageSize size,
                                    std::optional<fw::ColorMatrix> matrix) {
-  return fw::AnyElement(vorl::components::SizedImageView{std::move(source), size.width,
-                                                         size.height, size.fill_parent, matrix});
+  return fw::AnyElement(vorl::components::SizedImageView{
+      std::move(source), size.width, size.height, size.fill_parent, matrix, size.fit});
 }
 
 }  // namespace velpra::ui::widgets

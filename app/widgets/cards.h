@@ -71,10 +71,11 @@ struct ImageSize {
   float width = 0;
   float height = 0;
   bool fill_parent = false;  // then width and height only choose the load size
+  fw::ObjectFit fit = fw::ObjectFit::Contain;  // cover: fills the box, cut at its edges
 };
 
-// The library's picture of `source` at that size (contain fit, loaded through the library's
-// books), with an optional colour matrix over its colours.
+// The library's picture of `source` at that size (under the size's fit, loaded through the
+// library's books), with an optional colour matrix over its colours.
 fw::AnyElement sized_image_element(vorl::components::ImageOrigin source, ImageSize size,
                                    std::optional<fw::ColorMatrix> matrix = std::nullopt);
 

@@ -391,16 +391,18 @@ std::optional<fw::AssetResult<fw::RenderImage>> load_drawn_image(const ImageOrig
 
 namespace {
 
-// The image element of `origin` at `width` × `height`, fit contain; `made_for_box`: its pictures
+// The image element of `origin` at `width` × `height` under `fit`; `made_for_box`: its pictures
 // are made for its box off the UI thread.
-fw::LoadedImg sized_element(ImageOrigin origin, float width, float height, bool made_for_box) {
+fw::LoadedImg sized_element(ImageOrigin origin, float width, float height, bool made_for_box,
+                            fw::ObjectFit fit = fw::ObjectFit::Contain) {
   const auto id = static_cast<std::int64_t>(origin_hash(origin) & 0x7fffffffffffffffull);
   fw::LoadedImg image(fw::ElementId("image", id), [origin = std::move(origin), width, height,
-                                                   made_for_box](fw::Window& w, fw::App& a) {
-    return made_for_box ? load_drawn_image(origin, width, height, fw::ObjectFit::Contain, w, a)
+                                                   made_for_box, fit](fw::Window& w, fw::App& a) {
+    return made_for_box ? load_drawn_image(origin, width, height, fit, w, a)
                         : load_image_asset(origin, width, height, w, a);
   });
   image.w(fw::px(width)).h(fw::px(height));
+  if (fit != fw::ObjectFit::Contain) image = std::move(image).object_fit(fit);
   if (made_for_box) return std::move(image).fit_off_thread();
   return image;
 }
@@ -418,7 +420,7 @@ struct SizedImageBox {
   SizedImageView look;
   fw::AnyElement render(fw::Window&, fw::Context<SizedImageBox>&) {
     // Made for its box off the UI thread: a cover scrolled by is copied, never stretched.
-    auto image = sized_element(look.origin, look.width, look.height, true);
+    auto image = sized_element(look.origin, look.width, look.height, true, look.fit);
     if (look.fill_parent) image.w(fw::percent(100)).h(fw::percent(100));
     if (look.matrix) return fw::AnyElement(std::move(image).color_matrix(*look.matrix));
     return fw::AnyElement(std::move(image));
@@ -427,7 +429,7 @@ struct SizedImageBox {
 
 bool same_look(const SizedImageView& a, const SizedImageView& b) {
   return a.width == b.width && a.height == b.height && a.fill_parent == b.fill_parent &&
-         a.matrix == b.matrix && same_origin(a.origin, b.origin);
+         a.matrix == b.matrix && a.fit == b.fit && same_origin(a.origin, b.origin);
 }
 
 }  // namespace

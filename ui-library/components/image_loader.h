@@ -73,6 +73,7 @@ struct SizedImageView {
   float height = 0;
   bool fill_parent = false;
   std::optional<fw::ColorMatrix> matrix;
+  fw::ObjectFit fit = fw::ObjectFit::Contain;
   fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };
 

@@ -839,8 +839,9 @@ fw::AnyElement SeriesHero::render(fw::Window& window, fw::Context<SeriesHero>& c
   if (backdrop) {
     block = take(std::move(block).child(
         fw::AnyElement(fw::div().absolute().inset(px(0)).opacity(0.35f).child(
-            widgets::sized_image_element(vorl::components::FilePath{*backdrop},
-                                         {.width = 0, .height = 0, .fill_parent = true})))));
+            widgets::sized_image_element(
+                vorl::components::FilePath{*backdrop},
+                {.width = 0, .height = 0, .fill_parent = true, .fit = fw::ObjectFit::Cover})))));
   }
   block = take(std::move(block).child(fw::AnyElement(fw::div().absolute().inset(px(0)).bg(fw::Fill(
       fw::LinearGradient{180, {hero_faded(theme.surface, 0.55f), 0}, {theme.surface, 1}})))));
