@@ -27,6 +27,8 @@ namespace velpra::ui::pages {
 
 // Left and right padding of a list page's parts, px; the parts get the width inside it.
 inline constexpr float kListPagePadding = 24;
+// The space above a list page's first part, px.
+inline constexpr float kListPageTop = 16;
 // What a part counts as before any is measured, about a heading and a block of rows together:
 // the first frame of a long list builds the parts that fill the view, not a fixed number.
 inline constexpr float kListPartEstimate = 400;
@@ -112,6 +114,9 @@ fw::AnyElement render_list_page(std::string_view key, const fw::Entity<P>& page,
   scroll.style.flex_shrink = 1;
   scroll.style.min_height = fw::px(0);
   scroll.style.width = fw::layout::percent(100);
+  // The first part stands clear of the header, the last of the window's edge.
+  scroll.style.padding.top = fw::px(kListPageTop);
+  scroll.style.padding.bottom = fw::px(kListPagePadding);
   scroll.estimate = kListPartEstimate;
   static_cast<void>(std::move(scroll).builder(
       [parts](const fw::ElementId& id, std::optional<float> width, fw::Window& window, fw::App& a) {
