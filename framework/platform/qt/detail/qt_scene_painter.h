@@ -26,7 +26,7 @@
 namespace fw::platform {
 
 // The pixels `bounds` (logical px) cover, each grown to whole pixels: the union of the rectangles,
-// joined in pairs so that a long list does not merge each one into an ever larger region.
+// as Qt unites them.
 QRegion region_of(std::span<const Bounds> bounds);
 
 // Pictures turned for the device, kept by the picture, the turn and the shift within a pixel they
