@@ -630,15 +630,18 @@ std::optional<SceneScroll> ScenePainter::scroll_between(const Scene& before, con
 }
 
 void ScenePainter::paint_within(const Scene& scene, QPainter& p, float scale,
-                                const QRegion& region, const QColor& ground) {
+                                const QRegion& region, const QColor& ground,
+                                const FoundReaches* found) {
   p.save();
   p.setClipRegion(region);
   cull_ = &region;
+  found_ = found;
   // Filled past the region's edge: the clip alone decides which device pixels are painted
   // again, so none is left holding the last frame under a fractional scale.
   const Ground under{ground, region.boundingRect().adjusted(-1, -1, 1, 1)};
   paint_frame(scene, p, scale, 0, &under);
   cull_ = nullptr;
+  found_ = nullptr;
   p.restore();
 }
 
@@ -769,8 +772,12 @@ QRegion ScenePainter::find_hidden(const Scene& scene, const QTransform& to_devic
       // A text paints nothing past its clip, and within it only its laid-out rows tell where
       // (its shape's reach is a guess that a word wider than its box runs past); they are looked
       // up only where the clip meets the region painted. Covers hide a text by its clip.
+      // The search for the scroll to this frame looked most of them up already.
       reach_[i] = placed_reach(prim, prim.clip);
-      if (cull_ && !outside(*cull_, reach_[i])) reach_[i] = placed_reach(prim, text_reach(*text));
+      if (cull_ && !outside(*cull_, reach_[i])) {
+        const bool found = found_ && i < found_->size() && (*found_)[i];
+        reach_[i] = found ? *(*found_)[i] : placed_reach(prim, text_reach(*text));
+      }
     } else {
       reach_[i] = primitive_reach(prim);
     }
