@@ -1412,12 +1412,13 @@ const Scene& Window::scene() const {
     im.presented_stale = false;
     im.presented.scrolls = im.rendered.scene.scrolls;
     auto& out = im.presented.primitives;
-    out.clear();
+    std::size_t n = 0;
     for (const Primitive& p : im.rendered.scene.primitives) {
       if (p.hover && !shown_by_hover(*p.hover)) continue;
-      out.push_back(p);
-      if (p.hover) present_hover(out.back(), *p.hover);
+      Primitive& q = present_at(out, n++, p);
+      if (p.hover) present_hover(q, *p.hover);
     }
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(n), out.end());
   }
   return im.presented;
 }

@@ -333,6 +333,14 @@ inline PaintMarks paint_end(const ViewRecord& r) {
           r.paint_inputs_end, r.paint_styles_end,   r.paint_scrolls_end};
 }
 
+// Puts `p` as the `n`th primitive of `out` (at most one past its end), assigned over the copy
+// left there by the frame before: a text's words and style keep their storage, where copying
+// the scene afresh allocated them again for every text each frame.
+inline Primitive& present_at(std::vector<Primitive>& out, std::size_t n, const Primitive& p) {
+  if (n < out.size()) return out[n] = p;
+  return out.emplace_back(p);
+}
+
 // What is in force where a reused view is replayed: the dispatch node, the open accessibility
 // record, the animated layer and the clip.
 struct Window::Around {

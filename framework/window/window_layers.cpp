@@ -176,14 +176,13 @@ void Window::present_frame(App& app) {
   }
   im.presented.scrolls = frame.scene.scrolls;
   auto& out = im.presented.primitives;
-  out.clear();
   out.reserve(frame.scene.primitives.size());
+  std::size_t n = 0;
   for (const Primitive& p : frame.scene.primitives) {
     if (p.hover && !shown_by_hover(*p.hover)) continue;
-    out.push_back(p);
-    if (p.hover) present_hover(out.back(), *p.hover);
+    Primitive& q = present_at(out, n++, p);
+    if (p.hover) present_hover(q, *p.hover);
     if (p.layer == 0 || p.layer > frame.layers.size()) continue;
-    Primitive& q = out.back();
     const FrameLayer& layer = frame.layers[p.layer - 1];
     q.transform = compose(layer.presented, q.transform);
     q.opacity *= layer.opacity;
@@ -193,6 +192,7 @@ void Window::present_frame(App& app) {
       }
     }
   }
+  out.erase(out.begin() + static_cast<std::ptrdiff_t>(n), out.end());
   // Hitboxes follow what is presented.
   bool moved = false;
   for (Hitbox& h : frame.hitboxes) {

@@ -263,6 +263,49 @@ class PartialPaint : public ::testing::Test {
   }
 };
 
+// The region of many boxes is the one Qt makes uniting them, rectangle for rectangle: boxes apart,
+// overlapping, touching side by side or one above another, nested, fractional.
+TEST(RegionOf, GivesTheRegionQtUnitingTheBoxesGives) {
+  std::uint32_t seed = 12345;
+  const auto next = [&](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+  };
+  const std::vector<std::vector<Bounds>> fixed = {
+      {},
+      {{{0, 0}, {0, 10}}},
+      {{{1.5f, 2.25f}, {10, 4}}},
+      {{{0, 0}, {10, 10}}, {{10, 0}, {10, 10}}},
+      {{{0, 0}, {10, 10}}, {{0, 10}, {10, 10}}},
+      {{{0, 0}, {10, 10}}, {{0, 10}, {12, 10}}, {{0, 20}, {10, 10}}},
+      {{{0, 0}, {100, 100}}, {{10, 10}, {5, 5}}},
+      {{{0, 0}, {10, 10}}, {{20, 0}, {10, 10}}, {{0, 20}, {30, 10}}, {{5, 5}, {20, 20}}},
+  };
+  std::vector<std::vector<Bounds>> cases = fixed;
+  for (int c = 0; c < 200; ++c) {
+    std::vector<Bounds> boxes;
+    const int n = 1 + next(60);
+    const int spread = 20 + next(400);
+    for (int i = 0; i < n; ++i) {
+      boxes.push_back({{next(spread) + next(4) * 0.25f, next(spread) + next(4) * 0.25f},
+                       {static_cast<float>(next(60)) + next(4) * 0.5f,
+                        static_cast<float>(next(40)) + next(4) * 0.5f}});
+    }
+    cases.push_back(std::move(boxes));
+  }
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    QRegion qt;
+    for (const Bounds& b : cases[c]) {
+      qt += QRectF(b.left(), b.top(), b.size.width, b.size.height).toAlignedRect();
+    }
+    const QRegion made = region_of(cases[c]);
+    EXPECT_EQ(made, qt) << "case " << c;
+    ASSERT_EQ(made.rectCount(), qt.rectCount()) << "case " << c;
+    EXPECT_TRUE(std::equal(made.begin(), made.end(), qt.begin())) << "case " << c;
+    EXPECT_EQ(made.boundingRect(), qt.boundingRect()) << "case " << c;
+  }
+}
+
 TEST_F(PartialPaint, PaintingOnlyTheChangeGivesTheWholeFrame) {
   const Look rest;
   struct Step {

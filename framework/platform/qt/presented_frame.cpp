@@ -162,7 +162,10 @@ void PresentedFrame::paint(ScenePainter& painter, const Scene& scene, QPainter& 
   // A clip costs every primitive something: none is set when all of the device is painted.
   const bool whole = region_ == QRegion(QRect(QPoint(0, 0), surface_.size));
   if (moving_ && write_moved(p)) {
-    if (!damage_.isEmpty()) painter.paint_within(scene, p, surface_.scale, damage_, surface_.ground);
+    if (!damage_.isEmpty()) {
+      painter.paint_within(scene, p, surface_.scale, damage_, surface_.ground,
+                           &prepared_reaches_);
+    }
   } else if (kept_ > 0) {
     p.save();
     if (!whole) p.setClipRegion(region_);
@@ -174,7 +177,7 @@ void PresentedFrame::paint(ScenePainter& painter, const Scene& scene, QPainter& 
   } else if (whole) {
     painter.paint_on(scene, p, surface_.scale, QRect(QPoint(0, 0), surface_.size), surface_.ground);
   } else {
-    painter.paint_within(scene, p, surface_.scale, region_, surface_.ground);
+    painter.paint_within(scene, p, surface_.scale, region_, surface_.ground, &prepared_reaches_);
   }
   moved_ = QImage();
   moving_ = false;

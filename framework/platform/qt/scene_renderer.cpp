@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <atomic>
 #include <numbers>
 #include <optional>
@@ -538,24 +539,65 @@ V& ScenePainter::Cache<V, K, H>::put(const K& key, V value) {
   return current[key] = std::move(value);
 }
 
-namespace {
-
-QRegion united(const std::vector<QRect>& rects, std::size_t from, std::size_t to) {
-  if (to - from == 1) return QRegion(rects[from]);
-  const std::size_t mid = from + (to - from) / 2;
-  return united(rects, from, mid).united(united(rects, mid, to));
-}
-
-}  // namespace
-
 QRegion region_of(std::span<const Bounds> bounds) {
-  std::vector<QRect> rects;
+  // Built in Qt's own form (bands of rows, each band's spans sorted and apart, alike bands that
+  // touch joined) in one sweep down the rectangles: uniting them in pairs made and allocated a
+  // region for each pair, some 120,000 instructions for a scrolled list's rows.
+  struct Box {
+    int left = 0, right = 0, top = 0, bottom = 0;  // right and bottom past the last pixel
+  };
+  std::vector<Box> rects;
   rects.reserve(bounds.size());
+  std::vector<int> ys;
+  ys.reserve(bounds.size() * 2);
   for (const Bounds& b : bounds) {
     const QRect r = QRectF(b.left(), b.top(), b.size.width, b.size.height).toAlignedRect();
-    if (!r.isEmpty()) rects.push_back(r);
+    if (r.isEmpty()) continue;
+    rects.push_back({r.left(), r.left() + r.width(), r.top(), r.top() + r.height()});
+    ys.push_back(r.top());
+    ys.push_back(r.top() + r.height());
   }
-  return rects.empty() ? QRegion() : united(rects, 0, rects.size());
+  std::sort(rects.begin(), rects.end(), [](const Box& a, const Box& b) { return a.top < b.top; });
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  std::vector<QRect> out;
+  std::vector<std::pair<int, int>> spans, last;
+  std::vector<std::size_t> active;
+  std::size_t next = 0;
+  // Where the last band written starts in `out`, and the row past it.
+  std::size_t last_row = 0;
+  int last_bottom = std::numeric_limits<int>::min();
+  for (std::size_t k = 0; k + 1 < ys.size(); ++k) {
+    const int y0 = ys[k], y1 = ys[k + 1];
+    while (next < rects.size() && rects[next].top <= y0) active.push_back(next++);
+    std::erase_if(active, [&](std::size_t i) { return rects[i].bottom <= y0; });
+    spans.clear();
+    for (std::size_t i : active) spans.emplace_back(rects[i].left, rects[i].right);
+    if (spans.empty()) continue;
+    std::sort(spans.begin(), spans.end());
+    std::size_t n = 0;
+    for (const auto& s : spans) {
+      if (n > 0 && s.first <= spans[n - 1].second) {
+        spans[n - 1].second = std::max(spans[n - 1].second, s.second);
+      } else {
+        spans[n++] = s;
+      }
+    }
+    spans.resize(n);
+    if (last_bottom == y0 && spans == last) {
+      for (std::size_t i = last_row; i < out.size(); ++i) out[i].setBottom(y1 - 1);
+    } else {
+      last_row = out.size();
+      for (const auto& [from, to] : spans) {
+        out.emplace_back(QPoint(from, y0), QPoint(to - 1, y1 - 1));
+      }
+      std::swap(last, spans);
+    }
+    last_bottom = y1;
+  }
+  QRegion region;
+  region.setRects(out.data(), static_cast<int>(out.size()));
+  return region;
 }
 
 QRegion ScenePainter::changed_region(const Scene& before, const Scene& after, QSize size) {
@@ -588,15 +630,18 @@ std::optional<SceneScroll> ScenePainter::scroll_between(const Scene& before, con
 }
 
 void ScenePainter::paint_within(const Scene& scene, QPainter& p, float scale,
-                                const QRegion& region, const QColor& ground) {
+                                const QRegion& region, const QColor& ground,
+                                const FoundReaches* found) {
   p.save();
   p.setClipRegion(region);
   cull_ = &region;
+  found_ = found;
   // Filled past the region's edge: the clip alone decides which device pixels are painted
   // again, so none is left holding the last frame under a fractional scale.
   const Ground under{ground, region.boundingRect().adjusted(-1, -1, 1, 1)};
   paint_frame(scene, p, scale, 0, &under);
   cull_ = nullptr;
+  found_ = nullptr;
   p.restore();
 }
 
@@ -727,8 +772,12 @@ QRegion ScenePainter::find_hidden(const Scene& scene, const QTransform& to_devic
       // A text paints nothing past its clip, and within it only its laid-out rows tell where
       // (its shape's reach is a guess that a word wider than its box runs past); they are looked
       // up only where the clip meets the region painted. Covers hide a text by its clip.
+      // The search for the scroll to this frame looked most of them up already.
       reach_[i] = placed_reach(prim, prim.clip);
-      if (cull_ && !outside(*cull_, reach_[i])) reach_[i] = placed_reach(prim, text_reach(*text));
+      if (cull_ && !outside(*cull_, reach_[i])) {
+        const bool found = found_ && i < found_->size() && (*found_)[i];
+        reach_[i] = found ? *(*found_)[i] : placed_reach(prim, text_reach(*text));
+      }
     } else {
       reach_[i] = primitive_reach(prim);
     }

@@ -26,7 +26,7 @@
 namespace fw::platform {
 
 // The pixels `bounds` (logical px) cover, each grown to whole pixels: the union of the rectangles,
-// joined in pairs so that a long list does not merge each one into an ever larger region.
+// as Qt unites them.
 QRegion region_of(std::span<const Bounds> bounds);
 
 // Pictures turned for the device, kept by the picture, the turn and the shift within a pixel they
@@ -76,9 +76,10 @@ class ScenePainter {
   void paint(const Scene& scene, QPainter& painter, float scale, std::size_t first = 0);
 
   // Paints `scene` inside `region` only (logical px, as `painter` maps them), over a ground of
-  // `ground`; what the device shows outside it is left alone.
+  // `ground`; what the device shows outside it is left alone. `found`, when given, holds reaches
+  // of `scene`'s primitives a scroll search to it found (`scroll_between`).
   void paint_within(const Scene& scene, QPainter& painter, float scale, const QRegion& region,
-                    const QColor& ground);
+                    const QColor& ground, const FoundReaches* found = nullptr);
 
   // Paints `scene` over a ground of `ground` laid over `area` (logical px, as `painter` maps
   // them) in place of what the device showed there.
@@ -273,8 +274,10 @@ class ScenePainter {
   std::optional<QRect> band_;
   // Premultiplied colours as Qt fills them, by colour and opacity.
   std::map<std::pair<std::uint64_t, double>, QRgb> premultiplied_;
-  // While painting a region only: it, for passing over what lies outside.
+  // While painting a region only: it, for passing over what lies outside; and the reaches a
+  // scroll search found of the scene's primitives, if any.
   const QRegion* cull_ = nullptr;
+  const FoundReaches* found_ = nullptr;
   // For the frame being painted, per primitive from its first: how much of it shows, where it
   // reaches (logical px), and for the fills that show in part, their visible device pixels (in
   // descending order of the primitive's index).
