@@ -188,14 +188,19 @@ void Window::Impl::use_state(StateMap::value_type& state, std::uint64_t frame) {
   if (state.second.frame == frame) return;
   state.second.frame = frame;
   count_use(frame);
-  next.accessed.push_back(state.first);
+  next.accessed.push_back(&state);
 }
 
 void Window::Impl::use_states_again(std::size_t from, std::size_t to, std::uint64_t frame) {
   accessed_at.clear();
   for (std::size_t i = from; i < to; ++i) {
     accessed_at.push_back(next.accessed.size());
-    auto state = states.find(rendered.accessed[i]);
+    StateEntry& used = *rendered.accessed[i];
+    if (!used.second.taken) {
+      use_state(used, frame);
+      continue;
+    }
+    auto state = states.find(used.first);
     if (state != states.end()) use_state(*state, frame);
   }
   accessed_at.push_back(next.accessed.size());
@@ -212,9 +217,19 @@ void Window::Impl::unindex(StateMap::iterator at) {
   if (at->second.frame == used_frame && used_count > 0) --used_count;
 }
 
-void Window::Impl::remove_state(StateMap::iterator at) {
+void Window::Impl::remove_state(StateMap::iterator at, bool unused) {
   unindex(at);
+  if (!unused) at->second.taken = true;
   dropped_states.push_back(states.extract(at));
+}
+
+void Window::Impl::clear_dropped() {
+  for (auto& node : dropped_states) {
+    if (!node.mapped().taken) continue;
+    node.mapped().entry = ElementStateEntry{};
+    retired_states.push_back(std::move(node));
+  }
+  dropped_states.clear();
 }
 
 // ---- Window ---------------------------------------------------------------------------------
@@ -557,9 +572,12 @@ void Window::release_spent() {
       continue;
     }
     drop_entry(it->second.entry);
-    im.remove_state(it++);
+    im.remove_state(it++, true);
   }
-  im.dropped_states.clear();
+  im.clear_dropped();
+  // The frame cleared above was the last that could point to the nodes retired before it.
+  im.retired_before.clear();
+  std::swap(im.retired_before, im.retired_states);
 }
 
 void Window::run_frame_callbacks(App& app) {
@@ -919,7 +937,7 @@ ElementStateStash Window::take_element_states(const GlobalElementId& prefix) {
         std::move(found->second.prefixes), std::move(found->second.entry)});
     im.remove_state(found);
   }
-  im.dropped_states.clear();
+  im.clear_dropped();
   return stash;
 }
 
@@ -950,7 +968,7 @@ void Window::put_back_element_states(ElementStateStash stash) {
     im.use_state(*added, frame);
   }
   stash.entries_.clear();
-  im.dropped_states.clear();
+  im.clear_dropped();
 }
 
 void Window::keep_element_states(const GlobalElementId& prefix) {

@@ -89,6 +89,8 @@ struct StateSlot {
   PrefixHashes prefixes;
   // Its place in the index: leaving it costs no search.
   StateIndex::iterator order;
+  // Taken out of the map though a drawn frame may have used it (see `Frame::accessed`).
+  bool taken = false;
 };
 using StateMap = std::unordered_map<StateKey, StateSlot, StateKeyHash, StateKeyEqual>;
 
@@ -372,7 +374,11 @@ struct Window::Frame {
   // Each hitbox's and primitive's clip within the innermost cached view drawing it, before the
   // clips around that view (same order as `hitboxes` and the scene).
   std::vector<Bounds> hitbox_clips, scene_clips;
-  std::vector<StateKey> accessed;
+  // The states it used, by their entries in the map: a reused view marks them used again without
+  // looking them up or copying their keys. An entry leaves the map while a drawn frame may point
+  // to it only when taken out (a stash, or one put back in its place); such a node stays, marked
+  // and emptied, until both drawn frames are cleared, and its key finds the state then.
+  std::vector<StateEntry*> accessed;
   // The id path is the element's shared one, which its listeners and nodes hold too.
   std::vector<std::pair<std::shared_ptr<const GlobalElementId>, Bounds>> bounds;
   // `bounds` with the paths copied out, made when first asked for.
@@ -541,6 +547,10 @@ struct Window::Impl {
   // Takes `at` out of the index and the count, before it leaves the map.
   void unindex(StateMap::iterator at);
   std::vector<StateMap::node_type> dropped_states;  // kept for its capacity
+  // Taken nodes, emptied, that this frame's and the last frame's records may point to.
+  std::vector<StateMap::node_type> retired_states, retired_before;
+  // Drops what `dropped_states` holds; a taken node's entry goes, the node is retired.
+  void clear_dropped();
   // The frame a state used now counts for: the one being drawn, or between frames the next one.
   std::uint64_t building_frame(std::uint64_t drawn) const {
     return phase == WindowPhase::Idle ? drawn + 1 : drawn;
@@ -548,7 +558,8 @@ struct Window::Impl {
   // Marks a state used in `frame` and lists it with the frame's used states (once per frame).
   void use_state(StateMap::value_type& state, std::uint64_t frame);
   StateMap::iterator add_state(StateKey key, StateSlot slot);
-  void remove_state(StateMap::iterator at);  // to `dropped_states`
+  // To `dropped_states`. `unused`: the last drawn frame did not use it, so no record points to it.
+  void remove_state(StateMap::iterator at, bool unused = false);
   // The clips of a cached view's primitives (or hitboxes) in the last frame within that view
   // alone, in order; valid until the next call. Those of the views inside it in `anew` (drawn
   // anew, not replayed) are left as they were recorded.
