@@ -247,6 +247,31 @@ struct DispatchNode {
   ClickListener* keyboard_click = nullptr;
 };
 
+// Hitbox ids to their places in a frame's list, in one open-addressed table kept for its
+// capacity: made again for most frames, a map's node per hitbox cost more than the rest of the
+// index, in allocations and in reaching nodes spread over the heap.
+class HitboxPlaces {
+ public:
+  // Empties it; the table stays.
+  void clear();
+  // Adds `id` at `place` unless it is there already (the first place stays).
+  void add(HitboxId id, std::uint32_t place);
+  std::optional<std::uint32_t> find(HitboxId id) const;
+  // Room for `n` ids without growing while they are added.
+  void reserve(std::size_t n);
+
+ private:
+  struct Slot {
+    HitboxId id{};
+    std::uint32_t place = 0;
+    std::uint32_t generation = 0;  // a slot of another generation is empty
+  };
+  std::size_t home(HitboxId id) const;
+  std::vector<Slot> slots_;  // a power of two long
+  std::size_t size_ = 0;
+  std::uint32_t generation_ = 1;
+};
+
 // Hitboxes by grid cell, for finding what lies under the pointer without looking at all of them.
 struct HitIndex {
   static constexpr float kCell = 64;
@@ -254,7 +279,10 @@ struct HitIndex {
   int columns = 0, rows = 0;
   float left = 0, top = 0;
   std::vector<std::vector<std::uint32_t>> cells;  // indices into the hitbox list, ascending
-  std::unordered_map<HitboxId, std::uint32_t> by_id;
+  HitboxPlaces by_id;
+  // The hitboxes' reach on screen while building; kept for its capacity (a block that large
+  // made the allocator gather its small free blocks every frame).
+  std::vector<Bounds> boxes;
   // Cells cover the part of `area` (the window) the hitboxes reach; points beyond it fall in
   // the edge cells, which hold every box reaching past that edge.
   void build(const std::vector<Hitbox>& hitboxes, const Bounds& area);
