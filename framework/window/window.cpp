@@ -188,14 +188,19 @@ void Window::Impl::use_state(StateMap::value_type& state, std::uint64_t frame) {
   if (state.second.frame == frame) return;
   state.second.frame = frame;
   count_use(frame);
-  next.accessed.push_back(state.first);
+  next.accessed.push_back(&state);
 }
 
 void Window::Impl::use_states_again(std::size_t from, std::size_t to, std::uint64_t frame) {
   accessed_at.clear();
   for (std::size_t i = from; i < to; ++i) {
     accessed_at.push_back(next.accessed.size());
-    auto state = states.find(rendered.accessed[i]);
+    StateEntry& used = *rendered.accessed[i];
+    if (!used.second.taken) {
+      use_state(used, frame);
+      continue;
+    }
+    auto state = states.find(used.first);
     if (state != states.end()) use_state(*state, frame);
   }
   accessed_at.push_back(next.accessed.size());
@@ -212,9 +217,19 @@ void Window::Impl::unindex(StateMap::iterator at) {
   if (at->second.frame == used_frame && used_count > 0) --used_count;
 }
 
-void Window::Impl::remove_state(StateMap::iterator at) {
+void Window::Impl::remove_state(StateMap::iterator at, bool unused) {
   unindex(at);
+  if (!unused) at->second.taken = true;
   dropped_states.push_back(states.extract(at));
+}
+
+void Window::Impl::clear_dropped() {
+  for (auto& node : dropped_states) {
+    if (!node.mapped().taken) continue;
+    node.mapped().entry = ElementStateEntry{};
+    retired_states.push_back(std::move(node));
+  }
+  dropped_states.clear();
 }
 
 // ---- Window ---------------------------------------------------------------------------------
@@ -557,9 +572,12 @@ void Window::release_spent() {
       continue;
     }
     drop_entry(it->second.entry);
-    im.remove_state(it++);
+    im.remove_state(it++, true);
   }
-  im.dropped_states.clear();
+  im.clear_dropped();
+  // The frame cleared above was the last that could point to the nodes retired before it.
+  im.retired_before.clear();
+  std::swap(im.retired_before, im.retired_states);
 }
 
 void Window::run_frame_callbacks(App& app) {
@@ -919,7 +937,7 @@ ElementStateStash Window::take_element_states(const GlobalElementId& prefix) {
         std::move(found->second.prefixes), std::move(found->second.entry)});
     im.remove_state(found);
   }
-  im.dropped_states.clear();
+  im.clear_dropped();
   return stash;
 }
 
@@ -950,7 +968,7 @@ void Window::put_back_element_states(ElementStateStash stash) {
     im.use_state(*added, frame);
   }
   stash.entries_.clear();
-  im.dropped_states.clear();
+  im.clear_dropped();
 }
 
 void Window::keep_element_states(const GlobalElementId& prefix) {
@@ -1032,15 +1050,65 @@ std::vector<HitboxId> hits(const std::vector<Hitbox>& hitboxes, Point point) {
 
 std::vector<HitboxId> Window::hit_test(Point point) const { return hits_now(point); }
 
+std::size_t HitboxPlaces::home(HitboxId id) const {
+  // Ids are counted up: a multiplicative hash spreads neighbours over the table.
+  return static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9e3779b97f4a7c15ULL) >> 32) &
+         (slots_.size() - 1);
+}
+
+void HitboxPlaces::clear() {
+  size_ = 0;
+  if (++generation_ != 0) return;
+  // Counted round: the slots of the generation before would read as filled.
+  for (Slot& slot : slots_) slot.generation = 0;
+  generation_ = 1;
+}
+
+void HitboxPlaces::reserve(std::size_t n) {
+  // At most half full.
+  std::size_t want = 16;
+  while (want < 2 * n) want *= 2;
+  if (want <= slots_.size()) return;
+  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(want));
+  const std::uint32_t live = generation_;
+  generation_ = 1;  // the new slots are all of generation 0
+  size_ = 0;
+  for (const Slot& slot : old) {
+    if (slot.generation == live) add(slot.id, slot.place);
+  }
+}
+
+void HitboxPlaces::add(HitboxId id, std::uint32_t place) {
+  if (2 * (size_ + 1) > slots_.size()) reserve(size_ + 1);
+  for (std::size_t i = home(id);; i = (i + 1) & (slots_.size() - 1)) {
+    Slot& slot = slots_[i];
+    if (slot.generation != generation_) {
+      slot = Slot{id, place, generation_};
+      ++size_;
+      return;
+    }
+    if (slot.id == id) return;
+  }
+}
+
+std::optional<std::uint32_t> HitboxPlaces::find(HitboxId id) const {
+  if (slots_.empty()) return std::nullopt;
+  for (std::size_t i = home(id);; i = (i + 1) & (slots_.size() - 1)) {
+    const Slot& slot = slots_[i];
+    if (slot.generation != generation_) return std::nullopt;
+    if (slot.id == id) return slot.place;
+  }
+}
+
 void HitIndex::build(const std::vector<Hitbox>& hitboxes, const Bounds& area) {
   built = true;
   by_id.reserve(hitboxes.size());
   for (std::size_t i = 0; i < hitboxes.size(); ++i) {
-    by_id.emplace(hitboxes[i].id, static_cast<std::uint32_t>(i));
+    by_id.add(hitboxes[i].id, static_cast<std::uint32_t>(i));
   }
   if (hitboxes.empty()) return;
   // The area the hitboxes cover, on screen: their transformed bounds within their clip.
-  std::vector<Bounds> boxes;
+  boxes.clear();
   boxes.reserve(hitboxes.size());
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool reached = false;
@@ -1183,9 +1251,9 @@ void Window::recompute_hover(bool from_rendered) {
     // Only the hitboxes that changed can need a redraw.
     if (!im.rendered.index.built) im.rendered.index.build(list, {{0, 0}, viewport_});
     auto changed = [&](HitboxId id) {
-      auto at = im.rendered.index.by_id.find(id);
-      if (at == im.rendered.index.by_id.end()) return;
-      const Hitbox& h = list[at->second];
+      const auto at = im.rendered.index.by_id.find(id);
+      if (!at) return;
+      const Hitbox& h = list[*at];
       if (auto watch = im.hover_watches.find(id); watch != im.hover_watches.end()) {
         bool now = hovered.contains(id);
         if (*watch->second.hovered != now) {

@@ -89,6 +89,8 @@ struct StateSlot {
   PrefixHashes prefixes;
   // Its place in the index: leaving it costs no search.
   StateIndex::iterator order;
+  // Taken out of the map though a drawn frame may have used it (see `Frame::accessed`).
+  bool taken = false;
 };
 using StateMap = std::unordered_map<StateKey, StateSlot, StateKeyHash, StateKeyEqual>;
 
@@ -245,6 +247,31 @@ struct DispatchNode {
   ClickListener* keyboard_click = nullptr;
 };
 
+// Hitbox ids to their places in a frame's list, in one open-addressed table kept for its
+// capacity: made again for most frames, a map's node per hitbox cost more than the rest of the
+// index, in allocations and in reaching nodes spread over the heap.
+class HitboxPlaces {
+ public:
+  // Empties it; the table stays.
+  void clear();
+  // Adds `id` at `place` unless it is there already (the first place stays).
+  void add(HitboxId id, std::uint32_t place);
+  std::optional<std::uint32_t> find(HitboxId id) const;
+  // Room for `n` ids without growing while they are added.
+  void reserve(std::size_t n);
+
+ private:
+  struct Slot {
+    HitboxId id{};
+    std::uint32_t place = 0;
+    std::uint32_t generation = 0;  // a slot of another generation is empty
+  };
+  std::size_t home(HitboxId id) const;
+  std::vector<Slot> slots_;  // a power of two long
+  std::size_t size_ = 0;
+  std::uint32_t generation_ = 1;
+};
+
 // Hitboxes by grid cell, for finding what lies under the pointer without looking at all of them.
 struct HitIndex {
   static constexpr float kCell = 64;
@@ -252,7 +279,10 @@ struct HitIndex {
   int columns = 0, rows = 0;
   float left = 0, top = 0;
   std::vector<std::vector<std::uint32_t>> cells;  // indices into the hitbox list, ascending
-  std::unordered_map<HitboxId, std::uint32_t> by_id;
+  HitboxPlaces by_id;
+  // The hitboxes' reach on screen while building; kept for its capacity (a block that large
+  // made the allocator gather its small free blocks every frame).
+  std::vector<Bounds> boxes;
   // Cells cover the part of `area` (the window) the hitboxes reach; points beyond it fall in
   // the edge cells, which hold every box reaching past that edge.
   void build(const std::vector<Hitbox>& hitboxes, const Bounds& area);
@@ -380,7 +410,11 @@ struct Window::Frame {
   // Each hitbox's and primitive's clip within the innermost cached view drawing it, before the
   // clips around that view (same order as `hitboxes` and the scene).
   std::vector<Bounds> hitbox_clips, scene_clips;
-  std::vector<StateKey> accessed;
+  // The states it used, by their entries in the map: a reused view marks them used again without
+  // looking them up or copying their keys. An entry leaves the map while a drawn frame may point
+  // to it only when taken out (a stash, or one put back in its place); such a node stays, marked
+  // and emptied, until both drawn frames are cleared, and its key finds the state then.
+  std::vector<StateEntry*> accessed;
   // The id path is the element's shared one, which its listeners and nodes hold too.
   std::vector<std::pair<std::shared_ptr<const GlobalElementId>, Bounds>> bounds;
   // `bounds` with the paths copied out, made when first asked for.
@@ -549,6 +583,10 @@ struct Window::Impl {
   // Takes `at` out of the index and the count, before it leaves the map.
   void unindex(StateMap::iterator at);
   std::vector<StateMap::node_type> dropped_states;  // kept for its capacity
+  // Taken nodes, emptied, that this frame's and the last frame's records may point to.
+  std::vector<StateMap::node_type> retired_states, retired_before;
+  // Drops what `dropped_states` holds; a taken node's entry goes, the node is retired.
+  void clear_dropped();
   // The frame a state used now counts for: the one being drawn, or between frames the next one.
   std::uint64_t building_frame(std::uint64_t drawn) const {
     return phase == WindowPhase::Idle ? drawn + 1 : drawn;
@@ -556,7 +594,8 @@ struct Window::Impl {
   // Marks a state used in `frame` and lists it with the frame's used states (once per frame).
   void use_state(StateMap::value_type& state, std::uint64_t frame);
   StateMap::iterator add_state(StateKey key, StateSlot slot);
-  void remove_state(StateMap::iterator at);  // to `dropped_states`
+  // To `dropped_states`. `unused`: the last drawn frame did not use it, so no record points to it.
+  void remove_state(StateMap::iterator at, bool unused = false);
   // The clips of a cached view's primitives (or hitboxes) in the last frame within that view
   // alone, in order; valid until the next call. Those of the views inside it in `anew` (drawn
   // anew, not replayed) are left as they were recorded.

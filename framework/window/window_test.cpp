@@ -570,6 +570,34 @@ TEST_F(WindowTest, CachedViewsReuseTheirOutputUntilChanged) {
   }
 }
 
+// A cached view reused in a frame whose states were taken out and put back before it: its reuse
+// finds the states put back (what it used in the frame before left the window), and the view has
+// them when it renders again.
+TEST_F(WindowTest, ACachedViewReusedAfterItsStatesCameBackKeepsThem) {
+  int leaf_renders = 0;
+  std::optional<Entity<Counter>> keyed;
+  auto leaf = t.app().new_entity<Leaf>(Leaf{&leaf_renders, 0, &keyed});
+  bool take = false;
+  StyleRefinement box;
+  box.width = px(100);
+  box.height = px(50);
+  auto root = set_root([&](Window& w, App&) -> AnyElement {
+    if (take) w.put_back_element_states(w.take_element_states(GlobalElementId{}));
+    return div().child(AnyView(leaf).cached(box));
+  });
+  draw();
+  const EntityId first = keyed->id();
+  take = true;
+  t.update([&](App& app) { app.notify(root.id()); });
+  draw();
+  take = false;
+  t.update([&](App& app) { app.notify(leaf.id()); });
+  draw();
+  EXPECT_EQ(leaf_renders, 2);
+  EXPECT_EQ(keyed->id(), first);
+  EXPECT_EQ(window.element_state_count(), 1u);
+}
+
 // A cached view of fixed size that asks for the width band of 768/1024 when it renders.
 struct BandAsker {
   int* renders;
