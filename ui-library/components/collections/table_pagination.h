@@ -223,8 +223,14 @@ void hash_row_list(RowsHasher& out, List& rows, Visit&& visit,
       }
       Row& r = *next++;
       order.push_back(&r);
-      if (!r.children.empty())
+      if (!r.children.empty()) {
+        // The next sibling's children are reached only after this row's subtree: their words
+        // that the walk reads are asked for now.
+        if (next != last) {
+          for (const Row& c : next->children) __builtin_prefetch(&c.children);
+        }
         lists.emplace_back(r.children.data(), r.children.data() + r.children.size());
+      }
     }
     const std::less<const Row*> before;
     const Row* first = rows.data();
