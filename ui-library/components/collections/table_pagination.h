@@ -162,8 +162,17 @@ void hash_row_list(RowsHasher& out, List& rows, Visit&& visit,
     RowsHasher odd = odd_kept;
     for (; at < n; ++at) {
       // The rows' values and their long texts sit in blocks of their own: they are asked for a few
-      // rows ahead so that the waits for memory overlap.
+      // rows ahead so that the waits for memory overlap. The words of the row that point to its
+      // values are asked for further ahead still: in a tree the rows are reached through the walk,
+      // scattered over their lists, and a row not yet read held up the request for its values.
       constexpr std::size_t kAhead = 8;
+      if (at + 2 * kAhead < n) {
+        // What the pass reads of a row: its first 120 bytes.
+        const char* row = reinterpret_cast<const char*>(&row_at(at + 2 * kAhead));
+        __builtin_prefetch(row);
+        __builtin_prefetch(row + 64);
+        __builtin_prefetch(row + 119);
+      }
       if (at + kAhead < n) {
         const auto& values = row_at(at + kAhead).values;
         const char* block = reinterpret_cast<const char*>(values.data());
@@ -214,8 +223,14 @@ void hash_row_list(RowsHasher& out, List& rows, Visit&& visit,
       }
       Row& r = *next++;
       order.push_back(&r);
-      if (!r.children.empty())
+      if (!r.children.empty()) {
+        // The next sibling's children are reached only after this row's subtree: their words
+        // that the walk reads are asked for now.
+        if (next != last) {
+          for (const Row& c : next->children) __builtin_prefetch(&c.children);
+        }
         lists.emplace_back(r.children.data(), r.children.data() + r.children.size());
+      }
     }
     const std::less<const Row*> before;
     const Row* first = rows.data();
