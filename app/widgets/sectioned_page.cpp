@@ -42,7 +42,7 @@ fw::AnyElement section_heading(std::string title, std::optional<fw::AnyElement> 
 fw::AnyElement page_frame_with_sections(std::string_view key, std::vector<fw::AnyElement> header,
                                         vorl::components::LazySectionsBuilder sections,
                                         fw::Window& window, fw::App& app,
-                                        std::optional<float> gap) {
+                                        std::optional<float> gap, PageEnds ends) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   auto head = fw::div().id(std::string(key) + "-header").flex().flex_col().flex_none().w_full();
   for (auto& element : header) head.child(std::move(element));
@@ -51,6 +51,8 @@ fw::AnyElement page_frame_with_sections(std::string_view key, std::vector<fw::An
   // Bounded by the frame, so that it scrolls and builds only what is near its viewport.
   scroll.style.width = fw::layout::percent(100);
   scroll.style.height = fw::layout::percent(100);
+  if (ends.top > 0) scroll.style.padding.top = fw::px(ends.top);
+  if (ends.bottom > 0) scroll.style.padding.bottom = fw::px(ends.bottom);
   scroll.bounded = true;
   auto body = std::move(scroll).lazy_builder(std::move(sections)).render(window, app);
   return fw::AnyElement(

@@ -33,20 +33,29 @@ fw::AnyElement browsing_navbar(std::string_view key, std::string title,
 fw::AnyElement section_heading(std::string title, std::optional<fw::AnyElement> action,
                                fw::App& app);
 
+// Space above the first part and below the last, px, for pages whose parts bring none: kept
+// out of the parts, so that parts alike stay of one height and those not measured yet count
+// at it.
+struct PageEnds {
+  float top = 0;
+  float bottom = 0;
+};
+
 // The frame around a sections builder; `render_page_frame` is the one pages call. `gap` spaces
 // the parts (none: the sectioned scroll's own spacing).
 fw::AnyElement page_frame_with_sections(std::string_view key, std::vector<fw::AnyElement> header,
                                         vorl::components::LazySectionsBuilder sections,
                                         fw::Window& window, fw::App& app,
-                                        std::optional<float> gap = std::nullopt);
+                                        std::optional<float> gap = std::nullopt,
+                                        PageEnds ends = {});
 
 template <vorl::components::SectionedPage P>
 fw::AnyElement render_page_frame(std::string_view key, std::vector<fw::AnyElement> header,
                                  fw::Entity<P> page, fw::Window& window, fw::App& app,
-                                 std::optional<float> gap = std::nullopt) {
+                                 std::optional<float> gap = std::nullopt, PageEnds ends = {}) {
   return page_frame_with_sections(key, std::move(header),
                                   vorl::components::lazy_page_sections(std::move(page)), window, app,
-                                  gap);
+                                  gap, ends);
 }
 
 }  // namespace velpra::ui::widgets

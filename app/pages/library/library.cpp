@@ -137,18 +137,7 @@ fw::AnyElement library_empty(std::string_view title, std::string_view icon,
   return fw::AnyElement(fw::div()
                             .w_full()
                             .px_(fw::px(widgets::kPartPadding))
-                            .pt(fw::px(16))
                             .child(std::move(empty).render(window, app)));
-}
-
-// The block a part is drawn in: the page's side padding, and at the page's ends the space the
-// empty state keeps above it and a line's worth below, so the first cards do not touch the
-// toolbar nor the last ones the window's edge.
-fw::Div library_part_box(bool first, bool last) {
-  auto box = fw::div().w_full().px_(fw::px(widgets::kPartPadding));
-  if (first) box = fw::Div(std::move(box).pt(fw::px(16)));
-  if (last) box = fw::Div(std::move(box).pb(fw::px(widgets::kPartPadding)));
-  return box;
 }
 
 }  // namespace
@@ -182,7 +171,9 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
   if (const auto groups = selected_duplicates(*this, app)) {
     if (index < groups->groups.size()) {
       return fw::AnyElement(
-          library_part_box(index == 0, index + 1 == groups->groups.size())
+          fw::div()
+              .w_full()
+              .px_(fw::px(widgets::kPartPadding))
               .child(render_duplicate_group(
                   *this, index, DuplicateGroupPtr(groups, &groups->groups[index]), window, app)));
     }
@@ -221,7 +212,9 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
       column.child(render_library_row(*this, i, n, EntryPtr(view.rows, &(*view.rows)[shown[i]]),
                                       window, app));
     }
-    return fw::AnyElement(library_part_box(index == 0, e == n)
+    return fw::AnyElement(fw::div()
+                              .w_full()
+                              .px_(fw::px(widgets::kPartPadding))
                               .on_key_down(std::move(keys))
                               .child(fw::AnyElement(std::move(column))));
   }
@@ -239,7 +232,9 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
     line.child(render_library_card(*this, i, n, EntryPtr(view.rows, &(*view.rows)[shown[i]]),
                                    grid.card_width, window, app));
   }
-  return fw::AnyElement(library_part_box(index == 0, e == n)
+  return fw::AnyElement(fw::div()
+                            .w_full()
+                            .px_(fw::px(widgets::kPartPadding))
                             .on_key_down(std::move(keys))
                             .child(fw::AnyElement(std::move(line))));
 }
@@ -249,8 +244,9 @@ fw::AnyElement Library::render(fw::Window& window, fw::Context<Library>& cx) {
   const auto view = sort_library_rows(*this, app);
   auto header = render_library_header(*this, view, window, cx);
   const float gap = library_section_spacing(prefs.get(app).view);
-  auto frame =
-      widgets::render_page_frame("library", std::move(header), cx.entity(), window, app, gap);
+  // The first cards stand 16 px below the toolbar, the last a padding above the window's edge.
+  auto frame = widgets::render_page_frame("library", std::move(header), cx.entity(), window, app,
+                                          gap, {.top = 16, .bottom = widgets::kPartPadding});
   auto input = filter_input;
   return fw::AnyElement(
       fw::div()
