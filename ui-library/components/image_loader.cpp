@@ -396,13 +396,13 @@ namespace {
 fw::LoadedImg sized_element(ImageOrigin origin, float width, float height, bool made_for_box,
                             fw::ObjectFit fit = fw::ObjectFit::Contain) {
   const auto id = static_cast<std::int64_t>(origin_hash(origin) & 0x7fffffffffffffffull);
-  fw::LoadedImg image(fw::ElementId("image", id), [origin = std::move(origin), width, height,
-                                                   made_for_box, fit](fw::Window& w, fw::App& a) {
-    return made_for_box ? load_drawn_image(origin, width, height, fit, w, a)
-                        : load_image_asset(origin, width, height, w, a);
-  });
+  fw::LoadedImg image =
+      fw::LoadedImg(fw::ElementId("image", id), [origin = std::move(origin), width, height,
+                                                 made_for_box, fit](fw::Window& w, fw::App& a) {
+        return made_for_box ? load_drawn_image(origin, width, height, fit, w, a)
+                            : load_image_asset(origin, width, height, w, a);
+      }).object_fit(fit);
   image.w(fw::px(width)).h(fw::px(height));
-  if (fit != fw::ObjectFit::Contain) image = std::move(image).object_fit(fit);
   if (made_for_box) return std::move(image).fit_off_thread();
   return image;
 }
