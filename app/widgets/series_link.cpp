@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/services/covers.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "ui-library/components/icon.h"
@@ -10,11 +11,25 @@
 
 namespace velpra::ui::widgets {
 
-SeriesLinkData series_link_of(const records::Manga& manga, std::string resume_label) {
+SeriesLinkData series_link_of(const records::Manga& manga, fw::App& app,
+                              std::string resume_label) {
   SeriesLinkData data{manga.attribution.source.text, manga.id.text, manga.title, std::nullopt,
                       std::move(resume_label)};
-  if (manga.cover) data.cover = vorl::components::RemoteUri{std::string(manga.cover->href())};
+  data.cover = cover_origin(manga.cover, app);
   return data;
+}
+
+std::optional<vorl::components::ImageOrigin> cover_origin(const std::optional<url::Url>& cover,
+                                                          fw::App& app) {
+  if (!cover) return std::nullopt;
+  // A window drawn without the service (a picture of one page) loads the address as it is.
+  if (!app.has_global<services::Covers>()) {
+    return vorl::components::RemoteUri{std::string(cover->href())};
+  }
+  if (auto file = services::cover_path(*cover, app)) {
+    return vorl::components::FilePath{std::move(*file)};
+  }
+  return std::nullopt;
 }
 
 fw::AnyElement series_card_frame(const SeriesLinkData& series, std::optional<std::string> line,

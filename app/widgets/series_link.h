@@ -13,8 +13,14 @@
 
 namespace velpra::ui::widgets {
 
-// The cover address goes to the image loader as it is.
-SeriesLinkData series_link_of(const records::Manga& manga, std::string resume_label = {});
+// The cover is the covers service's file for it: a local series' cover is a file of the app's
+// own folder, which the image loader would not fetch, and a cover that failed counts for the
+// page's covers notice. Until it is there the card shows the placeholder. A tracked read.
+SeriesLinkData series_link_of(const records::Manga& manga, fw::App& app,
+                              std::string resume_label = {});
+// What a card draws for the cover `cover` now, by the rule above.
+std::optional<vorl::components::ImageOrigin> cover_origin(const std::optional<url::Url>& cover,
+                                                          fw::App& app);
 
 // A card `width` wide: the 2:3 cover (or the placeholder icon), the title in at most two lines
 // and, when given, `line` in muted text. No link of its own. With `title_look`, the title's

@@ -86,7 +86,7 @@ fw::AnyElement Bookmarks::render_part(std::size_t index, std::optional<float> pa
   auto row = fw::div().flex().flex_row().gap(fw::px(widgets::kCardGridGap)).pt(fw::px(16));
   for (std::size_t i = first; i < end; ++i) {
     const auto& item = (*list)[i];
-    auto card = widgets::series_card_frame(widgets::series_link_of(item.manga),
+    auto card = widgets::series_card_frame(widgets::series_link_of(item.manga, app),
                                            bookmark_line(item, now), grid.card_width, window, app);
     row.child(vorl::components::LinkBase(fw::ElementId("bookmark-card", static_cast<std::int64_t>(i)),
                                          std::move(card))

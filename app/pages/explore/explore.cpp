@@ -123,7 +123,7 @@ fw::AnyElement explore_card(const Explore& page, std::size_t row, std::size_t po
                             std::size_t n, const records::Manga& result, fw::Window& window,
                             fw::App& app) {
   std::vector<fw::AnyElement> body;
-  auto link = widgets::series_link_of(result);
+  auto link = widgets::series_link_of(result, app);
   body.push_back(widgets::series_card_frame(
       link, result.authors.empty() ? std::nullopt : std::optional<std::string>(result.authors[0]),
       kExploreCardWidth, window, app));

@@ -117,7 +117,7 @@ fw::AnyElement continue_card(Home& home, const records::HistoryEntry& entry, std
     return window.with_id(fw::child_id(menu_id, "trigger"), [&] {
       return window.with_id(card_id, [&] {
         return widgets::render_series_card(
-            widgets::series_link_of(entry.manga, target.caption), target.route,
+            widgets::series_link_of(entry.manga, app, target.caption), target.route,
             widgets::CardLayout{card_width, std::nullopt, progress.has_value(),
                                 progress.value_or(0)},
             window, app);
@@ -181,7 +181,7 @@ fw::AnyElement library_card(const records::LibraryEntry& entry, std::size_t i, f
   const fw::ElementId id("shelf", static_cast<std::int64_t>(i));
   auto card = window.with_id(id, [&] {
     return widgets::render_series_card(
-        widgets::series_link_of(entry.manga), std::nullopt,
+        widgets::series_link_of(entry.manga, app), std::nullopt,
         widgets::CardLayout{card_width, std::nullopt, progress.has_value(), progress.value_or(0)},
         window, app);
   });

@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <thread>
 
 #include "app/pages/testing/routed_page_fixture.h"
 #include "app/pages/welcome/welcome.h"
 #include "app/routes/route_query.h"
 #include "app/services/covers.h"
 #include "app/settings/persisted.h"
+#include "app/start/services.h"
+#include "base/images/png.h"
+#include "base/url/file_url.h"
+#include "framework/platform/qt/scene_renderer.h"
+#include "framework/platform/qt/testing/offscreen.h"
 #include "src/storage/history.h"
 #include "src/storage/library.h"
 #include "ui-library/components/layout/breakpoints.h"
@@ -179,6 +186,53 @@ TEST_F(HomePageTest, AnEmptyHomeShowsTheLinkBoxTheWelcomeAndNothingToRead) {
   EXPECT_FALSE(has("welcome"));
   show();
   EXPECT_FALSE(has("welcome"));
+}
+
+// A local series' cover is a file of the app's own folder: both of its cards draw it, as the
+// library's card does, rather than the placeholder.
+TEST_F(HomePageTest, BothCardsOfALocalSeriesDrawItsCoverFile) {
+  const auto folder = f.t.update([](fw::App& app) { return start::app_services(app).local_folder; });
+  std::filesystem::create_directories(folder);
+  images::RgbaImage blue{90, 135, {}};
+  for (std::size_t i = 0; i < std::size_t{90} * 135; ++i) {
+    blue.pixels.insert(blue.pixels.end(), {0x3f, 0x7f, 0xbf, 0xff});
+  }
+  const auto png = images::encode_png(blue);
+  ASSERT_TRUE(png);
+  const auto file = folder / "cover.png";
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  auto manga = storage::testing::manga("local", "s1", "Blue Harbor");
+  manga.cover = url::file_url_from_path(file.string());
+  ASSERT_TRUE(storage::record_history_visit(*f.db, manga, records::ChapterId{"c1"}, "Ch. 1", 100));
+  records::LibraryEntry entry;
+  entry.manga = manga;
+  ASSERT_TRUE(storage::add_to_library(*f.db, entry));
+  f.win.resize({1000, 1400});
+  show();
+  // The pictures decode off the UI thread.
+  for (int i = 0; i < 50; ++i) {
+    f.settle();
+    f.win.refresh();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  fw::platform::SceneRenderer renderer(fw::testing::bundled_text_system());
+  const auto picture = fw::platform::render_window(f.win.window(), renderer);
+  ASSERT_TRUE(picture);
+  for (const char* card : {"continue", "shelf"}) {
+    SCOPED_TRACE(card);
+    const auto bounds = f.win.find(fw::ElementId(card, 0));
+    ASSERT_TRUE(bounds);
+    // The middle of the 2:3 cover at the card's top.
+    const auto x = static_cast<std::uint32_t>(bounds->origin.x + bounds->size.width / 2);
+    const auto y = static_cast<std::uint32_t>(bounds->origin.y + bounds->size.width * 0.75f);
+    ASSERT_LT(x, picture->width);
+    ASSERT_LT(y, picture->height);
+    const std::uint8_t* px = picture->pixels.data() + (std::size_t{y} * picture->width + x) * 4;
+    EXPECT_NEAR(px[0], 0x3f, 6);
+    EXPECT_NEAR(px[1], 0x7f, 6);
+    EXPECT_NEAR(px[2], 0xbf, 6);
+  }
 }
 
 TEST_F(HomePageTest, PinningMarksTheSeriesPinned) {

@@ -10,7 +10,6 @@
 #include "app/pages/library/library.h"
 #include "app/pages/series/hero.h"
 #include "app/routes/route_query.h"
-#include "app/services/covers.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/library_status.h"
 #include "app/widgets/series_link.h"
@@ -176,10 +175,7 @@ fw::AnyElement render_library_card(const Library& page, std::size_t index, std::
   // Only what the card's column draws: the title and the cover file.
   widgets::SeriesLinkData card;
   card.title = row.manga.title;
-  if (row.manga.cover) {
-    if (auto file = services::cover_path(*row.manga.cover, app))
-      card.cover = vorl::components::FilePath{std::move(*file)};
-  }
+  card.cover = widgets::cover_origin(row.manga.cover, app);
   // The progress bar goes in the card's own column: a column around it spaced alike was one box
   // more in every card.
   fw::Div body = widgets::series_card_column(card, std::string(records::status_label(row.status)),
