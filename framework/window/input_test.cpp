@@ -490,6 +490,7 @@ struct ButtonView {
   FocusHandle focus;
   int clicks = 0;
   int keys = 0;
+  int actions = 0;
   AnyElement render(Window&, Context<ButtonView>& cx) {
     auto self = cx.weak_entity();
     return abs_div("button", 0, 0, 50, 50)
@@ -497,6 +498,10 @@ struct ButtonView {
         .on_key_down([self](const KeyDownEvent&, Window&, App& a) {
           (void)self.update(a, [](ButtonView& v, Context<ButtonView>&) { ++v.keys; });
         })
+        .on_action("test::Nudge",
+                   [self](const Action&, Window&, App& a) {
+                     (void)self.update(a, [](ButtonView& v, Context<ButtonView>&) { ++v.actions; });
+                   })
         .on_click([self](const ClickEvent&, Window&, App& a) {
           (void)self.update(a, [](ButtonView& v, Context<ButtonView>&) { ++v.clicks; });
         });
@@ -529,15 +534,18 @@ TEST(PointerInput, ReusedCachedViewsKeepTheirListenersAndFocus) {
       [&](App& a) { tick.update(a, [](Tick& v, Context<Tick>& cx) { ++v.value, cx.notify(); }); });
   win.draw();
   win.keystroke("y");
-  int clicks = 0, keys = 0;
+  // Its listeners are the ones drawn first, once each, however many frames replayed them.
+  EXPECT_TRUE(win.window().dispatch_action(Action{"test::Nudge"}, t.app()));
+  int clicks = 0, keys = 0, actions = 0;
   t.update([&](App& a) {
     button.update(a, [&](ButtonView& v, Context<ButtonView>&) {
-      clicks = v.clicks, keys = v.keys;
+      clicks = v.clicks, keys = v.keys, actions = v.actions;
       EXPECT_TRUE(v.focus.is_focused(win.window()));
     });
   });
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(keys, 2);
+  EXPECT_EQ(actions, 1);
   EXPECT_EQ(win.window().key_context_stack(), (std::vector<std::string>{"Root"}));
 }
 

@@ -15,6 +15,7 @@
 #include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "framework/accessibility/accessibility.h"
@@ -230,6 +231,32 @@ struct ActionListenerEntry {
   ActionListener* f = nullptr;
 };
 
+// A dispatch node's listeners, shared by the copies of the node that frames replaying its view
+// make: a text field's 31 actions were copied, name by name, for every frame drawn. A copy that
+// gains one more listener takes a list of its own first.
+template <class T>
+class SharedListeners {
+ public:
+  const T* begin() const { return items_ ? items_->data() : nullptr; }
+  const T* end() const { return items_ ? items_->data() + items_->size() : nullptr; }
+  bool empty() const { return !items_ || items_->empty(); }
+  template <class... Args>
+  void emplace_back(Args&&... args) {
+    own().emplace_back(std::forward<Args>(args)...);
+  }
+
+ private:
+  std::vector<T>& own() {
+    if (!items_) {
+      items_ = std::make_shared<std::vector<T>>();
+    } else if (items_.use_count() > 1) {
+      items_ = std::make_shared<std::vector<T>>(*items_);
+    }
+    return *items_;
+  }
+  std::shared_ptr<std::vector<T>> items_;
+};
+
 // A node of the dispatch tree: what an element with focus, key context or key listeners adds.
 struct DispatchNode {
   std::optional<std::size_t> parent;
@@ -242,8 +269,8 @@ struct DispatchNode {
   std::optional<std::string> context;
   // The listeners live in the arena of the frame that drew the node.
   const ListenerArena* arena = nullptr;
-  std::vector<std::pair<DispatchPhase, InputListener*>> key_listeners;
-  std::vector<ActionListenerEntry> actions;
+  SharedListeners<std::pair<DispatchPhase, InputListener*>> key_listeners;
+  SharedListeners<ActionListenerEntry> actions;
   ClickListener* keyboard_click = nullptr;
 };
 

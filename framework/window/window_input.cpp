@@ -102,8 +102,8 @@ void Window::on_key_event(InputListener listener, DispatchPhase phase) {
 
 void Window::on_action(std::string action, DispatchPhase phase, ActionListener listener) {
   auto& node = current_node(impl_->next.nodes, impl_->node_stack);
-  node.actions.push_back(
-      {std::move(action), phase, impl_->next.arena->actions.push(std::move(listener))});
+  node.actions.emplace_back(ActionListenerEntry{
+      std::move(action), phase, impl_->next.arena->actions.push(std::move(listener))});
 }
 
 void Window::set_keyboard_click(ClickListener listener) {
