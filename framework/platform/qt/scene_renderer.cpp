@@ -525,18 +525,18 @@ bool clip_holds(const Bounds& clip, const PaintSvg& svg) {
 
 template <class V, class K, class H>
 V* ScenePainter::Cache<V, K, H>::find(const K& key) {
-  if (auto it = current.find(key); it != current.end()) return &it->second;
-  if (auto it = last.find(key); it != last.end()) {
-    // The node itself moves over: a kept glyph run made anew and assigned allocated twice a
-    // label every frame.
-    return &current.insert(last.extract(it)).position->second;
-  }
-  return nullptr;
+  const auto it = entries.find(key);
+  if (it == entries.end()) return nullptr;
+  it->second.used = frame;
+  return &it->second.value;
 }
 
 template <class V, class K, class H>
 V& ScenePainter::Cache<V, K, H>::put(const K& key, V value) {
-  return current[key] = std::move(value);
+  Entry& entry = entries[key];
+  entry.value = std::move(value);
+  entry.used = frame;
+  return entry.value;
 }
 
 QRegion region_of(std::span<const Bounds> bounds) {
