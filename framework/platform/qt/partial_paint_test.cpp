@@ -676,6 +676,68 @@ TEST_F(PartialPaint, ARoundedBoxUnderAnOpaquePictureGivesThePixelsOfPaintingBoth
   }
 }
 
+// Painting a region, what opaque primitives hide there is passed over though it shows elsewhere
+// (a page's backdrop under a scrolled list's own): the region's pixels must still be those of
+// painting every primitive, also where the region runs past the cover or lies beside it.
+TEST_F(PartialPaint, WhatOpaquePrimitivesHideWithinARegionIsPassedOverWithTheSamePixels) {
+  const Bounds window{{0, 0}, kSize};
+  const auto quad = [&](Bounds b, Hsla color, float radius = 0) {
+    return Primitive{PaintQuad{b, {radius, radius, radius, radius}, Fill{color}, {}, {}, {}},
+                     window};
+  };
+  std::vector<std::uint8_t> checker(8 * 8 * 4);
+  for (std::size_t i = 0; i < checker.size(); i += 4) {
+    checker[i] = checker[i + 1] = checker[i + 2] = ((i / 4) % 8 + (i / 32)) % 2 == 0 ? 40 : 220;
+    checker[i + 3] = 255;
+  }
+  // A textured picture: its texture is made only when it is painted.
+  PaintImage thumb{{{60.5f, 60.25f}, {40, 50}}, {}, ObjectFit::Fill};
+  thumb.image = make_render_image(8, 8, {ImageFrame{std::move(checker), {}}});
+  const Bounds cover{{40.25f, 40.5f}, {150, 40}};
+  struct Case {
+    const char* name;
+    QRegion region;
+    bool thumb_painted;
+  };
+  const Case cases[] = {
+      {"within the cover", QRegion(45, 45, 100, 30), false},
+      {"within the cover in two pieces", QRegion(45, 45, 30, 30) + QRegion(120, 50, 60, 20), false},
+      {"past the cover's bottom", QRegion(45, 45, 100, 45), true},
+      {"beside the cover", QRegion(200, 30, 100, 100), false},
+      {"over the cover and beside it", QRegion(45, 45, 30, 30) + QRegion(62, 100, 20, 20), true},
+  };
+  // A page's backdrop, a card on it, and over the card's picture and title an opaque band and a
+  // tint beside it.
+  const Scene scene{
+      {quad(window, rgb(0xf4f4f5)), quad({{20, 20}, {300, 200}}, rgb(0xe4e4e7), 6),
+       Primitive{thumb, window},
+       Primitive{PaintText{{{50, 50}, {120, 40}}, "Volume 12", TextStyle{}, 14, 18}, window},
+       quad(cover, rgb(0x1e3a8a)), quad({{150, 60}, {80, 30}}, rgba(0x2563eb50))}};
+  for (float scale : {1.0f, 1.5f, 2.0f}) {
+    for (const Case& c : cases) {
+      QImage culled = blank(scale), each = blank(scale);
+      culled.fill(qRgba(255, 0, 255, 255));
+      each.fill(qRgba(255, 0, 255, 255));
+      SceneRenderer fresh{text};
+      {
+        QPainter p(&culled);
+        fresh.painter().paint_within(scene, p, scale, c.region, Qt::white);
+      }
+      {
+        QPainter p(&each);
+        p.setClipRegion(c.region);
+        p.fillRect(c.region.boundingRect().adjusted(-1, -1, 1, 1), Qt::white);
+        for (const Primitive& prim : scene.primitives) {
+          renderer.painter().paint(Scene{{prim}}, p, scale);
+        }
+      }
+      EXPECT_TRUE(culled == each) << c.name << " at scale " << scale;
+      EXPECT_EQ(fresh.caches().picture_copies > 0, c.thumb_painted)
+          << c.name << " at scale " << scale;
+    }
+  }
+}
+
 // Translucent fills are blended by the painter itself; each pixel must be what Qt's own blending
 // of the same fill gives, whatever lies under it, however it is clipped or faded.
 TEST_F(PartialPaint, TranslucentFillsGiveThePixelsQtBlendingThemGives) {

@@ -525,18 +525,18 @@ bool clip_holds(const Bounds& clip, const PaintSvg& svg) {
 
 template <class V, class K, class H>
 V* ScenePainter::Cache<V, K, H>::find(const K& key) {
-  if (auto it = current.find(key); it != current.end()) return &it->second;
-  if (auto it = last.find(key); it != last.end()) {
-    // The node itself moves over: a kept glyph run made anew and assigned allocated twice a
-    // label every frame.
-    return &current.insert(last.extract(it)).position->second;
-  }
-  return nullptr;
+  const auto it = entries.find(key);
+  if (it == entries.end()) return nullptr;
+  it->second.used = frame;
+  return &it->second.value;
 }
 
 template <class V, class K, class H>
 V& ScenePainter::Cache<V, K, H>::put(const K& key, V value) {
-  return current[key] = std::move(value);
+  Entry& entry = entries[key];
+  entry.value = std::move(value);
+  entry.used = frame;
+  return entry.value;
 }
 
 QRegion region_of(std::span<const Bounds> bounds) {
@@ -765,6 +765,13 @@ QRegion ScenePainter::find_hidden(const Scene& scene, const QTransform& to_devic
   parts_.clear();
   QRegion covers;
   QRect covered;
+  // Painting a region, only what lies there counts, as the ground laid under it: a page's
+  // backdrop hidden there by a list's own one is not filled again for every scroll step.
+  QRect painted = device;
+  if (cull_) {
+    const QRectF around(cull_->boundingRect().adjusted(-1, -1, 1, 1));
+    painted &= touched_pixels(to_device.mapRect(around));
+  }
   for (std::size_t i = primitives.size(); i-- > first;) {
     const Primitive& prim = primitives[i];
     if (prim.clip.size.width <= 0 || prim.clip.size.height <= 0 || prim.opacity <= 0) continue;
@@ -785,7 +792,8 @@ QRegion ScenePainter::find_hidden(const Scene& scene, const QTransform& to_devic
       // A pixel past the reach, for rounding to the device.
       const QRect touched =
           touched_pixels(to_device.mapRect(qrect(reach_[i]))).adjusted(-1, -1, 1, 1) & device;
-      if (touched.isEmpty() || holds(covers, covered, touched)) {
+      const QRect shown = touched & painted;
+      if (shown.isEmpty() || holds(covers, covered, shown)) {
         shows_[i] = Shows::None;
         continue;
       }
@@ -796,7 +804,7 @@ QRegion ScenePainter::find_hidden(const Scene& scene, const QTransform& to_devic
       if (q && q->background && cuts_exactly(t) && covered.intersects(touched)) {
         // What the fill can touch: its box's pixels, within its clip's.
         const QRect fill = touched_pixels(t.mapRect(qrect(q->bounds))) &
-                           touched_pixels(t.mapRect(qrect(prim.clip))) & device;
+                           touched_pixels(t.mapRect(qrect(prim.clip))) & painted;
         if (covers.intersects(fill)) {
           QRegion visible = QRegion(fill).subtracted(covers);
           if (visible.rectCount() <= kMaxPieces) {
@@ -806,7 +814,7 @@ QRegion ScenePainter::find_hidden(const Scene& scene, const QTransform& to_devic
         }
       }
     }
-    const QRect cover = opaque_cover(prim, to_device, base, scale) & device;
+    const QRect cover = opaque_cover(prim, to_device, base, scale) & painted;
     if (static_cast<qint64>(cover.width()) * cover.height() >= kMinCoverArea &&
         covers.rectCount() < kMaxCoverRects) {
       covers += cover;

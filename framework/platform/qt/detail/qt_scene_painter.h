@@ -247,17 +247,25 @@ class ScenePainter {
   // The picture as drawn in its box at `scale`: fitted, scaled once, corners cut.
   const QImage* texture(const PaintImage& image, float scale);
 
-  // Two generations: what the last frame used, and what this one has used so far.
+  // What the last frame used and what this one has used so far, each entry marked with the
+  // last frame that used it; a frame's end lets go of the rest. One table kept from frame to
+  // frame: two that an entry moved between as it was used, the one being filled made afresh each
+  // frame, took a hash, an unlink and a link for every entry and grew their buckets again.
   template <class V, class K = std::string, class H = std::hash<K>>
   struct Cache {
-    std::unordered_map<K, V, H> current, last;
+    struct Entry {
+      V value;
+      std::uint64_t used = 0;
+    };
+    std::unordered_map<K, Entry, H> entries;
+    std::uint64_t frame = 1;
     V* find(const K& key);
     V& put(const K& key, V value);
     void end_frame() {
-      last = std::move(current);
-      current.clear();
+      std::erase_if(entries, [&](const auto& kv) { return kv.second.used != frame; });
+      ++frame;
     }
-    std::size_t size() const { return current.size() + last.size(); }
+    std::size_t size() const { return entries.size(); }
   };
 
   std::shared_ptr<QtTextSystem> text_;
