@@ -95,9 +95,17 @@ class RowsHasher {
   VORL_HASH_INLINE void add_packed(const PackedText<N>& t) {
     const std::uint64_t tag = t.tag();
     if ((tag & PackedText<N>::kBlock) == 0) {
+      // The words before the one the text ends in, written out: a text in place ends in one of
+      // its few words, and a loop's tests cost more than its turns.
       const std::size_t end_word = (tag & PackedText<N>::kLengthBits) / 8;
       mix(t.word(end_word) | (tag << 56));
-      for (std::size_t i = 0; i < end_word; ++i) mix(t.word(i));
+      if (end_word > 0) mix(t.word(0));
+      if constexpr (PackedText<N>::kWords > 2) {
+        if (end_word > 1) mix(t.word(1));
+      }
+      if constexpr (PackedText<N>::kWords > 3) {
+        if (end_word > 2) mix(t.word(2));
+      }
       return;
     }
     const std::size_t n = t.size();
@@ -180,9 +188,9 @@ void hash_row_list(RowsHasher& out, List& rows, Visit&& visit,
           __builtin_prefetch(block + b);
       }
       if (at + kAhead / 2 < n) {
-        // Every value's: one kept in place points into its own value.
+        // A text in a block of its own; one kept in place came with the values.
         for (const auto& [column, value] : row_at(at + kAhead / 2).values) {
-          __builtin_prefetch(value.packed().data());
+          if (value.packed().in_block()) __builtin_prefetch(value.packed().data());
         }
       }
       Row& r = row_at(at);
