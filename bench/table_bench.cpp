@@ -8,7 +8,8 @@
 // - Search typing over 100,000 source rows (4 searchable columns), and the sort change after it.
 // - 10,000 rows given directly with pages (flat and as trees of depth 3): a render with no input
 //   change, with the rows handed as a copy each render or as the list the caller keeps (their rows
-//   build their cells for each render that shows them), or as a fresh list of cell elements.
+//   build their cells for each render that shows them), or as a fresh list of cell elements; and
+//   the pass that hashes a fresh list by itself.
 // - A column-resize drag over 10,000 rows given directly (a copy, or the kept list): one pointer
 //   move a frame.
 // - The virtual row window at 1,000,000 rows.
@@ -462,6 +463,34 @@ void BM_TableRowsCopiedByTheCaller(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TableRowsCopiedByTheCaller)->Arg(0)->Arg(1)->ArgName("trees")->Unit(benchmark::kMillisecond);
+
+// The pass that hashes a fresh list of rows given directly, as a render makes it over the list it
+// was handed: the list is built just before, outside the timing, so that its rows are as far from
+// the caches as a caller's fresh list is.
+void BM_TableRowsHashFreshList(benchmark::State& state) {
+  const bool trees = state.range(0) != 0;
+  std::size_t top_level = 0;
+  std::uint64_t hash = 0;
+  for (auto _ : state) {
+    std::vector<TableRow> rows = table_bench_tree(10000, trees, false);
+    std::vector<TableRow*> walk;
+    const auto start = std::chrono::steady_clock::now();
+    RowsHasher h;
+    hash_row_list(
+        h, rows, [&top_level](const TableRow&, bool top) { top_level += top ? 1 : 0; }, &walk);
+    hash ^= h.finish();
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  benchmark::DoNotOptimize(hash);
+  benchmark::DoNotOptimize(top_level);
+}
+BENCHMARK(BM_TableRowsHashFreshList)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("trees")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // ---- A column-resize drag ----
 

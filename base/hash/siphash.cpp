@@ -25,33 +25,6 @@ std::uint64_t load_le8(const std::uint8_t* p) {
   return v;
 }
 
-struct SipState {
-  std::uint64_t v0, v1, v2, v3;
-
-  void round() {
-    v0 += v1;
-    v1 = std::rotl(v1, 13);
-    v1 ^= v0;
-    v0 = std::rotl(v0, 32);
-    v2 += v3;
-    v3 = std::rotl(v3, 16);
-    v3 ^= v2;
-    v0 += v3;
-    v3 = std::rotl(v3, 21);
-    v3 ^= v0;
-    v2 += v1;
-    v1 = std::rotl(v1, 17);
-    v1 ^= v2;
-    v2 = std::rotl(v2, 32);
-  }
-
-  void compress(std::uint64_t m) {
-    v3 ^= m;
-    round();
-    v0 ^= m;
-  }
-};
-
 }  // namespace
 
 SipKey sip_key_from_bytes(std::span<const std::uint8_t, 16> bytes) {
@@ -69,20 +42,7 @@ std::uint64_t siphash13(const SipKey& key, std::string_view bytes) {
                    std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-SipHasher13::SipHasher13(const SipKey& key)
-    : v0_(key.k0 ^ 0x736f6d6570736575),
-      v1_(key.k1 ^ 0x646f72616e646f6d),
-      v2_(key.k0 ^ 0x6c7967656e657261),
-      v3_(key.k1 ^ 0x7465646279746573) {}
-
-void SipHasher13::compress(std::uint64_t m) {
-  SipState s{v0_, v1_, v2_, v3_};
-  s.compress(m);
-  v0_ = s.v0;
-  v1_ = s.v1;
-  v2_ = s.v2;
-  v3_ = s.v3;
-}
+SipHasher13::SipHasher13(const SipKey& key) : s_(SipState::start(key)) {}
 
 void SipHasher13::write(std::span<const std::uint8_t> bytes) {
   length_ += bytes.size();
@@ -96,11 +56,11 @@ void SipHasher13::write(std::span<const std::uint8_t> bytes) {
     p += take;
     n -= take;
     if (tail_bytes_ < 8) return;
-    compress(tail_);
+    s_.compress13(tail_);
     tail_ = 0;
     tail_bytes_ = 0;
   }
-  for (; n >= 8; p += 8, n -= 8) compress(load_le8(p));
+  for (; n >= 8; p += 8, n -= 8) s_.compress13(load_le8(p));
   tail_ = load_le(p, n);
   tail_bytes_ = n;
 }
@@ -112,25 +72,19 @@ void SipHasher13::write(std::string_view bytes) {
 void SipHasher13::write_u64_le(std::uint64_t v) {
   if (tail_bytes_ == 0) {
     length_ += 8;
-    compress(v);
+    s_.compress13(v);
     return;
   }
   // The number's low bytes complete the pending block; its high bytes stay pending.
   length_ += 8;
   const unsigned shift = static_cast<unsigned>(8 * tail_bytes_);
-  compress(tail_ | v << shift);
+  s_.compress13(tail_ | v << shift);
   tail_ = v >> (64 - shift);
 }
 
 std::uint64_t SipHasher13::finish() const {
-  SipState s{v0_, v1_, v2_, v3_};
   // The last block holds the remaining bytes and, in its top byte, the length modulo 256.
-  s.compress(tail_ | length_ << 56);
-  s.v2 ^= 0xff;
-  s.round();
-  s.round();
-  s.round();
-  return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+  return s_.finish13(tail_ | length_ << 56);
 }
 
 }  // namespace velpra::hash

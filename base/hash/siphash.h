@@ -3,6 +3,7 @@
 // cannot be guessed from the input (the device id is made this way from the clock).
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -24,6 +25,70 @@ SipKey sip_key_from_bytes(std::span<const std::uint8_t, 16> bytes);
 std::uint64_t siphash13(const SipKey& key, std::span<const std::uint8_t> bytes);
 std::uint64_t siphash13(const SipKey& key, std::string_view bytes);
 
+// SipHash's four words of state and its rounds over whole 8-byte blocks, each taken as a
+// little-endian number. Inline, so that a hasher held in a local keeps the state in registers.
+#define VELPRA_SIP_INLINE [[gnu::always_inline]] inline
+struct SipState {
+  std::uint64_t v0, v1, v2, v3;
+
+  VELPRA_SIP_INLINE static constexpr SipState start(const SipKey& key) {
+    return {key.k0 ^ 0x736f6d6570736575, key.k1 ^ 0x646f72616e646f6d, key.k0 ^ 0x6c7967656e657261,
+            key.k1 ^ 0x7465646279746573};
+  }
+  VELPRA_SIP_INLINE constexpr void round() {
+    v0 += v1;
+    v1 = std::rotl(v1, 13);
+    v1 ^= v0;
+    v0 = std::rotl(v0, 32);
+    v2 += v3;
+    v3 = std::rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = std::rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = std::rotl(v1, 17);
+    v1 ^= v2;
+    v2 = std::rotl(v2, 32);
+  }
+  // One block with one round, as SipHash-1-3 takes each.
+  VELPRA_SIP_INLINE constexpr void compress13(std::uint64_t block) {
+    v3 ^= block;
+    round();
+    v0 ^= block;
+  }
+  // The hash once `last` (the bytes after the last whole block, the length modulo 256 in its top
+  // byte) is taken.
+  VELPRA_SIP_INLINE constexpr std::uint64_t finish13(std::uint64_t last) const {
+    SipState s = *this;
+    s.compress13(last);
+    s.v2 ^= 0xff;
+    s.round();
+    s.round();
+    s.round();
+    return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+  }
+};
+
+// SipHash-1-3 of 64-bit numbers fed one at a time, each as its 8 bytes least significant first:
+// `finish` gives what `siphash13` gives for those bytes. A number is one round, with no bytes kept
+// back, for callers that hash many of them.
+class SipWords13 {
+ public:
+  constexpr explicit SipWords13(const SipKey& key = {}) : s_(SipState::start(key)) {}
+  VELPRA_SIP_INLINE constexpr void write(std::uint64_t word) {
+    s_.compress13(word);
+    ++words_;
+  }
+  // The length byte is the count of bytes, 8 a number, modulo 256.
+  VELPRA_SIP_INLINE constexpr std::uint64_t finish() const { return s_.finish13(words_ << 59); }
+
+ private:
+  SipState s_;
+  std::uint64_t words_ = 0;
+};
+#undef VELPRA_SIP_INLINE
+
 // SipHash-1-3 of bytes given in pieces: the value `siphash13` gives for them all at once.
 class SipHasher13 {
  public:
@@ -35,8 +100,7 @@ class SipHasher13 {
   std::uint64_t finish() const;
 
  private:
-  void compress(std::uint64_t m);
-  std::uint64_t v0_, v1_, v2_, v3_;
+  SipState s_;
   std::uint64_t tail_ = 0;  // the bytes of a block not yet full, least significant first
   std::size_t tail_bytes_ = 0;
   std::uint64_t length_ = 0;

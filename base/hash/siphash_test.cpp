@@ -85,5 +85,20 @@ TEST(SipHash13, PiecesHashAsTheWholeDoes) {
   }
 }
 
+// Numbers fed one at a time hash as their little-endian bytes do, under either key, past 32 of
+// them, where the length byte wraps.
+TEST(SipHash13, WordsHashAsTheirBytesDo) {
+  for (const SipKey& key : {SipKey{}, SipKey{0x0706050403020100u, 0x0f0e0d0c0b0a0908u}}) {
+    SipWords13 h(key);
+    std::vector<std::uint8_t> bytes;
+    for (std::uint64_t n = 0; n <= 70; ++n) {
+      EXPECT_EQ(h.finish(), siphash13(key, bytes)) << n << " words";
+      const std::uint64_t word = 0x0123456789abcdefu * (n + 1) ^ (n << 56);
+      h.write(word);
+      for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velpra::hash

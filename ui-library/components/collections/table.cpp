@@ -175,12 +175,15 @@ struct GivenRowsScan {
 template <class List>
 GivenRowsScan scan_row_list(List& rows) {
   GivenRowsScan s;
-  s.pins.reserve(rows.size());
-  auto visit = [&s](const TableRow& r, bool top) {
+  // Written through a cursor, one a top-level row: with no call to grow the list in the pass, the
+  // hash's chains stay in registers across it.
+  s.pins.resize(rows.size());
+  std::uint8_t* pin = s.pins.data();
+  auto visit = [&s, &pin](const TableRow& r, bool top) {
     s.builders = s.builders || r.cells_builder || r.expanded_builder;
     if (top) {
       s.trees = s.trees || !r.children.empty();
-      s.pins.push_back(pin_code(r.pin));
+      *pin++ = pin_code(r.pin);
     }
   };
   RowsHasher h;

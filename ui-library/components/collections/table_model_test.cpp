@@ -13,8 +13,10 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "base/hash/siphash.h"
 #include "ui-library/components/collections/cell_grid.h"
 #include "ui-library/components/collections/column_sizing.h"
 #include "ui-library/components/collections/row_model.h"
@@ -656,6 +658,61 @@ TEST(TablePages, ResetKeyComparesFieldByField) {
     }
   }
   EXPECT_EQ(hash(base), base_hash);
+}
+
+// The rows hash is SipHash-1-3 under the zero key of the words fed, each as its 8 bytes least
+// significant first: numbers by their bits, a text of up to 7 bytes as one word with its length in
+// the top byte, a longer one as a word of its length with the top bit set and then its bytes
+// zero-padded to whole words. Texts of every length around the word boundaries, and streams past
+// 32 words, where the length byte wraps.
+TEST(TablePages, TheRowsHashIsSipHashOfTheWordsFed) {
+  using Item = std::variant<std::uint64_t, double, std::string>;
+  auto put = [](std::vector<std::uint8_t>& out, std::uint64_t w) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+  };
+  std::vector<std::vector<Item>> cases;
+  for (std::size_t n = 0; n <= 41; ++n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text.push_back(static_cast<char>(0xe1 - 7 * i));
+    cases.push_back({Item(text)});
+    cases.push_back({Item(std::uint64_t{n}), Item(text), Item(1.5)});
+  }
+  cases.push_back({});
+  cases.push_back({Item(-0.0), Item(kNaN), Item(std::uint64_t{0})});
+  std::vector<Item> many;
+  for (std::uint64_t i = 0; i < 40; ++i) {
+    many.push_back(Item(i * 0x9e3779b97f4a7c15u));
+    cases.push_back(many);
+  }
+  cases.push_back({Item(std::string(300, 'x')), Item(std::string("abc"))});
+
+  for (const std::vector<Item>& items : cases) {
+    RowsHasher h;
+    std::vector<std::uint8_t> bytes;
+    for (const Item& item : items) {
+      if (const auto* w = std::get_if<std::uint64_t>(&item)) {
+        h.add_u64(*w);
+        put(bytes, *w);
+      } else if (const auto* d = std::get_if<double>(&item)) {
+        h.add_f64(*d);
+        put(bytes, std::bit_cast<std::uint64_t>(*d));
+      } else {
+        const std::string& t = std::get<std::string>(item);
+        h.add_text(t);
+        if (t.size() < 8) {
+          bytes.insert(bytes.end(), t.begin(), t.end());
+          bytes.resize(bytes.size() + 7 - t.size(), 0);
+          bytes.push_back(static_cast<std::uint8_t>(t.size()));
+        } else {
+          put(bytes, (std::uint64_t{t.size()} << 8) | (std::uint64_t{1} << 63));
+          bytes.insert(bytes.end(), t.begin(), t.end());
+          bytes.resize(bytes.size() + (8 - t.size() % 8) % 8, 0);
+        }
+      }
+    }
+    EXPECT_EQ(h.finish(), velpra::hash::siphash13(velpra::hash::SipKey{}, bytes))
+        << items.size() << " items, " << bytes.size() << " bytes";
+  }
 }
 
 // The pass that hashes the rows is the one that shows each row to the caller: every row once, in

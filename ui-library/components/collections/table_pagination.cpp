@@ -39,10 +39,4 @@ bool same_page_reset_key(const PageResetKey& a, const PageResetKey& b) {
          a.rows_hash == b.rows_hash;
 }
 
-std::uint64_t RowsHasher::finish() const {
-  const unsigned __int128 p =
-      static_cast<unsigned __int128>(state_ ^ 0x8ebc6af09c88c6e3ULL) * 0x589965cc75374cc3ULL;
-  return static_cast<std::uint64_t>(p) ^ static_cast<std::uint64_t>(p >> 64);
-}
-
 }  // namespace vorl::components

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/hash/siphash.h"
 #include "ui-library/components/collections/table_values.h"
 #include "ui-library/components/data_table/column_sort.h"
 
@@ -54,14 +55,13 @@ struct PageResetKey {
 // Field by field; a NaN filter value never equals, so such keys always differ.
 bool same_page_reset_key(const PageResetKey& a, const PageResetKey& b);
 
-// Builds the rows hash from numbers and texts fed in order. It only tells whether the rows changed
-// and never leaves the process, so it is a fast multiply-fold hash over whole words rather than a
-// keyed one: a table handed 10,000 fresh rows every render hashes them all each time. Each word is
-// one multiply in a chain, so the fewer words a row makes, the sooner it is hashed: a short
-// text is one word with its length, and a value is fed as the words it is kept in, its kind in
-// their tag. What is fed in tells where it ends (each list's count and each text's length come
-// first), so the chain keeps no count of its words. Everything is inlined, so that a hasher held in a local keeps its state
-// in registers.
+// Builds the rows hash from numbers and texts fed in order: SipHash-1-3 under the zero key of the
+// words fed, each as its 8 bytes least significant first. A table handed 10,000 fresh rows every
+// render hashes them all each time, and each word is one round in a chain, so the fewer words a
+// row makes, the sooner it is hashed: a short text is one word with its length, and a value is fed
+// as the words it is kept in, its kind in their tag. What is fed in tells where it ends (each
+// list's count and each text's length come first). Everything is inlined, so that a hasher held in
+// a local keeps its state in registers.
 #define VORL_HASH_INLINE [[gnu::always_inline]] inline
 class RowsHasher {
  public:
@@ -117,7 +117,7 @@ class RowsHasher {
     add_packed(column);
     add_packed(v.packed());
   }
-  std::uint64_t finish() const;
+  std::uint64_t finish() const { return sip_.finish(); }
 
  private:
   // Bytes p[0..n) (n < 8) as the low bytes of a word, the rest zero, without a copy of variable
@@ -137,12 +137,8 @@ class RowsHasher {
     }
     return n == 0 ? 0 : std::uint64_t{static_cast<unsigned char>(p[0])};
   }
-  VORL_HASH_INLINE void mix(std::uint64_t word) {
-    const unsigned __int128 p = static_cast<unsigned __int128>(state_ ^ 0xa0761d6478bd642fULL) *
-                                (word ^ 0xe7037ed1a0b428dbULL);
-    state_ = static_cast<std::uint64_t>(p) ^ static_cast<std::uint64_t>(p >> 64);
-  }
-  std::uint64_t state_ = 0;
+  VORL_HASH_INLINE void mix(std::uint64_t word) { sip_.write(word); }
+  velpra::hash::SipWords13 sip_;
 };
 
 #undef VORL_HASH_INLINE
@@ -161,7 +157,7 @@ void hash_row_list(RowsHasher& out, List& rows, Visit&& visit,
   // be asked for across its lists, which hold ten rows or so.
   //
   // Two chains in locals: a row's own fields and even values into `h`, its odd values into `odd`,
-  // so that the chains' multiplies overlap. Held in memory, each state would be stored and loaded
+  // so that the chains' rounds overlap. Held in memory, each state would be stored and loaded
   // again around every read of a text, whose bytes could alias it. Gives where it stopped: `n`, or
   // with `flat` the first row with children.
   auto hash_rows = [&visit](RowsHasher& h_kept, RowsHasher& odd_kept, std::size_t at, std::size_t n,
