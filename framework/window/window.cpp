@@ -1748,10 +1748,9 @@ void Window::replay_prepaint(const ViewRecord& old, const FrameMarks& from, cons
     return at ? static_cast<std::uint32_t>(*at + 1) : around.layer;
   };
   for (std::size_t i = from.layers; i < to.layers; ++i) {
-    FrameLayer layer = last.layers[i];
+    FrameLayer& layer = next.layers.emplace_back(last.layers[i]);
     layer.parent = move_layer(layer.parent);
     layer.bounds.origin = layer.bounds.origin + d;
-    next.layers.push_back(std::move(layer));
   }
   sample_layers(true, part.at.layers, *im.app);
   for (std::size_t i = from.hitboxes; i < to.hitboxes; ++i) {
@@ -1773,11 +1772,11 @@ void Window::replay_prepaint(const ViewRecord& old, const FrameMarks& from, cons
                      last.inputs.begin() + to.inputs);
   // Dispatch nodes keep their shape; the view's top nodes hang below the node in force here.
   for (std::size_t i = from.nodes; i < to.nodes; ++i) {
-    DispatchNode node = last.nodes[i];
+    // Copied in place, as the primitives are in paint.
+    DispatchNode& node = next.nodes.emplace_back(last.nodes[i]);
     next.keep(last, node.arena);
     node.bounds.origin = node.bounds.origin + d;
     node.parent = landed_in(&FrameMarks::nodes, node.parent, around.node);
-    next.nodes.push_back(std::move(node));
   }
   im.use_states_again(from.accessed, to.accessed, im.building_frame(frame_));
   auto accessed_landed = [&](std::size_t i) {
@@ -2049,14 +2048,14 @@ void Window::replay_paint(const ViewRecord& old, const PaintMarks& from, const P
   const std::uint32_t here_layer = current_layer();
   const auto& prims = last.scene.primitives;
   for (std::size_t i = from.scene; i < to.scene; ++i) {
-    Primitive p = prims[i];
+    // Copied in place: a copy moved in moved a text's words and style once more.
+    Primitive& p = next.scene.primitives.emplace_back(prims[i]);
     auto layer = p.layer == 0 ? std::nullopt
                               : landed_or(stretches, old, &FrameMarks::layers, p.layer - 1,
                                           std::nullopt);
     p.layer = layer ? static_cast<std::uint32_t>(*layer + 1) : here_layer;
     if (d != Point{}) translate_primitive(p, d);
     p.clip = intersect(clip_, translated(clips[i - old.scene_begin], d));
-    next.scene.primitives.push_back(std::move(p));
     next.scene_clips.push_back(translated(last.scene_clips[i], d));
   }
   im.use_states_again(from.accessed, to.accessed, im.building_frame(frame_));

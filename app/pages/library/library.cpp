@@ -18,18 +18,31 @@ namespace velpra::ui::pages::library {
 
 using velpra::settings::LibraryView;
 
-std::pair<std::vector<LibraryTab>, std::size_t> library_tabs(const Library& page, fw::App& app) {
-  const auto shelves = page.shelves->data(app);
-  const auto rhythms = page.rhythms->data(app);
-  const auto duplicates = page.duplicates->data(app);
-  auto tabs = library_filter_items(shelves.get(), rhythms.get(), duplicates.get());
-  const std::size_t tab = clamp_tab(page.tab.get(app), tabs.size());
+namespace {
+
+std::shared_ptr<const std::vector<LibraryTab>> tab_list(const Library& page, ShelvesPtr shelves,
+                                                        RhythmsPtr rhythms,
+                                                        DuplicatesPtr duplicates) {
+  const auto* s = shelves.get();
+  const auto* r = rhythms.get();
+  const auto* d = duplicates.get();
+  return page.memos->tabs.get({std::move(shelves), std::move(rhythms), std::move(duplicates)}, true,
+                              [&] { return library_filter_items(s, r, d); });
+}
+
+}  // namespace
+
+std::pair<std::shared_ptr<const std::vector<LibraryTab>>, std::size_t> library_tabs(
+    const Library& page, fw::App& app) {
+  auto tabs =
+      tab_list(page, page.shelves->data(app), page.rhythms->data(app), page.duplicates->data(app));
+  const std::size_t tab = clamp_tab(page.tab.get(app), tabs->size());
   return {std::move(tabs), tab};
 }
 
 DuplicatesPtr selected_duplicates(const Library& page, fw::App& app) {
   const auto [tabs, tab] = library_tabs(page, app);
-  if (tabs[tab].kind != LibraryTabKind::Duplicates) return nullptr;
+  if ((*tabs)[tab].kind != LibraryTabKind::Duplicates) return nullptr;
   return page.duplicates->data(app);
 }
 
@@ -39,15 +52,15 @@ LibraryShown sort_library_rows(Library& page, fw::App& app) {
   const auto shelves = page.shelves->data(app);
   const auto rhythms = page.rhythms->data(app);
   const auto duplicates = page.duplicates->data(app);
-  view.tabs = library_filter_items(shelves.get(), rhythms.get(), duplicates.get());
-  view.tab = clamp_tab(page.tab.get(app), view.tabs.size());
+  view.tabs = tab_list(page, shelves, rhythms, duplicates);
+  view.tab = clamp_tab(page.tab.get(app), view.tabs->size());
   view.shelves = shelves;
   view.loading = !rows;
   const auto sort = page.prefs.get(app).sort;
   std::string lowered = text::lowercase(page.filter.get(app));
   static const auto no_rows = std::make_shared<const LibraryRows>();
   view.rows = rows ? RowsPtr(rows) : no_rows;
-  const LibraryTab tab = view.tabs[view.tab];
+  const LibraryTab& tab = (*view.tabs)[view.tab];
   LibraryFilterInputs inputs{shelves, rhythms, duplicates, view.tab, lowered};
   view.shown = page.memos->order.sort_library_rows(rows, inputs, sort, [&](const LibraryRows& list) {
     const auto sets = page.memos->tab_sets.get({rhythms, duplicates}, true, [&] {
@@ -74,7 +87,7 @@ std::shared_ptr<const std::vector<std::size_t>> library_counts(Library& page,
     const auto sets = page.memos->tab_sets.get({rhythms, duplicates}, true, [&] {
       return library_tab_sets(rhythms.get(), duplicates.get());
     });
-    return library_tab_counts(*view.rows, view.tabs, view.shelves.get(), *sets);
+    return library_tab_counts(*view.rows, *view.tabs, view.shelves.get(), *sets);
   });
 }
 

@@ -63,8 +63,8 @@ struct LibraryShown {
   SharedPositions shown;  // positions into `rows`, in the order shown
   bool loading = false;   // the library query has no data yet
   ShelvesPtr shelves;     // may be null
-  std::vector<LibraryTab> tabs;
-  std::size_t tab = 0;  // clamped
+  std::shared_ptr<const std::vector<LibraryTab>> tabs;  // never null
+  std::size_t tab = 0;                                  // clamped
 };
 
 // What the page works out from its snapshots, kept per set of snapshots. One for the app: a
@@ -74,6 +74,8 @@ struct LibraryMemos {
   LibraryOrderMemo<LibraryFilterInputs> order;
   MemoCell<RowsPtr, std::vector<std::string>> title_keys;
   MemoCell<std::pair<RhythmsPtr, DuplicatesPtr>, LibraryTabSets> tab_sets;
+  // The tab list: asked for by every part the scroll builds and by the count of its parts.
+  MemoCell<std::tuple<ShelvesPtr, RhythmsPtr, DuplicatesPtr>, std::vector<LibraryTab>> tabs;
   MemoCell<std::tuple<RowsPtr, ShelvesPtr, RhythmsPtr, DuplicatesPtr>, std::vector<std::size_t>>
       tab_counts;
   MemoCell<RowsPtr, std::vector<std::string>> cover_urls;  // for the covers notice
@@ -120,7 +122,8 @@ struct Library {
 LibraryShown sort_library_rows(Library& page, fw::App& app);
 
 // The tab list of the current snapshots (tracked reads) and the selected tab's position in it.
-std::pair<std::vector<LibraryTab>, std::size_t> library_tabs(const Library& page, fw::App& app);
+std::pair<std::shared_ptr<const std::vector<LibraryTab>>, std::size_t> library_tabs(
+    const Library& page, fw::App& app);
 
 // The duplicates data while the Duplicates tab is selected.
 DuplicatesPtr selected_duplicates(const Library& page, fw::App& app);

@@ -187,10 +187,11 @@ fw::AnyElement render_library_toolbar(Library& page, const LibraryShown& view, f
   using namespace vorl::components;
   const auto counts = library_counts(page, view, app);
   std::vector<TabsItem> items;
-  items.reserve(view.tabs.size());
-  for (std::size_t i = 0; i < view.tabs.size(); ++i) {
+  const auto& tab_list = *view.tabs;
+  items.reserve(tab_list.size());
+  for (std::size_t i = 0; i < tab_list.size(); ++i) {
     TabsItem item;
-    item.label = view.tabs[i].label;
+    item.label = tab_list[i].label;
     items.push_back(set_tab_badge(std::move(item), std::to_string((*counts)[i])));
   }
   auto tabs =
@@ -200,7 +201,7 @@ fw::AnyElement render_library_toolbar(Library& page, const LibraryShown& view, f
   tabs.size_set = true;
   DashboardToolbar bar(fw::ElementId("library-toolbar"));
   bar.left.push_back(std::move(tabs).render(window, app));
-  const auto& selected = view.tabs[view.tab];
+  const auto& selected = tab_list[view.tab];
   if (selected.kind == LibraryTabKind::Shelf && view.shelves) {
     for (const auto& shelf : view.shelves->shelves) {
       if (shelf.id == selected.shelf_id) {

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ranges>
 #include <string>
+#include <unordered_map>
 
 #include "base/text/case_mapping.h"
 #include "framework/app/idle.h"
@@ -19,7 +21,6 @@ namespace {
 
 struct SectionSlot {
   std::optional<fw::ElementStateStash> stash;
-  std::optional<float> height;
   std::optional<fw::FocusHandle> focus;
   std::optional<fw::EntityId> view_id;
   std::optional<fw::Entity<Measured>> measured;
@@ -27,13 +28,40 @@ struct SectionSlot {
   std::optional<fw::GlobalElementId> state_prefix;
 };
 
+// Where the sections stand as counted: each one's height (measured, or the height counted for it)
+// and where it and the run of placeholders from the first section up to it reach. Worked out
+// again from the first section whose counted height changed, so a frame that measured nothing
+// finds the sections in reach by a search instead of a pass over the page.
+struct CountedLayout {
+  std::vector<float> heights;
+  std::vector<float> starts;   // each section's offset, the gaps before it included
+  std::vector<float> leading;  // the block standing in for sections [0, i]: heights and gaps
+  std::optional<float> estimate;  // the mean the sections not measured count at
+  float gap = 0;
+  std::uint64_t known = 0;  // the version of the last visit's heights it counted
+  // Every counted height is at least zero (and the gap too): offsets and ends only grow.
+  bool ordered = true;
+};
+
 struct PageState {
   std::vector<SectionSlot> slots;
+  // The sections' measured heights, beside the slots: the frame's passes read these alone.
+  std::vector<std::optional<float>> heights;
+  bool heights_changed = true;  // since the mean below was taken
+  std::optional<float> mean;    // of the heights measured above zero
+  CountedLayout counted;
+  // The sections built by the last render, ascending: those whose states may be in the window.
+  std::vector<std::size_t> live;
+  // A flag a section for the frame being built; all clear between renders.
+  std::vector<std::uint8_t> built;
+  // The sections with a focus handle, by its id.
+  std::unordered_map<fw::FocusId, std::size_t> focus_slots;
   std::optional<float> width;
   // The sections' heights when this scroll was last drawn (the leading ones, and the mean of all),
   // counted on until they are measured.
   std::vector<float> known_heights;
   std::optional<float> known_height;
+  std::uint64_t known_version = 0;  // bumped as `known_heights` changes
   ScrollAreaHandle handle;
   bool borrowed = false;
   // The scroll offset last drawn, and whether the scroll last moved down the page.
@@ -99,12 +127,12 @@ constexpr std::size_t kFreshSectionsPerFrame = 16;
 constexpr std::size_t kSeparatePlaceholders = 16;
 
 // The mean height of the sections measured with some height; none when there are none.
-std::optional<float> estimated_section_height(const std::vector<SectionSlot>& slots) {
+std::optional<float> estimated_section_height(const std::vector<std::optional<float>>& heights) {
   double sum = 0;
   std::size_t n = 0;
-  for (const auto& slot : slots) {
-    if (slot.height && *slot.height > 0 && std::isfinite(*slot.height)) {
-      sum += *slot.height;
+  for (const auto& height : heights) {
+    if (height && *height > 0 && std::isfinite(*height)) {
+      sum += *height;
       ++n;
     }
   }
@@ -112,13 +140,56 @@ std::optional<float> estimated_section_height(const std::vector<SectionSlot>& sl
   return static_cast<float>(sum / static_cast<double>(n));
 }
 
+bool same_bits(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+bool same_bits(std::optional<float> a, std::optional<float> b) {
+  return a ? b && same_bits(*a, *b) : !b;
+}
+
+// Counts each section at its measured height, or else at the last visit's or `estimate`; with
+// no estimate a section not measured adds its gap alone to the offsets. The offsets are worked
+// out again from the first section whose count changed.
+void count_sections(PageState& state, std::optional<float> estimate, float gap) {
+  CountedLayout& c = state.counted;
+  const auto& heights = state.heights;
+  const std::size_t n = heights.size();
+  const bool same_inputs =
+      same_bits(c.estimate, estimate) && same_bits(c.gap, gap) && c.known == state.known_version;
+  if (same_inputs && !state.heights_changed && c.heights.size() == n) return;
+  std::size_t from = same_inputs ? std::min(c.heights.size(), n) : 0;
+  c.heights.resize(n);
+  bool ordered = gap >= 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float h = heights[i]                        ? *heights[i]
+                    : i < state.known_heights.size() ? state.known_heights[i]
+                                                      : estimate.value_or(0.0f);
+    ordered = ordered && h >= 0;
+    if (i < from && !same_bits(h, c.heights[i])) from = i;
+    c.heights[i] = h;
+  }
+  c.starts.resize(n + 1);
+  c.leading.resize(n);
+  c.starts[0] = 0;
+  for (std::size_t i = from; i < n; ++i) {
+    const float y = c.starts[i];
+    c.starts[i + 1] = heights[i] || estimate ? y + (c.heights[i] + gap) : y + gap;
+    c.leading[i] = i == 0 ? c.heights[0] : c.leading[i - 1] + gap + c.heights[i];
+  }
+  c.estimate = estimate;
+  c.gap = gap;
+  c.known = state.known_version;
+  c.ordered = ordered;
+}
+
 bool report_section_height(const std::shared_ptr<PageState>& state, std::size_t index,
                            float height) {
   PageBorrow borrow(*state);
-  if (index >= state->slots.size()) return false;
-  auto& slot = state->slots[index];
-  if (slot.height && *slot.height == height) return false;
-  slot.height = height;
+  if (index >= state->heights.size()) return false;
+  auto& cell = state->heights[index];
+  if (cell && *cell == height) return false;
+  cell = height;
+  state->heights_changed = true;
   return true;
 }
 
@@ -155,13 +226,14 @@ constexpr std::size_t kKnownLeading = 64;
 
 // How many sections from the top count as leading: those measured in a row, up to twice the
 // window's height.
-std::size_t leading_sections(const std::vector<SectionSlot>& slots, float window_height) {
+std::size_t leading_sections(const std::vector<std::optional<float>>& heights,
+                             float window_height) {
   std::size_t n = 0;
   float y = 0;
-  for (const auto& slot : slots) {
-    if (!slot.height || n >= kKnownLeading || y > 2 * window_height) break;
+  for (const auto& height : heights) {
+    if (!height || n >= kKnownLeading || y > 2 * window_height) break;
     ++n;
-    y += *slot.height;
+    y += *height;
   }
   return n;
 }
@@ -169,14 +241,14 @@ std::size_t leading_sections(const std::vector<SectionSlot>& slots, float window
 // Runs on every render of a measured scroll: an unchanged layout is compared in place and
 // allocates nothing.
 void keep_layout(const fw::Window& window, const fw::ElementId& id, float width,
-                 std::optional<float> section_height, const std::vector<SectionSlot>& slots,
-                 fw::App& app) {
+                 std::optional<float> section_height,
+                 const std::vector<std::optional<float>>& slots, fw::App& app) {
   const std::size_t leading =
       leading_sections(slots, static_cast<float>(window.viewport_size().height));
   const auto same_leading = [&](const std::vector<float>& kept) {
     return kept.size() == leading &&
            std::equal(kept.begin(), kept.end(), slots.begin(),
-                      [](float h, const SectionSlot& slot) { return h == *slot.height; });
+                      [](float h, const std::optional<float>& slot) { return h == *slot; });
   };
   auto& list = app.global_or_default<KnownLayouts>().list;
   const auto same = std::ranges::find_if(
@@ -190,7 +262,7 @@ void keep_layout(const fw::Window& window, const fw::ElementId& id, float width,
   }
   std::vector<float> heights;
   heights.reserve(leading);
-  for (std::size_t i = 0; i < leading; ++i) heights.push_back(*slots[i].height);
+  for (std::size_t i = 0; i < leading; ++i) heights.push_back(*slots[i]);
   if (list.size() >= kKnownLayouts) list.erase(list.begin());
   list.push_back(
       KnownLayout{&window, id, window.viewport_size(), width, section_height, std::move(heights)});
@@ -235,6 +307,7 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
         state->width = known->width;
         state->known_height = known->section_height;
         state->known_heights = known->leading_heights;
+        ++state->known_version;
       }
     }
     measured_width = state->width;
@@ -260,36 +333,57 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
   {
     PageBorrow borrow(*state);
     auto& slots = state->slots;
-    slots.resize(sections.count);
-    const auto adopt = [&](SectionSlot& slot, const fw::AnyView& view) {
+    auto& heights = state->heights;
+    const std::size_t n = sections.count;
+    if (slots.size() != n) {
+      for (std::size_t i = n; i < slots.size(); ++i) {
+        if (slots[i].focus) state->focus_slots.erase(slots[i].focus->id());
+      }
+      slots.resize(n);
+      heights.resize(n);
+      state->built.resize(n, 0);
+      state->heights_changed = true;
+    }
+    const auto adopt = [&](std::size_t i, const fw::AnyView& view) {
+      SectionSlot& slot = slots[i];
       if (!slot.view_id || *slot.view_id != view.entity_id()) {
+        if (slot.focus) state->focus_slots.erase(slot.focus->id());
         slot = SectionSlot{};
         slot.view_id = view.entity_id();
+        if (heights[i]) {
+          heights[i].reset();
+          state->heights_changed = true;
+        }
       }
     };
     if (sections.view &&
         !std::holds_alternative<std::shared_ptr<const LazySectionsBuilder>>(p.sections)) {
-      for (std::size_t i = 0; i < slots.size(); ++i) adopt(slots[i], sections.view(i));
+      for (std::size_t i = 0; i < n; ++i) adopt(i, sections.view(i));
     }
+    // The first section holding a node of the focus path: every section built so far keeps a
+    // handle.
     std::optional<std::size_t> anchor;
-    // The focus path is made once: every section built so far keeps a handle.
     if (const auto path = window.focus_path(); !path.empty()) {
-      for (std::size_t i = 0; i < slots.size() && !anchor; ++i) {
-        if (slots[i].focus &&
-            std::find(path.begin(), path.end(), slots[i].focus->id()) != path.end()) {
-          anchor = i;
+      for (const fw::FocusId id : path) {
+        const auto found = state->focus_slots.find(id);
+        if (found != state->focus_slots.end() && (!anchor || found->second < *anchor)) {
+          anchor = found->second;
         }
       }
     }
     const fw::ScrollHandle scroll = handle.scroll_handle();
     const float oy = scroll.offset().y;
     float vh = scroll.bounds().size.height;
-    std::optional<float> estimate = estimated_section_height(slots);
+    if (state->heights_changed) state->mean = estimated_section_height(heights);
+    std::optional<float> estimate = state->mean;
     if (estimate) {
       // Measured now: what was known from the last visit has served.
-      state->known_heights.clear();
+      if (!state->known_heights.empty()) {
+        state->known_heights.clear();
+        ++state->known_version;
+      }
       state->known_height.reset();
-      if (state->width) keep_layout(window, p.id, *state->width, estimate, slots, app);
+      if (state->width) keep_layout(window, p.id, *state->width, estimate, heights, app);
     }
     const std::optional<float> first_estimate =
         state->known_height ? state->known_height : p.estimate;
@@ -305,104 +399,108 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     const float top = -oy - overscan;
     const float bottom = vh - oy + overscan;
     const bool build_all = window.accessibility_active();
-    std::size_t fresh = 0;
     const auto unmeasured = [&](std::size_t i) {
       return i < state->known_heights.size() ? state->known_heights[i] : estimate.value_or(0.0f);
     };
+    count_sections(*state, estimate, gap);
+    state->heights_changed = false;
+    const CountedLayout& counted = state->counted;
 
-    // Flags a byte each: these run over every section of the page on every frame, and packed
-    // bits made each read and write a shift and a mask.
-    std::vector<std::uint8_t> built(slots.size(), 1);
-    // Of each built section not measured yet: whether it lies wholly outside the viewport, in the
-    // overscan, at the height counted for it.
-    std::vector<std::uint8_t> unseen(slots.size(), 0);
+    // Flags a byte each: prepare_ahead reads them by index.
+    auto& built = state->built;
+    std::vector<std::size_t> built_list;  // ascending
     // The first and last section within the overscan.
     std::optional<std::pair<std::size_t, std::size_t>> reached;
-    const auto in_reach = [&](std::size_t i, float y, float h) {
-      if (!order_ge(y + h, top) || !order_le(y, bottom)) return false;
+    const auto in_reach = [&](std::size_t i) {
+      const float y = counted.starts[i];
+      if (!order_ge(y + counted.heights[i], top) || !order_le(y, bottom)) return false;
       reached = std::pair(reached ? reached->first : i, i);
       return true;
     };
-    float y = 0;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      const SectionSlot& slot = slots[i];
-      const bool near_anchor = anchor && (i > *anchor ? i - *anchor : *anchor - i) <= 1;
-      if (slot.height) {
-        const float h = *slot.height;
-        const float next = y + (h + gap);
-        const bool near = in_reach(i, y, h);
-        built[i] = build_all || near_anchor || near;
-        y = next;
-      } else if (estimate) {
-        // Not measured yet: it takes its height from the last visit or the others' mean height,
-        // so a page of a thousand parts builds only those that could be in view.
-        const float h = unmeasured(i);
-        const bool near = in_reach(i, y, h);
-        built[i] = build_all || near_anchor || near;
-        if (built[i]) {
-          unseen[i] = h > 0 && std::isfinite(h) && (order_le(y + h, -oy) || order_ge(y, vh - oy));
+    const auto near_anchor = [&](std::size_t i) {
+      return anchor && (i > *anchor ? i - *anchor : *anchor - i) <= 1;
+    };
+    if (estimate && !build_all && counted.ordered) {
+      // Every section counts at some height and offsets only grow: the sections in reach are
+      // one run, found by search.
+      const auto index = std::views::iota(std::size_t{0}, n);
+      const auto position = [&](auto it) { return static_cast<std::size_t>(it - index.begin()); };
+      const std::size_t first = position(std::ranges::partition_point(index, [&](std::size_t i) {
+        return !order_ge(counted.starts[i] + counted.heights[i], top);
+      }));
+      const std::size_t end = position(std::ranges::partition_point(
+          index, [&](std::size_t i) { return order_le(counted.starts[i], bottom); }));
+      if (first < end) reached = std::pair(first, end - 1);
+      const std::size_t from = anchor && *anchor > 0 ? *anchor - 1 : anchor.value_or(0);
+      const std::size_t to = anchor ? std::min(n, *anchor + 2) : 0;
+      for (std::size_t i = from; i < to && i < first; ++i) built_list.push_back(i);
+      for (std::size_t i = first; i < end; ++i) built_list.push_back(i);
+      for (std::size_t i = std::max({from, first, end}); i < to; ++i) built_list.push_back(i);
+    } else {
+      std::size_t fresh = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        bool build = build_all || near_anchor(i);
+        if (heights[i] || estimate) {
+          build = in_reach(i) || build;
+        } else {
+          // Nothing measured: a bounded number per frame, so a long page fills in over a few
+          // frames instead of stalling one.
+          build = build || fresh < kFreshSectionsPerFrame;
+          fresh += build ? 1 : 0;
         }
-        y = y + (h + gap);
-      } else {
-        // Nothing measured: a bounded number per frame, so a long page fills in over a few
-        // frames instead of stalling one.
-        built[i] = build_all || near_anchor || fresh < kFreshSectionsPerFrame;
-        fresh += built[i] ? 1 : 0;
-        y = y + gap;
+        if (build) built_list.push_back(i);
       }
     }
+    for (const std::size_t i : built_list) built[i] = 1;
+    // Of a built section not measured yet: whether it lies wholly outside the viewport, in the
+    // overscan, at the height counted for it.
+    const auto unseen = [&](std::size_t i) {
+      const float y = counted.starts[i];
+      const float h = counted.heights[i];
+      return estimate && !heights[i] && h > 0 && std::isfinite(h) &&
+             (order_le(y + h, -oy) || order_ge(y, vh - oy));
+    };
     if (state->last_offset && oy != *state->last_offset)
       state->moving_down = oy < *state->last_offset;
     state->last_offset = oy;
     if (sections.prepare && !build_all && reached) {
       prepare_ahead(
           sections.prepare, built, *reached,
-          [&](std::size_t i) { return (slots[i].height ? *slots[i].height : unmeasured(i)) + gap; },
+          [&](std::size_t i) { return (heights[i] ? *heights[i] : unmeasured(i)) + gap; },
           p.overscan, state->moving_down, host_id, app);
     }
-    // How far each section is from the nearest built one, in sections.
-    constexpr std::size_t kFar = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> distance(slots.size(), kFar);
-    for (std::size_t i = 0, last = kFar; i < slots.size(); ++i) {
-      if (built[i]) last = i;
-      if (last != kFar) distance[i] = i - last;
-    }
-    for (std::size_t i = slots.size(), next = kFar; i-- > 0;) {
-      if (built[i]) next = i;
-      if (next != kFar) distance[i] = std::min(distance[i], next - i);
+    // Sections built last frame and not now give their states to their slots, to be put back
+    // when they are built again.
+    for (const std::size_t i : state->live) {
+      if (i >= n || built[i]) continue;
+      SectionSlot& slot = slots[i];
+      if (!slot.stash && slot.state_prefix) {
+        slot.stash = window.take_element_states(*slot.state_prefix);
+      }
     }
     // Placeholders near the built sections are one block each; farther ones in a row stand in as
     // one block as high as they are with their gaps, so the layout holds a bounded number of
     // boxes however long the page is.
-    std::optional<float> spacer;
-    const auto flush_spacer = [&] {
-      if (!spacer) return;
-      elements.push_back(fw::AnyElement(fw::div().w_full().h(fw::px(*spacer)).flex_none()));
-      spacer.reset();
-    };
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      SectionSlot& slot = slots[i];
-      if (!built[i]) {
-        if (!slot.stash && slot.state_prefix) {
-          slot.stash = window.take_element_states(*slot.state_prefix);
-        }
-        const float h = slot.height ? *slot.height : unmeasured(i);
-        if (distance[i] > kSeparatePlaceholders) {
-          spacer = spacer ? *spacer + gap + h : h;
-          continue;
-        }
-        flush_spacer();
-        elements.push_back(
-            fw::AnyElement(fw::div()
-                               .id(fw::ElementId("section", -1 - static_cast<std::int64_t>(i)))
-                               .w_full()
-                               .h(fw::px(h))
-                               .flex_none()));
-        continue;
+    const auto spacer = [&](std::size_t from, std::size_t to) {
+      float h = counted.leading[to - 1];
+      if (from > 0) {
+        h = counted.heights[from];
+        for (std::size_t i = from + 1; i < to; ++i) h = h + gap + counted.heights[i];
       }
-      flush_spacer();
+      elements.push_back(fw::AnyElement(fw::div().w_full().h(fw::px(h)).flex_none()));
+    };
+    const auto placeholder = [&](std::size_t i) {
+      elements.push_back(
+          fw::AnyElement(fw::div()
+                             .id(fw::ElementId("section", -1 - static_cast<std::int64_t>(i)))
+                             .w_full()
+                             .h(fw::px(counted.heights[i]))
+                             .flex_none()));
+    };
+    const auto build = [&](std::size_t i) {
+      SectionSlot& slot = slots[i];
       const fw::AnyView view = sections.view(i);
-      adopt(slot, view);
+      adopt(i, view);
       if (!slot.measured) {
         slot.measured = app.new_entity<Measured>(Measured{view});
       }
@@ -418,13 +516,16 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
         window.put_back_element_states(std::move(*slot.stash));
         slot.stash.reset();
       }
-      if (!slot.focus) slot.focus.emplace();
+      if (!slot.focus) {
+        slot.focus.emplace();
+        state->focus_slots.emplace(slot.focus->id(), i);
+      }
       std::weak_ptr<PageState> weak = state;
       // A section coming into the overscan is cached in a box of the height counted for it: one
       // of the height it turns out to have is reused by the next frame instead of drawn again.
       // A section in view takes its content's height, as the page shows it exactly.
-      const std::optional<float> box = slot.height ? slot.height
-                                       : unseen[i]  ? std::optional<float>(unmeasured(i))
+      const std::optional<float> box = heights[i] ? heights[i]
+                                       : unseen(i)  ? std::optional<float>(unmeasured(i))
                                                     : std::nullopt;
       elements.push_back(fw::AnyElement(
           fw::Div(section_wrapper(*slot.measured, box)
@@ -435,8 +536,22 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
                         if (!s || s->borrowed || i >= s->slots.size()) return;
                         s->slots[i].state_prefix = w.current_global_id();
                       }))));
+    };
+    std::size_t next = 0;  // the first section not placed yet
+    for (std::size_t k = 0; k < built_list.size(); ++k) {
+      const std::size_t b = built_list[k];
+      const std::size_t near =
+          std::max(next, b > kSeparatePlaceholders ? b - kSeparatePlaceholders : 0);
+      if (near > next) spacer(next, near);
+      for (next = near; next < b; ++next) placeholder(next);
+      build(b);
+      const std::size_t after = k + 1 < built_list.size() ? built_list[k + 1] : n;
+      const std::size_t near_end = std::min(after, b + kSeparatePlaceholders + 1);
+      for (next = b + 1; next < near_end; ++next) placeholder(next);
     }
-    flush_spacer();
+    if (next < n) spacer(next, n);
+    for (const std::size_t i : built_list) built[i] = 0;
+    state->live = std::move(built_list);
   }
 
   // The width probe spans the content width.
