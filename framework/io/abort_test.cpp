@@ -121,7 +121,8 @@ TEST(IoAbort, AnAbortedTimerCompletesAsAbortedBeforeTheAwaiterResumes) {
 TEST(IoAbort, AFinishedOrEmptyTaskReturnsAtOnce) {
   TestApp t;
   auto task = io_runtime()->spawn([]() -> Task<int> { co_return 3; }());
-  ASSERT_TRUE(eventually(t, [&] { return task.is_finished(); }));
+  // The I/O thread destroys the frame a moment after the task reads as finished.
+  ASSERT_TRUE(eventually(t, [&] { return task.is_finished() && IoAbort(task).gone(); }));
   IoAbort abort(task);
   EXPECT_TRUE(abort.gone());
   auto waiting = t.app().foreground().spawn(abort.abort());
