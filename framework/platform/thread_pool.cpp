@@ -41,6 +41,9 @@ void ThreadPool::post(Runnable work) {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     queue_.push_back(std::move(work));
+    // A thread awake or being woken takes it, or wakes another for it.
+    if (waking_ || sleeping_ == 0) return;
+    waking_ = true;
   }
   wake_.notify_one();
 }
@@ -48,13 +51,25 @@ void ThreadPool::post(Runnable work) {
 void ThreadPool::work_loop() {
   for (;;) {
     Runnable work;
+    bool wake_next = false;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      while (!stopping_ && queue_.empty()) {
+        ++sleeping_;
+        wake_.wait(lock);
+        --sleeping_;
+        // Whichever thread returns first ends the wake: a later post notifies again.
+        waking_ = false;
+      }
       if (stopping_) return;
       work = std::move(queue_.front());
       queue_.pop_front();
+      if (!queue_.empty() && sleeping_ > 0 && !waking_) {
+        waking_ = true;
+        wake_next = true;
+      }
     }
+    if (wake_next) wake_.notify_one();
     work();
   }
 }

@@ -16,7 +16,8 @@ namespace fw::platform {
 
 // A fixed set of named worker threads taking work from one FIFO queue. shutdown() (and the
 // destructor) lets the running work finish, drops the work not started and joins the threads; later
-// posts are dropped.
+// posts are dropped. A post wakes a sleeping thread only when none is waking already; a thread that
+// takes work and leaves more wakes the next, so a burst of posts costs the poster one wake.
 class ThreadPool {
  public:
   ThreadPool(std::size_t threads, std::string name);
@@ -35,6 +36,8 @@ class ThreadPool {
   std::condition_variable wake_;
   std::deque<Runnable> queue_;
   bool stopping_ = false;
+  std::size_t sleeping_ = 0;  // threads waiting on `wake_`
+  bool waking_ = false;       // one was notified and has not returned from its wait yet
   std::vector<std::thread> threads_;
 };
 
