@@ -76,6 +76,11 @@ struct SipState {
 class SipWords13 {
  public:
   constexpr explicit SipWords13(const SipKey& key = {}) : s_(SipState::start(key)) {}
+  // Picks up a hash whose state and count of words were kept elsewhere in between (two chains
+  // that share one counter): only the count modulo 32 (its bytes modulo 256) reaches the hash.
+  constexpr SipWords13(const SipState& state, std::uint64_t words) : s_(state), words_(words) {}
+  constexpr const SipState& state() const { return s_; }
+  constexpr std::uint64_t words() const { return words_; }
   VELPRA_SIP_INLINE constexpr void write(std::uint64_t word) {
     s_.compress13(word);
     ++words_;

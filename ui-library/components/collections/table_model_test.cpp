@@ -760,6 +760,65 @@ TEST(TablePages, TheRowsHashVisitsEachRowOnceInPreorder) {
   }
 }
 
+// The hash of rows given directly, fed one word at a time through two chains: the list's count and
+// each row's key, flags, even values and children count into the main one, its odd values into the
+// other, whose hash is the main chain's last word. Long and short lists in each chain (the length
+// byte wraps past 32 words), flat rows before the first with children and a tree after it.
+TEST(TablePages, TheRowsHashIsItsTwoChainsOfWords) {
+  auto row = [](std::size_t i, std::size_t values) {
+    ModelRow r = mrow("k" + std::to_string(i));
+    r.disabled = i % 3 == 0;
+    for (std::size_t v = 0; v < values; ++v) {
+      const std::string column = "c" + std::to_string(v);
+      if ((i + v) % 4 == 0) {
+        r.values.emplace_back(column, num(static_cast<double>(i) / 3));
+      } else if ((i + v) % 4 == 1) {
+        r.values.emplace_back(column, CellValue::empty());
+      } else {
+        r.values.emplace_back(column, txt(std::string((i * 7 + v) % 40, 'a' + v % 26)));
+      }
+    }
+    return r;
+  };
+  struct Case {
+    const char* name;
+    std::vector<ModelRow> rows;
+  };
+  std::vector<Case> cases;
+  for (std::size_t values : {0, 1, 2, 5, 9}) {
+    std::vector<ModelRow> flat;
+    for (std::size_t i = 0; i < 30; ++i) flat.push_back(row(i, values));
+    cases.push_back({"flat", flat});
+    std::vector<ModelRow> trees = flat;
+    for (std::size_t i = 10; i < 30; i += 4) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        trees[i].children.push_back(row(100 + i * 10 + c, values));
+        trees[i].children.back().children.push_back(row(1000 + i * 10 + c, values + 1));
+      }
+    }
+    cases.push_back({"trees", trees});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RowsHasher main, odd;
+    main.add_u64(c.rows.size());
+    auto feed = [&](auto& self, const ModelRow& r) -> void {
+      main.add_text(r.key);
+      main.add_u64((r.values.size() << 1) | (r.disabled ? 1 : 0));
+      for (std::size_t i = 0; i < r.values.size(); ++i) {
+        (i % 2 == 0 ? main : odd).add_entry(r.values[i].first, r.values[i].second);
+      }
+      main.add_u64(r.children.size());
+      for (const ModelRow& child : r.children) self(self, child);
+    };
+    for (const ModelRow& r : c.rows) feed(feed, r);
+    main.add_u64(odd.finish());
+    RowsHasher given;
+    hash_row_list(given, c.rows);
+    EXPECT_EQ(given.finish(), main.finish()) << c.rows.front().values.size() << " values a row";
+  }
+}
+
 TEST(TableColumnWidths, BoundsExplicitAndEffective) {
   struct Case {
     ColumnSizing column;

@@ -65,59 +65,77 @@ bool same_page_reset_key(const PageResetKey& a, const PageResetKey& b);
 #define VORL_HASH_INLINE [[gnu::always_inline]] inline
 class RowsHasher {
  public:
-  VORL_HASH_INLINE void add_u64(std::uint64_t v) { mix(v); }
-  VORL_HASH_INLINE void add_f64(double v) { mix(std::bit_cast<std::uint64_t>(v)); }  // bit pattern
+  RowsHasher() = default;
+  explicit RowsHasher(const velpra::hash::SipWords13& sip) : sip_(sip) {}
+  VORL_HASH_INLINE void add_u64(std::uint64_t v) { sip_.write(v); }
+  // A number as its bit pattern.
+  VORL_HASH_INLINE void add_f64(double v) { sip_.write(std::bit_cast<std::uint64_t>(v)); }
+  VORL_HASH_INLINE void add_text(std::string_view text) { text_words(sip_, text); }
+  VORL_HASH_INLINE void add_bool(bool v) { add_u64(v ? 1 : 0); }
+  template <std::size_t N>
+  VORL_HASH_INLINE void add_packed(const PackedText<N>& t) {
+    packed_words(sip_, t);
+  }
+  // A row's value under its column.
+  VORL_HASH_INLINE void add_entry(const ColumnKey& column, const CellValue& v) {
+    entry_words(sip_, column, v);
+  }
+  std::uint64_t finish() const { return sip_.finish(); }
+  const velpra::hash::SipWords13& sip() const { return sip_; }
+
+  // The words `add_text`, `add_packed` and `add_entry` feed, handed to `out.write(word)`: for a
+  // pass that feeds two chains kept in its own locals.
+  //
   // A text as words: up to 7 bytes in one word, the length in its top byte; a longer text as a
   // word of its length with the top bit set, then whole words and its last 1 to 7 bytes
   // zero-padded. Each form reads back to one text, so no field can run into the next.
-  VORL_HASH_INLINE void add_text(std::string_view text) {
+  template <class Out>
+  VORL_HASH_INLINE static void text_words(Out& out, std::string_view text) {
     const std::size_t n = text.size();
     if (n < 8) {
-      mix(tail_word(text.data(), n) | (std::uint64_t{n} << 56));
+      out.write(tail_word(text.data(), n) | (std::uint64_t{n} << 56));
       return;
     }
-    mix((std::uint64_t{n} << 8) | (std::uint64_t{1} << 63));
+    out.write((std::uint64_t{n} << 8) | (std::uint64_t{1} << 63));
     const char* p = text.data();
     std::size_t left = n;
     for (; left >= 8; p += 8, left -= 8) {
       std::uint64_t w;
       std::memcpy(&w, p, 8);
-      mix(w);
+      out.write(w);
     }
-    if (left > 0) mix(tail_word(p, left));
+    if (left > 0) out.write(tail_word(p, left));
   }
-  VORL_HASH_INLINE void add_bool(bool v) { add_u64(v ? 1 : 0); }
   // A packed text as the words it is kept in: in place, first the word the text ends in with the
   // tag (length, kind) as its top byte, then the words before it; in a block, first a word of the
   // tag and length, then the block's words. The first word tells how many follow, so no part can
   // run into the next, and a text in place is read with no load of variable length.
-  template <std::size_t N>
-  VORL_HASH_INLINE void add_packed(const PackedText<N>& t) {
+  template <class Out, std::size_t N>
+  VORL_HASH_INLINE static void packed_words(Out& out, const PackedText<N>& t) {
     const std::uint64_t tag = t.tag();
     if ((tag & PackedText<N>::kBlock) == 0) {
       // The words before the one the text ends in, written out: a text in place ends in one of
       // its few words, and a loop's tests cost more than its turns.
       const std::size_t end_word = (tag & PackedText<N>::kLengthBits) / 8;
-      mix(t.word(end_word) | (tag << 56));
-      if (end_word > 0) mix(t.word(0));
+      out.write(t.word(end_word) | (tag << 56));
+      if (end_word > 0) out.write(t.word(0));
       if constexpr (PackedText<N>::kWords > 2) {
-        if (end_word > 1) mix(t.word(1));
+        if (end_word > 1) out.write(t.word(1));
       }
       if constexpr (PackedText<N>::kWords > 3) {
-        if (end_word > 2) mix(t.word(2));
+        if (end_word > 2) out.write(t.word(2));
       }
       return;
     }
     const std::size_t n = t.size();
-    mix((tag << 56) | n);
-    for (std::size_t i = 0; i < (n + 7) / 8; ++i) mix(t.block_word(i));
+    out.write((tag << 56) | n);
+    for (std::size_t i = 0; i < (n + 7) / 8; ++i) out.write(t.block_word(i));
   }
-  // A row's value under its column.
-  VORL_HASH_INLINE void add_entry(const ColumnKey& column, const CellValue& v) {
-    add_packed(column);
-    add_packed(v.packed());
+  template <class Out>
+  VORL_HASH_INLINE static void entry_words(Out& out, const ColumnKey& column, const CellValue& v) {
+    packed_words(out, column);
+    packed_words(out, v.packed());
   }
-  std::uint64_t finish() const { return sip_.finish(); }
 
  private:
   // Bytes p[0..n) (n < 8) as the low bytes of a word, the rest zero, without a copy of variable
@@ -137,11 +155,8 @@ class RowsHasher {
     }
     return n == 0 ? 0 : std::uint64_t{static_cast<unsigned char>(p[0])};
   }
-  VORL_HASH_INLINE void mix(std::uint64_t word) { sip_.write(word); }
   velpra::hash::SipWords13 sip_;
 };
-
-#undef VORL_HASH_INLINE
 
 // Hashes rows given directly: the count, then each row's key, disabled flag, values and
 // children, in preorder (each list's count before its rows). `visit(row, top_level)` is called for
@@ -162,8 +177,23 @@ void hash_row_list(RowsHasher& out, List& rows, Visit&& visit,
   // with `flat` the first row with children.
   auto hash_rows = [&visit](RowsHasher& h_kept, RowsHasher& odd_kept, std::size_t at, std::size_t n,
                             auto row_at, auto top_level, bool flat) {
-    RowsHasher h = h_kept;
-    RowsHasher odd = odd_kept;
+    // The chains' counts of words share one number, so that the loop holds one register fewer:
+    // the main chain's in the low bits, the odd chain's modulo 32 (all the hash reads of it) in
+    // the top five.
+    constexpr int kOddShift = 59;
+    constexpr std::uint64_t kMainWords = (std::uint64_t{1} << kOddShift) - 1;
+    struct Chain {
+      velpra::hash::SipState s;
+      std::uint64_t& words;
+      std::uint64_t step;
+      VORL_HASH_INLINE void write(std::uint64_t word) {
+        s.compress13(word);
+        words += step;
+      }
+    };
+    std::uint64_t words = h_kept.sip().words() + (odd_kept.sip().words() << kOddShift);
+    Chain h{h_kept.sip().state(), words, 1};
+    Chain odd{odd_kept.sip().state(), words, std::uint64_t{1} << kOddShift};
     for (; at < n; ++at) {
       // The rows' values and their long texts sit in blocks of their own: they are asked for a few
       // rows ahead so that the waits for memory overlap. The words of the row that point to its
@@ -192,19 +222,19 @@ void hash_row_list(RowsHasher& out, List& rows, Visit&& visit,
       Row& r = row_at(at);
       if (flat && !r.children.empty()) break;
       visit(r, top_level(r));
-      h.add_text(r.key);
-      h.add_u64((r.values.size() << 1) | (r.disabled ? 1 : 0));
+      RowsHasher::text_words(h, r.key);
+      h.write((r.values.size() << 1) | (r.disabled ? 1 : 0));
       const std::size_t count = r.values.size();
       std::size_t i = 0;
       for (; i + 1 < count; i += 2) {
-        h.add_entry(r.values[i].first, r.values[i].second);
-        odd.add_entry(r.values[i + 1].first, r.values[i + 1].second);
+        RowsHasher::entry_words(h, r.values[i].first, r.values[i].second);
+        RowsHasher::entry_words(odd, r.values[i + 1].first, r.values[i + 1].second);
       }
-      if (i < count) h.add_entry(r.values[i].first, r.values[i].second);
-      h.add_u64(r.children.size());
+      if (i < count) RowsHasher::entry_words(h, r.values[i].first, r.values[i].second);
+      h.write(r.children.size());
     }
-    h_kept = h;
-    odd_kept = odd;
+    h_kept = RowsHasher(velpra::hash::SipWords13(h.s, words & kMainWords));
+    odd_kept = RowsHasher(velpra::hash::SipWords13(odd.s, words >> kOddShift));
     return at;
   };
   RowsHasher h = out;
@@ -253,5 +283,7 @@ void hash_row_list(RowsHasher& out, const std::vector<Row>& rows) {
   hash_row_list(
       out, rows, [](const Row&, bool) {}, nullptr);
 }
+
+#undef VORL_HASH_INLINE
 
 }  // namespace vorl::components
