@@ -1898,8 +1898,19 @@ void Window::begin_cached_prepaint(const AnyView& view, const Bounds& bounds) {
   if (!im.node_stack.empty()) record.dispatch_parent = im.node_stack.back();
   if (!im.accessibility_open.empty()) record.accessibility_parent = im.accessibility_open.back();
   record.layer = current_layer();
-  record.context = std::make_shared<ViewContext>(ViewContext{
-      view.weak(), id_path_, offset_, {}, text_style(), directions_, scroll_stack_, groups_});
+  record.context = im.next.take_context();
+  ViewContext& context = *record.context;
+  context.view = view.weak();
+  context.path = id_path_;
+  context.offset = offset_;
+  context.paint_offset = {};
+  context.text = text_style();
+  context.directions = directions_;
+  context.scrolls = scroll_stack_;
+  context.groups = groups_;
+  context.paint_transform = {};
+  context.paint_opacity = 1;
+  context.hover.reset();
   im.next.records[view.entity_id()] = std::move(record);
   clip_ = kOpenClip;
 }
