@@ -825,8 +825,10 @@ std::size_t Window::current_id_hash() const {
 }
 
 std::shared_ptr<PathPool> PathPools::take(const std::shared_ptr<PathPools>& pools) {
-  // Two spares cover the frames that can still share a pool; more would only hold memory.
-  constexpr std::size_t kSpares = 2;
+  // Pools come back in bursts, as the frames replaying views that hold their paths are cleared:
+  // with room for two, those that came back to a full list went, and a later frame took a new
+  // pool, which allocated each of its paths anew and freed the old pool's.
+  constexpr std::size_t kSpares = 8;
   std::unique_ptr<PathPool> pool;
   {
     std::lock_guard hold(pools->lock);
