@@ -825,8 +825,10 @@ std::size_t Window::current_id_hash() const {
 }
 
 std::shared_ptr<PathPool> PathPools::take(const std::shared_ptr<PathPools>& pools) {
-  // Two spares cover the frames that can still share a pool; more would only hold memory.
-  constexpr std::size_t kSpares = 2;
+  // Pools come back in bursts, as the frames replaying views that hold their paths are cleared:
+  // with room for two, those that came back to a full list went, and a later frame took a new
+  // pool, which allocated each of its paths anew and freed the old pool's.
+  constexpr std::size_t kSpares = 8;
   std::unique_ptr<PathPool> pool;
   {
     std::lock_guard hold(pools->lock);
@@ -1898,8 +1900,19 @@ void Window::begin_cached_prepaint(const AnyView& view, const Bounds& bounds) {
   if (!im.node_stack.empty()) record.dispatch_parent = im.node_stack.back();
   if (!im.accessibility_open.empty()) record.accessibility_parent = im.accessibility_open.back();
   record.layer = current_layer();
-  record.context = std::make_shared<ViewContext>(ViewContext{
-      view.weak(), id_path_, offset_, {}, text_style(), directions_, scroll_stack_, groups_});
+  record.context = im.next.take_context();
+  ViewContext& context = *record.context;
+  context.view = view.weak();
+  context.path = id_path_;
+  context.offset = offset_;
+  context.paint_offset = {};
+  context.text = text_style();
+  context.directions = directions_;
+  context.scrolls = scroll_stack_;
+  context.groups = groups_;
+  context.paint_transform = {};
+  context.paint_opacity = 1;
+  context.hover.reset();
   im.next.records[view.entity_id()] = std::move(record);
   clip_ = kOpenClip;
 }

@@ -477,6 +477,16 @@ struct Window::Frame {
   // The paths its records and listeners share; those of a later frame may point into it too.
   std::shared_ptr<PathPools> spare_paths = std::make_shared<PathPools>();
   std::shared_ptr<PathPool> paths = PathPools::take(spare_paths);
+  // The contexts of views an earlier frame drew that no frame shares any more: a view drawn
+  // anew fills one in, its lists and path assigned over storage they already have, instead of
+  // allocating a context and each of its lists again.
+  std::vector<std::shared_ptr<ViewContext>> spare_contexts;
+  std::shared_ptr<ViewContext> take_context() {
+    if (spare_contexts.empty()) return std::make_shared<ViewContext>();
+    auto context = std::move(spare_contexts.back());
+    spare_contexts.pop_back();
+    return context;
+  }
   // Keeps `from`'s arena `a` (one `from` owns or keeps) alive as long as this frame.
   void keep(const Frame& from, const ListenerArena* a) {
     if (!a || a == arena.get()) return;
@@ -511,6 +521,18 @@ struct Window::Frame {
     bounds_copied.reset();
     views.clear();
     noted.clear();
+    // A frame draws a few dozen views anew; more spares would only hold memory.
+    constexpr std::size_t kSpareContexts = 64;
+    for (auto& [view, record] : records) {
+      if (spare_contexts.size() == kSpareContexts) break;
+      if (record.context && record.context.use_count() == 1) {
+        // Kept for their storage alone: what they share goes now, as it did with the record.
+        record.context->view.reset();
+        record.context->scrolls.clear();
+        record.context->hover.reset();
+        spare_contexts.push_back(std::move(record.context));
+      }
+    }
     records.clear();
     listeners.clear();
     nodes.clear();
