@@ -466,6 +466,7 @@ struct ScrollRun {
   std::vector<std::optional<Bounds>>& after_reach;
   // The scratch lists of `scroll_by`.
   std::vector<std::pair<std::uint64_t, std::size_t>>& landing;
+  std::vector<std::uint64_t>& lands_at;
   std::vector<std::pair<std::size_t, std::size_t>>& pairs;
   std::vector<std::size_t>& gone;
   std::vector<std::size_t>& came;
@@ -487,6 +488,7 @@ struct ScrollRun {
 struct ScrollScratch {
   std::vector<std::optional<Bounds>> before_reach, after_reach;
   std::vector<std::pair<std::uint64_t, std::size_t>> landing;
+  std::vector<std::uint64_t> lands_at;
   std::vector<std::pair<std::size_t, std::size_t>> pairs;
   std::vector<std::size_t> gone, came;
 };
@@ -505,13 +507,28 @@ std::optional<SceneScroll> scroll_by(const ScrollRun& run, Point d, float& cost)
     const auto q = [](float v) { return static_cast<std::uint64_t>(std::llround(v * 8)) & 0xffffffu; };
     return (static_cast<std::uint64_t>(kind) << 48) ^ (q(p.x) << 24) ^ q(p.y);
   };
+  // Where each lands, by index from `head` (none: no anchor).
+  constexpr std::uint64_t kNowhere = ~std::uint64_t{0};
+  std::vector<std::uint64_t>& lands_at = run.lands_at;
+  lands_at.assign(b_end - head, kNowhere);
+  for (std::size_t i = head; i < b_end; ++i) {
+    if (const auto at = anchor(bs[i])) lands_at[i - head] = key(bs[i].kind.index(), plus(*at, d));
+  }
   // Sorted by landing, then by index: the first fitting entry from `next` on is the partner.
+  // Sorted only once a partner is searched for past the entries near `next`.
   std::vector<std::pair<std::uint64_t, std::size_t>>& landing = run.landing;
   landing.clear();
-  for (std::size_t i = head; i < b_end; ++i) {
-    if (const auto at = anchor(bs[i])) landing.emplace_back(key(bs[i].kind.index(), plus(*at, d)), i);
-  }
-  std::sort(landing.begin(), landing.end());
+  bool sorted = false;
+  const auto sorted_landing = [&]() -> const auto& {
+    if (!sorted) {
+      for (std::size_t i = head; i < b_end; ++i) {
+        if (lands_at[i - head] != kNowhere) landing.emplace_back(lands_at[i - head], i);
+      }
+      std::sort(landing.begin(), landing.end());
+      sorted = true;
+    }
+    return landing;
+  };
   auto& pairs = run.pairs;
   auto& gone = run.gone;
   auto& came = run.came;
@@ -524,11 +541,21 @@ std::optional<SceneScroll> scroll_by(const ScrollRun& run, Point d, float& cost)
     std::optional<std::size_t> partner;
     if (at) {
       const std::uint64_t k = key(as[j].kind.index(), *at);
-      for (auto it = std::lower_bound(landing.begin(), landing.end(), std::pair(k, next));
-           it != landing.end() && it->first == k; ++it) {
-        if (moved_by(bs[it->second], as[j], d)) {
-          partner = it->second;
-          break;
+      // Pairs mostly follow one another: the entries just past `next` are looked at in index
+      // order, as the sorted ones would be, before the search.
+      constexpr std::size_t kNear = 64;
+      const std::size_t near_end = std::min(b_end, next + kNear);
+      for (std::size_t i = next; i < near_end && !partner; ++i) {
+        if (lands_at[i - head] == k && moved_by(bs[i], as[j], d)) partner = i;
+      }
+      if (!partner && near_end < b_end) {
+        const auto& by = sorted_landing();
+        for (auto it = std::lower_bound(by.begin(), by.end(), std::pair(k, near_end));
+             it != by.end() && it->first == k; ++it) {
+          if (moved_by(bs[it->second], as[j], d)) {
+            partner = it->second;
+            break;
+          }
         }
       }
     }
@@ -804,6 +831,7 @@ std::optional<SceneScroll> scene_scroll(const Scene& before, const Scene& after,
                       scratch.before_reach,
                       scratch.after_reach,
                       scratch.landing,
+                      scratch.lands_at,
                       scratch.pairs,
                       scratch.gone,
                       scratch.came};

@@ -360,6 +360,30 @@ TEST(SceneScroll, AHeaderBandThatGrowsWithAMovedPageRepaintsOnlyItsEdges) {
   EXPECT_EQ(overlap(scroll->damage, inside_band), 0) << "the band's inside is not painted again";
 }
 
+// Many primitives built out of sight (cut away wholly) before a scrolled list or among its rows,
+// gone in the next frame, stand between the pairs: the rows past them still find their partners,
+// and the scroll is the one found without them.
+TEST(SceneScroll, PartnersFarPastTheLastPairAreFound) {
+  const auto with_gone = [](Scene s, std::ptrdiff_t at) {
+    Primitive hidden = quad({{20, 0}, {200, 18}});
+    hidden.clip = Bounds{};
+    s.primitives.insert(s.primitives.begin() + at, 150, hidden);
+    return s;
+  };
+  const Scene after = named(scrolled_rows(30, false), 30);
+  const auto plain =
+      scene_scroll(named(scrolled_rows(0, false), 0), after, kViewport, 1, primitive_reach);
+  ASSERT_TRUE(plain.has_value());
+  for (std::ptrdiff_t at : {1, 8}) {
+    const auto far = scene_scroll(named(with_gone(scrolled_rows(0, false), at), 0), after,
+                                  kViewport, 1, primitive_reach);
+    ASSERT_TRUE(far.has_value()) << at;
+    EXPECT_EQ(far->offset, plain->offset) << at;
+    EXPECT_EQ(far->area, plain->area) << at;
+    EXPECT_EQ(far->damage, plain->damage) << at;
+  }
+}
+
 // Each row a box with a tint of another colour over it at the same place: every shape finds its
 // own partner, though two land on each place. A search for the same step over other scenes in
 // between gives the same answer again.
