@@ -869,23 +869,29 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
     }
     const auto& t = prim.transform;
     const qreal opacity = std::clamp(prim.opacity, 0.0f, 1.0f);
-    // A box or picture in the frame's own state (not transformed, held by its clip, at the
-    // opacity in force) is painted without saving and restoring that state: its fills and copies
-    // leave the painter as it was, and the save cost more than a badge's fill. A dashed border
-    // sets a pen.
+    // A box, picture, shadow or upright glyph in the frame's own state (not transformed, held by
+    // its clip, at the opacity in force) is painted without saving and restoring that state: its
+    // fills and copies leave the painter as it was, and the save cost more than a badge's fill.
+    // A dashed border sets a pen; a glyph puts back the opacity its colour sets. A text in it
+    // takes off the clip it sets itself, and the pen it leaves is used by nothing that does not
+    // set its own.
     const auto* quad = std::get_if<PaintQuad>(&prim.kind);
+    const auto* glyph = std::get_if<PaintSvg>(&prim.kind);
+    const bool text = std::holds_alternative<PaintText>(prim.kind) ||
+                      std::holds_alternative<PaintLine>(prim.kind);
     const bool own_state =
-        ((quad && quad->border_style == BorderStyle::Solid) ||
-         std::holds_alternative<PaintImage>(prim.kind)) &&
-        opacity == base_opacity && clip_holds_shape(prim, to_device);
+        opacity == base_opacity &&
+        ((((quad && quad->border_style == BorderStyle::Solid) || (glyph && glyph->rotation == 0) ||
+           std::holds_alternative<PaintImage>(prim.kind) ||
+           std::holds_alternative<PaintShadow>(prim.kind)) &&
+          clip_holds_shape(prim, to_device)) ||
+         (text && t.is_identity()));
     if (!own_state) {
       p.save();
       p.setTransform(qtransform(t) * base);
       // Under a turn a clip rectangle becomes a path rasterised over all it covers, which costs
       // far more than the glyph: a clip that holds the whole glyph is left out.
       const auto* svg = std::get_if<PaintSvg>(&prim.kind);
-      const bool text = std::holds_alternative<PaintText>(prim.kind) ||
-                        std::holds_alternative<PaintLine>(prim.kind);
       if (!text &&
           !(svg && p.transform().type() >= QTransform::TxRotate && clip_holds(prim.clip, *svg)) &&
           !clip_holds_shape(prim, to_device)) {
@@ -902,10 +908,10 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
             if constexpr (std::is_same_v<K, PaintQuad>) paint_quad(kind, p, prim.clip, visible);
             if constexpr (std::is_same_v<K, PaintShadow>) paint_shadow(kind, p, scale);
             if constexpr (std::is_same_v<K, PaintPath>) paint_path(kind, p);
-            if constexpr (std::is_same_v<K, PaintText>) paint_text(kind, p, prim.clip);
-            if constexpr (std::is_same_v<K, PaintLine>) paint_line(kind, p, prim.clip);
+            if constexpr (std::is_same_v<K, PaintText>) paint_text(kind, p, prim.clip, own_state);
+            if constexpr (std::is_same_v<K, PaintLine>) paint_line(kind, p, prim.clip, own_state);
             if constexpr (std::is_same_v<K, PaintImage>) paint_image(kind, p, scale);
-            if constexpr (std::is_same_v<K, PaintSvg>) paint_svg(kind, p, scale);
+            if constexpr (std::is_same_v<K, PaintSvg>) paint_svg(kind, p, scale, own_state);
           },
           prim.kind);
       band_.reset();
@@ -1723,7 +1729,7 @@ std::optional<QRectF> ScenePainter::row_ink(const std::shared_ptr<const LineLayo
 }
 
 bool ScenePainter::clip_unless_holds(QPainter& p, const Bounds& clip,
-                                     const std::optional<QRectF>& ink) {
+                                     const std::optional<QRectF>& ink, bool save) {
   const QTransform& t = p.deviceTransform();
   // A glyph's coverage may reach a pixel past its box; and where Qt rounds the clip's fractional
   // edges another.
@@ -1731,6 +1737,7 @@ bool ScenePainter::clip_unless_holds(QPainter& p, const Bounds& clip,
       t.mapRect(qrect(clip)).adjusted(2, 2, -2, -2).contains(t.mapRect(*ink))) {
     return false;
   }
+  if (save) p.save();
   p.setClipRect(qrect(clip), Qt::IntersectClip);
   return true;
 }
@@ -1919,7 +1926,8 @@ float align_offset(TextAlign align, bool rtl, float width, float row_width) {
 
 }  // namespace
 
-void ScenePainter::paint_text(const PaintText& t, QPainter& p, const Bounds& clip) {
+void ScenePainter::paint_text(const PaintText& t, QPainter& p, const Bounds& clip,
+                              bool shared) {
   ResolvedTextStyle style{&t.style, t.font_size, t.line_height, &t.runs};
   auto block =
       text_->layout_block(t.text, style, t.runs, {TextWrap::Kind::Width, t.bounds.size.width});
@@ -1946,7 +1954,7 @@ void ScenePainter::paint_text(const PaintText& t, QPainter& p, const Bounds& cli
     const auto r = row_ink(layout, row, at, t.line_height);
     ink = r ? std::optional(*ink | *r) : std::nullopt;
   });
-  const bool clipped = !rows_fit && clip_unless_holds(p, clip, ink);
+  const bool clipped = !rows_fit && clip_unless_holds(p, clip, ink, shared);
   const auto paint = [&] {
     each_row([&](const auto& layout, const TextRow& row, QPointF at) {
       paint_row(layout, row, at, t.line_height, p);
@@ -1954,6 +1962,7 @@ void ScenePainter::paint_text(const PaintText& t, QPainter& p, const Bounds& cli
   };
   if (clipped || !ink || ink->isEmpty()) {
     paint();
+    if (clipped && shared) p.restore();
     return;
   }
   paint_text_pixels(t, block, *ink, p, paint);
@@ -1979,7 +1988,7 @@ Bounds ScenePainter::text_reach(const PaintText& t) {
                         t.font_size, t.line_height);
 }
 
-void ScenePainter::paint_line(const PaintLine& l, QPainter& p, const Bounds& clip) {
+void ScenePainter::paint_line(const PaintLine& l, QPainter& p, const Bounds& clip, bool shared) {
   if (!l.layout) return;
   const auto origin_of = [&](std::size_t r) {
     float dx = r < l.row_offsets.size() ? l.row_offsets[r] : 0;
@@ -1990,10 +1999,11 @@ void ScenePainter::paint_line(const PaintLine& l, QPainter& p, const Bounds& cli
     const auto row = row_ink(l.layout, l.layout->rows[r], origin_of(r), l.line_height);
     ink = row ? std::optional(*ink | *row) : std::nullopt;
   }
-  clip_unless_holds(p, clip, ink);
+  const bool clipped = clip_unless_holds(p, clip, ink, shared);
   for (std::size_t r = 0; r < l.layout->rows.size(); ++r) {
     paint_row(l.layout, l.layout->rows[r], origin_of(r), l.line_height, p);
   }
+  if (clipped && shared) p.restore();
 }
 
 // ---- Pictures -------------------------------------------------------------------------------
@@ -2255,7 +2265,7 @@ const QImage* ScenePainter::svg_raster(const PaintSvg& s, int w, int h) {
   return &raster.colors.back().image;
 }
 
-void ScenePainter::paint_svg(const PaintSvg& s, QPainter& p, float scale) {
+void ScenePainter::paint_svg(const PaintSvg& s, QPainter& p, float scale, bool shared) {
   QRectF box = qrect(s.bounds);
   if (box.isEmpty() || s.color.a <= 0) return;
   const auto [w, h] = svg_pixels(s, scale);
@@ -2268,10 +2278,13 @@ void ScenePainter::paint_svg(const PaintSvg& s, QPainter& p, float scale) {
     p.translate(-c);
   }
   // The colour's alpha applies here (rasters are made in the opaque colour).
-  p.setOpacity(p.opacity() * std::clamp(s.color.a, 0.0f, 1.0f));
+  const qreal opacity = p.opacity();
+  const float alpha = std::clamp(s.color.a, 0.0f, 1.0f);
+  if (alpha < 1) p.setOpacity(opacity * alpha);
   if (!blit_here(p, box.topLeft(), *raster)) {
     blit(p, box.topLeft(), *raster, scale, false, &turned_);
   }
+  if (shared && alpha < 1) p.setOpacity(opacity);
 }
 
 // ---- Renderer -------------------------------------------------------------------------------
