@@ -448,26 +448,38 @@ QRect primitive_rows(const QPainter& p, const Bounds& reach, const QTransform& t
 }
 
 // Calls `paint` once with no band, or once per band of `band` of `rows` (device pixels) clipped
-// to the band, with the band.
+// to the band, with the band; passes over the bands that meet none of `painted` (device pixels,
+// none: all are painted), where the painter's clip holds no pixel. Whether it called `paint`.
 template <class Paint>
-void paint_in_bands(QPainter& p, const QRect& rows, int band, Paint&& paint) {
+bool paint_in_bands(QPainter& p, const QRect& rows, int band, std::span<const QRect> painted,
+                    Paint&& paint) {
   if (rows.height() <= band) {
     paint(std::optional<QRect>());
-    return;
+    return true;
   }
   const QTransform world = p.transform();
   p.resetTransform();
   const QTransform from_device = p.deviceTransform().inverted();
+  bool called = false;
   for (int top = rows.top(); top <= rows.bottom(); top += band) {
     const int bottom = std::min(top + band, rows.bottom() + 1);
-    p.save();
     const QRect rect(rows.left(), top, rows.width(), bottom - top);
+    // A list's new rows and a few pixels far above them are painted: the bands between them
+    // were each clipped to nothing, at the cost of a save and a clip of the region.
+    if (!painted.empty() &&
+        std::none_of(painted.begin(), painted.end(),
+                     [&](const QRect& r) { return r.intersects(rect); })) {
+      continue;
+    }
+    p.save();
     p.setClipRect(from_device.mapRect(QRectF(rect)), Qt::IntersectClip);
     p.setTransform(world);
     paint(std::optional<QRect>(rect));
     p.restore();
+    called = true;
   }
   p.setTransform(world);
+  return called;
 }
 
 }  // namespace
@@ -849,6 +861,13 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
   ++frame_;
   prefetch_svgs(scene, scale, first);
   const auto& primitives = scene.primitives;
+  culled_pixels_.clear();
+  if (cull_) {
+    // A pixel past each rectangle of the region, for where Qt rounds it onto the device.
+    for (const QRect& r : *cull_) {
+      culled_pixels_.push_back(touched_pixels(to_device.mapRect(QRectF(r))).adjusted(-1, -1, 1, 1));
+    }
+  }
   std::size_t part = parts_.size();
   const qreal base_opacity = p.opacity();
   for (std::size_t i = std::min(first, primitives.size()); i < primitives.size(); ++i) {
@@ -922,7 +941,8 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
     if (band == 0 || p.transform().type() >= QTransform::TxRotate) {
       paint_kind(std::nullopt);
     } else {
-      paint_in_bands(p, primitive_rows(p, reach_[i], to_device, device), band, paint_kind);
+      const QRect rows = primitive_rows(p, reach_[i], to_device, device);
+      if (!paint_in_bands(p, rows, band, culled_pixels_, paint_kind)) keep_cached(prim, scale);
     }
     if (!own_state) p.restore();
   }

@@ -289,6 +289,8 @@ class ScenePainter {
   // scroll search found of the scene's primitives, if any.
   const QRegion* cull_ = nullptr;
   const FoundReaches* found_ = nullptr;
+  // The device pixels of that region's rectangles, each grown by a pixel.
+  std::vector<QRect> culled_pixels_;
   // For the frame being painted, per primitive from its first: how much of it shows, where it
   // reaches (logical px), and for the fills that show in part, their visible device pixels (in
   // descending order of the primitive's index).
