@@ -667,7 +667,13 @@ void ScenePainter::paint_on(const Scene& scene, QPainter& p, float scale, const 
 
 void ScenePainter::keep_cached(const Primitive& prim, float scale) {
   if (const auto* q = std::get_if<PaintQuad>(&prim.kind)) {
-    keep_masks(*q, qtransform(prim.transform) * frame_to_device_);
+    // Most boxes passed over are untransformed: the frame's own transform, its type known, is
+    // theirs.
+    if (prim.transform.is_identity()) {
+      keep_masks(*q, frame_to_device_);
+    } else {
+      keep_masks(*q, qtransform(prim.transform) * frame_to_device_);
+    }
   } else if (const auto* s = std::get_if<PaintShadow>(&prim.kind)) {
     if (s->shadow.color.a > 0) shadows_.find(shadow_key(*s, scale));
   } else if (const auto* im = std::get_if<PaintImage>(&prim.kind)) {
@@ -1282,15 +1288,16 @@ ScenePainter::MaskKey ScenePainter::mask_key(const QRectF& rect, const BoxShape&
 }
 
 void ScenePainter::keep_masks(const PaintQuad& q, const QTransform& to_device) {
-  if (to_device.type() > QTransform::TxScale) return;
+  const auto& w = q.border_widths;
+  const bool filled = q.background && q.corner_radii != Corners<float>{};
+  const bool ringed = (w.top > 0 || w.right > 0 || w.bottom > 0 || w.left > 0) &&
+                      q.border_color.a > 0;
+  if (!(filled || ringed) || to_device.type() > QTransform::TxScale) return;
   const QRectF r = qrect(q.bounds);
-  if (q.background && q.corner_radii != Corners<float>{}) {
+  if (filled) {
     masks_.find(mask_key(r, BoxShape{q.corner_radii, std::nullopt}, to_device, nullptr));
   }
-  const auto& w = q.border_widths;
-  if ((w.top > 0 || w.right > 0 || w.bottom > 0 || w.left > 0) && q.border_color.a > 0) {
-    masks_.find(mask_key(r, BoxShape{q.corner_radii, w}, to_device, nullptr));
-  }
+  if (ringed) masks_.find(mask_key(r, BoxShape{q.corner_radii, w}, to_device, nullptr));
 }
 
 QRgb ScenePainter::laid_color(const QColor& color, double opacity) {
