@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -1224,6 +1225,18 @@ TEST_F(PartialPaint, TallPrimitivesPaintedInBandsGiveThePixelsOfOnePiece) {
       paint(in_strips, scene, QRegion(0, top, static_cast<int>(kSize.width), 40), scale);
     }
     EXPECT_TRUE(whole_frame == in_strips) << "at scale " << scale;
+    // A scroll's damage: a few rows near the top and many far below them, with the bands between
+    // the two passed over. Its rows lie on whole device pixels at either scale.
+    const int width = static_cast<int>(kSize.width);
+    QImage damaged = blank(scale), expected = blank(scale);
+    paint(damaged, scene, QRegion(0, 4, width, 4) + QRegion(0, 150, width, 100), scale);
+    for (auto [from, to] : {std::pair{4, 8}, std::pair{150, 250}}) {
+      for (int y = static_cast<int>(from * scale); y < static_cast<int>(to * scale); ++y) {
+        std::memcpy(expected.scanLine(y), whole_frame.constScanLine(y),
+                    static_cast<std::size_t>(expected.bytesPerLine()));
+      }
+    }
+    EXPECT_TRUE(damaged == expected) << "at scale " << scale;
   }
 }
 

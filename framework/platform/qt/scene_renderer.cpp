@@ -448,26 +448,38 @@ QRect primitive_rows(const QPainter& p, const Bounds& reach, const QTransform& t
 }
 
 // Calls `paint` once with no band, or once per band of `band` of `rows` (device pixels) clipped
-// to the band, with the band.
+// to the band, with the band; passes over the bands that meet none of `painted` (device pixels,
+// none: all are painted), where the painter's clip holds no pixel. Whether it called `paint`.
 template <class Paint>
-void paint_in_bands(QPainter& p, const QRect& rows, int band, Paint&& paint) {
+bool paint_in_bands(QPainter& p, const QRect& rows, int band, std::span<const QRect> painted,
+                    Paint&& paint) {
   if (rows.height() <= band) {
     paint(std::optional<QRect>());
-    return;
+    return true;
   }
   const QTransform world = p.transform();
   p.resetTransform();
   const QTransform from_device = p.deviceTransform().inverted();
+  bool called = false;
   for (int top = rows.top(); top <= rows.bottom(); top += band) {
     const int bottom = std::min(top + band, rows.bottom() + 1);
-    p.save();
     const QRect rect(rows.left(), top, rows.width(), bottom - top);
+    // A list's new rows and a few pixels far above them are painted: the bands between them
+    // were each clipped to nothing, at the cost of a save and a clip of the region.
+    if (!painted.empty() &&
+        std::none_of(painted.begin(), painted.end(),
+                     [&](const QRect& r) { return r.intersects(rect); })) {
+      continue;
+    }
+    p.save();
     p.setClipRect(from_device.mapRect(QRectF(rect)), Qt::IntersectClip);
     p.setTransform(world);
     paint(std::optional<QRect>(rect));
     p.restore();
+    called = true;
   }
   p.setTransform(world);
+  return called;
 }
 
 }  // namespace
@@ -655,7 +667,13 @@ void ScenePainter::paint_on(const Scene& scene, QPainter& p, float scale, const 
 
 void ScenePainter::keep_cached(const Primitive& prim, float scale) {
   if (const auto* q = std::get_if<PaintQuad>(&prim.kind)) {
-    keep_masks(*q, qtransform(prim.transform) * frame_to_device_);
+    // Most boxes passed over are untransformed: the frame's own transform, its type known, is
+    // theirs.
+    if (prim.transform.is_identity()) {
+      keep_masks(*q, frame_to_device_);
+    } else {
+      keep_masks(*q, qtransform(prim.transform) * frame_to_device_);
+    }
   } else if (const auto* s = std::get_if<PaintShadow>(&prim.kind)) {
     if (s->shadow.color.a > 0) shadows_.find(shadow_key(*s, scale));
   } else if (const auto* im = std::get_if<PaintImage>(&prim.kind)) {
@@ -849,6 +867,13 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
   ++frame_;
   prefetch_svgs(scene, scale, first);
   const auto& primitives = scene.primitives;
+  culled_pixels_.clear();
+  if (cull_) {
+    // A pixel past each rectangle of the region, for where Qt rounds it onto the device.
+    for (const QRect& r : *cull_) {
+      culled_pixels_.push_back(touched_pixels(to_device.mapRect(QRectF(r))).adjusted(-1, -1, 1, 1));
+    }
+  }
   std::size_t part = parts_.size();
   const qreal base_opacity = p.opacity();
   for (std::size_t i = std::min(first, primitives.size()); i < primitives.size(); ++i) {
@@ -869,23 +894,29 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
     }
     const auto& t = prim.transform;
     const qreal opacity = std::clamp(prim.opacity, 0.0f, 1.0f);
-    // A box or picture in the frame's own state (not transformed, held by its clip, at the
-    // opacity in force) is painted without saving and restoring that state: its fills and copies
-    // leave the painter as it was, and the save cost more than a badge's fill. A dashed border
-    // sets a pen.
+    // A box, picture, shadow or upright glyph in the frame's own state (not transformed, held by
+    // its clip, at the opacity in force) is painted without saving and restoring that state: its
+    // fills and copies leave the painter as it was, and the save cost more than a badge's fill.
+    // A dashed border sets a pen; a glyph puts back the opacity its colour sets. A text in it
+    // takes off the clip it sets itself, and the pen it leaves is used by nothing that does not
+    // set its own.
     const auto* quad = std::get_if<PaintQuad>(&prim.kind);
+    const auto* glyph = std::get_if<PaintSvg>(&prim.kind);
+    const bool text = std::holds_alternative<PaintText>(prim.kind) ||
+                      std::holds_alternative<PaintLine>(prim.kind);
     const bool own_state =
-        ((quad && quad->border_style == BorderStyle::Solid) ||
-         std::holds_alternative<PaintImage>(prim.kind)) &&
-        opacity == base_opacity && clip_holds_shape(prim, to_device);
+        opacity == base_opacity &&
+        ((((quad && quad->border_style == BorderStyle::Solid) || (glyph && glyph->rotation == 0) ||
+           std::holds_alternative<PaintImage>(prim.kind) ||
+           std::holds_alternative<PaintShadow>(prim.kind)) &&
+          clip_holds_shape(prim, to_device)) ||
+         (text && t.is_identity()));
     if (!own_state) {
       p.save();
       p.setTransform(qtransform(t) * base);
       // Under a turn a clip rectangle becomes a path rasterised over all it covers, which costs
       // far more than the glyph: a clip that holds the whole glyph is left out.
       const auto* svg = std::get_if<PaintSvg>(&prim.kind);
-      const bool text = std::holds_alternative<PaintText>(prim.kind) ||
-                        std::holds_alternative<PaintLine>(prim.kind);
       if (!text &&
           !(svg && p.transform().type() >= QTransform::TxRotate && clip_holds(prim.clip, *svg)) &&
           !clip_holds_shape(prim, to_device)) {
@@ -902,10 +933,10 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
             if constexpr (std::is_same_v<K, PaintQuad>) paint_quad(kind, p, prim.clip, visible);
             if constexpr (std::is_same_v<K, PaintShadow>) paint_shadow(kind, p, scale);
             if constexpr (std::is_same_v<K, PaintPath>) paint_path(kind, p);
-            if constexpr (std::is_same_v<K, PaintText>) paint_text(kind, p, prim.clip);
-            if constexpr (std::is_same_v<K, PaintLine>) paint_line(kind, p, prim.clip);
+            if constexpr (std::is_same_v<K, PaintText>) paint_text(kind, p, prim.clip, own_state);
+            if constexpr (std::is_same_v<K, PaintLine>) paint_line(kind, p, prim.clip, own_state);
             if constexpr (std::is_same_v<K, PaintImage>) paint_image(kind, p, scale);
-            if constexpr (std::is_same_v<K, PaintSvg>) paint_svg(kind, p, scale);
+            if constexpr (std::is_same_v<K, PaintSvg>) paint_svg(kind, p, scale, own_state);
           },
           prim.kind);
       band_.reset();
@@ -916,7 +947,8 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
     if (band == 0 || p.transform().type() >= QTransform::TxRotate) {
       paint_kind(std::nullopt);
     } else {
-      paint_in_bands(p, primitive_rows(p, reach_[i], to_device, device), band, paint_kind);
+      const QRect rows = primitive_rows(p, reach_[i], to_device, device);
+      if (!paint_in_bands(p, rows, band, culled_pixels_, paint_kind)) keep_cached(prim, scale);
     }
     if (!own_state) p.restore();
   }
@@ -1256,15 +1288,16 @@ ScenePainter::MaskKey ScenePainter::mask_key(const QRectF& rect, const BoxShape&
 }
 
 void ScenePainter::keep_masks(const PaintQuad& q, const QTransform& to_device) {
-  if (to_device.type() > QTransform::TxScale) return;
+  const auto& w = q.border_widths;
+  const bool filled = q.background && q.corner_radii != Corners<float>{};
+  const bool ringed = (w.top > 0 || w.right > 0 || w.bottom > 0 || w.left > 0) &&
+                      q.border_color.a > 0;
+  if (!(filled || ringed) || to_device.type() > QTransform::TxScale) return;
   const QRectF r = qrect(q.bounds);
-  if (q.background && q.corner_radii != Corners<float>{}) {
+  if (filled) {
     masks_.find(mask_key(r, BoxShape{q.corner_radii, std::nullopt}, to_device, nullptr));
   }
-  const auto& w = q.border_widths;
-  if ((w.top > 0 || w.right > 0 || w.bottom > 0 || w.left > 0) && q.border_color.a > 0) {
-    masks_.find(mask_key(r, BoxShape{q.corner_radii, w}, to_device, nullptr));
-  }
+  if (ringed) masks_.find(mask_key(r, BoxShape{q.corner_radii, w}, to_device, nullptr));
 }
 
 QRgb ScenePainter::laid_color(const QColor& color, double opacity) {
@@ -1723,7 +1756,7 @@ std::optional<QRectF> ScenePainter::row_ink(const std::shared_ptr<const LineLayo
 }
 
 bool ScenePainter::clip_unless_holds(QPainter& p, const Bounds& clip,
-                                     const std::optional<QRectF>& ink) {
+                                     const std::optional<QRectF>& ink, bool save) {
   const QTransform& t = p.deviceTransform();
   // A glyph's coverage may reach a pixel past its box; and where Qt rounds the clip's fractional
   // edges another.
@@ -1731,6 +1764,7 @@ bool ScenePainter::clip_unless_holds(QPainter& p, const Bounds& clip,
       t.mapRect(qrect(clip)).adjusted(2, 2, -2, -2).contains(t.mapRect(*ink))) {
     return false;
   }
+  if (save) p.save();
   p.setClipRect(qrect(clip), Qt::IntersectClip);
   return true;
 }
@@ -1919,7 +1953,8 @@ float align_offset(TextAlign align, bool rtl, float width, float row_width) {
 
 }  // namespace
 
-void ScenePainter::paint_text(const PaintText& t, QPainter& p, const Bounds& clip) {
+void ScenePainter::paint_text(const PaintText& t, QPainter& p, const Bounds& clip,
+                              bool shared) {
   ResolvedTextStyle style{&t.style, t.font_size, t.line_height, &t.runs};
   auto block =
       text_->layout_block(t.text, style, t.runs, {TextWrap::Kind::Width, t.bounds.size.width});
@@ -1946,7 +1981,7 @@ void ScenePainter::paint_text(const PaintText& t, QPainter& p, const Bounds& cli
     const auto r = row_ink(layout, row, at, t.line_height);
     ink = r ? std::optional(*ink | *r) : std::nullopt;
   });
-  const bool clipped = !rows_fit && clip_unless_holds(p, clip, ink);
+  const bool clipped = !rows_fit && clip_unless_holds(p, clip, ink, shared);
   const auto paint = [&] {
     each_row([&](const auto& layout, const TextRow& row, QPointF at) {
       paint_row(layout, row, at, t.line_height, p);
@@ -1954,6 +1989,7 @@ void ScenePainter::paint_text(const PaintText& t, QPainter& p, const Bounds& cli
   };
   if (clipped || !ink || ink->isEmpty()) {
     paint();
+    if (clipped && shared) p.restore();
     return;
   }
   paint_text_pixels(t, block, *ink, p, paint);
@@ -1979,7 +2015,7 @@ Bounds ScenePainter::text_reach(const PaintText& t) {
                         t.font_size, t.line_height);
 }
 
-void ScenePainter::paint_line(const PaintLine& l, QPainter& p, const Bounds& clip) {
+void ScenePainter::paint_line(const PaintLine& l, QPainter& p, const Bounds& clip, bool shared) {
   if (!l.layout) return;
   const auto origin_of = [&](std::size_t r) {
     float dx = r < l.row_offsets.size() ? l.row_offsets[r] : 0;
@@ -1990,10 +2026,11 @@ void ScenePainter::paint_line(const PaintLine& l, QPainter& p, const Bounds& cli
     const auto row = row_ink(l.layout, l.layout->rows[r], origin_of(r), l.line_height);
     ink = row ? std::optional(*ink | *row) : std::nullopt;
   }
-  clip_unless_holds(p, clip, ink);
+  const bool clipped = clip_unless_holds(p, clip, ink, shared);
   for (std::size_t r = 0; r < l.layout->rows.size(); ++r) {
     paint_row(l.layout, l.layout->rows[r], origin_of(r), l.line_height, p);
   }
+  if (clipped && shared) p.restore();
 }
 
 // ---- Pictures -------------------------------------------------------------------------------
@@ -2255,7 +2292,7 @@ const QImage* ScenePainter::svg_raster(const PaintSvg& s, int w, int h) {
   return &raster.colors.back().image;
 }
 
-void ScenePainter::paint_svg(const PaintSvg& s, QPainter& p, float scale) {
+void ScenePainter::paint_svg(const PaintSvg& s, QPainter& p, float scale, bool shared) {
   QRectF box = qrect(s.bounds);
   if (box.isEmpty() || s.color.a <= 0) return;
   const auto [w, h] = svg_pixels(s, scale);
@@ -2268,10 +2305,13 @@ void ScenePainter::paint_svg(const PaintSvg& s, QPainter& p, float scale) {
     p.translate(-c);
   }
   // The colour's alpha applies here (rasters are made in the opaque colour).
-  p.setOpacity(p.opacity() * std::clamp(s.color.a, 0.0f, 1.0f));
+  const qreal opacity = p.opacity();
+  const float alpha = std::clamp(s.color.a, 0.0f, 1.0f);
+  if (alpha < 1) p.setOpacity(opacity * alpha);
   if (!blit_here(p, box.topLeft(), *raster)) {
     blit(p, box.topLeft(), *raster, scale, false, &turned_);
   }
+  if (shared && alpha < 1) p.setOpacity(opacity);
 }
 
 // ---- Renderer -------------------------------------------------------------------------------

@@ -173,11 +173,12 @@ class ScenePainter {
   void paint_path(const PaintPath& path, QPainter& p);
   // Texts set their primitive's `clip` themselves, and only where their glyphs may cross it: a
   // clip of its own makes Qt set up the clip's spans anew for the text's glyphs, which cost more
-  // than drawing a label.
-  void paint_text(const PaintText& text, QPainter& p, const Bounds& clip);
+  // than drawing a label. With `shared`, the painter's state is the frame's own, not saved for
+  // the text: a clip it sets is taken off again before it returns.
+  void paint_text(const PaintText& text, QPainter& p, const Bounds& clip, bool shared);
   // Where a text's laid-out rows reach, in its own space.
   Bounds text_reach(const PaintText& text);
-  void paint_line(const PaintLine& line, QPainter& p, const Bounds& clip);
+  void paint_line(const PaintLine& line, QPainter& p, const Bounds& clip, bool shared);
   // A row's glyph runs as Qt draws them, made once for a run of a kept layout, with the box of
   // their glyphs relative to the run's origin on the baseline.
   struct KeptRun {
@@ -190,9 +191,10 @@ class ScenePainter {
   // decorations, which are not bounded here.
   std::optional<QRectF> row_ink(const std::shared_ptr<const LineLayout>& layout,
                                 const TextRow& row, QPointF origin, float line_height);
-  // Sets `clip` on `p` unless it holds all of `ink` (the painter's space) by two device pixels;
-  // whether it set it.
-  static bool clip_unless_holds(QPainter& p, const Bounds& clip, const std::optional<QRectF>& ink);
+  // Sets `clip` on `p` unless it holds all of `ink` (the painter's space) by two device pixels,
+  // saving the painter's state first when `save`; whether it set it.
+  static bool clip_unless_holds(QPainter& p, const Bounds& clip, const std::optional<QRectF>& ink,
+                                bool save);
   // A text's pixels as Qt blended them over a ground of one colour, kept for drawing the same
   // text at the same device place over the same ground again: Qt's blend of a label's glyphs
   // cost most of a frame of buttons, and a label is drawn alike frame after frame.
@@ -221,7 +223,8 @@ class ScenePainter {
   void paint_image(const PaintImage& image, QPainter& p, float scale);
   // A picture made for its box, drawn from its own pixels.
   void paint_drawn_size(const PaintImage& image, QPainter& p, float scale);
-  void paint_svg(const PaintSvg& svg, QPainter& p, float scale);
+  // With `shared` (the painter's state is the frame's own), the opacity it sets is put back.
+  void paint_svg(const PaintSvg& svg, QPainter& p, float scale, bool shared);
   // The raster of `svg` at w × h device pixels in its colour, made on first use.
   const QImage* svg_raster(const PaintSvg& svg, int w, int h);
   static std::pair<int, int> svg_pixels(const PaintSvg& svg, float scale);
@@ -286,6 +289,8 @@ class ScenePainter {
   // scroll search found of the scene's primitives, if any.
   const QRegion* cull_ = nullptr;
   const FoundReaches* found_ = nullptr;
+  // The device pixels of that region's rectangles, each grown by a pixel.
+  std::vector<QRect> culled_pixels_;
   // For the frame being painted, per primitive from its first: how much of it shows, where it
   // reaches (logical px), and for the fills that show in part, their visible device pixels (in
   // descending order of the primitive's index).
