@@ -126,6 +126,17 @@ bool any_percent(const LogicalEdges& e) {
          is_percent(e.inline_start) || is_percent(e.inline_end);
 }
 
+// A box's style resolved against its containing block.
+struct ChildSizes {
+  std::optional<float> width, height;
+  float min_w = 0, max_w = kNoMax, min_h = 0, max_h = kNoMax;
+  bool min_w_auto = false, min_h_auto = false;
+  Edges<float> margin, pad;
+  Edges<bool> auto_margin;
+  float pb_w = 0, pb_h = 0;
+  Direction dir = Direction::Ltr;
+};
+
 struct LayoutTree::Node {
   LayoutStyle style;
   // Whether the node's own box depends on its parent's width or height (through percentages);
@@ -136,6 +147,7 @@ struct LayoutTree::Node {
 
   void set(const LayoutStyle& s) {
     style = s;
+    resolved_valid = false;
     uses_parent_width = is_percent(s.width) || is_percent(s.min_width) || is_percent(s.max_width) ||
                         any_percent(s.margin) || any_percent(s.padding);
     uses_parent_height =
@@ -143,6 +155,13 @@ struct LayoutTree::Node {
   }
   std::vector<NodeId> children;
   std::uint32_t parent = kNoParent;
+  // The style resolved for the containing block last asked about, by its packed width and
+  // height (absent where the style reads neither) and the direction the box inherits: a box is
+  // resolved again in every pass of its parent, and mostly against the same block.
+  ChildSizes resolved;
+  std::array<std::uint32_t, 2> resolved_for{};
+  Direction resolved_dir = Direction::Ltr;
+  bool resolved_valid = false;
   MeasureFn measure;
   bool measure_reads_height = true;
   // Whether the node's boxes, and its subtree's, are the same for any available height: its
@@ -172,6 +191,7 @@ struct LayoutTree::Node {
 
   void clear_cache() {
     for (auto& e : sizes) e.valid = false;
+    resolved_valid = false;
     laid_out.valid = false;
     leaf_baseline_known = false;
     probes.clear();
@@ -215,17 +235,6 @@ class LayoutTree::Engine {
     float pb_w = 0, pb_h = 0;
     float min_w = 0, max_w = kNoMax, min_h = 0, max_h = kNoMax;
     std::optional<float> baseline;  // below the border box's top; found in Mode::Baseline
-  };
-
-  // A child's style resolved against its containing block.
-  struct ChildSizes {
-    std::optional<float> width, height;
-    float min_w = 0, max_w = kNoMax, min_h = 0, max_h = kNoMax;
-    bool min_w_auto = false, min_h_auto = false;
-    Edges<float> margin;
-    Edges<bool> auto_margin;
-    float pb_w = 0, pb_h = 0;
-    Direction dir = Direction::Ltr;
   };
 
   struct Item {
@@ -283,6 +292,8 @@ class LayoutTree::Engine {
   }
 
   ChildSizes resolve_child(const LayoutStyle& s, KnownSize cb, Direction parent_dir) const;
+  // resolve_child for the node's style, kept with the node for the block it was last asked for.
+  const ChildSizes& sizes_of(NodeId id, KnownSize cb, Direction parent_dir);
   Size compute_uncached(Box& b);
   Size leaf(Box& b);
   Size block(Box& b);
@@ -366,14 +377,18 @@ Size LayoutTree::Engine::compute(NodeId id, KnownSize known, AvailableSize avail
 Size LayoutTree::Engine::compute_uncached(Box& b) {
   Node& n = node(b.id);
   const LayoutStyle& s = n.style;
-  b.pad = resolve_edges(s.padding, b.dir, b.parent.width);
+  // As the parent resolved the box (its direction is the box's own when the box sets none).
+  {
+    const ChildSizes& r = sizes_of(b.id, b.parent, b.dir);
+    b.pad = r.pad;
+    b.pb_w = r.pb_w;
+    b.pb_h = r.pb_h;
+    b.min_w = r.min_w;
+    b.max_w = r.max_w;
+    b.min_h = r.min_h;
+    b.max_h = r.max_h;
+  }
   b.border = s.border;
-  b.pb_w = b.pad.left + b.pad.right + b.border.left + b.border.right;
-  b.pb_h = b.pad.top + b.pad.bottom + b.border.top + b.border.bottom;
-  b.min_w = std::max(resolve(s.min_width, b.parent.width).value_or(0), b.pb_w);
-  b.max_w = std::max(resolve(s.max_width, b.parent.width).value_or(kNoMax), b.min_w);
-  b.min_h = std::max(resolve(s.min_height, b.parent.height).value_or(0), b.pb_h);
-  b.max_h = std::max(resolve(s.max_height, b.parent.height).value_or(kNoMax), b.min_h);
 
   auto sw = b.content_only ? std::nullopt : resolve(s.width, b.parent.width);
   auto sh = b.content_only ? std::nullopt : resolve(s.height, b.parent.height);
@@ -441,7 +456,7 @@ Size LayoutTree::Engine::leaf(Box& b) {
   return size;
 }
 
-LayoutTree::Engine::ChildSizes LayoutTree::Engine::resolve_child(const LayoutStyle& s, KnownSize cb,
+ChildSizes LayoutTree::Engine::resolve_child(const LayoutStyle& s, KnownSize cb,
                                                                  Direction parent_dir) const {
   ChildSizes c;
   c.dir = s.direction.value_or(parent_dir);
@@ -449,7 +464,8 @@ LayoutTree::Engine::ChildSizes LayoutTree::Engine::resolve_child(const LayoutSty
   auto is_auto = [](Length l) { return l.is_auto(); };
   c.auto_margin = {is_auto(s.margin.top), is_auto(right_of(s.margin, c.dir)),
                    is_auto(s.margin.bottom), is_auto(left_of(s.margin, c.dir))};
-  auto pad = resolve_edges(s.padding, c.dir, cb.width);
+  c.pad = resolve_edges(s.padding, c.dir, cb.width);
+  const auto& pad = c.pad;
   c.pb_w = pad.left + pad.right + s.border.left + s.border.right;
   c.pb_h = pad.top + pad.bottom + s.border.top + s.border.bottom;
   c.min_w_auto = s.min_width.is_auto();
@@ -467,6 +483,19 @@ LayoutTree::Engine::ChildSizes LayoutTree::Engine::resolve_child(const LayoutSty
     if (c.height && !c.width) c.width = clamp_size(*c.height * *s.aspect_ratio, c.min_w, c.max_w);
   }
   return c;
+}
+
+const ChildSizes& LayoutTree::Engine::sizes_of(NodeId id, KnownSize cb, Direction parent_dir) {
+  Node& n = node(id);
+  const std::array<std::uint32_t, 2> block{pack(n.uses_parent_width ? cb.width : std::nullopt),
+                                           pack(n.uses_parent_height ? cb.height : std::nullopt)};
+  if (!n.resolved_valid || n.resolved_for != block || n.resolved_dir != parent_dir) {
+    n.resolved = resolve_child(n.style, cb, parent_dir);
+    n.resolved_for = block;
+    n.resolved_dir = parent_dir;
+    n.resolved_valid = true;
+  }
+  return n.resolved;
 }
 
 Point LayoutTree::Engine::relative_offset(const LayoutStyle& s, Direction dir, KnownSize cb) const {
@@ -511,7 +540,7 @@ Size LayoutTree::Engine::block(Box& b) {
       for (NodeId c : children) {
         const auto& cst = node(c).style;
         if (cst.display == Display::None || cst.position == Position::Absolute) continue;
-        auto cs = resolve_child(cst, {}, b.dir);
+        const auto cs = sizes_of(c, {}, b.dir);
         w = std::max(w, intrinsic_width(c, cs, kind, {}, b.dir));
       }
       return w + b.pb_w;
@@ -551,7 +580,7 @@ Size LayoutTree::Engine::block(Box& b) {
       absolutes.emplace_back(c, y);
       continue;
     }
-    auto cs = resolve_child(cst, inner, b.dir);
+    const auto cs = sizes_of(c, inner, b.dir);
     std::optional<float> cw = cs.width;
     bool ratio_from_height = cst.aspect_ratio && cs.height && !cst.width.is_auto();
     if (!cw && !ratio_from_height) {
@@ -602,7 +631,7 @@ void LayoutTree::Engine::place_absolute(Box& b, Size size, NodeId child, Point s
   float cb_w = std::max(0.0f, size.width - b.border.left - b.border.right);
   float cb_h = std::max(0.0f, size.height - b.border.top - b.border.bottom);
   KnownSize cb{cb_w, cb_h};
-  auto cs = resolve_child(s, cb, b.dir);
+  const auto cs = sizes_of(child, cb, b.dir);
   auto l = resolve(left_of(s.inset, cs.dir), cb_w);
   auto r = resolve(right_of(s.inset, cs.dir), cb_w);
   auto t = resolve(s.inset.top, cb_h);
@@ -774,10 +803,11 @@ Size LayoutTree::Engine::flex(Box& b) {
       absolutes.push_back(c);
       continue;
     }
-    Item it{};
+    // Made in place: an item is large, and the list has room for every child.
+    Item& it = items.emplace_back();
     it.id = c;
     it.style = &cst;
-    it.cs = resolve_child(cst, inner, b.dir);
+    it.cs = sizes_of(c, inner, b.dir);
     const auto& m = it.cs.margin;
     const auto& am = it.cs.auto_margin;
     if (row) {
@@ -838,7 +868,6 @@ Size LayoutTree::Engine::flex(Box& b) {
       lo = std::max(lo, auto_min_main(it, row, inner, inner_avail, b.dir));
     }
     it.hyp = clamp_size(it.basis, lo, it.max_main);
-    items.push_back(it);
   }
 
   auto outer_hyp = [](const Item& it) { return it.hyp + it.ms + it.me; };
@@ -1293,7 +1322,7 @@ Size LayoutTree::Engine::grid(Box& b) {
       absolutes.push_back(c);
       continue;
     }
-    cells.push_back({c, resolve_child(cst, {inner_w, inner_h}, b.dir)});
+    cells.push_back({c, sizes_of(c, {inner_w, inner_h}, b.dir)});
   }
   float total_gaps = gap_x * static_cast<float>(columns - 1);
 
