@@ -72,33 +72,38 @@ AvailableSpace shrink(AvailableSpace a, float by) {
   return a;
 }
 
-// A list borrowed from the thread's spares for one pass and given back at its end, so that a
-// tree laid out again allocates no lists. Nested passes borrow lists of their own.
-template <class T>
-class Scratch {
+// Lists borrowed from the thread's spares for one pass and given back at its end, so that a
+// tree laid out again allocates no lists. Nested passes borrow lists of their own. `Lists` is a
+// list, or a record of lists with a clear().
+template <class Lists>
+class Spare {
  public:
-  Scratch() {
+  Spare() {
     auto& spare = spares();
     if (!spare.empty()) {
-      list_ = std::move(spare.back());
+      lists_ = std::move(spare.back());
       spare.pop_back();
     }
   }
-  ~Scratch() {
-    list_.clear();
-    spares().push_back(std::move(list_));
+  ~Spare() {
+    lists_.clear();
+    spares().push_back(std::move(lists_));
   }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  std::vector<T>& operator*() { return list_; }
+  Spare(const Spare&) = delete;
+  Spare& operator=(const Spare&) = delete;
+  Lists& operator*() { return lists_; }
+  Lists* operator->() { return &lists_; }
 
  private:
-  static std::vector<std::vector<T>>& spares() {
-    thread_local std::vector<std::vector<T>> lists;
+  static std::vector<Lists>& spares() {
+    thread_local std::vector<Lists> lists;
     return lists;
   }
-  std::vector<T> list_;
+  Lists lists_;
 };
+
+template <class T>
+using Scratch = Spare<std::vector<T>>;
 
 bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
 bool is_reverse(FlexDirection d) {
@@ -119,12 +124,17 @@ Length right_of(const LogicalEdges& e, Direction dir) {
 
 }  // namespace
 
+namespace {
+
+// Without short cuts: every node built asks, and a few compares in a row cost less than branches.
 bool is_percent(Length l) { return l.unit == Length::Unit::Percent; }
 bool is_percent(const std::optional<Length>& l) { return l && is_percent(*l); }
 bool any_percent(const LogicalEdges& e) {
-  return is_percent(e.top) || is_percent(e.right) || is_percent(e.bottom) || is_percent(e.left) ||
-         is_percent(e.inline_start) || is_percent(e.inline_end);
+  return is_percent(e.top) | is_percent(e.right) | is_percent(e.bottom) | is_percent(e.left) |
+         is_percent(e.inline_start) | is_percent(e.inline_end);
 }
+
+}  // namespace
 
 // A box's style resolved against its containing block.
 struct ChildSizes {
@@ -148,10 +158,9 @@ struct LayoutTree::Node {
   void set(const LayoutStyle& s) {
     style = s;
     resolved_valid = false;
-    uses_parent_width = is_percent(s.width) || is_percent(s.min_width) || is_percent(s.max_width) ||
-                        any_percent(s.margin) || any_percent(s.padding);
-    uses_parent_height =
-        is_percent(s.height) || is_percent(s.min_height) || is_percent(s.max_height);
+    uses_parent_width = is_percent(s.width) | is_percent(s.min_width) | is_percent(s.max_width) |
+                        any_percent(s.margin) | any_percent(s.padding);
+    uses_parent_height = is_percent(s.height) | is_percent(s.min_height) | is_percent(s.max_height);
   }
   std::vector<NodeId> children;
   std::uint32_t parent = kNoParent;
@@ -263,6 +272,22 @@ class LayoutTree::Engine {
     float ascent = 0;  // the shared baseline below the line's top
   };
 
+  // What one flex pass works in, borrowed as one: a pass of a box with a few children is short,
+  // and borrowing each list on its own was a good part of it.
+  struct FlexLists {
+    std::vector<NodeId> children, absolutes;
+    std::vector<Item> items;
+    std::vector<Line> lines;
+    std::vector<float> clamped;
+    void clear() {
+      children.clear();
+      absolutes.clear();
+      items.clear();
+      lines.clear();
+      clamped.clear();
+    }
+  };
+
   Node& node(NodeId id) { return nodes_[static_cast<std::uint32_t>(id)]; }
 
   // Inlined: returned through memory, the optional costs a store-forwarding stall per call, and
@@ -287,6 +312,12 @@ class LayoutTree::Engine {
 
   Edges<float> resolve_edges(const LogicalEdges& e, Direction dir,
                              std::optional<float> width) const {
+    // Most margins and paddings are in px on every side (the zero defaults are).
+    constexpr auto kPx = Length::Unit::Px;
+    if (!e.inline_start && !e.inline_end && e.top.unit == kPx && e.right.unit == kPx &&
+        e.bottom.unit == kPx && e.left.unit == kPx) {
+      return {e.top.value, e.right.value, e.bottom.value, e.left.value};
+    }
     return {resolve0(e.top, width), resolve0(right_of(e, dir), width), resolve0(e.bottom, width),
             resolve0(left_of(e, dir), width)};
   }
@@ -785,13 +816,11 @@ Size LayoutTree::Engine::flex(Box& b) {
   const float gap_cross = resolve0(row ? s.row_gap : s.column_gap, inner_cross_known);
 
   // Items.
-  Scratch<Item> item_list;
-  Scratch<NodeId> absolute_list;
-  auto& items = *item_list;
-  auto& absolutes = *absolute_list;
-  Scratch<NodeId> child_list;
-  const auto& children = *child_list;
-  (*child_list).assign(n.children.begin(), n.children.end());
+  Spare<FlexLists> lists;
+  auto& items = lists->items;
+  auto& absolutes = lists->absolutes;
+  const auto& children = lists->children;
+  lists->children.assign(n.children.begin(), n.children.end());
   items.reserve(children.size());
   for (NodeId c : children) {
     const auto& cst = node(c).style;
@@ -918,8 +947,7 @@ Size LayoutTree::Engine::flex(Box& b) {
   }
 
   // Lines.
-  Scratch<Line> line_list;
-  auto& lines = *line_list;
+  auto& lines = lists->lines;
   {
     std::size_t begin = 0;
     float used = 0;
@@ -986,8 +1014,7 @@ Size LayoutTree::Engine::flex(Box& b) {
         }
       }
       float total = 0;
-      Scratch<float> clamped_list;
-      auto& clamped = *clamped_list;
+      auto& clamped = lists->clamped;
       clamped.assign(count, 0.0f);
       for (std::size_t i = line.begin; i < line.end; ++i) {
         auto& it = items[i];
