@@ -530,6 +530,12 @@ const ChildSizes& LayoutTree::Engine::sizes_of(NodeId id, KnownSize cb, Directio
 }
 
 Point LayoutTree::Engine::relative_offset(const LayoutStyle& s, Direction dir, KnownSize cb) const {
+  // Most boxes set no inset: every child placed asks.
+  const LogicalEdges& e = s.inset;
+  if (e.top.is_auto() && e.right.is_auto() && e.bottom.is_auto() && e.left.is_auto() &&
+      !e.inline_start && !e.inline_end) {
+    return {0, 0};
+  }
   auto l = resolve(left_of(s.inset, dir), cb.width);
   auto r = resolve(right_of(s.inset, dir), cb.width);
   auto t = resolve(s.inset.top, cb.height);
