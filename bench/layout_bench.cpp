@@ -1,6 +1,8 @@
 // Layout of a library grid of cards (a wrapping row of cover, title, meta row and badge), in full
 // and after one title changed. Goals: a full layout of 10,000 nodes under 5 ms, the relayout after
 // one leaf change under 0.5 ms, and full layout time growing linearly with the node count.
+// Also the rows of the library's list as a scroll frame brings them: built into slots that held
+// other nodes, each laid out on its own, nothing kept.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -132,6 +134,112 @@ void BM_LayoutAfterOneLeafChange(benchmark::State& state) {
   state.counters["nodes"] = static_cast<double>(lib.tree.node_count());
 }
 BENCHMARK(BM_LayoutAfterOneLeafChange)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A row of the library's list: a link around a cover, a title line and a line of badges, a
+// progress bar, then a labelled button and an icon button, nested flex rows and columns as the
+// page builds them.
+struct RowStyles {
+  LayoutStyle line, fill, link, content, cover, column, title_line, title, icon, meta, badge, label,
+      progress, bar, button, icon_button;
+  RowStyles() {
+    line.display = Display::Flex;
+    line.align_items = Align::Center;
+    line.column_gap = line.row_gap = px(8);
+    line.width = percent(100);
+    fill.flex_grow = 1;
+    fill.flex_basis = percent(0);
+    fill.min_width = px(0);
+    link.display = Display::Flex;
+    link.flex_direction = FlexDirection::Column;
+    link.border = {1, 1, 1, 1};
+    content = line;
+    content.column_gap = content.row_gap = px(12);
+    content.padding = all_edges(px(8));
+    cover.width = px(40);
+    cover.height = px(60);
+    cover.flex_shrink = 0;
+    column.display = Display::Flex;
+    column.flex_direction = FlexDirection::Column;
+    column.flex_grow = 1;
+    column.flex_basis = percent(0);
+    column.min_width = px(0);
+    column.row_gap = px(4);
+    title_line = line;
+    title_line.width = {};
+    title_line.column_gap = px(6);
+    title_line.min_width = px(0);
+    title.min_width = px(0);
+    title.overflow_x = Overflow::Hidden;
+    icon.width = icon.height = px(14);
+    meta = line;
+    meta.width = {};
+    meta.flex_wrap = FlexWrap::Wrap;
+    badge.display = Display::Flex;
+    badge.align_items = Align::Center;
+    badge.padding = all_edges(px(6));
+    badge.padding.top = badge.padding.bottom = px(0);
+    badge.height = px(20);
+    progress.width = px(120);
+    progress.flex_shrink = 0;
+    bar.height = px(8);
+    bar.width = percent(100);
+    button = badge;
+    button.column_gap = px(4);
+    button.height = px(28);
+    icon_button = button;
+    icon_button.width = px(28);
+    icon_button.justify_content = Justify::Center;
+  }
+};
+
+// A line of text `chars` wide, 7 px a character, 18 px high, cut to the width it is given.
+NodeId text_leaf(LayoutTree& tree, int chars) {
+  return tree.new_leaf(
+      LayoutStyle{},
+      [chars](KnownSize k, AvailableSize a) {
+        float full = 7.0f * static_cast<float>(chars);
+        float w = k.width ? *k.width : a.width.is_definite() ? std::min(full, a.width.value) : full;
+        return fw::Size{w, 18.0f};
+      },
+      MeasureReads::WidthOnly);
+}
+
+NodeId list_row(LayoutTree& tree, const RowStyles& s, int i) {
+  auto node = [&](const LayoutStyle& style, std::initializer_list<NodeId> kids) {
+    return tree.new_node(style, std::span(kids.begin(), kids.size()));
+  };
+  NodeId title = node(s.title, {text_leaf(tree, 30 + i % 20)});
+  NodeId title_line = node(s.title_line, {title, node(s.icon, {})});
+  NodeId meta = node(s.meta, {node(s.badge, {text_leaf(tree, 7)}),
+                              node(s.badge, {text_leaf(tree, 8)}),
+                              node(s.badge, {text_leaf(tree, 6)}), text_leaf(tree, 14)});
+  NodeId column = node(s.column, {title_line, meta});
+  NodeId progress = node(s.progress, {node(s.bar, {})});
+  NodeId content = node(s.content, {node(s.cover, {}), column, progress});
+  NodeId fill = node(s.fill, {node(s.link, {content})});
+  NodeId resume = node(s.button, {node(s.icon, {}), text_leaf(tree, 8)});
+  return node(s.line, {fill, resume, node(s.icon_button, {node(s.icon, {})})});
+}
+
+// Eight rows, each laid out on its own in the list's width, into slots one place on from where
+// the last frame's were: no node is kept.
+void BM_LayoutNewListRows(benchmark::State& state) {
+  const RowStyles styles;
+  LayoutTree tree;
+  const AvailableSize room{AvailableSpace::definite(1100), AvailableSpace::max_content()};
+  bool shifted = false;
+  for (auto _ : state) {
+    tree.clear();
+    if ((shifted = !shifted)) tree.new_node(LayoutStyle{});
+    for (int i = 0; i < 8; ++i) {
+      NodeId row = list_row(tree, styles, i);
+      tree.compute(row, room);
+      benchmark::DoNotOptimize(tree.layout(row).size);
+    }
+  }
+  state.counters["nodes"] = static_cast<double>(tree.node_count());
+}
+BENCHMARK(BM_LayoutNewListRows)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -72,33 +72,38 @@ AvailableSpace shrink(AvailableSpace a, float by) {
   return a;
 }
 
-// A list borrowed from the thread's spares for one pass and given back at its end, so that a
-// tree laid out again allocates no lists. Nested passes borrow lists of their own.
-template <class T>
-class Scratch {
+// Lists borrowed from the thread's spares for one pass and given back at its end, so that a
+// tree laid out again allocates no lists. Nested passes borrow lists of their own. `Lists` is a
+// list, or a record of lists with a clear().
+template <class Lists>
+class Spare {
  public:
-  Scratch() {
+  Spare() {
     auto& spare = spares();
     if (!spare.empty()) {
-      list_ = std::move(spare.back());
+      lists_ = std::move(spare.back());
       spare.pop_back();
     }
   }
-  ~Scratch() {
-    list_.clear();
-    spares().push_back(std::move(list_));
+  ~Spare() {
+    lists_.clear();
+    spares().push_back(std::move(lists_));
   }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  std::vector<T>& operator*() { return list_; }
+  Spare(const Spare&) = delete;
+  Spare& operator=(const Spare&) = delete;
+  Lists& operator*() { return lists_; }
+  Lists* operator->() { return &lists_; }
 
  private:
-  static std::vector<std::vector<T>>& spares() {
-    thread_local std::vector<std::vector<T>> lists;
+  static std::vector<Lists>& spares() {
+    thread_local std::vector<Lists> lists;
     return lists;
   }
-  std::vector<T> list_;
+  Lists lists_;
 };
+
+template <class T>
+using Scratch = Spare<std::vector<T>>;
 
 bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
 bool is_reverse(FlexDirection d) {
@@ -119,12 +124,28 @@ Length right_of(const LogicalEdges& e, Direction dir) {
 
 }  // namespace
 
+namespace {
+
+// Without short cuts: every node built asks, and a few compares in a row cost less than branches.
 bool is_percent(Length l) { return l.unit == Length::Unit::Percent; }
 bool is_percent(const std::optional<Length>& l) { return l && is_percent(*l); }
 bool any_percent(const LogicalEdges& e) {
-  return is_percent(e.top) || is_percent(e.right) || is_percent(e.bottom) || is_percent(e.left) ||
-         is_percent(e.inline_start) || is_percent(e.inline_end);
+  return is_percent(e.top) | is_percent(e.right) | is_percent(e.bottom) | is_percent(e.left) |
+         is_percent(e.inline_start) | is_percent(e.inline_end);
 }
+
+}  // namespace
+
+// A box's style resolved against its containing block.
+struct ChildSizes {
+  std::optional<float> width, height;
+  float min_w = 0, max_w = kNoMax, min_h = 0, max_h = kNoMax;
+  bool min_w_auto = false, min_h_auto = false;
+  Edges<float> margin, pad;
+  Edges<bool> auto_margin;
+  float pb_w = 0, pb_h = 0;
+  Direction dir = Direction::Ltr;
+};
 
 struct LayoutTree::Node {
   LayoutStyle style;
@@ -136,13 +157,20 @@ struct LayoutTree::Node {
 
   void set(const LayoutStyle& s) {
     style = s;
-    uses_parent_width = is_percent(s.width) || is_percent(s.min_width) || is_percent(s.max_width) ||
-                        any_percent(s.margin) || any_percent(s.padding);
-    uses_parent_height =
-        is_percent(s.height) || is_percent(s.min_height) || is_percent(s.max_height);
+    resolved_valid = false;
+    uses_parent_width = is_percent(s.width) | is_percent(s.min_width) | is_percent(s.max_width) |
+                        any_percent(s.margin) | any_percent(s.padding);
+    uses_parent_height = is_percent(s.height) | is_percent(s.min_height) | is_percent(s.max_height);
   }
   std::vector<NodeId> children;
   std::uint32_t parent = kNoParent;
+  // The style resolved for the containing block last asked about, by its packed width and
+  // height (absent where the style reads neither) and the direction the box inherits: a box is
+  // resolved again in every pass of its parent, and mostly against the same block.
+  ChildSizes resolved;
+  std::array<std::uint32_t, 2> resolved_for{};
+  Direction resolved_dir = Direction::Ltr;
+  bool resolved_valid = false;
   MeasureFn measure;
   bool measure_reads_height = true;
   // Whether the node's boxes, and its subtree's, are the same for any available height: its
@@ -172,6 +200,7 @@ struct LayoutTree::Node {
 
   void clear_cache() {
     for (auto& e : sizes) e.valid = false;
+    resolved_valid = false;
     laid_out.valid = false;
     leaf_baseline_known = false;
     probes.clear();
@@ -217,17 +246,6 @@ class LayoutTree::Engine {
     std::optional<float> baseline;  // below the border box's top; found in Mode::Baseline
   };
 
-  // A child's style resolved against its containing block.
-  struct ChildSizes {
-    std::optional<float> width, height;
-    float min_w = 0, max_w = kNoMax, min_h = 0, max_h = kNoMax;
-    bool min_w_auto = false, min_h_auto = false;
-    Edges<float> margin;
-    Edges<bool> auto_margin;
-    float pb_w = 0, pb_h = 0;
-    Direction dir = Direction::Ltr;
-  };
-
   struct Item {
     NodeId id;
     const LayoutStyle* style;
@@ -254,6 +272,22 @@ class LayoutTree::Engine {
     float ascent = 0;  // the shared baseline below the line's top
   };
 
+  // What one flex pass works in, borrowed as one: a pass of a box with a few children is short,
+  // and borrowing each list on its own was a good part of it.
+  struct FlexLists {
+    std::vector<NodeId> children, absolutes;
+    std::vector<Item> items;
+    std::vector<Line> lines;
+    std::vector<float> clamped;
+    void clear() {
+      children.clear();
+      absolutes.clear();
+      items.clear();
+      lines.clear();
+      clamped.clear();
+    }
+  };
+
   Node& node(NodeId id) { return nodes_[static_cast<std::uint32_t>(id)]; }
 
   // Inlined: returned through memory, the optional costs a store-forwarding stall per call, and
@@ -278,11 +312,19 @@ class LayoutTree::Engine {
 
   Edges<float> resolve_edges(const LogicalEdges& e, Direction dir,
                              std::optional<float> width) const {
+    // Most margins and paddings are in px on every side (the zero defaults are).
+    constexpr auto kPx = Length::Unit::Px;
+    if (!e.inline_start && !e.inline_end && e.top.unit == kPx && e.right.unit == kPx &&
+        e.bottom.unit == kPx && e.left.unit == kPx) {
+      return {e.top.value, e.right.value, e.bottom.value, e.left.value};
+    }
     return {resolve0(e.top, width), resolve0(right_of(e, dir), width), resolve0(e.bottom, width),
             resolve0(left_of(e, dir), width)};
   }
 
   ChildSizes resolve_child(const LayoutStyle& s, KnownSize cb, Direction parent_dir) const;
+  // resolve_child for the node's style, kept with the node for the block it was last asked for.
+  const ChildSizes& sizes_of(NodeId id, KnownSize cb, Direction parent_dir);
   Size compute_uncached(Box& b);
   Size leaf(Box& b);
   Size block(Box& b);
@@ -366,14 +408,18 @@ Size LayoutTree::Engine::compute(NodeId id, KnownSize known, AvailableSize avail
 Size LayoutTree::Engine::compute_uncached(Box& b) {
   Node& n = node(b.id);
   const LayoutStyle& s = n.style;
-  b.pad = resolve_edges(s.padding, b.dir, b.parent.width);
+  // As the parent resolved the box (its direction is the box's own when the box sets none).
+  {
+    const ChildSizes& r = sizes_of(b.id, b.parent, b.dir);
+    b.pad = r.pad;
+    b.pb_w = r.pb_w;
+    b.pb_h = r.pb_h;
+    b.min_w = r.min_w;
+    b.max_w = r.max_w;
+    b.min_h = r.min_h;
+    b.max_h = r.max_h;
+  }
   b.border = s.border;
-  b.pb_w = b.pad.left + b.pad.right + b.border.left + b.border.right;
-  b.pb_h = b.pad.top + b.pad.bottom + b.border.top + b.border.bottom;
-  b.min_w = std::max(resolve(s.min_width, b.parent.width).value_or(0), b.pb_w);
-  b.max_w = std::max(resolve(s.max_width, b.parent.width).value_or(kNoMax), b.min_w);
-  b.min_h = std::max(resolve(s.min_height, b.parent.height).value_or(0), b.pb_h);
-  b.max_h = std::max(resolve(s.max_height, b.parent.height).value_or(kNoMax), b.min_h);
 
   auto sw = b.content_only ? std::nullopt : resolve(s.width, b.parent.width);
   auto sh = b.content_only ? std::nullopt : resolve(s.height, b.parent.height);
@@ -441,7 +487,7 @@ Size LayoutTree::Engine::leaf(Box& b) {
   return size;
 }
 
-LayoutTree::Engine::ChildSizes LayoutTree::Engine::resolve_child(const LayoutStyle& s, KnownSize cb,
+ChildSizes LayoutTree::Engine::resolve_child(const LayoutStyle& s, KnownSize cb,
                                                                  Direction parent_dir) const {
   ChildSizes c;
   c.dir = s.direction.value_or(parent_dir);
@@ -449,7 +495,8 @@ LayoutTree::Engine::ChildSizes LayoutTree::Engine::resolve_child(const LayoutSty
   auto is_auto = [](Length l) { return l.is_auto(); };
   c.auto_margin = {is_auto(s.margin.top), is_auto(right_of(s.margin, c.dir)),
                    is_auto(s.margin.bottom), is_auto(left_of(s.margin, c.dir))};
-  auto pad = resolve_edges(s.padding, c.dir, cb.width);
+  c.pad = resolve_edges(s.padding, c.dir, cb.width);
+  const auto& pad = c.pad;
   c.pb_w = pad.left + pad.right + s.border.left + s.border.right;
   c.pb_h = pad.top + pad.bottom + s.border.top + s.border.bottom;
   c.min_w_auto = s.min_width.is_auto();
@@ -469,7 +516,26 @@ LayoutTree::Engine::ChildSizes LayoutTree::Engine::resolve_child(const LayoutSty
   return c;
 }
 
+const ChildSizes& LayoutTree::Engine::sizes_of(NodeId id, KnownSize cb, Direction parent_dir) {
+  Node& n = node(id);
+  const std::array<std::uint32_t, 2> block{pack(n.uses_parent_width ? cb.width : std::nullopt),
+                                           pack(n.uses_parent_height ? cb.height : std::nullopt)};
+  if (!n.resolved_valid || n.resolved_for != block || n.resolved_dir != parent_dir) {
+    n.resolved = resolve_child(n.style, cb, parent_dir);
+    n.resolved_for = block;
+    n.resolved_dir = parent_dir;
+    n.resolved_valid = true;
+  }
+  return n.resolved;
+}
+
 Point LayoutTree::Engine::relative_offset(const LayoutStyle& s, Direction dir, KnownSize cb) const {
+  // Most boxes set no inset: every child placed asks.
+  const LogicalEdges& e = s.inset;
+  if (e.top.is_auto() && e.right.is_auto() && e.bottom.is_auto() && e.left.is_auto() &&
+      !e.inline_start && !e.inline_end) {
+    return {0, 0};
+  }
   auto l = resolve(left_of(s.inset, dir), cb.width);
   auto r = resolve(right_of(s.inset, dir), cb.width);
   auto t = resolve(s.inset.top, cb.height);
@@ -511,7 +577,7 @@ Size LayoutTree::Engine::block(Box& b) {
       for (NodeId c : children) {
         const auto& cst = node(c).style;
         if (cst.display == Display::None || cst.position == Position::Absolute) continue;
-        auto cs = resolve_child(cst, {}, b.dir);
+        const auto cs = sizes_of(c, {}, b.dir);
         w = std::max(w, intrinsic_width(c, cs, kind, {}, b.dir));
       }
       return w + b.pb_w;
@@ -551,7 +617,7 @@ Size LayoutTree::Engine::block(Box& b) {
       absolutes.emplace_back(c, y);
       continue;
     }
-    auto cs = resolve_child(cst, inner, b.dir);
+    const auto cs = sizes_of(c, inner, b.dir);
     std::optional<float> cw = cs.width;
     bool ratio_from_height = cst.aspect_ratio && cs.height && !cst.width.is_auto();
     if (!cw && !ratio_from_height) {
@@ -602,7 +668,7 @@ void LayoutTree::Engine::place_absolute(Box& b, Size size, NodeId child, Point s
   float cb_w = std::max(0.0f, size.width - b.border.left - b.border.right);
   float cb_h = std::max(0.0f, size.height - b.border.top - b.border.bottom);
   KnownSize cb{cb_w, cb_h};
-  auto cs = resolve_child(s, cb, b.dir);
+  const auto cs = sizes_of(child, cb, b.dir);
   auto l = resolve(left_of(s.inset, cs.dir), cb_w);
   auto r = resolve(right_of(s.inset, cs.dir), cb_w);
   auto t = resolve(s.inset.top, cb_h);
@@ -756,13 +822,11 @@ Size LayoutTree::Engine::flex(Box& b) {
   const float gap_cross = resolve0(row ? s.row_gap : s.column_gap, inner_cross_known);
 
   // Items.
-  Scratch<Item> item_list;
-  Scratch<NodeId> absolute_list;
-  auto& items = *item_list;
-  auto& absolutes = *absolute_list;
-  Scratch<NodeId> child_list;
-  const auto& children = *child_list;
-  (*child_list).assign(n.children.begin(), n.children.end());
+  Spare<FlexLists> lists;
+  auto& items = lists->items;
+  auto& absolutes = lists->absolutes;
+  const auto& children = lists->children;
+  lists->children.assign(n.children.begin(), n.children.end());
   items.reserve(children.size());
   for (NodeId c : children) {
     const auto& cst = node(c).style;
@@ -774,10 +838,11 @@ Size LayoutTree::Engine::flex(Box& b) {
       absolutes.push_back(c);
       continue;
     }
-    Item it{};
+    // Made in place: an item is large, and the list has room for every child.
+    Item& it = items.emplace_back();
     it.id = c;
     it.style = &cst;
-    it.cs = resolve_child(cst, inner, b.dir);
+    it.cs = sizes_of(c, inner, b.dir);
     const auto& m = it.cs.margin;
     const auto& am = it.cs.auto_margin;
     if (row) {
@@ -838,7 +903,6 @@ Size LayoutTree::Engine::flex(Box& b) {
       lo = std::max(lo, auto_min_main(it, row, inner, inner_avail, b.dir));
     }
     it.hyp = clamp_size(it.basis, lo, it.max_main);
-    items.push_back(it);
   }
 
   auto outer_hyp = [](const Item& it) { return it.hyp + it.ms + it.me; };
@@ -889,8 +953,7 @@ Size LayoutTree::Engine::flex(Box& b) {
   }
 
   // Lines.
-  Scratch<Line> line_list;
-  auto& lines = *line_list;
+  auto& lines = lists->lines;
   {
     std::size_t begin = 0;
     float used = 0;
@@ -957,8 +1020,7 @@ Size LayoutTree::Engine::flex(Box& b) {
         }
       }
       float total = 0;
-      Scratch<float> clamped_list;
-      auto& clamped = *clamped_list;
+      auto& clamped = lists->clamped;
       clamped.assign(count, 0.0f);
       for (std::size_t i = line.begin; i < line.end; ++i) {
         auto& it = items[i];
@@ -1293,7 +1355,7 @@ Size LayoutTree::Engine::grid(Box& b) {
       absolutes.push_back(c);
       continue;
     }
-    cells.push_back({c, resolve_child(cst, {inner_w, inner_h}, b.dir)});
+    cells.push_back({c, sizes_of(c, {inner_w, inner_h}, b.dir)});
   }
   float total_gaps = gap_x * static_cast<float>(columns - 1);
 

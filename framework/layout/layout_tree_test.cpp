@@ -126,6 +126,56 @@ TEST(LayoutTree, ATreeBuiltAgainLaysOutAsAFreshOne) {
   }
 }
 
+// Boxes sized by percentages of their block, in a tree laid out again in other room and after a
+// style changed in place, are where a fresh tree puts them: nothing resolved against the last
+// block or style is kept.
+TEST(LayoutTree, PercentBoxesFollowTheRoomAndAStyleChangedInPlace) {
+  LayoutStyle row;
+  row.display = Display::Flex;
+  row.align_items = Align::Center;
+  LayoutStyle side;
+  side.width = percent(30);
+  side.padding = all_edges(percent(5));
+  side.margin = all_edges(px(3));
+  LayoutStyle fill;
+  fill.flex_grow = 1;
+  fill.min_width = percent(10);
+  fill.padding = all_edges(rems(0.5f));
+  fill.height = px(20);
+  LayoutStyle changed = side;  // resolved against the same block as before
+  changed.margin = all_edges(px(9));
+  changed.padding.left = percent(8);
+  struct Built {
+    LayoutTree tree;
+    NodeId root{}, side{};
+  };
+  const auto build = [&](Built& b, const LayoutStyle& side_style) {
+    b.tree.clear();
+    NodeId inner = b.tree.new_node(fill);
+    b.side = b.tree.new_node(side_style, std::span(&inner, 1));
+    NodeId kids[] = {b.side, b.tree.new_node(fill)};
+    b.root = b.tree.new_node(row, kids);
+  };
+  const auto fresh_boxes = [&](const LayoutStyle& side_style, AvailableSize room) {
+    Built b;
+    build(b, side_style);
+    b.tree.compute(b.root, room);
+    return all_boxes(b.tree);
+  };
+  const AvailableSize narrow{AvailableSpace::definite(300), AvailableSpace::max_content()};
+  Built b;
+  build(b, side);
+  b.tree.compute(b.root, kRoom);
+  b.tree.compute(b.root, narrow);
+  EXPECT_EQ(all_boxes(b.tree), fresh_boxes(side, narrow)) << "in other room";
+  b.tree.set_style(b.side, changed);
+  b.tree.compute(b.root, narrow);
+  EXPECT_EQ(all_boxes(b.tree), fresh_boxes(changed, narrow)) << "after a style change";
+  b.tree.set_style(b.side, side);
+  b.tree.compute(b.root, kRoom);
+  EXPECT_EQ(all_boxes(b.tree), fresh_boxes(side, kRoom)) << "changed back, in the first room";
+}
+
 // A leaf whose measure answers anew is laid out again with its ancestors, also when a layout of
 // another root came between building it and its parent.
 TEST(LayoutTree, ALeafAnsweringAnewIsLaidOutAgainWithItsAncestors) {
