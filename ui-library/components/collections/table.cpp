@@ -422,9 +422,11 @@ fw::Div table_cell_content(CellDescription& d, const CellLayout& layout) {
   }
   if (d.column_span == 1 && d.content && layout.content_widths) {
     const float pad = d.compact ? 16.0f : 32.0f;
+    // The column as 32 bits, so that the callback fits in the function's own storage rather than
+    // a block of its own: a page of rows makes one for each of its hundreds of cells.
     (void)std::move(cell).on_children_bounds(
-        [widths = layout.content_widths, i = d.column, pad](std::span<const fw::Bounds> children,
-                                                            fw::Window&, fw::App&) {
+        [widths = layout.content_widths, i = static_cast<std::uint32_t>(d.column), pad](
+            std::span<const fw::Bounds> children, fw::Window&, fw::App&) {
           if (children.empty() || i >= widths->size()) return;
           const float w = children.front().size.width + pad;
           if (!std::isnan(w)) (*widths)[i] = std::max((*widths)[i], w);
