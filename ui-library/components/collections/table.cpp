@@ -1079,6 +1079,11 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   std::size_t window_start = 0, window_end = 0;
   float space_above = 0, space_below = 0;
   std::optional<std::vector<std::string>> all_keys;
+  // The row-click handler that selects a row with the rows below it is made only where no check
+  // box column selects and a click has something to do; only then are the shown rows' descendants
+  // collected for it.
+  const bool click_selects =
+      !selectable && (on_row_click || (!selection.value && (selection.start || selection.binding)));
   std::unordered_map<std::string, SharedKeyList> descendants;
   std::uint64_t n_rows = 0;
   // Under virtualisation: the spans of the body rows above the drawn ones that can reach into them.
@@ -1484,7 +1489,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
         v->start->clear();
       }
     }
-    if (trees) {
+    if (trees && click_selects) {
       for (auto* list : {&top_rows, &body_rows, &bottom_rows}) {
         for (const TableRow& r : *list) {
           if (r.descendant_keys && !r.descendant_keys->empty()) descendants[r.key] = r.descendant_keys;
@@ -1530,8 +1535,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
 
   // The row-click handler.
   std::shared_ptr<const RowEvent> row_click = on_row_click;
-  if (!selectable &&
-      (on_row_click || (!selection.value && (selection.start || selection.binding)))) {
+  if (click_selects) {
     row_click = share_value<RowEvent>(
         [set_selection, selection_shared, descendants = share_value(std::move(descendants)),
          then = on_row_click](const std::string& key, fw::Window& w, fw::App& a) {
