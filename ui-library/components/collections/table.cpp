@@ -422,9 +422,11 @@ fw::Div table_cell_content(CellDescription& d, const CellLayout& layout) {
   }
   if (d.column_span == 1 && d.content && layout.content_widths) {
     const float pad = d.compact ? 16.0f : 32.0f;
+    // The column as 32 bits, so that the callback fits in the function's own storage rather than
+    // a block of its own: a page of rows makes one for each of its hundreds of cells.
     (void)std::move(cell).on_children_bounds(
-        [widths = layout.content_widths, i = d.column, pad](std::span<const fw::Bounds> children,
-                                                            fw::Window&, fw::App&) {
+        [widths = layout.content_widths, i = static_cast<std::uint32_t>(d.column), pad](
+            std::span<const fw::Bounds> children, fw::Window&, fw::App&) {
           if (children.empty() || i >= widths->size()) return;
           const float w = children.front().size.width + pad;
           if (!std::isnan(w)) (*widths)[i] = std::max((*widths)[i], w);
@@ -505,16 +507,13 @@ std::pair<fw::AnyElement, std::optional<fw::AnyElement>> render_table_cell(
   return {fw::AnyElement(place_in_flow(table_cell_content(d, layout))), std::nullopt};
 }
 
-// The children of one row: the cells, then the pinned overlays over them.
-std::vector<fw::AnyElement> order_cell_elements(
-    std::vector<std::pair<fw::AnyElement, std::optional<fw::AnyElement>>> pairs) {
-  std::vector<fw::AnyElement> out;
-  out.reserve(pairs.size());
-  for (auto& p : pairs) out.push_back(std::move(p.first));
+// Hands `row` its children: the cells, then the pinned overlays over them.
+void add_cell_elements(
+    fw::Div& row, std::vector<std::pair<fw::AnyElement, std::optional<fw::AnyElement>>> pairs) {
+  for (auto& p : pairs) row.child(std::move(p.first));
   for (auto& p : pairs) {
-    if (p.second) out.push_back(std::move(*p.second));
+    if (p.second) row.child(std::move(*p.second));
   }
-  return out;
 }
 
 // What the layout element measures of its children.
@@ -1080,6 +1079,11 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   std::size_t window_start = 0, window_end = 0;
   float space_above = 0, space_below = 0;
   std::optional<std::vector<std::string>> all_keys;
+  // The row-click handler that selects a row with the rows below it is made only where no check
+  // box column selects and a click has something to do; only then are the shown rows' descendants
+  // collected for it.
+  const bool click_selects =
+      !selectable && (on_row_click || (!selection.value && (selection.start || selection.binding)));
   std::unordered_map<std::string, SharedKeyList> descendants;
   std::uint64_t n_rows = 0;
   // Under virtualisation: the spans of the body rows above the drawn ones that can reach into them.
@@ -1485,7 +1489,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
         v->start->clear();
       }
     }
-    if (trees) {
+    if (trees && click_selects) {
       for (auto* list : {&top_rows, &body_rows, &bottom_rows}) {
         for (const TableRow& r : *list) {
           if (r.descendant_keys && !r.descendant_keys->empty()) descendants[r.key] = r.descendant_keys;
@@ -1510,12 +1514,16 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   body_offset = top_rows.size();
   const std::size_t shown_count = top_rows.size() + body_count + bottom_rows.size();
 
-  // Duplicate keys: unsupported; said once per table.
+  // Duplicate keys: unsupported; said once per table. Without one, every drawn row's key is its
+  // own and the rows drawn need not collect theirs again.
+  bool duplicate_keys = false;
   {
     std::unordered_set<std::string_view> seen;
+    seen.reserve(top_rows.size() + body_rows.size() + bottom_rows.size());
     for (auto* list : {&top_rows, &body_rows, &bottom_rows}) {
       for (const TableRow& r : *list) {
         if (!seen.insert(r.key).second) {
+          duplicate_keys = true;
           if (table_caches().duplicate_keys_logged.insert(identity).second) {
             fw::log::debug("vorl::table", "rows with the same key \"{}\" in one table", r.key);
           }
@@ -1527,8 +1535,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
 
   // The row-click handler.
   std::shared_ptr<const RowEvent> row_click = on_row_click;
-  if (!selectable &&
-      (on_row_click || (!selection.value && (selection.start || selection.binding)))) {
+  if (click_selects) {
     row_click = share_value<RowEvent>(
         [set_selection, selection_shared, descendants = share_value(std::move(descendants)),
          then = on_row_click](const std::string& key, fw::Window& w, fw::App& a) {
@@ -1589,6 +1596,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   if (!window.can_blur_behind()) sticky_bg.a = std::max(sticky_bg.a, 0.94f);
 
   std::vector<std::pair<fw::AnyElement, std::optional<fw::AnyElement>>> header_cells;
+  header_cells.reserve(ncols);
   for (std::size_t i = 0; i < ncols; ++i) {
     TableColumn& c = columns[i];
     CellDescription d;
@@ -1679,7 +1687,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
           rc->header_cells->assign(children.begin(), children.begin() + static_cast<long>(k));
         });
   }
-  for (fw::AnyElement& e : order_cell_elements(std::move(header_cells))) header_row.child(std::move(e));
+  add_cell_elements(header_row, std::move(header_cells));
   fw::Div thead = fw::div().id("table-thead").relative().w_full();
   thead.child(fw::AnyElement(std::move(header_row)));
   thead.child(fw::AnyElement(fw::div()
@@ -1702,6 +1710,8 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   for (auto* list : lists) {
     for (TableRow& r : *list) drawn.push_back(&r);
   }
+  body.reserve(drawn.size() + 2);
+  measured_rows.reserve(drawn.size());
   // Checkbox cells go in first: every later step sees them as the row's own.
   if (selectable) {
     for (TableRow* r : drawn) {
@@ -1739,8 +1749,10 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   std::vector<std::vector<CellSpan>> spans = std::move(spans_above);
   const std::size_t above = spans.size();
   spans.reserve(above + drawn.size());
+  std::vector<std::size_t> cs, rs;
   for (TableRow* r : drawn) {
-    std::vector<std::size_t> cs, rs;
+    cs.clear();
+    rs.clear();
     for (const TableCell& c : r->cells) {
       cs.push_back(c.column_span);
       rs.push_back(c.row_span);
@@ -1762,7 +1774,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     const std::size_t shown_index = di < top_rows.size() ? di : (di < top_rows.size() + body_rows.size() ? drawn_first + (di - top_rows.size()) : body_offset + body_count + (di - top_rows.size() - body_rows.size()));
     fw::Div row;
     // A repeated key would give two elements one id; the later ones take their place's id.
-    const bool unique_key = !r.key.empty() && drawn_keys.insert(r.key).second;
+    const bool unique_key = !r.key.empty() && (!duplicate_keys || drawn_keys.insert(r.key).second);
     row.id(unique_key ? fw::ElementId(r.key)
                       : fw::ElementId("table-row", static_cast<std::int64_t>(shown_index)));
     (void)std::move(row)
@@ -1844,6 +1856,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     }
     // Cells.
     std::vector<std::pair<fw::AnyElement, std::optional<fw::AnyElement>>> pairs;
+    pairs.reserve(r.cells.size());
     std::size_t start_col = 0;
     for (std::size_t ci = 0; ci < r.cells.size(); ++ci) {
       TableCell& cell = r.cells[ci];
@@ -1916,7 +1929,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       }
       pairs.push_back(render_table_cell(std::move(d), cells));
     }
-    for (fw::AnyElement& e : order_cell_elements(std::move(pairs))) row.child(std::move(e));
+    add_cell_elements(row, std::move(pairs));
     body.push_back(fw::AnyElement(std::move(row)));
     measured_rows.emplace_back(child_index++, shown_index);
     if (r.expanded_content) {
@@ -1973,6 +1986,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   std::optional<fw::Div> tfoot;
   if (has_footer) {
     std::vector<std::pair<fw::AnyElement, std::optional<fw::AnyElement>>> footer_cells;
+    footer_cells.reserve(ncols);
     for (std::size_t i = 0; i < ncols; ++i) {
       TableColumn& c = columns[i];
       CellDescription d;
@@ -1998,7 +2012,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
                              .w_full()
                              .flex()
                              .flex_row();
-    for (fw::AnyElement& e : order_cell_elements(std::move(footer_cells))) footer_row.child(std::move(e));
+    add_cell_elements(footer_row, std::move(footer_cells));
     tfoot = fw::div().id("table-tfoot").relative().w_full();
     tfoot->child(fw::AnyElement(std::move(footer_row)));
     tfoot->child(fw::AnyElement(fw::div()

@@ -268,6 +268,39 @@ TEST(TableView, RowClickToggleFollowsWhoOwnsTheSelection) {
   }
 }
 
+// A click on a parent row selects it with the rows below it, drawn or not, and a click on a
+// child row selects that row alone.
+TEST(TableView, ARowClickSelectsTheRowWithTheRowsBelowIt) {
+  std::vector<RowKeys> told;
+  TableWindow w([&] {
+    auto cell = [](const char* text) { return TableCell(fw::AnyElement(fw::text(text))); };
+    return fw::AnyElement(
+        Table("tree-clicks")
+            .with_columns({TableColumn("name", "Name")})
+            .with_rows(
+                {TableRow("p")
+                     .with_cell(cell("parent"))
+                     .with_child(TableRow("c")
+                                     .with_cell(cell("child"))
+                                     .with_child(TableRow("g").with_cell(cell("grandchild"))))})
+            .with_default_expanded(RowKeys{"p"})
+            .with_default_selection(RowKeys{})
+            .with_on_selection_change(
+                [&](const RowKeys& s, fw::Window&, fw::App&) { told.push_back(s); }));
+  });
+  w.settle();
+  ASSERT_TRUE(w.row("c"));
+  EXPECT_FALSE(w.row("g"));
+  w.win->click(w.row("p")->center());
+  w.settle();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told.back(), (RowKeys{"p", "c", "g"}));
+  w.win->click(w.row("c")->center());
+  w.settle();
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told.back(), (RowKeys{"p"}));
+}
+
 TEST(TableView, ExpanderShowsChildrenAndIndentsThem) {
   TableWindow w([&] {
     return fw::AnyElement(
