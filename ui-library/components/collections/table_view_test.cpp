@@ -269,7 +269,7 @@ TEST(TableView, RowClickToggleFollowsWhoOwnsTheSelection) {
 }
 
 // A click on a parent row selects it with the rows below it, drawn or not, and a click on a
-// child row selects that row alone.
+// selected child row takes that row and the rows below it out again.
 TEST(TableView, ARowClickSelectsTheRowWithTheRowsBelowIt) {
   std::vector<RowKeys> told;
   TableWindow w([&] {
