@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "framework/accessibility/accessibility.h"
+#include "framework/app/idle.h"
 #include "framework/diag/panic.h"
 #include "framework/diag/type_hash.h"
 #include "framework/element/element_pool.h"
@@ -155,18 +156,19 @@ void translate_primitive(Primitive& p, Point d) {
 
 }  // namespace
 
-const std::vector<Bounds>& Window::Impl::relative_clips(const ViewRecord& view, bool scene,
+const std::vector<Bounds>& Window::Impl::relative_clips(const Frame& last, const ViewRecord& view,
+                                                        bool scene,
                                                         std::span<const EntityId> anew) {
   // Each item's own clip, cut by the clips around the cached views nested between it and `view`.
   const std::size_t from = scene ? view.scene_begin : view.begin.hitboxes;
   const std::size_t to = scene ? view.scene_end : view.end.hitboxes;
-  const auto& own = scene ? rendered.scene_clips : rendered.hitbox_clips;
+  const auto& own = scene ? last.scene_clips : last.hitbox_clips;
   clip_scratch.assign(own.begin() + static_cast<std::ptrdiff_t>(from),
                       own.begin() + static_cast<std::ptrdiff_t>(to));
   for (std::size_t v = view.begin.views; v < view.end.views; ++v) {
-    const EntityId id = rendered.views[v].first;
-    auto nested = rendered.records.find(id);
-    if (nested == rendered.records.end()) continue;
+    const EntityId id = last.views[v].first;
+    auto nested = last.records.find(id);
+    if (nested == last.records.end()) continue;
     const auto& r = nested->second;
     // A view drawn anew is not replayed, nor is anything inside it: a page's scroller that
     // renders alone holds nearly all the page's items.
@@ -191,11 +193,12 @@ void Window::Impl::use_state(StateMap::value_type& state, std::uint64_t frame) {
   next.accessed.push_back(&state);
 }
 
-void Window::Impl::use_states_again(std::size_t from, std::size_t to, std::uint64_t frame) {
+void Window::Impl::use_states_again(const Frame& last, std::size_t from, std::size_t to,
+                                    std::uint64_t frame) {
   accessed_at.clear();
   for (std::size_t i = from; i < to; ++i) {
     accessed_at.push_back(next.accessed.size());
-    StateEntry& used = *rendered.accessed[i];
+    StateEntry& used = *last.accessed[i];
     if (!used.second.taken) {
       use_state(used, frame);
       continue;
@@ -251,6 +254,10 @@ Window::Window(App& app, WindowOptions options)
     if (found != impl_->dependents.end()) {
       for (EntityId view : found->second) mark_dirty_chain(view);
     }
+    // A view drawn ahead that renders from it is drawn anew when it comes into reach.
+    if (auto ahead = impl_->ahead_watch.find(id); ahead != impl_->ahead_watch.end()) {
+      for (EntityId view : ahead->second) mark_ahead_dirty(view);
+    }
   });
   clip_ = {{0, 0}, viewport_};
 }
@@ -281,6 +288,7 @@ void Window::set_root(AnyView root) {
 }
 
 void Window::refresh() {
+  impl_->forget_ahead();
   for (const auto& [view, parent] : impl_->view_parent) impl_->dirty.insert(view);
   if (impl_->root) impl_->dirty.insert(impl_->root->entity_id());
   invalidate();
@@ -342,6 +350,7 @@ void Window::set_viewport_size(Size size) {
   if (size == viewport_) return;
   float old_width = viewport_.width;
   viewport_ = size;
+  impl_->forget_ahead();
   if (float_order_key(old_width) != float_order_key(size.width)) {
     const auto& last = impl_->rendered;
     if (last.band_outside_views && !width_in_band(size.width, last.band.lower, last.band.upper)) {
@@ -389,6 +398,7 @@ std::pair<float, float> Window::width_band() const {
 void Window::set_accessibility_active(bool on) {
   if (on == accessibility_active_) return;
   accessibility_active_ = on;
+  impl_->forget_ahead();
   // Every view renders again; the frame is not requested here, as the host sets the flag just
   // before it draws (a test window draws when it needs to).
   for (const auto& [view, parent] : impl_->view_parent) impl_->dirty.insert(view);
@@ -520,6 +530,8 @@ void Window::draw(App& app) {
   // use go now, or with `release_after_present` once it is presented: a page left in this frame
   // can take milliseconds to free, which the new page's first frame should not wait for.
   std::swap(im.rendered, im.next);
+  // What was drawn ahead for this frame has served; it goes before the states it did not use.
+  im.let_go_ahead();
   im.spent_pending = true;
   if (!im.release_after_present) release_spent();
   im.accessibility_tree_built = false;
@@ -640,8 +652,8 @@ void Window::prepaint_deferred(std::size_t index, App& app) {
     const ViewRecord& old = im.rendered.deferred[*replay].drawn;
     const Around around{dispatch_parent.value_or(0), a11y_parent, 0, around_clip};
     std::vector<Stretch> stretches;
-    replay_prepaint(old, old.begin, old.end, im.deferred[index].shift,
-                    im.relative_clips(old, false), around, stretches);
+    replay_prepaint(im.rendered, old, old.begin, old.end, im.deferred[index].shift,
+                    im.relative_clips(im.rendered, old, false), around, stretches);
     im.deferred[index].part = stretches.front();
     drawn.end = im.marks();
     drawn.movable = old.movable;
@@ -702,8 +714,8 @@ void Window::paint_deferred(Deferred& d, App& app) {
     if (old.cursor) set_window_cursor(*old.cursor);
     auto& one = im.stretch_scratch;
     one.assign(1, d.part);
-    replay_paint(old, paint_begin(old), paint_end(old), d.part, im.relative_clips(old, true), one,
-                 d.shift);
+    replay_paint(im.rendered, old, paint_begin(old), paint_end(old), d.part,
+                 im.relative_clips(im.rendered, old, true), one, d.shift);
     im.paint_layer_cursor = std::max(im.paint_layer_cursor, drawn.end.layers);
   } else {
     offset_ = d.offset;
@@ -735,6 +747,196 @@ void Window::defer_draw(AnyElement element, std::int32_t priority) {
                                  id_path_, text_style(), directions_, current_view(), parent,
                                  a11y_parent});
   im.next.deferred.emplace_back();
+}
+
+// ---- Views drawn ahead ----------------------------------------------------------------------
+
+namespace {
+
+// The idle lane of a view drawn ahead, under the view's own id.
+constexpr std::uint32_t kAheadLane = 0xa4ead;
+
+// `h` with the hover look `from` it was painted inside replaced by `to`: the nodes down to it are
+// copied, those above shared.
+std::shared_ptr<const HoverVariant> rebased_hover(const std::shared_ptr<const HoverVariant>& h,
+                                                  const std::shared_ptr<const HoverVariant>& from,
+                                                  const std::shared_ptr<const HoverVariant>& to) {
+  if (h == from || !h) return h == from ? to : h;
+  auto outer = rebased_hover(h->outer, from, to);
+  if (outer == h->outer) return h;
+  HoverVariant copy = *h;
+  copy.outer = std::move(outer);
+  return std::make_shared<const HoverVariant>(std::move(copy));
+}
+
+}  // namespace
+
+void Window::draw_ahead(AnyView view, const Bounds& bounds) {
+  auto& im = *impl_;
+  if (im.phase != WindowPhase::Prepaint || im.drawing_ahead || !view.is_cached()) return;
+  // Where a layer or a transform puts it is known only in the frame that presents it.
+  if (current_layer() != 0 || !transform_.is_identity() || !layer_transform_.is_identity()) return;
+  const EntityId id = view.entity_id();
+  AheadPlace place{std::move(view), bounds,         frame_,        id_path_, text_style(),
+                   directions_,     scroll_stack_,  groups_,       offset_,  clip_,
+                   opacity_,        current_view(), hover_variant_};
+  post_idle(
+      *im.app, IdleKey{id, kAheadLane},
+      [this, alive = std::weak_ptr<int>(im.alive), place = std::move(place)](App& app) mutable {
+        if (!alive.expired()) draw_ahead_now(place, app);
+      });
+}
+
+std::size_t Window::views_drawn_ahead() const { return impl_->ahead_views.size(); }
+
+void Window::draw_ahead_now(AheadPlace& place, App& app) {
+  auto& im = *impl_;
+  const EntityId view = place.view.entity_id();
+  // Asked for before the last frame, drawn by it (which replays it anyway), changed since, or
+  // drawn ahead already (a view uses its states once a frame).
+  if (im.phase != WindowPhase::Idle || place.frame != frame_ || !place.view.alive() ||
+      im.rendered.records.contains(view) || im.dirty.contains(view) ||
+      !im.ahead_tried.insert(view).second) {
+    return;
+  }
+  // What the last frame left goes first, as the next draw would let it go before drawing.
+  release_spent();
+  App::DrawScope scope(app);
+  // The view draws as in a frame, into the ahead frame in place of the one being built, with
+  // what was in force where it was asked for; the window's state between frames stays as it is.
+  std::swap(im.next, im.ahead);
+  im.drawing_ahead = true;
+  im.ahead_tree.clear();
+  auto origins = std::exchange(im.root_origins, {});
+  auto deferred = std::exchange(im.deferred, {});
+  const std::size_t deferred_sequence = std::exchange(im.deferred_sequence, 0);
+  auto nodes = std::exchange(im.node_stack, {});
+  auto open = std::exchange(im.accessibility_open, {});
+  auto views = std::exchange(im.view_stack, {});
+  if (place.parent) im.view_stack.push_back(*place.parent);
+  auto after_frame = std::exchange(im.dirty_after_frame, {});
+  const bool redraw_after = std::exchange(im.redraw_after_frame, false);
+  const auto dirty = im.dirty;
+  const auto dirty_within = im.dirty_within;
+  const bool needs = needs_draw_, full = full_draw_;
+  const std::size_t frame_callbacks = im.next_frame.size();
+  const std::size_t layer_cursor = std::exchange(im.paint_layer_cursor, 0);
+  auto layers = std::exchange(layer_stack_, {});
+  auto path = std::exchange(id_path_, place.path);
+  id_path_replaced();
+  text_styles_.push_back(place.text);
+  auto directions = std::exchange(directions_, place.directions);
+  auto scrolls = std::exchange(scroll_stack_, place.scrolls);
+  auto groups = std::exchange(groups_, place.groups);
+  auto hover = std::exchange(hover_variant_, place.hover);
+  const Point offset = std::exchange(offset_, place.offset);
+  const Bounds clip = std::exchange(clip_, place.clip);
+  const float opacity = std::exchange(opacity_, place.opacity);
+
+  const std::size_t views_begin = im.next.views.size();
+  im.phase = WindowPhase::Prepaint;
+  {
+    ViewElement element(place.view);
+    element.prepaint(place.bounds, *this, app);
+    im.phase = WindowPhase::Paint;
+    element.paint(place.bounds, *this, app);
+  }
+  im.phase = WindowPhase::Idle;
+  // Replayed as it is, or not at all: nothing it drew may lie outside what a replay copies, nor
+  // ask for anything of the frames to come.
+  const auto record = im.next.records.find(view);
+  const bool usable = record != im.next.records.end() && record->second.reusable &&
+                      im.deferred.empty() && im.dirty_after_frame.empty() &&
+                      !im.redraw_after_frame && im.dirty == dirty &&
+                      im.dirty_within == dirty_within && im.next_frame.size() == frame_callbacks;
+  const std::size_t views_end = im.next.views.size();
+  if (!usable) {
+    im.dirty = dirty;
+    im.dirty_within = dirty_within;
+    needs_draw_ = needs;
+    full_draw_ = full;
+    while (im.next_frame.size() > frame_callbacks) im.next_frame.pop_back();
+  }
+
+  opacity_ = opacity;
+  clip_ = clip;
+  offset_ = offset;
+  hover_variant_ = std::move(hover);
+  groups_ = std::move(groups);
+  scroll_stack_ = std::move(scrolls);
+  directions_ = std::move(directions);
+  text_styles_.pop_back();
+  id_path_ = std::move(path);
+  id_path_replaced();
+  layer_stack_ = std::move(layers);
+  im.paint_layer_cursor = layer_cursor;
+  im.redraw_after_frame = redraw_after;
+  im.dirty_after_frame = std::move(after_frame);
+  im.view_stack = std::move(views);
+  im.accessibility_open = std::move(open);
+  im.node_stack = std::move(nodes);
+  im.deferred_sequence = deferred_sequence;
+  im.deferred = std::move(deferred);
+  im.root_origins = std::move(origins);
+  im.drawing_ahead = false;
+  std::swap(im.next, im.ahead);
+  if (!usable) return;
+
+  // A notification of a view drawn, or of what it renders from, has it drawn anew.
+  for (std::size_t v = views_begin; v < views_end; ++v) {
+    const auto& [drawn, parent] = im.ahead.views[v];
+    im.ahead_parent[drawn] = v == views_begin ? std::nullopt : parent;
+    im.ahead_watch[drawn].push_back(drawn);
+    if (auto deps = im.view_deps.find(drawn); deps != im.view_deps.end()) {
+      for (EntityId entity : deps->second) im.ahead_watch[entity].push_back(drawn);
+    }
+  }
+  im.ahead_views.insert_or_assign(
+      view, AheadView{std::move(place.path), std::move(place.text), std::move(place.directions),
+                      std::move(place.scrolls), std::move(place.groups), place.hover, views_begin,
+                      views_end});
+}
+
+void Window::mark_ahead_dirty(EntityId view) {
+  auto& im = *impl_;
+  auto parent_of = [&](EntityId v) -> std::optional<EntityId> {
+    auto parent = im.ahead_parent.find(v);
+    return parent == im.ahead_parent.end() ? std::nullopt : parent->second;
+  };
+  std::optional<EntityId> at = view;
+  while (at) {
+    im.dirty.insert(*at);
+    const bool alone = im.ahead.records.contains(*at) && renders_alone(*im.app, *at);
+    at = parent_of(*at);
+    if (alone) break;
+  }
+  while (at && im.dirty_within.insert(*at).second) at = parent_of(*at);
+}
+
+bool Window::ahead_replayable(EntityId view, const Bounds& bounds) const {
+  const auto& im = *impl_;
+  if (im.drawing_ahead) return false;
+  const auto found = im.ahead_views.find(view);
+  if (found == im.ahead_views.end()) return false;
+  const AheadView& a = found->second;
+  // Drawn in another context. (Views inside it that changed since are drawn anew in their
+  // places, as in a view of the last frame.)
+  if (current_layer() != 0 || !layer_transform_.is_identity() || a.path != id_path_ ||
+      a.text != text_style() || a.directions != directions_ || a.scrolls != scroll_stack_ ||
+      a.groups != groups_) {
+    return false;
+  }
+  // It was drawn with none of its hitboxes hovered: under the resting pointer, or with the
+  // pointer held, it draws anew, as it does hovered.
+  if (im.captured) return false;
+  if (mouse_) {
+    const ViewRecord& r = im.ahead.records.find(view)->second;
+    const Point d = bounds.origin - r.bounds.origin;
+    for (std::size_t i = r.begin.hitboxes; i < r.end.hitboxes; ++i) {
+      if (translated(im.ahead.hitboxes[i].bounds, d).contains(*mouse_)) return false;
+    }
+  }
+  return true;
 }
 
 // ---- Accessibility --------------------------------------------------------------------------
@@ -956,7 +1158,9 @@ void Window::put_back_element_states(ElementStateStash stash) {
         drop_entry(entry);
         continue;
       }
-      // Left from the last frame only: the stashed state takes its place.
+      // Left from the last frame only: the stashed state takes its place. A view drawn ahead
+      // may have drawn with the one it replaces.
+      im.forget_ahead();
       drop_entry(found->second.entry);
       im.remove_state(found);
       after.reset();
@@ -990,21 +1194,21 @@ std::size_t Window::element_state_count() const { return impl_->states.size(); }
 
 layout::NodeId Window::request_layout(const Style& style,
                                       std::span<const layout::NodeId> children) {
-  return impl_->tree.new_node(style.layout, children);
+  return impl_->layout_tree().new_node(style.layout, children);
 }
 
 layout::NodeId Window::request_measured_layout(const Style& style, layout::MeasureFn measure,
                                                layout::MeasureReads reads) {
-  return impl_->tree.new_leaf(style.layout, std::move(measure), reads);
+  return impl_->layout_tree().new_leaf(style.layout, std::move(measure), reads);
 }
 
 void Window::compute_layout(layout::NodeId root, layout::AvailableSize available, Point origin) {
-  impl_->tree.compute(root, available, {rem_size_, layout_direction()});
+  impl_->layout_tree().compute(root, available, {rem_size_, layout_direction()});
   impl_->root_origins[static_cast<std::uint32_t>(root)] = origin - offset_;
 }
 
 Bounds Window::layout_bounds(layout::NodeId node) const {
-  const auto& tree = impl_->tree;
+  const auto& tree = impl_->layout_tree();
   const auto [placed, at] = tree.placement(node);
   Point origin = placed;
   auto root = impl_->root_origins.find(static_cast<std::uint32_t>(at));
@@ -1013,7 +1217,7 @@ Bounds Window::layout_bounds(layout::NodeId node) const {
 }
 
 const layout::NodeLayout& Window::node_layout(layout::NodeId node) const {
-  return impl_->tree.layout(node);
+  return impl_->layout_tree().layout(node);
 }
 
 // ---- Hitboxes -------------------------------------------------------------------------------
@@ -1379,6 +1583,7 @@ void Window::set_active_element(std::optional<GlobalElementId> id) {
     return found;
   };
   const bool marked = im.phase == WindowPhase::Idle && mark_drawn(active_) && mark_drawn(id);
+  im.forget_ahead();  // a view drawn ahead may show either
   active_ = std::move(id);
   if (marked) {
     invalidate();
@@ -1585,11 +1790,11 @@ AnyElement Window::render_view(const AnyView& view, App& app) {
   return view.render(*this, app);
 }
 
-void Window::carry_width_band(EntityId view) {
+void Window::carry_width_band(const Frame& last, EntityId view) {
   auto& im = *impl_;
-  auto found = std::find_if(im.rendered.bands.begin(), im.rendered.bands.end(),
-                           [&](const auto& entry) { return entry.first == view; });
-  if (found == im.rendered.bands.end()) return;
+  auto found = std::find_if(last.bands.begin(), last.bands.end(),
+                            [&](const auto& entry) { return entry.first == view; });
+  if (found == last.bands.end()) return;
   WidthBand& band = im.next.band_of(view);
   band = found->second;
   if (float_order_key(band.lower) > float_order_key(im.next.band.lower)) {
@@ -1626,8 +1831,16 @@ std::optional<std::size_t> landed_or(const std::vector<Stretch>& stretches, cons
 bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   auto& im = *impl_;
   if (im.dirty.contains(view)) return false;
+  const Frame* source = &im.rendered;
+  std::shared_ptr<const HoverVariant> ahead_hover;
   auto found = im.rendered.records.find(view);
-  if (found == im.rendered.records.end()) return false;
+  if (found == im.rendered.records.end()) {
+    if (!ahead_replayable(view, bounds)) return false;
+    source = &im.ahead;
+    found = im.ahead.records.find(view);
+    ahead_hover = im.ahead_views.find(view)->second.hover;
+  }
+  const Frame& last = *source;
   const ViewRecord& old = found->second;
   if (!old.reusable || old.bounds.size != bounds.size || old.transform != transform_ ||
       old.opacity != opacity_) {
@@ -1641,7 +1854,6 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   // context they had.
   std::vector<EntityId> children;
   if (im.dirty_within.contains(view)) {
-    const auto& last = im.rendered;
     for (std::size_t v = old.begin.views; v < old.end.views;) {
       const EntityId id = last.views[v].first;
       auto record = last.records.find(id);
@@ -1665,11 +1877,11 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   {
     std::size_t from = old.begin.deferred;
     for (EntityId child : children) {
-      const ViewRecord& r = im.rendered.records.find(child)->second;
-      if (!deferred_replayable(from, r.begin.deferred, d != Point{})) return false;
+      const ViewRecord& r = last.records.find(child)->second;
+      if (!deferred_replayable(last, from, r.begin.deferred, d != Point{})) return false;
       from = r.end.deferred;
     }
-    if (!deferred_replayable(from, old.end.deferred, d != Point{})) return false;
+    if (!deferred_replayable(last, from, old.end.deferred, d != Point{})) return false;
   }
   note_view_drawn(view);
   const Around around{im.node_stack.empty() ? std::nullopt : std::optional(im.node_stack.back()),
@@ -1681,24 +1893,26 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   SplicedView spliced;
   if (children.empty()) {
     im.stretch_scratch.clear();
-    replay_prepaint(old, old.begin, old.end, d, im.relative_clips(old, false), around,
+    replay_prepaint(last, old, old.begin, old.end, d, im.relative_clips(last, old, false), around,
                     im.stretch_scratch);
   } else {
     // A copy: drawing the views inside uses the scratch.
-    const Impl::HeldClips held(im, old, false, children);
+    const Impl::HeldClips held(im, last, old, false, children);
     const std::vector<Bounds>& clips = held.clips();
     FrameMarks from = old.begin;
     for (EntityId child : children) {
-      const ViewRecord& r = im.rendered.records.find(child)->second;
+      const ViewRecord& r = last.records.find(child)->second;
       FrameMarks to = r.begin;
       to.views = r.begin.views - 1;  // its own entry comes with its drawing
-      replay_prepaint(old, from, to, d, clips, around, spliced.stretches);
-      spliced.children.emplace_back(child, splice_prepaint(old, r, around, spliced.stretches, d));
+      replay_prepaint(last, old, from, to, d, clips, around, spliced.stretches);
+      spliced.children.emplace_back(child,
+                                    splice_prepaint(last, old, r, around, spliced.stretches, d));
       from = r.end;
     }
-    replay_prepaint(old, from, old.end, d, clips, around, spliced.stretches);
+    replay_prepaint(last, old, from, old.end, d, clips, around, spliced.stretches);
   }
-  carry_width_band(view);
+  carry_width_band(last, view);
+  if (source == &im.ahead) im.replayed_ahead[view] = std::move(ahead_hover);
   ViewRecord record = old;
   record.bounds = bounds;
   record.clip = clip_;
@@ -1715,9 +1929,9 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   return true;
 }
 
-bool Window::deferred_replayable(std::size_t from, std::size_t to, bool moved) const {
+bool Window::deferred_replayable(const Frame& last, std::size_t from, std::size_t to,
+                                 bool moved) const {
   const auto& im = *impl_;
-  const auto& last = im.rendered;
   if (to > last.deferred.size()) return false;
   for (std::size_t k = from; k < to; ++k) {
     const ViewRecord& drawn = last.deferred[k].drawn;
@@ -1726,17 +1940,16 @@ bool Window::deferred_replayable(std::size_t from, std::size_t to, bool moved) c
       const EntityId id = last.views[v].first;
       if (im.dirty.contains(id) || im.dirty_within.contains(id)) return false;
     }
-    if (!deferred_replayable(drawn.begin.deferred, drawn.end.deferred, moved)) return false;
+    if (!deferred_replayable(last, drawn.begin.deferred, drawn.end.deferred, moved)) return false;
   }
   return true;
 }
 
-void Window::replay_prepaint(const ViewRecord& old, const FrameMarks& from, const FrameMarks& to,
-                             Point d, const std::vector<Bounds>& clips, const Around& around,
-                             std::vector<Stretch>& stretches) {
+void Window::replay_prepaint(const Frame& last, const ViewRecord& old, const FrameMarks& from,
+                             const FrameMarks& to, Point d, const std::vector<Bounds>& clips,
+                             const Around& around, std::vector<Stretch>& stretches) {
   auto& im = *impl_;
   auto& next = im.next;
-  const auto& last = im.rendered;
   stretches.push_back(Stretch{from, to, im.marks()});
   const Stretch part = stretches.back();
   auto landed_in = [&](std::size_t FrameMarks::*list, std::optional<std::size_t> at,
@@ -1780,7 +1993,7 @@ void Window::replay_prepaint(const ViewRecord& old, const FrameMarks& from, cons
     node.bounds.origin = node.bounds.origin + d;
     node.parent = landed_in(&FrameMarks::nodes, node.parent, around.node);
   }
-  im.use_states_again(from.accessed, to.accessed, im.building_frame(frame_));
+  im.use_states_again(last, from.accessed, to.accessed, im.building_frame(frame_));
   auto accessed_landed = [&](std::size_t i) {
     return im.landed_state(i, from.accessed, to.accessed);
   };
@@ -1797,7 +2010,7 @@ void Window::replay_prepaint(const ViewRecord& old, const FrameMarks& from, cons
     const auto& [nested, parent] = last.views[i];
     if (!next.noted.insert(nested).second) continue;
     next.views.emplace_back(nested, parent);
-    carry_width_band(nested);
+    carry_width_band(last, nested);
     auto record = last.records.find(nested);
     if (record == last.records.end()) continue;
     ViewRecord moved = record->second;
@@ -1838,8 +2051,8 @@ void Window::replay_prepaint(const ViewRecord& old, const FrameMarks& from, cons
   }
 }
 
-std::unique_ptr<ViewElement> Window::splice_prepaint(const ViewRecord& old, const ViewRecord& r,
-                                                     const Around& around,
+std::unique_ptr<ViewElement> Window::splice_prepaint(const Frame& last, const ViewRecord& old,
+                                                     const ViewRecord& r, const Around& around,
                                                      const std::vector<Stretch>& stretches,
                                                      Point d) {
   auto& im = *impl_;
@@ -1863,7 +2076,7 @@ std::unique_ptr<ViewElement> Window::splice_prepaint(const ViewRecord& old, cons
                              around.accessibility)) {
     im.accessibility_open.push_back(*entry);
   }
-  const std::optional<EntityId> parent = im.rendered.views[r.begin.views - 1].second;
+  const std::optional<EntityId> parent = last.views[r.begin.views - 1].second;
   if (parent) im.view_stack.push_back(*parent);
   const std::size_t hitboxes = im.next.hitboxes.size();
   auto element = std::make_unique<ViewElement>(*context.view);
@@ -1989,8 +2202,9 @@ void Window::close_recorded_paint(ViewRecord& record) {
 
 void Window::reuse_view_paint(EntityId view) {
   auto& im = *impl_;
-  auto found = im.rendered.records.find(view);
-  if (found == im.rendered.records.end()) return;
+  const Frame& last = im.replay_source(view);
+  auto found = last.records.find(view);
+  if (found == last.records.end()) return;
   const ViewRecord& old = found->second;
   auto& next = im.next;
   auto spliced = im.spliced.find(view);
@@ -1998,7 +2212,7 @@ void Window::reuse_view_paint(EntityId view) {
   bool cursor_inside = false;
   if (spliced != im.spliced.end()) {
     for (const auto& [child, element] : spliced->second.children) {
-      cursor_inside = cursor_inside || im.rendered.records.find(child)->second.cursor.has_value();
+      cursor_inside = cursor_inside || last.records.find(child)->second.cursor.has_value();
     }
   }
   const std::size_t cursor_sets = next.cursor_sets;
@@ -2010,25 +2224,34 @@ void Window::reuse_view_paint(EntityId view) {
   if (spliced == im.spliced.end()) {
     auto& one = im.stretch_scratch;
     one.assign(1, Stretch{old.begin, old.end, next.records[view].begin});
-    replay_paint(old, paint_begin(old), paint_end(old), one[0], im.relative_clips(old, true), one,
-                 d);
+    replay_paint(last, old, paint_begin(old), paint_end(old), one[0],
+                 im.relative_clips(last, old, true), one, d);
+    // Drawn ahead inside another hover look than the one in force here: its primitives take
+    // this one, as they would drawn here.
+    if (auto ahead = im.replayed_ahead.find(view);
+        ahead != im.replayed_ahead.end() && ahead->second != hover_variant_) {
+      for (std::size_t i = begin.scene; i < next.scene.primitives.size(); ++i) {
+        auto& p = next.scene.primitives[i];
+        p.hover = rebased_hover(p.hover, ahead->second, hover_variant_);
+      }
+    }
   } else {
     // The views drawn anew are painted between the parts, where they were.
     std::vector<EntityId> anew;
     anew.reserve(spliced->second.children.size());
     for (const auto& [child, element] : spliced->second.children) anew.push_back(child);
-    const Impl::HeldClips held(im, old, true, anew);
+    const Impl::HeldClips held(im, last, old, true, anew);
     const std::vector<Bounds>& clips = held.clips();
     const auto& stretches = spliced->second.stretches;
     PaintMarks from = paint_begin(old);
     for (std::size_t k = 0; k < spliced->second.children.size(); ++k) {
       auto& [child, element] = spliced->second.children[k];
-      const ViewRecord& r = im.rendered.records.find(child)->second;
-      replay_paint(old, from, paint_begin(r), stretches[k], clips, stretches, d);
-      splice_paint(child, r, *element, d);
+      const ViewRecord& r = last.records.find(child)->second;
+      replay_paint(last, old, from, paint_begin(r), stretches[k], clips, stretches, d);
+      splice_paint(last, child, r, *element, d);
       from = paint_end(r);
     }
-    replay_paint(old, from, paint_end(old), stretches.back(), clips, stretches, d);
+    replay_paint(last, old, from, paint_end(old), stretches.back(), clips, stretches, d);
   }
   auto& record = next.records[view];
   record.scene_begin = begin.scene;
@@ -2048,12 +2271,12 @@ void Window::reuse_view_paint(EntityId view) {
   im.paint_layer_cursor = std::max(im.paint_layer_cursor, record.end.layers);
 }
 
-void Window::replay_paint(const ViewRecord& old, const PaintMarks& from, const PaintMarks& to,
-                          const Stretch& part, const std::vector<Bounds>& clips,
-                          const std::vector<Stretch>& stretches, Point d) {
+void Window::replay_paint(const Frame& last, const ViewRecord& old, const PaintMarks& from,
+                          const PaintMarks& to, const Stretch& part,
+                          const std::vector<Bounds>& clips, const std::vector<Stretch>& stretches,
+                          Point d) {
   auto& im = *impl_;
   auto& next = im.next;
-  const auto& last = im.rendered;
   const PaintMarks at{next.scene.primitives.size(), next.accessed.size(),
                       next.listeners.size(),        next.inputs.size(),
                       next.styles.size(),           next.scene.scrolls.size()};
@@ -2071,7 +2294,7 @@ void Window::replay_paint(const ViewRecord& old, const PaintMarks& from, const P
     p.clip = intersect(clip_, translated(clips[i - old.scene_begin], d));
     next.scene_clips.push_back(translated(last.scene_clips[i], d));
   }
-  im.use_states_again(from.accessed, to.accessed, im.building_frame(frame_));
+  im.use_states_again(last, from.accessed, to.accessed, im.building_frame(frame_));
   auto accessed_landed = [&](std::size_t i) {
     return im.landed_state(i, from.accessed, to.accessed);
   };
@@ -2112,7 +2335,8 @@ void Window::replay_paint(const ViewRecord& old, const PaintMarks& from, const P
   }
 }
 
-void Window::splice_paint(EntityId view, const ViewRecord& r, ViewElement& element, Point d) {
+void Window::splice_paint(const Frame& last, EntityId view, const ViewRecord& r,
+                          ViewElement& element, Point d) {
   auto& im = *impl_;
   const ViewContext& context = *r.context;
   auto path = std::exchange(id_path_, context.path);
@@ -2126,7 +2350,7 @@ void Window::splice_paint(EntityId view, const ViewRecord& r, ViewElement& eleme
   const Transform transform = std::exchange(transform_, context.paint_transform);
   const float opacity = std::exchange(opacity_, context.paint_opacity);
   text_styles_.push_back(context.text);
-  const std::optional<EntityId> parent = im.rendered.views[r.begin.views - 1].second;
+  const std::optional<EntityId> parent = last.views[r.begin.views - 1].second;
   if (parent) im.view_stack.push_back(*parent);
   im.paint_layer_cursor = im.next.records[view].begin.layers;
   const std::size_t scene = im.next.scene.primitives.size();

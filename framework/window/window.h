@@ -53,6 +53,7 @@ struct FrameMarks;
 struct PaintMarks;
 class ViewElement;
 struct Stretch;
+struct AheadPlace;
 struct ViewRecord;
 namespace accessibility {
 struct Action;
@@ -630,6 +631,19 @@ class Window {
   // element offset, id path, text style and view in force here.
   void defer_draw(AnyElement element, std::int32_t priority);
 
+  // ---- Views drawn ahead ----
+
+  // Asked for in prepaint: draws the cached `view` in `bounds` in the app's idle time after this
+  // frame, as it would be drawn here (the id path, text style, offset, clip and view in force
+  // kept), into a store of the window's that is never presented. The next frame that draws the
+  // view in a box of that size in the same context, with nothing it renders from notified since,
+  // replays it from there, moved to where it is then, as it replays a view of the last frame;
+  // what that frame does not use goes at its end, with its element states. A view the last
+  // frame drew, or drawn in an animated layer or under a transform, is not drawn ahead.
+  void draw_ahead(AnyView view, const Bounds& bounds);
+  // How many views are drawn ahead and waiting for the next frame (for tests).
+  std::size_t views_drawn_ahead() const;
+
   // ---- Painting ----
 
   void paint_quad(PaintQuad quad);
@@ -705,20 +719,30 @@ class Window {
   std::size_t scene_size() const;
   void remap_scene_colors(std::size_t from, std::span<const ColorPair> pairs, float t);
   void note_view_drawn(EntityId view);
-  void carry_width_band(EntityId view);
+  void carry_width_band(const Frame& last, EntityId view);
   // Reused views: copying parts of their last output, and drawing a view inside one anew.
   struct Around;
-  void replay_prepaint(const ViewRecord& old, const FrameMarks& from, const FrameMarks& to,
-                       Point d, const std::vector<Bounds>& clips, const Around& around,
-                       std::vector<Stretch>& stretches);
+  // `last`: the frame the view was drawn in (the last one, or the views drawn ahead).
+  void replay_prepaint(const Frame& last, const ViewRecord& old, const FrameMarks& from,
+                       const FrameMarks& to, Point d, const std::vector<Bounds>& clips,
+                       const Around& around, std::vector<Stretch>& stretches);
   // `d`: how far the reused view moved, and the view drawn anew inside with it.
-  std::unique_ptr<ViewElement> splice_prepaint(const ViewRecord& old, const ViewRecord& r,
-                                               const Around& around,
+  std::unique_ptr<ViewElement> splice_prepaint(const Frame& last, const ViewRecord& old,
+                                               const ViewRecord& r, const Around& around,
                                                const std::vector<Stretch>& stretches, Point d);
-  void splice_paint(EntityId view, const ViewRecord& r, ViewElement& element, Point d);
-  void replay_paint(const ViewRecord& old, const PaintMarks& from, const PaintMarks& to,
-                    const Stretch& part, const std::vector<Bounds>& clips,
+  void splice_paint(const Frame& last, EntityId view, const ViewRecord& r, ViewElement& element,
+                    Point d);
+  // A view drawn ahead (or a view inside one) or what it renders from was notified: it renders
+  // again, and so do the views drawn ahead around it up to one that renders alone, as
+  // `mark_dirty_chain` marks the views of the last frame.
+  void mark_ahead_dirty(EntityId view);
+  void replay_paint(const Frame& last, const ViewRecord& old, const PaintMarks& from,
+                    const PaintMarks& to, const Stretch& part, const std::vector<Bounds>& clips,
                     const std::vector<Stretch>& stretches, Point d);
+  // Draws what `draw_ahead` asked for into the ahead frame, between frames.
+  void draw_ahead_now(AheadPlace& place, App& app);
+  // Whether `view`, not in the last frame, can be replayed from the ahead frame in `bounds` here.
+  bool ahead_replayable(EntityId view, const Bounds& bounds) const;
   void record_element_bounds(const Bounds& bounds);
   void mark_dirty_chain(EntityId view);
   void drop_entry(ElementStateEntry& entry);
@@ -728,7 +752,7 @@ class Window {
   void paint_deferred(Deferred& entry, App& app);
   // Whether the last frame's deferred layers [from, to) (and those they deferred) can be replayed,
   // moved when `moved`: no view inside them is to be drawn anew.
-  bool deferred_replayable(std::size_t from, std::size_t to, bool moved) const;
+  bool deferred_replayable(const Frame& last, std::size_t from, std::size_t to, bool moved) const;
   // Ends a recorded output: its hitboxes (primitives) take the clip around it, and it is told
   // whether it can be replayed moved.
   void close_recorded_prepaint(ViewRecord& record);

@@ -577,6 +577,36 @@ struct Window::Deferred {
   Stretch part;
 };
 
+// Where a cached view is to be drawn ahead (`Window::draw_ahead`): what was in force there in
+// the frame that asked.
+struct AheadPlace {
+  AnyView view;
+  Bounds bounds;
+  std::uint64_t frame = 0;
+  GlobalElementId path;
+  TextStyle text;
+  std::vector<layout::Direction> directions;
+  std::vector<ScrollHandle> scrolls;
+  std::vector<std::pair<std::string, HitboxId>> groups;
+  Point offset;
+  Bounds clip;
+  float opacity = 1;
+  std::optional<EntityId> parent;  // the view it is drawn in
+  std::shared_ptr<const HoverVariant> hover;
+};
+
+// A view drawn ahead: the context it was drawn in, which the frame replaying it must have too,
+// and its own entry and the views inside it in the ahead frame's list.
+struct AheadView {
+  GlobalElementId path;
+  TextStyle text;
+  std::vector<layout::Direction> directions;
+  std::vector<ScrollHandle> scrolls;
+  std::vector<std::pair<std::string, HitboxId>> groups;
+  std::shared_ptr<const HoverVariant> hover;  // the hover look it was painted inside
+  std::size_t views_begin = 0, views_end = 0;
+};
+
 struct FocusListenerEntry {
   std::uint64_t id = 0;
   bool active = false;  // from the end of the update that made it
@@ -613,6 +643,41 @@ struct Window::Impl {
   layout::LayoutTree tree;
   std::unordered_map<std::uint32_t, Point> root_origins;
   Frame rendered, next;
+  // Cached views drawn between frames, ahead of the frame that brings them into reach, in a
+  // frame of their own that is never presented; that frame replays them as it replays views of
+  // the last one, and what it does not use goes at its end.
+  Frame ahead;
+  std::unordered_map<EntityId, AheadView> ahead_views;
+  // Entities to the views drawn ahead that render from them (and the views themselves).
+  std::unordered_map<EntityId, std::vector<EntityId>> ahead_watch;
+  // The view a view drawn ahead was drawn in; none for those asked for.
+  std::unordered_map<EntityId, std::optional<EntityId>> ahead_parent;
+  // Views asked for since the last frame, drawn or not: a view's states are used once a frame.
+  std::unordered_set<EntityId> ahead_tried;
+  // This frame's views replayed from `ahead`, with the hover look they were painted inside.
+  std::unordered_map<EntityId, std::shared_ptr<const HoverVariant>> replayed_ahead;
+  bool drawing_ahead = false;
+  // A view drawn ahead lays out in a tree of its own: the frame's tree stays as it was drawn.
+  layout::LayoutTree ahead_tree;
+  layout::LayoutTree& layout_tree() { return drawing_ahead ? ahead_tree : tree; }
+  // Nothing drawn ahead is replayed any more (a change it may have drawn with); the frame it
+  // was drawn into stays until the next frame ends, as one may be replaying from it.
+  void forget_ahead() {
+    ahead_parent.clear();
+    ahead_views.clear();
+    ahead_watch.clear();
+  }
+  // At the end of a frame: what was drawn ahead for it has served.
+  void let_go_ahead() {
+    if (!ahead_tried.empty()) ahead.clear();
+    ahead_tried.clear();
+    forget_ahead();
+    replayed_ahead.clear();
+  }
+  // The frame a replayed view's record comes from.
+  const Frame& replay_source(EntityId view) const {
+    return replayed_ahead.contains(view) ? ahead : rendered;
+  }
   // The frame before `rendered` and the states `rendered` did not use are still to go.
   bool spent_pending = false;
   // They go when the caller has presented the frame (release_spent), not at its end.
@@ -648,7 +713,7 @@ struct Window::Impl {
   // The clips of a cached view's primitives (or hitboxes) in the last frame within that view
   // alone, in order; valid until the next call. Those of the views inside it in `anew` (drawn
   // anew, not replayed) are left as they were recorded.
-  const std::vector<Bounds>& relative_clips(const ViewRecord& view, bool scene,
+  const std::vector<Bounds>& relative_clips(const Frame& last, const ViewRecord& view, bool scene,
                                             std::span<const EntityId> anew = {});
   std::vector<Bounds> clip_scratch;
   // Copies of `relative_clips` held while the views drawn anew inside a reused view are drawn
@@ -656,11 +721,12 @@ struct Window::Impl {
   // replays a large view does not allocate its clips again.
   class HeldClips {
    public:
-    HeldClips(Impl& im, const ViewRecord& view, bool scene, std::span<const EntityId> anew)
+    HeldClips(Impl& im, const Frame& last, const ViewRecord& view, bool scene,
+              std::span<const EntityId> anew)
         : im_(im) {
       if (im.held_depth == im.held_clips.size()) im.held_clips.emplace_back();
       clips_ = &im.held_clips[im.held_depth++];
-      *clips_ = im.relative_clips(view, scene, anew);
+      *clips_ = im.relative_clips(last, view, scene, anew);
     }
     ~HeldClips() { --im_.held_depth; }
     HeldClips(const HeldClips&) = delete;
@@ -679,7 +745,7 @@ struct Window::Impl {
   std::unordered_map<EntityId, SplicedView> spliced;  // this frame's, from prepaint to paint
   // Marks the last frame's used states [from, to) used in `frame` again; `landed_state` then
   // tells where the key at an old index (or a range's end) landed in this frame's list.
-  void use_states_again(std::size_t from, std::size_t to, std::uint64_t frame);
+  void use_states_again(const Frame& last, std::size_t from, std::size_t to, std::uint64_t frame);
   std::size_t landed_state(std::size_t i, std::size_t from, std::size_t to) const {
     return accessed_at[std::clamp(i, from, to) - from];
   }

@@ -2263,6 +2263,224 @@ TEST_F(WindowTest, MetricsDirectionAndTheDrawingContext) {
   EXPECT_FALSE(drawing_context().view);
 }
 
+// A card drawn ahead: counts its renders, keeps a tracked state and a keyed entity, and has a
+// button that hears clicks and a badge, a cached view that renders alone.
+struct AheadCard {
+  int* renders;
+  std::vector<Point>* clicks;
+  std::vector<std::string>* log;
+  AnyView badge;
+  std::optional<EntityId> kept;
+  AnyElement render(Window& w, Context<AheadCard>& cx) {
+    ++*renders;
+    kept = w.with_keyed_state<Counter>("kept", cx.app(), Counter{}).id();
+    w.with_element_state<Tracked>("tracked", [&](std::optional<Tracked> s, Window&) {
+      return std::pair<int, Tracked>(0, s ? std::move(*s) : Tracked(log, "card"));
+    });
+    return div()
+        .id("card")
+        .size_full()
+        .p(px(10))
+        .bg(Fill(rgb(0x223344)))
+        .child(div()
+                   .id("button")
+                   .w(px(40))
+                   .h(px(20))
+                   .bg(Fill(rgb(0x445566)))
+                   .role(accessibility::Role::Button)
+                   .accessible_name("Open")
+                   .on_click([clicks = clicks](const ClickEvent& e, Window&, App&) {
+                     clicks->push_back(e.position);
+                   }))
+        .child(div().w(px(20)).h(px(20)).child(AnyView(badge).cached(badge_box())));
+  }
+  static StyleRefinement badge_box() {
+    StyleRefinement box;
+    box.width = px(20);
+    box.height = px(20);
+    return box;
+  }
+};
+
+// The card cached below a spacer of `top` px; not shown, a block in its place asks for it to be
+// drawn ahead there (`ask`).
+struct AheadShelf {
+  AnyView card;
+  float top = 0, height = 40;
+  bool shown = false, ask = true;
+  std::optional<ElementId> wrap;  // an id around the card where it is shown
+  AnyElement render(Window&, Context<AheadShelf>&) {
+    StyleRefinement box;
+    box.width = px(100);
+    box.height = px(height);
+    AnyView cached = AnyView(card).cached(box);
+    Div shelf = div().w(px(200)).h(px(100)).overflow_hidden().flex_col().child(
+        div().flex_none().h(px(top)));
+    if (shown) {
+      Div holder = div().flex_none();
+      if (wrap) holder = std::move(holder).id(*wrap);
+      return std::move(shelf).child(std::move(holder).child(std::move(cached).into_element()));
+    }
+    if (!ask) return shelf;
+    return std::move(shelf).child(div()
+                                      .flex_none()
+                                      .w(px(100))
+                                      .h(px(height))
+                                      .on_bounds([cached](const Bounds& bounds, Window& w, App&) {
+                                        w.draw_ahead(cached, bounds);
+                                      }));
+  }
+};
+
+struct AheadFixture {
+  void change(const std::function<void(AheadShelf&)>& f) {
+    t.update([&](App& app) {
+      shelf.update(app, [&](AheadShelf& s, Context<AheadShelf>& cx) {
+        f(s);
+        cx.notify();
+      });
+    });
+    tw.draw();
+  }
+  // Pointer events straight to the window, with no frame between them.
+  void click(Point at) {
+    for (PlatformInput input : {PlatformInput(MouseMoveEvent{at, {}, {}}),
+                                PlatformInput(MouseDownEvent{MouseButton::Left, at, {}, 1}),
+                                PlatformInput(MouseUpEvent{MouseButton::Left, at, {}, 1})}) {
+      tw.window().dispatch_event(input, t.app());
+    }
+  }
+  std::vector<std::pair<Bounds, Bounds>> hitboxes() {
+    std::vector<std::pair<Bounds, Bounds>> out;
+    for (const Hitbox& h : tw.window().hitboxes()) out.emplace_back(h.bounds, h.clip);
+    return out;
+  }
+
+  std::vector<std::string> log;
+  TestApp t;
+  int renders = 0, badge_renders = 0;
+  std::vector<Point> clicks;
+  Entity<Ticker> badge = [this] {
+    auto made = t.app().new_entity<Ticker>(Ticker{&badge_renders});
+    render_alone(t.app(), made.id());
+    return made;
+  }();
+  Entity<AheadCard> card =
+      t.app().new_entity<AheadCard>(AheadCard{&renders, &clicks, &log, AnyView(badge), {}});
+  Entity<AheadShelf> shelf = t.app().new_entity<AheadShelf>(AheadShelf{AnyView(card)});
+  // Its first frame asks for the card, which idle time then draws.
+  testing::TestWindow tw{
+      t, {200, 150}, [this](Window&, App&) -> AnyElement { return AnyView(shelf); }};
+};
+
+// The card drawn ahead at the top and shown lower in the next frame is replayed there: it does
+// not render, and its scene, hitboxes, accessibility, states and listeners are those it has when
+// that frame draws it itself.
+TEST(DrawnAhead, AViewDrawnAheadIsReplayedAsTheFrameWouldDrawIt) {
+  AheadFixture f;
+  auto& [log, t, renders, badge_renders, clicks, badge, card, shelf, tw] = f;
+  ASSERT_EQ(renders, 1);
+  ASSERT_EQ(tw.window().views_drawn_ahead(), 1u);
+  EXPECT_EQ(tw.find("card"), std::nullopt);  // never presented
+  const auto kept = card.read(t.app()).kept;
+  f.change([](AheadShelf& s) {
+    s.shown = true;
+    s.top = 30;
+  });
+  EXPECT_EQ(renders, 1);
+  EXPECT_EQ(tw.window().views_drawn_ahead(), 0u);
+  EXPECT_EQ(tw.find("card"), (Bounds{{0, 30}, {100, 40}}));
+  const auto scene = tw.window().scene().primitives;
+  const auto boxes = f.hitboxes();
+  const auto nodes = tw.window().accessibility_tree().nodes;
+  const auto states = tw.window().element_state_count();
+
+  t.update([&](App& app) { app.notify(card.id()); });
+  tw.draw();
+  ASSERT_EQ(renders, 2);
+  EXPECT_EQ(tw.window().scene().primitives, scene);
+  EXPECT_EQ(f.hitboxes(), boxes);
+  EXPECT_EQ(tw.window().accessibility_tree().nodes, nodes);
+  EXPECT_EQ(tw.window().element_state_count(), states);
+  EXPECT_EQ(card.read(t.app()).kept, kept);
+  EXPECT_TRUE(log.empty());
+}
+
+// The replayed card's button takes clicks where it now is; its listener hears them in the place
+// it was drawn for.
+TEST(DrawnAhead, AReplayedViewsListenersHearClicksWhereItNowIs) {
+  AheadFixture f;
+  f.change([](AheadShelf& s) {
+    s.shown = true;
+    s.top = 30;
+  });
+  ASSERT_EQ(f.renders, 1);
+  f.click({30, 50});
+  ASSERT_EQ(f.clicks.size(), 1u);
+  EXPECT_EQ(f.clicks[0], (Point{30, 20}));
+}
+
+// What the next frame cannot replay as drawn ahead it draws anew: the card changed, a state it
+// renders from changed, it is shown in a box of another size or in another context, or the
+// pointer rests where it lands (it was drawn unhovered). A view inside it that renders alone and
+// changed is drawn anew in its place in the replayed card.
+TEST(DrawnAhead, AViewDrawnAheadIsDrawnAnewWhenTheFrameDrawsItOtherwise) {
+  struct Case {
+    const char* name;
+    std::function<void(AheadFixture&)> between;
+    std::function<void(AheadShelf&)> show;
+    int renders;
+    float height = 40;
+    int badge_renders = 1;
+  } cases[] = {
+      {"moved only", [](AheadFixture&) {}, [](AheadShelf&) {}, 1},
+      {"its badge notified",
+       [](AheadFixture& f) { f.t.update([&](App& a) { a.notify(f.badge.id()); }); },
+       [](AheadShelf&) {}, 1, 40, 2},
+      {"notified", [](AheadFixture& f) { f.t.update([&](App& a) { a.notify(f.card.id()); }); },
+       [](AheadShelf&) {}, 2},
+      {"its state notified",
+       [](AheadFixture& f) { f.t.update([&](App& a) { a.notify(*f.card.read(a).kept); }); },
+       [](AheadShelf&) {}, 2},
+      {"another box", [](AheadFixture&) {}, [](AheadShelf& s) { s.height = 50; }, 2, 50},
+      {"another id path", [](AheadFixture&) {}, [](AheadShelf& s) { s.wrap = ElementId("w"); }, 2},
+      {"under the pointer",
+       [](AheadFixture& f) {
+         f.tw.window().set_mouse_position(Point{30, 50});
+       },
+       [](AheadShelf&) {}, 2},
+      {"after a refresh", [](AheadFixture& f) { f.tw.window().refresh(); }, [](AheadShelf&) {}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AheadFixture f;
+    ASSERT_EQ(f.renders, 1);
+    c.between(f);
+    f.change([&](AheadShelf& s) {
+      s.shown = true;
+      s.top = 30;
+      c.show(s);
+    });
+    EXPECT_EQ(f.renders, c.renders);
+    EXPECT_EQ(f.badge_renders, c.renders == 1 ? c.badge_renders : 2);
+    EXPECT_EQ(f.tw.find("card"), (Bounds{{0, 30}, {100, c.height}}));
+  }
+}
+
+// A view drawn ahead that the next frame does not draw goes with that frame, its states with it;
+// shown later, it renders anew.
+TEST(DrawnAhead, WhatTheNextFrameDoesNotUseGoesWithItsStates) {
+  AheadFixture f;
+  const auto states = f.tw.window().element_state_count();
+  f.change([](AheadShelf& s) { s.ask = false; });
+  EXPECT_EQ(f.tw.window().views_drawn_ahead(), 0u);
+  EXPECT_LT(f.tw.window().element_state_count(), states);
+  EXPECT_EQ(f.log, (std::vector<std::string>{"drop card"}));
+  f.change([](AheadShelf& s) { s.shown = true; });
+  EXPECT_EQ(f.renders, 2);
+  EXPECT_TRUE(f.tw.find("card").has_value());
+}
+
 TEST(PathBuilder, FailsOnCoordinatesThatAreNotFinite) {
   auto ok = PathBuilder().move_to({0, 0}).line_to({5, 5}).line_to({0, 10}).close().fill();
   ASSERT_TRUE(ok);

@@ -120,6 +120,41 @@ void prepare_ahead(const std::function<void(std::size_t, fw::App&)>& prepare,
   for (; lane < kPreparedSections; ++lane) fw::drop_idle(app, fw::IdleKey{owner, lane});
 }
 
+// At most this many sections past the overscan are drawn ahead while idle.
+constexpr std::size_t kSectionsDrawnAhead = 4;
+
+// The sections past the built ones, in the direction of the scroll, that the next step of the
+// same length brings into reach (`reaches`): drawn ahead, the next frame replays them instead
+// of drawing them.
+template <class Reaches>
+std::vector<std::size_t> sections_ahead(const std::vector<std::uint8_t>& built,
+                                        std::pair<std::size_t, std::size_t> reached,
+                                        const Reaches& reaches, bool down) {
+  std::vector<std::size_t> out;
+  const auto take = [&](std::size_t i) {
+    if (out.size() == kSectionsDrawnAhead || !reaches(i)) return false;
+    if (!built[i]) out.push_back(i);
+    return true;
+  };
+  if (down) {
+    for (std::size_t i = reached.second + 1; i < built.size() && take(i); ++i) {
+    }
+  } else {
+    for (std::size_t i = reached.first; i-- > 0 && take(i);) {
+    }
+  }
+  return out;
+}
+
+// A section to draw ahead, with its block's bounds as the frame lays it out: the width probe,
+// drawn after the blocks in the content, asks for it there, in the context of a built one.
+struct AheadSection {
+  fw::AnyView view;
+  fw::ElementId wrapper;
+  float height = 0;
+  std::optional<fw::Bounds> block;
+};
+
 // How many sections of unknown height one frame builds while none has a height yet.
 constexpr std::size_t kFreshSectionsPerFrame = 16;
 
@@ -330,6 +365,7 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
 
   const float gap = p.gap.value_or(0);
   std::vector<fw::AnyElement> elements;
+  auto ahead_sections = std::make_shared<std::vector<AheadSection>>();
   {
     PageBorrow borrow(*state);
     auto& slots = state->slots;
@@ -460,9 +496,24 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
       return estimate && !heights[i] && h > 0 && std::isfinite(h) &&
              (order_le(y + h, -oy) || order_ge(y, vh - oy));
     };
+    const float step = state->last_offset ? std::abs(oy - *state->last_offset) : 0;
     if (state->last_offset && oy != *state->last_offset)
       state->moving_down = oy < *state->last_offset;
     state->last_offset = oy;
+    // A section drawn ahead is cached in the box the next frame gives it in the overscan, so
+    // that frame replays it: its measured height, or the one counted for it.
+    const auto ahead_box = [&](std::size_t i) { return heights[i] ? *heights[i] : unmeasured(i); };
+    std::vector<std::size_t> ahead;
+    if (!build_all && reached && step > 0 && estimate && counted.ordered) {
+      const float next_top = top - step, next_bottom = bottom + step;
+      ahead = sections_ahead(
+          built, *reached,
+          [&](std::size_t i) {
+            const float y = counted.starts[i];
+            return order_ge(y + counted.heights[i], next_top) && order_le(y, next_bottom);
+          },
+          state->moving_down);
+    }
     if (sections.prepare && !build_all && reached) {
       prepare_ahead(
           sections.prepare, built, *reached,
@@ -478,26 +529,8 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
         slot.stash = window.take_element_states(*slot.state_prefix);
       }
     }
-    // Placeholders near the built sections are one block each; farther ones in a row stand in as
-    // one block as high as they are with their gaps, so the layout holds a bounded number of
-    // boxes however long the page is.
-    const auto spacer = [&](std::size_t from, std::size_t to) {
-      float h = counted.leading[to - 1];
-      if (from > 0) {
-        h = counted.heights[from];
-        for (std::size_t i = from + 1; i < to; ++i) h = h + gap + counted.heights[i];
-      }
-      elements.push_back(fw::AnyElement(fw::div().w_full().h(fw::px(h)).flex_none()));
-    };
-    const auto placeholder = [&](std::size_t i) {
-      elements.push_back(
-          fw::AnyElement(fw::div()
-                             .id(fw::ElementId("section", -1 - static_cast<std::int64_t>(i)))
-                             .w_full()
-                             .h(fw::px(counted.heights[i]))
-                             .flex_none()));
-    };
-    const auto build = [&](std::size_t i) {
+    // The section's measured view, made the first time, and the id of the block it is shown in.
+    const auto measured_view = [&](std::size_t i) {
       SectionSlot& slot = slots[i];
       const fw::AnyView view = sections.view(i);
       adopt(i, view);
@@ -510,8 +543,49 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
           return report_section_height(state, i, height);
         };
       });
-      const auto wrapper_id =
-          fw::ElementId("section", static_cast<std::int64_t>(fw::to_u64(slot.measured->id())));
+      return fw::ElementId("section", static_cast<std::int64_t>(fw::to_u64(slot.measured->id())));
+    };
+    std::erase_if(ahead, [&](std::size_t i) {
+      const float h = ahead_box(i);
+      // States stashed from an earlier visit (or this frame) come back only when it is built.
+      return !(h > 0) || !std::isfinite(h) || (slots[i].stash && !slots[i].stash->empty());
+    });
+    for (const std::size_t i : ahead) {
+      const fw::ElementId wrapper = measured_view(i);
+      fw::StyleRefinement box;
+      box.width = fw::layout::percent(100);
+      box.height = fw::layout::px(ahead_box(i));
+      ahead_sections->push_back(
+          AheadSection{fw::AnyView(*slots[i].measured).cached(box), wrapper, ahead_box(i), {}});
+    }
+    // Placeholders near the built sections are one block each; farther ones in a row stand in as
+    // one block as high as they are with their gaps, so the layout holds a bounded number of
+    // boxes however long the page is.
+    const auto spacer = [&](std::size_t from, std::size_t to) {
+      float h = counted.leading[to - 1];
+      if (from > 0) {
+        h = counted.heights[from];
+        for (std::size_t i = from + 1; i < to; ++i) h = h + gap + counted.heights[i];
+      }
+      elements.push_back(fw::AnyElement(fw::div().w_full().h(fw::px(h)).flex_none()));
+    };
+    const auto placeholder = [&](std::size_t i) {
+      fw::Div block = fw::div()
+                          .id(fw::ElementId("section", -1 - static_cast<std::int64_t>(i)))
+                          .w_full()
+                          .h(fw::px(counted.heights[i]))
+                          .flex_none();
+      const auto at = std::find(ahead.begin(), ahead.end(), i);
+      if (at != ahead.end()) {
+        block = fw::Div(std::move(block).on_bounds(
+            [list = ahead_sections, k = static_cast<std::size_t>(at - ahead.begin())](
+                const fw::Bounds& bounds, fw::Window&, fw::App&) { (*list)[k].block = bounds; }));
+      }
+      elements.push_back(fw::AnyElement(std::move(block)));
+    };
+    const auto build = [&](std::size_t i) {
+      SectionSlot& slot = slots[i];
+      const auto wrapper_id = measured_view(i);
       if (slot.stash) {
         window.put_back_element_states(std::move(*slot.stash));
         slot.stash.reset();
@@ -558,7 +632,14 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
   std::weak_ptr<PageState> weak = state;
   elements.push_back(fw::AnyElement(
       fw::div().absolute().top(fw::px(0)).left(fw::px(0)).right(fw::px(0)).h(fw::px(0)).on_bounds(
-          [weak, host_id](const fw::Bounds& bounds, fw::Window&, fw::App& a) {
+          [weak, host_id, ahead_sections](const fw::Bounds& bounds, fw::Window& w, fw::App& a) {
+            // Where a built section's view would be: its block's place, in a block of its id.
+            for (const auto& section : *ahead_sections) {
+              if (!section.block) continue;
+              const fw::Bounds box{section.block->origin,
+                                   {section.block->size.width, section.height}};
+              w.with_id(section.wrapper, [&] { w.draw_ahead(section.view, box); });
+            }
             if (auto s = weak.lock()) report_content_width(s, host_id, bounds, a);
           })));
 
