@@ -530,7 +530,10 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
       }
     }
     // The section's measured view, made the first time, and the id of the block it is shown in.
-    const auto measured_view = [&](std::size_t i) {
+    // Drawn in a box of `box_height`, a height that fills that box is kept without asking for a
+    // frame: the layout it counts in stays as it is, and a frame drawn for it before the next
+    // step would let go of what was drawn ahead.
+    const auto measured_view = [&](std::size_t i, std::optional<float> box_height) {
       SectionSlot& slot = slots[i];
       const fw::AnyView view = sections.view(i);
       adopt(i, view);
@@ -539,8 +542,8 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
       }
       slot.measured->update(app, [&](Measured& m, fw::Context<Measured>&) {
         m.notify = host_id;
-        m.on_measure = [state, i](float, float height) {
-          return report_section_height(state, i, height);
+        m.on_measure = [state, i, box_height](float, float height) {
+          return report_section_height(state, i, height) && height != box_height;
         };
       });
       return fw::ElementId("section", static_cast<std::int64_t>(fw::to_u64(slot.measured->id())));
@@ -551,7 +554,7 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
       return !(h > 0) || !std::isfinite(h) || (slots[i].stash && !slots[i].stash->empty());
     });
     for (const std::size_t i : ahead) {
-      const fw::ElementId wrapper = measured_view(i);
+      const fw::ElementId wrapper = measured_view(i, ahead_box(i));
       fw::StyleRefinement box;
       box.width = fw::layout::percent(100);
       box.height = fw::layout::px(ahead_box(i));
@@ -585,7 +588,13 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     };
     const auto build = [&](std::size_t i) {
       SectionSlot& slot = slots[i];
-      const auto wrapper_id = measured_view(i);
+      // A section coming into the overscan is cached in a box of the height counted for it: one
+      // of the height it turns out to have is reused by the next frame instead of drawn again.
+      // A section in view takes its content's height, as the page shows it exactly.
+      const std::optional<float> box = heights[i] ? heights[i]
+                                       : unseen(i)  ? std::optional<float>(unmeasured(i))
+                                                    : std::nullopt;
+      const auto wrapper_id = measured_view(i, box);
       if (slot.stash) {
         window.put_back_element_states(std::move(*slot.stash));
         slot.stash.reset();
@@ -595,12 +604,6 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
         state->focus_slots.emplace(slot.focus->id(), i);
       }
       std::weak_ptr<PageState> weak = state;
-      // A section coming into the overscan is cached in a box of the height counted for it: one
-      // of the height it turns out to have is reused by the next frame instead of drawn again.
-      // A section in view takes its content's height, as the page shows it exactly.
-      const std::optional<float> box = heights[i] ? heights[i]
-                                       : unseen(i)  ? std::optional<float>(unmeasured(i))
-                                                    : std::nullopt;
       elements.push_back(fw::AnyElement(
           fw::Div(section_wrapper(*slot.measured, box)
                       .id(wrapper_id)

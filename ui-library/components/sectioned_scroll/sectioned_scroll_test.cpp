@@ -286,6 +286,20 @@ TEST(SectionedScroll, ASectionComingIntoTheOverscanAtItsCountedHeightIsDrawnOnce
   EXPECT_EQ(fourth->origin.y - third->origin.y, 350);
 }
 
+// The section the next step of the same length brings into reach is drawn ahead while idle; at
+// the height it was counted at, its first measurement asks for no frame, which would let go of it
+// before that step.
+TEST(SectionedScroll, ASectionDrawnAheadAtItsCountedHeightWaitsForTheNextStep) {
+  PageFixture f(40);
+  f.estimate = 300;
+  f.open();
+  f.scroll_to(300);
+  EXPECT_EQ(f.built(), span(0, 2));
+  EXPECT_EQ(f.win->window().views_drawn_ahead(), 1u);
+  EXPECT_EQ(f.win->window().render_count(f.sections[3].id()), 1u);
+  EXPECT_FALSE(f.win->window().needs_draw());
+}
+
 TEST(SectionedScroll, WheelScrollingWithItsOwnHandleBuildsTheSectionsScrolledTo) {
   PageFixture f;
   f.own_handle = true;
