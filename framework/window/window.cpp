@@ -314,23 +314,34 @@ void Window::invalidate() {
   if (on_invalidate_ && impl_->phase == WindowPhase::Idle) on_invalidate_();
 }
 
-void Window::mark_dirty_chain(EntityId view) {
-  auto& im = *impl_;
+namespace {
+
+// `view` renders, and so does every view it is drawn in (`parents`) up to the nearest cached one
+// (of `records`) that renders alone: nothing around that one reads it, and its box does not
+// depend on it. The views around that one are reused, with it drawn anew in its place.
+void mark_chain(App& app, EntityId view,
+                const std::unordered_map<EntityId, std::optional<EntityId>>& parents,
+                const std::unordered_map<EntityId, ViewRecord>& records,
+                std::unordered_set<EntityId>& dirty, std::unordered_set<EntityId>& dirty_within) {
   auto parent_of = [&](EntityId v) -> std::optional<EntityId> {
-    auto parent = im.view_parent.find(v);
-    return parent == im.view_parent.end() ? std::nullopt : parent->second;
+    auto parent = parents.find(v);
+    return parent == parents.end() ? std::nullopt : parent->second;
   };
-  // The view renders, and so does every view it is drawn in up to the nearest cached one that
-  // renders alone: nothing around that one reads it, and its box does not depend on it.
   std::optional<EntityId> at = view;
   while (at) {
-    im.dirty.insert(*at);
-    const bool alone = im.rendered.records.contains(*at) && renders_alone(*im.app, *at);
+    dirty.insert(*at);
+    const bool alone = records.contains(*at) && renders_alone(app, *at);
     at = parent_of(*at);
     if (alone) break;
   }
-  // The views around that one are reused, with it drawn anew in its place.
-  while (at && im.dirty_within.insert(*at).second) at = parent_of(*at);
+  while (at && dirty_within.insert(*at).second) at = parent_of(*at);
+}
+
+}  // namespace
+
+void Window::mark_dirty_chain(EntityId view) {
+  auto& im = *impl_;
+  mark_chain(*im.app, view, im.view_parent, im.rendered.records, im.dirty, im.dirty_within);
   invalidate();
 }
 
@@ -899,18 +910,7 @@ void Window::draw_ahead_now(AheadPlace& place, App& app) {
 
 void Window::mark_ahead_dirty(EntityId view) {
   auto& im = *impl_;
-  auto parent_of = [&](EntityId v) -> std::optional<EntityId> {
-    auto parent = im.ahead_parent.find(v);
-    return parent == im.ahead_parent.end() ? std::nullopt : parent->second;
-  };
-  std::optional<EntityId> at = view;
-  while (at) {
-    im.dirty.insert(*at);
-    const bool alone = im.ahead.records.contains(*at) && renders_alone(*im.app, *at);
-    at = parent_of(*at);
-    if (alone) break;
-  }
-  while (at && im.dirty_within.insert(*at).second) at = parent_of(*at);
+  mark_chain(*im.app, view, im.ahead_parent, im.ahead.records, im.dirty, im.dirty_within);
 }
 
 bool Window::ahead_replayable(EntityId view, const Bounds& bounds) const {
