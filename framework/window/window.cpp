@@ -782,7 +782,7 @@ std::shared_ptr<const HoverVariant> rebased_hover(const std::shared_ptr<const Ho
 
 }  // namespace
 
-void Window::draw_ahead(AnyView view, const Bounds& bounds) {
+void Window::draw_ahead(AnyView view, const Bounds& bounds, std::function<void(Window&)> before) {
   auto& im = *impl_;
   if (im.phase != WindowPhase::Prepaint || im.drawing_ahead || !view.is_cached()) return;
   // Where a layer or a transform puts it is known only in the frame that presents it.
@@ -790,7 +790,7 @@ void Window::draw_ahead(AnyView view, const Bounds& bounds) {
   const EntityId id = view.entity_id();
   AheadPlace place{std::move(view), bounds,         frame_,        id_path_, text_style(),
                    directions_,     scroll_stack_,  groups_,       offset_,  clip_,
-                   opacity_,        current_view(), hover_variant_};
+                   opacity_,        current_view(), hover_variant_, std::move(before)};
   post_idle(
       *im.app, IdleKey{id, kAheadLane},
       [this, alive = std::weak_ptr<int>(im.alive), place = std::move(place)](App& app) mutable {
@@ -812,6 +812,8 @@ void Window::draw_ahead_now(AheadPlace& place, App& app) {
   }
   // What the last frame left goes first, as the next draw would let it go before drawing.
   release_spent();
+  // Between frames: what it puts back counts for the next frame, so the draw lists it as its own.
+  if (place.before) place.before(*this);
   App::DrawScope scope(app);
   // The view draws as in a frame, into the ahead frame in place of the one being built, with
   // what was in force where it was asked for; the window's state between frames stays as it is.

@@ -640,7 +640,9 @@ class Window {
   // replays it from there, moved to where it is then, as it replays a view of the last frame;
   // what that frame does not use goes at its end, with its element states. A view the last
   // frame drew, or drawn in an animated layer or under a transform, is not drawn ahead.
-  void draw_ahead(AnyView view, const Bounds& bounds);
+  // `before` runs between frames right before the view draws, and not when it is not drawn: the
+  // element states it puts back are the view's own for that draw and for the frame replaying it.
+  void draw_ahead(AnyView view, const Bounds& bounds, std::function<void(Window&)> before = {});
   // How many views are drawn ahead and waiting for the next frame (for tests).
   std::size_t views_drawn_ahead() const;
 

@@ -593,6 +593,7 @@ struct AheadPlace {
   float opacity = 1;
   std::optional<EntityId> parent;  // the view it is drawn in
   std::shared_ptr<const HoverVariant> hover;
+  std::function<void(Window&)> before;
 };
 
 // A view drawn ahead: the context it was drawn in, which the frame replaying it must have too,

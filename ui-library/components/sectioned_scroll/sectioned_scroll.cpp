@@ -8,6 +8,7 @@
 #include <ranges>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "base/text/case_mapping.h"
 #include "framework/app/idle.h"
@@ -26,6 +27,9 @@ struct SectionSlot {
   std::optional<fw::Entity<Measured>> measured;
   // Where the section's element states live, as its wrapper was last drawn.
   std::optional<fw::GlobalElementId> state_prefix;
+  // Its stashed states were put back for a draw ahead: the window holds them until it is built,
+  // or they are stashed again.
+  bool lent = false;
 };
 
 // Where the sections stand as counted: each one's height (measured, or the height counted for it)
@@ -52,6 +56,8 @@ struct PageState {
   CountedLayout counted;
   // The sections built by the last render, ascending: those whose states may be in the window.
   std::vector<std::size_t> live;
+  // The sections whose states were put back for a draw ahead since the last render.
+  std::vector<std::size_t> lent;
   // A flag a section for the frame being built; all clear between renders.
   std::vector<std::uint8_t> built;
   // The sections with a focus handle, by its id.
@@ -149,11 +155,26 @@ std::vector<std::size_t> sections_ahead(const std::vector<std::uint8_t>& built,
 // A section to draw ahead, with its block's bounds as the frame lays it out: the width probe,
 // drawn after the blocks in the content, asks for it there, in the context of a built one.
 struct AheadSection {
+  std::size_t index = 0;
   fw::AnyView view;
   fw::ElementId wrapper;
   float height = 0;
   std::optional<fw::Bounds> block;
 };
+
+// Right before a section is drawn ahead: the states stashed from its last visit go back to the
+// window for that draw, as they would for a frame building it. The next render stashes them again
+// unless it builds the section.
+void lend_stash(const std::weak_ptr<PageState>& weak, std::size_t i, fw::Window& window) {
+  auto s = weak.lock();
+  if (!s || s->borrowed || i >= s->slots.size()) return;
+  SectionSlot& slot = s->slots[i];
+  if (!slot.stash || slot.stash->empty()) return;
+  window.put_back_element_states(std::move(*slot.stash));
+  slot.stash.reset();
+  slot.lent = true;
+  s->lent.push_back(i);
+}
 
 // How many sections of unknown height one frame builds while none has a height yet.
 constexpr std::size_t kFreshSectionsPerFrame = 16;
@@ -521,14 +542,20 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
           p.overscan, state->moving_down, host_id, app);
     }
     // Sections built last frame and not now give their states to their slots, to be put back
-    // when they are built again.
-    for (const std::size_t i : state->live) {
-      if (i >= n || built[i]) continue;
+    // when they are built again; so do those whose states were lent to a draw ahead that this
+    // frame does not build (an unused state would go at its end).
+    const auto stash = [&](std::size_t i) {
+      if (i >= n || built[i]) return;
       SectionSlot& slot = slots[i];
       if (!slot.stash && slot.state_prefix) {
         slot.stash = window.take_element_states(*slot.state_prefix);
       }
+    };
+    for (const std::size_t i : state->live) stash(i);
+    for (const std::size_t i : state->lent) {
+      if (i < n && std::exchange(slots[i].lent, false)) stash(i);
     }
+    state->lent.clear();
     // The section's measured view, made the first time, and the id of the block it is shown in.
     // Drawn in a box of `box_height`, a height that fills that box is kept without asking for a
     // frame: the layout it counts in stays as it is, and a frame drawn for it before the next
@@ -550,8 +577,7 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     };
     std::erase_if(ahead, [&](std::size_t i) {
       const float h = ahead_box(i);
-      // States stashed from an earlier visit (or this frame) come back only when it is built.
-      return !(h > 0) || !std::isfinite(h) || (slots[i].stash && !slots[i].stash->empty());
+      return !(h > 0) || !std::isfinite(h);
     });
     for (const std::size_t i : ahead) {
       const fw::ElementId wrapper = measured_view(i, ahead_box(i));
@@ -559,7 +585,7 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
       box.width = fw::layout::percent(100);
       box.height = fw::layout::px(ahead_box(i));
       ahead_sections->push_back(
-          AheadSection{fw::AnyView(*slots[i].measured).cached(box), wrapper, ahead_box(i), {}});
+          AheadSection{i, fw::AnyView(*slots[i].measured).cached(box), wrapper, ahead_box(i), {}});
     }
     // Placeholders near the built sections are one block each; farther ones in a row stand in as
     // one block as high as they are with their gaps, so the layout holds a bounded number of
@@ -641,7 +667,11 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
               if (!section.block) continue;
               const fw::Bounds box{section.block->origin,
                                    {section.block->size.width, section.height}};
-              w.with_id(section.wrapper, [&] { w.draw_ahead(section.view, box); });
+              w.with_id(section.wrapper, [&] {
+                w.draw_ahead(section.view, box, [weak, i = section.index](fw::Window& drawing) {
+                  lend_stash(weak, i, drawing);
+                });
+              });
             }
             if (auto s = weak.lock()) report_content_width(s, host_id, bounds, a);
           })));

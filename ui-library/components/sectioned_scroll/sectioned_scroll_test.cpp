@@ -150,6 +150,13 @@ struct PageFixture {
     });
     settle();
   }
+  // Whether the last frame painted the text.
+  bool shows(const std::string& text) {
+    for (const auto& p : win->window().scene().primitives) {
+      if (const auto* t = std::get_if<fw::PaintText>(&p.kind); t && t->text == text) return true;
+    }
+    return false;
+  }
   std::set<std::int64_t> built() {
     std::set<std::int64_t> out;
     for (const auto& [id, bounds] : win->window().drawn_elements()) {
@@ -367,11 +374,51 @@ TEST(SectionedScroll, TypedTextAndInnerScrollSurviveBeingScrolledAway) {
   f.scroll_to(600);
   ASSERT_TRUE(f.built().contains(2));
   EXPECT_EQ(f.sections[2].read(f.t.app()).inner.offset().y, inner_offset);
-  bool found = false;
-  for (const auto& p : f.win->window().scene().primitives) {
-    if (const auto* text = std::get_if<fw::PaintText>(&p.kind)) found |= text->text == "kept";
+  EXPECT_TRUE(f.shows("kept"));
+}
+
+// Coming back up to a section with states from an earlier visit, the step before it comes into
+// reach draws it ahead with those states, and the step that brings it replays that draw. A step
+// that turns away instead leaves the states with the section.
+TEST(SectionedScroll, ASectionWithKeptStatesIsDrawnAheadWithThemOnTheWayBack) {
+  for (const bool turn_away : {false, true}) {
+    PageFixture f(40);
+    f.estimate = 300;
+    f.own_handle = true;
+    f.open();
+    // Wheel steps of one section each, as a user scrolls (a refresh would draw everything anew).
+    const auto step = [&](int sections) {
+      for (int k = 0; k < std::abs(sections); ++k) {
+        f.win->scroll({200, 150}, fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels,
+                                                  {0, sections > 0 ? -300.0f : 300.0f}});
+        f.settle();
+      }
+    };
+    step(2);
+    ASSERT_TRUE(f.built().contains(2));
+    f.sections[2].read(f.t.app()).field_focus.focus(f.win->window());
+    f.win->type_text("kept");
+    f.win->window().focus(fw::FocusHandle());
+    step(8);
+    ASSERT_FALSE(f.built().contains(2));
+    step(-6);  // at 1200: the next step up brings section 2 into reach
+    const auto renders = f.win->window().render_count(f.sections[2].id());
+    EXPECT_EQ(f.win->window().views_drawn_ahead(), 1u) << turn_away;
+    if (turn_away) {
+      step(4);
+      ASSERT_FALSE(f.built().contains(2));
+      step(-6);
+    } else {
+      step(-1);
+      EXPECT_EQ(f.win->window().render_count(f.sections[2].id()), renders);
+    }
+    ASSERT_TRUE(f.built().contains(2)) << turn_away;
+    EXPECT_TRUE(f.shows("kept")) << turn_away;
+    // The states stay with the section after the frame that showed it.
+    f.sections[2].update(f.t.app(), [](Section&, fw::Context<Section>& cx) { cx.notify(); });
+    f.settle();
+    EXPECT_TRUE(f.shows("kept")) << turn_away;
   }
-  EXPECT_TRUE(found);
 }
 
 TEST(SectionedScroll, ANewViewDropsTheOldStashAndCountsAtTheMeanHeightUntilMeasured) {
