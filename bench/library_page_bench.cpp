@@ -456,12 +456,14 @@ BENCHMARK(BM_LibraryRevisit)->Iterations(10)->Unit(benchmark::kMillisecond)->Use
 // 60 Hz, the covers loading meanwhile. Reports the median, the 95th and 99th percentiles and the
 // slowest frame, and the median of a frame that renders every view again (one in 25 steps, not
 // counted with the others).
-void scroll_through(benchmark::State& state, settings::LibraryView view) {
+// With `draw_asked`, the frames the window asks for between two steps (a cover arrived) are drawn
+// as the program draws them, at most one each 4 ms, and counted apart from the steps' frames.
+void scroll_through(benchmark::State& state, settings::LibraryView view, bool draw_asked = false) {
   auto& b = page_bench();
   b.set_view(view);
   b.navigate("/library");
   b.settle(std::chrono::seconds(5));
-  std::vector<double> frames, full_frames, draws, paints, cpu;
+  std::vector<double> frames, full_frames, draws, paints, cpu, asked;
   // Text blocks a frame had to lay out, not finding them in the text system's cache.
   std::vector<double> laid_out;
   // Frames whose painting moved the pixels kept from the frame before (a scroll found).
@@ -491,7 +493,17 @@ void scroll_through(benchmark::State& state, settings::LibraryView view) {
         b.frame(true);
         full_frames.push_back(ms_since(full));
       }
-      b.pump_until(began + std::chrono::milliseconds(16));
+      if (draw_asked) {
+        for (int slice = 1; slice <= 4; ++slice) {
+          b.pump_until(began + std::chrono::milliseconds(4 * slice));
+          if (!b.window->needs_draw()) continue;
+          const double asked_began = velpra::bench::thread_cpu_ms();
+          b.frame();
+          asked.push_back(velpra::bench::thread_cpu_ms() - asked_began);
+        }
+      } else {
+        b.pump_until(began + std::chrono::milliseconds(16));
+      }
       std::string first;
       for (const auto& node : b.window->accessibility_tree().nodes) {
         if (node.name.find("Chronicles of the Long Road") != std::string::npos) {
@@ -531,6 +543,11 @@ void scroll_through(benchmark::State& state, settings::LibraryView view) {
   state.counters["max_ms"] = frames.back();
   state.counters["over_4ms"] = static_cast<double>(
       std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 4; }));
+  if (draw_asked) {
+    std::sort(asked.begin(), asked.end());
+    state.counters["asked_frames"] = static_cast<double>(asked.size());
+    if (!asked.empty()) state.counters["asked_cpu_median_ms"] = asked[asked.size() / 2];
+  }
   if (!full_frames.empty()) {
     std::sort(full_frames.begin(), full_frames.end());
     state.counters["full_redraw_median_ms"] = full_frames[full_frames.size() / 2];
@@ -545,6 +562,10 @@ void BM_LibraryScrollList(benchmark::State& state) {
   scroll_through(state, settings::LibraryView::List);
 }
 BENCHMARK(BM_LibraryScrollList)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_LibraryScrollGridDrawingAsked(benchmark::State& state) {
+  scroll_through(state, settings::LibraryView::Grid, true);
+}
+BENCHMARK(BM_LibraryScrollGridDrawingAsked)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The duplicates query's fetch over the page's library, as the I/O thread runs it.
 void BM_LibraryDuplicatesQuery(benchmark::State& state) {
