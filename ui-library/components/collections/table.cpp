@@ -379,12 +379,12 @@ fw::Div table_cell_content(CellDescription& d, const CellLayout& layout) {
   const bool header_style = d.kind != CellKind::Body;
   fw::Div cell;
   cell.id(fw::ElementId("table-cell", static_cast<std::int64_t>(d.id_number)));
-  fw::accessibility::Properties props;
+  // Filled where they live: a large record, made for each of a page's hundreds of cells.
+  fw::accessibility::Properties& props = cell.accessibility_in_place();
   props.role = d.kind == CellKind::Header ? fw::accessibility::Role::ColumnHeader
                                           : fw::accessibility::Role::Cell;
   props.column_index = static_cast<int>(d.column + 1);
   if (d.title) props.name = *d.title;
-  (void)std::move(cell).accessibility(std::move(props));
   (void)std::move(cell)
       .flex()
       .flex_row()
@@ -440,12 +440,14 @@ fw::Div table_cell_content(CellDescription& d, const CellLayout& layout) {
   return cell;
 }
 
-// A row of the table's rows, from 1 (the header row is 1).
-fw::accessibility::Properties row_accessibility(std::size_t index) {
-  fw::accessibility::Properties props;
+// The div of a row of the table's rows, from 1 (the header row is 1), its properties filled where
+// they live.
+fw::Div table_row_div(std::size_t index) {
+  fw::Div row;
+  fw::accessibility::Properties& props = row.accessibility_in_place();
   props.role = fw::accessibility::Role::Row;
   props.row_index = static_cast<int>(index);
-  return props;
+  return row;
 }
 
 // The cell element, and for a pinned cell the overlay that paints over the scrolled cells.
@@ -460,12 +462,12 @@ std::pair<fw::AnyElement, std::optional<fw::AnyElement>> render_table_cell(
                       layout.pins[d.column] != ColumnPin::None &&
                       d.column < layout.pin_offsets.size() && layout.pin_offsets[d.column];
   const theme::ResolvedTheme& t = *layout.theme;
-  auto place_in_flow = [&](fw::Div e) {
+  // In place: a div is a large record, and a page of rows makes hundreds of cells.
+  auto place_in_flow = [&](fw::Div& e) {
     (void)std::move(e).flex_shrink(0);
     if (layout.complete) {
       (void)std::move(e).flex_basis(fw::px(width)).flex_grow(pinned ? 0 : grow);
     }
-    return e;
   };
   const bool body = d.kind == CellKind::Body;
   const float top = body && !d.top_border ? 1.0f : 0.0f;
@@ -488,7 +490,8 @@ std::pair<fw::AnyElement, std::optional<fw::AnyElement>> render_table_cell(
     } else {
       (void)std::move(cell).right(fw::px(offset + (layout.rtl ? d_scroll : d_rest)));
     }
-    fw::Div placeholder = place_in_flow(fw::div());
+    fw::Div placeholder;
+    place_in_flow(placeholder);
     (void)std::move(placeholder).w(fw::px(width));
     return {fw::AnyElement(std::move(placeholder)), fw::AnyElement(std::move(cell))};
   }
@@ -501,10 +504,13 @@ std::pair<fw::AnyElement, std::optional<fw::AnyElement>> render_table_cell(
         .top(fw::px(top))
         .h(fw::px(std::max(d.span_height - top, 0.0f)))
         .bg(t.surface);
-    fw::Div wrapper = place_in_flow(fw::div().relative());
+    fw::Div wrapper = fw::div().relative();
+    place_in_flow(wrapper);
     return {fw::AnyElement(std::move(wrapper).child(fw::AnyElement(std::move(cell)))), std::nullopt};
   }
-  return {fw::AnyElement(place_in_flow(table_cell_content(d, layout))), std::nullopt};
+  fw::Div cell = table_cell_content(d, layout);
+  place_in_flow(cell);
+  return {fw::AnyElement(std::move(cell)), std::nullopt};
 }
 
 // Hands `row` its children: the cells, then the pinned overlays over them.
@@ -1673,9 +1679,8 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     }
     header_cells.push_back(render_table_cell(std::move(d), cells));
   }
-  fw::Div header_row = fw::div()
+  fw::Div header_row = table_row_div(1)
                           .id("table-header-row")
-                          .accessibility(row_accessibility(1))
                           .relative()
                           .w_full()
                           .flex()
@@ -1772,13 +1777,12 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   for (std::size_t di = 0; di < drawn.size(); ++di) {
     TableRow& r = *drawn[di];
     const std::size_t shown_index = di < top_rows.size() ? di : (di < top_rows.size() + body_rows.size() ? drawn_first + (di - top_rows.size()) : body_offset + body_count + (di - top_rows.size() - body_rows.size()));
-    fw::Div row;
+    fw::Div row = table_row_div(shown_index + 2);
     // A repeated key would give two elements one id; the later ones take their place's id.
     const bool unique_key = !r.key.empty() && (!duplicate_keys || drawn_keys.insert(r.key).second);
     row.id(unique_key ? fw::ElementId(r.key)
                       : fw::ElementId("table-row", static_cast<std::int64_t>(shown_index)));
     (void)std::move(row)
-        .accessibility(row_accessibility(shown_index + 2))
         .relative()
         .w_full()
         .flex()
@@ -2005,9 +2009,8 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       }
       footer_cells.push_back(render_table_cell(std::move(d), cells));
     }
-    fw::Div footer_row = fw::div()
+    fw::Div footer_row = table_row_div(shown_count + 2)
                              .id("table-footer-row")
-                             .accessibility(row_accessibility(shown_count + 2))
                              .relative()
                              .w_full()
                              .flex()
