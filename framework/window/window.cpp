@@ -541,7 +541,9 @@ void Window::draw(App& app) {
   // use go now, or with `release_after_present` once it is presented: a page left in this frame
   // can take milliseconds to free, which the new page's first frame should not wait for.
   std::swap(im.rendered, im.next);
-  // What was drawn ahead for this frame has served; it goes before the states it did not use.
+  // What was drawn ahead for this frame has served; it goes before the states it did not use,
+  // after its owners took back what they lent it.
+  for (auto& after : std::exchange(im.ahead_after, {})) after(*this);
   im.let_go_ahead();
   im.spent_pending = true;
   if (!im.release_after_present) release_spent();
@@ -782,7 +784,8 @@ std::shared_ptr<const HoverVariant> rebased_hover(const std::shared_ptr<const Ho
 
 }  // namespace
 
-void Window::draw_ahead(AnyView view, const Bounds& bounds, std::function<void(Window&)> before) {
+void Window::draw_ahead(AnyView view, const Bounds& bounds, std::function<void(Window&)> before,
+                        std::function<void(Window&)> after) {
   auto& im = *impl_;
   if (im.phase != WindowPhase::Prepaint || im.drawing_ahead || !view.is_cached()) return;
   // Where a layer or a transform puts it is known only in the frame that presents it.
@@ -790,7 +793,8 @@ void Window::draw_ahead(AnyView view, const Bounds& bounds, std::function<void(W
   const EntityId id = view.entity_id();
   AheadPlace place{std::move(view), bounds,         frame_,        id_path_, text_style(),
                    directions_,     scroll_stack_,  groups_,       offset_,  clip_,
-                   opacity_,        current_view(), hover_variant_, std::move(before)};
+                   opacity_,        current_view(), hover_variant_, std::move(before),
+                   std::move(after)};
   post_idle(
       *im.app, IdleKey{id, kAheadLane},
       [this, alive = std::weak_ptr<int>(im.alive), place = std::move(place)](App& app) mutable {
@@ -814,6 +818,7 @@ void Window::draw_ahead_now(AheadPlace& place, App& app) {
   release_spent();
   // Between frames: what it puts back counts for the next frame, so the draw lists it as its own.
   if (place.before) place.before(*this);
+  if (place.after) im.ahead_after.push_back(std::move(place.after));
   App::DrawScope scope(app);
   // The view draws as in a frame, into the ahead frame in place of the one being built, with
   // what was in force where it was asked for; the window's state between frames stays as it is.

@@ -642,7 +642,10 @@ class Window {
   // frame drew, or drawn in an animated layer or under a transform, is not drawn ahead.
   // `before` runs between frames right before the view draws, and not when it is not drawn: the
   // element states it puts back are the view's own for that draw and for the frame replaying it.
-  void draw_ahead(AnyView view, const Bounds& bounds, std::function<void(Window&)> before = {});
+  // `after` runs at the end of the next frame when `before` ran, the view replayed or not: what
+  // `before` put back and that frame did not draw can be taken back before it would go.
+  void draw_ahead(AnyView view, const Bounds& bounds, std::function<void(Window&)> before = {},
+                  std::function<void(Window&)> after = {});
   // How many views are drawn ahead and waiting for the next frame (for tests).
   std::size_t views_drawn_ahead() const;
 

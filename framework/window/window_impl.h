@@ -593,7 +593,7 @@ struct AheadPlace {
   float opacity = 1;
   std::optional<EntityId> parent;  // the view it is drawn in
   std::shared_ptr<const HoverVariant> hover;
-  std::function<void(Window&)> before;
+  std::function<void(Window&)> before, after;
 };
 
 // A view drawn ahead: the context it was drawn in, which the frame replaying it must have too,
@@ -655,6 +655,8 @@ struct Window::Impl {
   std::unordered_map<EntityId, std::optional<EntityId>> ahead_parent;
   // Views asked for since the last frame, drawn or not: a view's states are used once a frame.
   std::unordered_set<EntityId> ahead_tried;
+  // The `after` hooks of the views drawn ahead since the last frame, run at the end of the next.
+  std::vector<std::function<void(Window&)>> ahead_after;
   // This frame's views replayed from `ahead`, with the hover look they were painted inside.
   std::unordered_map<EntityId, std::shared_ptr<const HoverVariant>> replayed_ahead;
   bool drawing_ahead = false;

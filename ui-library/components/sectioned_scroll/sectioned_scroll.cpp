@@ -28,7 +28,7 @@ struct SectionSlot {
   // Where the section's element states live, as its wrapper was last drawn.
   std::optional<fw::GlobalElementId> state_prefix;
   // Its stashed states were put back for a draw ahead: the window holds them until it is built,
-  // or they are stashed again.
+  // or the end of the frame after that draw stashes them again.
   bool lent = false;
 };
 
@@ -56,8 +56,6 @@ struct PageState {
   CountedLayout counted;
   // The sections built by the last render, ascending: those whose states may be in the window.
   std::vector<std::size_t> live;
-  // The sections whose states were put back for a draw ahead since the last render.
-  std::vector<std::size_t> lent;
   // A flag a section for the frame being built; all clear between renders.
   std::vector<std::uint8_t> built;
   // The sections with a focus handle, by its id.
@@ -163,8 +161,7 @@ struct AheadSection {
 };
 
 // Right before a section is drawn ahead: the states stashed from its last visit go back to the
-// window for that draw, as they would for a frame building it. The next render stashes them again
-// unless it builds the section.
+// window for that draw, as they would for a frame building it.
 void lend_stash(const std::weak_ptr<PageState>& weak, std::size_t i, fw::Window& window) {
   auto s = weak.lock();
   if (!s || s->borrowed || i >= s->slots.size()) return;
@@ -173,7 +170,16 @@ void lend_stash(const std::weak_ptr<PageState>& weak, std::size_t i, fw::Window&
   window.put_back_element_states(std::move(*slot.stash));
   slot.stash.reset();
   slot.lent = true;
-  s->lent.push_back(i);
+}
+
+// At the end of the frame after that draw: unless that frame built the section, its states go
+// back to the slot (a frame that only drew a cover anew does not even render the scroll).
+void reclaim_stash(const std::weak_ptr<PageState>& weak, std::size_t i, fw::Window& window) {
+  auto s = weak.lock();
+  if (!s || s->borrowed || i >= s->slots.size()) return;
+  SectionSlot& slot = s->slots[i];
+  if (!std::exchange(slot.lent, false)) return;
+  if (!slot.stash && slot.state_prefix) slot.stash = window.take_element_states(*slot.state_prefix);
 }
 
 // How many sections of unknown height one frame builds while none has a height yet.
@@ -542,20 +548,14 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
           p.overscan, state->moving_down, host_id, app);
     }
     // Sections built last frame and not now give their states to their slots, to be put back
-    // when they are built again; so do those whose states were lent to a draw ahead that this
-    // frame does not build (an unused state would go at its end).
-    const auto stash = [&](std::size_t i) {
-      if (i >= n || built[i]) return;
+    // when they are built again.
+    for (const std::size_t i : state->live) {
+      if (i >= n || built[i]) continue;
       SectionSlot& slot = slots[i];
       if (!slot.stash && slot.state_prefix) {
         slot.stash = window.take_element_states(*slot.state_prefix);
       }
-    };
-    for (const std::size_t i : state->live) stash(i);
-    for (const std::size_t i : state->lent) {
-      if (i < n && std::exchange(slots[i].lent, false)) stash(i);
     }
-    state->lent.clear();
     // The section's measured view, made the first time, and the id of the block it is shown in.
     // Drawn in a box of `box_height`, a height that fills that box is kept without asking for a
     // frame: the layout it counts in stays as it is, and a frame drawn for it before the next
@@ -621,6 +621,7 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
                                        : unseen(i)  ? std::optional<float>(unmeasured(i))
                                                     : std::nullopt;
       const auto wrapper_id = measured_view(i, box);
+      slot.lent = false;  // its states serve this frame
       if (slot.stash) {
         window.put_back_element_states(std::move(*slot.stash));
         slot.stash.reset();
@@ -668,9 +669,11 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
               const fw::Bounds box{section.block->origin,
                                    {section.block->size.width, section.height}};
               w.with_id(section.wrapper, [&] {
-                w.draw_ahead(section.view, box, [weak, i = section.index](fw::Window& drawing) {
-                  lend_stash(weak, i, drawing);
-                });
+                const std::size_t i = section.index;
+                w.draw_ahead(
+                    section.view, box,
+                    [weak, i](fw::Window& drawing) { lend_stash(weak, i, drawing); },
+                    [weak, i](fw::Window& drawn) { reclaim_stash(weak, i, drawn); });
               });
             }
             if (auto s = weak.lock()) report_content_width(s, host_id, bounds, a);

@@ -379,9 +379,13 @@ TEST(SectionedScroll, TypedTextAndInnerScrollSurviveBeingScrolledAway) {
 
 // Coming back up to a section with states from an earlier visit, the step before it comes into
 // reach draws it ahead with those states, and the step that brings it replays that draw. A step
-// that turns away instead leaves the states with the section.
+// that turns away, or a frame between, leaves the states with the section.
 TEST(SectionedScroll, ASectionWithKeptStatesIsDrawnAheadWithThemOnTheWayBack) {
-  for (const bool turn_away : {false, true}) {
+  // What happens after the step that drew it ahead: the next step brings it, a step turns away,
+  // or a frame comes between that does not step (a section drawn anew, as a cover that arrived).
+  enum class After { Brought, TurnedAway, FrameBetween };
+  for (const After after : {After::Brought, After::TurnedAway, After::FrameBetween}) {
+    SCOPED_TRACE(static_cast<int>(after));
     PageFixture f(40);
     f.estimate = 300;
     f.own_handle = true;
@@ -403,21 +407,26 @@ TEST(SectionedScroll, ASectionWithKeptStatesIsDrawnAheadWithThemOnTheWayBack) {
     ASSERT_FALSE(f.built().contains(2));
     step(-6);  // at 1200: the next step up brings section 2 into reach
     const auto renders = f.win->window().render_count(f.sections[2].id());
-    EXPECT_EQ(f.win->window().views_drawn_ahead(), 1u) << turn_away;
-    if (turn_away) {
+    EXPECT_EQ(f.win->window().views_drawn_ahead(), 1u);
+    if (after == After::Brought) {
+      step(-1);
+      EXPECT_EQ(f.win->window().render_count(f.sections[2].id()), renders);
+    } else if (after == After::TurnedAway) {
       step(4);
       ASSERT_FALSE(f.built().contains(2));
       step(-6);
     } else {
+      f.sections[4].update(f.t.app(), [](Section&, fw::Context<Section>& cx) { cx.notify(); });
+      f.settle();
+      ASSERT_FALSE(f.built().contains(2));
       step(-1);
-      EXPECT_EQ(f.win->window().render_count(f.sections[2].id()), renders);
     }
-    ASSERT_TRUE(f.built().contains(2)) << turn_away;
-    EXPECT_TRUE(f.shows("kept")) << turn_away;
+    ASSERT_TRUE(f.built().contains(2));
+    EXPECT_TRUE(f.shows("kept"));
     // The states stay with the section after the frame that showed it.
     f.sections[2].update(f.t.app(), [](Section&, fw::Context<Section>& cx) { cx.notify(); });
     f.settle();
-    EXPECT_TRUE(f.shows("kept")) << turn_away;
+    EXPECT_TRUE(f.shows("kept"));
   }
 }
 
