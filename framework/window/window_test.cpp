@@ -1123,6 +1123,25 @@ TEST_F(WindowTest, DeferredLayersPaintAndHitTestInPriorityOrder) {
   EXPECT_EQ(hits[0], window.hitboxes().back().id);
 }
 
+// The card's box with its "Open" button, which records where it is clicked.
+Div card_with_button(std::vector<Point>* clicks) {
+  return div()
+      .id("card")
+      .size_full()
+      .p(px(10))
+      .bg(Fill(rgb(0x223344)))
+      .child(div()
+                 .id("button")
+                 .w(px(40))
+                 .h(px(20))
+                 .bg(Fill(rgb(0x445566)))
+                 .role(accessibility::Role::Button)
+                 .accessible_name("Open")
+                 .on_click([clicks](const ClickEvent& e, Window&, App&) {
+                   clicks->push_back(e.position);
+                 }));
+}
+
 // A card with a button, drawn as a cached view; counts its renders and hears clicks.
 struct Card {
   int* renders;
@@ -1130,21 +1149,7 @@ struct Card {
   AnyElement render(Window& w, Context<Card>& cx) {
     ++*renders;
     (void)w.with_keyed_state<Counter>("kept", cx.app(), Counter{});
-    return div()
-        .id("card")
-        .size_full()
-        .p(px(10))
-        .bg(Fill(rgb(0x223344)))
-        .child(div()
-                   .id("button")
-                   .w(px(40))
-                   .h(px(20))
-                   .bg(Fill(rgb(0x445566)))
-                   .role(accessibility::Role::Button)
-                   .accessible_name("Open")
-                   .on_click([clicks = clicks](const ClickEvent& e, Window&, App&) {
-                     clicks->push_back(e.position);
-                   }));
+    return card_with_button(clicks);
   }
 };
 
@@ -2277,22 +2282,8 @@ struct AheadCard {
     w.with_element_state<Tracked>("tracked", [&](std::optional<Tracked> s, Window&) {
       return std::pair<int, Tracked>(0, s ? std::move(*s) : Tracked(log, "card"));
     });
-    return div()
-        .id("card")
-        .size_full()
-        .p(px(10))
-        .bg(Fill(rgb(0x223344)))
-        .child(div()
-                   .id("button")
-                   .w(px(40))
-                   .h(px(20))
-                   .bg(Fill(rgb(0x445566)))
-                   .role(accessibility::Role::Button)
-                   .accessible_name("Open")
-                   .on_click([clicks = clicks](const ClickEvent& e, Window&, App&) {
-                     clicks->push_back(e.position);
-                   }))
-        .child(div().w(px(20)).h(px(20)).child(AnyView(badge).cached(badge_box())));
+    return card_with_button(clicks).child(
+        div().w(px(20)).h(px(20)).child(AnyView(badge).cached(badge_box())));
   }
   static StyleRefinement badge_box() {
     StyleRefinement box;
