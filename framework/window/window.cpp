@@ -544,6 +544,7 @@ void Window::draw(App& app) {
   // What was drawn ahead for this frame has served; it goes before the states it did not use,
   // after its owners took back what they lent it.
   for (auto& after : std::exchange(im.ahead_after, {})) after(*this);
+  renew_ahead(app);
   im.let_go_ahead();
   im.spent_pending = true;
   if (!im.release_after_present) release_spent();
@@ -769,6 +770,11 @@ namespace {
 // The idle lane of a view drawn ahead, under the view's own id.
 constexpr std::uint32_t kAheadLane = 0xa4ead;
 
+// How long a view that asked for a draw ahead and is replayed in place by the frames after still
+// asks: longer than between two steps of a wheel, short enough that an animation inside it, with
+// no step coming, does not have the draw made over and over.
+constexpr auto kAheadKept = std::chrono::milliseconds(250);
+
 // `h` with the hover look `from` it was painted inside replaced by `to`: the nodes down to it are
 // copied, those above shared.
 std::shared_ptr<const HoverVariant> rebased_hover(const std::shared_ptr<const HoverVariant>& h,
@@ -791,22 +797,65 @@ void Window::draw_ahead(AnyView view, const Bounds& bounds, std::function<void(W
   // Where a layer or a transform puts it is known only in the frame that presents it.
   if (current_layer() != 0 || !transform_.is_identity() || !layer_transform_.is_identity()) return;
   const EntityId id = view.entity_id();
-  AheadPlace place{std::move(view), bounds,         frame_,        id_path_, text_style(),
-                   directions_,     scroll_stack_,  groups_,       offset_,  clip_,
-                   opacity_,        current_view(), hover_variant_, std::move(before),
-                   std::move(after)};
-  post_idle(
-      *im.app, IdleKey{id, kAheadLane},
-      [this, alive = std::weak_ptr<int>(im.alive), place = std::move(place)](App& app) mutable {
-        if (!alive.expired()) draw_ahead_now(place, app);
-      });
+  const std::optional<EntityId> parent = current_view();
+  Point parent_origin;
+  if (parent) {
+    if (auto record = im.next.records.find(*parent); record != im.next.records.end()) {
+      parent_origin = record->second.bounds.origin;
+    }
+  }
+  im.ahead_places.insert_or_assign(
+      id, AheadPlace{std::move(view), bounds, frame_, id_path_, text_style(), directions_,
+                     scroll_stack_, groups_, offset_, clip_, opacity_, parent, hover_variant_,
+                     std::move(before), std::move(after), frame_, im.app->now(), parent_origin});
+  post_ahead(id);
+}
+
+void Window::post_ahead(EntityId view) {
+  auto& im = *impl_;
+  post_idle(*im.app, IdleKey{view, kAheadLane},
+            [this, alive = std::weak_ptr<int>(im.alive), view](App& app) {
+              if (!alive.expired()) draw_ahead_now(view, app);
+            });
+}
+
+void Window::renew_ahead(App& app) {
+  auto& im = *impl_;
+  if (im.ahead_places.empty()) return;
+  const Instant now = app.now();
+  for (auto at = im.ahead_places.begin(); at != im.ahead_places.end();) {
+    AheadPlace& place = at->second;
+    if (place.frame != frame_) {
+      if (!renewable(at->first, place, now)) {
+        at = im.ahead_places.erase(at);
+        continue;
+      }
+      place.frame = frame_;
+      post_ahead(at->first);
+    }
+    ++at;
+  }
+}
+
+bool Window::renewable(EntityId view, const AheadPlace& place, Instant now) const {
+  const auto& im = *impl_;
+  // Drawn by this frame, or the view that asked drew anew (and asked again if it would), moved,
+  // or went.
+  if (im.rendered.records.contains(view) || !place.parent || now - place.asked_at > kAheadKept) {
+    return false;
+  }
+  const auto parent = im.rendered.records.find(*place.parent);
+  return parent != im.rendered.records.end() && parent->second.drawn == place.asked &&
+         parent->second.bounds.origin == place.parent_origin;
 }
 
 std::size_t Window::views_drawn_ahead() const { return impl_->ahead_views.size(); }
 
-void Window::draw_ahead_now(AheadPlace& place, App& app) {
+void Window::draw_ahead_now(EntityId view, App& app) {
   auto& im = *impl_;
-  const EntityId view = place.view.entity_id();
+  const auto asked = im.ahead_places.find(view);
+  if (asked == im.ahead_places.end()) return;
+  AheadPlace& place = asked->second;
   // Asked for before the last frame, drawn by it (which replays it anyway), changed since, or
   // drawn ahead already (a view uses its states once a frame).
   if (im.phase != WindowPhase::Idle || place.frame != frame_ || !place.view.alive() ||
@@ -818,7 +867,7 @@ void Window::draw_ahead_now(AheadPlace& place, App& app) {
   release_spent();
   // Between frames: what it puts back counts for the next frame, so the draw lists it as its own.
   if (place.before) place.before(*this);
-  if (place.after) im.ahead_after.push_back(std::move(place.after));
+  if (place.after) im.ahead_after.push_back(place.after);
   App::DrawScope scope(app);
   // The view draws as in a frame, into the ahead frame in place of the one being built, with
   // what was in force where it was asked for; the window's state between frames stays as it is.
@@ -910,9 +959,8 @@ void Window::draw_ahead_now(AheadPlace& place, App& app) {
     }
   }
   im.ahead_views.insert_or_assign(
-      view, AheadView{std::move(place.path), std::move(place.text), std::move(place.directions),
-                      std::move(place.scrolls), std::move(place.groups), place.hover, views_begin,
-                      views_end});
+      view, AheadView{place.path, place.text, place.directions, place.scrolls, place.groups,
+                      place.hover, views_begin, views_end});
 }
 
 void Window::mark_ahead_dirty(EntityId view) {
@@ -2120,6 +2168,7 @@ void Window::begin_cached_prepaint(const AnyView& view, const Bounds& bounds) {
   if (!im.node_stack.empty()) record.dispatch_parent = im.node_stack.back();
   if (!im.accessibility_open.empty()) record.accessibility_parent = im.accessibility_open.back();
   record.layer = current_layer();
+  record.drawn = frame_;
   record.context = im.next.take_context();
   ViewContext& context = *record.context;
   context.view = view.weak();

@@ -644,6 +644,8 @@ class Window {
   // element states it puts back are the view's own for that draw and for the frame replaying it.
   // `after` runs at the end of the next frame when `before` ran, the view replayed or not: what
   // `before` put back and that frame did not draw can be taken back before it would go.
+  // A frame that only replays the view that asked, where it was, asks again for what it had
+  // asked (a picture drawn anew between two steps of a scroll), for a short while after the ask.
   void draw_ahead(AnyView view, const Bounds& bounds, std::function<void(Window&)> before = {},
                   std::function<void(Window&)> after = {});
   // How many views are drawn ahead and waiting for the next frame (for tests).
@@ -745,7 +747,12 @@ class Window {
                     const PaintMarks& to, const Stretch& part, const std::vector<Bounds>& clips,
                     const std::vector<Stretch>& stretches, Point d);
   // Draws what `draw_ahead` asked for into the ahead frame, between frames.
-  void draw_ahead_now(AheadPlace& place, App& app);
+  void draw_ahead_now(EntityId view, App& app);
+  void post_ahead(EntityId view);
+  // At the end of a frame: keeps what it asked for, and what the view that asked for it before
+  // and that the frame replayed in place would have asked for again; lets the rest go.
+  void renew_ahead(App& app);
+  bool renewable(EntityId view, const AheadPlace& place, Instant now) const;
   // Whether `view`, not in the last frame, can be replayed from the ahead frame in `bounds` here.
   bool ahead_replayable(EntityId view, const Bounds& bounds) const;
   void record_element_bounds(const Bounds& bounds);

@@ -349,6 +349,8 @@ struct ViewRecord {
   std::size_t cursor_sets_begin = 0;
   std::optional<Cursor> cursor;
   bool reusable = true;
+  // The frame that drew it; a replay keeps it.
+  std::uint64_t drawn = 0;
   // The clip in force around the view in paint; the view draws inside an open clip, and its
   // primitives and hitboxes keep their own clips, so the view can be replayed under another.
   Bounds paint_clip;
@@ -582,7 +584,7 @@ struct Window::Deferred {
 struct AheadPlace {
   AnyView view;
   Bounds bounds;
-  std::uint64_t frame = 0;
+  std::uint64_t frame = 0;  // the last frame it holds for
   GlobalElementId path;
   TextStyle text;
   std::vector<layout::Direction> directions;
@@ -594,6 +596,11 @@ struct AheadPlace {
   std::optional<EntityId> parent;  // the view it is drawn in
   std::shared_ptr<const HoverVariant> hover;
   std::function<void(Window&)> before, after;
+  // The frame that asked, when, and where the view asking was then: the frames after that
+  // replay that view in place still ask, within `kAheadKept` of the ask.
+  std::uint64_t asked = 0;
+  Instant asked_at{};
+  Point parent_origin;
 };
 
 // A view drawn ahead: the context it was drawn in, which the frame replaying it must have too,
@@ -653,6 +660,8 @@ struct Window::Impl {
   std::unordered_map<EntityId, std::vector<EntityId>> ahead_watch;
   // The view a view drawn ahead was drawn in; none for those asked for.
   std::unordered_map<EntityId, std::optional<EntityId>> ahead_parent;
+  // What is asked for and still holds, by view.
+  std::unordered_map<EntityId, AheadPlace> ahead_places;
   // Views asked for since the last frame, drawn or not: a view's states are used once a frame.
   std::unordered_set<EntityId> ahead_tried;
   // The `after` hooks of the views drawn ahead since the last frame, run at the end of the next.

@@ -2323,7 +2323,22 @@ struct AheadShelf {
   }
 };
 
+// The shelf cached below a spacer of `top` px, in a view of its own.
+struct AheadStand {
+  AnyView shelf;
+  float top = 0;
+  AnyElement render(Window&, Context<AheadStand>&) {
+    StyleRefinement box;
+    box.width = px(200);
+    box.height = px(100);
+    return div().flex_col().child(div().flex_none().h(px(top))).child(
+        AnyView(shelf).cached(box).into_element());
+  }
+};
+
 struct AheadFixture {
+  // With `stand`, the shelf is drawn cached in an `AheadStand`.
+  explicit AheadFixture(bool stand = false) : on_stand(stand) {}
   void change(const std::function<void(AheadShelf&)>& f) {
     t.update([&](App& app) {
       shelf.update(app, [&](AheadShelf& s, Context<AheadShelf>& cx) {
@@ -2359,9 +2374,12 @@ struct AheadFixture {
   Entity<AheadCard> card =
       t.app().new_entity<AheadCard>(AheadCard{&renders, &clicks, &log, AnyView(badge), {}});
   Entity<AheadShelf> shelf = t.app().new_entity<AheadShelf>(AheadShelf{AnyView(card)});
+  bool on_stand = false;
+  Entity<AheadStand> stand = t.app().new_entity<AheadStand>(AheadStand{AnyView(shelf)});
   // Its first frame asks for the card, which idle time then draws.
-  testing::TestWindow tw{
-      t, {200, 150}, [this](Window&, App&) -> AnyElement { return AnyView(shelf); }};
+  testing::TestWindow tw{t, {200, 150}, [this](Window&, App&) -> AnyElement {
+                           return on_stand ? AnyView(stand) : AnyView(shelf);
+                         }};
 };
 
 // The card drawn ahead at the top and shown lower in the next frame is replayed there: it does
@@ -2369,7 +2387,7 @@ struct AheadFixture {
 // that frame draws it itself.
 TEST(DrawnAhead, AViewDrawnAheadIsReplayedAsTheFrameWouldDrawIt) {
   AheadFixture f;
-  auto& [log, t, renders, badge_renders, clicks, badge, card, shelf, tw] = f;
+  auto& [log, t, renders, badge_renders, clicks, badge, card, shelf, on_stand, stand, tw] = f;
   ASSERT_EQ(renders, 1);
   ASSERT_EQ(tw.window().views_drawn_ahead(), 1u);
   EXPECT_EQ(tw.find("card"), std::nullopt);  // never presented
@@ -2455,6 +2473,40 @@ TEST(DrawnAhead, AViewDrawnAheadIsDrawnAnewWhenTheFrameDrawsItOtherwise) {
     EXPECT_EQ(f.renders, c.renders);
     EXPECT_EQ(f.badge_renders, c.renders == 1 ? c.badge_renders : 2);
     EXPECT_EQ(f.tw.find("card"), (Bounds{{0, 30}, {100, c.height}}));
+  }
+}
+
+// A frame that draws the stand anew and replays the shelf where it was asks again for the card
+// the shelf asked for, shortly after the ask; the next frame showing the card replays that draw.
+// The shelf moved, or the ask long past, it is not asked for again.
+TEST(DrawnAhead, AFrameReplayingTheViewThatAskedInPlaceAsksAgain) {
+  struct Case {
+    const char* name;
+    Duration wait;
+    float top;
+    bool asked;
+  } cases[] = {
+      {"in place", std::chrono::milliseconds(100), 0, true},
+      {"long after", std::chrono::milliseconds(300), 0, false},
+      {"moved", {}, 10, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AheadFixture f(true);
+    ASSERT_EQ(f.renders, 1);
+    f.t.advance_clock(c.wait);
+    f.t.update([&](App& app) {
+      f.stand.update(app, [&](AheadStand& s, Context<AheadStand>& cx) {
+        s.top = c.top;
+        cx.notify();
+      });
+    });
+    f.tw.draw();
+    EXPECT_EQ(f.renders, c.asked ? 2 : 1);
+    EXPECT_EQ(f.tw.window().views_drawn_ahead(), c.asked ? 1u : 0u);
+    f.change([](AheadShelf& s) { s.shown = true; });
+    EXPECT_EQ(f.renders, 2);
+    EXPECT_TRUE(f.tw.find("card").has_value());
   }
 }
 

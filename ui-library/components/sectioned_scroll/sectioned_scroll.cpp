@@ -71,6 +71,9 @@ struct PageState {
   // The scroll offset last drawn, and whether the scroll last moved down the page.
   std::optional<float> last_offset;
   bool moving_down = true;
+  // The last step's length, and when it was drawn.
+  float last_step = 0;
+  fw::Instant stepped_at{};
 };
 
 // The exclusive borrow of a page state: a nested one is a re-entrancy fault.
@@ -126,6 +129,11 @@ void prepare_ahead(const std::function<void(std::size_t, fw::App&)>& prepare,
 
 // At most this many sections past the overscan are drawn ahead while idle.
 constexpr std::size_t kSectionsDrawnAhead = 4;
+
+// A frame that draws the scroll this soon after a step, at the offset the step left (a section
+// measured otherwise than counted, a full redraw), draws ahead as that step did: the next step
+// is likely to come.
+constexpr auto kStepKept = std::chrono::milliseconds(250);
 
 // The sections past the built ones, in the direction of the scroll, that the next step of the
 // same length brings into reach (`reaches`): drawn ahead, the next frame replays them instead
@@ -523,9 +531,14 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
       return estimate && !heights[i] && h > 0 && std::isfinite(h) &&
              (order_le(y + h, -oy) || order_ge(y, vh - oy));
     };
-    const float step = state->last_offset ? std::abs(oy - *state->last_offset) : 0;
-    if (state->last_offset && oy != *state->last_offset)
+    float step = state->last_offset ? std::abs(oy - *state->last_offset) : 0;
+    if (step > 0) {
       state->moving_down = oy < *state->last_offset;
+      state->last_step = step;
+      state->stepped_at = app.now();
+    } else if (app.now() - state->stepped_at < kStepKept) {
+      step = state->last_step;
+    }
     state->last_offset = oy;
     // A section drawn ahead is cached in the box the next frame gives it in the overscan, so
     // that frame replays it: its measured height, or the one counted for it.

@@ -127,6 +127,14 @@ struct PageFixture {
     settle();
   }
   void settle() { ASSERT_TRUE(vorl::testing::frames_until_quiescent(*win)); }
+  // Wheel steps of `dy` px down the page (up when negative), as a user scrolls: unlike
+  // `scroll_to`, no refresh draws everything anew.
+  void wheel(float dy, int steps = 1) {
+    for (int k = 0; k < steps; ++k) {
+      win->scroll({200, 150}, fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, -dy}});
+      settle();
+    }
+  }
   void scroll_to(float y) {
     handle.scroll_handle().set_offset({0, -y});
     win->refresh();
@@ -270,22 +278,26 @@ TEST(SectionedScroll, AMeasuredSectionThatChangesHeightMovesTheOnesAfterIt) {
 }
 
 // A section that comes into the overscan is drawn once when it has the height counted for it
-// (the others' mean), and again when it has not; the sections after it then move.
+// (the others' mean), and again when it has not; the sections after it then move. Drawn ahead
+// in the box counted for it, the frame its other height asks for draws it ahead again in its own,
+// as the step did, and the next step replays that.
 TEST(SectionedScroll, ASectionComingIntoTheOverscanAtItsCountedHeightIsDrawnOnce) {
   PageFixture f(40);
   f.estimate = 300;
+  f.own_handle = true;
   f.sections[3].update(f.t.app(), [](Section& s, fw::Context<Section>&) { s.height = 350; });
   f.open();
-  struct Case {
-    float to;
-    std::size_t section;
-    std::uint64_t renders;
-  } cases[] = {{300, 2, 1}, {600, 3, 2}};
-  for (const auto& c : cases) {
-    f.scroll_to(c.to);
-    EXPECT_EQ(f.win->window().render_count(f.sections[c.section].id()), c.renders) << c.to;
-  }
-  f.scroll_to(900);
+  const auto renders = [&](std::size_t i) {
+    return f.win->window().render_count(f.sections[i].id());
+  };
+  f.wheel(300);
+  EXPECT_EQ(renders(2), 1u);
+  EXPECT_EQ(renders(3), 2u);
+  EXPECT_EQ(f.win->window().views_drawn_ahead(), 1u);
+  f.wheel(300);
+  ASSERT_TRUE(f.built().contains(3));
+  EXPECT_EQ(renders(3), 2u);
+  f.wheel(300);
   const auto third = f.win->find(fw::ElementId("sec", 3));
   const auto fourth = f.win->find(fw::ElementId("sec", 4));
   ASSERT_TRUE(third && fourth);
@@ -390,14 +402,8 @@ TEST(SectionedScroll, ASectionWithKeptStatesIsDrawnAheadWithThemOnTheWayBack) {
     f.estimate = 300;
     f.own_handle = true;
     f.open();
-    // Wheel steps of one section each, as a user scrolls (a refresh would draw everything anew).
-    const auto step = [&](int sections) {
-      for (int k = 0; k < std::abs(sections); ++k) {
-        f.win->scroll({200, 150}, fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels,
-                                                  {0, sections > 0 ? -300.0f : 300.0f}});
-        f.settle();
-      }
-    };
+    // Wheel steps of one section each.
+    const auto step = [&](int sections) { f.wheel(sections > 0 ? 300 : -300, std::abs(sections)); };
     step(2);
     ASSERT_TRUE(f.built().contains(2));
     f.sections[2].read(f.t.app()).field_focus.focus(f.win->window());
