@@ -231,20 +231,10 @@ TEST_F(ExploreSiteMissingTest, AScanlatorSiteAnsweringNotFoundShowsItsRowAsUnava
   f.win.resize({1'200, 1'400});
   const auto page = f.t.update([&](fw::App& app) { return new_explore_page(f.route(), app); });
   f.shown = fw::AnyView(page);
-  // A missing listing is not asked for again; the answers come on real time. The clock moves in
-  // short slices of real time, as in `rows_settled`: a search waiting on a timer posts nothing.
-  const auto failed = [&] {
-    f.t.advance_clock(std::chrono::milliseconds(250));
-    f.win.refresh();
-    const auto tree = f.win.window().accessibility_tree();
-    return std::ranges::find(tree.texts, "Guya could not be reached") != tree.texts.end();
-  };
-  bool shown = false;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(45);
-  while (!shown && std::chrono::steady_clock::now() < give_up) {
-    shown = f.t.run_until(failed, std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(shown) << fmt::format("{}", fmt::join(f.win.window().accessibility_tree().texts, " | "));
+  // Every row settles, Guya's with its failure: the test ends with no listing still being
+  // fetched, as a fetch left running would outlast the app into the program's exit. A missing
+  // listing is not asked for again however long the clock moves.
+  ASSERT_TRUE(rows_settled(f.t, f.win.window(), [&] { f.win.refresh(); }));
   const auto& texts = f.win.window().accessibility_tree().texts;
   EXPECT_NE(std::ranges::find(texts, "Guya could not be reached"), texts.end());
   EXPECT_NE(std::ranges::find(texts, "Unavailable"), texts.end());

@@ -12,18 +12,25 @@
 #include <asio/read_until.hpp>
 #include <asio/ssl.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
 #include <asio/streambuf.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace velpra::net::testing {
 
 namespace {
 
 using asio::ip::tcp;
+
+// How long the destructor waits for the connections to close on the io_context's threads: they
+// close at once unless those threads are held up.
+constexpr std::chrono::seconds kStopWait{10};
 
 struct KeyFree {
   void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
@@ -148,14 +155,64 @@ bool RecordedRequest::has_header(std::string_view name) const {
 std::string RecordedRequest::path() const { return target.substr(0, target.find('?')); }
 
 struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
+  using Strand = asio::strand<asio::io_context::executor_type>;
+
+  // The server's coroutines and the closes posted to them that have not ended.
+  struct Running {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::size_t count = 0;
+  };
+
+  // One of `Running`'s count while it lives. It is the last thing a coroutine or a posted close
+  // lets go of, so once the count is 0 no thread but the destructor's holds the server or a
+  // connection.
+  class RunningWork {
+   public:
+    explicit RunningWork(std::shared_ptr<Running> running) : running_(std::move(running)) {
+      std::lock_guard lock(running_->mutex);
+      ++running_->count;
+    }
+    RunningWork(RunningWork&&) noexcept = default;
+    RunningWork& operator=(RunningWork&&) = delete;
+    ~RunningWork() {
+      if (!running_) return;
+      std::lock_guard lock(running_->mutex);
+      if (--running_->count == 0) running_->idle.notify_all();
+    }
+
+   private:
+    std::shared_ptr<Running> running_;
+  };
+
+  // One connection. Its stream and timer are used on its strand only.
+  struct Session {
+    Session(Strand strand, asio::ssl::context& tls)
+        : strand(strand), stream(tcp::socket(strand), tls), timer(strand) {}
+    // Ends whatever the connection waits on: the coroutine then fails out of its await.
+    void close() {
+      asio::error_code ignored;
+      stream.lowest_layer().close(ignored);
+      timer.cancel();
+    }
+    Strand strand;
+    asio::ssl::stream<tcp::socket> stream;
+    asio::steady_timer timer;
+  };
+
   explicit Impl(asio::io_context& io)
       : io(io),
         tls(asio::ssl::context::tls_server),
-        acceptor(io, {asio::ip::make_address("127.0.0.1"), 0}) {}
+        accept_strand(asio::make_strand(io)),
+        acceptor(accept_strand, {asio::ip::make_address("127.0.0.1"), 0}),
+        port(acceptor.local_endpoint().port()),
+        made_on(std::this_thread::get_id()) {}
 
   asio::io_context& io;
   asio::ssl::context tls;
-  tcp::acceptor acceptor;
+  Strand accept_strand;
+  tcp::acceptor acceptor;  // on accept_strand
+  const std::uint16_t port;
   std::string ca;
   mutable std::mutex mutex;
   std::map<std::string, std::function<TestAnswer(const RecordedRequest&)>> routes;
@@ -163,24 +220,71 @@ struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
   std::vector<RecordedRequest> recorded;
   std::size_t accepted = 0;
   bool stopped = false;
+  // The open connections by number; each is owned by its coroutine.
+  std::map<std::uint64_t, std::weak_ptr<Session>> sessions;
+  std::uint64_t next_session = 0;
+  // Whether a thread other than the one that made the server has run its coroutines: only then
+  // can closing from the destructor's thread race them.
+  const std::thread::id made_on;
+  bool run_elsewhere = false;
+  std::shared_ptr<Running> running = std::make_shared<Running>();
+
+  // Under `mutex`: false once the server is stopped, when the caller must leave every I/O object.
+  bool may_run() {
+    if (std::this_thread::get_id() != made_on) run_elsewhere = true;
+    return !stopped;
+  }
+
+  // The count is held by the completion handler, which runs once the coroutine's frame, with
+  // all it holds, is gone.
+  void spawn(const Strand& strand, asio::awaitable<void> coroutine) {
+    asio::co_spawn(strand, std::move(coroutine),
+                   [work = RunningWork(running)](const std::exception_ptr&) {});
+  }
 
   asio::awaitable<void> accept_loop() {
     auto self = shared_from_this();
-    while (!stopped) {
-      tcp::socket socket = co_await acceptor.async_accept(asio::use_awaitable);
-      {
-        std::lock_guard lock(mutex);
-        ++accepted;
+    try {
+      for (;;) {
+        auto session = std::make_shared<Session>(asio::make_strand(io), tls);
+        {
+          std::lock_guard lock(mutex);
+          if (!may_run()) co_return;
+        }
+        co_await acceptor.async_accept(session->stream.lowest_layer(), asio::use_awaitable);
+        std::uint64_t id = 0;
+        {
+          std::lock_guard lock(mutex);
+          if (!may_run()) co_return;
+          ++accepted;
+          id = next_session++;
+          sessions.emplace(id, session);
+        }
+        const Strand strand = session->strand;
+        spawn(strand, serve(std::move(session), id, std::chrono::steady_clock::now()));
       }
-      asio::co_spawn(io, serve(std::move(socket), std::chrono::steady_clock::now()),
-                     asio::detached);
+    } catch (const std::exception&) {
+      // The acceptor was closed.
     }
   }
 
-  asio::awaitable<void> serve(tcp::socket socket, std::chrono::steady_clock::time_point connected) {
+  asio::awaitable<void> serve(std::shared_ptr<Session> session, std::uint64_t id,
+                              std::chrono::steady_clock::time_point connected) {
     auto self = shared_from_this();
+    struct Forget {
+      Impl& impl;
+      std::uint64_t id;
+      ~Forget() {
+        std::lock_guard lock(impl.mutex);
+        impl.sessions.erase(id);
+      }
+    } forget{*this, id};
+    {
+      std::lock_guard lock(mutex);
+      if (!may_run()) co_return;
+    }
+    auto& stream = session->stream;
     try {
-      asio::ssl::stream<tcp::socket> stream(std::move(socket), tls);
       co_await stream.async_handshake(asio::ssl::stream_base::server, asio::use_awaitable);
       asio::streambuf buffer;
       std::size_t head =
@@ -235,8 +339,10 @@ struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
       TestAnswer answer =
           handler ? handler(request) : TestAnswer{.status = 404, .body = "not found"};
       if (answer.delay.count() > 0) {
-        asio::steady_timer timer(io, answer.delay);
-        co_await timer.async_wait(asio::use_awaitable);
+        // Closed while the handler ran: a wait begun now would outlast the close.
+        if (!stream.lowest_layer().is_open()) co_return;
+        session->timer.expires_after(answer.delay);
+        co_await session->timer.async_wait(asio::use_awaitable);
       }
       std::uint64_t size = answer.generated_bytes > 0 ? answer.generated_bytes : answer.body.size();
       std::string out = "HTTP/1.1 " + std::to_string(answer.status) + " " +
@@ -275,7 +381,8 @@ struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
       asio::error_code ignored;
       stream.lowest_layer().shutdown(tcp::socket::shutdown_both, ignored);
     } catch (const std::exception&) {
-      // The client went away (a refused body, a cancelled request): nothing to answer.
+      // The client went away (a refused body, a cancelled request) or the server closed the
+      // connection: nothing to answer.
     }
   }
 };
@@ -293,16 +400,52 @@ HttpsTestServer::HttpsTestServer(asio::io_context& io) : impl_(std::make_shared<
   impl_->ca = certificates.ca_pem;
   impl_->tls.use_certificate_chain(asio::buffer(certificates.cert_pem));
   impl_->tls.use_private_key(asio::buffer(certificates.key_pem), asio::ssl::context::pem);
-  asio::co_spawn(io, impl_->accept_loop(), asio::detached);
+  impl_->spawn(impl_->accept_strand, impl_->accept_loop());
 }
 
 HttpsTestServer::~HttpsTestServer() {
-  impl_->stopped = true;
-  asio::error_code ignored;
-  impl_->acceptor.close(ignored);
+  Impl& impl = *impl_;
+  std::vector<std::shared_ptr<Impl::Session>> open;
+  bool run_elsewhere = false;
+  {
+    std::lock_guard lock(impl.mutex);
+    impl.stopped = true;
+    run_elsewhere = impl.run_elsewhere || std::this_thread::get_id() != impl.made_on;
+    for (const auto& [id, weak] : impl.sessions) {
+      if (auto session = weak.lock()) open.push_back(std::move(session));
+    }
+  }
+  // Nothing runs the server's coroutines meanwhile: the test runs the io_context itself, or its
+  // threads have stopped. What is left ends when the io_context runs again or goes.
+  if (!run_elsewhere || impl.io.stopped()) {
+    asio::error_code ignored;
+    impl.acceptor.close(ignored);
+    for (const auto& session : open) session->close();
+    return;
+  }
+  // The io_context's threads run the connections: each is closed on its own strand, and the
+  // server ends once nothing of it runs there (a TLS handshake left running races the program's
+  // exit, where OpenSSL cleans up).
+  asio::post(impl.accept_strand, [impl = impl_, work = Impl::RunningWork(impl.running)]() mutable {
+    asio::error_code ignored;
+    impl->acceptor.close(ignored);
+    impl.reset();
+  });
+  for (auto& session : open) {
+    const Impl::Strand strand = session->strand;
+    asio::post(strand,
+               [session = std::move(session), work = Impl::RunningWork(impl.running)]() mutable {
+                 session->close();
+                 session.reset();
+               });
+  }
+  if (impl.io.get_executor().running_in_this_thread()) return;
+  Impl::Running& running = *impl.running;
+  std::unique_lock lock(running.mutex);
+  running.idle.wait_for(lock, kStopWait, [&] { return running.count == 0; });
 }
 
-std::uint16_t HttpsTestServer::port() const { return impl_->acceptor.local_endpoint().port(); }
+std::uint16_t HttpsTestServer::port() const { return impl_->port; }
 const std::string& HttpsTestServer::ca_pem() const { return impl_->ca; }
 std::string HttpsTestServer::base_url() const {
   return "https://127.0.0.1:" + std::to_string(port());

@@ -50,6 +50,9 @@ TestCertificates make_test_certificates();
 class HttpsTestServer {
  public:
   explicit HttpsTestServer(asio::io_context& io);
+  // Closes every connection. When other threads run the io_context, returns once nothing of the
+  // server runs there any more (bounded); otherwise what is left ends when the io_context next
+  // runs or goes.
   ~HttpsTestServer();
   HttpsTestServer(const HttpsTestServer&) = delete;
   HttpsTestServer& operator=(const HttpsTestServer&) = delete;
