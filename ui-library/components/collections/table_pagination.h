@@ -113,7 +113,7 @@ class RowsHasher {
   template <class Out, std::size_t N>
   VORL_HASH_INLINE static void packed_words(Out& out, const PackedText<N>& t) {
     const std::uint64_t tag = t.tag();
-    if ((tag & PackedText<N>::kBlock) == 0) {
+    if ((tag & PackedText<N>::kBlock) == 0) [[likely]] {
       // The words before the one the text ends in, written out: a text in place ends in one of
       // its few words, and a loop's tests cost more than its turns.
       const std::size_t end_word = (tag & PackedText<N>::kLengthBits) / 8;
