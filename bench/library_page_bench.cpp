@@ -265,6 +265,7 @@ struct PageBench {
     const auto began = Clock::now();
     window = std::make_unique<fw::Window>(
         app, fw::WindowOptions{kViewport, 16, 1, fw::layout::Direction::Ltr, off.text});
+    off.follow(*window);
     root = app.update([&](fw::App& a) {
       return ui::new_root_around(ui::create_window_outlet(*window, "/library", a), *window, true,
                                  a);

@@ -64,6 +64,14 @@ struct OffscreenApp {
     presented.paint(renderer->painter(), w.scene(), p);
   }
 
+  // Has the painter make ready what `w` draws ahead, as the program's window does.
+  void follow(fw::Window& w) {
+    w.on_drawn_ahead(
+        [this](std::span<const fw::Primitive> primitives, std::span<const fw::Bounds> clips) {
+          renderer->painter().warm_texts(primitives, clips, 1);
+        });
+  }
+
   fw::platform::PresentedFrame presented;
   // Whether the last `present` moved the pixels it kept instead of painting them again.
   bool last_moved = false;

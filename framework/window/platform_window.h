@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -206,6 +207,12 @@ class PlatformWindow {
   virtual void request_frame() = 0;
   // Shows `scene` (logical px) on the window.
   virtual void present(const Scene& scene) = 0;
+  // Makes ready, between frames, what it can of primitives a frame to come will show moved (a
+  // view drawn ahead of the scroll that brings it in), each with its own clip.
+  virtual void prepare_ahead(std::span<const Primitive> primitives, std::span<const Bounds> clips) {
+    static_cast<void>(primitives);
+    static_cast<void>(clips);
+  }
 
   // ---- Accessibility ----
   // Whether assistive technology listens; the tree is handed over only then.

@@ -961,6 +961,13 @@ void Window::draw_ahead_now(EntityId view, App& app) {
   im.ahead_views.insert_or_assign(
       view, AheadView{place.path, place.text, place.directions, place.scrolls, place.groups,
                       place.hover, views_begin, views_end});
+  if (on_drawn_ahead_) {
+    const ViewRecord& drawn = im.ahead.records.find(view)->second;
+    const auto& primitives = im.ahead.scene.primitives;
+    on_drawn_ahead_(
+        std::span(primitives).subspan(drawn.scene_begin, drawn.scene_end - drawn.scene_begin),
+        im.relative_clips(im.ahead, drawn, true));
+  }
 }
 
 void Window::mark_ahead_dirty(EntityId view) {

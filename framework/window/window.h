@@ -650,6 +650,12 @@ class Window {
                   std::function<void(Window&)> after = {});
   // How many views are drawn ahead and waiting for the next frame (for tests).
   std::size_t views_drawn_ahead() const;
+  // Called, between frames, with what a view drawn ahead paints where it was drawn (each
+  // primitive with its own clip), for the presenter to make ready what it can before a frame
+  // shows it.
+  void on_drawn_ahead(std::function<void(std::span<const Primitive>, std::span<const Bounds>)> f) {
+    on_drawn_ahead_ = std::move(f);
+  }
 
   // ---- Painting ----
 
@@ -834,6 +840,7 @@ class Window {
   bool window_active_ = true;
   bool accessibility_active_ = false;
   std::function<void()> on_invalidate_;
+  std::function<void(std::span<const Primitive>, std::span<const Bounds>)> on_drawn_ahead_;
   std::uint64_t frame_ = 0;
   int layout_requests_ = 0;                 // depth of layout requests (and renders) running
   bool full_draw_ = true;                   // something beyond the animated layers changed

@@ -256,6 +256,10 @@ std::expected<WindowHandle, WindowError> open_window(App& app, WindowOpenOptions
   host->window->release_spent_after_present(true);
   PlatformWindow* native_ptr = host->native.get();
   host->window->on_invalidate([native_ptr] { native_ptr->request_frame(); });
+  host->window->on_drawn_ahead(
+      [native_ptr](std::span<const Primitive> primitives, std::span<const Bounds> clips) {
+        native_ptr->prepare_ahead(primitives, clips);
+      });
   auto [interval, distance] = host->native->double_click();
   host->window->set_double_click(interval, distance);
   host->window->set_window_active(host->native->is_active());

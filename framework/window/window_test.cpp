@@ -2415,6 +2415,28 @@ TEST(DrawnAhead, AViewDrawnAheadIsReplayedAsTheFrameWouldDrawIt) {
   EXPECT_TRUE(log.empty());
 }
 
+// What a view drawn ahead paints reaches the window's listener where it was drawn, each primitive
+// with its own clip: the card asked for below the shelf's edge is cut to nothing in that frame,
+// and a presenter must still know where each of its primitives may paint once it is in view.
+TEST(DrawnAhead, TheListenerHearsWhatTheViewPaintsWithItsOwnClips) {
+  AheadFixture f;
+  std::vector<Primitive> heard;
+  std::vector<Bounds> clips;
+  f.tw.window().on_drawn_ahead([&](std::span<const Primitive> p, std::span<const Bounds> c) {
+    heard.assign(p.begin(), p.end());
+    clips.assign(c.begin(), c.end());
+  });
+  f.change([](AheadShelf& s) { s.top = 100; });
+  ASSERT_FALSE(heard.empty());
+  ASSERT_EQ(clips.size(), heard.size());
+  const Bounds card{{0, 100}, {100, 40}};
+  const auto meets = [&](const Bounds& clip) { return intersect(clip, card).size.width > 0; };
+  for (std::size_t i = 0; i < heard.size(); ++i) {
+    EXPECT_FALSE(meets(heard[i].clip)) << i;
+    EXPECT_TRUE(meets(clips[i])) << i;
+  }
+}
+
 // The replayed card's button takes clicks where it now is; its listener hears them in the place
 // it was drawn for.
 TEST(DrawnAhead, AReplayedViewsListenersHearClicksWhereItNowIs) {

@@ -1193,6 +1193,73 @@ TEST_F(PartialPaint, ALabelMovedByWholePixelsIsCopiedWithThePixelsQtDrawingItGiv
   }
 }
 
+// Texts of a view drawn below the window, blended ahead over the grounds they will lie on (the
+// page's, an opaque chip's, a tint's over the page), are laid from those pixels by the region
+// that shows them once a scroll by whole pixels brings them in; the frame must give the pixels
+// Qt drawing it whole gives. A text over a ground not of one colour, or centred, is blended then.
+TEST_F(PartialPaint, TextsBlendedAheadAreLaidWhereTheScrollBringsThem) {
+  using Kind = decltype(Primitive::kind);
+  const Bounds all{{0, 0}, {480, 260}};
+  const auto label = [](Point origin, const char* words, TextAlign align = TextAlign::Start) {
+    TextStyle style;
+    style.color = rgb(0x18181b);
+    style.align = align;
+    return PaintText{{origin, {120, 20}}, words, style, 14, 20};
+  };
+  const auto chip = [](Bounds b, Fill fill) {
+    return PaintQuad{b, {6, 6, 6, 6}, std::move(fill), {}, {}, {}};
+  };
+  const Hsla page = rgb(0xf4f4f5);
+  const auto row = [&](float top) {
+    return std::vector<Kind>{
+        label({20.25f, top + 4.5f}, "Chronicles of the road"),
+        chip({{200, top}, {90, 28}}, Fill{rgb(0xdbeafe)}),
+        label({208.5f, top + 4.5f}, "mangadex"),
+        chip({{300, top}, {90, 28}}, Fill{rgba(0x2563eb1a)}),
+        label({308.5f, top + 4.5f}, "Reading"),
+        chip({{20, top + 32}, {160, 28}},
+             Fill{LinearGradient{90, {rgb(0x0ea5e9), 0}, {rgb(0x1e3a8a), 1}}}),
+        label({28.5f, top + 36.5f}, "Over a gradient"),
+        label({300.25f, top + 36.5f}, "Centred", TextAlign::Center),
+    };
+  };
+  // The frame shows the page with a label on it; the row is drawn ahead 300 px further down.
+  const auto at = [&](Kind kind, Bounds clip) { return Primitive{std::move(kind), clip, {}, 1}; };
+  Scene before{{at(PaintQuad{all, {}, Fill{page}, {}, {}, {}}, all),
+                at(label({20.25f, 10.5f}, "Library"), all)}};
+  std::vector<Primitive> ahead;
+  std::vector<Bounds> own_clips;
+  for (Kind& kind : row(460)) {
+    // In the frame it is cut by the window's edge; its own clip is the page.
+    ahead.push_back(at(std::move(kind), {}));
+    own_clips.push_back({{0, 0}, {480, 1000}});
+  }
+  Scene after = before;
+  for (Kind& kind : row(160)) after.primitives.push_back(at(std::move(kind), all));
+  const QRegion shown(0, 150, 480, 110);
+  for (float scale : {1.0f, 1.5f}) {
+    SceneRenderer own{text}, fresh{text};
+    QImage mine = blank(scale), reference = blank(scale);
+    {
+      QPainter p(&reference);
+      fresh.painter().paint_on(after, p, scale, whole().boundingRect(), Qt::white);
+    }
+    {
+      QPainter p(&mine);
+      own.painter().paint_on(before, p, scale, whole().boundingRect(), Qt::white);
+    }
+    own.painter().warm_texts(ahead, own_clips, scale);
+    const auto blended = own.caches().texts_blended;
+    {
+      QPainter p(&mine);
+      own.painter().paint_within(after, p, scale, shown, Qt::white);
+    }
+    EXPECT_TRUE(mine == reference) << "at scale " << scale;
+    // Scaled, a region lays no kept pixels, and none are blended ahead.
+    EXPECT_EQ(own.caches().texts_blended - blended, scale == 1 ? 2u : 5u) << "at scale " << scale;
+  }
+}
+
 TEST_F(PartialPaint, TallPrimitivesPaintedInBandsGiveThePixelsOfOnePiece) {
   const Bounds all{{0, 0}, {480, 260}};
   const auto at = [&](auto kind, float opacity = 1, Transform t = {}) {

@@ -571,6 +571,11 @@ class QtWindow final : public PlatformWindow, public FrameCapture {
     store.flush(region);
   }
 
+  void prepare_ahead(std::span<const Primitive> primitives,
+                     std::span<const Bounds> clips) override {
+    if (win_->isExposed()) renderer_.painter().warm_texts(primitives, clips, scale_factor());
+  }
+
   std::expected<RgbaImage, std::string> capture_frame(const Scene& scene, Size viewport,
                                                       float scale) override {
     auto image = renderer_.render(scene, viewport, scale);

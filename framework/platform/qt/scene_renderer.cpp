@@ -539,7 +539,7 @@ template <class V, class K, class H>
 V* ScenePainter::Cache<V, K, H>::find(const K& key) {
   const auto it = entries.find(key);
   if (it == entries.end()) return nullptr;
-  it->second.used = frame;
+  it->second.used = std::max(it->second.used, frame + ahead);
   return &it->second.value;
 }
 
@@ -547,7 +547,7 @@ template <class V, class K, class H>
 V& ScenePainter::Cache<V, K, H>::put(const K& key, V value) {
   Entry& entry = entries[key];
   entry.value = std::move(value);
-  entry.used = frame;
+  entry.used = frame + ahead;
   return entry.value;
 }
 
@@ -709,7 +709,8 @@ RendererCaches ScenePainter::caches() const {
           text_pixels_.size(),
           turned_.size(),
           turned_.made(),
-          stretched_pictures_};
+          stretched_pictures_,
+          texts_blended_};
 }
 
 // ---- Frame ----------------------------------------------------------------------------------
@@ -963,6 +964,11 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
   masks_.end_frame();
   runs_.end_frame();
   text_pixels_.end_frame();
+  const auto most =
+      std::max_element(grounds_.begin(), grounds_.end(),
+                       [](const auto& a, const auto& b) { return a.second < b.second; });
+  if (most->second > 0) text_ground_ = {most->first, text_format_};
+  grounds_ = {};
   // Rasters stay one frame past their last draw, as the other caches do.
   const std::uint64_t keep = frame_ - 1;
   std::erase_if(svgs_, [&](const auto& kv) { return kv.second.used < keep; });
@@ -1783,6 +1789,14 @@ std::size_t ScenePainter::TextPixelsKeyHash::operator()(const TextPixelsKey& k) 
 
 namespace {
 
+// Kept text pixels are laid at any whole device pixel only for rows that start at the box's
+// left edge.
+bool starts_left(const PaintText& t) {
+  const TextAlign align = t.style.align;
+  return align == TextAlign::Left || (align == TextAlign::Start && !t.rtl) ||
+         (align == TextAlign::End && t.rtl);
+}
+
 // Whether every pixel of `area` (inside the image) is `ground`, four at a time: a label's box is
 // looked over on every frame.
 bool all_of_ground(const uchar* bits, qsizetype stride, const QRect& area, QRgb ground) {
@@ -1818,10 +1832,7 @@ void ScenePainter::paint_text_pixels(const PaintText& t,
   // are blended alike wherever they land: every glyph moves by the same whole pixels, and Qt
   // rounds each to its subpixel steps alike. The same label on every row of a list is then
   // blended once.
-  const TextAlign align = t.style.align;
-  const bool anywhere = (align == TextAlign::Left || (align == TextAlign::Start && !t.rtl) ||
-                         (align == TextAlign::End && t.rtl)) &&
-                        to_device.type() <= QTransform::TxTranslate;
+  const bool anywhere = starts_left(t) && to_device.type() <= QTransform::TxTranslate;
   // Painting a region, its pixels are laid only where the region, the painter's one clip, holds
   // them all.
   const bool in_region = cull_ && anywhere && frame_to_device_.type() == QTransform::TxNone;
@@ -1851,6 +1862,7 @@ void ScenePainter::paint_text_pixels(const PaintText& t,
     paint();
     return;
   }
+  if (!warming_) count_ground(ground, image->format());
   // Where on the device the box starts, or where within its device pixel for rows blended alike
   // anywhere.
   QPointF at = to_device.map(QPointF(t.bounds.left(), t.bounds.top()));
@@ -1951,38 +1963,52 @@ float align_offset(TextAlign align, bool rtl, float width, float row_width) {
   return 0;
 }
 
+// Calls `f` with each row of `block`, the layout of `t`, and where its box starts.
+template <class F>
+void each_text_row(const PaintText& t, const TextBlock& block, F&& f) {
+  double y = t.bounds.top();
+  for (const auto& line : block.lines) {
+    for (const auto& row : line.layout()->rows) {
+      float x =
+          t.bounds.left() + align_offset(t.style.align, t.rtl, t.bounds.size.width, row.width);
+      f(line.layout(), row, QPointF(x, y));
+      y += t.line_height;
+    }
+  }
+}
+
 }  // namespace
 
-void ScenePainter::paint_text(const PaintText& t, QPainter& p, const Bounds& clip,
-                              bool shared) {
+std::shared_ptr<const TextBlock> ScenePainter::laid(const PaintText& t) {
   ResolvedTextStyle style{&t.style, t.font_size, t.line_height, &t.runs};
-  auto block =
-      text_->layout_block(t.text, style, t.runs, {TextWrap::Kind::Width, t.bounds.size.width});
-  const auto each_row = [&](const auto& f) {
-    double y = t.bounds.top();
-    for (const auto& line : block->lines) {
-      for (const auto& row : line.layout()->rows) {
-        float x =
-            t.bounds.left() + align_offset(t.style.align, t.rtl, t.bounds.size.width, row.width);
-        f(line.layout(), row, QPointF(x, y));
-        y += t.line_height;
-      }
-    }
-  };
+  return text_->layout_block(t.text, style, t.runs, {TextWrap::Kind::Width, t.bounds.size.width});
+}
+
+std::optional<QRectF> ScenePainter::text_ink(const PaintText& t, const TextBlock& block) {
   std::optional<QRectF> ink = QRectF();
+  each_text_row(t, block, [&](const auto& layout, const TextRow& row, QPointF at) {
+    if (!ink) return;
+    const auto r = row_ink(layout, row, at, t.line_height);
+    ink = r ? std::optional(*ink | *r) : std::nullopt;
+  });
+  return ink;
+}
+
+void ScenePainter::paint_text(const PaintText& t, QPainter& p, const Bounds& clip, bool shared) {
+  const auto block = laid(t);
+  const auto each_row = [&](const auto& f) { each_text_row(t, *block, f); };
+  const std::optional<QRectF> ink = text_ink(t, *block);
   // A text whose rows the layout fitted inside the clip needs no clip: the clip is there to cut
   // what overflows (a label's box cuts its text at the box's edge), and a label's box is its
   // text's measured width, which its glyphs' box never sits 2 px inside.
   const QRectF cut = qrect(clip);
   bool rows_fit = p.deviceTransform().type() <= QTransform::TxScale;
-  each_row([&](const auto& layout, const TextRow& row, QPointF at) {
+  each_row([&](const auto&, const TextRow& row, QPointF at) {
     rows_fit = rows_fit && cut.contains(QRectF(at.x(), at.y(), row.width, t.line_height));
-    if (!ink) return;
-    const auto r = row_ink(layout, row, at, t.line_height);
-    ink = r ? std::optional(*ink | *r) : std::nullopt;
   });
   const bool clipped = !rows_fit && clip_unless_holds(p, clip, ink, shared);
   const auto paint = [&] {
+    ++texts_blended_;
     each_row([&](const auto& layout, const TextRow& row, QPointF at) {
       paint_row(layout, row, at, t.line_height, p);
     });
@@ -1995,10 +2021,113 @@ void ScenePainter::paint_text(const PaintText& t, QPainter& p, const Bounds& cli
   paint_text_pixels(t, block, *ink, p, paint);
 }
 
+namespace {
+
+// Whether `area` lies inside the rounded box `q` and inside its borders, by `margin` px.
+bool inside_box(const PaintQuad& q, const QRectF& area, float margin) {
+  const Edges<float>& w = q.border_widths;
+  const QRectF box = qrect(q.bounds).adjusted(w.left, w.top, -w.right, -w.bottom);
+  if (!box.adjusted(margin, margin, -margin, -margin).contains(area)) return false;
+  // A convex box holds the area when it holds its corners.
+  const Corners<float> r = fitted(q.corner_radii, q.bounds.size.width, q.bounds.size.height);
+  const auto holds = [&](QPointF p, QPointF corner, float radius, QPointF inward) {
+    if (radius <= 0) return true;
+    const QPointF centre = corner + inward * radius;
+    const QPointF d = p - centre;
+    // Only points in the corner's square are cut by its curve.
+    if (d.x() * inward.x() >= 0 || d.y() * inward.y() >= 0) return true;
+    return std::hypot(d.x(), d.y()) <= radius - margin;
+  };
+  const QRectF o = qrect(q.bounds);
+  return holds(area.topLeft(), o.topLeft(), r.top_left, {1, 1}) &&
+         holds(area.topRight(), o.topRight(), r.top_right, {-1, 1}) &&
+         holds(area.bottomRight(), o.bottomRight(), r.bottom_right, {-1, -1}) &&
+         holds(area.bottomLeft(), o.bottomLeft(), r.bottom_left, {1, -1});
+}
+
+}  // namespace
+
+std::optional<QRgb> ScenePainter::ground_under(std::span<const Primitive> primitives,
+                                               std::span<const Bounds> clips,
+                                               std::span<const QRectF> reaches, std::size_t i,
+                                               const QRectF& area, QRgb common) {
+  for (std::size_t j = i; j-- > 0;) {
+    const Primitive& under = primitives[j];
+    if (under.transform.is_identity() && !reaches[j].intersects(area)) continue;
+    // The last to reach it decides: a plain opaque fill holding all of it, or nothing known.
+    const auto* q = std::get_if<PaintQuad>(&under.kind);
+    const auto* solid = q && q->background ? std::get_if<Hsla>(&*q->background) : nullptr;
+    if (!solid || solid->a <= 0 || under.opacity < 1 || under.layer != 0 ||
+        !under.transform.is_identity() || under.hover || !qrect(clips[j]).contains(area) ||
+        !inside_box(*q, area, 1)) {
+      return std::nullopt;
+    }
+    if (solid->a >= 1) return laid_color(qcolor(*solid), 1);
+    // A tint over what lies under it, blended as Qt blends it.
+    const auto beneath = ground_under(primitives, clips, reaches, j, area, common);
+    if (!beneath) return std::nullopt;
+    QImage one(1, 1, text_ground_ ? text_ground_->second : QImage::Format_ARGB32_Premultiplied);
+    one.fill(*beneath);
+    {
+      QPainter p(&one);
+      p.fillRect(QRect(0, 0, 1, 1), qcolor(*solid));
+    }
+    return reinterpret_cast<const QRgb*>(one.constScanLine(0))[0];
+  }
+  return common;
+}
+
+void ScenePainter::warm_texts(std::span<const Primitive> primitives, std::span<const Bounds> clips,
+                              float scale) {
+  // Only a frame that maps px to device pixels one to one lays kept pixels in the region it
+  // paints, and only over a ground seen.
+  if (!text_ground_ || scale != 1 || clips.size() != primitives.size()) return;
+  const auto [common, format] = *text_ground_;
+  constexpr std::uint64_t kKeptFrames = 60;  // a second of frames for the scroll to reach them
+  constexpr int kMostPixels = 1 << 20;
+  warming_ = true;
+  text_pixels_.ahead = runs_.ahead = kKeptFrames;
+  // What each primitive reaches, found when a text is first blended.
+  std::vector<QRectF> reaches;
+  for (std::size_t i = 0; i < primitives.size(); ++i) {
+    const Primitive& prim = primitives[i];
+    const auto* t = std::get_if<PaintText>(&prim.kind);
+    if (!t || !starts_left(*t) || prim.layer != 0 || !prim.transform.is_identity() ||
+        prim.opacity <= 0 || (prim.hover && prim.hover->show == HoverVariant::Show::Hovered)) {
+      continue;
+    }
+    const auto ink = text_ink(*t, *laid(*t));
+    if (!ink || ink->isEmpty()) continue;
+    // As the frame finds it: the glyphs' pixels and two of ground all round.
+    const QRect area = touched_pixels(*ink).adjusted(-2, -2, 2, 2);
+    if (area.width() * area.height() > kMostPixels) continue;
+    if (reaches.empty()) {
+      // Texts by their glyphs' boxes; each with a pixel for the anti-aliased edge.
+      reaches.reserve(primitives.size());
+      for (std::size_t j = 0; j < primitives.size(); ++j) {
+        const auto* text = std::get_if<PaintText>(&primitives[j].kind);
+        const auto glyphs = text ? text_ink(*text, *laid(*text)) : std::nullopt;
+        const QRectF shape = glyphs ? *glyphs : qrect(shape_reach(primitives[j]));
+        reaches.push_back((shape & qrect(clips[j])).adjusted(-1, -1, 1, 1));
+      }
+    }
+    const auto under = ground_under(primitives, clips, reaches, i, QRectF(area), common);
+    if (!under) continue;
+    QImage image(area.size(), format);
+    image.fill(*under);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setTransform(QTransform::fromTranslate(-area.left(), -area.top()));
+    p.setOpacity(std::clamp(prim.opacity, 0.0f, 1.0f));
+    paint_text(*t, p, clips[i], false);
+  }
+  text_pixels_.ahead = runs_.ahead = 0;
+  warming_ = false;
+}
+
 Bounds ScenePainter::text_reach(const PaintText& t) {
-  ResolvedTextStyle style{&t.style, t.font_size, t.line_height, &t.runs};
-  auto block =
-      text_->layout_block(t.text, style, t.runs, {TextWrap::Kind::Width, t.bounds.size.width});
+  const auto block = laid(t);
   float widest = 0;
   std::size_t rows = 0;
   for (const auto& line : block->lines) {

@@ -44,6 +44,8 @@ struct RendererCaches {
   std::uint64_t picture_turns = 0;  // turns of held pictures made so far
   // Draws so far of a picture made for another box, stretched on the fly.
   std::uint64_t stretched_pictures = 0;
+  // Texts whose glyphs Qt blended so far (not those laid from kept pixels).
+  std::uint64_t texts_blended = 0;
 };
 
 class SceneRenderer {

@@ -95,6 +95,13 @@ class ScenePainter {
   std::optional<SceneScroll> scroll_between(const Scene& before, const Scene& after, QSize size,
                                             float scale, FoundReaches* found = nullptr);
 
+  // Blends ahead, at `scale`, the texts of primitives that a frame to come will paint where they
+  // are now moved by whole device pixels (a view drawn ahead of the scroll that shows it, each
+  // primitive with its own clip in `clips`), over the ground the last frame's texts mostly had:
+  // that frame then copies their pixels instead of blending glyphs. For idle time.
+  void warm_texts(std::span<const Primitive> primitives, std::span<const Bounds> clips,
+                  float scale);
+
   RendererCaches caches() const;
 
   // For tests: off, translucent fills are blended and shadows coloured by Qt itself, the
@@ -262,10 +269,12 @@ class ScenePainter {
     };
     std::unordered_map<K, Entry, H> entries;
     std::uint64_t frame = 1;
+    // Frames past this one that what is found or put now stays unused: made for frames to come.
+    std::uint64_t ahead = 0;
     V* find(const K& key);
     V& put(const K& key, V value);
     void end_frame() {
-      std::erase_if(entries, [&](const auto& kv) { return kv.second.used != frame; });
+      std::erase_if(entries, [&](const auto& kv) { return kv.second.used < frame; });
       ++frame;
     }
     std::size_t size() const { return entries.size(); }
@@ -300,6 +309,7 @@ class ScenePainter {
   std::vector<std::pair<std::size_t, QRegion>> parts_;
   std::uint64_t picture_copies_ = 0;
   std::uint64_t stretched_pictures_ = 0;
+  std::uint64_t texts_blended_ = 0;
   TurnedPictures turned_;
   Cache<QImage, ShadowKey, NumbersKeyHash> shadows_;
 
@@ -331,6 +341,34 @@ class ScenePainter {
   QImage mask_scratch_;
   Cache<KeptRun, const GlyphRun*> runs_;
   Cache<TextPixels, TextPixelsKey, TextPixelsKeyHash> text_pixels_;
+  // The grounds the texts painted this frame were kept over, with how many had each; and the
+  // one most had in the last frame with the device's format, which texts are blended ahead over.
+  std::array<std::pair<QRgb, int>, 4> grounds_{};
+  std::optional<std::pair<QRgb, QImage::Format>> text_ground_;
+  QImage::Format text_format_ = QImage::Format_Invalid;
+  // While texts are blended ahead: their grounds are not counted.
+  bool warming_ = false;
+  // A text's rows as the text system lays them out in its box.
+  std::shared_ptr<const TextBlock> laid(const PaintText& text);
+  // The box of what the rows of `text`, laid out as `block`, paint, or none when a row has
+  // decorations.
+  std::optional<QRectF> text_ink(const PaintText& text, const TextBlock& block);
+  // The ground a text at `primitives[i]` whose pixels cover `area` (device pixels, one a px) is
+  // blended over, as far as the primitives before it (each with its own clip in `clips` and
+  // reaching `reaches`) tell: `common` where none reaches it.
+  std::optional<QRgb> ground_under(std::span<const Primitive> primitives,
+                                   std::span<const Bounds> clips, std::span<const QRectF> reaches,
+                                   std::size_t i, const QRectF& area, QRgb common);
+  void count_ground(QRgb ground, QImage::Format format) {
+    text_format_ = format;
+    for (auto& [kept, n] : grounds_) {
+      if (n == 0) kept = ground;
+      if (kept == ground) {
+        ++n;
+        return;
+      }
+    }
+  }
 
   // A document at one pixel size, rasterised once. A document that paints only in currentColor
   // is kept as its coverage (white) and tinted per colour from it; one that mixes currentColor
