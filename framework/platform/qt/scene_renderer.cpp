@@ -2050,7 +2050,7 @@ bool inside_box(const PaintQuad& q, const QRectF& area, float margin) {
 std::optional<QRgb> ScenePainter::ground_under(std::span<const Primitive> primitives,
                                                std::span<const Bounds> clips,
                                                std::span<const QRectF> reaches, std::size_t i,
-                                               const QRectF& area, QRgb common) {
+                                               const QRectF& area, const KeptGround& common) {
   for (std::size_t j = i; j-- > 0;) {
     const Primitive& under = primitives[j];
     if (under.transform.is_identity() && !reaches[j].intersects(area)) continue;
@@ -2066,7 +2066,7 @@ std::optional<QRgb> ScenePainter::ground_under(std::span<const Primitive> primit
     // A tint over what lies under it, blended as Qt blends it.
     const auto beneath = ground_under(primitives, clips, reaches, j, area, common);
     if (!beneath) return std::nullopt;
-    QImage one(1, 1, text_ground_ ? text_ground_->second : QImage::Format_ARGB32_Premultiplied);
+    QImage one(1, 1, common.second);
     one.fill(*beneath);
     {
       QPainter p(&one);
@@ -2074,7 +2074,7 @@ std::optional<QRgb> ScenePainter::ground_under(std::span<const Primitive> primit
     }
     return reinterpret_cast<const QRgb*>(one.constScanLine(0))[0];
   }
-  return common;
+  return common.first;
 }
 
 void ScenePainter::warm_texts(std::span<const Primitive> primitives, std::span<const Bounds> clips,
@@ -2082,7 +2082,7 @@ void ScenePainter::warm_texts(std::span<const Primitive> primitives, std::span<c
   // Only a frame that maps px to device pixels one to one lays kept pixels in the region it
   // paints, and only over a ground seen.
   if (!text_ground_ || scale != 1 || clips.size() != primitives.size()) return;
-  const auto [common, format] = *text_ground_;
+  const KeptGround common = *text_ground_;
   constexpr std::uint64_t kKeptFrames = 60;  // a second of frames for the scroll to reach them
   constexpr int kMostPixels = 1 << 20;
   warming_ = true;
@@ -2113,7 +2113,7 @@ void ScenePainter::warm_texts(std::span<const Primitive> primitives, std::span<c
     }
     const auto under = ground_under(primitives, clips, reaches, i, QRectF(area), common);
     if (!under) continue;
-    QImage image(area.size(), format);
+    QImage image(area.size(), common.second);
     image.fill(*under);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);

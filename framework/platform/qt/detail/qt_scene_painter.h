@@ -185,6 +185,19 @@ class ScenePainter {
   void paint_text(const PaintText& text, QPainter& p, const Bounds& clip, bool shared);
   // Where a text's laid-out rows reach, in its own space.
   Bounds text_reach(const PaintText& text);
+  // A text's rows as the text system lays them out in its box.
+  std::shared_ptr<const TextBlock> laid(const PaintText& text);
+  // The box of what the rows of `text`, laid out as `block`, paint, or none when a row has
+  // decorations.
+  std::optional<QRectF> text_ink(const PaintText& text, const TextBlock& block);
+  // A ground texts' pixels were kept over, in the device's format.
+  using KeptGround = std::pair<QRgb, QImage::Format>;
+  // The ground a text at `primitives[i]` whose pixels cover `area` (device pixels, one a px) is
+  // blended over, as far as the primitives before it (each with its own clip in `clips` and
+  // reaching `reaches`) tell: `common` where none reaches it.
+  std::optional<QRgb> ground_under(std::span<const Primitive> primitives,
+                                   std::span<const Bounds> clips, std::span<const QRectF> reaches,
+                                   std::size_t i, const QRectF& area, const KeptGround& common);
   void paint_line(const PaintLine& line, QPainter& p, const Bounds& clip, bool shared);
   // A row's glyph runs as Qt draws them, made once for a run of a kept layout, with the box of
   // their glyphs relative to the run's origin on the baseline.
@@ -344,21 +357,10 @@ class ScenePainter {
   // The grounds the texts painted this frame were kept over, with how many had each; and the
   // one most had in the last frame with the device's format, which texts are blended ahead over.
   std::array<std::pair<QRgb, int>, 4> grounds_{};
-  std::optional<std::pair<QRgb, QImage::Format>> text_ground_;
+  std::optional<KeptGround> text_ground_;
   QImage::Format text_format_ = QImage::Format_Invalid;
   // While texts are blended ahead: their grounds are not counted.
   bool warming_ = false;
-  // A text's rows as the text system lays them out in its box.
-  std::shared_ptr<const TextBlock> laid(const PaintText& text);
-  // The box of what the rows of `text`, laid out as `block`, paint, or none when a row has
-  // decorations.
-  std::optional<QRectF> text_ink(const PaintText& text, const TextBlock& block);
-  // The ground a text at `primitives[i]` whose pixels cover `area` (device pixels, one a px) is
-  // blended over, as far as the primitives before it (each with its own clip in `clips` and
-  // reaching `reaches`) tell: `common` where none reaches it.
-  std::optional<QRgb> ground_under(std::span<const Primitive> primitives,
-                                   std::span<const Bounds> clips, std::span<const QRectF> reaches,
-                                   std::size_t i, const QRectF& area, QRgb common);
   void count_ground(QRgb ground, QImage::Format format) {
     text_format_ = format;
     for (auto& [kept, n] : grounds_) {
