@@ -134,6 +134,12 @@ bool is_allowed_address(std::span<const std::uint8_t> address, bool allow_loopba
 // The Referer that the host table gives for the URL's host.
 std::optional<std::string> referer_for(const HttpClientConfig& config, const url::Url& url);
 
+// Starts the TLS library for the process without its clean-up at exit: the I/O threads are never
+// stopped, and one may be inside a handshake while the program exits. Called before anything
+// else in the process starts TLS (the client does; so must a server of our own); later calls do
+// nothing.
+void start_tls_for_process();
+
 // One client: a libcurl multi handle driven on the io_context's threads through a strand of its
 // own, so it may be shared by tasks on any thread. Requests hold the client alive while they run.
 class HttpClient;

@@ -1,13 +1,15 @@
 #include "src/net/http_client.h"
 
 #include <gtest/gtest.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <array>
-#include <set>
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
 #include <asio/ip/tcp.hpp>
+#include <cstdlib>
+#include <set>
 
 #include "src/net/http_async.h"
 #include "src/net/testing/https_test_server.h"
@@ -98,6 +100,24 @@ TEST_F(HttpClientTest, ProductionPolicyRefusesBeforeConnecting) {
                                                              << display(result.error());
   }
   EXPECT_EQ(server.connections(), 0u);
+}
+
+// Ends the process with 0 while OpenSSL is still usable, 3 once it was cleaned up.
+extern "C" void exit_with_tls_state() { std::_Exit(OPENSSL_init_crypto(0, nullptr) == 1 ? 0 : 3); }
+
+// The I/O threads are never stopped, and one may be in a TLS handshake while the program exits:
+// OpenSSL must not clean itself up at exit under it. An exit handler registered before the client
+// starts runs after any handler OpenSSL registers then.
+TEST(TlsAtExitDeathTest, TheLibraryOutlivesTheProcessExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atexit(&exit_with_tls_state);
+        asio::io_context io;
+        static_cast<void>(build_http_client(io, HttpClientConfig{}));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(NetworkPolicy, AddressesAreJudgedByTheirRange) {

@@ -5,16 +5,17 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
+#include <openssl/crypto.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <asio/bind_executor.hpp>
 #include <asio/ip/tcp.hpp>
-#include <asio/post.hpp>
 #include <asio/posix/stream_descriptor.hpp>
+#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
-#include <algorithm>
 #include <map>
 
 #include "src/net/http_async.h"
@@ -35,7 +36,10 @@ struct SocketWatch {
 namespace {
 
 struct CurlInit {
-  CurlInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+  CurlInit() {
+    start_tls_for_process();
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+  }
 };
 
 std::string lower_ascii(std::string_view text) {
@@ -337,6 +341,13 @@ std::expected<void, NetworkError> prepare(Transfer& t) {
 bool same_origin(const url::Url& a, const url::Url& b) { return a.origin() == b.origin(); }
 
 }  // namespace
+
+void start_tls_for_process() {
+  // Only the first initialisation decides whether OpenSSL registers its exit handler, which would
+  // free its tables under a worker still using them.
+  static const bool started = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+  static_cast<void>(started);
+}
 
 std::expected<void, NetworkError> HttpClient::init() {
   static CurlInit once;

@@ -22,6 +22,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "src/net/http_client.h"
+
 namespace velpra::net::testing {
 
 namespace {
@@ -40,6 +42,13 @@ struct CertFree {
 };
 using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 using Cert = std::unique_ptr<X509, CertFree>;
+
+// Every TLS object of the server is made after this: the client's start of the library must come
+// first, whichever of the two a test makes first.
+asio::ssl::context server_context() {
+  start_tls_for_process();
+  return asio::ssl::context(asio::ssl::context::tls_server);
+}
 
 Key make_key() {
   Key key(EVP_EC_gen("P-256"));
@@ -202,7 +211,7 @@ struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
 
   explicit Impl(asio::io_context& io)
       : io(io),
-        tls(asio::ssl::context::tls_server),
+        tls(server_context()),
         accept_strand(asio::make_strand(io)),
         acceptor(accept_strand, {asio::ip::make_address("127.0.0.1"), 0}),
         port(acceptor.local_endpoint().port()),
@@ -388,6 +397,7 @@ struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
 };
 
 TestCertificates make_test_certificates() {
+  start_tls_for_process();
   Key ca_key = make_key();
   Cert ca_cert = make_cert(ca_key.get(), "Velpra test CA", nullptr, ca_key.get(), 1, true);
   Key leaf_key = make_key();
