@@ -337,7 +337,9 @@ void FailedHosts::clear() {
 }
 
 FailedHosts& failed_hosts() {
-  static FailedHosts record;
+  // Never destroyed: the I/O threads run until the process ends, and a request ending during the
+  // exit still notes its outcome here.
+  static FailedHosts& record = *new FailedHosts;
   return record;
 }
 
