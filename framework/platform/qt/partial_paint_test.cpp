@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -1153,7 +1154,7 @@ TEST_F(PartialPaint, ALabelMovedByWholePixelsIsCopiedWithThePixelsQtDrawingItGiv
   struct Case {
     const char* name;
     QRegion region;    // none: the whole frame
-    std::size_t kept;  // pixels kept at scale 1
+    std::size_t kept;  // pixels kept at a whole scale
   };
   const Case cases[] = {
       {"whole frame", QRegion(), 5},
@@ -1162,7 +1163,7 @@ TEST_F(PartialPaint, ALabelMovedByWholePixelsIsCopiedWithThePixelsQtDrawingItGiv
       // Those the region cuts are drawn by Qt, within it.
       {"a region cutting some", QRegion(0, 0, 480, 50) + QRegion(0, 200, 480, 60), 1},
   };
-  for (float scale : {1.0f, 1.5f}) {
+  for (float scale : {1.0f, 1.5f, 2.0f}) {
     for (const Case& c : cases) {
       SceneRenderer own{text}, fresh{text};
       QImage mine = blank(scale), reference = blank(scale);
@@ -1186,9 +1187,35 @@ TEST_F(PartialPaint, ALabelMovedByWholePixelsIsCopiedWithThePixelsQtDrawingItGiv
         }
       }
       EXPECT_TRUE(mine == reference) << c.name << " at scale " << scale;
-      // Scaled, every label is kept where it is, and none while painting a region.
-      const std::size_t kept = scale == 1 ? c.kept : c.region.isEmpty() ? 8 : 0;
+      // At a whole scale the rows move by whole device pixels as at 1; at another every label is
+      // kept where it is, and none while painting a region.
+      const bool whole_scale = scale == std::floor(scale);
+      const std::size_t kept = whole_scale ? c.kept : c.region.isEmpty() ? 8 : 0;
       EXPECT_EQ(own.caches().text_pixels, kept) << c.name << " at scale " << scale;
+    }
+    // Both frames above copy the labels alike: each must also give, where it lies, the pixels of
+    // Qt drawing it alone there.
+    SceneRenderer own{text};
+    QImage mine = blank(scale);
+    {
+      QPainter p(&mine);
+      own.painter().paint_on(scene, p, scale, whole().boundingRect(), Qt::white);
+    }
+    for (std::size_t k = 1; k < scene.primitives.size(); ++k) {
+      SceneRenderer fresh{text};
+      QImage alone = blank(scale);
+      {
+        QPainter p(&alone);
+        fresh.painter().paint_on(Scene{{scene.primitives[0], scene.primitives[k]}}, p, scale,
+                                 whole().boundingRect(), Qt::white);
+      }
+      const Bounds& box = std::get<PaintText>(scene.primitives[k].kind).bounds;
+      const QRect around = QRectF(box.left() * scale, box.top() * scale, box.size.width * scale,
+                                  box.size.height * scale)
+                               .toAlignedRect()
+                               .adjusted(-4, -4, 4, 4);
+      EXPECT_TRUE(mine.copy(around) == alone.copy(around))
+          << "label " << k << " at scale " << scale;
     }
   }
 }
@@ -1237,7 +1264,7 @@ TEST_F(PartialPaint, TextsBlendedAheadAreLaidWhereTheScrollBringsThem) {
   Scene after = before;
   for (Kind& kind : row(160)) after.primitives.push_back(at(std::move(kind), all));
   const QRegion shown(0, 150, 480, 110);
-  for (float scale : {1.0f, 1.5f}) {
+  for (float scale : {1.0f, 1.5f, 2.0f}) {
     SceneRenderer own{text}, fresh{text};
     QImage mine = blank(scale), reference = blank(scale);
     {
@@ -1255,8 +1282,9 @@ TEST_F(PartialPaint, TextsBlendedAheadAreLaidWhereTheScrollBringsThem) {
       own.painter().paint_within(after, p, scale, shown, Qt::white);
     }
     EXPECT_TRUE(mine == reference) << "at scale " << scale;
-    // Scaled, a region lays no kept pixels, and none are blended ahead.
-    EXPECT_EQ(own.caches().texts_blended - blended, scale == 1 ? 2u : 5u) << "at scale " << scale;
+    // At a scale that is not whole, a region lays no kept pixels, and none are blended ahead.
+    EXPECT_EQ(own.caches().texts_blended - blended, scale == std::floor(scale) ? 2u : 5u)
+        << "at scale " << scale;
   }
 }
 

@@ -1789,6 +1789,13 @@ std::size_t ScenePainter::TextPixelsKeyHash::operator()(const TextPixelsKey& k) 
 
 namespace {
 
+// Whether `t` scales px by one whole factor without turning or shearing them: glyphs moved by
+// whole device pixels under it are blended alike.
+bool whole_scale(const QTransform& t) {
+  const qreal s = t.m11();
+  return t.type() <= QTransform::TxScale && s == t.m22() && s >= 1 && s == std::floor(s);
+}
+
 // Kept text pixels are laid at any whole device pixel only for rows that start at the box's
 // left edge.
 bool starts_left(const PaintText& t) {
@@ -1828,14 +1835,16 @@ void ScenePainter::paint_text_pixels(const PaintText& t,
                                      const QRectF& ink, QPainter& p, Paint&& paint) {
   const QTransform to_device = p.deviceTransform();
   QPaintDevice* device = p.device();
-  // Rows that all start at the box's left edge, moved by whole device pixels and not scaled,
-  // are blended alike wherever they land: every glyph moves by the same whole pixels, and Qt
-  // rounds each to its subpixel steps alike. The same label on every row of a list is then
+  // Rows that all start at the box's left edge, moved by whole device pixels under a whole
+  // scale, are blended alike wherever they land: every glyph moves by the same whole pixels, and
+  // Qt rounds each to its subpixel steps alike. The same label on every row of a list is then
   // blended once.
-  const bool anywhere = starts_left(t) && to_device.type() <= QTransform::TxTranslate;
+  const bool anywhere = starts_left(t) && whole_scale(to_device);
   // Painting a region, its pixels are laid only where the region, the painter's one clip, holds
-  // them all.
-  const bool in_region = cull_ && anywhere && frame_to_device_.type() == QTransform::TxNone;
+  // them all: its rectangles must lie on whole device pixels.
+  const bool in_region = cull_ && anywhere && whole_scale(frame_to_device_) &&
+                         frame_to_device_.dx() == std::floor(frame_to_device_.dx()) &&
+                         frame_to_device_.dy() == std::floor(frame_to_device_.dy());
   // Only where what Qt would blend is known: no clip but that region, no band, source over.
   if ((cull_ && !in_region) || band_ || (p.hasClipping() && !in_region) || !device ||
       device->devType() != QInternal::Image || to_device.type() > QTransform::TxScale ||
@@ -1850,8 +1859,9 @@ void ScenePainter::paint_text_pixels(const PaintText& t,
   // shows that nothing was drawn past the area.
   const QRect area = touched_pixels(to_device.mapRect(ink)).adjusted(-2, -2, 2, 2);
   if (!formatted || !image->isDetached() || area.isEmpty() || !image->rect().contains(area) ||
-      (in_region && std::none_of(cull_->begin(), cull_->end(),
-                                 [&](const QRect& r) { return r.contains(area); }))) {
+      (in_region && std::none_of(cull_->begin(), cull_->end(), [&](const QRect& r) {
+         return frame_to_device_.mapRect(QRectF(r)).toRect().contains(area);
+       }))) {
     paint();
     return;
   }
@@ -2079,9 +2089,10 @@ std::optional<QRgb> ScenePainter::ground_under(std::span<const Primitive> primit
 
 void ScenePainter::warm_texts(std::span<const Primitive> primitives, std::span<const Bounds> clips,
                               float scale) {
-  // Only a frame that maps px to device pixels one to one lays kept pixels in the region it
-  // paints, and only over a ground seen.
-  if (!text_ground_ || scale != 1 || clips.size() != primitives.size()) return;
+  // Only a frame at a whole scale lays kept pixels in the region it paints, and only over a
+  // ground seen.
+  const QTransform to_device = QTransform::fromScale(scale, scale);
+  if (!text_ground_ || !whole_scale(to_device) || clips.size() != primitives.size()) return;
   const KeptGround common = *text_ground_;
   constexpr std::uint64_t kKeptFrames = 60;  // a second of frames for the scroll to reach them
   constexpr int kMostPixels = 1 << 20;
@@ -2098,9 +2109,10 @@ void ScenePainter::warm_texts(std::span<const Primitive> primitives, std::span<c
     }
     const auto ink = text_ink(*t, *laid(*t));
     if (!ink || ink->isEmpty()) continue;
-    // As the frame finds it: the glyphs' pixels and two of ground all round.
-    const QRect area = touched_pixels(*ink).adjusted(-2, -2, 2, 2);
+    // As the frame finds it: the glyphs' device pixels and two of ground all round.
+    const QRect area = touched_pixels(to_device.mapRect(*ink)).adjusted(-2, -2, 2, 2);
     if (area.width() * area.height() > kMostPixels) continue;
+    const QRectF logical_area = to_device.inverted().mapRect(QRectF(area));
     if (reaches.empty()) {
       // Texts by their glyphs' boxes; each with a pixel for the anti-aliased edge.
       reaches.reserve(primitives.size());
@@ -2111,14 +2123,16 @@ void ScenePainter::warm_texts(std::span<const Primitive> primitives, std::span<c
         reaches.push_back((shape & qrect(clips[j])).adjusted(-1, -1, 1, 1));
       }
     }
-    const auto under = ground_under(primitives, clips, reaches, i, QRectF(area), common);
+    const auto under = ground_under(primitives, clips, reaches, i, logical_area, common);
     if (!under) continue;
+    // Scaled by its pixel ratio, as the frame's device is: the painter maps px as it does there.
     QImage image(area.size(), common.second);
     image.fill(*under);
+    image.setDevicePixelRatio(scale);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setTransform(QTransform::fromTranslate(-area.left(), -area.top()));
+    p.setTransform(QTransform::fromTranslate(-logical_area.left(), -logical_area.top()));
     p.setOpacity(std::clamp(prim.opacity, 0.0f, 1.0f));
     paint_text(*t, p, clips[i], false);
   }
