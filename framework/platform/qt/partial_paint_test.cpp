@@ -6,7 +6,6 @@
 
 #include <QImage>
 #include <QPainter>
-#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -1153,15 +1152,18 @@ TEST_F(PartialPaint, ALabelMovedByWholePixelsIsCopiedWithThePixelsQtDrawingItGiv
   }};
   struct Case {
     const char* name;
-    QRegion region;    // none: the whole frame
-    std::size_t kept;  // pixels kept at a whole scale
+    QRegion region;  // none: the whole frame
+    std::size_t kept;
+    std::size_t kept_at_one_and_a_half;
   };
   const Case cases[] = {
-      {"whole frame", QRegion(), 5},
+      {"whole frame", QRegion(), 5, 5},
+      // At 1.5 the second piece, from 127 px, does not lie on whole device pixels: what it holds
+      // is drawn by Qt, within it.
       {"a region of two pieces holding them", QRegion(0, 0, 480, 124) + QRegion(0, 127, 480, 133),
-       3},
+       3, 2},
       // Those the region cuts are drawn by Qt, within it.
-      {"a region cutting some", QRegion(0, 0, 480, 50) + QRegion(0, 200, 480, 60), 1},
+      {"a region cutting some", QRegion(0, 0, 480, 50) + QRegion(0, 200, 480, 60), 1, 1},
   };
   for (float scale : {1.0f, 1.5f, 2.0f}) {
     for (const Case& c : cases) {
@@ -1187,11 +1189,8 @@ TEST_F(PartialPaint, ALabelMovedByWholePixelsIsCopiedWithThePixelsQtDrawingItGiv
         }
       }
       EXPECT_TRUE(mine == reference) << c.name << " at scale " << scale;
-      // At a whole scale the rows move by whole device pixels as at 1; at another every label is
-      // kept where it is, and none while painting a region.
-      const bool whole_scale = scale == std::floor(scale);
-      const std::size_t kept = whole_scale ? c.kept : c.region.isEmpty() ? 8 : 0;
-      EXPECT_EQ(own.caches().text_pixels, kept) << c.name << " at scale " << scale;
+      EXPECT_EQ(own.caches().text_pixels, scale == 1.5f ? c.kept_at_one_and_a_half : c.kept)
+          << c.name << " at scale " << scale;
     }
     // Both frames above copy the labels alike: each must also give, where it lies, the pixels of
     // Qt drawing it alone there.
@@ -1282,9 +1281,7 @@ TEST_F(PartialPaint, TextsBlendedAheadAreLaidWhereTheScrollBringsThem) {
       own.painter().paint_within(after, p, scale, shown, Qt::white);
     }
     EXPECT_TRUE(mine == reference) << "at scale " << scale;
-    // At a scale that is not whole, a region lays no kept pixels, and none are blended ahead.
-    EXPECT_EQ(own.caches().texts_blended - blended, scale == std::floor(scale) ? 2u : 5u)
-        << "at scale " << scale;
+    EXPECT_EQ(own.caches().texts_blended - blended, 2u) << "at scale " << scale;
   }
 }
 

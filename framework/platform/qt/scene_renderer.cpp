@@ -1789,11 +1789,16 @@ std::size_t ScenePainter::TextPixelsKeyHash::operator()(const TextPixelsKey& k) 
 
 namespace {
 
-// Whether `t` scales px by one whole factor without turning or shearing them: glyphs moved by
-// whole device pixels under it are blended alike.
-bool whole_scale(const QTransform& t) {
-  const qreal s = t.m11();
-  return t.type() <= QTransform::TxScale && s == t.m22() && s >= 1 && s == std::floor(s);
+// Whether `t` scales px alike along both axes without turning or shearing them: glyphs moved by
+// whole device pixels under it keep their places within their pixels, and are blended alike.
+bool uniform_scale(const QTransform& t) {
+  return t.type() <= QTransform::TxScale && t.m11() == t.m22() && t.m11() > 0;
+}
+
+// Whether `r` lies on whole device pixels.
+bool on_whole_pixels(const QRectF& r) {
+  return r.left() == std::floor(r.left()) && r.top() == std::floor(r.top()) &&
+         r.right() == std::floor(r.right()) && r.bottom() == std::floor(r.bottom());
 }
 
 // Kept text pixels are laid at any whole device pixel only for rows that start at the box's
@@ -1835,16 +1840,14 @@ void ScenePainter::paint_text_pixels(const PaintText& t,
                                      const QRectF& ink, QPainter& p, Paint&& paint) {
   const QTransform to_device = p.deviceTransform();
   QPaintDevice* device = p.device();
-  // Rows that all start at the box's left edge, moved by whole device pixels under a whole
+  // Rows that all start at the box's left edge, moved by whole device pixels under a uniform
   // scale, are blended alike wherever they land: every glyph moves by the same whole pixels, and
   // Qt rounds each to its subpixel steps alike. The same label on every row of a list is then
   // blended once.
-  const bool anywhere = starts_left(t) && whole_scale(to_device);
-  // Painting a region, its pixels are laid only where the region, the painter's one clip, holds
-  // them all: its rectangles must lie on whole device pixels.
-  const bool in_region = cull_ && anywhere && whole_scale(frame_to_device_) &&
-                         frame_to_device_.dx() == std::floor(frame_to_device_.dx()) &&
-                         frame_to_device_.dy() == std::floor(frame_to_device_.dy());
+  const bool anywhere = starts_left(t) && uniform_scale(to_device);
+  // Painting a region, its pixels are laid only where one of its rectangles, lying on whole
+  // device pixels, holds them all: there the region, the painter's one clip, cuts nothing.
+  const bool in_region = cull_ && anywhere && uniform_scale(frame_to_device_);
   // Only where what Qt would blend is known: no clip but that region, no band, source over.
   if ((cull_ && !in_region) || band_ || (p.hasClipping() && !in_region) || !device ||
       device->devType() != QInternal::Image || to_device.type() > QTransform::TxScale ||
@@ -1860,7 +1863,8 @@ void ScenePainter::paint_text_pixels(const PaintText& t,
   const QRect area = touched_pixels(to_device.mapRect(ink)).adjusted(-2, -2, 2, 2);
   if (!formatted || !image->isDetached() || area.isEmpty() || !image->rect().contains(area) ||
       (in_region && std::none_of(cull_->begin(), cull_->end(), [&](const QRect& r) {
-         return frame_to_device_.mapRect(QRectF(r)).toRect().contains(area);
+         const QRectF on_device = frame_to_device_.mapRect(QRectF(r));
+         return on_whole_pixels(on_device) && on_device.toRect().contains(area);
        }))) {
     paint();
     return;
@@ -2089,10 +2093,9 @@ std::optional<QRgb> ScenePainter::ground_under(std::span<const Primitive> primit
 
 void ScenePainter::warm_texts(std::span<const Primitive> primitives, std::span<const Bounds> clips,
                               float scale) {
-  // Only a frame at a whole scale lays kept pixels in the region it paints, and only over a
-  // ground seen.
+  // Only over a ground seen.
   const QTransform to_device = QTransform::fromScale(scale, scale);
-  if (!text_ground_ || !whole_scale(to_device) || clips.size() != primitives.size()) return;
+  if (!text_ground_ || !uniform_scale(to_device) || clips.size() != primitives.size()) return;
   const KeptGround common = *text_ground_;
   constexpr std::uint64_t kKeptFrames = 60;  // a second of frames for the scroll to reach them
   constexpr int kMostPixels = 1 << 20;
@@ -2125,14 +2128,14 @@ void ScenePainter::warm_texts(std::span<const Primitive> primitives, std::span<c
     }
     const auto under = ground_under(primitives, clips, reaches, i, logical_area, common);
     if (!under) continue;
-    // Scaled by its pixel ratio, as the frame's device is: the painter maps px as it does there.
+    // Mapped as the frame maps px, then moved by whole device pixels: the same places within
+    // pixels to the last bit (going through px would round the move at a scale like 1.5).
     QImage image(area.size(), common.second);
     image.fill(*under);
-    image.setDevicePixelRatio(scale);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setTransform(QTransform::fromTranslate(-logical_area.left(), -logical_area.top()));
+    p.setTransform(QTransform(scale, 0, 0, scale, -area.left(), -area.top()));
     p.setOpacity(std::clamp(prim.opacity, 0.0f, 1.0f));
     paint_text(*t, p, clips[i], false);
   }
