@@ -192,9 +192,9 @@ class ScenePainter {
   std::optional<QRectF> text_ink(const PaintText& text, const TextBlock& block);
   // A ground texts' pixels were kept over, in the device's format.
   using KeptGround = std::pair<QRgb, QImage::Format>;
-  // The ground a text at `primitives[i]` whose pixels cover `area` (device pixels, one a px) is
-  // blended over, as far as the primitives before it (each with its own clip in `clips` and
-  // reaching `reaches`) tell: `common` where none reaches it.
+  // The ground a text at `primitives[i]` whose pixels cover `area` (in px) is blended over, as
+  // far as the primitives before it (each with its own clip in `clips` and reaching `reaches`)
+  // tell: `common` where none reaches it.
   std::optional<QRgb> ground_under(std::span<const Primitive> primitives,
                                    std::span<const Bounds> clips, std::span<const QRectF> reaches,
                                    std::size_t i, const QRectF& area, const KeptGround& common);
