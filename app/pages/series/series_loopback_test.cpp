@@ -256,6 +256,9 @@ TEST_F(SeriesLoopbackTest, MovingToTheGuyaCopyAndUndoing) {
       *f.db, from, std::vector{shown_series()->manifest.chapters.front().id}, true, 60));
   const auto before = reading_rows();
 
+  // The head, with the sources control in it, is its own view, told of the series by the page's
+  // render: it may be drawn a frame after the page shows the series.
+  ASSERT_TRUE(drawn_until([&] { return shows("series-sources-trigger"); }));
   window->click(window->center_of("series-sources-trigger"));
   draw();
   window->click(window->center_of("sources-find"));
