@@ -1551,7 +1551,7 @@ void Window::recompute_hover(bool from_rendered) {
     // Mid-draw: a view replayed from the last frame keeps its hitboxes' ids, and one that moved (a
     // page beside a sidebar that narrows, a scrolled list) can carry a hitbox out from under a
     // resting pointer or in under it. Nothing in it reports that at paint, as a view drawn anew
-    // does, so it is told as a pointer move tells it; a view to draw again draws in the next frame.
+    // does, so it is told as a pointer move tells it, once the content has rested.
     std::vector<HitboxId> moved;
     for (HitboxId id : hovered) {
       if (!im.hovered.contains(id)) moved.push_back(id);
@@ -1565,22 +1565,57 @@ void Window::recompute_hover(bool from_rendered) {
       last_frames = std::max(last_frames, static_cast<std::uint64_t>(h.id));
     }
     std::erase_if(moved, [&](HitboxId id) { return static_cast<std::uint64_t>(id) > last_frames; });
+    // Until then they keep their hover: told in each frame of a scroll, every card passing under
+    // the pointer was drawn again for a look it showed for a frame or two.
+    bool kept = false;
     for (std::size_t i = 0; !moved.empty() && i < im.next.hitboxes.size(); ++i) {
-      const Hitbox& h = im.next.hitboxes[i];
-      if (std::find(moved.begin(), moved.end(), h.id) == moved.end()) continue;
-      const bool now = hovered.contains(h.id);
-      if (auto watch = im.hover_watches.find(h.id); watch != im.hover_watches.end()) {
-        if (*watch->second.hovered != now) {
-          *watch->second.hovered = now;
-          im.app->defer([this, f = watch->second.f, now, alive = std::weak_ptr(im.alive)](App& a) {
-            if (!alive.expired()) (*f)(now, *this, a);
-          });
-        }
+      const HitboxId id = im.next.hitboxes[i].id;
+      if (std::find(moved.begin(), moved.end(), id) == moved.end()) continue;
+      if (im.hovered.contains(id)) {
+        hovered.insert(id);
+      } else {
+        hovered.erase(id);
       }
-      if (h.hover_styled && h.view) im.dirty_after_frame.push_back(*h.view);
+      kept = true;
     }
+    if (kept) settle_hover_later();
   }
   im.hovered = std::move(hovered);
+}
+
+namespace {
+// How long content carried under a resting pointer must rest before its hover changes.
+constexpr Duration kHoverSettle = std::chrono::milliseconds(100);
+}  // namespace
+
+void Window::settle_hover_later() {
+  auto& im = *impl_;
+  const bool waiting = im.hover_settle_at.has_value();
+  im.hover_settle_at = saturating_add(im.app->now(), kHoverSettle);
+  if (waiting) return;
+  AsyncApp cx = im.app->to_async();
+  im.hover_settle = cx.foreground().spawn(settle_hover(cx, lifetime(), this, kHoverSettle));
+}
+
+Task<void> Window::settle_hover(AsyncApp cx, std::weak_ptr<const void> alive, Window* window,
+                                Duration wait) {
+  for (;;) {
+    co_await cx.foreground().timer(wait);
+    std::optional<Duration> left;
+    static_cast<void>(cx.update([&](App& app) {
+      if (alive.expired()) return;
+      auto& im = *window->impl_;
+      if (!im.hover_settle_at) return;
+      if (app.now() < *im.hover_settle_at) {
+        left = *im.hover_settle_at - app.now();
+        return;
+      }
+      im.hover_settle_at.reset();
+      window->recompute_hover(true);
+    }));
+    if (!left) co_return;
+    wait = *left;
+  }
 }
 
 void Window::mark_hover_styled(HitboxId hitbox) {

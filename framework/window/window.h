@@ -776,6 +776,11 @@ class Window {
   void close_recorded_prepaint(ViewRecord& record);
   void close_recorded_paint(ViewRecord& record);
   void recompute_hover(bool from_rendered);
+  // Hover changes that content moving under a resting pointer brought wait until it has rested;
+  // each move pushes the rest back.
+  void settle_hover_later();
+  static Task<void> settle_hover(AsyncApp cx, std::weak_ptr<const void> alive, Window* window,
+                                 Duration wait);
   friend bool detail::run_app_action_handlers(App&, const Action&, Window&);
   void begin_action_handler() { propagate_ = false; }
   bool end_action_handler() const { return propagate_; }

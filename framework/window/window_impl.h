@@ -790,6 +790,10 @@ struct Window::Impl {
   std::unordered_set<HitboxId> hover_painted;
   std::unordered_map<HitboxId, Window::HoverWatch> hover_watches;
   bool presented_stale = false;  // hover variants changed what the scene shows since it was read
+  // While set, hitboxes that moved under or out from under the pointer keep their hover until
+  // then (`settle_hover`).
+  std::optional<Instant> hover_settle_at;
+  Task<void> hover_settle;
   WindowPhase phase = WindowPhase::Idle;
   std::vector<EntityId> dirty_after_frame;
   bool redraw_after_frame = false;

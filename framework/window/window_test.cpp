@@ -1260,8 +1260,9 @@ struct HoverCard {
 };
 
 // A replayed view moved out from under a resting pointer, or in under it, tells its hover as a
-// pointer move would: the collapse button beside a narrowing sidebar stayed lit until hovered.
-TEST(CachedViewMoves, AViewMovedUnderARestingPointerTellsItsHover) {
+// pointer move would once it has rested 100 ms: the collapse button beside a narrowing sidebar
+// stayed lit until hovered. While it keeps moving (a scroll) the hover waits.
+TEST(CachedViewMoves, AViewMovedUnderARestingPointerTellsItsHoverOnceItRests) {
   for (const bool renders : {true, false}) {
     SCOPED_TRACE(renders ? "drawn again" : "not drawn again");
     TestApp t;
@@ -1282,12 +1283,28 @@ TEST(CachedViewMoves, AViewMovedUnderARestingPointerTellsItsHover) {
         });
       });
       tw.draw();
+    };
+    auto rest = [&](int ms) {
+      tw.advance_clock(std::chrono::milliseconds(ms));
       tw.draw();
     };
     move_card(60);  // the card now starts below the pointer
+    rest(60);
+    move_card(62);  // still moving: the rest starts again
+    rest(60);
+    EXPECT_EQ(told, (std::vector<bool>{true}));
+    rest(40);
     EXPECT_EQ(told, (std::vector<bool>{true, false}));
     move_card(0);
+    rest(100);
     EXPECT_EQ(told, (std::vector<bool>{true, false, true}));
+    // A pointer move does not wait.
+    move_card(60);
+    tw.move_to({50, 21});
+    tw.draw();
+    EXPECT_EQ(told, (std::vector<bool>{true, false, true, false}));
+    rest(100);
+    EXPECT_EQ(told, (std::vector<bool>{true, false, true, false}));
   }
 }
 
