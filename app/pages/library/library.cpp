@@ -113,6 +113,12 @@ std::size_t Library::part_count(std::optional<float> page_width, fw::Context<Lib
                             vorl::components::touch_layout(app));
 }
 
+std::uint64_t Library::part_kind(fw::Context<Library>& cx) {
+  fw::App& app = cx.app();
+  if (selected_duplicates(*this, app)) return 2;
+  return prefs.get(app).view == LibraryView::List ? 1 : 0;
+}
+
 namespace {
 
 // The grid's columns and card width at a content `width`, and the cards [first, last) of the

@@ -110,6 +110,8 @@ struct Library {
   std::shared_ptr<fw::TextLook> row_title_look = std::make_shared<fw::TextLook>();
 
   std::size_t part_count(std::optional<float> width, fw::Context<Library>& cx);
+  // Duplicate groups, the list's rows or the grid's rows of cards.
+  std::uint64_t part_kind(fw::Context<Library>& cx);
   fw::AnyElement render_part(std::size_t index, std::optional<float> width, fw::Window& window,
                              fw::Context<Library>& cx);
   // Measures the titles of a part's cards or rows ahead, in the look their titles have.

@@ -8,6 +8,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +43,13 @@ template <class P>
 concept PreparedPage = SectionedPage<P> &&
     requires(P& page, std::size_t index, std::optional<float> width, fw::Context<P>& cx) {
   page.prepare_part(index, width, cx);
+};
+
+// A page whose parts come in kinds (a grid's rows of cards, a list's rows): `part_kind()` tells
+// the kind shown now. Parts of another kind get part views of their own and are measured anew.
+template <class P>
+concept KindedPage = SectionedPage<P> && requires(P& page, fw::Context<P>& cx) {
+  { page.part_kind(cx) } -> std::convertible_to<std::uint64_t>;
 };
 
 // A page whose parts read only a slice of its fields: `part_slice(index)` is what part `index`
@@ -117,6 +125,7 @@ void set_part_width(const fw::Entity<PartView<P>>& part, std::optional<float> wi
 template <class P>
 struct PartViewList {
   std::optional<fw::EntityId> page;  // whose parts `views` are
+  std::uint64_t kind = 0;            // and of which kind
   std::vector<std::optional<fw::Entity<PartView<P>>>> views;
   bool borrowed = false;
   // A sliced page's notifications, passed on to the parts whose slice changed.
@@ -129,8 +138,11 @@ template <SectionedPage P>
 LazySectionsBuilder lazy_page_sections(fw::Entity<P> page) {
   return [page](const fw::ElementId& id, std::optional<float> width, fw::Window& window,
                 fw::App& app) {
-    const std::size_t count =
-        page.update(app, [&](P& p, fw::Context<P>& cx) { return p.part_count(width, cx); });
+    std::uint64_t kind = 0;
+    const std::size_t count = page.update(app, [&](P& p, fw::Context<P>& cx) {
+      if constexpr (KindedPage<P>) kind = p.part_kind(cx);
+      return p.part_count(width, cx);
+    });
     auto list = window.with_element_state<std::shared_ptr<PartViewList<P>>>(
         fw::child_id(id, "parts"),
         [](std::optional<std::shared_ptr<PartViewList<P>>> kept, fw::Window&) {
@@ -156,10 +168,15 @@ LazySectionsBuilder lazy_page_sections(fw::Entity<P> page) {
             });
       }
     }
+    if (list->kind != kind) {
+      list->views.clear();
+      list->kind = kind;
+    }
     list->views.resize(count);
     fw::WeakEntity<P> weak = page.downgrade();
     SectionViews out;
     out.count = count;
+    out.kind = kind;
     out.view = [list, weak, width, &app](std::size_t index) {
       if (list->borrowed) fw::diag::panic("the part view list of a page was re-entered");
       list->borrowed = true;

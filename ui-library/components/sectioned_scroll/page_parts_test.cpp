@@ -217,6 +217,21 @@ TEST(PageParts, PartHeightReports) {
 namespace vorl::components {
 namespace {
 
+// The view of a window showing `page`'s parts in a scroll 250 px high with 100 px of overscan.
+template <class P>
+auto scrolled_parts(const char* id, const fw::Entity<P>& page, ScrollAreaHandle& handle) {
+  return [id, page, &handle](fw::Window& w, fw::App& app) {
+    SectionedScroll scroll(id);
+    scroll.style.width = fw::layout::percent(100);
+    scroll.style.height = fw::px(250);
+    scroll.overscan = 100;
+    return std::move(scroll)
+        .with_handle(handle)
+        .lazy_builder(lazy_page_sections(page))
+        .render(w, app);
+  };
+}
+
 // A page of thousands of parts made on demand: only the parts near the viewport get a view and
 // render, and the far placeholders are one block, so a frame never walks the whole page; the
 // scroll extent still counts every part.
@@ -224,14 +239,7 @@ TEST(PageParts, ALongPageMadeOnDemandRendersAndLaysOutOnlyWhatIsNearTheViewport)
   fw::TestApp t;
   fw::Entity<CountingPage> page = t.app().new_entity<CountingPage>(CountingPage{});
   ScrollAreaHandle handle;
-  fw::testing::TestWindow win(t, fw::Size{400, 300}, [&](fw::Window& w, fw::App& app) {
-    SectionedScroll scroll("long-sections");
-    scroll.style.width = fw::layout::percent(100);
-    scroll.style.height = fw::px(250);
-    scroll.overscan = 100;
-    return std::move(scroll).with_handle(handle).lazy_builder(lazy_page_sections(page)).render(
-        w, app);
-  });
+  fw::testing::TestWindow win(t, fw::Size{400, 300}, scrolled_parts("long-sections", page, handle));
   const auto blocks = [&] {
     std::size_t n = 0;
     for (const auto& [id, bounds] : win.window().drawn_elements()) n += id.path.size() > 0;
@@ -257,6 +265,48 @@ TEST(PageParts, ALongPageMadeOnDemandRendersAndLaysOutOnlyWhatIsNearTheViewport)
   // The parts drawn in the middle are the few in view, not the 2,500 scrolled past.
   EXPECT_LE(rendered(), 32u);
   EXPECT_LE(blocks(), drawn_at_top + 64);
+}
+
+// A page whose parts are 100 px high as cards and 40 px as rows.
+struct KindPage {
+  std::size_t kind = 0;
+  std::size_t part_count(std::optional<float>, fw::Context<KindPage>&) const { return 50; }
+  std::uint64_t part_kind(fw::Context<KindPage>&) const { return kind; }
+  fw::AnyElement render_part(std::size_t index, std::optional<float>, fw::Window&,
+                             fw::Context<KindPage>&) {
+    return fw::AnyElement(
+        fw::div()
+            .id(fw::ElementId(kind == 0 ? "card" : "row", static_cast<std::int64_t>(index)))
+            .h(fw::px(kind == 0 ? 100 : 40)));
+  }
+};
+static_assert(KindedPage<KindPage>);
+
+// Shown as rows, parts measured as cards count neither at their old heights nor in the mean the
+// unmeasured ones count at: the rows drawn ahead would otherwise be drawn in boxes of a card's
+// height, never fit and be drawn again in the frame that shows them.
+TEST(PageParts, PartsOfAnotherKindAreMeasuredAnew) {
+  fw::TestApp t;
+  fw::Entity<KindPage> page = t.app().new_entity<KindPage>(KindPage{});
+  ScrollAreaHandle handle;
+  fw::testing::TestWindow win(t, fw::Size{400, 300}, scrolled_parts("kind-sections", page, handle));
+  const auto scroll_to = [&](float y) {
+    handle.scroll_handle().set_offset({0, -y});
+    win.refresh();
+    ASSERT_TRUE(vorl::testing::frames_until_quiescent(win));
+  };
+  ASSERT_TRUE(vorl::testing::frames_until_quiescent(win));
+  // Cards 0 to 30 measured on the way down and back.
+  for (float y = 0; y <= 3000; y += 200) scroll_to(y);
+  scroll_to(0);
+  EXPECT_FLOAT_EQ(handle.scroll_handle().max_offset().height, 50 * 100.0f - 250);
+  page.update(t.app(), [](KindPage& p, fw::Context<KindPage>& cx) {
+    p.kind = 1;
+    cx.notify();
+  });
+  ASSERT_TRUE(vorl::testing::frames_until_quiescent(win));
+  EXPECT_FLOAT_EQ(handle.scroll_handle().max_offset().height, 50 * 40.0f - 250);
+  EXPECT_TRUE(win.find(fw::ElementId("row", 1)).has_value());
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ struct PageState {
   std::vector<SectionSlot> slots;
   // The sections' measured heights, beside the slots: the frame's passes read these alone.
   std::vector<std::optional<float>> heights;
+  std::uint64_t kind = 0;       // of the sections measured
   bool heights_changed = true;  // since the mean below was taken
   std::optional<float> mean;    // of the heights measured above zero
   CountedLayout counted;
@@ -406,6 +407,14 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     auto& slots = state->slots;
     auto& heights = state->heights;
     const std::size_t n = sections.count;
+    if (sections.kind != state->kind) {
+      state->kind = sections.kind;
+      for (auto& h : heights) h.reset();
+      state->known_heights.clear();
+      state->known_height.reset();
+      ++state->known_version;
+      state->heights_changed = true;
+    }
     if (slots.size() != n) {
       for (std::size_t i = n; i < slots.size(); ++i) {
         if (slots[i].focus) state->focus_slots.erase(slots[i].focus->id());

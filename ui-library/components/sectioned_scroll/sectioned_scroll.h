@@ -41,6 +41,9 @@ struct SectionViews {
   // Readies section `i` for being built soon (measures its texts ahead); may be empty. Asked for
   // in idle time, for the sections just past the overscan in the direction of the scroll.
   std::function<void(std::size_t, fw::App&)> prepare;
+  // The kind of sections: when it changes (a page shown as a list instead of a grid), the
+  // heights measured of the other kind no longer count, not even as an estimate.
+  std::uint64_t kind = 0;
 };
 using LazySectionsBuilder = std::function<SectionViews(
     const fw::ElementId& id, std::optional<float> width, fw::Window&, fw::App&)>;
