@@ -218,9 +218,12 @@ namespace vorl::components {
 namespace {
 
 // The view of a window showing `page`'s parts in a scroll 250 px high with 100 px of overscan.
+// While `*shown` is false (when given) the window shows nothing.
 template <class P>
-auto scrolled_parts(const char* id, const fw::Entity<P>& page, ScrollAreaHandle& handle) {
-  return [id, page, &handle](fw::Window& w, fw::App& app) {
+auto scrolled_parts(const char* id, const fw::Entity<P>& page, ScrollAreaHandle& handle,
+                    const bool* shown = nullptr) {
+  return [id, page, &handle, shown](fw::Window& w, fw::App& app) {
+    if (shown && !*shown) return fw::AnyElement(fw::div());
     SectionedScroll scroll(id);
     scroll.style.width = fw::layout::percent(100);
     scroll.style.height = fw::px(250);
@@ -289,7 +292,9 @@ TEST(PageParts, PartsOfAnotherKindAreMeasuredAnew) {
   fw::TestApp t;
   fw::Entity<KindPage> page = t.app().new_entity<KindPage>(KindPage{});
   ScrollAreaHandle handle;
-  fw::testing::TestWindow win(t, fw::Size{400, 300}, scrolled_parts("kind-sections", page, handle));
+  bool shown = true;
+  fw::testing::TestWindow win(t, fw::Size{400, 300},
+                              scrolled_parts("kind-sections", page, handle, &shown));
   const auto scroll_to = [&](float y) {
     handle.scroll_handle().set_offset({0, -y});
     win.refresh();
@@ -307,6 +312,13 @@ TEST(PageParts, PartsOfAnotherKindAreMeasuredAnew) {
   ASSERT_TRUE(vorl::testing::frames_until_quiescent(win));
   EXPECT_FLOAT_EQ(handle.scroll_handle().max_offset().height, 50 * 40.0f - 250);
   EXPECT_TRUE(win.find(fw::ElementId("row", 1)).has_value());
+  // Shown again, the first frame counts the rows at the height last measured of them.
+  shown = false;
+  win.refresh();
+  shown = true;
+  win.window().refresh();
+  win.window().draw(t.app());
+  EXPECT_FLOAT_EQ(handle.scroll_handle().max_offset().height, 50 * 40.0f - 250);
 }
 
 }  // namespace

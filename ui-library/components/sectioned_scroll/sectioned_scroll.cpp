@@ -276,6 +276,7 @@ struct KnownLayout {
   float width = 0;
   std::optional<float> section_height;
   std::vector<float> leading_heights;
+  std::uint64_t kind = 0;  // of the sections measured
 };
 struct KnownLayouts {
   std::vector<KnownLayout> list;  // the latest last
@@ -313,7 +314,7 @@ std::size_t leading_sections(const std::vector<std::optional<float>>& heights,
 // allocates nothing.
 void keep_layout(const fw::Window& window, const fw::ElementId& id, float width,
                  std::optional<float> section_height,
-                 const std::vector<std::optional<float>>& slots, fw::App& app) {
+                 const std::vector<std::optional<float>>& slots, std::uint64_t kind, fw::App& app) {
   const std::size_t leading =
       leading_sections(slots, static_cast<float>(window.viewport_size().height));
   const auto same_leading = [&](const std::vector<float>& kept) {
@@ -326,7 +327,8 @@ void keep_layout(const fw::Window& window, const fw::ElementId& id, float width,
       list, [&](const KnownLayout& k) { return k.window == &window && k.id == id; });
   if (same != list.end()) {
     if (same->viewport == window.viewport_size() && same->width == width &&
-        same->section_height == section_height && same_leading(same->leading_heights)) {
+        same->section_height == section_height && same->kind == kind &&
+        same_leading(same->leading_heights)) {
       return;
     }
     list.erase(same);
@@ -335,8 +337,8 @@ void keep_layout(const fw::Window& window, const fw::ElementId& id, float width,
   heights.reserve(leading);
   for (std::size_t i = 0; i < leading; ++i) heights.push_back(*slots[i]);
   if (list.size() >= kKnownLayouts) list.erase(list.begin());
-  list.push_back(
-      KnownLayout{&window, id, window.viewport_size(), width, section_height, std::move(heights)});
+  list.push_back(KnownLayout{&window, id, window.viewport_size(), width, section_height,
+                             std::move(heights), kind});
 }
 
 void report_content_width(const std::shared_ptr<PageState>& state, fw::EntityId host,
@@ -378,6 +380,7 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
         state->width = known->width;
         state->known_height = known->section_height;
         state->known_heights = known->leading_heights;
+        state->kind = known->kind;
         ++state->known_version;
       }
     }
@@ -463,7 +466,9 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
         ++state->known_version;
       }
       state->known_height.reset();
-      if (state->width) keep_layout(window, p.id, *state->width, estimate, heights, app);
+      if (state->width) {
+        keep_layout(window, p.id, *state->width, estimate, heights, state->kind, app);
+      }
     }
     const std::optional<float> first_estimate =
         state->known_height ? state->known_height : p.estimate;
