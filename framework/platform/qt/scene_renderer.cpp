@@ -2094,8 +2094,9 @@ std::optional<QRgb> ScenePainter::ground_under(std::span<const Primitive> primit
 void ScenePainter::warm_texts(std::span<const Primitive> primitives, std::span<const Bounds> clips,
                               float scale) {
   // Only over a ground seen.
+  if (!text_ground_ || !(scale > 0) || clips.size() != primitives.size()) return;
   const QTransform to_device = QTransform::fromScale(scale, scale);
-  if (!text_ground_ || !uniform_scale(to_device) || clips.size() != primitives.size()) return;
+  const QTransform from_device = to_device.inverted();
   const KeptGround common = *text_ground_;
   constexpr std::uint64_t kKeptFrames = 60;  // a second of frames for the scroll to reach them
   constexpr int kMostPixels = 1 << 20;
@@ -2115,7 +2116,7 @@ void ScenePainter::warm_texts(std::span<const Primitive> primitives, std::span<c
     // As the frame finds it: the glyphs' device pixels and two of ground all round.
     const QRect area = touched_pixels(to_device.mapRect(*ink)).adjusted(-2, -2, 2, 2);
     if (area.width() * area.height() > kMostPixels) continue;
-    const QRectF logical_area = to_device.inverted().mapRect(QRectF(area));
+    const QRectF logical_area = from_device.mapRect(QRectF(area));
     if (reaches.empty()) {
       // Texts by their glyphs' boxes; each with a pixel for the anti-aliased edge.
       reaches.reserve(primitives.size());
