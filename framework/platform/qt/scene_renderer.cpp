@@ -539,16 +539,38 @@ template <class V, class K, class H>
 V* ScenePainter::Cache<V, K, H>::find(const K& key) {
   const auto it = entries.find(key);
   if (it == entries.end()) return nullptr;
-  it->second.used = std::max(it->second.used, frame + ahead);
+  std::uint64_t& used = slots[it->second.slot].used;
+  used = std::max(used, frame + ahead);
   return &it->second.value;
 }
 
 template <class V, class K, class H>
 V& ScenePainter::Cache<V, K, H>::put(const K& key, V value) {
-  Entry& entry = entries[key];
-  entry.value = std::move(value);
-  entry.used = frame + ahead;
-  return entry.value;
+  auto [it, made] = entries.try_emplace(key);
+  if (made) {
+    it->second.slot = static_cast<std::uint32_t>(slots.size());
+    slots.push_back(Slot{0, &*it});
+  }
+  it->second.value = std::move(value);
+  slots[it->second.slot].used = frame + ahead;
+  return it->second.value;
+}
+
+template <class V, class K, class H>
+void ScenePainter::Cache<V, K, H>::end_frame() {
+  for (std::size_t i = 0; i < slots.size();) {
+    if (slots[i].used >= frame) {
+      ++i;
+      continue;
+    }
+    // The last slot takes its place, and is looked at next.
+    const auto gone = entries.find(slots[i].entry->first);
+    slots[i] = slots.back();
+    slots[i].entry->second.slot = static_cast<std::uint32_t>(i);
+    slots.pop_back();
+    entries.erase(gone);
+  }
+  ++frame;
 }
 
 QRegion region_of(std::span<const Bounds> bounds) {

@@ -200,6 +200,23 @@ TEST_F(Render, ShadowMasksAreBlurredOnceAndKeptWhileDrawn) {
   EXPECT_EQ(renderer.caches().shadow_masks, 1u);
 }
 
+// Each frame keeps the masks it drew and lets go of those it did not, however they came and went
+// before: a mask let go makes room for the others without losing what they were last drawn in.
+TEST_F(Render, ShadowMasksGoTheFrameAfterTheirLastDraw) {
+  const auto shadow = [](float width) {
+    return prim(
+        PaintShadow{{{10, 10}, {width, 20}}, {}, BoxShadow{{0, 2}, 4, 0, rgba(0x00000080)}});
+  };
+  const std::vector<std::vector<float>> frames = {{10, 20, 30, 40, 50}, {20, 40}, {20, 60}, {60},
+                                                  {10, 20, 60, 70},     {70, 10}, {}};
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    Scene scene;
+    for (float width : frames[f]) scene.primitives.push_back(shadow(width));
+    render(scene, {100, 60});
+    EXPECT_EQ(renderer.caches().shadow_masks, frames[f].size()) << "frame " << f;
+  }
+}
+
 TEST_F(Render, AScaledShadowShrinksAboutItsBox) {
   Scene scene;
   PaintShadow s{{{20, 20}, {40, 30}}, {6, 6, 6, 6}, BoxShadow{{0, 4}, 12, 0, rgba(0x000000aa)}};

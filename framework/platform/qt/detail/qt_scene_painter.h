@@ -274,22 +274,28 @@ class ScenePainter {
   // last frame that used it; a frame's end lets go of the rest. One table kept from frame to
   // frame: two that an entry moved between as it was used, the one being filled made afresh each
   // frame, took a hash, an unlink and a link for every entry and grew their buckets again.
+  // The frames that used the entries lie side by side, apart from the table: the frame's end reads
+  // those alone. Passing over the table's nodes, spread over the heap, cost a memory miss each:
+  // a third of a millisecond a frame for the glyph runs of a page of cards.
   template <class V, class K = std::string, class H = std::hash<K>>
   struct Cache {
     struct Entry {
       V value;
-      std::uint64_t used = 0;
+      std::uint32_t slot = 0;  // in `slots`
     };
-    std::unordered_map<K, Entry, H> entries;
+    using Map = std::unordered_map<K, Entry, H>;
+    struct Slot {
+      std::uint64_t used = 0;
+      typename Map::value_type* entry = nullptr;  // stays put when the table grows
+    };
+    Map entries;
+    std::vector<Slot> slots;
     std::uint64_t frame = 1;
     // Frames past this one that what is found or put now stays unused: made for frames to come.
     std::uint64_t ahead = 0;
     V* find(const K& key);
     V& put(const K& key, V value);
-    void end_frame() {
-      std::erase_if(entries, [&](const auto& kv) { return kv.second.used < frame; });
-      ++frame;
-    }
+    void end_frame();
     std::size_t size() const { return entries.size(); }
   };
 
