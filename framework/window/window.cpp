@@ -250,9 +250,11 @@ Window::Window(App& app, WindowOptions options)
   impl_->weak_app = app.weak_from_this();
   impl_->notifications = app.observe_notifications([this](EntityId id, App&) {
     if (impl_->view_parent.contains(id)) mark_dirty_chain(id);
-    auto found = impl_->dependents.find(id);
-    if (found != impl_->dependents.end()) {
-      for (EntityId view : found->second) mark_dirty_chain(view);
+    const auto& dependents = impl_->dependents;
+    for (auto at =
+             std::lower_bound(dependents.begin(), dependents.end(), std::pair(id, EntityId{}));
+         at != dependents.end() && at->first == id; ++at) {
+      mark_dirty_chain(at->second);
     }
     // A view drawn ahead that renders from it is drawn anew when it comes into reach.
     if (auto ahead = impl_->ahead_watch.find(id); ahead != impl_->ahead_watch.end()) {
@@ -551,9 +553,7 @@ void Window::draw(App& app) {
   im.accessibility_tree_built = false;
 
   im.view_parent.clear();
-  // The lists of entities read again keep their entries and storage: a steady frame allocates
-  // none of them; those no view reads any more go.
-  for (auto& [entity, views] : im.dependents) views.clear();
+  im.dependents.clear();
   for (const auto& [view, parent] : im.rendered.views) {
     im.view_parent[view] = parent;
     auto deps = im.view_deps.find(view);
@@ -561,9 +561,9 @@ void Window::draw(App& app) {
     auto& list = deps->second;
     std::sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
-    for (EntityId entity : list) im.dependents[entity].push_back(view);
+    for (EntityId entity : list) im.dependents.emplace_back(entity, view);
   }
-  std::erase_if(im.dependents, [](const auto& entry) { return entry.second.empty(); });
+  std::sort(im.dependents.begin(), im.dependents.end());
   std::erase_if(im.focus_readers, [&](EntityId view) { return !im.view_parent.contains(view); });
   im.dirty.clear();
   im.dirty_within.clear();

@@ -773,7 +773,10 @@ struct Window::Impl {
   // Entities each view depends on; a list (deduplicated after each frame) so that re-rendering
   // a view and depending on the same entities again allocates nothing.
   std::unordered_map<EntityId, std::vector<EntityId>> view_deps;
-  std::unordered_map<EntityId, std::vector<EntityId>> dependents;
+  // The views of the last frame that depend on each entity, as (entity, view) by entity: remade
+  // each frame in one list, where a table of lists cost a pass over its scattered nodes to
+  // empty them and another to drop the empty ones.
+  std::vector<std::pair<EntityId, EntityId>> dependents;
   std::unordered_map<EntityId, std::optional<EntityId>> view_parent;
   std::unordered_map<EntityId, std::uint64_t> render_counts;
   // Views that read the focus when they last rendered; or a read outside every view.
