@@ -255,11 +255,13 @@ struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
     auto self = shared_from_this();
     try {
       for (;;) {
-        auto session = std::make_shared<Session>(asio::make_strand(io), tls);
+        // Asked before the connection's objects are made: the destructor then knows that this
+        // runs on another thread, and waits for it instead of closing the acceptor under it.
         {
           std::lock_guard lock(mutex);
           if (!may_run()) co_return;
         }
+        auto session = std::make_shared<Session>(asio::make_strand(io), tls);
         co_await acceptor.async_accept(session->stream.lowest_layer(), asio::use_awaitable);
         std::uint64_t id = 0;
         {
