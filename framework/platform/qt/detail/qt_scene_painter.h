@@ -273,10 +273,10 @@ class ScenePainter {
   // What the last frame used and what this one has used so far, each entry marked with the
   // last frame that used it; a frame's end lets go of the rest. One table kept from frame to
   // frame: two that an entry moved between as it was used, the one being filled made afresh each
-  // frame, took a hash, an unlink and a link for every entry and grew their buckets again.
-  // The frames that used the entries lie side by side, apart from the table: the frame's end reads
-  // those alone. Passing over the table's nodes, spread over the heap, cost a memory miss each:
-  // a third of a millisecond a frame for the glyph runs of a page of cards.
+  // frame, took a hash, an unlink and a link for every entry and grew their buckets again. The
+  // marks lie side by side in `slots`, and the frame's end reads those alone: passing over the
+  // table's nodes, spread over the heap, cost a memory miss each (a third of a millisecond a
+  // frame for the glyph runs of a page of cards).
   template <class V, class K = std::string, class H = std::hash<K>>
   struct Cache {
     struct Entry {
