@@ -50,6 +50,7 @@
 #include "bench/offscreen_app.h"
 #include "bench/thread_cpu.h"
 #include "framework/accessibility/accessibility.h"
+#include "framework/asset/asset_cache.h"
 #include "framework/asset/testing/test_pictures.h"
 #include "src/storage/database.h"
 #include "src/storage/shelves.h"
@@ -337,6 +338,8 @@ struct PageBench {
     last_draw_ms = ms_since(began);
     const auto painted = Clock::now();
     off.present(*window);
+    // The pictures the new frame no longer draws go, as after each frame the program draws.
+    off.app->update([](fw::App& a) { fw::release_unused_assets(a); });
     last_paint_ms = ms_since(painted);
   }
   // Draws until nothing is left to draw for 300 ms, for at most `limit`.

@@ -354,6 +354,15 @@ std::optional<fw::AssetResult<LoadedPicture>> load_sized(const ImageOrigin& orig
   return answer;
 }
 
+// `picture` of `loaded`, holding the load: the cache keeps a load while a scene draws its
+// picture, and the view rendering again finds it there instead of decoding it again.
+std::shared_ptr<const fw::RenderImage> of_load(
+    const std::shared_ptr<const LoadedPicture>& loaded,
+    const std::shared_ptr<const fw::RenderImage>& picture) {
+  if (!picture) return nullptr;
+  return std::shared_ptr<const fw::RenderImage>(loaded, picture.get());
+}
+
 }  // namespace
 
 std::optional<fw::AssetResult<fw::RenderImage>> load_image_asset(const ImageOrigin& origin,
@@ -362,7 +371,7 @@ std::optional<fw::AssetResult<fw::RenderImage>> load_image_asset(const ImageOrig
   auto answer = load_sized(origin, width, height, std::nullopt, window, app);
   if (!answer) return std::nullopt;
   if (!answer->has_value()) return std::unexpected(answer->error());
-  return (**answer)->image;
+  return of_load(**answer, (**answer)->image);
 }
 
 std::optional<fw::AssetResult<fw::RenderImage>> load_drawn_image(const ImageOrigin& origin,
@@ -376,17 +385,18 @@ std::optional<fw::AssetResult<fw::RenderImage>> load_drawn_image(const ImageOrig
   auto answer = load_sized(origin, width, height, box, window, app);
   if (!answer) return std::nullopt;
   if (!answer->has_value()) return std::unexpected(answer->error());
-  const LoadedPicture& loaded = ***answer;
-  if (loaded.fitted && loaded.box == box) return loaded.fitted;
+  const std::shared_ptr<const LoadedPicture>& held = **answer;
+  const LoadedPicture& loaded = *held;
+  if (loaded.fitted && loaded.box == box) return of_load(held, loaded.fitted);
   if (fw::made_for(*loaded.image, box) || fw::fit_enlarges(*loaded.image, box)) {
-    return loaded.image;
+    return of_load(held, loaded.image);
   }
   // Another box asked first: this one's picture is made from the shared one, which shows
   // meanwhile.
   if (auto made = fw::use_fitted_picture(window, app, loaded.image, box); made && *made) {
     return *made;
   }
-  return loaded.image;
+  return of_load(held, loaded.image);
 }
 
 namespace {

@@ -93,6 +93,10 @@ struct TwoBoxes {
   }
 };
 
+struct Blank {
+  fw::AnyElement render(fw::Window&, fw::Context<Blank>&) { return fw::AnyElement(fw::div()); }
+};
+
 TEST_F(ImageLoader, ABoxGetsAPictureMadeForItTheFirstAskedWithTheLoad) {
   fw::Window window(t.app(), fw::WindowOptions{{200, 200}});
   auto root = t.app().new_entity<TwoBoxes>(TwoBoxes{});
@@ -116,6 +120,41 @@ TEST_F(ImageLoader, ABoxGetsAPictureMadeForItTheFirstAskedWithTheLoad) {
   EXPECT_EQ(boxes().second->value()->height, 62u);
   EXPECT_EQ(fetches, 1);
   EXPECT_EQ(image_cache_state(t.app()).sized.size(), 1u);
+}
+
+// The sweep after a frame keeps a load whose picture something still draws: the view rendering
+// again finds it at once instead of waiting for it to be decoded again. Once nothing holds the
+// picture, the load goes.
+TEST_F(ImageLoader, ALoadWhosePictureIsStillDrawnOutlivesTheSweep) {
+  fw::Window window(t.app(), fw::WindowOptions{{200, 200}});
+  auto root = t.app().new_entity<TwoBoxes>(TwoBoxes{});
+  window.set_root(fw::AnyView(root));
+  const auto draw = [&] {
+    t.update([&](fw::App& app) {
+      window.refresh();
+      window.draw(app);
+    });
+  };
+  const auto sweep = [&] {
+    return t.update([](fw::App& app) { return fw::release_unused_assets(app); });
+  };
+  const auto shown = [&] {
+    const auto& first = root.read(t.app()).first;
+    return first && *first;
+  };
+  draw();
+  t.run_until_parked();
+  draw();
+  ASSERT_TRUE(shown());
+  sweep();
+  draw();
+  EXPECT_TRUE(shown());
+  t.update([&](fw::App& app) {
+    window.set_root(fw::AnyView(app.new_entity<Blank>(Blank{})));
+    root.update(app, [](TwoBoxes& b, auto&) { b = TwoBoxes{}; });
+  });
+  draw();
+  EXPECT_GT(sweep(), 0u);
 }
 
 TEST_F(ImageLoader, JpegsAreMadeSmallerOnlyToTheSizeThatCoversTheirKey) {
