@@ -1,6 +1,7 @@
 #include "framework/platform/thread_pool.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -68,6 +69,21 @@ TEST(ThreadPool, EveryPostRunsWhateverTheBurstsAndPosters) {
     ASSERT_TRUE(tally.reaches(posted)) << "burst " << burst;
     if (burst % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+// Pinned to one core, the process may use one, whatever the machine has.
+TEST(ThreadPool, UsableCoresFollowTheAffinityMask) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &before)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const std::size_t pinned = usable_cores();
+  sched_setaffinity(0, sizeof before, &before);
+  EXPECT_EQ(pinned, 1u);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 
 std::size_t pool_size(std::size_t asked) {
   if (asked != 0) return asked;
-  return std::max<std::size_t>(2, std::thread::hardware_concurrency());
+  return std::max<std::size_t>(2, usable_cores());
 }
 
 class QtDispatcher final : public Dispatcher {

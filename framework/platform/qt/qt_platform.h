@@ -13,7 +13,7 @@ namespace fw::platform {
 
 struct QtPlatformOptions {
   std::vector<std::string> args = {"velpra"};  // argv for Qt, the program name first
-  std::size_t background_threads = 0;          // 0: one per core, at least 2
+  std::size_t background_threads = 0;          // 0: one per usable core, at least 2
 };
 
 // Builds the Qt platform. Call on the process's main thread; it becomes the UI thread.
