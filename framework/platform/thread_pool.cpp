@@ -2,13 +2,32 @@
 
 #include <fmt/core.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <thread>
 
 #include "framework/diag/thread_name.h"
 
 namespace fw::platform {
+
+namespace {
+
+// The usual background level (Android's, for one): a thread at nice 10 gets about a tenth of what
+// a thread at 0 gets of a core both want.
+constexpr int kBackgroundNiceness = 10;
+
+void lower_current_thread(ThreadPriority priority) {
+  if (priority != ThreadPriority::Background) return;
+  // Linux keeps a niceness per thread; who 0 is the calling thread. Lowering needs no right, and
+  // where it fails the thread simply keeps its priority.
+  errno = 0;
+  const int now = getpriority(PRIO_PROCESS, 0);
+  if (errno == 0) setpriority(PRIO_PROCESS, 0, std::min(19, now + kBackgroundNiceness));
+}
+
+}  // namespace
 
 std::size_t usable_cores() {
   cpu_set_t set;
@@ -19,11 +38,12 @@ std::size_t usable_cores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-ThreadPool::ThreadPool(std::size_t threads, std::string name) {
+ThreadPool::ThreadPool(std::size_t threads, std::string name, ThreadPriority priority) {
   threads_.reserve(threads);
   for (std::size_t i = 0; i < threads; ++i) {
-    threads_.emplace_back([this, name = fmt::format("{}-{}", name, i)] {
+    threads_.emplace_back([this, priority, name = fmt::format("{}-{}", name, i)] {
       diag::set_current_thread_name(name);
+      lower_current_thread(priority);
       work_loop();
     });
   }

@@ -14,6 +14,11 @@
 
 namespace fw::platform {
 
+// How a pool's threads share the cores with the rest of the process. Background threads yield to
+// threads of normal priority (the UI thread's frames) whenever both want a core, and otherwise run
+// at full speed.
+enum class ThreadPriority { Normal, Background };
+
 // The cores this process may run on: fewer than the machine has under an affinity mask (a
 // container, taskset), at least 1.
 std::size_t usable_cores();
@@ -24,7 +29,8 @@ std::size_t usable_cores();
 // takes work and leaves more wakes the next, so a burst of posts costs the poster one wake.
 class ThreadPool {
  public:
-  ThreadPool(std::size_t threads, std::string name);
+  ThreadPool(std::size_t threads, std::string name,
+             ThreadPriority priority = ThreadPriority::Normal);
   ~ThreadPool() { shutdown(); }
   void shutdown();
   ThreadPool(const ThreadPool&) = delete;

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace fw::platform {
 namespace {
@@ -69,6 +74,36 @@ TEST(ThreadPool, EveryPostRunsWhateverTheBurstsAndPosters) {
     ASSERT_TRUE(tally.reaches(posted)) << "burst " << burst;
     if (burst % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+// A background pool's threads run below the thread that made the pool, a normal pool's at its
+// level.
+TEST(ThreadPool, BackgroundThreadsRunBelowTheirMaker) {
+  errno = 0;
+  const int maker = getpriority(PRIO_PROCESS, 0);
+  ASSERT_EQ(errno, 0);
+  for (const auto [priority, expected] :
+       {std::pair{ThreadPriority::Normal, maker},
+        std::pair{ThreadPriority::Background, std::min(19, maker + 10)}}) {
+    ThreadPool pool(2, "pool-test", priority);
+    std::mutex mutex;
+    std::vector<int> seen;
+    Tally tally;
+    for (int i = 0; i < 2; ++i) {
+      pool.post([&] {
+        {
+          std::lock_guard lock(mutex);
+          seen.push_back(getpriority(PRIO_PROCESS, 0));
+        }
+        tally.add();
+        tally.reaches(2);  // both threads take one
+      });
+    }
+    ASSERT_TRUE(tally.reaches(2));
+    pool.shutdown();
+    EXPECT_EQ(seen, (std::vector<int>{expected, expected}));
+  }
+  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), maker);
 }
 
 // Pinned to one core, the process may use one, whatever the machine has.

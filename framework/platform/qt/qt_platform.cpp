@@ -27,7 +27,8 @@ class QtDispatcher final : public Dispatcher {
  public:
   explicit QtDispatcher(std::size_t background_threads)
       : receiver_(std::make_unique<QObject>()),
-        pool_(pool_size(background_threads), "background"),
+        // Below the UI thread, so that decoding covers or a page never delays a frame.
+        pool_(pool_size(background_threads), "background", ThreadPriority::Background),
         timers_("timers"),
         main_thread_(std::this_thread::get_id()) {
     // The loop says when it is about to wait: nothing posted or received is left to handle.
