@@ -252,8 +252,9 @@ struct PageBench {
   }
 
   // The window opened at "/library" with nothing of the library read yet, drawn until a painted
-  // frame shows the first screen's cards: the time in all, and the UI thread's part of it (the
-  // window's set-up and every frame drawn meanwhile; the rest is waiting for the database).
+  // frame shows the first screen's cards, each frame drawn when the program would draw it: the
+  // time in all, and the UI thread's part of it (the window's set-up and every frame drawn
+  // meanwhile; the rest is waiting for the database).
   // `open_read_ms` is when a frame first began with the library's rows there (the database read
   // ended before it), `open_page_ui_ms` the UI thread's part from that frame on: the page's own
   // work over the rows (filter, order, tab counts, parts, layout and paint of what shows), and
@@ -297,7 +298,7 @@ struct PageBench {
         });
       }
       if (shown_series(*window) >= 8) break;
-      pump_until(step + std::chrono::milliseconds(16));
+      (void)off.wait_for_frame(*window, std::chrono::milliseconds(300));
     }
     open_ms = ms_since(began);
   }

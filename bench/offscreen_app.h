@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -62,6 +63,17 @@ struct OffscreenApp {
     last_moved = presented.moves_pixels();
     QPainter p(&backing);
     presented.paint(renderer->painter(), w.scene(), p);
+  }
+
+  // Runs the loop until `w` asks for a frame (for at most `limit`), then until Qt's update request
+  // would fire, 5 ms after the ask (X11 gives no frame clock): the frame comes when the program
+  // would draw it, and an animation does not draw frame after frame with no gap. Whether `w`
+  // asked.
+  bool wait_for_frame(const fw::Window& w, std::chrono::milliseconds limit) {
+    platform->run_until([&] { return w.needs_draw(); }, app->now() + limit);
+    if (!w.needs_draw()) return false;
+    platform->run_until([] { return false; }, app->now() + std::chrono::milliseconds(5));
+    return true;
   }
 
   // Has the painter make ready what `w` draws ahead, as the program's window does.

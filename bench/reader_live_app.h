@@ -249,15 +249,8 @@ struct LiveReader {
             thread_preemptions() - preempted_began, thread_blocks() - blocked_began};
     return ms_of(released - began);
   }
-  // Waits up to `limit` for something to draw; whether there is. As in the program, the frame
-  // comes when Qt's update request fires, 5 ms after the window asked (X11 gives no frame clock),
-  // the loop running meanwhile: an animation does not draw frame after frame with no gap.
-  bool wait(std::chrono::milliseconds limit) {
-    off.platform->run_until([&] { return window->needs_draw(); }, off.app->now() + limit);
-    if (!window->needs_draw()) return false;
-    off.platform->run_until([] { return false; }, off.app->now() + std::chrono::milliseconds(5));
-    return true;
-  }
+  // Waits up to `limit` for something to draw, as the program does; whether there is.
+  bool wait(std::chrono::milliseconds limit) { return off.wait_for_frame(*window, limit); }
   // Frames whenever there is something to draw, for `span` of real time; their lengths.
   std::vector<double> run_for(std::chrono::milliseconds span) {
     std::vector<double> lengths;
