@@ -151,6 +151,8 @@ struct TableBenchPage {
     win.emplace(t, fw::Size{1180, 760}, [this](fw::Window&, fw::App&) -> fw::AnyElement {
       return fw::AnyElement(fw::div().id("root").size_full().child(build()));
     });
+    // The program's windows keep no copy of each element's style: only tests read them.
+    win->window().set_recording_styles(false);
     for (int i = 0; i < 4; ++i) win->draw();
   }
   ~TableBenchPage() { reset_table_caches(); }
