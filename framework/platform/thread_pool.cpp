@@ -1,7 +1,6 @@
 #include "framework/platform/thread_pool.h"
 
 #include <fmt/core.h>
-#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -28,15 +27,6 @@ void lower_current_thread(ThreadPriority priority) {
 }
 
 }  // namespace
-
-std::size_t usable_cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    if (const int n = CPU_COUNT(&set); n > 0) return static_cast<std::size_t>(n);
-  }
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 ThreadPool::ThreadPool(std::size_t threads, std::string name, ThreadPriority priority) {
   threads_.reserve(threads);

@@ -19,10 +19,6 @@ namespace fw::platform {
 // at full speed.
 enum class ThreadPriority { Normal, Background };
 
-// The cores this process may run on: fewer than the machine has under an affinity mask (a
-// container, taskset), at least 1.
-std::size_t usable_cores();
-
 // A fixed set of named worker threads taking work from one FIFO queue. shutdown() (and the
 // destructor) lets the running work finish, drops the work not started and joins the threads; later
 // posts are dropped. A post wakes a sleeping thread only when none is waking already; a thread that

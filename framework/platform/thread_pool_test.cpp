@@ -1,7 +1,6 @@
 #include "framework/platform/thread_pool.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -82,7 +81,7 @@ TEST(ThreadPool, BackgroundThreadsRunBelowTheirMaker) {
   errno = 0;
   const int maker = getpriority(PRIO_PROCESS, 0);
   ASSERT_EQ(errno, 0);
-  for (const auto [priority, expected] :
+  for (const auto& [priority, expected] :
        {std::pair{ThreadPriority::Normal, maker},
         std::pair{ThreadPriority::Background, std::min(19, maker + 10)}}) {
     ThreadPool pool(2, "pool-test", priority);
@@ -104,21 +103,6 @@ TEST(ThreadPool, BackgroundThreadsRunBelowTheirMaker) {
     EXPECT_EQ(seen, (std::vector<int>{expected, expected}));
   }
   EXPECT_EQ(getpriority(PRIO_PROCESS, 0), maker);
-}
-
-// Pinned to one core, the process may use one, whatever the machine has.
-TEST(ThreadPool, UsableCoresFollowTheAffinityMask) {
-  cpu_set_t before;
-  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
-  int first = 0;
-  while (!CPU_ISSET(first, &before)) ++first;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(first, &one);
-  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-  const std::size_t pinned = usable_cores();
-  sched_setaffinity(0, sizeof before, &before);
-  EXPECT_EQ(pinned, 1u);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/threads/cores.h"
 #include "src/storage/connection_cache.h"
 #include "src/storage/links/linked_history.h"
 #include "src/storage/row_readers.h"
@@ -306,10 +307,12 @@ class RecordDecoders {
 constexpr std::size_t kEntriesForHelpers = 512;
 constexpr unsigned kMostHelpers = 3;
 
+// One core fewer than the process may use, as the reading thread has one: under an affinity mask
+// (a container, taskset) more would only take turns on the same cores.
 unsigned decoding_helpers(std::size_t entries) {
   if (entries < kEntriesForHelpers) return 0;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::min(kMostHelpers, cores > 1 ? cores - 1 : 0u);
+  const std::size_t cores = threads::usable_cores();
+  return static_cast<unsigned>(std::min<std::size_t>(kMostHelpers, cores - 1));
 }
 
 // Every row of another table keyed by series, for the page's series it holds: `read(row, at)`

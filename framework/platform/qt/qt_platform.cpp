@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/threads/cores.h"
 #include "framework/platform/thread_pool.h"
 
 namespace fw::platform {
@@ -20,7 +21,7 @@ namespace {
 
 std::size_t pool_size(std::size_t asked) {
   if (asked != 0) return asked;
-  return std::max<std::size_t>(2, usable_cores());
+  return std::max<std::size_t>(2, velpra::threads::usable_cores());
 }
 
 class QtDispatcher final : public Dispatcher {

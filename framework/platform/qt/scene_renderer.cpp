@@ -22,11 +22,11 @@
 #include <immintrin.h>
 #endif
 
+#include "base/threads/cores.h"
 #include "framework/asset/svg_document.h"
 #include "framework/platform/qt/detail/alpha_blur.h"
 #include "framework/platform/qt/detail/qt_scene_painter.h"
 #include "framework/platform/qt/detail/qt_svg.h"
-#include "framework/platform/thread_pool.h"
 #include "framework/scene/scene_damage.h"
 #include "framework/window/window.h"
 
@@ -2402,7 +2402,7 @@ void ScenePainter::prefetch_svgs(const Scene& scene, float scale, std::size_t fi
   // A few are made where they are drawn; threads pay off for a page of new glyphs.
   constexpr std::size_t kPerThread = 16;
   if (jobs.size() < 2 * kPerThread) return;
-  const std::size_t threads = std::clamp<std::size_t>(usable_cores(), 1, 8);
+  const std::size_t threads = std::clamp<std::size_t>(velpra::threads::usable_cores(), 1, 8);
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i = next++; i < jobs.size(); i = next++) {
