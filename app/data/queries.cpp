@@ -48,6 +48,26 @@ Query<LibraryKey, std::vector<records::LibraryEntry>> library_query(fw::App& app
   return db_query<LibraryKey, std::vector<records::LibraryEntry>>({}, app, fetch_library);
 }
 
+namespace {
+
+template <class Outcome>
+fw::Task<void> await_read(fw::OneshotReceiver<Outcome> read) {
+  static_cast<void>(co_await read);
+}
+
+}  // namespace
+
+fw::Task<void> invalidate_db_queries_awaiting_library(fw::App& app) {
+  invalidate_db_queries(app);
+  auto entry = vorl::query::find_entry<LibraryKey, std::vector<records::LibraryEntry>, std::string>(
+      *vorl::query::query_client(app), LibraryKey{});
+  // Only an observed query was read again; joining its read starts none.
+  if (!entry || !entry->has_fetch()) return fw::Task<void>::ready();
+  auto read = entry->fetch_and_wait(app);
+  if (!read) return fw::Task<void>::ready();
+  return app.foreground().spawn(await_read(std::move(*read)));
+}
+
 Query<RhythmsKey, records::Rhythms> rhythms_query(fw::App& app) {
   auto cache = rhythm_cache<ReleaseTimes>(app);
   return db_query<RhythmsKey, records::Rhythms>(

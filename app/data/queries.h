@@ -28,6 +28,10 @@ using SearchQuery =
 
 Query<HistoryKey, std::vector<records::HistoryEntry>> history_query(fw::App& app);
 Query<LibraryKey, std::vector<records::LibraryEntry>> library_query(fw::App& app);
+// Invalidates the database queries (`invalidate_db_queries`) and ends when the library query's new
+// read has landed, at once when nothing observes it: a job that wrote the library reports after
+// it, so that what the job tells and the series the library shows come in one frame.
+fw::Task<void> invalidate_db_queries_awaiting_library(fw::App& app);
 Query<RhythmsKey, records::Rhythms> rhythms_query(fw::App& app);
 Query<ShelvesKey, records::Shelves> shelves_query(fw::App& app);
 Query<UpdatesKey, std::vector<records::ChapterUpdate>> updates_query(fw::App& app);

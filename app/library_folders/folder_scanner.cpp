@@ -1,12 +1,13 @@
 #include "app/library_folders/folder_scanner.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "app/data/observed_queries.h"
+#include "app/data/queries.h"
 #include "app/save/pick_paths.h"
 #include "app/services/sync_notice.h"
 #include "app/settings/persisted.h"
@@ -70,7 +71,6 @@ void finish_scan(FolderScanner& scanner, const archives::FolderStatusList& resul
   }
   state.scanning = false;
   scanner.state.set(std::move(state), app);
-  data::invalidate_db_queries(app);
 
   std::uint64_t added = 0;
   std::uint64_t updated = 0;
@@ -139,6 +139,12 @@ fw::Task<void> run_scan_job(fw::AsyncApp cx, std::shared_ptr<archives::FolderSca
       results.emplace_back(folder, archives::FolderStatus{.error = why});
     }
   }
+  // The library is read again before the scan ends, so that its statuses and toasts come in the
+  // frame that shows the series it added.
+  auto reread =
+      cx.update([](fw::App& app) { return data::invalidate_db_queries_awaiting_library(app); });
+  if (!reread) co_return;
+  co_await std::move(*reread);
   static_cast<void>(cx.update([&](fw::App& app) {
     with_scanner(app, [&](FolderScanner& scanner, fw::App& a) {
       finish_scan(scanner, results, announce, a);

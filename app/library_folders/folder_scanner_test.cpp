@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/data/queries.h"
 #include "app/library_folders/testing_fixture.h"
 #include "app/services/sync_notice.h"
 #include "src/archives/local_series.h"
 #include "src/storage/local_sources.h"
+#include "ui-library/query/observer.h"
+#include "ui-library/use/effect.h"
 
 namespace velpra::ui::library_folders {
 namespace {
@@ -307,6 +310,43 @@ TEST_F(FolderScannerTest, ScansThatChangeTheLibraryTellTheSyncOnce) {
   EXPECT_EQ(heard, 1);
   rescan();
   EXPECT_EQ(heard, 1) << "nothing new";
+}
+
+// When the scan says it ended (and tells what it added), the library that something observes
+// already shows the series: the two come in one frame. Unobserved, the end waits for no read.
+TEST_F(FolderScannerTest, AScanEndsWithTheLibraryShowingWhatItAdded) {
+  listed_shelf();
+  auto library = t.update([](fw::App& app) {
+    return vorl::query::QueryObserver<
+        data::LibraryKey, std::vector<records::LibraryEntry>>::observe(data::library_query(app),
+                                                                       app);
+  });
+  t.run_until_parked();
+  auto shown = [&](fw::App& app) {
+    if (!library) return std::size_t{0};
+    auto rows = library->data(app);
+    return rows ? rows->size() : std::size_t{0};
+  };
+  EXPECT_EQ(t.update(shown), 0u);
+  std::vector<std::size_t> at_end;
+  auto watching = t.update([&](fw::App& app) {
+    return vorl::use::watch(
+        *folder_scan_state(app),
+        [&](const FolderScanState& s, fw::App& a) {
+          if (!s.scanning) at_end.push_back(shown(a));
+        },
+        app);
+  });
+  rescan();
+  EXPECT_EQ(at_end, std::vector<std::size_t>{2});
+  EXPECT_EQ(toast_titles(), Strings{"Added 2 series"});
+
+  library.reset();
+  t.run_until_parked();
+  cbz(fs::path(listed_shelf()) / "beta.cbz", "Beta");
+  rescan();
+  EXPECT_FALSE(state().scanning);
+  EXPECT_EQ(local_rows(), 3u);
 }
 
 }  // namespace
