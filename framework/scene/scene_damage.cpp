@@ -218,6 +218,13 @@ Bounds placed_reach(const Primitive& p, const Bounds& shape) {
 
 Bounds primitive_reach(const Primitive& p) { return placed_reach(p, shape_reach(p)); }
 
+bool reaches_viewport(const Primitive& p, const Bounds& viewport) {
+  if (empty(p.clip)) return false;
+  const Bounds local = intersect(shape_reach(p), p.clip);
+  return !empty(local) &&
+         !empty(intersect(inflate(transformed(p.transform, local), kEdge), viewport));
+}
+
 std::vector<Bounds> scene_damage(const Scene& before, const Scene& after, Bounds viewport) {
   return scene_damage(before, after, viewport, primitive_reach);
 }

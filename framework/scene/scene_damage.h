@@ -26,6 +26,10 @@ Bounds glyph_overhang(const Bounds& rows, float font_size, float line_height);
 // `placed_reach` of `shape_reach`.
 Bounds primitive_reach(const Primitive& p);
 
+// Whether `p` can touch `viewport` where it is placed, whatever its opacity: what lies wholly
+// outside (a scroll area's content built past its edges) can be left out of what is presented.
+bool reaches_viewport(const Primitive& p, const Bounds& viewport);
+
 // Rectangles of `viewport` holding every pixel that may differ between a window showing
 // `before` and one showing `after` (none: the frames look alike), with `reach` giving what a
 // primitive touches. Primitives are matched in paint order, so a change in the middle of the

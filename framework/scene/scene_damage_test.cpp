@@ -99,6 +99,30 @@ TEST(SceneDamage, ReachFollowsShadowsClipsTransformsAndOpacity) {
   EXPECT_EQ(primitive_reach(hidden).size.width, 0) << "nothing painted, nothing damaged";
 }
 
+TEST(SceneDamage, WhatReachesTheViewportIsWhereItIsPlacedWhateverItsOpacity) {
+  Primitive below = quad({{0, 320}, {100, 20}});
+  Primitive cut = quad({{0, 100}, {100, 20}});
+  cut.clip = {{0, 0}, {400, 50}};  // a row scrolled past its list's box
+  Primitive carried = quad({{0, 320}, {100, 20}});
+  carried.clip = {{0, 0}, {400, 400}};
+  carried.transform = Transform::translation(0, -100);
+  Primitive faded = quad({{10, 10}, {10, 10}});
+  faded.opacity = 0;
+  // A text reaches down to its clip's end: one above the viewport, clipped to it, still may.
+  Primitive text{
+      PaintText{{{0, -40}, {100, 20}}, "words", {}, 16, 20, {}, false}, kViewport, {}, 1};
+  const std::pair<const char*, std::pair<Primitive, bool>> cases[] = {
+      {"below the viewport", {below, false}},
+      {"cut away by its clip", {cut, false}},
+      {"carried into it by its transform", {carried, true}},
+      {"at opacity 0 inside it", {faded, true}},
+      {"a text above it", {text, true}},
+  };
+  for (const auto& [name, c] : cases) {
+    EXPECT_EQ(reaches_viewport(c.first, kViewport), c.second) << name;
+  }
+}
+
 TEST(SceneDamage, ManyScatteredChangesMergeIntoAFewRectanglesHoldingThemAll) {
   Scene before, after;
   for (int i = 0; i < 40; ++i) {

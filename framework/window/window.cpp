@@ -12,6 +12,7 @@
 #include "framework/diag/panic.h"
 #include "framework/diag/type_hash.h"
 #include "framework/element/element_pool.h"
+#include "framework/scene/scene_damage.h"
 #include "framework/window/render_alone.h"
 #include "framework/window/view.h"
 #include "framework/window/window_impl.h"
@@ -1779,7 +1780,6 @@ void Window::remap_scene_colors(std::size_t from, std::span<const ColorPair> pai
 
 const Scene& Window::scene() const {
   auto& im = *impl_;
-  if (im.rendered.layers.empty() && im.hover_painted.empty()) return im.rendered.scene;
   if (im.presented_stale) {
     im.presented_stale = false;
     im.presented.scrolls = im.rendered.scene.scrolls;
@@ -1787,6 +1787,7 @@ const Scene& Window::scene() const {
     std::size_t n = 0;
     for (const Primitive& p : im.rendered.scene.primitives) {
       if (p.hover && !shown_by_hover(*p.hover)) continue;
+      if (!reaches_viewport(p, {{0, 0}, viewport_})) continue;
       Primitive& q = present_at(out, n++, p);
       if (p.hover) present_hover(q, *p.hover);
     }

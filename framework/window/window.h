@@ -670,7 +670,8 @@ class Window {
   // Notes a scrolling element's box and offset in the scene, `key` naming it from frame to frame.
   void record_scroll_area(std::uint64_t key, const Bounds& box, Point offset);
 
-  // The scene of the last drawn frame.
+  // The scene of the last drawn frame, as it is presented: what cannot touch the window's pixels
+  // (a scroll area's content built past its edges) is left out. `recorded_scene` has all of it.
   const Scene& scene() const;
 
   // The bounds of the element with this global id in the last drawn frame.

@@ -792,7 +792,7 @@ struct Window::Impl {
   // presents again. And those whose hover changes are told to a listener between frames.
   std::unordered_set<HitboxId> hover_painted;
   std::unordered_map<HitboxId, Window::HoverWatch> hover_watches;
-  bool presented_stale = false;  // hover variants changed what the scene shows since it was read
+  bool presented_stale = false;  // drawn or hovered otherwise since the scene was read
   // While set, hitboxes that moved under or out from under the pointer keep their hover until
   // then (`settle_hover`).
   std::optional<Instant> hover_settle_at;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/animation/clock.h"
+#include "framework/scene/scene_damage.h"
 #include "framework/window/window.h"
 #include "framework/window/window_impl.h"
 
@@ -159,10 +160,10 @@ void Window::present_frame(App& app) {
   auto& im = *impl_;
   auto& frame = im.rendered;
   if (frame.layers.empty()) {
-    // Hover variants alone: the scene is filtered when it is read, so frames nobody looks at
-    // copy nothing.
+    // Nothing moves on its own: the scene is filtered when it is read, so frames nobody looks at
+    // copy nothing. What the last one held (pictures among it) goes now.
     im.presented.primitives.clear();
-    im.presented_stale = !im.hover_painted.empty();
+    im.presented_stale = true;
     return;
   }
   im.presented_stale = false;
@@ -180,12 +181,20 @@ void Window::present_frame(App& app) {
   std::size_t n = 0;
   for (const Primitive& p : frame.scene.primitives) {
     if (p.hover && !shown_by_hover(*p.hover)) continue;
+    const bool layered = p.layer != 0 && p.layer <= frame.layers.size();
+    // What cannot touch the window is left out, so the painter neither copies it nor looks for it
+    // moving from frame to frame; a layer's primitive is placed by the layer's transform first.
+    if (!layered && !reaches_viewport(p, {{0, 0}, viewport_})) continue;
     Primitive& q = present_at(out, n++, p);
     if (p.hover) present_hover(q, *p.hover);
-    if (p.layer == 0 || p.layer > frame.layers.size()) continue;
+    if (!layered) continue;
     const FrameLayer& layer = frame.layers[p.layer - 1];
     q.transform = compose(layer.presented, q.transform);
     q.opacity *= layer.opacity;
+    if (!reaches_viewport(q, {{0, 0}, viewport_})) {
+      --n;
+      continue;
+    }
     for (std::uint32_t at = p.layer; at != 0; at = frame.layers[at - 1].parent) {
       if (const LayerEffect* e = effects[at - 1]) {
         remap_colors(std::span(&q, 1), e->colors, frame.layers[at - 1].effect);

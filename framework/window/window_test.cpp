@@ -1971,6 +1971,36 @@ TEST_F(WindowTest, UniformListBuildsOnlyTheRowsInView) {
   EXPECT_EQ(built.back().second, 1000u);
 }
 
+// What a clipping box builds past its edges, or a page past the window's, paints nothing the
+// window shows: the presented scene leaves it out, and only the recorded one holds it.
+TEST_F(WindowTest, ThePresentedSceneHoldsOnlyWhatReachesTheWindow) {
+  set_root([&](Window&, App&) -> AnyElement {
+    std::vector<AnyElement> rows;
+    for (std::uint32_t i = 0; i < 10; ++i) {
+      rows.emplace_back(div().h(px(30)).flex_none().bg(Fill(rgb(0x102030 + i))));
+    }
+    return div()
+        .size_full()
+        .flex_col()
+        .child(div().h(px(100)).flex_none().overflow_hidden().flex_col().children(std::move(rows)))
+        .child(div().h(px(400)).flex_none())
+        .child(div().h(px(50)).flex_none().bg(Fill(rgb(0xff0000))));
+  });
+  draw();
+  const auto colors = [](const Scene& scene) {
+    std::vector<Hsla> out;
+    for (const Primitive& p : scene.primitives) {
+      const auto* q = std::get_if<PaintQuad>(&p.kind);
+      if (q && q->background) out.push_back(std::get<Hsla>(*q->background));
+    }
+    return out;
+  };
+  // Rows 0 to 3 show (row 3 in part); rows 4 to 9 and the band below the window do not.
+  EXPECT_EQ(colors(window.scene()),
+            (std::vector<Hsla>{rgb(0x102030), rgb(0x102031), rgb(0x102032), rgb(0x102033)}));
+  EXPECT_EQ(colors(window.recorded_scene()).size(), 11u);
+}
+
 // Paths recorded in one frame (bounds, accessibility nodes, click targets) are copies a later
 // frame reuses: each frame must still report its own elements, whatever the last one drew.
 TEST_F(WindowTest, EachFrameReportsItsOwnPathsWhileReusingTheLastOnesCopies) {

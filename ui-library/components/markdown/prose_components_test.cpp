@@ -30,8 +30,9 @@ std::vector<std::string> pc_names(fw::Window& w, fw::accessibility::Role role) {
   return out;
 }
 
+// Painted, within the window or past its edges.
 bool pc_has_text(fw::Window& w, std::string_view text) {
-  for (const auto& p : w.scene().primitives) {
+  for (const auto& p : w.recorded_scene().primitives) {
     if (const auto* t = std::get_if<fw::PaintText>(&p.kind); t && t->text == text) return true;
   }
   return false;

@@ -144,7 +144,9 @@ TEST(AnimatedElement, MovesOnAnimationFramesAfterOneRender) {
   EXPECT_NEAR((next.x - after.x) / 0.001f, velocity, std::abs(velocity) * 0.1f + 5);
 
   f.win->advance_clock(5s);
-  EXPECT_NEAR(drawn(f.window(), kRed)->at.x, -40, 0.01);
+  // At rest out of the window (x -40), where nothing of it is presented.
+  EXPECT_NEAR(f.window().layer_values(gid, f.t.app())->x, -50, 0.01);
+  EXPECT_FALSE(drawn(f.window(), kRed));
   EXPECT_FALSE(f.window().needs_draw());
   EXPECT_EQ(vorl::testing::frames_until_quiescent(*f.win), 1);
 }
