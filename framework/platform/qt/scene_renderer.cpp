@@ -1222,11 +1222,31 @@ bool blends_eight_at_once() {
 }
 #endif
 
+// `n` pixels of `ink`, four at a time from a 16-byte boundary: the loop the compiler leaves a
+// pixel at a time filled an opaque card's inside four times slower, and stores across cache lines
+// are slower again.
+void fill_row(QRgb* out, int n, QRgb ink) {
+  int x = 0;
+#if defined(__SSE2__)
+  while (x < n && (reinterpret_cast<std::uintptr_t>(out + x) & 15) != 0) out[x++] = ink;
+  const __m128i ink4 = _mm_set1_epi32(static_cast<int>(ink));
+  for (; x + 16 <= n; x += 16) {
+    auto* at = reinterpret_cast<__m128i*>(out + x);
+    _mm_store_si128(at, ink4);
+    _mm_store_si128(at + 1, ink4);
+    _mm_store_si128(at + 2, ink4);
+    _mm_store_si128(at + 3, ink4);
+  }
+  for (; x + 4 <= n; x += 4) _mm_store_si128(reinterpret_cast<__m128i*>(out + x), ink4);
+#endif
+  std::fill(out + x, out + n, ink);
+}
+
 // `blend_covered` at full coverage along `n` pixels, several at a time.
 void blend_whole_row(QRgb* out, int n, QRgb ink) {
   const unsigned clear = qAlpha(~ink);
   if (clear == 0) {
-    std::fill_n(out, n, ink);
+    fill_row(out, n, ink);
     return;
   }
   int x = 0;
