@@ -219,7 +219,6 @@ Bounds placed_reach(const Primitive& p, const Bounds& shape) {
 Bounds primitive_reach(const Primitive& p) { return placed_reach(p, shape_reach(p)); }
 
 bool reaches_viewport(const Primitive& p, const Bounds& viewport) {
-  if (empty(p.clip)) return false;
   const Bounds local = intersect(shape_reach(p), p.clip);
   return !empty(local) &&
          !empty(intersect(inflate(transformed(p.transform, local), kEdge), viewport));
