@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <fmt/format.h>
@@ -30,6 +29,7 @@
 #include "app/root.h"
 #include "app/routes/route_query.h"
 #include "app/settings/persisted.h"
+#include "base/heap/heap.h"
 #include "bench/offline_app.h"
 #include "bench/offscreen_app.h"
 #include "framework/app/application.h"
@@ -156,7 +156,7 @@ struct LiveReader {
       });
     }
     for (std::thread& cutter : cutters) cutter.join();
-    ::malloc_trim(0);
+    velpra::heap::release_freed_pages();
     return !failed;
   }
   // The reader's default settings, changed by `change`.

@@ -1,11 +1,11 @@
 #include "ui-library/components/image_loader.h"
 
 #include <fmt/format.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <fstream>
 
+#include "base/heap/heap.h"
 #include "base/images/decode.h"
 #include "base/images/resample.h"
 #include "framework/asset/image_asset.h"
@@ -212,7 +212,8 @@ void run_sweep(fw::Instant marker, fw::App& app) {
   for (const ImageLoadKey& key : out.removed) fw::remove_asset<ImageLoadTag>(app, key_hash(key));
   if (out.next_sweep) schedule_image_sweep(*out.next_sweep, app);
   // Freed picture memory goes back to the system.
-  if (out.removed_picture) app.background().spawn([] { malloc_trim(0); }).detach();
+  if (out.removed_picture)
+    app.background().spawn([] { velpra::heap::release_freed_pages(); }).detach();
 }
 
 void schedule_image_sweep(fw::Instant deadline, fw::App& app) {
