@@ -10,7 +10,8 @@ enum class Allocator { System, Jemalloc };
 Allocator allocator();
 
 // Hands the pages of freed allocations back to the system now, rather than when the allocator
-// would on its own: after the image cache let go of pictures. Safe on any thread.
+// would on its own: after the image cache let go of pictures. Safe on any thread; it may wait a
+// few milliseconds for the allocator's own thread, so not on the UI thread.
 void release_freed_pages();
 
 }  // namespace velpra::heap
