@@ -572,6 +572,55 @@ void BM_LibraryScrollGridDrawingAsked(benchmark::State& state) {
 }
 BENCHMARK(BM_LibraryScrollGridDrawingAsked)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The first wheel step of a scroll that starts from rest, 30 times: back at the top, the page
+// left alone for 600 ms with the frames it asks for drawn, then one step of 400 px. Reports the
+// median and the slowest of those frames, and of the frames drawn at rest.
+void first_step_from_rest(benchmark::State& state, settings::LibraryView view) {
+  auto& b = page_bench();
+  b.set_view(view);
+  b.navigate("/library");
+  b.settle(std::chrono::seconds(5));
+  std::vector<double> steps, resting;
+  for (auto _ : state) {
+    for (int k = 0; k < 30; ++k) {
+      b.wheel(1e7);
+      b.settle();
+      const auto rest_ends = Clock::now() + std::chrono::milliseconds(600);
+      while (Clock::now() < rest_ends) {
+        const auto began = Clock::now();
+        if (b.window->needs_draw()) {
+          b.frame();
+          resting.push_back(ms_since(began));
+        }
+        b.pump_until(std::min(rest_ends, began + std::chrono::milliseconds(16)));
+      }
+      b.wheel(-400);
+      const auto began = Clock::now();
+      b.frame();
+      steps.push_back(ms_since(began));
+      b.pump_until(began + std::chrono::milliseconds(16));
+    }
+  }
+  std::sort(steps.begin(), steps.end());
+  state.counters["median_ms"] = steps[steps.size() / 2];
+  state.counters["max_ms"] = steps.back();
+  std::sort(resting.begin(), resting.end());
+  state.counters["rest_frames"] = static_cast<double>(resting.size());
+  if (!resting.empty()) {
+    state.counters["rest_median_ms"] = resting[resting.size() / 2];
+    state.counters["rest_max_ms"] = resting.back();
+  }
+  b.set_view(settings::LibraryView::Grid);
+}
+void BM_LibraryFirstStepGrid(benchmark::State& state) {
+  first_step_from_rest(state, settings::LibraryView::Grid);
+}
+BENCHMARK(BM_LibraryFirstStepGrid)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_LibraryFirstStepList(benchmark::State& state) {
+  first_step_from_rest(state, settings::LibraryView::List);
+}
+BENCHMARK(BM_LibraryFirstStepList)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The duplicates query's fetch over the page's library, as the I/O thread runs it.
 void BM_LibraryDuplicatesQuery(benchmark::State& state) {
   auto& b = page_bench();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -75,6 +76,12 @@ struct PageState {
   // The last step's length, and when it was drawn.
   float last_step = 0;
   fw::Instant stepped_at{};
+  // Waits for the frames after the scroll last drew to stop (`wait_for_rest`); the draw it then
+  // asks for draws ahead for a step from rest, once between two steps.
+  std::optional<fw::Task<void>> rest_wait;
+  bool waiting_for_rest = false;
+  bool rest_ask = false;
+  bool rested = false;
 };
 
 // The exclusive borrow of a page state: a nested one is a re-entrancy fault.
@@ -135,6 +142,40 @@ constexpr std::size_t kSectionsDrawnAhead = 4;
 // measured otherwise than counted, a full redraw), draws ahead as that step did: the next step
 // is likely to come.
 constexpr auto kStepKept = std::chrono::milliseconds(250);
+
+// The frames after a step (a cover that arrived, a spinner) let go of what the step drew ahead,
+// and a scroll starting again from rest would build its first step's sections in that step's
+// frame. Once no frame has come for this long, the scroll draws once more and has them drawn
+// ahead again while idle.
+constexpr auto kRestQuiet = std::chrono::milliseconds(300);
+
+// Until a span of kRestQuiet passes without a frame; then, when nothing is drawn ahead, the host
+// draws again with `rest_ask` set.
+fw::Task<void> wait_for_rest(fw::AsyncApp cx, std::weak_ptr<PageState> weak,
+                             std::weak_ptr<const void> alive, fw::Window* window, fw::EntityId host,
+                             std::uint64_t seen) {
+  bool done = false;
+  while (!done) {
+    co_await cx.foreground().timer(kRestQuiet);
+    if (alive.expired()) co_return;  // the window has closed
+    static_cast<void>(cx.update([&](fw::App& app) {
+      auto s = weak.lock();
+      if (!s || alive.expired()) {
+        done = true;
+        return;
+      }
+      if (window->frame_number() != seen) {
+        seen = window->frame_number();
+        return;
+      }
+      done = true;
+      s->waiting_for_rest = false;
+      if (window->views_drawn_ahead() > 0) return;
+      s->rest_ask = true;
+      app.notify(host);
+    }));
+  }
+}
 
 // The sections past the built ones, in the direction of the scroll, that the next step of the
 // same length brings into reach (`reaches`): drawn ahead, the next frame replays them instead
@@ -547,11 +588,27 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     };
     float step = state->last_offset ? std::abs(oy - *state->last_offset) : 0;
     if (step > 0) {
+      state->rested = false;
+      state->rest_ask = false;
       state->moving_down = oy < *state->last_offset;
       state->last_step = step;
       state->stepped_at = app.now();
     } else if (app.now() - state->stepped_at < kStepKept) {
       step = state->last_step;
+    } else if (std::exchange(state->rest_ask, false)) {
+      // From rest, the next step is likely one like the last, the way the scroll last went (a
+      // jump farther than a viewport is no wheel step); the first is taken to go down a
+      // viewport. At an end there is only the way back.
+      state->rested = true;
+      step = state->last_step > 0 ? std::min(state->last_step, vh) : vh;
+      if (!(oy < 0)) state->moving_down = true;
+      if (!(oy > -scroll.max_offset().height)) state->moving_down = false;
+    }
+    if (!state->rested && !state->waiting_for_rest && !build_all) {
+      state->waiting_for_rest = true;
+      fw::AsyncApp cx = app.to_async();
+      state->rest_wait = cx.foreground().spawn(
+          wait_for_rest(cx, state, window.lifetime(), &window, host_id, window.frame_number()));
     }
     state->last_offset = oy;
     // A section drawn ahead is cached in the box the next frame gives it in the overscan, so

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <set>
@@ -317,6 +318,39 @@ TEST(SectionedScroll, ASectionDrawnAheadAtItsCountedHeightWaitsForTheNextStep) {
   EXPECT_EQ(f.win->window().views_drawn_ahead(), 1u);
   EXPECT_EQ(f.win->window().render_count(f.sections[3].id()), 1u);
   EXPECT_FALSE(f.win->window().needs_draw());
+}
+
+// Frames that do not step (a cover arriving) let go of what a step drew ahead. Once no frame has
+// come for a while, the page draws once more and has the section of a step like the last drawn
+// ahead, and that step replays it; from the page's first frames, one of a viewport down. One
+// such draw between two steps.
+TEST(SectionedScroll, AtRestTheNextStepsSectionIsDrawnAheadAgain) {
+  for (const bool stepped : {true, false}) {
+    SCOPED_TRACE(stepped);
+    PageFixture f(40);
+    f.estimate = 300;
+    f.own_handle = true;
+    f.open();
+    // At 300 a step of 300 brings section 3 into reach; at 0, a viewport's step section 2.
+    if (stepped) f.wheel(300);
+    const std::size_t next = stepped ? 3 : 2;
+    // Past the time a step's draw ahead is drawn again after each frame.
+    f.win->advance_clock(std::chrono::milliseconds(260));
+    f.sections[0].update(f.t.app(), [](Section&, fw::Context<Section>& cx) { cx.notify(); });
+    f.settle();
+    ASSERT_EQ(f.win->window().views_drawn_ahead(), 0u);
+    ASSERT_FALSE(f.built().contains(static_cast<std::int64_t>(next)));
+    for (int k = 0; k < 3; ++k) f.win->advance_clock(std::chrono::milliseconds(200));
+    f.settle();
+    EXPECT_EQ(f.win->window().views_drawn_ahead(), 1u);
+    const auto renders = f.win->window().render_count(f.sections[next].id());
+    const auto frames = f.win->window().frame_number();
+    f.win->advance_clock(std::chrono::seconds(2));
+    EXPECT_EQ(f.win->window().frame_number(), frames);
+    f.wheel(300);
+    ASSERT_TRUE(f.built().contains(static_cast<std::int64_t>(next)));
+    EXPECT_EQ(f.win->window().render_count(f.sections[next].id()), renders);
+  }
 }
 
 TEST(SectionedScroll, WheelScrollingWithItsOwnHandleBuildsTheSectionsScrolledTo) {
