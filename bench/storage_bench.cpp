@@ -9,9 +9,10 @@
 // per-series counter of the two sizes); the history of 20,000 rows under 50 ms, growing no worse
 // than linearly to 100,000 (compare the rows-per-millisecond counter of the two sizes). Both are
 // measured as read again and again (with what the connection saved from the first reading) and
-// as read first. Every operation does all its work under the database lock, so the time of a
-// call is the time the lock is held; `lock_wait_max_ms` shows it from the other side: the
-// longest another caller waited for the lock while the calls ran.
+// as read first; the page also as read first by a database just opened. Every operation does all
+// its work under the database lock, so the time of a call is the time the lock is held;
+// `lock_wait_max_ms` shows it from the other side: the longest another caller waited for the lock
+// while the calls ran.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -134,6 +135,27 @@ void BM_LibraryPage(benchmark::State& state) {
       seconds * 1e6 / (static_cast<double>(state.iterations()) * count);
 }
 BENCHMARK(BM_LibraryPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The page as the program's first reading after start-up reads it: the database just opened, its
+// connections' page caches empty (the system's file cache is not), the counts saved.
+void BM_LibraryPageFirstAfterOpen(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  Library& library = library_of(count, false);
+  if (!velpra::storage::list_library_page(*library.db, 10000, 0)) std::abort();
+  for (auto _ : state) {
+    library.db.reset();
+    auto opened = velpra::storage::open_library_database(library.folder / "velpra.sqlite3");
+    if (!opened) std::abort();
+    library.db = std::make_unique<LibraryDatabase>(std::move(*opened));
+    const auto begun = std::chrono::steady_clock::now();
+    auto result = velpra::storage::list_library_page(*library.db, 10000, 0);
+    if (!result) state.SkipWithError(velpra::storage::display(result.error()).c_str());
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count());
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_LibraryPageFirstAfterOpen)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The first reading after start-up or after another program wrote to the file: every series'
 // chapters counted.

@@ -59,6 +59,12 @@ class LibraryDatabase {
   template <class F>
   auto with_reader(F&& work) -> std::invoke_result_t<F&, Connection&>;
 
+  // As with_connection, with with_reader's connection beside the lock's when no read has it
+  // now: work(connection, reader) may read on both at once, from two threads. The reader is null
+  // for an in-memory database and while another read uses it; work never waits for it.
+  template <class F>
+  auto with_connection_and_reader(F&& work) -> std::invoke_result_t<F&, Connection&, Connection*>;
+
   bool poisoned() const;
 
   // Waits until the log checkpoint the last commits asked for has run, beside the lock; gives
@@ -150,6 +156,17 @@ auto LibraryDatabase::with_reader(F&& work) -> std::invoke_result_t<F&, Connecti
     if (c.in_transaction()) (void)c.execute_batch("ROLLBACK");
     throw;
   }
+}
+
+template <class F>
+auto LibraryDatabase::with_connection_and_reader(F&& work)
+    -> std::invoke_result_t<F&, Connection&, Connection*> {
+  auto both = [&](Connection& c) -> std::invoke_result_t<F&, Connection&, Connection*> {
+    std::unique_lock reading(shared_->reader_mutex, std::try_to_lock);
+    Connection* reader = shared_->reader && reading.owns_lock() ? &*shared_->reader : nullptr;
+    return work(c, reader);
+  };
+  return run_locked(both, true);
 }
 
 template <class F>

@@ -110,6 +110,8 @@ constexpr std::string_view kPageOrder =
 constexpr std::string_view kLibraryByRowid =
     "SELECT manga_json, status, favorite, pinned, added_at, last_read_at, rowid, source_id, "
     "manga_id FROM library ORDER BY rowid";
+// Read from the key index alone.
+constexpr std::string_view kLibraryKeys = "SELECT rowid, source_id, manga_id FROM library";
 constexpr std::string_view kAllPositions =
     "SELECT source_id, manga_id, chapter_id, page_index, page_count FROM reading_progress";
 constexpr std::string_view kAllLastUpdates =
@@ -303,8 +305,10 @@ class RecordDecoders {
   std::vector<std::jthread> helpers_;  // last: joined before the rest goes
 };
 
-// A page of this many entries or more decodes its records on helper threads as well.
+// A page of this many entries or more decodes its records on helper threads as well, and reads
+// the positions and updates on a second connection when it has one.
 constexpr std::size_t kEntriesForHelpers = 512;
+constexpr std::size_t kEntriesBeside = kEntriesForHelpers;
 constexpr unsigned kMostHelpers = 3;
 
 // One core fewer than the process may use, as the reading thread has one: under an affinity mask
@@ -335,13 +339,131 @@ std::expected<void, StorageError> join_by_series(Connection& c, std::string_view
   }
 }
 
+using PageRowids = std::vector<std::pair<std::int64_t, std::size_t>>;  // (rowid, position)
+
+// The page's series keys from the library's key index, each with its position in the page;
+// `rowids` is sorted by rowid.
+std::expected<SeriesPositions, StorageError> page_positions(Connection& c,
+                                                            const PageRowids& rowids) {
+  SeriesPositions position_of(rowids.size());
+  VELPRA_TRY_ASSIGN(auto keys, c.prepare(kLibraryKeys));
+  while (true) {
+    VELPRA_TRY_ASSIGN(const bool more, keys.step());
+    if (!more) return position_of;
+    const Row row = keys.row();
+    VELPRA_TRY_ASSIGN(const std::int64_t rowid, row.integer(0));
+    const auto in_page =
+        std::ranges::lower_bound(rowids, rowid, {}, &PageRowids::value_type::first);
+    if (in_page == rowids.end() || in_page->first != rowid) continue;
+    const auto source = row.text_bytes(1);
+    const auto manga = row.text_bytes(2);
+    if (!source || !manga) continue;
+    position_of.add(*source, *manga, in_page->second);
+  }
+}
+
+// Where the joins put each series' reading position and newest update: the entries themselves,
+// or columns of their own that a reading on another thread fills (see SideJoins).
+struct PageEntries {
+  std::vector<LibraryEntry>& entries;
+  std::optional<records::LibraryProgress>& progress(std::size_t at) { return entries[at].progress; }
+  std::optional<std::int64_t>& last_update(std::size_t at) { return entries[at].last_update_unix; }
+};
+struct PageColumns {
+  std::vector<std::optional<records::LibraryProgress>> progresses;
+  std::vector<std::optional<std::int64_t>> last_updates;
+  std::optional<records::LibraryProgress>& progress(std::size_t at) { return progresses[at]; }
+  std::optional<std::int64_t>& last_update(std::size_t at) { return last_updates[at]; }
+};
+
+// The series' reading positions and newest updates, into `into`.
+template <class Into>
+std::expected<void, StorageError> join_positions_and_updates(Connection& c,
+                                                             const SeriesPositions& position_of,
+                                                             FirstFailure& failure, Into& into) {
+  VELPRA_TRY(join_by_series(
+      c, kAllPositions, position_of, failure,
+      [&](const Row& row, std::size_t at) -> std::expected<void, StorageError> {
+        VELPRA_TRY_ASSIGN(auto chapter, row.optional_text(2));
+        VELPRA_TRY_ASSIGN(auto page_index, row.optional_u32(3));
+        VELPRA_TRY_ASSIGN(auto page_count, row.optional_u32(4));
+        if (chapter) {
+          into.progress(at) =
+              records::LibraryProgress{records::ChapterId{std::move(*chapter)},
+                                       page_index.value_or(0), page_count.value_or(0)};
+        }
+        return {};
+      }));
+  return join_by_series(c, kAllLastUpdates, position_of, failure,
+                        [&](const Row& row, std::size_t at) -> std::expected<void, StorageError> {
+                          VELPRA_TRY_ASSIGN(into.last_update(at), row.optional_integer(2));
+                          return {};
+                        });
+}
+
+// The positions and updates read on a second connection while this one reads the library: its
+// read begins under this transaction's write lock, so it sees this snapshot. Run on a thread of
+// its own, or in finish() when no thread could be had. It fills columns of its own, which go
+// into the entries once both readings are done.
+class SideJoins {
+ public:
+  SideJoins(Connection& side, const PageRowids& rowids)
+      : side_(side),
+        rowids_(rowids),
+        read_{std::vector<std::optional<records::LibraryProgress>>(rowids.size()),
+              std::vector<std::optional<std::int64_t>>(rowids.size())} {
+    try {
+      thread_ = std::jthread([this] { run(); });
+    } catch (const std::system_error&) {
+      // read in finish()
+    }
+  }
+  SideJoins(const SideJoins&) = delete;
+  SideJoins& operator=(const SideJoins&) = delete;
+
+  // Waits for the reading and moves what it read into `entries`; its failure to read, else its
+  // first failing entry.
+  std::expected<FirstFailure, StorageError> finish(std::vector<LibraryEntry>& entries) {
+    if (thread_.joinable()) {
+      thread_.join();
+    } else if (!ran_) {
+      run();
+    }
+    if (!done_) return std::unexpected(std::move(done_.error()));
+    for (std::size_t at = 0; at < entries.size(); ++at) {
+      entries[at].progress = std::move(read_.progresses[at]);
+      entries[at].last_update_unix = read_.last_updates[at];
+    }
+    return std::move(failure_);
+  }
+
+ private:
+  void run() {
+    ran_ = true;
+    done_ = transaction(side_, [&]() -> std::expected<void, StorageError> {
+      VELPRA_TRY_ASSIGN(const auto position_of, page_positions(side_, rowids_));
+      return join_positions_and_updates(side_, position_of, failure_, read_);
+    });
+  }
+
+  Connection& side_;
+  const PageRowids& rowids_;
+  PageColumns read_;
+  bool ran_ = false;
+  FirstFailure failure_;
+  std::expected<void, StorageError> done_;
+  std::jthread thread_;  // last: joined before the rest goes
+};
+
 // The page read as one pass over each table, joined here by series, instead of looking up every
 // row's position, counts and updates in their indexes: a page of most of a large library reads
-// in a fraction of the time. Gives the entries the row-by-row reading gives, its first failure
-// included, and which entries have no saved counts.
+// in a fraction of the time. With `side`, a second connection that sees this transaction's
+// snapshot, the positions and updates are read there at the same time. Gives the entries the
+// row-by-row reading gives, its first failure included, and which entries have no saved counts.
 std::expected<std::pair<std::vector<LibraryEntry>, std::vector<std::size_t>>, StorageError>
-read_page_by_tables(Connection& c, std::int64_t bound, std::int64_t offset, std::size_t expected) {
-  std::vector<std::pair<std::int64_t, std::size_t>> rowids;  // (rowid, position in the page)
+read_page_by_tables(Connection& c, Connection* side, std::int64_t bound, std::int64_t offset,
+                    std::size_t expected) {
+  PageRowids rowids;
   rowids.reserve(expected);
   {
     VELPRA_TRY_ASSIGN(auto order, c.prepare(kPageOrder));
@@ -359,6 +481,8 @@ read_page_by_tables(Connection& c, std::int64_t bound, std::int64_t offset, std:
   SeriesPositions position_of(rowids.size());
   FirstFailure failure;
   RecordDecoders decoders(entries, decoding_helpers(rowids.size()));
+  std::optional<SideJoins> beside;
+  if (side != nullptr) beside.emplace(*side, rowids);
   {
     VELPRA_TRY_ASSIGN(auto rows, c.prepare(kLibraryByRowid));
     auto next = rowids.begin();
@@ -385,35 +509,33 @@ read_page_by_tables(Connection& c, std::int64_t bound, std::int64_t offset, std:
   if (auto decoding = decoders.finish(); decoding.error) {
     failure.note(decoding.at, std::move(*decoding.error));
   }
-  VELPRA_TRY(join_by_series(
-      c, kAllPositions, position_of, failure,
-      [&](const Row& row, std::size_t at) -> std::expected<void, StorageError> {
-        VELPRA_TRY_ASSIGN(auto chapter, row.optional_text(2));
-        VELPRA_TRY_ASSIGN(auto page_index, row.optional_u32(3));
-        VELPRA_TRY_ASSIGN(auto page_count, row.optional_u32(4));
-        if (chapter) {
-          entries[at].progress = records::LibraryProgress{
-              records::ChapterId{std::move(*chapter)}, page_index.value_or(0),
-              page_count.value_or(0)};
-        }
-        return {};
-      }));
-  VELPRA_TRY(join_by_series(
-      c, kAllLastUpdates, position_of, failure,
-      [&](const Row& row, std::size_t at) -> std::expected<void, StorageError> {
-        VELPRA_TRY_ASSIGN(entries[at].last_update_unix, row.optional_integer(2));
-        return {};
-      }));
+  // The counts come last in the row-by-row reading: a failing entry of theirs counts only when
+  // it comes before every other failure.
+  FirstFailure counts_failure;
+  counts_failure.at = failure.at;
+  if (!beside) {
+    PageEntries into{entries};
+    VELPRA_TRY(join_positions_and_updates(c, position_of, failure, into));
+    counts_failure.at = failure.at;
+  }
   std::vector<bool> counted(entries.size(), false);
-  VELPRA_TRY(join_by_series(
-      c, kAllCounts, position_of, failure,
-      [&](const Row& row, std::size_t at) -> std::expected<void, StorageError> {
-        counted[at] = true;
-        VELPRA_TRY_ASSIGN(const auto read, row.optional_u32(2));
-        VELPRA_TRY_ASSIGN(const auto total, row.optional_u32(3));
-        if (total) entries[at].chapters = records::ChapterCounts{read.value_or(0), *total};
-        return {};
-      }));
+  auto counts =
+      join_by_series(c, kAllCounts, position_of, counts_failure,
+                     [&](const Row& row, std::size_t at) -> std::expected<void, StorageError> {
+                       counted[at] = true;
+                       VELPRA_TRY_ASSIGN(const auto read, row.optional_u32(2));
+                       VELPRA_TRY_ASSIGN(const auto total, row.optional_u32(3));
+                       if (total) {
+                         entries[at].chapters = records::ChapterCounts{read.value_or(0), *total};
+                       }
+                       return {};
+                     });
+  if (beside) {
+    VELPRA_TRY_ASSIGN(auto joined, beside->finish(entries));
+    if (joined.error) failure.note(joined.at, std::move(*joined.error));
+  }
+  if (!counts) return std::unexpected(std::move(counts.error()));
+  if (counts_failure.error) failure.note(counts_failure.at, std::move(*counts_failure.error));
   if (failure.error) return std::unexpected(std::move(*failure.error));
   std::vector<std::size_t> uncounted;
   for (std::size_t at = 0; at < counted.size(); ++at) {
@@ -426,7 +548,8 @@ read_page_by_tables(Connection& c, std::int64_t bound, std::int64_t offset, std:
 // growing the list by moving every entry again costs more than the reading. A page of a few
 // rows looks each one up; a page of much of the library reads the tables whole. Counts that were
 // not saved are counted here and saved with the file.
-std::expected<std::vector<LibraryEntry>, StorageError> read_page(Connection& c, std::int64_t bound,
+std::expected<std::vector<LibraryEntry>, StorageError> read_page(Connection& c, Connection* side,
+                                                                 std::int64_t bound,
                                                                  std::int64_t offset) {
   VELPRA_TRY_ASSIGN(const std::int64_t stored,
                     c.query_value<std::int64_t>("SELECT COUNT(*) FROM library"));
@@ -435,8 +558,9 @@ std::expected<std::vector<LibraryEntry>, StorageError> read_page(Connection& c, 
   std::vector<LibraryEntry> entries;
   std::vector<std::size_t> uncounted;
   if (expected > 0 && expected * 4 >= stored) {
-    VELPRA_TRY_ASSIGN(auto page,
-                      read_page_by_tables(c, bound, offset, static_cast<std::size_t>(expected)));
+    const auto count = static_cast<std::size_t>(expected);
+    VELPRA_TRY_ASSIGN(auto page, read_page_by_tables(c, count >= kEntriesBeside ? side : nullptr,
+                                                     bound, offset, count));
     entries = std::move(page.first);
     uncounted = std::move(page.second);
   } else {
@@ -574,13 +698,22 @@ std::expected<std::vector<records::LibraryEntry>, StorageError> list_library_pag
   // SQLite reads a negative limit as none.
   constexpr auto kMaxLimit = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
   const std::int64_t bound = limit > kMaxLimit ? -1 : static_cast<std::int64_t>(limit);
-  return db.with_connection([&](Connection& c) {
-    // One read transaction: one snapshot for the page and its counts, and one file lock
-    // instead of one for each statement.
-    return transaction(c, [&]() -> std::expected<std::vector<LibraryEntry>, StorageError> {
+  // A page this small has no use for a second connection.
+  const bool small = bound >= 0 && bound < static_cast<std::int64_t>(kEntriesBeside);
+  return db.with_connection_and_reader([&](Connection& c, Connection* reader) {
+    // One transaction: one snapshot for the page and its counts, and one file lock instead of
+    // one for each statement.
+    const auto read =
+        [&](Connection* side) -> std::expected<std::vector<LibraryEntry>, StorageError> {
       VELPRA_TRY(forget_saved_written_elsewhere(c));
-      return read_page(c, bound, offset);
-    });
+      return read_page(c, side, bound, offset);
+    };
+    if (reader == nullptr || small || threads::usable_cores() < 3) {
+      return transaction(c, [&] { return read(nullptr); });
+    }
+    // The reader may read beside this connection only while no commit can come in between.
+    return transaction_holding_writes(
+        c, [&](bool holding) { return read(holding ? reader : nullptr); });
   });
 }
 

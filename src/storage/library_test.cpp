@@ -421,6 +421,107 @@ TEST(LibraryPage, ALargeLibraryDecodesEachRecordIntoItsOwnEntry) {
   EXPECT_EQ(display(failed.error()), display(first_row.error()));
 }
 
+// A file's library as large as the page's reading splits over two connections: the records on
+// one, the positions and updates on the other, in one snapshot. It reads as its rows do one by
+// one, also while another connection holds the write lock (the reading then stays on one
+// connection), and fails with the failure of its first row that does not read.
+TEST(LibraryPage, ALargeFileLibraryReadsAsItsRowsOneByOne) {
+  testing::TempFolder folder;
+  const auto path = folder.path() / "library.sqlite3";
+  auto db = open_database_at(path);
+  ASSERT_TRUE(db) << display(db.error());
+  constexpr int kCount = 600;
+  const auto filled = db->with_connection([&](Connection& c) {
+    return transaction(c, [&]() -> std::expected<void, StorageError> {
+      for (int i = 0; i < kCount; ++i) {
+        const std::optional<std::int64_t> read =
+            i % 3 == 0 ? std::nullopt : std::optional<std::int64_t>(i % 40);
+        auto added = add_to_library(
+            c, entry(fmt::format("m-{:04}", i), fmt::format("T {}", i % 50), i % 97, read));
+        if (!added) return added;
+      }
+      return c.execute_batch(
+          "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 599) "
+          "INSERT INTO reading_progress SELECT 'src', printf('m-%04d', i), 'c-' || i, i % 7, 10, "
+          "i, '' FROM n WHERE i % 2 = 1;"
+          "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 599) "
+          "INSERT INTO chapter_updates SELECT 'src', printf('m-%04d', i), 'c-9', '9', 1000 + i, 0 "
+          "FROM n WHERE i % 3 = 0;"
+          "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 599) "
+          "INSERT INTO series_chapters SELECT 'src', printf('m-%04d', i), 'c-1', '1' "
+          "FROM n WHERE i % 5 = 0;");
+    });
+  });
+  ASSERT_TRUE(filled) << display(filled.error());
+
+  const auto whole = list_library_page(*db, std::numeric_limits<std::size_t>::max(), 0);
+  ASSERT_TRUE(whole) << display(whole.error());
+  ASSERT_EQ(whole->size(), static_cast<std::size_t>(kCount));
+  EXPECT_EQ(std::ranges::count_if(*whole, [](const auto& e) { return e.progress.has_value(); }),
+            kCount / 2);
+  EXPECT_EQ(
+      std::ranges::count_if(*whole, [](const auto& e) { return e.last_update_unix.has_value(); }),
+      kCount / 3);
+  for (std::size_t i = 0; i < whole->size(); ++i) {
+    const auto one = list_library_page(*db, 1, static_cast<std::int64_t>(i));
+    ASSERT_TRUE(one) << display(one.error());
+    ASSERT_EQ(one->size(), 1u);
+    ASSERT_EQ((*whole)[i], one->front())
+        << i << ": " << line((*whole)[i]) << " vs " << line(one->front());
+  }
+
+  auto other = Connection::open(path.string(), OpenMode::ReadWrite);
+  ASSERT_TRUE(other) << display(other.error());
+  exec(*other, "BEGIN IMMEDIATE");
+  const auto while_held = list_library_page(*db, std::numeric_limits<std::size_t>::max(), 0);
+  exec(*other, "ROLLBACK");
+  ASSERT_TRUE(while_held) << display(while_held.error());
+  EXPECT_EQ(*while_held, *whole);
+
+  // A position out of range and a record that does not read, each first in the page's order.
+  const auto id_at = [&](std::size_t at) { return (*whole)[at].manga.id.text; };
+  const auto record_of = [&](std::size_t at) {
+    auto json = db->with_connection([&](Connection& c) {
+      return c.query_value<std::string>("SELECT manga_json FROM library WHERE manga_id = ?1",
+                                        id_at(at));
+    });
+    EXPECT_TRUE(json);
+    return json.value_or("");
+  };
+  std::size_t positioned = 300;
+  while (!(*whole)[positioned].progress) ++positioned;
+  const std::uint32_t page_index = (*whole)[positioned].progress->page_index;
+  for (const std::size_t broken_record : {positioned + 5, positioned - 5}) {
+    SCOPED_TRACE(broken_record);
+    const std::string record = record_of(broken_record);
+    exec(*db, fmt::format("UPDATE reading_progress SET page_index = 5000000000 "
+                          "WHERE manga_id = '{}'",
+                          id_at(positioned)));
+    exec(*db, fmt::format("UPDATE library SET manga_json = '{{\"id\":' WHERE manga_id = '{}'",
+                          id_at(broken_record)));
+    const auto failed = list_library_page(*db, std::numeric_limits<std::size_t>::max(), 0);
+    const std::size_t first = std::min(positioned, broken_record);
+    const auto alone = list_library_page(*db, 1, static_cast<std::int64_t>(first));
+    ASSERT_TRUE(db->with_connection([&](Connection& c) {
+      return c.execute("UPDATE library SET manga_json = ?1 WHERE manga_id = ?2", record,
+                       id_at(broken_record));
+    }));
+    exec(*db, fmt::format("UPDATE reading_progress SET page_index = {} WHERE manga_id = '{}'",
+                          page_index, id_at(positioned)));
+    ASSERT_FALSE(failed);
+    ASSERT_FALSE(alone);
+    // The column of the position differs between the two ways of reading.
+    const std::string_view expected = first == positioned
+                                          ? "database operation failed: Integer 5000000000"
+                                          : "stored data could not be decoded: ";
+    EXPECT_TRUE(display(failed.error()).starts_with(expected)) << display(failed.error());
+    EXPECT_TRUE(display(alone.error()).starts_with(expected)) << display(alone.error());
+  }
+  const auto mended = list_library_page(*db, std::numeric_limits<std::size_t>::max(), 0);
+  ASSERT_TRUE(mended) << display(mended.error());
+  EXPECT_EQ(*mended, *whole);
+}
+
 // The page's counts beside the counts worked out afresh for each series, one line each.
 Rows counts_with_fresh(LibraryDatabase& db) {
   Rows out;

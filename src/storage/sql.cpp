@@ -351,6 +351,15 @@ std::expected<Statement, StorageError> Connection::prepare(std::string_view sql)
 
 bool Connection::in_transaction() const { return sqlite3_get_autocommit(state_->db) == 0; }
 
+bool Connection::try_begin_immediate() {
+  auto waits = query_value<std::int64_t>("PRAGMA busy_timeout");
+  if (!waits) return false;
+  sqlite3_busy_timeout(state_->db, 0);
+  const int rc = sqlite3_exec(state_->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(state_->db, static_cast<int>(*waits));
+  return rc == SQLITE_OK;
+}
+
 std::string Connection::file_path() const {
   const char* name = sqlite3_db_filename(state_->db, "main");
   return name != nullptr ? name : "";

@@ -250,6 +250,9 @@ class Connection {
 
   // Whether a transaction is open on the connection.
   bool in_transaction() const;
+  // "BEGIN IMMEDIATE" without waiting: false, and no transaction, when another connection holds
+  // the write lock now or the file cannot be written.
+  bool try_begin_immediate();
   // Rows changed by every write since the connection opened.
   std::int64_t total_changes() const;
   std::int64_t last_insert_rowid() const;
@@ -272,6 +275,13 @@ class Connection {
 // is returned. work returns std::expected<T, StorageError>.
 template <class F>
 auto transaction(Connection& connection, F&& work) -> std::invoke_result_t<F&>;
+
+// As transaction(), begun with the write lock when no other connection holds it at this moment
+// (it never waits for it); work(holding) is told whether it has it. While it is held no other
+// connection commits, so a read that another connection begins meanwhile sees the same snapshot
+// as this transaction.
+template <class F>
+auto transaction_holding_writes(Connection& connection, F&& work) -> std::invoke_result_t<F&, bool>;
 
 // ---------------------------------------------------------------------------------------------
 // Template definitions.
@@ -425,12 +435,11 @@ std::expected<typename ColumnKind<Col>::type, StorageError> Connection::query_va
   return std::move(**row);
 }
 
-template <class F>
-auto transaction(Connection& connection, F&& work) -> std::invoke_result_t<F&> {
-  if (auto begun = connection.execute_batch("BEGIN DEFERRED"); !begun) {
-    return std::unexpected(std::move(begun.error()));
-  }
-  auto result = work();
+namespace detail {
+
+// Ends the open transaction as transaction() does: COMMIT after work succeeded, else ROLLBACK.
+template <class Result>
+Result end_transaction(Connection& connection, Result result) {
   if (result) {
     if (auto committed = connection.execute_batch("COMMIT"); !committed) {
       if (connection.in_transaction()) (void)connection.execute_batch("ROLLBACK");
@@ -440,6 +449,26 @@ auto transaction(Connection& connection, F&& work) -> std::invoke_result_t<F&> {
   }
   if (connection.in_transaction()) (void)connection.execute_batch("ROLLBACK");
   return result;
+}
+
+}  // namespace detail
+
+template <class F>
+auto transaction(Connection& connection, F&& work) -> std::invoke_result_t<F&> {
+  if (auto begun = connection.execute_batch("BEGIN DEFERRED"); !begun) {
+    return std::unexpected(std::move(begun.error()));
+  }
+  return detail::end_transaction(connection, work());
+}
+
+template <class F>
+auto transaction_holding_writes(Connection& connection, F&& work)
+    -> std::invoke_result_t<F&, bool> {
+  if (connection.try_begin_immediate()) return detail::end_transaction(connection, work(true));
+  if (auto begun = connection.execute_batch("BEGIN DEFERRED"); !begun) {
+    return std::unexpected(std::move(begun.error()));
+  }
+  return detail::end_transaction(connection, work(false));
 }
 
 }  // namespace velpra::storage
