@@ -509,15 +509,14 @@ read_page_by_tables(Connection& c, Connection* side, std::int64_t bound, std::in
   if (auto decoding = decoders.finish(); decoding.error) {
     failure.note(decoding.at, std::move(*decoding.error));
   }
+  if (!beside) {
+    PageEntries into{entries};
+    VELPRA_TRY(join_positions_and_updates(c, position_of, failure, into));
+  }
   // The counts come last in the row-by-row reading: a failing entry of theirs counts only when
   // it comes before every other failure.
   FirstFailure counts_failure;
   counts_failure.at = failure.at;
-  if (!beside) {
-    PageEntries into{entries};
-    VELPRA_TRY(join_positions_and_updates(c, position_of, failure, into));
-    counts_failure.at = failure.at;
-  }
   std::vector<bool> counted(entries.size(), false);
   auto counts =
       join_by_series(c, kAllCounts, position_of, counts_failure,
