@@ -459,8 +459,8 @@ BENCHMARK(BM_LibraryRevisit)->Iterations(10)->Unit(benchmark::kMillisecond)->Use
 
 // From the top to the end of the library in steps of 400 px (a fast wheel), one frame each at
 // 60 Hz, the covers loading meanwhile. Reports the median, the 95th and 99th percentiles and the
-// slowest frame, and the median of a frame that renders every view again (one in 25 steps, not
-// counted with the others).
+// slowest frame, and the median of a frame that renders every view again (one in 25 steps, in a
+// frame of its own, not counted with the others).
 // With `draw_asked`, the frames the window asks for between two steps (a cover arrived) are drawn
 // as the program draws them, at most one each 4 ms, and counted apart from the steps' frames.
 void scroll_through(benchmark::State& state, settings::LibraryView view, bool draw_asked = false) {
@@ -493,11 +493,6 @@ void scroll_through(benchmark::State& state, settings::LibraryView view, bool dr
       cpu.push_back(velpra::bench::thread_cpu_ms() - cpu_began);
       draws.push_back(b.last_draw_ms);
       paints.push_back(b.last_paint_ms);
-      if (frames.size() % 25 == 0) {
-        const auto full = Clock::now();
-        b.frame(true);
-        full_frames.push_back(ms_since(full));
-      }
       if (draw_asked) {
         for (int slice = 1; slice <= 4; ++slice) {
           b.pump_until(began + std::chrono::milliseconds(4 * slice));
@@ -508,6 +503,13 @@ void scroll_through(benchmark::State& state, settings::LibraryView view, bool dr
         }
       } else {
         b.pump_until(began + std::chrono::milliseconds(16));
+      }
+      if (frames.size() % 25 == 0) {
+        // In a frame of its own: the program draws at most one per refresh of the screen.
+        const auto full = Clock::now();
+        b.frame(true);
+        full_frames.push_back(ms_since(full));
+        b.pump_until(full + std::chrono::milliseconds(16));
       }
       std::string first;
       for (const auto& node : b.window->accessibility_tree().nodes) {

@@ -1579,6 +1579,30 @@ void Window::recompute_hover(bool from_rendered) {
       }
       kept = true;
     }
+    // Drawn anew while that content has not rested (a section the scroll could not replay, the
+    // whole window drawn again mid-scroll), a hitbox under the pointer is not hovered unless its
+    // element was: told at once, the card under the pointer drew its section again in each of
+    // the next frames, for the next card the step brought there.
+    if (kept || im.hover_settle_at) {
+      std::vector<HitboxId> fresh;
+      for (const HitboxId id : hovered) {
+        if (static_cast<std::uint64_t>(id) > last_frames) fresh.push_back(id);
+      }
+      if (!fresh.empty()) {
+        std::vector<std::size_t> owners;  // of the hitboxes hovered until now
+        for (const Hitbox& h : im.rendered.hitboxes) {
+          if (im.hovered.contains(h.id)) owners.push_back(h.owner);
+        }
+        for (const Hitbox& h : im.next.hitboxes) {
+          if (std::find(fresh.begin(), fresh.end(), h.id) == fresh.end() ||
+              std::find(owners.begin(), owners.end(), h.owner) != owners.end()) {
+            continue;
+          }
+          hovered.erase(h.id);
+          kept = true;
+        }
+      }
+    }
     if (kept) settle_hover_later();
   }
   im.hovered = std::move(hovered);

@@ -1308,6 +1308,56 @@ TEST(CachedViewMoves, AViewMovedUnderARestingPointerTellsItsHoverOnceItRests) {
   }
 }
 
+// Drawn anew before the content it moved with has rested (the whole window drawn again, or the
+// view itself), a view under the resting pointer takes the hover it had, and tells the new one
+// once the content rests: told at once, a section a scroll drew anew under the pointer drew
+// again in each of the next frames.
+TEST(CachedViewMoves, AViewDrawnAnewBeforeTheContentRestsKeepsItsHoverUntilThen) {
+  for (const bool whole_window : {true, false}) {
+    SCOPED_TRACE(whole_window ? "the window drawn again" : "the view drawn again");
+    TestApp t;
+    std::vector<bool> told;
+    auto card = t.app().new_entity<HoverCard>(HoverCard{&told});
+    auto scroller = t.app().new_entity<Scroller>(Scroller{AnyView(card), 60});
+    testing::TestWindow tw(t, {200, 150},
+                           [&](Window&, App&) -> AnyElement { return AnyView(scroller); });
+    tw.draw();
+    tw.move_to({50, 20});
+    tw.draw();
+    ASSERT_TRUE(told.empty());
+    auto move_card = [&](float top) {
+      t.update([&](App& app) {
+        scroller.update(app, [&](Scroller& s, Context<Scroller>& cx) {
+          s.top = top;
+          cx.notify();
+        });
+      });
+      tw.draw();
+    };
+    move_card(0);  // carried in under the pointer: not told yet
+    t.update([&](App& app) {
+      if (whole_window) {
+        tw.window().refresh();
+      } else {
+        app.notify(card.id());
+      }
+    });
+    tw.draw();
+    tw.draw();
+    EXPECT_TRUE(told.empty());
+    tw.advance_clock(std::chrono::milliseconds(100));
+    tw.draw();
+    EXPECT_EQ(told, (std::vector<bool>{true}));
+    // Hovered, it keeps its hover when drawn anew while the content moves on under the pointer.
+    move_card(2);
+    t.update([&](App& app) { app.notify(card.id()); });
+    tw.draw();
+    tw.advance_clock(std::chrono::milliseconds(100));
+    tw.draw();
+    EXPECT_EQ(told, (std::vector<bool>{true}));
+  }
+}
+
 // A view whose click listener holds `token`; and one that only counts its renders.
 struct Holder {
   std::shared_ptr<int> token;
