@@ -1,13 +1,15 @@
 #include "framework/platform/qt/testing/child_process.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace fw::testing {
 
 bool ChildProcess::start(const std::vector<std::string>& argv) {
+  // Closed on exec, so that a child started meanwhile from another thread does not keep it open.
   int fds[2];
-  if (pipe(fds) != 0) return false;
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
   pid = fork();
   if (pid == 0) {
     dup2(fds[1], STDOUT_FILENO);

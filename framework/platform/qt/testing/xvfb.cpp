@@ -1,5 +1,6 @@
 #include "framework/platform/qt/testing/xvfb.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -45,11 +46,14 @@ Xvfb::Xvfb() {
 }
 
 void Xvfb::start(int number) {
+  // Closed on exec: servers started at once from other threads must not hold this pipe open, or
+  // a server that could not start leaves its reader waiting for as long as they run.
   int fds[2];
-  if (pipe(fds) != 0) return;
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
+    fcntl(fds[1], F_SETFD, 0);  // this one is the server's
     const std::string display = ":" + std::to_string(number);
     const std::string fd = std::to_string(fds[1]);
     // -noreset: by default the server resets when its last client leaves, and a program
