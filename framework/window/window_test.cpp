@@ -1259,52 +1259,63 @@ struct HoverCard {
   }
 };
 
+// A `HoverCard` in a `Scroller` from `top` down, in a test window with the pointer resting at
+// (50, 20).
+struct HoverScroll {
+  explicit HoverScroll(bool renders, float top = 0)
+      : card(t.app().new_entity<HoverCard>(HoverCard{&told, renders})),
+        scroller(t.app().new_entity<Scroller>(Scroller{AnyView(card), top})),
+        tw(t, {200, 150}, [this](Window&, App&) -> AnyElement { return AnyView(scroller); }) {
+    tw.draw();
+    tw.move_to({50, 20});
+    tw.draw();
+  }
+  void move_card(float top) {
+    t.update([&](App& app) {
+      scroller.update(app, [&](Scroller& s, Context<Scroller>& cx) {
+        s.top = top;
+        cx.notify();
+      });
+    });
+    tw.draw();
+  }
+  void rest(int ms) {
+    tw.advance_clock(std::chrono::milliseconds(ms));
+    tw.draw();
+  }
+
+  TestApp t;
+  std::vector<bool> told;
+  Entity<HoverCard> card;
+  Entity<Scroller> scroller;
+  testing::TestWindow tw;
+};
+
 // A replayed view moved out from under a resting pointer, or in under it, tells its hover as a
 // pointer move would once it has rested 100 ms: the collapse button beside a narrowing sidebar
 // stayed lit until hovered. While it keeps moving (a scroll) the hover waits.
 TEST(CachedViewMoves, AViewMovedUnderARestingPointerTellsItsHoverOnceItRests) {
   for (const bool renders : {true, false}) {
     SCOPED_TRACE(renders ? "drawn again" : "not drawn again");
-    TestApp t;
-    std::vector<bool> told;
-    auto card = t.app().new_entity<HoverCard>(HoverCard{&told, renders});
-    auto scroller = t.app().new_entity<Scroller>(Scroller{AnyView(card)});
-    testing::TestWindow tw(t, {200, 150},
-                           [&](Window&, App&) -> AnyElement { return AnyView(scroller); });
-    tw.draw();
-    tw.move_to({50, 20});
-    tw.draw();
-    ASSERT_EQ(told, (std::vector<bool>{true}));
-    auto move_card = [&](float top) {
-      t.update([&](App& app) {
-        scroller.update(app, [&](Scroller& s, Context<Scroller>& cx) {
-          s.top = top;
-          cx.notify();
-        });
-      });
-      tw.draw();
-    };
-    auto rest = [&](int ms) {
-      tw.advance_clock(std::chrono::milliseconds(ms));
-      tw.draw();
-    };
-    move_card(60);  // the card now starts below the pointer
-    rest(60);
-    move_card(62);  // still moving: the rest starts again
-    rest(60);
-    EXPECT_EQ(told, (std::vector<bool>{true}));
-    rest(40);
-    EXPECT_EQ(told, (std::vector<bool>{true, false}));
-    move_card(0);
-    rest(100);
-    EXPECT_EQ(told, (std::vector<bool>{true, false, true}));
+    HoverScroll f(renders);
+    ASSERT_EQ(f.told, (std::vector<bool>{true}));
+    f.move_card(60);  // the card now starts below the pointer
+    f.rest(60);
+    f.move_card(62);  // still moving: the rest starts again
+    f.rest(60);
+    EXPECT_EQ(f.told, (std::vector<bool>{true}));
+    f.rest(40);
+    EXPECT_EQ(f.told, (std::vector<bool>{true, false}));
+    f.move_card(0);
+    f.rest(100);
+    EXPECT_EQ(f.told, (std::vector<bool>{true, false, true}));
     // A pointer move does not wait.
-    move_card(60);
-    tw.move_to({50, 21});
-    tw.draw();
-    EXPECT_EQ(told, (std::vector<bool>{true, false, true, false}));
-    rest(100);
-    EXPECT_EQ(told, (std::vector<bool>{true, false, true, false}));
+    f.move_card(60);
+    f.tw.move_to({50, 21});
+    f.tw.draw();
+    EXPECT_EQ(f.told, (std::vector<bool>{true, false, true, false}));
+    f.rest(100);
+    EXPECT_EQ(f.told, (std::vector<bool>{true, false, true, false}));
   }
 }
 
@@ -1315,46 +1326,27 @@ TEST(CachedViewMoves, AViewMovedUnderARestingPointerTellsItsHoverOnceItRests) {
 TEST(CachedViewMoves, AViewDrawnAnewBeforeTheContentRestsKeepsItsHoverUntilThen) {
   for (const bool whole_window : {true, false}) {
     SCOPED_TRACE(whole_window ? "the window drawn again" : "the view drawn again");
-    TestApp t;
-    std::vector<bool> told;
-    auto card = t.app().new_entity<HoverCard>(HoverCard{&told});
-    auto scroller = t.app().new_entity<Scroller>(Scroller{AnyView(card), 60});
-    testing::TestWindow tw(t, {200, 150},
-                           [&](Window&, App&) -> AnyElement { return AnyView(scroller); });
-    tw.draw();
-    tw.move_to({50, 20});
-    tw.draw();
-    ASSERT_TRUE(told.empty());
-    auto move_card = [&](float top) {
-      t.update([&](App& app) {
-        scroller.update(app, [&](Scroller& s, Context<Scroller>& cx) {
-          s.top = top;
-          cx.notify();
-        });
-      });
-      tw.draw();
-    };
-    move_card(0);  // carried in under the pointer: not told yet
-    t.update([&](App& app) {
+    HoverScroll f(true, 60);
+    ASSERT_TRUE(f.told.empty());
+    f.move_card(0);  // carried in under the pointer: not told yet
+    f.t.update([&](App& app) {
       if (whole_window) {
-        tw.window().refresh();
+        f.tw.window().refresh();
       } else {
-        app.notify(card.id());
+        app.notify(f.card.id());
       }
     });
-    tw.draw();
-    tw.draw();
-    EXPECT_TRUE(told.empty());
-    tw.advance_clock(std::chrono::milliseconds(100));
-    tw.draw();
-    EXPECT_EQ(told, (std::vector<bool>{true}));
+    f.tw.draw();
+    f.tw.draw();
+    EXPECT_TRUE(f.told.empty());
+    f.rest(100);
+    EXPECT_EQ(f.told, (std::vector<bool>{true}));
     // Hovered, it keeps its hover when drawn anew while the content moves on under the pointer.
-    move_card(2);
-    t.update([&](App& app) { app.notify(card.id()); });
-    tw.draw();
-    tw.advance_clock(std::chrono::milliseconds(100));
-    tw.draw();
-    EXPECT_EQ(told, (std::vector<bool>{true}));
+    f.move_card(2);
+    f.t.update([&](App& app) { app.notify(f.card.id()); });
+    f.tw.draw();
+    f.rest(100);
+    EXPECT_EQ(f.told, (std::vector<bool>{true}));
   }
 }
 
