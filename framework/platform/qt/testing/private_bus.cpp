@@ -6,9 +6,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <system_error>
 
 namespace fw::testing {
+namespace {
+
+// Whether the process runs still: an exited daemon not reaped yet counts as gone.
+bool running(int pid) {
+  if (::kill(pid, 0) != 0) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto name_end = line.rfind(')');
+  return name_end == std::string::npos || name_end + 2 >= line.size() || line[name_end + 2] != 'Z';
+}
+
+}  // namespace
 
 std::string bus_config(const std::filesystem::path& folder, BusServices services) {
   return "<busconfig><type>session</type><listen>unix:dir=" + folder.string() +
@@ -36,7 +50,11 @@ PrivateBus::PrivateBus(BusServices services) {
 }
 
 PrivateBus::~PrivateBus() {
-  if (pid_ > 0) ::kill(pid_, SIGTERM);
+  if (pid_ > 0 && ::kill(pid_, SIGTERM) == 0) {
+    // Gone before its folder goes: a daemon unlinking its socket while the folder was emptied
+    // made the removal fail, and left the folder behind.
+    for (int waited = 0; waited < 400 && running(pid_); ++waited) ::usleep(5'000);
+  }
   std::error_code ignored;
   if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }
