@@ -85,8 +85,8 @@ TEST(UpdateDialogTexts, TitleAndMetaLineFollowTheState) {
 }
 
 TEST(SetAutomaticChecks, ChangesOnlyThatField) {
-  fw::TestApp t;
   storage::testing::TempFolder folder;
+  fw::TestApp t;
   vorl::use::set_storage_folder(t.app(), folder.path());
   const settings::UpdatePrefs before{.automatic = true,
                                      .last_check = 42,
@@ -190,8 +190,8 @@ class UpdateDialogWindow : public ::testing::Test {
     return t.update([](fw::App& app) { return global_update(app)->read(app).dialog_open.get_untracked(app); });
   }
 
-  fw::TestApp t;
   storage::testing::TempFolder folder;
+  fw::TestApp t;
   std::optional<fw::Entity<UpdateSurfaces>> surfaces;
   // The sidebar's entry and the settings section above, the dialog over them.
   fw::testing::TestWindow win{t, {900, 700}, [this](fw::Window&, fw::App& app) {

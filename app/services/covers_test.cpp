@@ -31,8 +31,8 @@ std::string cover_url(int i) { return "https://img.example.org/cover/" + std::to
 class CoversTest : public ::testing::Test {
  protected:
   testing::ServedImages served;
-  fw::TestApp t;
   storage::testing::TempFolder temp;
+  fw::TestApp t;
   std::shared_ptr<storage::LibraryDatabase> db =
       std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database());
 
@@ -347,8 +347,8 @@ class CoverPageTest : public ::testing::Test {
   static constexpr int kFailing = 6;
   static constexpr float kWidth = 150, kHeight = 225;
 
-  fw::TestApp t;
   storage::testing::TempFolder temp;
+  fw::TestApp t;
   std::shared_ptr<storage::LibraryDatabase> db =
       std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database());
   velpra::net::testing::HttpsTestServer server{fw::io::io_context()};

@@ -198,8 +198,8 @@ struct MapKeyring {
 
 class CubariSyncTest : public ::testing::Test {
  protected:
-  fw::TestApp t;
   storage::testing::TempFolder temp;
+  fw::TestApp t;
   std::shared_ptr<storage::LibraryDatabase> db =
       std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database());
   StandInPasses passes;
@@ -528,8 +528,8 @@ class CubariRealServerTest : public ::testing::Test {
  protected:
   asio::io_context checks;  // the server's start and the reads of what it holds
   std::unique_ptr<remote_storage::testing::RealServer> real;
-  fw::TestApp t;
   storage::testing::TempFolder temp;
+  fw::TestApp t;
   std::shared_ptr<storage::LibraryDatabase> db =
       std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database());
   MapKeyring keyring;

@@ -50,8 +50,8 @@ struct RecordingDevice final : vorl::use::DeviceAdapter {
 class DownloadQueueTest : public ::testing::Test {
  protected:
   testing::ServedImages served;
-  fw::TestApp t;
   storage::testing::TempFolder temp;
+  fw::TestApp t;
   std::shared_ptr<storage::LibraryDatabase> db =
       std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database());
   std::shared_ptr<RecordingDevice> device = std::make_shared<RecordingDevice>();

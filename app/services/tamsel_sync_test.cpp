@@ -134,8 +134,8 @@ tamsel::SyncSummary summary(std::uint64_t added, bool more = false) {
 
 class TamselSyncTest : public ::testing::Test {
  protected:
-  fw::TestApp t;
   storage::testing::TempFolder temp;
+  fw::TestApp t;
   std::shared_ptr<storage::LibraryDatabase> db =
       std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database());
   TamselStandInServer server;

@@ -44,8 +44,8 @@ struct FakeChecker final : UpdateCheckerSide {
 // clean-up is watched through what it would delete (the queue's refusal is logged, not shown).
 class UpdateHooksTest : public ::testing::Test {
  protected:
-  fw::TestApp t;
   storage::testing::TempFolder temp;
+  fw::TestApp t;
   std::shared_ptr<storage::LibraryDatabase> db =
       std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database());
   FakeChecker checker;

@@ -62,8 +62,8 @@ class TableSource final : public sources::SourceAdapter {
 
 class UpdateCheckerTest : public ::testing::Test {
  protected:
-  fw::TestApp t;
   storage::testing::TempFolder temp;
+  fw::TestApp t;
   std::shared_ptr<storage::LibraryDatabase> db =
       std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database());
   std::shared_ptr<TableSource> source = std::make_shared<TableSource>();

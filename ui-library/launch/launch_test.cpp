@@ -33,8 +33,8 @@ struct View {
 
 // An app on fake windows with the framework's window system over the fake display.
 struct Fixture {
-  fw::TestApp t;
   vorl::testing::ScratchFolder settings;
+  fw::TestApp t;
   std::shared_ptr<fw::testing::FakeWindowPlatform> windows;
   std::vector<std::string> order;
 
