@@ -1582,7 +1582,8 @@ void Window::recompute_hover(bool from_rendered) {
     // Drawn anew while that content has not rested (a section the scroll could not replay, the
     // whole window drawn again mid-scroll), a hitbox under the pointer is not hovered unless its
     // element was: told at once, the card under the pointer drew its section again in each of
-    // the next frames, for the next card the step brought there.
+    // the next frames, for the next card the step brought there. It does not put the rest off:
+    // a view drawn anew in every frame (a progress) would never be told.
     if (kept || im.hover_settle_at) {
       std::vector<HitboxId> fresh;
       for (const HitboxId id : hovered) {
@@ -1599,7 +1600,6 @@ void Window::recompute_hover(bool from_rendered) {
             continue;
           }
           hovered.erase(h.id);
-          kept = true;
         }
       }
     }

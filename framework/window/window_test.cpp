@@ -1321,25 +1321,34 @@ TEST(CachedViewMoves, AViewMovedUnderARestingPointerTellsItsHoverOnceItRests) {
 
 // Drawn anew before the content it moved with has rested (the whole window drawn again, or the
 // view itself), a view under the resting pointer takes the hover it had, and tells the new one
-// once the content rests: told at once, a section a scroll drew anew under the pointer drew
-// again in each of the next frames.
+// once the content rests, however often it is drawn anew meanwhile: told at once, a section a
+// scroll drew anew under the pointer drew again in each of the next frames.
 TEST(CachedViewMoves, AViewDrawnAnewBeforeTheContentRestsKeepsItsHoverUntilThen) {
   for (const bool whole_window : {true, false}) {
     SCOPED_TRACE(whole_window ? "the window drawn again" : "the view drawn again");
     HoverScroll f(true, 60);
     ASSERT_TRUE(f.told.empty());
+    const auto draw_anew = [&] {
+      f.t.update([&](App& app) {
+        if (whole_window) {
+          f.tw.window().refresh();
+        } else {
+          app.notify(f.card.id());
+        }
+      });
+      f.tw.draw();
+    };
     f.move_card(0);  // carried in under the pointer: not told yet
-    f.t.update([&](App& app) {
-      if (whole_window) {
-        f.tw.window().refresh();
-      } else {
-        app.notify(f.card.id());
-      }
-    });
-    f.tw.draw();
+    draw_anew();
     f.tw.draw();
     EXPECT_TRUE(f.told.empty());
-    f.rest(100);
+    // Drawn anew again and again, it does not put the rest off.
+    for (int ms : {40, 40}) {
+      f.tw.advance_clock(std::chrono::milliseconds(ms));
+      draw_anew();
+    }
+    EXPECT_TRUE(f.told.empty());
+    f.rest(20);
     EXPECT_EQ(f.told, (std::vector<bool>{true}));
     // Hovered, it keeps its hover when drawn anew while the content moves on under the pointer.
     f.move_card(2);
