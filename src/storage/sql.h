@@ -465,10 +465,7 @@ template <class F>
 auto transaction_holding_writes(Connection& connection, F&& work)
     -> std::invoke_result_t<F&, bool> {
   if (connection.try_begin_immediate()) return detail::end_transaction(connection, work(true));
-  if (auto begun = connection.execute_batch("BEGIN DEFERRED"); !begun) {
-    return std::unexpected(std::move(begun.error()));
-  }
-  return detail::end_transaction(connection, work(false));
+  return transaction(connection, [&] { return work(false); });
 }
 
 }  // namespace velpra::storage

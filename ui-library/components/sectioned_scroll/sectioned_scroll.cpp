@@ -160,7 +160,7 @@ fw::Task<void> wait_for_rest(fw::AsyncApp cx, std::weak_ptr<PageState> weak,
     if (alive.expired()) co_return;  // the window has closed
     static_cast<void>(cx.update([&](fw::App& app) {
       auto s = weak.lock();
-      if (!s || alive.expired()) {
+      if (!s) {
         done = true;
         return;
       }
