@@ -150,6 +150,39 @@ TEST_F(BrowserView, TypingAFolderPathInTheLocationFieldShowsIt) {
   EXPECT_EQ(b().current_dir, path("/w"));
 }
 
+TEST_F(BrowserView, EnterTakesATypedFolderAndOnlyABegunNameTakesAFolderItHolds) {
+  fake_->add_dir("/w/stories");
+  make({.directories = true});
+  const auto field =
+      fw::ElementId("path-input", static_cast<std::int64_t>(fw::to_u64(b().path_input->id())));
+  const auto retype = [&](std::string_view text) {
+    win_->click(win_->center_of(field));
+    win_->keystroke("ctrl-a");
+    win_->type_text(text);
+    settle();
+  };
+  const auto enter = [&](std::string_view key = "enter") {
+    win_->keystroke(key);
+    settle();
+  };
+  // The folder's entries are offered, but the folder typed whole is what Enter picks.
+  retype("/w/");
+  ASSERT_EQ(b().current_dir, path("/w"));
+  enter();
+  EXPECT_EQ(answers_, (std::vector<std::optional<ViewPaths>>{ViewPaths{"/w"}}));
+  answers_.clear();
+
+  // A name begun is completed by its first match; Down picks the first entry of a whole folder.
+  retype("/w/st");
+  enter();
+  EXPECT_EQ(b().current_dir, path("/w/stories"));
+  retype("/w/");
+  enter("down");
+  enter();
+  EXPECT_EQ(b().current_dir, path("/w/stories"));
+  EXPECT_TRUE(answers_.empty());
+}
+
 TEST_F(BrowserView, TypingRedrawsTheFieldAloneAndASearchStillFiltersTheRows) {
   fake_->add_file("/w/sub/notes 2.txt", "");
   fake_->add_file("/w/sub/page.png", "");

@@ -384,6 +384,10 @@ fw::AnyElement render_path_input_view(PathInput& input, PathInputCx& cx, fw::Win
   field.ignore_filter = true;
   field.virtual_list = true;
   field.hide_when_empty = true;
+  // A typed folder with no name begun is the user's choice: Enter takes it, not its first entry.
+  static const auto name_begun = std::make_shared<const InputMenuTypedCheck>(
+      [](const std::string& typed) { return !path_name_part(typed).empty(); });
+  field.highlight_typed = name_begun;
   field.trailing = TrailingMode::Off;
   field.placeholder = input.placeholder;
   field.aria_label = input.label.value_or("Path");

@@ -702,6 +702,7 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
     snap.on_highlight = p.on_highlight;
     snap.on_blur = p.on_blur;
     snap.on_focus = p.on_focus;
+    snap.highlight_typed = p.highlight_typed;
     snap.free_text = p.free_text;
     snap.multiple = multiple;
     snap.disabled = p.disabled;

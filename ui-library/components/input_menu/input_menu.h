@@ -142,6 +142,9 @@ struct InputMenu {
   std::shared_ptr<const InputMenuTextCallback> on_highlight;
   std::shared_ptr<const InputMenuCallback> on_blur;
   std::shared_ptr<const InputMenuCallback> on_focus;
+  // Whether typing a text highlights the first entry (none: every text does). Without the
+  // highlight, Enter leaves the typed text to the caller.
+  std::shared_ptr<const InputMenuTypedCheck> highlight_typed;
 
   InputMenu(fw::ElementId element_id, InputHandle input_state)
       : id(std::move(element_id)), input(std::move(input_state)) {}

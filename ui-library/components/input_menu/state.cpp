@@ -145,8 +145,9 @@ void on_input_changed(const fw::WeakEntity<InputState>& weak_input,
   // A text set while the input is not focused (by the caller) filters but opens nothing.
   if (input->read(app).focus_handle.is_focused(window)) {
     set_open(*state, *input, true, window, app);
-    state->update(app, [](InputMenuState& s, fw::Context<InputMenuState>& cx) {
-      s.highlighted = 0;
+    const bool first = !snap.highlight_typed || (*snap.highlight_typed)(text);
+    state->update(app, [&](InputMenuState& s, fw::Context<InputMenuState>& cx) {
+      s.highlighted = first ? std::optional<std::size_t>(0) : std::nullopt;
       s.scroll_pending = true;
       cx.notify();
     });

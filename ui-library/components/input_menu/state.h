@@ -27,6 +27,8 @@ using InputMenuValues = std::vector<std::string>;
 using InputMenuValuesCallback = std::function<void(const InputMenuValues&, fw::Window&, fw::App&)>;
 using InputMenuFlagCallback = std::function<void(bool, fw::Window&, fw::App&)>;
 using InputMenuTextCallback = std::function<void(const std::string&, fw::Window&, fw::App&)>;
+// Whether a typed text highlights the first entry, for Enter to choose it.
+using InputMenuTypedCheck = std::function<bool(const std::string&)>;
 using InputMenuCallback = std::function<void(fw::Window&, fw::App&)>;
 
 // A highlightable entry of the popup: a choosable item, or the offer to create the typed term.
@@ -91,6 +93,7 @@ struct InputMenuSnapshot {
   std::shared_ptr<const InputMenuTextCallback> on_highlight;
   std::shared_ptr<const InputMenuCallback> on_blur;
   std::shared_ptr<const InputMenuCallback> on_focus;
+  std::shared_ptr<const InputMenuTypedCheck> highlight_typed;  // none: every text does
   bool free_text = false;
   bool multiple = false;
   bool disabled = false;
