@@ -230,7 +230,10 @@ fw::AnyElement render_library_card(const Library& page, std::size_t index, std::
   }
   root.child(fw::AnyElement(std::move(badges)));
 
+  // The buttons lie over the card's link: a press on them is theirs alone (with the card also
+  // hearing it, a click on Continue or on the menu opened the series page). Wheels pass.
   auto actions = fw::div()
+                     .block_mouse_except_scroll()
                      .absolute()
                      .top(fw::layout::rems(0.375f))
                      .right(fw::layout::rems(0.375f))
@@ -264,7 +267,8 @@ fw::AnyElement render_library_card(const Library& page, std::size_t index, std::
                                   .flex()
                                   .items_end()
                                   .justify_end()
-                                  .child(continue_button())));
+                                  .child(fw::AnyElement(fw::div().block_mouse_except_scroll().child(
+                                      continue_button())))));
   }
   return fw::AnyElement(std::move(root));
 }

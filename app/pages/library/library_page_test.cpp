@@ -248,6 +248,14 @@ TEST_F(LibraryPageTest, ContinueOpensTheSavedPageCountedFromOne) {
   check();
   click(fw::ElementId("view-list"));
   check();
+  click(fw::ElementId("view-grid"));
+  // The button lies over its card: a click on it follows it alone.
+  const vorl::router::WindowId id{0};
+  f.t.update([&](fw::App& app) {
+    vorl::router::register_link_navigator(id, f.router->navigator(), std::span(&id, 1), app);
+  });
+  click(fw::ElementId("library-continue", 0));
+  EXPECT_EQ(f.router->location().path, "/read");
 }
 
 TEST_F(LibraryPageTest, SelectModeActsOnThePickedSeriesThroughTheDatabase) {
@@ -546,8 +554,22 @@ TEST_F(LibraryPageTest, TheCardMenuPinsAndThePinnedSeriesLeads) {
   show();
   EXPECT_EQ(shown_titles("library-card"), (std::vector<std::string>{"Blue Period", "Dandadan"}));
   ASSERT_TRUE(named(tree(), "Actions for Dandadan"));
-  click(fw::ElementId("library-more", 1));
+  const vorl::router::WindowId id{0};
+  f.t.update([&](fw::App& app) {
+    vorl::router::register_link_navigator(id, f.router->navigator(), std::span(&id, 1), app);
+  });
+  const std::string before = f.router->location().path;
+  // Pressed and released before a frame shows the menu, as a quick click comes.
+  const fw::Point at = f.win.center_of(fw::ElementId("library-more", 1));
+  f.win.move_to(at);
+  for (const fw::PlatformInput& input :
+       {fw::PlatformInput(fw::MouseDownEvent{fw::MouseButton::Left, at, {}, 1}),
+        fw::PlatformInput(fw::MouseUpEvent{fw::MouseButton::Left, at, {}, 1})}) {
+    f.win.window().dispatch_event(input, f.t.app());
+  }
+  draw();
   ASSERT_TRUE(shows(fw::ElementId("library-menu-1-content")));
+  EXPECT_EQ(f.router->location().path, before) << "the card under the button opened";
   click_named("Pin to top");
   EXPECT_EQ(storage::testing::rows(*f.db, "SELECT manga_id FROM library WHERE pinned = 1"),
             (std::vector<std::string>{"2"}));
