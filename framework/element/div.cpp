@@ -408,12 +408,17 @@ void Div::register_input(const Bounds& bounds, Window& window) {
     auto view = window.current_view();
     bool x = resolved().layout.overflow_x == layout::Overflow::Scroll;
     bool y = resolved().layout.overflow_y == layout::Overflow::Scroll;
+    const bool sideways = x && !y && s->sideways_wheel;
     window.on_mouse_event(
-        [handle, view, x, y](const PlatformInput& input, DispatchPhase, Window& w, App&) {
+        [handle, view, x, y, sideways](const PlatformInput& input, DispatchPhase, Window& w, App&) {
           auto* wheel = std::get_if<ScrollWheelEvent>(&input);
           if (!wheel) return;
           auto& s = handle.state();
           Point d = wheel->delta.pixels(w.line_height());
+          // A wheel turned sideways moves toward the end as it moves down elsewhere.
+          if (x && d.x == 0 && (sideways || wheel->modifiers.shift)) {
+            d = {s.rtl ? -d.y : d.y, 0};
+          }
           Point next = clamp_scroll_offset(
               {x ? s.offset.x + d.x : s.offset.x, y ? s.offset.y + d.y : s.offset.y}, s.max_offset,
               s.rtl);

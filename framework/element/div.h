@@ -199,6 +199,9 @@ class Div final : public Element, public Styled<Div> {
   Div&& track_scroll(const ScrollHandle& handle) && {
     return (seldom().scroll = handle, std::move(*this));
   }
+  // A div that scrolls only sideways (a strip of tabs) turns a plain wheel sideways too; any
+  // div that scrolls sideways does so with Shift held.
+  Div&& sideways_wheel() && { return (seldom().sideways_wheel = true, std::move(*this)); }
 
   const ElementId* id() const override { return id_ ? &*id_ : nullptr; }
   layout::NodeId request_layout(Window& window, App& app) override;
@@ -260,6 +263,7 @@ class Div final : public Element, public Styled<Div> {
     std::vector<std::tuple<std::string, DispatchPhase, ActionListener>> actions;
     std::optional<std::string> key_context;
     std::optional<ScrollHandle> scroll;
+    bool sideways_wheel = false;
     std::optional<ActiveDrag> drag;
     std::vector<std::pair<std::type_index, DropFn>> drops;
     std::vector<std::pair<std::type_index, StyleRefinement>> drag_over;

@@ -273,6 +273,39 @@ TEST(PointerInput, WheelLinesUseTheLineHeightPixelsAsGiven) {
   }
 }
 
+TEST(PointerInput, AWheelTurnsSidewaysWithShiftOrOverAStripThatAsksForIt) {
+  struct Case {
+    bool scrolls_y, asks, shift;
+    Point offset;
+  } cases[] = {
+      {false, false, false, {0, 0}},   // a sideways strip keeps still by default
+      {false, true, false, {-30, 0}},  // unless it asks
+      {false, false, true, {-30, 0}},  // Shift turns the wheel anywhere
+      {true, true, false, {0, -30}},   // an area that also scrolls down takes it down
+      {true, false, true, {-30, 0}},
+  };
+  for (const auto& c : cases) {
+    TestApp t;
+    ScrollHandle handle;
+    TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
+      Div area = abs_div("area", 0, 0, 100, 100);
+      area.style().overflow_x = layout::Overflow::Scroll;
+      if (c.scrolls_y) area.style().overflow_y = layout::Overflow::Scroll;
+      if (c.asks) area = std::move(area).sideways_wheel();
+      Div content;
+      content.style().width = layout::px(1000);
+      content.style().height = layout::px(1000);
+      content.style().flex_shrink = 0;
+      return full_root().child(std::move(area).track_scroll(handle).child(std::move(content)));
+    });
+    Modifiers held;
+    held.shift = c.shift;
+    win.scroll({50, 50}, pixel_delta(0, -30), held);
+    EXPECT_EQ(handle.offset(), c.offset) << c.scrolls_y << c.asks << c.shift << " gave "
+                                         << handle.offset().x << "," << handle.offset().y;
+  }
+}
+
 TEST(PointerInput, WheelScrollsAUniformListWithoutAHandle) {
   TestApp t;
   std::size_t first = 99;

@@ -656,5 +656,33 @@ TEST_F(LibraryPageTest, AnUnknownSortNameAppliesTheDefaultsAndKeepsTheFileAside)
   EXPECT_TRUE(std::filesystem::exists(f.folder.path() / "settings" / "library-prefs.json.bak"));
 }
 
+TEST_F(LibraryPageTest, TabsThatDoNotFitScrollSidewaysUnderTheWheel) {
+  add("md", "1", "Blue Period", 300);
+  auto made = f.t.update([&](fw::App& app) {
+    return vorl::query::mutate(
+        data::shelf_change_mutation(app),
+        data::ShelfChange{data::ShelfChange::Create{"Weekend reads", {key("md", "1")}}}, app);
+  });
+  f.settle();
+  ASSERT_TRUE(made.get().has_value());
+  f.win.resize({990, 800});
+  show();
+  const auto area = f.win.find(fw::ElementId("library-tabs-area"));
+  ASSERT_TRUE(area);
+  const auto right_of = [&](std::string_view name) {
+    const auto t = tree();
+    const auto* node = named(t, name);
+    return node ? node->bounds.origin.x + node->bounds.size.width : 0.0f;
+  };
+  const float area_right = area->origin.x + area->size.width;
+  ASSERT_GT(right_of("Weekend reads"), area_right) << "the shelf's tab fits: nothing to scroll";
+  for (int i = 0; i < 5; ++i) {
+    f.win.scroll({area->origin.x + 40, area->origin.y + area->size.height / 2},
+                 fw::pixel_delta(0, -100));
+    draw();
+  }
+  EXPECT_LE(right_of("Weekend reads"), area_right + 0.5f);
+}
+
 }  // namespace
 }  // namespace velpra::ui::pages::library

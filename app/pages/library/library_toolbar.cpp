@@ -247,13 +247,17 @@ fw::AnyElement render_library_toolbar(Library& page, const LibraryShown& view, f
       });
   bar.right.push_back(std::move(select).render(window, app));
   // The tabs give way when the window narrows: they scroll sideways in the room the filter, sort,
-  // view and select controls leave, so those stay whole and in reach.
+  // view and select controls leave, so those stay whole and in reach. The wheel scrolls them.
   fw::ScrollHandle tabs_scroll;
   auto strip = fw::div().flex().flex_row().items_center().gap(fw::px(6)).flex_none();
   for (auto& element : bar.left) strip.child(std::move(element));
   auto tabs_area = make_scrollable(fw::div()
                                        .id("library-tabs-area")
+                                       .sideways_wheel()
                                        .relative()
+                                       // A row: a block gave the strip its own width, and the
+                                       // tabs ran past it with nothing to scroll.
+                                       .flex()
                                        .flex_1()
                                        .min_w(fw::px(0))
                                        .child(fw::AnyElement(std::move(strip))),
