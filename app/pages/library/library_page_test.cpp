@@ -656,7 +656,7 @@ TEST_F(LibraryPageTest, AnUnknownSortNameAppliesTheDefaultsAndKeepsTheFileAside)
   EXPECT_TRUE(std::filesystem::exists(f.folder.path() / "settings" / "library-prefs.json.bak"));
 }
 
-TEST_F(LibraryPageTest, TabsThatDoNotFitScrollSidewaysUnderTheWheel) {
+TEST_F(LibraryPageTest, TabsThatDoNotFitScrollToTheChosenTabAndUnderTheWheel) {
   add("md", "1", "Blue Period", 300);
   auto made = f.t.update([&](fw::App& app) {
     return vorl::query::mutate(
@@ -674,14 +674,29 @@ TEST_F(LibraryPageTest, TabsThatDoNotFitScrollSidewaysUnderTheWheel) {
     const auto* node = named(t, name);
     return node ? node->bounds.origin.x + node->bounds.size.width : 0.0f;
   };
+  const auto left_of = [&](std::string_view name) {
+    const auto t = tree();
+    const auto* node = named(t, name);
+    return node ? node->bounds.origin.x : -1.0f;
+  };
   const float area_right = area->origin.x + area->size.width;
   ASSERT_GT(right_of("Weekend reads"), area_right) << "the shelf's tab fits: nothing to scroll";
-  for (int i = 0; i < 5; ++i) {
-    f.win.scroll({area->origin.x + 40, area->origin.y + area->size.height / 2},
-                 fw::pixel_delta(0, -100));
+  // The arrows choose the tabs one by one; the last comes into view.
+  click_named("All");
+  for (int i = 0; i < 7; ++i) {
+    f.win.keystroke("right");
     draw();
   }
+  EXPECT_EQ(page().tab.get_untracked(f.t.app()), 7u);
   EXPECT_LE(right_of("Weekend reads"), area_right + 0.5f);
+  // The wheel scrolls them back.
+  for (int i = 0; i < 8; ++i) {
+    f.win.scroll({area->origin.x + 40, area->origin.y + area->size.height / 2},
+                 fw::pixel_delta(0, 100));
+    draw();
+  }
+  EXPECT_GE(left_of("All"), area->origin.x - 0.5f);
+  EXPECT_GT(right_of("Weekend reads"), area_right);
 }
 
 }  // namespace

@@ -337,6 +337,8 @@ fw::AnyElement Tabs::render(fw::Window& window, fw::App& app) && {
         if (!target) return;
         w.stop_propagation();
         handles[*target].focus(w);
+        // A strip that scrolls sideways brings the chosen tab into view.
+        w.reveal_focused();
         w.redraw_view(view);
         (*select)(*target, w, a);
       });
