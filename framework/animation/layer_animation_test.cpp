@@ -44,6 +44,7 @@ struct Slide {
 struct BoxView {
   std::shared_ptr<Slide> slide;
   std::shared_ptr<int> presses;
+  bool clipped = false;  // the box's parent cuts off what leaves it
   AnyElement render(Window&, Context<BoxView>&) {
     Div inner;
     inner.id("inner");
@@ -70,6 +71,7 @@ struct BoxView {
     };
     Div outer;
     outer.style() = box(10, 10, 20, 20);
+    if (clipped) outer.style().overflow_x = outer.style().overflow_y = layout::Overflow::Hidden;
     Div root;
     root.style() = full();
     return std::move(root).child(std::move(outer).child(
@@ -120,6 +122,32 @@ TEST(LayerAnimation, FramesMoveTheBoxWithoutRenderingTheView) {
   f.win.advance_clock(600ms);
   EXPECT_NEAR(box_x(f.win.window()), 110, 0.01);
   EXPECT_FALSE(f.win.window().needs_draw());
+}
+
+TEST(LayerAnimation, ABoxSlidingOutOfItsParentsClipIsCutByIt) {
+  Fixture f;
+  f.t.update([&](App& a) {
+    f.view.update(a, [](BoxView& v, Context<BoxView>& cx) {
+      v.clipped = true;
+      cx.notify();
+    });
+  });
+  f.start();
+  // Where the window shows the box: its clip, moved as the box is.
+  const auto shown = [&] {
+    for (const auto& p : f.win.window().scene().primitives) {
+      if (!std::holds_alternative<PaintQuad>(p.kind)) continue;
+      const Point a = apply(p.transform, p.clip.origin);
+      const Point b = apply(
+          p.transform, {p.clip.origin.x + p.clip.size.width, p.clip.origin.y + p.clip.size.height});
+      return std::pair{a.x, b.x};
+    }
+    return std::pair{-1.0f, -1.0f};
+  };
+  f.win.advance_clock(100ms);  // the box at 20-40, its parent at 10-30
+  EXPECT_NEAR(box_x(f.win.window()), 20, 0.01);
+  EXPECT_NEAR(shown().first, 20, 0.01);
+  EXPECT_NEAR(shown().second, 30, 0.01);
 }
 
 TEST(LayerAnimation, HitboxesFollowThePresentedTransform) {

@@ -2088,6 +2088,7 @@ void Window::replay_prepaint(const Frame& last, const ViewRecord& old, const Fra
     FrameLayer& layer = next.layers.emplace_back(last.layers[i]);
     layer.parent = move_layer(layer.parent);
     layer.bounds.origin = layer.bounds.origin + d;
+    if (layer.outer_clip) layer.outer_clip = translated(*layer.outer_clip, d);
   }
   sample_layers(true, part.at.layers, *im.app);
   for (std::size_t i = from.hitboxes; i < to.hitboxes; ++i) {

@@ -147,6 +147,9 @@ struct FrameLayer {
   float effect = 0;
   // Its animation, found when it was drawn (the table's entries stay while their layer is drawn).
   LayerSlot* slot = nullptr;
+  Transform own;  // its own part of `presented`, without the layers around it
+  // The clip in force where the layer was painted: it stays put while the layer moves.
+  std::optional<Bounds> outer_clip;
 };
 
 struct DragOffsetEntry {

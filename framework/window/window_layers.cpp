@@ -1,6 +1,7 @@
 // The window's layer animation: the table of animated layers, drag offsets, sampling at present.
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/animation/clock.h"
 #include "framework/scene/scene_damage.h"
@@ -9,6 +10,13 @@
 
 namespace fw {
 namespace {
+
+// The box `b` under a transform that keeps boxes boxes (no turn): a mirror swaps its corners.
+Bounds mapped(const Transform& t, const Bounds& b) {
+  const Point p = apply(t, b.origin);
+  const Point q = apply(t, {b.origin.x + b.size.width, b.origin.y + b.size.height});
+  return {{std::min(p.x, q.x), std::min(p.y, q.y)}, {std::abs(q.x - p.x), std::abs(q.y - p.y)}};
+}
 
 // `id` with its hash: the window keeps its current path's.
 LayerProbe layer_probe(const GlobalElementId& id, const Window& window) {
@@ -123,7 +131,10 @@ std::uint32_t Window::enter_layer(const GlobalElementId& id, const Bounds& bound
     };
     index = match(im.paint_layer_cursor, layers.size());
     if (index == 0) index = match(0, std::min(im.paint_layer_cursor, layers.size()));
-    if (index != 0) im.paint_layer_cursor = std::max<std::size_t>(im.paint_layer_cursor, index);
+    if (index != 0) {
+      im.paint_layer_cursor = std::max<std::size_t>(im.paint_layer_cursor, index);
+      layers[index - 1].outer_clip = clip_;
+    }
   }
   if (index != 0) layer_stack_.push_back(index);
   return index;
@@ -151,6 +162,7 @@ void Window::sample_layers(bool next, std::size_t from, App& app) {
     Transform around = layer.parent ? layers[layer.parent - 1].presented : Transform{};
     float opacity = layer.parent ? layers[layer.parent - 1].opacity : 1.0f;
     layer.presented = compose(around, own);
+    layer.own = own;
     layer.opacity = opacity * std::clamp(values.opacity, 0.0f, 1.0f);
     layer.effect = std::clamp(values.effect, 0.0f, 1.0f);
   }
@@ -189,6 +201,13 @@ void Window::present_frame(App& app) {
     if (p.hover) present_hover(q, *p.hover);
     if (!layered) continue;
     const FrameLayer& layer = frame.layers[p.layer - 1];
+    // The clip moves with the layer, but the part of it from around the layer does not (a bar
+    // sliding in its track stays inside the track). Kept where a turn would make it no box.
+    if (layer.outer_clip) {
+      const Transform back =
+          compose(inverse(q.transform), compose(inverse(layer.own), q.transform));
+      if (back.b == 0 && back.c == 0) q.clip = intersect(q.clip, mapped(back, *layer.outer_clip));
+    }
     q.transform = compose(layer.presented, q.transform);
     q.opacity *= layer.opacity;
     if (!reaches_viewport(q, {{0, 0}, viewport_})) {

@@ -186,6 +186,7 @@ struct ChartFixture {
       return root;
     });
     h.refresh();
+    h.advance(std::chrono::seconds(1));  // the reveal runs its course: it starts out of sight
   }
   fw::Bounds plot() { return *h.win->find(fw::child_id("weekly", "plot")); }
   const fw::accessibility::Node* figure() {

@@ -38,7 +38,9 @@ struct LinesFixture {
   std::vector<std::optional<std::size_t>> hovers;
   std::vector<std::vector<std::string>> hidden_changes;
   std::function<void(CartesianChart&)> adjust;
-  explicit LinesFixture(ChartKind kind, std::function<void(CartesianChart&)> a = nullptr)
+  // `revealed`: the first drawing's reveal has run its course (it starts out of sight).
+  explicit LinesFixture(ChartKind kind, std::function<void(CartesianChart&)> a = nullptr,
+                        bool revealed = true)
       : adjust(std::move(a)) {
     h.set([this, kind](fw::Window&, fw::App&) -> fw::AnyElement {
       fw::Div root = overlay_testing::full_root();
@@ -58,6 +60,7 @@ struct LinesFixture {
       return root;
     });
     h.refresh();
+    if (revealed) h.advance(std::chrono::seconds(1));
   }
   const theme::ResolvedTheme& theme() { return theme::current_resolved_theme(h.app()); }
   fw::Bounds plot() { return *h.win->find(fw::child_id("reading", "plot")); }
@@ -442,6 +445,7 @@ TEST(ChartSync, TwoChartsFollowOneHover) {
     return root;
   });
   h.refresh();
+  h.advance(std::chrono::seconds(1));
   const auto cursors = [&] {
     std::size_t n = 0;
     for (const auto& q : painted_quads(h.window()))
@@ -550,7 +554,7 @@ TEST(ChartBrush, DragZoomsAShortOneIsAClick) {
 
 TEST(ChartReveal, OnceOnTheFirstDrawingWithData) {
   // Lines are wiped in: the clip box comes in from the left, the content held in place.
-  LinesFixture f(ChartKind::Line);
+  LinesFixture f(ChartKind::Line, nullptr, false);
   const auto clip = f.h.layer_of("reveal-clip");
   const auto content = f.h.layer_of("reveal-content");
   ASSERT_TRUE(clip && content);
@@ -565,7 +569,7 @@ TEST(ChartReveal, OnceOnTheFirstDrawingWithData) {
   EXPECT_EQ(*f.h.layer_of("reveal-clip"), fw::LayerValues{});
 
   // Bars rise from one plot height below.
-  LinesFixture bars(ChartKind::Bar);
+  LinesFixture bars(ChartKind::Bar, nullptr, false);
   const auto rising = bars.h.layer_of("reveal-content");
   ASSERT_TRUE(rising);
   EXPECT_FLOAT_EQ(rising->y, 240);
