@@ -205,7 +205,7 @@ void Window::present_frame(App& app) {
     // sliding in its track stays inside the track). Kept where a turn would make it no box.
     if (layer.outer_clip) {
       const Transform back =
-          compose(inverse(q.transform), compose(inverse(layer.own), q.transform));
+          compose(inverse(q.transform), compose(inverse(layer.own), layer.outer));
       if (back.b == 0 && back.c == 0) q.clip = intersect(q.clip, mapped(back, *layer.outer_clip));
     }
     q.transform = compose(layer.presented, q.transform);
