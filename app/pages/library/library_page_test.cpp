@@ -52,6 +52,16 @@ class LibraryPageTest : public ::testing::Test {
     EXPECT_TRUE(storage::add_to_library(*f.db, entry));
     return entries.back();
   }
+  // A shelf made through the app's mutation, as the shelf dialog makes it.
+  void make_shelf(std::string name, data::SeriesList series = {}) {
+    auto made = f.t.update([&](fw::App& app) {
+      return vorl::query::mutate(
+          data::shelf_change_mutation(app),
+          data::ShelfChange{data::ShelfChange::Create{std::move(name), std::move(series)}}, app);
+    });
+    f.settle();
+    ASSERT_TRUE(made.get().has_value());
+  }
   void show() {
     library = f.t.update([&](fw::App& app) { return new_library_page(f.route(), app); });
     f.shown = fw::AnyView(f.t.update([&](fw::App& app) {
@@ -395,13 +405,7 @@ TEST_F(LibraryPageTest, ArrowKeysMoveBetweenCardsAndEnterOpensTheSeries) {
 TEST_F(LibraryPageTest, AShelfTabOffersItsMenuAndDeletingItGoesBackToAll) {
   add("md", "1", "Blue Period", 300);
   add("md", "2", "Dandadan", 200);
-  auto made = f.t.update([&](fw::App& app) {
-    return vorl::query::mutate(
-        data::shelf_change_mutation(app),
-        data::ShelfChange{data::ShelfChange::Create{"Later", {key("md", "1")}}}, app);
-  });
-  f.settle();
-  ASSERT_TRUE(made.get().has_value());
+  make_shelf("Later", {key("md", "1")});
   show();
   EXPECT_EQ(tab_texts().size(), 8u);
   EXPECT_EQ(tab_texts()[7], "Later 1");
@@ -425,12 +429,7 @@ TEST_F(LibraryPageTest, AShelfTabOffersItsMenuAndDeletingItGoesBackToAll) {
 TEST_F(LibraryPageTest, ANarrowPageKeepsTheToolbarControlsInsideTheWindow) {
   add("md", "1", "Blue Period", 300);
   for (const char* name : {"Later", "Weekend", "Favourites of 2024", "Borrowed"}) {
-    auto made = f.t.update([&](fw::App& app) {
-      return vorl::query::mutate(data::shelf_change_mutation(app),
-                                 data::ShelfChange{data::ShelfChange::Create{name, {}}}, app);
-    });
-    f.settle();
-    ASSERT_TRUE(made.get().has_value());
+    make_shelf(name);
   }
   constexpr float kPageWidth = 1030;
   f.win.resize({kPageWidth, 800});
@@ -580,12 +579,7 @@ TEST_F(LibraryPageTest, ANewShelfFromTheBulkBarJoinsAShelfOfExactlyThatName) {
   add("md", "1", "Blue Period", 300);
   add("md", "2", "Dandadan", 200);
   add("md", "3", "Frieren", 100);
-  auto made = f.t.update([&](fw::App& app) {
-    return vorl::query::mutate(data::shelf_change_mutation(app),
-                               data::ShelfChange{data::ShelfChange::Create{"Favorites", {}}}, app);
-  });
-  f.settle();
-  ASSERT_TRUE(made.get().has_value());
+  make_shelf("Favorites");
   show();
   click(fw::ElementId("library-select"));
   click(fw::ElementId("library-select-all"));
@@ -658,13 +652,7 @@ TEST_F(LibraryPageTest, AnUnknownSortNameAppliesTheDefaultsAndKeepsTheFileAside)
 
 TEST_F(LibraryPageTest, TabsThatDoNotFitScrollToTheChosenTabAndUnderTheWheel) {
   add("md", "1", "Blue Period", 300);
-  auto made = f.t.update([&](fw::App& app) {
-    return vorl::query::mutate(
-        data::shelf_change_mutation(app),
-        data::ShelfChange{data::ShelfChange::Create{"Weekend reads", {key("md", "1")}}}, app);
-  });
-  f.settle();
-  ASSERT_TRUE(made.get().has_value());
+  make_shelf("Weekend reads", {key("md", "1")});
   f.win.resize({990, 800});
   show();
   const auto area = f.win.find(fw::ElementId("library-tabs-area"));
