@@ -1171,6 +1171,17 @@ struct Scroller {
   }
 };
 
+// Moves the scroller's card to `top` and draws the window.
+void move_scroller(TestApp& t, Entity<Scroller>& scroller, testing::TestWindow& tw, float top) {
+  t.update([&](App& app) {
+    scroller.update(app, [&](Scroller& s, Context<Scroller>& cx) {
+      s.top = top;
+      cx.notify();
+    });
+  });
+  tw.draw();
+}
+
 // A cached view that only moved (its parent scrolled) is replayed where it now is: it does not
 // render, and its hitboxes, listeners, accessibility nodes, bounds and clips follow it.
 TEST(CachedViewMoves, AMovedViewIsReplayedAtItsNewPlace) {
@@ -1270,15 +1281,7 @@ struct HoverScroll {
     tw.move_to({50, 20});
     tw.draw();
   }
-  void move_card(float top) {
-    t.update([&](App& app) {
-      scroller.update(app, [&](Scroller& s, Context<Scroller>& cx) {
-        s.top = top;
-        cx.notify();
-      });
-    });
-    tw.draw();
-  }
+  void move_card(float top) { move_scroller(t, scroller, tw, top); }
   void rest(int ms) {
     tw.advance_clock(std::chrono::milliseconds(ms));
     tw.draw();
@@ -1524,15 +1527,7 @@ struct ScrolledCard {
         tw(t, {200, 150}, [this](Window&, App&) -> AnyElement { return AnyView(scroller); }) {
     tw.draw();
   }
-  void scroll_to(float top) {
-    t.update([&](App& app) {
-      scroller.update(app, [&](Scroller& s, Context<Scroller>& cx) {
-        s.top = top;
-        cx.notify();
-      });
-    });
-    tw.draw();
-  }
+  void scroll_to(float top) { move_scroller(t, scroller, tw, top); }
   // Pointer events straight to the window, with no frame between them.
   void send(PlatformInput input) { tw.window().dispatch_event(input, t.app()); }
   void click(Point at) {
