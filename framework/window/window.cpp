@@ -523,6 +523,8 @@ void Window::draw(App& app) {
   push_dispatch_node();
   root.prepaint(*this, app);
   run_deferred(app, false);
+  // An element asked to be revealed and not drawn: the wish does not wait for it.
+  im.reveal_target.reset();
   im.node_stack.clear();
   // A drag's preview goes over everything, under the pointer.
   im.drag_preview = AnyElement();

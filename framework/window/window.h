@@ -577,14 +577,19 @@ class Window {
   void defer_after_draw(std::move_only_function<void(Window&, App&)> f);
   // Scrolls the focused element into view at the next frame.
   void reveal_focused();
+  // Scrolls the element tracking `handle` into view when it is next placed, focused or not (a tab
+  // the program chose in a strip scrolled away from it). A wish the next frame does not place is
+  // forgotten.
+  void reveal(const FocusHandle& handle);
 
   // ---- Scrolling (during prepaint) ----
 
   // Runs `f` with `handle` as the innermost scrolling element (keyboard focus reveals into it).
   template <class F>
   decltype(auto) with_scroll_handle(const ScrollHandle& handle, F&& f);
-  // Brings `bounds` (window coordinates, this frame) of the focused element into view if a reveal
-  // is pending; called by elements tracking a focus handle.
+  // Brings `bounds` (window coordinates, this frame) of the element tracking `id` into view if a
+  // reveal of it, or of the focused element it is, is pending; called by elements tracking a focus
+  // handle.
   void reveal_if_pending(FocusId id, const Bounds& bounds);
 
   // ---- Layer animation ----

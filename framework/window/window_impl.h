@@ -828,6 +828,7 @@ struct Window::Impl {
   std::optional<ActiveDrag> drag;
   AnyElement drag_preview;  // this frame's
   bool reveal_focus = false;
+  std::optional<FocusId> reveal_target;  // an element to bring into view, focused or not
   std::shared_ptr<FocusListeners> focus_listeners = std::make_shared<FocusListeners>();
   std::uint64_t next_focus_listener = 1;
   std::shared_ptr<int> alive = std::make_shared<int>(0);  // callbacks find the window through it

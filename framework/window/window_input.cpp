@@ -329,9 +329,19 @@ void Window::reveal_focused() {
   refresh();
 }
 
+void Window::reveal(const FocusHandle& handle) {
+  impl_->reveal_target = handle.id();
+  // Asked while its view renders, the element is drawn in this frame; else every view redraws,
+  // as a replayed one would not place it again.
+  if (impl_->phase == WindowPhase::Idle) refresh();
+}
+
 void Window::reveal_if_pending(FocusId id, const Bounds& bounds) {
-  if (!impl_->reveal_focus || focused_ != id) return;
-  impl_->reveal_focus = false;
+  const bool focused = impl_->reveal_focus && focused_ == id;
+  const bool target = impl_->reveal_target == id;
+  if (!focused && !target) return;
+  if (focused) impl_->reveal_focus = false;
+  if (target) impl_->reveal_target.reset();
   // Innermost scrolling element first; each moves by what the element still lies outside it.
   Point moved{0, 0};
   for (auto it = scroll_stack_.rbegin(); it != scroll_stack_.rend(); ++it) {

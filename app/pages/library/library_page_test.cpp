@@ -685,6 +685,19 @@ TEST_F(LibraryPageTest, TabsThatDoNotFitScrollToTheChosenTabAndUnderTheWheel) {
   }
   EXPECT_GE(left_of("All"), area->origin.x - 0.5f);
   EXPECT_GT(right_of("Weekend reads"), area_right);
+  // Deleting the chosen shelf goes back to "All", which comes into view from the strip's end.
+  for (int i = 0; i < 8; ++i) {
+    f.win.scroll({area->origin.x + 40, area->origin.y + area->size.height / 2},
+                 fw::pixel_delta(0, -100));
+    draw();
+  }
+  ASSERT_LT(left_of("All"), area->origin.x - 0.5f);
+  click(fw::ElementId("library-shelf-menu-button"));
+  click_named("Delete shelf");
+  click_role(fw::accessibility::Role::Button, "Delete");
+  draw();
+  EXPECT_EQ(page().tab.get_untracked(f.t.app()), 0u);
+  EXPECT_GE(left_of("All"), area->origin.x - 0.5f);
 }
 
 }  // namespace

@@ -205,6 +205,14 @@ fw::AnyElement Tabs::render(fw::Window& window, fw::App& app) && {
       [](fw::Context<TabsMeasurement>&) { return TabsMeasurement{}; });
   std::optional<std::vector<float>> indicator;
   {
+    // A selection changed by the program (the tab it was on went away) brings its tab into view
+    // where the strip scrolls, as the arrows do; the first render leaves the scroll as it is.
+    const std::optional<std::size_t> last = measurement.read(app).selected;
+    if (n > 0 && last != selected) {
+      if (last) window.reveal(handles[selected]);
+      (void)measurement.update(
+          app, [&](TabsMeasurement& m, fw::Context<TabsMeasurement>&) { m.selected = selected; });
+    }
     const TabsMeasurement& measured = measurement.read(app);
     if (selected < measured.bounds.size()) {
       const fw::Bounds& b = measured.bounds[selected];

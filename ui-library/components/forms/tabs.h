@@ -111,6 +111,7 @@ Tabs tabs_bind_value(Tabs tabs, use::Signal<std::size_t> signal);
 // The bounds of each tab button in the last layout, relative to the list's padding box.
 struct TabsMeasurement {
   std::vector<fw::Bounds> bounds;
+  std::optional<std::size_t> selected;  // as last rendered
 };
 
 // Updates `m` from the bounds of the list's children (reference, track, indicator, then the
