@@ -118,6 +118,38 @@ TEST_F(LocalFilesTest, ImportReportsTable) {
   EXPECT_EQ(local_rows(), 3u);
 }
 
+// A picked archive that cannot be read, or holds no page, is not added: the user learns now,
+// not when the series will not open. A folder names its broken archive.
+TEST_F(LocalFilesTest, AnArchiveThatCannotBeReadIsNotAdded) {
+  const fs::path in = dir("in");
+  archives::testing::write_file(in / "noise.cbz", std::string(4000, '\x5a'));
+  archives::testing::write_file(in / "cut.cbz", "PK\x03\x04cut");
+  archives::testing::write_cbz(in / "notes.cbz", 0, "<Series>Notes</Series>");
+  cbz(in / "Shelf" / "Vol 1.cbz");
+  archives::testing::write_file(in / "Shelf" / "Vol 2.cbz", "not a zip");
+  const struct {
+    const char* picked;
+    const char* told;
+  } cases[] = {
+      {"noise.cbz", "noise.cbz: the archive can't be read: "},
+      {"cut.cbz", "cut.cbz: the archive can't be read: "},
+      {"notes.cbz", "notes.cbz: there are no pages here"},
+      {"Shelf", "Shelf: Vol 2.cbz: the archive can't be read: "},
+  };
+  for (const auto& c : cases) {
+    import({in / c.picked});
+    ASSERT_FALSE(toast_titles().empty()) << c.picked;
+    EXPECT_EQ(toast_titles().back(), "1 series couldn't be added") << c.picked;
+    EXPECT_TRUE(vc::toast_plain_text(*toasts().back().description).starts_with(c.told))
+        << vc::toast_plain_text(*toasts().back().description);
+  }
+  EXPECT_EQ(local_rows(), 0u);
+  EXPECT_EQ(at(), "/library");
+  fs::remove(in / "Shelf" / "Vol 2.cbz");
+  import({in / "Shelf"});
+  EXPECT_EQ(local_rows(), 1u) << "the folder is added once its archives read";
+}
+
 TEST_F(LocalFilesTest, ThePickerAsksForFilesOrFoldersAndACancelShowsNothing) {
   const fs::path in = dir("in");
   cbz(in / "a.cbz");

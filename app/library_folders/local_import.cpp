@@ -110,6 +110,14 @@ ImportOutcome import_local_path(storage::LibraryDatabase& db,
   std::error_code error;
   const std::filesystem::path canonical = std::filesystem::canonical(path, error);
   if (error) return failed(error.message());
+  // An archive that cannot be read is refused here, not found broken when it is opened.
+  if (auto entries = archives::scan_local_path(canonical)) {
+    if (auto bad = archives::first_unreadable_archive(*entries)) {
+      const std::string why = archives::display(bad->error);
+      if (bad->entry.path == canonical) return failed(why);
+      return failed(fmt::format("{}: {}", bad->entry.title, why));
+    }
+  }
   const archives::LocalSource source{archives::LocalSource::Series{canonical}};
   auto imported = archives::import_local_source(db, source, covers_root, now);
   if (!imported) return failed(archives::display(imported.error()));

@@ -155,6 +155,18 @@ std::expected<std::vector<LocalEntry>, LocalError> scan_local_listing(
   return entries;
 }
 
+std::optional<UnreadableArchive> first_unreadable_archive(std::span<const LocalEntry> entries) {
+  for (const LocalEntry& e : entries) {
+    if (!e.is_archive) continue;
+    auto archive = open_local_archive(e.path);
+    if (!archive) return UnreadableArchive{e, std::move(archive.error())};
+    auto pages = list_archive_pages(*archive);
+    if (!pages) return UnreadableArchive{e, std::move(pages.error())};
+    if (pages->empty()) return UnreadableArchive{e, LocalError{LocalError::NoPages{}}};
+  }
+  return std::nullopt;
+}
+
 std::optional<MetaEntry> next_group_entry(GroupCursor& cursor) {
   while (cursor.next < cursor.listing.size()) {
     const FolderEntry& e = cursor.listing[cursor.next++];

@@ -51,6 +51,16 @@ std::expected<std::vector<LocalEntry>, LocalError> scan_local_path(const std::fi
 std::expected<std::vector<LocalEntry>, LocalError> scan_local_listing(
     const std::filesystem::path& folder, std::span<const FolderEntry> listing);
 
+// An archive among a scan's entries that cannot be read or holds no page.
+struct UnreadableArchive {
+  LocalEntry entry;
+  LocalError error;  // NoPages for one without pages
+};
+
+// The first archive of `entries` that does not open or lists no page under the limits. Opens
+// every archive: meant for what the user picks, before it is added.
+std::optional<UnreadableArchive> first_unreadable_archive(std::span<const LocalEntry> entries);
+
 // Walks a library folder's listing for the archives of one series group.
 struct GroupCursor {
   std::span<const FolderEntry> listing;
