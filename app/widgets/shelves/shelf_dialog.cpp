@@ -56,17 +56,22 @@ ShelfDialogTexts shelf_dialog_texts(const ShelfDialogMode& mode) {
   return {"New shelf", std::move(description), "Create"};
 }
 
-bool shelf_name_savable(const ShelfDialogMode& mode, std::string_view typed,
-                        const records::Shelves* shelves) {
-  const auto name = normalize_shelf_name(typed);
-  if (!name) return false;
+std::optional<std::string> shelf_name_taken(const ShelfDialogMode& mode, std::string_view typed,
+                                            const records::Shelves* shelves) {
   const auto* rename = std::get_if<RenameShelf>(&mode);
-  if (!rename || !shelves) return true;
+  if (!rename || !shelves) return std::nullopt;
+  auto name = normalize_shelf_name(typed);
+  if (!name) return std::nullopt;
   for (const auto& shelf : shelves->shelves) {
     // Shelf names are unique as stored, byte for byte.
-    if (shelf.id != rename->shelf_id && shelf.name == *name) return false;
+    if (shelf.id != rename->shelf_id && shelf.name == *name) return name;
   }
-  return true;
+  return std::nullopt;
+}
+
+bool shelf_name_savable(const ShelfDialogMode& mode, std::string_view typed,
+                        const records::Shelves* shelves) {
+  return normalize_shelf_name(typed) && !shelf_name_taken(mode, typed, shelves);
 }
 
 fw::Entity<ShelfDialog> new_shelf_dialog(fw::App& app) {
@@ -108,11 +113,16 @@ fw::AnyElement ShelfDialog::render(fw::Window& window, fw::Context<ShelfDialog>&
   const auto self = cx.weak_entity();
   const ShelfDialogTexts texts = shelf_dialog_texts(mode);
   const auto stored = shelves ? shelves->data(app) : nullptr;
-  const bool savable = shelf_name_savable(mode, read_input_text(name, app), stored.get());
+  const std::string typed = read_input_text(name, app);
+  const bool savable = shelf_name_savable(mode, typed, stored.get());
+  // A disabled button alone would not say why: the clash is named under the field.
+  const std::optional<std::string> taken = shelf_name_taken(mode, typed, stored.get());
 
   Input input = new_input(fw::ElementId("shelf-name"), name);
   input.aria_label = "Shelf name";
   input.full_width = true;
+  if (taken)
+    input = std::move(input).with_color(vorl::theme::ColorRole::Error).with_highlight(true);
   // The save button follows the typed name.
   input.on_change = std::make_shared<const InputChangeCallback>(
       [self](const SharedText&, fw::Window&, fw::App& a) {
@@ -141,6 +151,16 @@ fw::AnyElement ShelfDialog::render(fw::Window& window, fw::Context<ShelfDialog>&
   modal.description = texts.description;
   modal.open_model = signal_value_callbacks(open);
   modal.body.push_back(std::move(input).render(window, app));
+  if (taken) {
+    const auto& theme = vorl::theme::current_resolved_theme(app);
+    modal.body.push_back(fw::AnyElement(
+        fw::div()
+            .id("shelf-name-taken")
+            .mt(fw::rems(0.375f))
+            .text_size(fw::rems(0.75f))
+            .text_color(theme.error)
+            .child(fw::text(fmt::format("A shelf named \u201c{}\u201d already exists.", *taken)))));
+  }
   modal.footer = fw::AnyElement(std::move(footer));
 
   fw::AnyElement drawn = std::move(modal).render(window, app);

@@ -46,8 +46,12 @@ struct ShelfDialogTexts {
 };
 ShelfDialogTexts shelf_dialog_texts(const ShelfDialogMode& mode);
 
-// Whether saving `typed` in `mode` may start: the cleaned name is not empty and, when renaming,
-// no other shelf of `shelves` has it (the shelf's own name stays allowed).
+// The cleaned name when renaming onto it would clash with another shelf of `shelves` (the
+// shelf's own name stays allowed); none otherwise.
+std::optional<std::string> shelf_name_taken(const ShelfDialogMode& mode, std::string_view typed,
+                                            const records::Shelves* shelves);
+
+// Whether saving `typed` in `mode` may start: the cleaned name is not empty and not taken.
 bool shelf_name_savable(const ShelfDialogMode& mode, std::string_view typed,
                         const records::Shelves* shelves);
 

@@ -255,8 +255,14 @@ TEST_F(ShelvesTest, RenameRefusesAnotherShelfsNameButKeepsItsOwn) {
   EXPECT_EQ(f.t.update([&](fw::App& app) { return read_input_text(dialog.read(app).name, app); }),
             "A");
   EXPECT_FALSE(node("Rename")->properties.disabled) << "its own name";
+  const auto says_taken = [&] {
+    const auto texts = win->window().accessibility_tree().texts;
+    return std::ranges::find(texts, "A shelf named \u201cB\u201d already exists.") != texts.end();
+  };
+  EXPECT_FALSE(says_taken());
   set_name(" B ");
   EXPECT_TRUE(node("Rename")->properties.disabled);
+  EXPECT_TRUE(says_taken()) << "the reason is said";
   EXPECT_FALSE(f.t.update([&](fw::App& app) { return save_shelf_dialog(dialog, app); }));
   EXPECT_TRUE(is_open());
 
