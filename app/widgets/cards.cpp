@@ -176,9 +176,13 @@ fw::AnyElement render_series_card(const SeriesLinkData& series,
   return fw::AnyElement(std::move(column));
 }
 
-fw::AnyElement roving_focus_card(const vorl::components::RovingFocus& group, std::size_t index,
-                                 std::size_t count, fw::AnyElement card, fw::Window& window,
-                                 fw::App& app, std::optional<vorl::router::LinkTarget> opens) {
+namespace {
+
+// The roving frame of a card; `keys` hears the keys that reach the focused frame.
+fw::AnyElement roving_card_frame(const vorl::components::RovingFocus& group, std::size_t index,
+                                 std::size_t count, fw::AnyElement card,
+                                 std::optional<fw::EventHandler<fw::KeyDownEvent>> keys,
+                                 fw::Window& window, fw::App& app) {
   const fw::FocusHandle handle = vorl::components::roving_item_handle(group, index, count, app);
   const fw::Hsla ring = vorl::theme::current_resolved_theme(app).primary;
   const bool focused = handle.is_focused(window);
@@ -193,20 +197,45 @@ fw::AnyElement roving_focus_card(const vorl::components::RovingFocus& group, std
                                     if (group.active.get_untracked(app) != index)
                                       group.active.set(index, app);
                                   });
-  if (opens) {
-    outer = fw::Div(std::move(outer).on_key_down([target = std::move(*opens), window_id = vorl::components::link_window_id(
-                                                       window, app)](
-                          const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
-      if (event.keystroke.key != "enter" || event.keystroke.modifiers != fw::Modifiers{}) return;
-      vorl::router::activate_link_target(target, nullptr, window_id, a);
-      w.stop_propagation();
-    }));
-  }
+  if (keys) outer = fw::Div(std::move(outer).on_key_down(std::move(*keys)));
   if (focused) {
     inner.shadow({fw::BoxShadow{.spread = 2, .color = ring}});
     outer.shadow({fw::BoxShadow{.spread = 3, .color = faded(ring, 0.5f)}});
   }
   return fw::AnyElement(std::move(outer).child(fw::AnyElement(std::move(inner))));
+}
+
+}  // namespace
+
+fw::AnyElement roving_focus_card(const vorl::components::RovingFocus& group, std::size_t index,
+                                 std::size_t count, fw::AnyElement card, fw::Window& window,
+                                 fw::App& app, std::optional<vorl::router::LinkTarget> opens) {
+  std::optional<fw::EventHandler<fw::KeyDownEvent>> keys;
+  if (opens) {
+    keys = [target = std::move(*opens), window_id = vorl::components::link_window_id(window, app)](
+               const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
+      if (event.keystroke.key != "enter" || event.keystroke.modifiers != fw::Modifiers{}) return;
+      vorl::router::activate_link_target(target, nullptr, window_id, a);
+      w.stop_propagation();
+    };
+  }
+  return roving_card_frame(group, index, count, std::move(card), std::move(keys), window, app);
+}
+
+fw::AnyElement roving_toggle_card(const vorl::components::RovingFocus& group, std::size_t index,
+                                  std::size_t count, fw::AnyElement card,
+                                  std::function<void(fw::App&)> toggle, fw::Window& window,
+                                  fw::App& app) {
+  fw::EventHandler<fw::KeyDownEvent> keys =
+      [toggle = std::move(toggle)](const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
+        const std::string& key = event.keystroke.key;
+        if ((key != "space" && key != "enter") || event.keystroke.modifiers != fw::Modifiers{})
+          return;
+        if (event.is_held) return;  // a held key toggles once
+        toggle(a);
+        w.stop_propagation();
+      };
+  return roving_card_frame(group, index, count, std::move(card), std::move(keys), window, app);
 }
 
 fw::AnyElement clickable_card_frame(fw::ElementId id, vorl::router::LinkTarget location,

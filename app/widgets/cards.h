@@ -4,6 +4,7 @@
 // the one-style wrapper and the picture of a given size. None keeps state of its own. UI thread.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,12 @@ fw::AnyElement roving_focus_card(const vorl::components::RovingFocus& group, std
                                  std::size_t count, fw::AnyElement card, fw::Window& window,
                                  fw::App& app,
                                  std::optional<vorl::router::LinkTarget> opens = std::nullopt);
+// The same for a card that is a check box (a pick): Space or Enter on the focused card runs
+// `toggle`, as a click on the card does.
+fw::AnyElement roving_toggle_card(const vorl::components::RovingFocus& group, std::size_t index,
+                                  std::size_t count, fw::AnyElement card,
+                                  std::function<void(fw::App&)> toggle, fw::Window& window,
+                                  fw::App& app);
 
 // A container with the pointing hand that follows `location` when clicked, through the window's
 // navigator (an outside URL goes to the platform). `label` names it to assistive technology.

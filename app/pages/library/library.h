@@ -108,6 +108,9 @@ struct Library {
   std::shared_ptr<fw::TextLook> card_title_look = std::make_shared<fw::TextLook>();
   // The same for the list's rows.
   std::shared_ptr<fw::TextLook> row_title_look = std::make_shared<fw::TextLook>();
+  // "Select" and "Done" take each other's place: the focus goes over with them.
+  fw::FocusHandle select_focus;
+  fw::FocusHandle done_focus;
 
   std::size_t part_count(std::optional<float> width, fw::Context<Library>& cx);
   // Duplicate groups, the list's rows or the grid's rows of cards.

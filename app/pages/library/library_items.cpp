@@ -144,23 +144,23 @@ fw::AnyElement render_library_pick(const Library& page, std::size_t index, std::
   } else {
     check.top(fw::px(0)).bottom(fw::px(0)).right(fw::layout::rems(0.75f)).flex().items_center();
   }
+  auto toggle = [selection = page.selection, key = std::move(key)](fw::App& a) {
+    selection.update(a, [&](Selection& set) {
+      if (!set.erase(key)) set.insert(key);
+    });
+  };
   auto pick = fw::div()
                   .id(fw::ElementId("library-pick", static_cast<std::int64_t>(index)))
                   .relative()
                   .rounded(kLibraryRadius)
                   .cursor(fw::Cursor::PointingHand)
                   .accessibility(std::move(node))
-                  .on_click([selection = page.selection, key = std::move(key)](
-                                const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                    selection.update(a, [&](Selection& set) {
-                      if (!set.erase(key)) set.insert(key);
-                    });
-                  })
+                  .on_click([toggle](const fw::ClickEvent&, fw::Window&, fw::App& a) { toggle(a); })
                   .child(std::move(content))
                   .child(fw::AnyElement(std::move(layer)))
                   .child(fw::AnyElement(std::move(check).child(fw::AnyElement(std::move(box)))));
-  return widgets::roving_focus_card(page.focus, index, shown, fw::AnyElement(std::move(pick)),
-                                    window, app);
+  return widgets::roving_toggle_card(page.focus, index, shown, fw::AnyElement(std::move(pick)),
+                                     std::move(toggle), window, app);
 }
 
 fw::AnyElement render_library_card(const Library& page, std::size_t index, std::size_t shown,

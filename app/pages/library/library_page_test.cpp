@@ -402,6 +402,47 @@ TEST_F(LibraryPageTest, ArrowKeysMoveBetweenCardsAndEnterOpensTheSeries) {
   EXPECT_NE(at.query.find("manga=2"), std::string::npos) << at.query;
 }
 
+// A pick is a check box: the keyboard reaches it from the bulk bar and Space or Enter toggles it.
+TEST_F(LibraryPageTest, ThePicksOfSelectModeTakeTheKeyboard) {
+  add("md", "1", "Blue Period", 300);
+  add("md", "2", "Dandadan", 200);
+  show();
+  f.win.window().focus(page().select_focus);
+  draw();
+  f.win.keystroke("enter");
+  draw();
+  ASSERT_TRUE(page().select_mode.get_untracked(f.t.app()));
+  EXPECT_TRUE(page().done_focus.is_focused(f.win.window())) << "the focus goes over to Done";
+  const auto pick_focused = [&](std::size_t i) {
+    return page().focus.handles->size() > i &&
+           page().focus.handles->at(i).is_focused(f.win.window());
+  };
+  int presses = 0;
+  while (!pick_focused(0) && presses < 40) {
+    f.win.keystroke("tab");
+    draw();
+    ++presses;
+  }
+  ASSERT_TRUE(pick_focused(0));
+  f.win.keystroke("space");
+  draw();
+  EXPECT_TRUE(has_text("1 selected"));
+  f.win.keystroke("right");
+  draw();
+  ASSERT_TRUE(pick_focused(1));
+  f.win.keystroke("enter");
+  draw();
+  EXPECT_TRUE(has_text("2 selected"));
+  f.win.keystroke("space");
+  draw();
+  EXPECT_TRUE(has_text("1 selected"));
+  EXPECT_EQ(find_node_at(tree(), fw::ElementId("library-pick", 0))->properties.checked,
+            fw::accessibility::Toggle::True);
+  click(fw::ElementId("library-select-done"));
+  EXPECT_FALSE(page().select_mode.get_untracked(f.t.app()));
+  EXPECT_TRUE(page().select_focus.is_focused(f.win.window())) << "and back to Select";
+}
+
 TEST_F(LibraryPageTest, AShelfTabOffersItsMenuAndDeletingItGoesBackToAll) {
   add("md", "1", "Blue Period", 300);
   add("md", "2", "Dandadan", 200);

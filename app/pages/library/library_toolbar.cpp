@@ -241,9 +241,12 @@ fw::AnyElement render_library_toolbar(Library& page, const LibraryShown& view, f
       toolbar_button(fw::ElementId("library-select"), "Select", "i-lucide-square-check-big");
   select.accessible_label = "Select series";
   select.disabled = view.rows->empty();
-  select = button_on_click(
-      std::move(select), [mode = page.select_mode](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+  select.focus_handle = page.select_focus.tab_stop(true);
+  select =
+      button_on_click(std::move(select), [mode = page.select_mode, done = page.done_focus](
+                                             const fw::ClickEvent&, fw::Window& w, fw::App& a) {
         mode.set(true, a);
+        w.focus(done);
       });
   bar.right.push_back(std::move(select).render(window, app));
   // The tabs give way when the window narrows: they scroll sideways in the room the filter, sort,
@@ -422,10 +425,13 @@ fw::AnyElement render_library_bulk_bar(Library& page, const LibraryShown& view, 
   }
   Button done = vorl::components::new_button("library-select-done", "Done");
   done.size = ButtonSize::Sm;
-  done = button_on_click(std::move(done), [mode = page.select_mode, selection = page.selection](
-                                              const fw::ClickEvent&, fw::Window&, fw::App& a) {
+  done.focus_handle = page.done_focus.tab_stop(true);
+  done = button_on_click(std::move(done), [mode = page.select_mode, selection = page.selection,
+                                           select = page.select_focus](const fw::ClickEvent&,
+                                                                       fw::Window& w, fw::App& a) {
     mode.set(false, a);
     selection.set(Selection{}, a);
+    w.focus(select);
   });
   bar.right.push_back(std::move(done).render(window, app));
   return std::move(bar).render(window, app);
