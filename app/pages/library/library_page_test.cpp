@@ -407,35 +407,34 @@ TEST_F(LibraryPageTest, ThePicksOfSelectModeTakeTheKeyboard) {
   add("md", "1", "Blue Period", 300);
   add("md", "2", "Dandadan", 200);
   show();
+  const auto press = [&](const char* key) {
+    f.win.keystroke(key);
+    draw();
+  };
   f.win.window().focus(page().select_focus);
   draw();
-  f.win.keystroke("enter");
-  draw();
+  press("enter");
   ASSERT_TRUE(page().select_mode.get_untracked(f.t.app()));
   EXPECT_TRUE(page().done_focus.is_focused(f.win.window())) << "the focus goes over to Done";
   const auto pick_focused = [&](std::size_t i) {
     return page().focus.handles->size() > i &&
            page().focus.handles->at(i).is_focused(f.win.window());
   };
-  int presses = 0;
-  while (!pick_focused(0) && presses < 40) {
-    f.win.keystroke("tab");
-    draw();
-    ++presses;
-  }
+  for (int presses = 0; !pick_focused(0) && presses < 40; ++presses) press("tab");
   ASSERT_TRUE(pick_focused(0));
-  f.win.keystroke("space");
-  draw();
-  EXPECT_TRUE(has_text("1 selected"));
-  f.win.keystroke("right");
-  draw();
-  ASSERT_TRUE(pick_focused(1));
-  f.win.keystroke("enter");
-  draw();
-  EXPECT_TRUE(has_text("2 selected"));
-  f.win.keystroke("space");
-  draw();
-  EXPECT_TRUE(has_text("1 selected"));
+  const struct {
+    const char* key;
+    std::size_t focused;
+    const char* selected;
+  } steps[] = {{"space", 0, "1 selected"},
+               {"right", 1, "1 selected"},
+               {"enter", 1, "2 selected"},
+               {"space", 1, "1 selected"}};
+  for (const auto& step : steps) {
+    press(step.key);
+    EXPECT_TRUE(pick_focused(step.focused)) << step.key;
+    EXPECT_TRUE(has_text(step.selected)) << step.key;
+  }
   EXPECT_EQ(find_node_at(tree(), fw::ElementId("library-pick", 0))->properties.checked,
             fw::accessibility::Toggle::True);
   click(fw::ElementId("library-select-done"));
