@@ -229,10 +229,10 @@ fw::AnyElement roving_toggle_card(const vorl::components::RovingFocus& group, st
   fw::EventHandler<fw::KeyDownEvent> keys =
       [toggle = std::move(toggle)](const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
         const std::string& key = event.keystroke.key;
-        if ((key != "space" && key != "enter") || event.keystroke.modifiers != fw::Modifiers{})
+        if ((key != "space" && key != "enter") || event.keystroke.modifiers != fw::Modifiers{}) {
           return;
-        if (event.is_held) return;  // a held key toggles once
-        toggle(a);
+        }
+        if (!event.is_held) toggle(a);  // a held key toggles once
         w.stop_propagation();
       };
   return roving_card_frame(group, index, count, std::move(card), std::move(keys), window, app);

@@ -121,8 +121,9 @@ fw::AnyElement ShelfDialog::render(fw::Window& window, fw::Context<ShelfDialog>&
   Input input = new_input(fw::ElementId("shelf-name"), name);
   input.aria_label = "Shelf name";
   input.full_width = true;
-  if (taken)
+  if (taken) {
     input = std::move(input).with_color(vorl::theme::ColorRole::Error).with_highlight(true);
+  }
   // The save button follows the typed name.
   input.on_change = std::make_shared<const InputChangeCallback>(
       [self](const SharedText&, fw::Window&, fw::App& a) {
