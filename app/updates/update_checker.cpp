@@ -103,8 +103,7 @@ fw::Task<void> run_check(fw::AsyncApp cx, fw::WeakEntity<UpdateChecker> self,
       services::check_progress(c, i, total, ctx);
     });
     if (!alive) co_return;
-    // The pause spares the sites; reading the user's own files asked nothing of one.
-    if (source != archives::kLocalSourceId) co_await cx.foreground().timer(kPauseAfterSeries);
+    co_await cx.foreground().timer(kPauseAfterSeries);
   }
   // The end's reads (counts, the update list, library and download lookups) also leave the UI
   // thread; the hook then only sets the status, the setting, the toast and the queue commands.

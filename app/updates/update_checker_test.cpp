@@ -179,9 +179,9 @@ TEST_F(UpdateCheckerTest, ALocalSeriesIsReadFromItsFilesAndANewArchiveIsANewChap
   archives::testing::write_cbz(folder / "Harbour 002.cbz", 2);
   t.update([](fw::App& app) { check_now(app); });
   t.run_until_parked();
-  // No pause after it: the check ends with no time gone by.
+  until(1);
+  t.advance_clock(3s);
   until(std::nullopt);
-  EXPECT_EQ(checked_at(), kCheckStart);
   EXPECT_TRUE(asked().empty()) << "a local series is never fetched";
   const auto updates = storage::list_chapter_updates(*db, 10);
   ASSERT_TRUE(updates);
