@@ -345,8 +345,7 @@ fw::AnyElement Tabs::render(fw::Window& window, fw::App& app) && {
         if (!target) return;
         w.stop_propagation();
         handles[*target].focus(w);
-        // A strip that scrolls sideways brings the chosen tab into view.
-        w.reveal_focused();
+        // The new selection's render brings the chosen tab into view where the strip scrolls.
         w.redraw_view(view);
         (*select)(*target, w, a);
       });
