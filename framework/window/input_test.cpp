@@ -684,6 +684,70 @@ TEST(Focus, TabWalksTheLastFrameOrderAndShowsFocusVisible) {
   EXPECT_TRUE(a.is_focused(win.window()));
 }
 
+TEST(Focus, TabGoesOnFromWhereTheFocusedElementStoodOnceItIsGone) {
+  TestApp t;
+  FocusHandle a, b, c, d;
+  for (auto* h : {&a, &b, &c, &d}) h->tab_stop(true);
+  bool show_b = true, show_c = true;
+  const FocusHandle* extra = nullptr;
+  TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
+    Div root = full_root();
+    root.child(abs_div("a", 0, 0, 10, 10).track_focus(a));
+    if (show_b) root.child(abs_div("b", 0, 20, 10, 10).track_focus(b));
+    if (show_c) root.child(abs_div("c", 0, 40, 10, 10).track_focus(c));
+    if (extra) root.child(abs_div("e", 0, 50, 10, 10).track_focus(*extra));
+    root.child(abs_div("d", 0, 60, 10, 10).track_focus(d));
+    return root;
+  });
+  // Removed while focused: Tab takes the next stop, Shift+Tab the one before.
+  win.keystroke("tab");
+  win.keystroke("tab");
+  ASSERT_TRUE(b.is_focused(win.window()));
+  show_b = false;
+  win.refresh();
+  win.keystroke("tab");
+  EXPECT_TRUE(c.is_focused(win.window()));
+  show_b = true;
+  win.refresh();
+  b.focus(win.window());
+  show_b = false;
+  win.refresh();
+  win.keystroke("shift-tab");
+  EXPECT_TRUE(a.is_focused(win.window()));
+  // Two neighbours gone: the first old follower still drawn.
+  show_b = show_c = true;
+  win.refresh();
+  b.focus(win.window());
+  show_b = show_c = false;
+  win.refresh();
+  win.keystroke("tab");
+  EXPECT_TRUE(d.is_focused(win.window()));
+  // Left for another element and gone meanwhile (a dialog's opener): its place is kept.
+  show_b = show_c = true;
+  win.refresh();
+  c.focus(win.window());
+  a.focus(win.window());
+  show_c = false;
+  win.refresh();
+  EXPECT_TRUE(win.window().focus_near(c.id()));
+  EXPECT_TRUE(d.is_focused(win.window()));
+  EXPECT_TRUE(win.window().focus_near(a.id()));  // still drawn: itself
+  EXPECT_TRUE(a.is_focused(win.window()));
+  EXPECT_FALSE(win.window().focus_near(FocusHandle().id()));  // never seen
+  // Focused without being a stop (a row's button the arrows reach): Tab goes on from its place.
+  show_c = true;
+  win.refresh();
+  FocusHandle passed;
+  extra = &passed;
+  win.refresh();
+  passed.focus(win.window());
+  win.keystroke("tab");
+  EXPECT_TRUE(d.is_focused(win.window()));
+  passed.focus(win.window());
+  win.keystroke("shift-tab");
+  EXPECT_TRUE(c.is_focused(win.window()));
+}
+
 TEST(Focus, TheFocusedHandleCanBeFocusedAgainWhicheverWayFocusCame) {
   TestApp t;
   FocusHandle a, b;

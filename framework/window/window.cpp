@@ -542,6 +542,15 @@ void Window::draw(App& app) {
   if (im.drag_preview) im.drag_preview.paint(*this, app);
   im.phase = WindowPhase::Idle;
 
+  // The focused element left the frame: Tab goes on from where it stood in the one before.
+  if (focused_) {
+    const bool drawn = std::any_of(im.next.nodes.begin(), im.next.nodes.end(),
+                                   [&](const auto& node) { return node.focus == focused_; });
+    if (!drawn && im.focus_drawn == focused_) anchor_focus();
+    im.focus_drawn = drawn ? focused_ : std::nullopt;
+  } else {
+    im.focus_drawn.reset();
+  }
   // The frame becomes the last drawn one. The frame before it and the states this one did not
   // use go now, or with `release_after_present` once it is presented: a page left in this frame
   // can take milliseconds to free, which the new page's first frame should not wait for.

@@ -542,6 +542,10 @@ class Window {
   // Focuses the element of `id` again (none: clears the focus), as after a move that found no
   // place to go.
   void restore_focus(std::optional<FocusId> id) { set_focus(id); }
+  // Focuses the element of `gone` when it is drawn, else the tab stop that followed it when it
+  // was last seen (the one before it at the end), leaving out the stops inside `outside`'s
+  // element. False when there is none.
+  bool focus_near(FocusId gone, std::optional<FocusId> outside = std::nullopt);
   // Moves along the tab order of the last frame, as Tab and Shift+Tab do (the next frame scrolls
   // the newly focused element into view).
   void focus_next();
@@ -717,6 +721,13 @@ class Window {
  private:
   friend class AnyElement;
   struct Impl;
+  // Where an element stood among a frame's tab stops.
+  struct TabAnchor {
+    FocusId id;
+    std::vector<FocusId> stops;  // in Tab order
+    std::size_t before = 0;      // how many of them came before it
+    std::size_t next = 0;        // the first that came after it
+  };
   struct Frame;
   struct Deferred;
 
@@ -799,6 +810,11 @@ class Window {
   void note_focus_read() const;
   void set_focus(std::optional<FocusId> id);
   void move_focus(int step);
+  // Notes where the focused element stands among the last frame's tab stops.
+  void anchor_focus();
+  // Where the element of `id` stands among the last frame's tab stops, a stop or not; none when
+  // it was not drawn.
+  std::optional<TabAnchor> place_in_tab_order(FocusId id) const;
   void push_dispatch_node();
   void pop_dispatch_node();
   void apply_pending_focus();

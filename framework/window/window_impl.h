@@ -829,6 +829,27 @@ struct Window::Impl {
   AnyElement drag_preview;  // this frame's
   bool reveal_focus = false;
   std::optional<FocusId> reveal_target;  // an element to bring into view, focused or not
+  // Where a focused element stood in the tab order when the focus left it or it left the frame,
+  // newest last: once it is gone (a removed row's menu button), the focus goes on from there
+  // instead of from the top of the window.
+  using TabAnchor = Window::TabAnchor;
+  std::vector<TabAnchor> tab_anchors;
+  void keep_tab_anchor(TabAnchor anchor) {
+    std::erase_if(tab_anchors, [&](const TabAnchor& a) { return a.id == anchor.id; });
+    if (tab_anchors.size() == 4) tab_anchors.erase(tab_anchors.begin());
+    tab_anchors.push_back(std::move(anchor));
+  }
+  const TabAnchor* tab_anchor(FocusId id) const {
+    for (const TabAnchor& a : tab_anchors) {
+      if (a.id == id) return &a;
+    }
+    return nullptr;
+  }
+  // The elements the focus left, newest last: focus given back to one that is gone (a menu
+  // closed under the dialog its item opened) goes back along them.
+  std::vector<FocusId> focus_left;
+  // The focused element drawn in the last frame, to tell when it leaves the frame.
+  std::optional<FocusId> focus_drawn;
   std::shared_ptr<FocusListeners> focus_listeners = std::make_shared<FocusListeners>();
   std::uint64_t next_focus_listener = 1;
   std::shared_ptr<int> alive = std::make_shared<int>(0);  // callbacks find the window through it

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <unordered_set>
 
 #include "framework/diag/panic.h"
 #include "framework/window/window.h"
@@ -194,6 +195,13 @@ void Window::note_focus_read() const {
 
 void Window::set_focus(std::optional<FocusId> id) {
   if (id == focused_) return;
+  anchor_focus();
+  if (focused_) {
+    auto& left = impl_->focus_left;
+    std::erase(left, *focused_);
+    if (left.size() == 8) left.erase(left.begin());
+    left.push_back(*focused_);
+  }
   auto previous = focus_path();
   focused_ = id;
   impl_->accessibility_tree_built = false;
@@ -297,6 +305,107 @@ void Window::focus_as_tab(FocusId id) {
   reveal_focused();
 }
 
+namespace {
+
+// The stop of `now` nearest to where `anchor`'s element stood, going the way `step` says: the
+// first of its old followers (or, going back, of those before it) still drawn; with `either_way`,
+// the nearest on the other side when there is none.
+template <typename Anchor>
+std::optional<FocusId> near_anchor(const Anchor& anchor, const std::vector<Window::TabStop>& now,
+                                   int step, bool either_way) {
+  std::unordered_set<FocusId> drawn;
+  for (const Window::TabStop& s : now) {
+    if (!s.inside) drawn.insert(s.id);
+  }
+  const auto& order = anchor.stops;
+  const auto after = [&]() -> std::optional<FocusId> {
+    for (std::size_t i = anchor.next; i < order.size(); ++i) {
+      if (drawn.contains(order[i])) return order[i];
+    }
+    return std::nullopt;
+  };
+  const auto before = [&]() -> std::optional<FocusId> {
+    for (std::size_t i = std::min(anchor.before, order.size()); i-- > 0;) {
+      if (drawn.contains(order[i])) return order[i];
+    }
+    return std::nullopt;
+  };
+  auto found = step > 0 ? after() : before();
+  if (!found && either_way) found = step > 0 ? before() : after();
+  return found;
+}
+
+}  // namespace
+
+std::optional<Window::TabAnchor> Window::place_in_tab_order(FocusId id) const {
+  const auto& nodes = impl_->rendered.nodes;
+  std::optional<std::size_t> node;
+  for (std::size_t i = nodes.size(); i-- > 0;) {
+    if (nodes[i].focus == id) {
+      node = i;
+      break;
+    }
+  }
+  if (!node) return std::nullopt;
+  struct Ordered {
+    FocusId id;
+    int index;
+    std::size_t node;
+  };
+  std::vector<Ordered> stops;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].focus && nodes[i].tab_stop) {
+      stops.push_back({*nodes[i].focus, nodes[i].tab_index, i});
+    }
+  }
+  std::stable_sort(stops.begin(), stops.end(),
+                   [](const Ordered& a, const Ordered& b) { return a.index < b.index; });
+  TabAnchor anchor{id, {}, 0, 0};
+  anchor.stops.reserve(stops.size());
+  const int index = nodes[*node].tab_index;
+  std::optional<std::size_t> itself;
+  for (const Ordered& s : stops) {
+    if (s.id == id) itself = anchor.stops.size();
+    // An element Tab passes over stands where its place in the tree puts it.
+    if (s.index < index || (s.index == index && s.node < *node)) ++anchor.before;
+    anchor.stops.push_back(s.id);
+  }
+  if (itself) anchor.before = *itself;
+  anchor.next = itself ? *itself + 1 : anchor.before;
+  return anchor;
+}
+
+void Window::anchor_focus() {
+  if (!focused_) return;
+  if (auto anchor = place_in_tab_order(*focused_)) impl_->keep_tab_anchor(std::move(*anchor));
+}
+
+bool Window::focus_near(FocusId gone, std::optional<FocusId> outside) {
+  const auto stops = tab_stops(outside);
+  // `gone`, then the elements the focus left before it, newest first.
+  std::vector<FocusId> tried{gone};
+  const auto& left = impl_->focus_left;
+  const auto at = std::find(left.rbegin(), left.rend(), gone);
+  for (auto it = at == left.rend() ? at : std::next(at); it != left.rend(); ++it) {
+    tried.push_back(*it);
+  }
+  std::optional<FocusId> picked;
+  for (FocusId id : tried) {
+    const auto stop =
+        std::find_if(stops.begin(), stops.end(), [&](const TabStop& s) { return s.id == id; });
+    if (stop != stops.end() ? !stop->inside : is_focus_tracked(id)) {
+      picked = id;
+    } else if (const auto* anchor = impl_->tab_anchor(id)) {
+      picked = near_anchor(*anchor, stops, 1, true);
+    }
+    if (picked) break;
+  }
+  if (!picked) return false;
+  set_focus(*picked);
+  if (last_input_ == InputKind::Keyboard) reveal_focused();
+  return true;
+}
+
 void Window::move_focus(int step) {
   const auto stops = tab_stops();
   if (stops.empty()) return;
@@ -305,6 +414,16 @@ void Window::move_focus(int step) {
   std::size_t n = stops.size();
   std::size_t next;
   if (at == stops.end()) {
+    // Focus on an element Tab passes over, or on one that is gone: Tab goes on from where it
+    // stands, or stood.
+    std::optional<TabAnchor> anchor = focused_ ? place_in_tab_order(*focused_) : std::nullopt;
+    if (const auto* kept = focused_ && !anchor ? impl_->tab_anchor(*focused_) : nullptr) {
+      anchor = *kept;
+    }
+    if (const auto near = anchor ? near_anchor(*anchor, stops, step, false) : std::nullopt) {
+      focus_as_tab(*near);
+      return;
+    }
     next = step > 0 ? 0 : n - 1;
   } else {
     auto i = static_cast<std::size_t>(at - stops.begin());

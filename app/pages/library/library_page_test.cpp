@@ -69,6 +69,11 @@ class LibraryPageTest : public ::testing::Test {
     }));
     draw();
   }
+  // A key pressed and released, and what it changes drawn.
+  void press(const char* key) {
+    f.win.keystroke(key);
+    draw();
+  }
   void draw() {
     for (int i = 0; i < 4; ++i) {
       f.settle();
@@ -407,10 +412,6 @@ TEST_F(LibraryPageTest, ThePicksOfSelectModeTakeTheKeyboard) {
   add("md", "1", "Blue Period", 300);
   add("md", "2", "Dandadan", 200);
   show();
-  const auto press = [&](const char* key) {
-    f.win.keystroke(key);
-    draw();
-  };
   f.win.window().focus(page().select_focus);
   draw();
   press("enter");
@@ -613,6 +614,37 @@ TEST_F(LibraryPageTest, TheCardMenuPinsAndThePinnedSeriesLeads) {
   EXPECT_EQ(storage::testing::rows(*f.db, "SELECT manga_id FROM library WHERE pinned = 1"),
             (std::vector<std::string>{"2"}));
   EXPECT_EQ(shown_titles("library-card"), (std::vector<std::string>{"Dandadan", "Blue Period"}));
+}
+
+TEST_F(LibraryPageTest, RemovingASeriesFromItsMenuLeavesTheFocusOnTheNextCard) {
+  add("md", "1", "Blue Period", 300);
+  add("md", "2", "Dandadan", 200);
+  show();
+  const auto focused_name = [&]() -> std::string {
+    for (const auto& node : tree().nodes) {
+      if (node.focused) return node.name;
+    }
+    return "";
+  };
+  for (int presses = 0; focused_name() != "Actions for Blue Period" && presses < 60; ++presses) {
+    press("tab");
+  }
+  ASSERT_EQ(focused_name(), "Actions for Blue Period");
+  press("enter");
+  ASSERT_TRUE(shows(fw::ElementId("library-menu-0-content")));
+  f.win.advance_clock(std::chrono::milliseconds(300));  // the menu's opening
+  draw();
+  press("end");  // the last item
+  press("enter");
+  f.win.advance_clock(std::chrono::milliseconds(300));  // the menu's closing, the dialog's opening
+  draw();
+  ASSERT_TRUE(has_text("Remove Blue Period from the library?"));
+  press("enter");
+  f.win.advance_clock(std::chrono::seconds(1));  // the dialog's closing
+  draw();
+  ASSERT_EQ(shown_titles("library-card"), (std::vector<std::string>{"Dandadan"}));
+  // Not dropped to the top of the window: on the card that took the removed one's place.
+  EXPECT_NE(focused_name().find("Dandadan"), std::string::npos) << focused_name();
 }
 
 TEST_F(LibraryPageTest, ANewShelfFromTheBulkBarJoinsAShelfOfExactlyThatName) {

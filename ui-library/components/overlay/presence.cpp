@@ -111,8 +111,9 @@ fw::FocusHandle use_overlay_focus(const fw::ElementId& id, bool open, bool autof
       if (w.focused() != captured) return;  // the user moved focus meanwhile
       if (w.is_focus_tracked(restore.id())) {
         restore.focus(w);
-      } else if (content.contains_focused(w)) {
-        // The element to return to is gone; focus must not stay in content that is closing.
+      } else if (content.contains_focused(w) && !w.focus_near(restore.id(), content.id())) {
+        // The element to return to is gone, and nothing stood near it; focus must not stay in
+        // content that is closing.
         w.blur();
       }
     });

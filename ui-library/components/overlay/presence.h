@@ -59,8 +59,9 @@ struct OverlayFocus {
 // Updates the focus state under `id` and returns the handle the overlay content must track. On
 // opening it remembers `return_to`, else the focused element, and with `autofocus` focuses the
 // content after the dispatch. On closing, when focus is inside the content or nowhere, it gives
-// focus back after the dispatch unless the user has moved it meanwhile; a return target that is no
-// longer drawn is not focused (focus left in the closing content is cleared instead).
+// focus back after the dispatch unless the user has moved it meanwhile; for a return target that
+// is no longer drawn, to the tab stop that followed it (`Window::focus_near`), else focus left in
+// the closing content is cleared.
 fw::FocusHandle use_overlay_focus(const fw::ElementId& id, bool open, bool autofocus,
                                   std::optional<fw::FocusHandle> return_to, fw::Window& window,
                                   fw::App& app);

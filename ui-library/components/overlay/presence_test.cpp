@@ -294,7 +294,7 @@ struct FocusFixture {
   fw::FocusHandle a, b, c;
   bool open = false;
   std::optional<fw::FocusHandle> return_to;
-  bool show_a = true;
+  bool show_a = true, show_b = true;
   fw::FocusHandle content;
 
   FocusFixture() {
@@ -306,7 +306,7 @@ struct FocusFixture {
     h.set([this](fw::Window& w, fw::App& app) -> fw::AnyElement {
       fw::Div root = full_root();
       if (show_a) root.child(abs_box("a", 0, 0, 50, 20).track_focus(a));
-      root.child(abs_box("b", 0, 30, 50, 20).track_focus(b));
+      if (show_b) root.child(abs_box("b", 0, 30, 50, 20).track_focus(b));
       w.with_id(fw::ElementId("root"),
                 [&] { content = use_overlay_focus("focus", open, true, return_to, w, app); });
       if (open) {
@@ -364,14 +364,36 @@ TEST(OverlayFocusRestore, ReturnToWinsAndNothingFocusedGoesBackToTheCaptured) {
   }
 }
 
-TEST(OverlayFocusRestore, AReturnTargetThatIsGoneIsNotFocused) {
-  FocusFixture f;
-  f.a.focus(f.w());
-  f.set_open(true);
-  f.show_a = false;
-  f.h.refresh();
-  f.set_open(false);
-  EXPECT_FALSE(f.w().focused());  // not left inside the closed content, nor on a missing field
+TEST(OverlayFocusRestore, AReturnTargetThatIsGoneGivesWayToTheStopThatFollowedIt) {
+  {
+    // A removed row's menu button: the focus goes on to what came after it.
+    FocusFixture f;
+    f.a.focus(f.w());
+    f.set_open(true);
+    f.show_a = false;
+    f.h.refresh();
+    f.set_open(false);
+    EXPECT_TRUE(f.b.is_focused(f.w()));
+  }
+  {
+    // The last stop went: the one before it, never one inside the closing content.
+    FocusFixture f;
+    f.b.focus(f.w());
+    f.set_open(true);
+    f.show_b = false;
+    f.h.refresh();
+    f.set_open(false);
+    EXPECT_TRUE(f.a.is_focused(f.w()));
+  }
+  {
+    FocusFixture f;
+    f.a.focus(f.w());
+    f.set_open(true);
+    f.show_a = f.show_b = false;
+    f.h.refresh();
+    f.set_open(false);
+    EXPECT_FALSE(f.w().focused());  // not left inside the closed content, nor on a missing field
+  }
 }
 
 TEST(OverlayFocusTrap, TabCyclesInsideAndAPanelWithoutStopsDoesNotHang) {
