@@ -1,10 +1,13 @@
 // The built program as a user meets it, on an X server and a session bus of the test's own, in
 // fresh home, data and runtime folders: the first start opens "Home · Velpra" and writes its
 // database and log; a screen reader finds the sidebar's pages and a click on "Library" (where
-// AT-SPI says it is) changes the page; a second start hands over and leaves; a restart waits for
-// the first to close from its title bar's close button; a resized window opens at that size next
-// time, with the previous run's log rotated. Skipped with a message where Xvfb, xdotool, the
-// AT-SPI bus or pyatspi is missing, or when other tests share the process.
+// AT-SPI says it is) changes the page; a second start hands over and leaves, and the archive it
+// names opens in the library; a restart waits for the first to close from its title bar's close
+// button; a resized window opens at that size next time, with the previous run's log rotated.
+// Skipped with a message where Xvfb, xdotool, the AT-SPI bus or pyatspi is missing, or when other
+// tests share the process.
+
+#include "app/start/testing/real_program.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/start/testing/real_program.h"
 #include "framework/platform/qt/testing/real_window_session.h"
+#include "src/testing/archives/local_files.h"
 
 namespace velpra::ui::start {
 namespace {
@@ -66,10 +69,13 @@ TEST(RealProgram, StartsSwitchesPagesHandsOverRestartsAndKeepsItsSize) {
   EXPECT_TRUE(program.wait_window("^Library · Velpra$", 5s))
       << "the title did not follow the click on \"Library\"";
 
-  // A second start hands its arguments over and leaves; no second window opens.
-  const pid_t second = program.start({"--anything"});
+  // A second start hands its arguments over and leaves; no second window opens. The archive it
+  // names, as "Open with Velpra" from a file manager gives it, comes into the library and opens.
+  const auto book = program.data().parent_path() / "shared books" / "Nana 2.cbz";
+  archives::testing::write_cbz(book, 2);
+  const pid_t second = program.start({"--anything", "file://" + book.string()});
   EXPECT_EQ(RealProgram::wait_exit(second, 2s), 0) << "the second start did not leave within 2 s";
-  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(program.wait_window("^Nana 2 · Velpra$", 10s)) << "the shared archive did not open";
   EXPECT_EQ(program.windows("Velpra$").size(), 1u);
   EXPECT_NE(file_text(program.data() / "logs" / "velpra.log").find("a second start handed over"),
             std::string::npos);

@@ -1,6 +1,10 @@
 #include "ui-library/launch/launch.h"
 
 #include <array>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <system_error>
 #include <utility>
 
 #include "base/images/decode.h"
@@ -13,16 +17,17 @@
 #include "ui-library/components/announce.h"
 #include "ui-library/components/confirm/confirm.h"
 #include "ui-library/components/files/explorer/explorer_keymap.h"
-#include "ui-library/components/markdown/keymap.h"
 #include "ui-library/components/focus.h"
 #include "ui-library/components/icon_collection.h"
 #include "ui-library/components/input/view.h"
+#include "ui-library/components/markdown/keymap.h"
 #include "ui-library/components/overlay/tooltip.h"
 #include "ui-library/router/actions.h"
 #include "ui-library/theme/design.h"
 #include "ui-library/theme/fonts.h"
 #include "ui-library/use/file_log.h"
 #include "ui-library/use/links.h"
+#include "ui-library/use/share_target.h"
 #include "ui-library/use/window_placement.h"
 #include "ui-library/use/window_system.h"
 
@@ -200,6 +205,11 @@ int run_app(LaunchConfig config, LaunchPlatform platform) {
   std::vector<std::string> args = {config.app_id};
   for (auto& arg : use::process_arguments()) args.push_back(std::move(arg));
   use::init_opened_urls(args);
+  std::error_code no_folder;
+  auto folder = std::filesystem::current_path(no_folder);
+  use::push_received_share(use::share_of_arguments(
+      std::span(args).subspan(1),
+      no_folder ? std::nullopt : std::optional<std::filesystem::path>(std::move(folder))));
   return fw::run_application(platform.platform,
                              [config = std::move(config), role = std::move(role),
                               install = std::move(platform.install)](fw::App& app) mutable {

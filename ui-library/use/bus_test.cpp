@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/app/test_app.h"
+#include "ui-library/use/instance.h"
 #include "ui-library/use/links.h"
 #include "ui-library/use/share_target.h"
 
@@ -95,6 +96,41 @@ TEST(OpenedLinks, TheProgramsOwnArgumentsGiveOneEventOfTheirLinks) {
   const auto after = list.get_untracked(t.app());
   ASSERT_EQ(after.size(), before + 1);
   EXPECT_EQ(after.back(), "velpra://series/md/1");
+}
+
+TEST(SharedFiles, TheFilesAStartNamesAreAShareAndNotLinks) {
+  const std::vector<std::string> args = {"--restart",
+                                         "velpra://series/md/1",
+                                         "/home/u/a.cbz",
+                                         "b.cbz",
+                                         "../c.cbz",
+                                         "file:///home/u/My%20Manga/d.cbz",
+                                         "FILE:///e.cbz",
+                                         "file://server/share/f.cbz",
+                                         "https://example.org/g.cbz"};
+  EXPECT_EQ(share_of_arguments(args, std::filesystem::path("/work/dir")).files,
+            (std::vector<std::filesystem::path>{"/home/u/a.cbz", "/work/dir/b.cbz", "/work/c.cbz",
+                                                "/home/u/My Manga/d.cbz", "/e.cbz"}));
+  // Without the start's folder, a relative name is no file.
+  EXPECT_EQ(
+      share_of_arguments(args, std::nullopt).files,
+      (std::vector<std::filesystem::path>{"/home/u/a.cbz", "/home/u/My Manga/d.cbz", "/e.cbz"}));
+  EXPECT_THAT(links_among(args), ElementsAre("velpra://series/md/1", "https://example.org/g.cbz"));
+  EXPECT_TRUE(is_empty(share_of_arguments(std::vector<std::string>{"--restart"}, std::nullopt)));
+}
+
+TEST(SharedFiles, ALaterStartsFilesArriveAsOneShare) {
+  fw::TestApp t;
+  auto list = t.update([](fw::App& app) { return received_shares_list(app); });
+  t.update([](fw::App& app) {
+    deliver_second_instance(SecondInstance{{"velpra://series/md/1"}, std::filesystem::path("/w")},
+                            app);
+    deliver_second_instance(SecondInstance{{"a.cbz", "file:///b.cbz"}, std::filesystem::path("/w")},
+                            app);
+  });
+  t.run_until_parked();
+  EXPECT_THAT(list.get_untracked(t.app()),
+              ElementsAre(ReceivedShare{.files = {"/w/a.cbz", "/b.cbz"}}));
 }
 
 }  // namespace

@@ -14,13 +14,14 @@
 #include <iterator>
 #include <thread>
 
-#include "framework/app/app.h"
-#include "framework/diag/thread_name.h"
 #include "base/json/json.h"
 #include "base/text/utf8.h"
 #include "base/text/white_space.h"
+#include "framework/app/app.h"
+#include "framework/diag/thread_name.h"
 #include "ui-library/use/bus.h"
 #include "ui-library/use/links.h"
+#include "ui-library/use/share_target.h"
 #include "ui-library/use/window_system.h"
 
 namespace vorl::use {
@@ -420,6 +421,7 @@ void on_second_instance(InstanceRole role, fw::App& app) {
 
 void deliver_second_instance(SecondInstance record, fw::App& app) {
   push_opened_urls(OpenedUrls{links_among(record.args)});
+  push_received_share(share_of_arguments(record.args, record.cwd));
   if (auto* windows = window_system(app)) {
     windows->activate_app();
     auto window = windows->active_window();

@@ -102,8 +102,9 @@ std::vector<std::string> process_arguments();
 // other roles do nothing.
 void on_second_instance(InstanceRole role, fw::App& app);
 
-// One later start on the UI thread: its "://" arguments are pushed as opened links, the app and its
-// active (or first) window are brought to the front, and the record is published on the bus.
+// One later start on the UI thread: its "://" arguments are pushed as opened links and the files it
+// names as a share, the app and its active (or first) window are brought to the front, and the
+// record is published on the bus.
 void deliver_second_instance(SecondInstance record, fw::App& app);
 
 }  // namespace vorl::use

@@ -1,5 +1,7 @@
 #include "ui-library/use/links.h"
 
+#include "base/url/file_url.h"
+#include "base/url/url.h"
 #include "ui-library/use/bus.h"
 #include "ui-library/use/share_target.h"
 
@@ -12,6 +14,17 @@ struct OpenedUrlsList {
 struct ReceivedSharesList {
   using Value = std::vector<ReceivedShare>;
 };
+
+// A "file:" URL: shared files, not a link to follow.
+bool is_file_url(std::string_view arg) {
+  constexpr std::string_view kScheme = "file:";
+  if (arg.size() < kScheme.size()) return false;
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    const char c = arg[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kScheme[i]) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -35,7 +48,7 @@ void deliver_opened_urls(OpenedUrls event, fw::App& app) {
 std::vector<std::string> links_among(std::span<const std::string> args) {
   std::vector<std::string> links;
   for (const auto& arg : args) {
-    if (arg.find("://") != std::string::npos) links.push_back(arg);
+    if (arg.find("://") != std::string::npos && !is_file_url(arg)) links.push_back(arg);
   }
   return links;
 }
@@ -43,6 +56,34 @@ std::vector<std::string> links_among(std::span<const std::string> args) {
 void init_opened_urls(std::span<const std::string> args) {
   if (args.empty()) return;
   push_opened_urls(OpenedUrls{links_among(args.subspan(1))});
+}
+
+ReceivedShare share_of_arguments(std::span<const std::string> args,
+                                 const std::optional<std::filesystem::path>& cwd) {
+  ReceivedShare share;
+  for (const std::string& arg : args) {
+    if (arg.empty() || arg.front() == '-') continue;
+    if (is_file_url(arg)) {
+      const auto url = velpra::url::parse(arg);
+      const auto path = url ? velpra::url::path_from_file_url(*url) : std::nullopt;
+      if (path) share.files.emplace_back(*path);
+      continue;
+    }
+    if (arg.find("://") != std::string::npos) continue;
+    std::filesystem::path path(arg);
+    if (path.is_relative()) {
+      // Without the start's folder a relative name points nowhere known.
+      if (!cwd) continue;
+      path = *cwd / path;
+    }
+    share.files.push_back(path.lexically_normal());
+  }
+  return share;
+}
+
+void push_received_share(ReceivedShare share) {
+  if (is_empty(share)) return;
+  EventInbox<ReceivedShare>::get().push(std::move(share));
 }
 
 bool is_empty(const ReceivedShare& share) {

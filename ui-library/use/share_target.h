@@ -1,9 +1,11 @@
 #pragma once
 // Content shared to the app (files, a title, a text, a link). It has its inbox, list and bus like
-// opened links (bus.h); nothing in this program pushes shares yet, so the list stays empty.
+// opened links (bus.h). On Linux the desktop shares files through the command line: the paths and
+// "file:" URLs of a start (the program's own, or a later one handed over) are a share of them.
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,15 @@ struct ReceivedShare {
 
 // No files and none of the three texts.
 bool is_empty(const ReceivedShare& share);
+
+// The files a start's arguments name: each path, made absolute against `cwd` when relative, and
+// each "file:" URL of the local host. Options ("-…"), links of other schemes and file URLs of
+// another host name no file here.
+ReceivedShare share_of_arguments(std::span<const std::string> args,
+                                 const std::optional<std::filesystem::path>& cwd);
+
+// Puts the share into its inbox, from any thread; an empty share is dropped.
+void push_received_share(ReceivedShare share);
 
 // Every share delivered so far. The first call starts the delivery.
 Signal<std::vector<ReceivedShare>> received_shares_list(fw::App& app);
