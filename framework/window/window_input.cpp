@@ -273,13 +273,18 @@ void Window::apply_pending_focus() {
 
 void Window::blur() { set_focus(std::nullopt); }
 
-std::vector<Window::TabStop> Window::tab_stops(std::optional<FocusId> container) const {
-  const auto& nodes = impl_->rendered.nodes;
-  struct Ordered {
-    TabStop stop;
-    int index;
-  };
-  std::vector<Ordered> stops;
+namespace {
+
+// A frame's tab stops in Tab order, each with its tab index and the position of its node.
+struct OrderedStop {
+  Window::TabStop stop;
+  int index;
+  std::size_t node;
+};
+
+template <typename Nodes>
+std::vector<OrderedStop> ordered_tab_stops(const Nodes& nodes, std::optional<FocusId> container) {
+  std::vector<OrderedStop> stops;
   // Parents come before their children, so one pass knows which nodes lie inside.
   std::vector<char> inside(container ? nodes.size() : 0, 0);
   for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -289,23 +294,12 @@ std::vector<Window::TabStop> Window::tab_stops(std::optional<FocusId> container)
       within = n.focus == container || (n.parent && inside[*n.parent]);
       inside[i] = within;
     }
-    if (n.focus && n.tab_stop) stops.push_back({{*n.focus, within}, n.tab_index});
+    if (n.focus && n.tab_stop) stops.push_back({{*n.focus, within}, n.tab_index, i});
   }
   std::stable_sort(stops.begin(), stops.end(),
-                   [](const Ordered& a, const Ordered& b) { return a.index < b.index; });
-  std::vector<TabStop> out;
-  out.reserve(stops.size());
-  for (const auto& s : stops) out.push_back(s.stop);
-  return out;
+                   [](const OrderedStop& a, const OrderedStop& b) { return a.index < b.index; });
+  return stops;
 }
-
-void Window::focus_as_tab(FocusId id) {
-  last_input_ = InputKind::Keyboard;
-  set_focus(id);
-  reveal_focused();
-}
-
-namespace {
 
 // The stop of `now` nearest to where `anchor`'s element stood, going the way `step` says: the
 // first of its old followers (or, going back, of those before it) still drawn; with `either_way`,
@@ -337,6 +331,20 @@ std::optional<FocusId> near_anchor(const Anchor& anchor, const std::vector<Windo
 
 }  // namespace
 
+std::vector<Window::TabStop> Window::tab_stops(std::optional<FocusId> container) const {
+  const auto stops = ordered_tab_stops(impl_->rendered.nodes, container);
+  std::vector<TabStop> out;
+  out.reserve(stops.size());
+  for (const auto& s : stops) out.push_back(s.stop);
+  return out;
+}
+
+void Window::focus_as_tab(FocusId id) {
+  last_input_ = InputKind::Keyboard;
+  set_focus(id);
+  reveal_focused();
+}
+
 std::optional<Window::TabAnchor> Window::place_in_tab_order(FocusId id) const {
   const auto& nodes = impl_->rendered.nodes;
   std::optional<std::size_t> node;
@@ -347,28 +355,16 @@ std::optional<Window::TabAnchor> Window::place_in_tab_order(FocusId id) const {
     }
   }
   if (!node) return std::nullopt;
-  struct Ordered {
-    FocusId id;
-    int index;
-    std::size_t node;
-  };
-  std::vector<Ordered> stops;
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (nodes[i].focus && nodes[i].tab_stop) {
-      stops.push_back({*nodes[i].focus, nodes[i].tab_index, i});
-    }
-  }
-  std::stable_sort(stops.begin(), stops.end(),
-                   [](const Ordered& a, const Ordered& b) { return a.index < b.index; });
+  const auto stops = ordered_tab_stops(nodes, std::nullopt);
   TabAnchor anchor{id, {}, 0, 0};
   anchor.stops.reserve(stops.size());
   const int index = nodes[*node].tab_index;
   std::optional<std::size_t> itself;
-  for (const Ordered& s : stops) {
-    if (s.id == id) itself = anchor.stops.size();
+  for (const OrderedStop& s : stops) {
+    if (s.stop.id == id) itself = anchor.stops.size();
     // An element Tab passes over stands where its place in the tree puts it.
     if (s.index < index || (s.index == index && s.node < *node)) ++anchor.before;
-    anchor.stops.push_back(s.id);
+    anchor.stops.push_back(s.stop.id);
   }
   if (itself) anchor.before = *itself;
   anchor.next = itself ? *itself + 1 : anchor.before;
