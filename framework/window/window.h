@@ -543,8 +543,9 @@ class Window {
   // place to go.
   void restore_focus(std::optional<FocusId> id) { set_focus(id); }
   // Focuses the element of `gone` when it is drawn, else the tab stop that followed it when it
-  // was last seen (the one before it at the end), leaving out the stops inside `outside`'s
-  // element. False when there is none.
+  // was last seen (the one before it at the end); when that finds none, the same for the elements
+  // the focus left before `gone`, newest first. Stops inside `outside`'s element are left out.
+  // False when there is none.
   bool focus_near(FocusId gone, std::optional<FocusId> outside = std::nullopt);
   // Moves along the tab order of the last frame, as Tab and Shift+Tab do (the next frame scrolls
   // the newly focused element into view).
