@@ -20,7 +20,7 @@ namespace {
 using velpra::settings::ReaderMode;
 using velpra::settings::ReadingDirection;
 
-constexpr std::uint8_t kKeysVertical = 1;
+constexpr std::uint8_t kKeysVertical = vorl::components::kVerticalAxis;
 
 bool strip_mode(const ReaderSettings& settings) { return settings.mode != ReaderMode::Paged; }
 

@@ -22,7 +22,7 @@ using velpra::settings::ReaderMode;
 using velpra::settings::ReadingDirection;
 using velpra::settings::SpreadMode;
 
-constexpr std::uint8_t kVertical = 1;
+constexpr std::uint8_t kVertical = vorl::components::kVerticalAxis;
 constexpr std::array<std::string_view, 5> kReaderParams = {"source", "manga", "chapter", "page",
                                                            "group"};
 

@@ -16,6 +16,9 @@
 
 namespace vorl::components {
 
+// The axes the functions below take.
+inline constexpr std::uint8_t kVerticalAxis = 0;
+inline constexpr std::uint8_t kHorizontalAxis = 1;
 inline constexpr float kDefaultStiffness = 24.0f;
 inline constexpr float kWheelStiffness = 16.0f;
 inline constexpr float kKeyHoldSpeed = 1500.0f;

@@ -124,10 +124,10 @@ void drive_auto_scroll(Reader& reader, const ReaderSettings& settings, ReaderSiz
   const float speed = static_cast<float>(settings.auto_scroll_speed);
   if (reader.auto_scroll == 0) {
     if (!auto_scroll_running_at(reader, cx.app(), speed)) {
-      vc::set_auto_scroll(window, cx, reader.scroll, 0, speed, cx.entity_id());
+      vc::set_auto_scroll(window, cx, reader.scroll, vc::kVerticalAxis, speed, cx.entity_id());
     }
   } else if (auto_scroll_running(reader, cx.app())) {
-    vc::set_auto_scroll(window, cx, reader.scroll, 0, std::nullopt, cx.entity_id());
+    vc::set_auto_scroll(window, cx, reader.scroll, vc::kVerticalAxis, std::nullopt, cx.entity_id());
   }
 }
 

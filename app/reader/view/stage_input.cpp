@@ -20,9 +20,6 @@ namespace {
 namespace vc = vorl::components;
 using velpra::settings::ReaderMode;
 
-constexpr std::uint8_t kStageVertical = 0;
-constexpr std::uint8_t kStageHorizontal = 1;
-
 }  // namespace
 
 void wheel_turn(Reader& reader, float delta, fw::Window& window, fw::Context<Reader>& cx) {
@@ -74,7 +71,7 @@ bool handle_stage_wheel(Reader& reader, const fw::ScrollWheelEvent& event, fw::W
   const ReaderSettings settings = reader.settings.get_untracked(cx);
   const float per_line = static_cast<float>(settings.wheel_step) / 3.0f;
   if (x != 0) {
-    vc::spring_scroll_by(window, cx, reader.scroll, kStageHorizontal, -(x * per_line),
+    vc::spring_scroll_by(window, cx, reader.scroll, vc::kHorizontalAxis, -(x * per_line),
                          kWheelSpringSpeed, cx.entity_id());
   } else {
     const auto before = std::tuple(reader.current_page, reader.split_second_half,
@@ -83,7 +80,7 @@ bool handle_stage_wheel(Reader& reader, const fw::ScrollWheelEvent& event, fw::W
     const auto after = std::tuple(reader.current_page, reader.split_second_half,
                                   reader.at_chapter_end);
     if (before == after) {
-      vc::spring_scroll_by(window, cx, reader.scroll, kStageVertical, -(y * per_line),
+      vc::spring_scroll_by(window, cx, reader.scroll, vc::kVerticalAxis, -(y * per_line),
                            kWheelSpringSpeed, cx.entity_id());
     }
   }

@@ -460,6 +460,29 @@ TEST_F(ReaderStageTest, ThePagedWheelTurnsAfterPushingPastTheEdge) {
   EXPECT_EQ(page(), 1u) << "quiet for 0.45 s after a turn";
 }
 
+// A page taller than the stage is read down with Page Down before the next one comes.
+TEST_F(ReaderStageTest, PageDownScrollsATallPageBeforeItTurns) {
+  auto reader = show(kStageChapter);
+  set(reader, [](ReaderSettings& s) { s.fit = PageFit::LimitWidth; });
+  answer_all(800, 3000);
+  const auto at = [&] {
+    return with(reader, [](Reader& r, fw::Context<Reader>&) {
+      return std::pair(r.current_page, -r.scroll.offset().y);
+    });
+  };
+  const auto page_down = [&] {
+    ASSERT_TRUE(f.win.key_down("pagedown"));
+    f.win.key_up("pagedown");
+    for (int frame = 0; frame < 90; ++frame) f.win.advance_clock(16ms);
+  };
+  page_down();
+  EXPECT_EQ(at().first, 0u) << "scrolled, not turned";
+  EXPECT_GT(at().second, 0);
+  for (int k = 0; k < 20 && at().first == 0; ++k) page_down();
+  EXPECT_EQ(at().first, 1u) << "turned at the page's end";
+  EXPECT_EQ(at().second, 0) << "the next page from its top";
+}
+
 TEST_F(ReaderStageTest, TheStripsCurrentPageFollowsTheReadingLine) {
   auto reader = show(kStageChapter);
   set(reader, [](ReaderSettings& s) { s.mode = ReaderMode::Webtoon; });

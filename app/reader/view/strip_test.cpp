@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/reader/navigation.h"
 #include "app/reader/view/testing/view_fixture.h"
 #include "src/storage/library.h"
 #include "ui-library/components/scroll_spring.h"
@@ -120,6 +121,56 @@ TEST_F(ReaderStripTest, APictureThatCannotBeMadeLoadsItsPageAgainOnce) {
     f.win.refresh();
   }
   EXPECT_EQ(load_of_page_0(), first + 1) << "only once";
+}
+
+}  // namespace
+}  // namespace velpra::ui::reader
+
+namespace velpra::ui::reader {
+namespace {
+
+// The turn buttons and the paging keys move the strip down and up, a page or a screen at a time.
+TEST_F(ReaderStripTest, TheTurnButtonsAndPagingKeysScrollTheStrip) {
+  for (const ReaderMode mode : {ReaderMode::Webtoon, ReaderMode::Vertical}) {
+    SCOPED_TRACE(mode == ReaderMode::Webtoon ? "webtoon" : "vertical");
+    auto reader = show_strip(mode);
+    with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+      r.settings.update(cx, [](ReaderSettings& s) { s.auto_hide_controls = false; });
+      return 0;
+    });
+    const auto position = [&] {
+      return with(reader, [](Reader& r, fw::Context<Reader>&) { return -r.scroll.offset().y; });
+    };
+    const auto top_of = [&](std::size_t page) {
+      return with(reader, [&](Reader& r, fw::Context<Reader>&) { return r.zoom.page_tops[page]; });
+    };
+    const auto wait = [&] {
+      for (int frame = 0; frame < 90; ++frame) f.win.advance_clock(16ms);
+    };
+    click("reader-turn-right");
+    wait();
+    EXPECT_FLOAT_EQ(position(), top_of(1)) << "Next page";
+    EXPECT_EQ(with(reader, [](Reader& r, fw::Context<Reader>&) { return r.current_page; }), 1u);
+    click("reader-turn-right");
+    wait();
+    EXPECT_FLOAT_EQ(position(), top_of(2));
+    click("reader-turn-left");
+    wait();
+    EXPECT_FLOAT_EQ(position(), top_of(1)) << "Previous page";
+    const float before = position();
+    const float screen = with(
+        reader, [](Reader& r, fw::Context<Reader>&) { return r.viewport.viewport_size.height; });
+    ASSERT_TRUE(f.win.key_down("pagedown"));
+    f.win.key_up("pagedown");
+    wait();
+    // A held key goes on scrolling until it is let go: a frame of that at most.
+    const float slack = 0.05f * screen;
+    EXPECT_NEAR(position(), before + kPageScrollFraction * screen, slack) << "Page Down";
+    ASSERT_TRUE(f.win.key_down("pageup"));
+    f.win.key_up("pageup");
+    wait();
+    EXPECT_NEAR(position(), before, slack) << "Page Up";
+  }
 }
 
 }  // namespace
