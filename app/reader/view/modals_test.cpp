@@ -57,6 +57,30 @@ TEST_F(ReaderModals, EnterInThePageFieldJumpsWithoutReachingTheReader) {
   EXPECT_EQ(*root_keys, before);
 }
 
+// J and the page count's button open the dialog with the field focused: the number can be typed
+// at once.
+TEST_F(ReaderModals, TheDialogOpensWithItsFieldFocused) {
+  show("/read?source=mangadex&manga=m1&chapter=c3&page=2");
+  ASSERT_TRUE(f.win.key_down("j"));
+  settle();
+  ASSERT_TRUE(jump_open());
+  f.win.type_text("4");
+  f.win.keystroke("enter");
+  settle();
+  EXPECT_FALSE(jump_open());
+  EXPECT_EQ(page(), 3u);
+  // Escape closes it, and the reader's keys work again.
+  ASSERT_TRUE(f.win.key_down("j"));
+  settle();
+  f.win.keystroke("escape");
+  f.win.advance_clock(std::chrono::seconds(1));
+  settle();
+  ASSERT_FALSE(jump_open());
+  f.win.keystroke("right");
+  settle();
+  EXPECT_EQ(page(), 4u);
+}
+
 TEST_F(ReaderModals, CancelLeavesPageAndField) {
   open();
   change([](Reader& r, fw::Context<Reader>& cx) { r.jump_open.set(true, cx); });

@@ -102,8 +102,10 @@ fw::FocusHandle use_overlay_focus(const fw::ElementId& id, bool open, bool autof
   });
 
   if (autofocus && step.just_opened) {
-    window.defer_after_draw(
-        [content = step.content](fw::Window& w, fw::App&) { content.focus(w); });
+    // An element inside that the opener focused keeps the focus (a dialog's field).
+    window.defer_after_draw([content = step.content](fw::Window& w, fw::App&) {
+      if (!content.contains_focused(w)) content.focus(w);
+    });
   }
   if (step.restore && (!window.focused() || step.content.contains_focused(window))) {
     window.defer_after_draw([restore = std::move(*step.restore), captured = step.captured,
