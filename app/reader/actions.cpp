@@ -11,6 +11,7 @@
 #include "app/reader/timers.h"
 #include "base/text/white_space.h"
 #include "src/archives/local_series.h"
+#include "ui-library/components/roving.h"
 #include "ui-library/components/toasts/store.h"
 #include "ui-library/router/router.h"
 
@@ -133,10 +134,12 @@ std::size_t overview_columns(float stage_width) {
   return static_cast<std::size_t>(std::max(2.0f, fitting));
 }
 
-void open_page_overview(Reader& reader, fw::Context<Reader>& cx) {
+void open_page_overview(Reader& reader, fw::Window& window, fw::Context<Reader>& cx) {
   const std::size_t columns = overview_columns(reader.viewport.viewport_size.width);
   reader.overview_open.set(true, cx);
   reader.overview_scroll.scroll_to_item(reader.current_page / columns);
+  // The page being read takes the focus: the arrows move on from it, Enter reads from there.
+  vorl::components::focus_roving_item(reader.overview_focus, reader.current_page, window, cx);
   schedule_page_loads(reader, cx);
 }
 

@@ -74,7 +74,7 @@ void step_auto_scroll_speed(Reader& reader, int steps, fw::Context<Reader>& cx);
 // least two.
 std::size_t overview_columns(float stage_width);
 // Opens the page overview on the row of the current page; every page is loaded while it is open.
-void open_page_overview(Reader& reader, fw::Context<Reader>& cx);
+void open_page_overview(Reader& reader, fw::Window& window, fw::Context<Reader>& cx);
 
 // The chapter before the open one at its start; nothing on the first chapter.
 void open_previous_chapter(Reader& reader, fw::Context<Reader>& cx);

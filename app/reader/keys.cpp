@@ -97,7 +97,7 @@ bool single_character_key(Reader& reader, const std::string& key, const fw::KeyD
   } else if (key == "f") {
     cycle_page_size(reader, window, cx);
   } else if (key == "g") {
-    open_page_overview(reader, cx);
+    open_page_overview(reader, window, cx);
   } else if (key == "h") {
     reader.hide_everything = true;
     cx.notify();

@@ -33,6 +33,7 @@
 #include "src/records/payloads.h"
 #include "src/settings/reader_settings.h"
 #include "ui-library/components/input/state.h"
+#include "ui-library/components/roving.h"
 #include "ui-library/query/observer.h"
 #include "ui-library/use/effect.h"
 #include "ui-library/use/signal.h"
@@ -185,6 +186,8 @@ struct Reader {
   fw::ScrollHandle scroll;
   std::uint64_t stage_cell = 0;
   fw::UniformListScrollHandle overview_scroll;
+  // The overview's cells as one tab stop, moved through with the arrow keys.
+  vorl::components::RovingFocus overview_focus;
   std::optional<std::string> missing_chapter;
   std::optional<std::string> preferred_group;
   fw::Instant last_turn_at{};

@@ -1,7 +1,8 @@
 #include "app/reader/overview/overview.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -15,6 +16,7 @@
 #include "framework/element/uniform_list.h"
 #include "ui-library/components/icon.h"
 #include "ui-library/components/overlay/modal.h"
+#include "ui-library/components/roving.h"
 #include "ui-library/theme/design.h"
 
 namespace velpra::ui::reader {
@@ -80,8 +82,7 @@ std::vector<fw::AnyElement> overview_cells(const Reader& reader, const ReaderSet
       const auto& file = ready->page.tiles.empty() ? ready->page.file : ready->page.tiles.front();
       auto base = fw::img(fw::ImageSource{fw::ImageSource::Kind::File, file.string()})
                       .object_fit(fw::ObjectFit::Cover)
-                      .w(fw::px(kOverviewCellWidth))
-                      .h(fw::px(kOverviewThumbHeight));
+                      .size_full();  // within the box's border, which it must not cover
       fw::Img picture = matrix ? std::move(base).color_matrix(*matrix) : std::move(base);
       content = fw::AnyElement(std::move(picture));
     } else if (std::holds_alternative<PageSlot::Failed>(slot_state)) {
@@ -93,6 +94,9 @@ std::vector<fw::AnyElement> overview_cells(const Reader& reader, const ReaderSet
           app);
     }
 
+    const auto page = static_cast<std::uint32_t>(i);
+    const fw::FocusHandle focus =
+        vorl::components::roving_item_handle(reader.overview_focus, i, list.slots.size(), app);
     auto thumb = fw::div()
                      .relative()
                      .w(fw::px(kOverviewCellWidth))
@@ -102,6 +106,11 @@ std::vector<fw::AnyElement> overview_cells(const Reader& reader, const ReaderSet
                      .border_color(on_screen ? theme.primary : fw::Hsla{0, 0, 0, 0})
                      .overflow_hidden()
                      .child(overview_cell(std::move(content), theme.text_muted));
+    if (focus.is_focused(window)) {
+      auto ring = theme.primary;
+      ring.a *= 0.5f;
+      thumb.shadow({fw::BoxShadow{.spread = 3, .color = ring}});
+    }
     if (bookmarked) {
       thumb.child(fw::AnyElement(
           fw::div()
@@ -122,12 +131,28 @@ std::vector<fw::AnyElement> overview_cells(const Reader& reader, const ReaderSet
     }
     const std::string name =
         bookmarked ? fmt::format("Page {}, bookmarked", number) : fmt::format("Page {}", number);
-    const auto page = static_cast<std::uint32_t>(i);
+    const auto pick = [weak, page](fw::Window& window, fw::App& app) {
+      static_cast<void>(weak.update(app, [&](Reader& r, fw::Context<Reader>& cx) {
+        r.overview_open.set(false, cx);
+        go_to_page(r, page, window, cx);
+        focus_reader_root(r, window);
+      }));
+    };
     cells.push_back(fw::AnyElement(
         fw::div()
             .id(fw::ElementId("reader-overview-page", static_cast<std::int64_t>(i)))
             .role(fw::accessibility::Role::Link)
             .accessible_name(name)
+            .track_focus(focus)
+            .on_key_down([pick](const fw::KeyDownEvent& event, fw::Window& window, fw::App& app) {
+              const std::string& key = event.keystroke.key;
+              if ((key != "enter" && key != "space") ||
+                  event.keystroke.modifiers != fw::Modifiers{}) {
+                return;
+              }
+              window.stop_propagation();
+              if (!event.is_held) pick(window, app);
+            })
             .w(fw::px(kOverviewCellWidth))
             .flex()
             .flex_col()
@@ -139,12 +164,8 @@ std::vector<fw::AnyElement> overview_cells(const Reader& reader, const ReaderSet
                                       .text_align(fw::TextAlign::Center)
                                       .text_color(on_screen ? theme.primary : theme.text_muted)
                                       .child(fw::AnyElement(fw::text(std::to_string(number))))))
-            .on_click([weak, page](const fw::ClickEvent&, fw::Window& window, fw::App& app) {
-              static_cast<void>(weak.update(app, [&](Reader& r, fw::Context<Reader>& cx) {
-                r.overview_open.set(false, cx);
-                go_to_page(r, page, window, cx);
-                focus_reader_root(r, window);
-              }));
+            .on_click([pick](const fw::ClickEvent&, fw::Window& window, fw::App& app) {
+              pick(window, app);
             })));
   }
   return cells;
@@ -160,6 +181,8 @@ fw::AnyElement render_page_overview(Reader& reader, const ReaderSettings& settin
   modal.description = fmt::format("{} pages. Pick one to read from there.", count);
   modal.fullscreen = true;
   modal.open_model = vorl::components::signal_value_callbacks(reader.overview_open);
+  reader.overview_focus.columns = columns;
+  reader.overview_focus.count = count;
   if (reader.overview_open.get(cx)) {
     // Bookmarks redraw the grid when they change.
     if (reader.series_state_query) static_cast<void>(reader.series_state_query->data(cx));
@@ -183,6 +206,7 @@ fw::AnyElement render_page_overview(Reader& reader, const ReaderSettings& settin
                                         .flex_row()
                                         .justify_center()
                                         .gap(fw::px(16))
+                                        .pt(fw::px(4))  // room for the focus ring
                                         .h(fw::px(kOverviewRowHeight));
                         for (auto& cell : cells) line.child(std::move(cell));
                         built.push_back(fw::AnyElement(std::move(line)));
@@ -192,7 +216,19 @@ fw::AnyElement render_page_overview(Reader& reader, const ReaderSettings& settin
                     .track_scroll(reader.overview_scroll)
                     .w_full()
                     .h_full();
-    modal.body.push_back(fw::AnyElement(fw::div().size_full().child(fw::AnyElement(std::move(list)))));
+    // Rows out of view are not built: the list scrolls to the row the focus moves to.
+    auto keys = [weak](const fw::KeyDownEvent& event, fw::Window& window, fw::App& app) {
+      static_cast<void>(weak.update(app, [&](Reader& r, fw::Context<Reader>& cx) {
+        const std::size_t before = r.overview_focus.active.get_untracked(cx);
+        vorl::components::handle_roving_key(r.overview_focus, event, window, cx);
+        const std::size_t now = r.overview_focus.active.get_untracked(cx);
+        if (now != before && r.overview_focus.columns && *r.overview_focus.columns > 0) {
+          r.overview_scroll.scroll_to_item(now / *r.overview_focus.columns);
+        }
+      }));
+    };
+    modal.body.push_back(fw::AnyElement(
+        fw::div().size_full().on_key_down(std::move(keys)).child(fw::AnyElement(std::move(list)))));
   }
   return std::move(modal).render(window, cx);
 }

@@ -45,7 +45,7 @@ class PageOverview : public ::testing::Test, public ReaderViewFixture {
     change([&](Reader& r, fw::Context<Reader>& cx) {
       r.viewport.viewport_size.width = width;
       r.current_page = page;
-      reader::open_page_overview(r, cx);
+      reader::open_page_overview(r, f.win.window(), cx);
     });
     settle();
   }
@@ -68,6 +68,53 @@ TEST_F(PageOverview, OpensOnTheRowOfTheCurrentPageAndLoadsEveryPage) {
   EXPECT_EQ(state.second, 13u);
   EXPECT_TRUE(shows_text("13 pages. Pick one to read from there."));
   EXPECT_TRUE(has("reader-overview-rows"));
+}
+
+// The keyboard reaches every page: the page being read has the focus on opening, the arrows move
+// by cells and rows, and Enter reads from the focused page.
+TEST_F(PageOverview, TheArrowsMoveThroughThePagesAndEnterOpensOne) {
+  series.manifest.chapters[0] = chapter_of("c1", "1", {{"G", 13}});
+  show("/read?source=mangadex&manga=m1&chapter=c1&page=1", overview_only);
+  open_overview(12, 1000);
+  const auto focused_page = [&]() -> std::optional<std::int64_t> {
+    for (std::int64_t i = 0; i < 13; ++i) {
+      const auto handle = with(*shown_reader, [&](Reader& r, fw::Context<Reader>& cx) {
+        return vorl::components::roving_item_handle(r.overview_focus, std::size_t(i), 13, cx);
+      });
+      if (handle.is_focused(f.win.window())) return i;
+    }
+    return std::nullopt;
+  };
+  EXPECT_EQ(focused_page(), 12);
+  f.win.keystroke("up");
+  settle();
+  EXPECT_EQ(focused_page(), 6) << "a row of six up";
+  f.win.keystroke("left");
+  settle();
+  EXPECT_EQ(focused_page(), 5);
+  f.win.keystroke("enter");
+  settle();
+  EXPECT_FALSE(with(*shown_reader, [](Reader& r, fw::Context<Reader>& cx) {
+    return r.overview_open.get_untracked(cx);
+  }));
+  EXPECT_EQ(with(*shown_reader, [](Reader& r, fw::Context<Reader>&) { return r.current_page; }),
+            5u);
+}
+
+TEST_F(PageOverview, TheFocusReachesRowsOutOfView) {
+  series.manifest.chapters[0] = chapter_of("c1", "1", {{"G", 60}});
+  show("/read?source=mangadex&manga=m1&chapter=c1&page=1", overview_only);
+  open_overview(0, 1000);
+  ASSERT_FALSE(f.win.find(fw::ElementId("reader-overview-page", 59))) << "ten rows do not fit";
+  f.win.keystroke("end");
+  settle();
+  settle();
+  const auto last = f.win.find(fw::ElementId("reader-overview-page", 59));
+  ASSERT_TRUE(last.has_value()) << "the last row is built";
+  const auto handle = with(*shown_reader, [&](Reader& r, fw::Context<Reader>& cx) {
+    return vorl::components::roving_item_handle(r.overview_focus, 59, 60, cx);
+  });
+  EXPECT_TRUE(handle.is_focused(f.win.window()));
 }
 
 TEST_F(PageOverview, CellsShowWhatEachPageHas) {
@@ -94,6 +141,9 @@ TEST_F(PageOverview, CellsShowWhatEachPageHas) {
   ASSERT_NE(first_tile, nullptr);
   EXPECT_TRUE(first_tile->color_matrix.has_value());
   EXPECT_EQ(first_tile->fit, fw::ObjectFit::Cover);
+  // Inside the thumbnail's 2 px border, which stays visible around it.
+  EXPECT_FLOAT_EQ(first_tile->bounds.size.width, reader::kOverviewCellWidth - 4);
+  EXPECT_FLOAT_EQ(first_tile->bounds.size.height, reader::kOverviewThumbHeight - 4);
   EXPECT_FALSE(f.win.find(fw::ElementId("overview-loading", 2)).has_value());  // failed: image-off
   EXPECT_TRUE(f.win.find(fw::ElementId("overview-loading", 3)).has_value());
 

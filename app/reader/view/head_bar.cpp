@@ -194,14 +194,12 @@ fw::AnyElement actions(Reader& reader, const ReaderSettings& settings, fw::Windo
                          r.jump_open.set(true, cx);
                          w.focus(r.jump_input.read(cx).focus_handle);
                        }),
-      reader_menu_item("reader-overview-open", "All pages", "i-lucide-layout-grid", weak,
-                       [](Reader& r, fw::Window&, fw::Context<Reader>& cx) {
-                         open_page_overview(r, cx);
-                       }),
-      reader_menu_item("reader-shortcuts", "Keyboard shortcuts", "i-lucide-keyboard", weak,
-                       [](Reader& r, fw::Window&, fw::Context<Reader>& cx) {
-                         r.shortcuts_open.set(true, cx);
-                       }),
+      reader_menu_item(
+          "reader-overview-open", "All pages", "i-lucide-layout-grid", weak,
+          [](Reader& r, fw::Window& w, fw::Context<Reader>& cx) { open_page_overview(r, w, cx); }),
+      reader_menu_item(
+          "reader-shortcuts", "Keyboard shortcuts", "i-lucide-keyboard", weak,
+          [](Reader& r, fw::Window&, fw::Context<Reader>& cx) { r.shortcuts_open.set(true, cx); }),
       reader_menu_item("reader-copy-link", "Copy link to this page", "i-lucide-link", weak,
                        [](Reader& r, fw::Window& w, fw::Context<Reader>& cx) {
                          copy_page_link(r, cx);
