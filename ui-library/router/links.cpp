@@ -4,6 +4,7 @@
 
 #include "framework/app/app.h"
 #include "framework/log/log.h"
+#include "ui-library/router/search_params.h"
 
 namespace vorl::router {
 namespace {
@@ -129,6 +130,26 @@ std::optional<bool> link_target_is_active(const LinkTarget& target, bool exact,
   const auto location = resolve_link_target(target, nav->watch_location());
   if (!location) return std::nullopt;
   return nav->is_active(*location, exact);
+}
+
+std::optional<bool> link_target_is_current_page(const LinkTarget& target, Navigator* navigator,
+                                                WindowId window, fw::App& app) {
+  std::shared_ptr<Navigator> held;
+  Navigator* nav = navigator_for(navigator, window, app, held);
+  if (nav == nullptr) return std::nullopt;
+  std::optional<Location> location;
+  if (const auto* given = std::get_if<Location>(&target)) {
+    location = *given;
+  } else if (std::holds_alternative<Href>(target)) {
+    location = resolve_link_target(target, nav->watch_location());
+  }
+  if (!location) return std::nullopt;
+  if (!nav->is_active(*location, false)) return false;
+  if (location->query.empty()) return true;
+  const SearchParams wanted = parse_search_params(location->query);
+  const SearchParams now = parse_search_params(nav->watch_location().query);
+  return std::ranges::all_of(
+      wanted, [&](const auto& pair) { return std::ranges::find(now, pair) != now.end(); });
 }
 
 }  // namespace vorl::router

@@ -110,4 +110,10 @@ bool handle_link_activation(const Link& link, Navigator* navigator, const LinkCl
 std::optional<bool> link_target_is_active(const LinkTarget& target, bool exact,
                                           Navigator* navigator, WindowId window, fw::App& app);
 
+// Whether the target is the page shown now: active as above (not exact) and, when the target's
+// location has a query, every pair of it among the current location's (pages of one path told
+// apart by their query, such as one series of many). None as above.
+std::optional<bool> link_target_is_current_page(const LinkTarget& target, Navigator* navigator,
+                                                WindowId window, fw::App& app);
+
 }  // namespace vorl::router

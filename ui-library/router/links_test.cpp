@@ -246,6 +246,29 @@ TEST_F(LinksTest, ActivationFallsBackToTheWindowsNavigator) {
   });
 }
 
+// One path, many pages told apart by the query: only the one shown is the current page.
+TEST_F(LinksTest, TheCurrentPageAlsoMatchesTheLinksQuery) {
+  t.update([&](fw::App& app) {
+    FakeNavigator nav(app, Location{"/series", "source=local&manga=x&tab=2", ""});
+    const struct {
+      Location link;
+      bool current;
+    } cases[] = {
+        {{"/series", "source=local&manga=x", ""}, true},
+        {{"/series", "manga=x&source=local", ""}, true},  // the order does not matter
+        {{"/series", "source=local&manga=y", ""}, false},
+        {{"/series", "source=local&manga=x&tab=3", ""}, false},
+        {{"/series", "", ""}, true},  // no query: the path alone, as for any link
+        {{"/library", "", ""}, false},
+    };
+    for (const auto& c : cases) {
+      EXPECT_EQ(link_target_is_current_page(c.link, &nav, kWindow, app), c.current)
+          << fmt_location(c.link);
+    }
+    EXPECT_EQ(link_target_is_current_page(External("web:a"), &nav, kWindow, app), std::nullopt);
+  });
+}
+
 TEST_F(LinksTest, ActiveLinksReadTheTrackedLocationOnlyForHrefs) {
   t.update([&](fw::App& app) {
     FakeNavigator nav(app, Location{"/a/b"});

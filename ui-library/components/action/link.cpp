@@ -51,6 +51,11 @@ bool link_is_active(const router::LinkTarget& target, bool exact,
       .value_or(false);
 }
 
+bool link_is_current_page(const router::LinkTarget& target, fw::Window& window, fw::App& app) {
+  return router::link_target_is_current_page(target, nullptr, link_window_id(window, app), app)
+      .value_or(false);
+}
+
 bool follow_link_click(const router::LinkTarget& target,
                        const std::shared_ptr<router::Navigator>& navigator,
                        const fw::ClickEvent& event, fw::Window& window, fw::App& app) {

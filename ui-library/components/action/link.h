@@ -80,6 +80,9 @@ bool link_is_active(const router::LinkTarget& target, bool exact,
 bool link_is_active(const router::LinkTarget& target, bool exact,
                     const std::shared_ptr<router::Navigator>& navigator,
                     router::WindowId window_id, fw::App& app);
+// Whether the target is the page shown now, its query included (`link_target_is_current_page`);
+// false with no navigator to ask.
+bool link_is_current_page(const router::LinkTarget& target, fw::Window& window, fw::App& app);
 
 // Follows `target` as the click says (in place, in a new window, or outside); true when
 // something happened.

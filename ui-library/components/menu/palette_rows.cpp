@@ -96,8 +96,7 @@ fw::AnyElement render_palette_row(
   // 1. Flags.
   const bool disabled = item.disabled || context->disabled;
   const bool tint_on = highlighted && !disabled;
-  const bool active =
-      item.active || (item.to && link_is_active(*item.to, false, nullptr, window, app));
+  const bool active = item.active || (item.to && link_is_current_page(*item.to, window, app));
   const PaletteItemContext item_context{position, props.size, highlighted || active};
 
   // 2-3. Colours: fixed while active, else eased toward the highlighted look.

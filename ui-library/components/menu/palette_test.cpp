@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +17,7 @@
 #include "ui-library/components/input/view.h"
 #include "ui-library/components/items_query/items_query.h"
 #include "ui-library/components/menu/items.h"
+#include "ui-library/components/navigation/testing/nav_window.h"
 #include "ui-library/components/overlay/overlay_testing.h"
 
 namespace vorl::components {
@@ -447,6 +448,30 @@ TEST(CommandPaletteHighlight, ThePointerMovingBetweenRowsDrawsOnlyTheRowsItChang
     f.h.win->keystroke("enter");
     EXPECT_EQ(f.log, (std::vector<std::string>{"select:settings", "values:settings"}));
   }
+}
+
+// Rows whose links share one path, their pages told apart by the query (one series of many), are
+// lit as the current page only when their query names the page shown.
+TEST(CommandPaletteHighlight, OnlyTheRowOfThePageShownIsLitAsCurrent) {
+  PaletteFixture f([](CommandPalette& p) {
+    p.autofocus = false;
+    p.groups.resize(1);
+    p.groups[0].items.clear();
+    for (const char* id : {"a", "b", "c"}) {
+      CommandPaletteItem item = command(std::string("Series ") + id, id);
+      item.to = router::Location{"/series", std::string("source=local&manga=") + id, ""};
+      p.groups[0].items.push_back(std::move(item));
+    }
+  });
+  f.h.t.update([](fw::App& app) {
+    auto nav = std::make_shared<testing::PathNavigator>("/series");
+    nav->current.query = "source=local&manga=b";
+    const router::WindowId id{0};
+    router::register_link_navigator(id, nav, std::vector<router::WindowId>{id}, app);
+  });
+  f.h.refresh();
+  ASSERT_EQ(f.rows, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(f.lit, (std::vector<bool>{false, true, false}));
 }
 
 TEST(CommandPaletteHighlight, TheHighlightedRowIsScrolledFourPixelsInsideTheViewport) {
