@@ -41,8 +41,9 @@ fw::AnyElement section_heading(std::string title, std::optional<fw::AnyElement> 
 
 fw::AnyElement page_frame_with_sections(std::string_view key, std::vector<fw::AnyElement> header,
                                         vorl::components::LazySectionsBuilder sections,
-                                        fw::Window& window, fw::App& app,
-                                        std::optional<float> gap, PageEnds ends) {
+                                        fw::Window& window, fw::App& app, std::optional<float> gap,
+                                        PageEnds ends,
+                                        std::optional<vorl::components::ScrollAreaHandle> handle) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   auto head = fw::div().id(std::string(key) + "-header").flex().flex_col().flex_none().w_full();
   for (auto& element : header) head.child(std::move(element));
@@ -54,6 +55,7 @@ fw::AnyElement page_frame_with_sections(std::string_view key, std::vector<fw::An
   if (ends.top > 0) scroll.style.padding.top = fw::px(ends.top);
   if (ends.bottom > 0) scroll.style.padding.bottom = fw::px(ends.bottom);
   scroll.bounded = true;
+  if (handle) scroll.handle = std::move(*handle);
   auto body = std::move(scroll).lazy_builder(std::move(sections)).render(window, app);
   return fw::AnyElement(
       fw::div()

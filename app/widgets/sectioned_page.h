@@ -42,20 +42,22 @@ struct PageEnds {
 };
 
 // The frame around a sections builder; `render_page_frame` is the one pages call. `gap` spaces
-// the parts (none: the sectioned scroll's own spacing).
-fw::AnyElement page_frame_with_sections(std::string_view key, std::vector<fw::AnyElement> header,
-                                        vorl::components::LazySectionsBuilder sections,
-                                        fw::Window& window, fw::App& app,
-                                        std::optional<float> gap = std::nullopt,
-                                        PageEnds ends = {});
+// the parts (none: the sectioned scroll's own spacing); `scroll`, when given, is the handle the
+// page moves its scroll with.
+fw::AnyElement page_frame_with_sections(
+    std::string_view key, std::vector<fw::AnyElement> header,
+    vorl::components::LazySectionsBuilder sections, fw::Window& window, fw::App& app,
+    std::optional<float> gap = std::nullopt, PageEnds ends = {},
+    std::optional<vorl::components::ScrollAreaHandle> scroll = std::nullopt);
 
 template <vorl::components::SectionedPage P>
-fw::AnyElement render_page_frame(std::string_view key, std::vector<fw::AnyElement> header,
-                                 fw::Entity<P> page, fw::Window& window, fw::App& app,
-                                 std::optional<float> gap = std::nullopt, PageEnds ends = {}) {
+fw::AnyElement render_page_frame(
+    std::string_view key, std::vector<fw::AnyElement> header, fw::Entity<P> page,
+    fw::Window& window, fw::App& app, std::optional<float> gap = std::nullopt, PageEnds ends = {},
+    std::optional<vorl::components::ScrollAreaHandle> scroll = std::nullopt) {
   return page_frame_with_sections(key, std::move(header),
-                                  vorl::components::lazy_page_sections(std::move(page)), window, app,
-                                  gap, ends);
+                                  vorl::components::lazy_page_sections(std::move(page)), window,
+                                  app, gap, ends, std::move(scroll));
 }
 
 }  // namespace velpra::ui::widgets

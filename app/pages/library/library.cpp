@@ -261,11 +261,15 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
 fw::AnyElement Library::render(fw::Window& window, fw::Context<Library>& cx) {
   fw::App& app = cx.app();
   const auto view = sort_library_rows(*this, app);
+  LibraryListKey list{view.tab, filter.get(app), prefs.get(app)};
+  if (list_drawn && *list_drawn != list) scroll.scroll_handle().set_offset({0, 0});
+  list_drawn = std::move(list);
   auto header = render_library_header(*this, view, window, cx);
-  const float gap = library_section_spacing(prefs.get(app).view);
+  const float gap = library_section_spacing(list_drawn->prefs.view);
   // The first cards stand 16 px below the toolbar, the last a padding above the window's edge.
-  auto frame = widgets::render_page_frame("library", std::move(header), cx.entity(), window, app,
-                                          gap, {.top = 16, .bottom = widgets::kPartPadding});
+  auto frame =
+      widgets::render_page_frame("library", std::move(header), cx.entity(), window, app, gap,
+                                 {.top = 16, .bottom = widgets::kPartPadding}, scroll);
   auto input = filter_input;
   return fw::AnyElement(
       fw::div()

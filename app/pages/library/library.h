@@ -30,6 +30,7 @@
 #include "src/records/library_records.h"
 #include "src/settings/prefs.h"
 #include "ui-library/components/input/state.h"
+#include "ui-library/components/layout/scroll_area.h"
 #include "ui-library/components/roving.h"
 #include "ui-library/query/observer.h"
 #include "ui-library/use/signal.h"
@@ -83,6 +84,14 @@ struct LibraryMemos {
   MemoCell<std::pair<RowsPtr, std::uint64_t>, bool> covers_noticed;
 };
 
+// What the page's list shows: another tab, filter, sort or view is another list.
+struct LibraryListKey {
+  std::size_t tab = 0;
+  std::string filter;
+  velpra::settings::LibraryPrefs prefs;
+  friend bool operator==(const LibraryListKey&, const LibraryListKey&) = default;
+};
+
 struct Library {
   Results<data::LibraryKey, std::vector<records::LibraryEntry>> library;
   Results<data::ShelvesKey, records::Shelves> shelves;
@@ -111,6 +120,9 @@ struct Library {
   // "Select" and "Done" take each other's place: the focus goes over with them.
   fw::FocusHandle select_focus;
   fw::FocusHandle done_focus;
+  // The page's scroll: a new list starts at its top, not where the last one was left.
+  vorl::components::ScrollAreaHandle scroll;
+  std::optional<LibraryListKey> list_drawn;
 
   std::size_t part_count(std::optional<float> width, fw::Context<Library>& cx);
   // Duplicate groups, the list's rows or the grid's rows of cards.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/data/observed_queries.h"
 #include "app/pages/library/library.h"
 #include "app/pages/testing/routed_page_fixture.h"
 #include "app/settings/persisted.h"
@@ -541,6 +542,46 @@ TEST_F(LibraryPageTest, ALargeLibraryBuildsOnlyTheCardsNearTheViewport) {
   // 9 cards a line; the first frames may build 16 lines before any is measured.
   EXPECT_LE(most, 17 * 9);
   EXPECT_LE(cards_drawn(), 8 * 9);
+}
+
+// Another list (tab, filter, sort, view) starts at its top, where its first series are; the same
+// list drawn again from fresh data stays where the user left it.
+TEST_F(LibraryPageTest, ANewListStartsAtItsTopAndFreshDataKeepsThePlace) {
+  for (int i = 0; i < 300; ++i) {
+    add("md", std::to_string(i), "Series " + std::to_string(i), 300 - i);
+  }
+  show();
+  const auto offset = [&] { return -page().scroll.scroll_handle().offset().y; };
+  const auto scroll_down = [&] {
+    for (int k = 0; k < 10; ++k) f.win.scroll({700, 500}, fw::line_delta(0, -10));
+    f.win.advance_clock(std::chrono::seconds(1));
+    draw();
+    ASSERT_GT(offset(), 200);
+  };
+  scroll_down();
+  f.t.update([](fw::App& app) { data::invalidate_db_queries(app); });
+  f.settle();
+  draw();
+  EXPECT_GT(offset(), 200) << "fresh data, the same list";
+  click(fw::ElementId("library-filter"));
+  f.win.type_text("Series 1");
+  draw();
+  EXPECT_EQ(offset(), 0) << "a filter";
+  EXPECT_TRUE(shows(fw::ElementId("library-card", 0)));
+  f.t.update([&](fw::App& app) { page().filter.set(std::string(), app); });
+  draw();
+  scroll_down();
+  f.t.update([&](fw::App& app) { page().tab.set(2, app); });  // Reading
+  draw();
+  EXPECT_EQ(offset(), 0) << "a tab";
+  scroll_down();
+  f.t.update([&](fw::App& app) {
+    auto prefs = page().prefs.get_untracked(app);
+    prefs.sort = LibrarySort::Title;
+    page().prefs.set(prefs, app);
+  });
+  draw();
+  EXPECT_EQ(offset(), 0) << "a sort";
 }
 
 TEST_F(LibraryPageTest, AFailedBulkWriteSaysSoInAnErrorToast) {
