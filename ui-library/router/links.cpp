@@ -120,14 +120,24 @@ bool handle_link_activation(const Link& link, Navigator* navigator, const LinkCl
   return activate_link_target(link.target, navigator, window, app, link.source);
 }
 
+namespace {
+
+// The location a link to the app names: a `Location` as given, an `Href` resolved against the
+// tracked location (so the view is drawn again when it changes); none for other targets.
+std::optional<Location> link_location(const LinkTarget& target, Navigator& nav) {
+  if (const auto* given = std::get_if<Location>(&target)) return *given;
+  if (!std::holds_alternative<Href>(target)) return std::nullopt;
+  return resolve_link_target(target, nav.watch_location());
+}
+
+}  // namespace
+
 std::optional<bool> link_target_is_active(const LinkTarget& target, bool exact,
                                           Navigator* navigator, WindowId window, fw::App& app) {
   std::shared_ptr<Navigator> held;
   Navigator* nav = navigator_for(navigator, window, app, held);
   if (nav == nullptr) return std::nullopt;
-  if (const auto* given = std::get_if<Location>(&target)) return nav->is_active(*given, exact);
-  if (!std::holds_alternative<Href>(target)) return std::nullopt;
-  const auto location = resolve_link_target(target, nav->watch_location());
+  const auto location = link_location(target, *nav);
   if (!location) return std::nullopt;
   return nav->is_active(*location, exact);
 }
@@ -137,12 +147,7 @@ std::optional<bool> link_target_is_current_page(const LinkTarget& target, Naviga
   std::shared_ptr<Navigator> held;
   Navigator* nav = navigator_for(navigator, window, app, held);
   if (nav == nullptr) return std::nullopt;
-  std::optional<Location> location;
-  if (const auto* given = std::get_if<Location>(&target)) {
-    location = *given;
-  } else if (std::holds_alternative<Href>(target)) {
-    location = resolve_link_target(target, nav->watch_location());
-  }
+  const auto location = link_location(target, *nav);
   if (!location) return std::nullopt;
   if (!nav->is_active(*location, false)) return false;
   if (location->query.empty()) return true;
