@@ -298,6 +298,29 @@ void BM_LibraryWriteUiShare(benchmark::State& state) {
 }
 BENCHMARK(BM_LibraryWriteUiShare)->Iterations(50)->Unit(benchmark::kMillisecond);
 
+// Runs work while another thread asks for the database lock again and again: the longest it
+// waits is the longest hold, in nanoseconds.
+template <class F>
+std::int64_t longest_lock_hold(storage::LibraryDatabase& db, F&& work) {
+  std::int64_t longest_ns = 0;
+  std::atomic<bool> running = true;
+  std::thread contender([&] {
+    while (running.load()) {
+      const auto asked = std::chrono::steady_clock::now();
+      (void)db.with_connection(
+          [](storage::Connection&) -> std::expected<void, storage::StorageError> { return {}; });
+      const auto waited = std::chrono::steady_clock::now() - asked;
+      longest_ns = std::max<std::int64_t>(
+          longest_ns, std::chrono::duration_cast<std::chrono::nanoseconds>(waited).count());
+      std::this_thread::yield();
+    }
+  });
+  work();
+  running = false;
+  contender.join();
+  return longest_ns;
+}
+
 // "Mark read" over 1,000 series, run as the bulk mutation's write runs it, while another thread
 // asks for the database lock again and again: the longest it waits is the longest hold.
 void BM_BulkMarkReadLockHold(benchmark::State& state) {
@@ -316,26 +339,41 @@ void BM_BulkMarkReadLockHold(benchmark::State& state) {
     });
     if (!cleared) state.SkipWithError("the read marks could not be cleared");
     state.ResumeTiming();
-    std::atomic<bool> running = true;
-    std::thread contender([&] {
-      while (running.load()) {
-        const auto asked = std::chrono::steady_clock::now();
-        (void)bench.db->with_connection(
-            [](storage::Connection&) -> std::expected<void, storage::StorageError> { return {}; });
-        const auto waited = std::chrono::steady_clock::now() - asked;
-        longest_ns = std::max<std::int64_t>(
-            longest_ns, std::chrono::duration_cast<std::chrono::nanoseconds>(waited).count());
-        std::this_thread::yield();
-      }
-    });
-    const auto done = ui::data::run_bulk(*bench.db, bulk);
-    running = false;
-    contender.join();
-    if (!done) state.SkipWithError("the bulk action failed");
+    longest_ns = std::max(longest_ns, longest_lock_hold(*bench.db, [&] {
+                            if (!ui::data::run_bulk(*bench.db, bulk))
+                              state.SkipWithError("the bulk action failed");
+                          }));
   }
   state.counters["lock_hold_max_ms"] = static_cast<double>(longest_ns) / 1e6;
 }
 BENCHMARK(BM_BulkMarkReadLockHold)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// "Favorite" over the whole library of 10,000 series from select mode, each run turning the
+// flag the other way, with the longest hold of the database lock meanwhile.
+void BM_BulkFavoriteWholeLibrary(benchmark::State& state) {
+  WriteBench* made = library_or_skip(state);
+  if (made == nullptr) return;
+  WriteBench& bench = *made;
+  auto listed = storage::list_library_page(*bench.db, kLibrarySeries, 0);
+  if (!listed || listed->size() != static_cast<std::size_t>(kLibrarySeries)) {
+    state.SkipWithError("the library could not be listed");
+    return;
+  }
+  ui::data::Bulk::Save save{std::move(*listed), storage::LibraryField::Favorite};
+  std::int64_t longest_ns = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (auto& entry : save.entries) entry.favorite = !entry.favorite;
+    const ui::data::Bulk bulk{save};
+    state.ResumeTiming();
+    longest_ns = std::max(longest_ns, longest_lock_hold(*bench.db, [&] {
+                            if (!ui::data::run_bulk(*bench.db, bulk))
+                              state.SkipWithError("the bulk action failed");
+                          }));
+  }
+  state.counters["lock_hold_max_ms"] = static_cast<double>(longest_ns) / 1e6;
+}
+BENCHMARK(BM_BulkFavoriteWholeLibrary)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // ---- The live app: Qt's off-screen platform, its fetches on real background threads ----
 

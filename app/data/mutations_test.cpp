@@ -252,7 +252,7 @@ TEST_F(MutationsTest, ShelfChanges) {
   EXPECT_EQ(members(), Rows{"Later:b"}) << "a shelf that is gone gets none of the list";
 }
 
-TEST_F(MutationsTest, BulkActionsGoSeriesBySeriesWithoutATransaction) {
+TEST_F(MutationsTest, BulkActionsGoSeriesBySeriesAndStopAtTheFirstFailure) {
   auto bulk = make<WriteMutation<Bulk>>([](fw::App& a) { return bulk_change_mutation(a); });
   ASSERT_TRUE(storage::save_series_manifest(
       *db, storage::testing::manifest("md", "a", {{"a1", "1"}, {"a2", "2"}}), 100));

@@ -647,49 +647,54 @@ std::expected<void, StorageError> add_to_library(Connection& connection,
 std::expected<void, StorageError> update_library_field(LibraryDatabase& db,
                                                        const records::LibraryEntry& entry,
                                                        LibraryField field) {
-  const records::SeriesRef key = records::series_ref(entry.manga);
   return db.with_connection([&](Connection& c) {
-    return transaction(c, [&]() -> std::expected<void, StorageError> {
-      std::int64_t changed = 0;
-      constexpr std::string_view kWhere = " WHERE source_id = ?1 AND manga_id = ?2";
-      switch (field) {
-        case LibraryField::Added:
-          return upsert_entry(c, entry, kLaterLastRead);
-        case LibraryField::Favorite: {
-          VELPRA_TRY_ASSIGN(changed, c.execute(fmt::format("UPDATE library SET favorite = ?3{}",
-                                                           kWhere),
-                                               key.first.text, key.second.text, entry.favorite));
-          break;
-        }
-        case LibraryField::Pinned: {
-          VELPRA_TRY_ASSIGN(changed,
-                            c.execute(fmt::format("UPDATE library SET pinned = ?3{}", kWhere),
-                                      key.first.text, key.second.text, entry.pinned));
-          break;
-        }
-        case LibraryField::Status: {
-          VELPRA_TRY_ASSIGN(changed,
-                            c.execute(fmt::format("UPDATE library SET status = ?3{}", kWhere),
-                                      key.first.text, key.second.text,
-                                      records::stored_text(entry.status)));
-          break;
-        }
-      }
-      // The row went meanwhile: the change adds the series back as it was shown.
-      if (changed == 0) return upsert_entry(c, entry, kLaterLastRead);
-      return {};
-    });
+    return transaction(c, [&] { return update_library_field(c, entry, field); });
   });
+}
+
+std::expected<void, StorageError> update_library_field(Connection& c,
+                                                       const records::LibraryEntry& entry,
+                                                       LibraryField field) {
+  const records::SeriesRef key = records::series_ref(entry.manga);
+  std::int64_t changed = 0;
+  constexpr std::string_view kWhere = " WHERE source_id = ?1 AND manga_id = ?2";
+  switch (field) {
+    case LibraryField::Added:
+      return upsert_entry(c, entry, kLaterLastRead);
+    case LibraryField::Favorite: {
+      VELPRA_TRY_ASSIGN(changed,
+                        c.execute(fmt::format("UPDATE library SET favorite = ?3{}", kWhere),
+                                  key.first.text, key.second.text, entry.favorite));
+      break;
+    }
+    case LibraryField::Pinned: {
+      VELPRA_TRY_ASSIGN(changed, c.execute(fmt::format("UPDATE library SET pinned = ?3{}", kWhere),
+                                           key.first.text, key.second.text, entry.pinned));
+      break;
+    }
+    case LibraryField::Status: {
+      VELPRA_TRY_ASSIGN(
+          changed, c.execute(fmt::format("UPDATE library SET status = ?3{}", kWhere),
+                             key.first.text, key.second.text, records::stored_text(entry.status)));
+      break;
+    }
+  }
+  // The row went meanwhile: the change adds the series back as it was shown.
+  if (changed == 0) return upsert_entry(c, entry, kLaterLastRead);
+  return {};
 }
 
 std::expected<bool, StorageError> remove_from_library(LibraryDatabase& db,
                                                       const records::SeriesRef& series) {
-  return db.with_connection([&](Connection& c) -> std::expected<bool, StorageError> {
-    VELPRA_TRY_ASSIGN(const std::int64_t removed,
-                      c.execute("DELETE FROM library WHERE source_id = ?1 AND manga_id = ?2",
-                                series.first.text, series.second.text));
-    return removed > 0;
-  });
+  return db.with_connection([&](Connection& c) { return remove_from_library(c, series); });
+}
+
+std::expected<bool, StorageError> remove_from_library(Connection& c,
+                                                      const records::SeriesRef& series) {
+  VELPRA_TRY_ASSIGN(const std::int64_t removed,
+                    c.execute("DELETE FROM library WHERE source_id = ?1 AND manga_id = ?2",
+                              series.first.text, series.second.text));
+  return removed > 0;
 }
 
 std::expected<std::vector<records::LibraryEntry>, StorageError> list_library_page(

@@ -45,10 +45,17 @@ enum class LibraryField : std::uint8_t { Added, Favorite, Pinned, Status };
 std::expected<void, StorageError> update_library_field(LibraryDatabase& db,
                                                        const records::LibraryEntry& entry,
                                                        LibraryField field);
+// The same under the caller's lock and inside its transaction.
+std::expected<void, StorageError> update_library_field(Connection& connection,
+                                                       const records::LibraryEntry& entry,
+                                                       LibraryField field);
 
 // Removes the series' library row only (its position, history, read marks, shelves, downloads,
 // updates and manifest stay); false when it was not in the library.
 std::expected<bool, StorageError> remove_from_library(LibraryDatabase& db,
+                                                      const records::SeriesRef& series);
+// The same under the caller's lock.
+std::expected<bool, StorageError> remove_from_library(Connection& connection,
                                                       const records::SeriesRef& series);
 
 // Counts the chapters of every library series whose counts the file does not hold yet and
