@@ -46,6 +46,14 @@ fw::Div scroll_edge_fade(const ScrollEdgeFade& fade, bool at_start) {
   return strip;
 }
 
+std::vector<fw::Div> scroll_edge_fades(const ScrollEdgeFade& fade, float scrolled, float max) {
+  std::vector<fw::Div> strips;
+  if (max <= 0.5f) return strips;
+  if (scrolled > 0.5f) strips.push_back(scroll_edge_fade(fade, true));
+  if (scrolled < max - 0.5f) strips.push_back(scroll_edge_fade(fade, false));
+  return strips;
+}
+
 std::optional<fw::Div> HeatmapColumnLabels::next() {
   while (index_ < labels_.size()) {
     std::size_t i = index_++;

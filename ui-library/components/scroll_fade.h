@@ -27,6 +27,10 @@ struct ScrollEdgeFade {
 // The strip for the start edge (`at_start`) or the end edge: opaque at the edge, clearing away.
 fw::Div scroll_edge_fade(const ScrollEdgeFade& fade, bool at_start);
 
+// The strips of the edges with more content beyond them, for a scroller `scrolled` from its
+// start out of `max` (both along its axis, as last laid out): none when it does not scroll.
+std::vector<fw::Div> scroll_edge_fades(const ScrollEdgeFade& fade, float scrolled, float max);
+
 // The column labels of a heatmap: one element per non-empty label, at i × step from the left.
 class HeatmapColumnLabels {
  public:

@@ -782,6 +782,20 @@ TEST_F(LibraryPageTest, TabsThatDoNotFitScrollToTheChosenTabAndUnderTheWheel) {
   };
   const float area_right = area->origin.x + area->size.width;
   ASSERT_GT(right_of("Weekend reads"), area_right) << "the shelf's tab fits: nothing to scroll";
+  // The directions of the fades drawn over the strip: 270 fades out at its right edge, 90 at
+  // its left.
+  const auto fades = [&] {
+    std::vector<float> angles;
+    for (const auto& p : f.win.window().scene().primitives) {
+      const auto* q = std::get_if<fw::PaintQuad>(&p.kind);
+      if (!q || !q->background || fw::intersect(*area, q->bounds).size.width <= 0) continue;
+      if (const auto* g = std::get_if<fw::LinearGradient>(&*q->background)) {
+        angles.push_back(g->angle_degrees);
+      }
+    }
+    return angles;
+  };
+  EXPECT_EQ(fades(), std::vector<float>{270}) << "more tabs lie to the right";
   // The arrows choose the tabs one by one; the last comes into view.
   click_named("All");
   for (int i = 0; i < 7; ++i) {
@@ -790,6 +804,8 @@ TEST_F(LibraryPageTest, TabsThatDoNotFitScrollToTheChosenTabAndUnderTheWheel) {
   }
   EXPECT_EQ(page().tab.get_untracked(f.t.app()), 7u);
   EXPECT_LE(right_of("Weekend reads"), area_right + 0.5f);
+  EXPECT_EQ(fades(), (std::vector<float>{90, 270}))
+      << "the first tabs lie to the left, the shelf's menu and New shelf to the right";
   // The wheel scrolls them back.
   for (int i = 0; i < 8; ++i) {
     f.win.scroll({area->origin.x + 40, area->origin.y + area->size.height / 2},
@@ -798,6 +814,7 @@ TEST_F(LibraryPageTest, TabsThatDoNotFitScrollToTheChosenTabAndUnderTheWheel) {
   }
   EXPECT_GE(left_of("All"), area->origin.x - 0.5f);
   EXPECT_GT(right_of("Weekend reads"), area_right);
+  EXPECT_EQ(fades(), std::vector<float>{270});
   // Deleting the chosen shelf goes back to "All", which comes into view from the strip's end.
   for (int i = 0; i < 8; ++i) {
     f.win.scroll({area->origin.x + 40, area->origin.y + area->size.height / 2},

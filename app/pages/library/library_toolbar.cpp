@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -24,6 +25,7 @@
 #include "ui-library/components/input/input.h"
 #include "ui-library/components/menu/root.h"
 #include "ui-library/components/providers.h"
+#include "ui-library/components/scroll_fade.h"
 #include "ui-library/components/scrolling.h"
 #include "ui-library/components/select/select.h"
 #include "ui-library/query/mutation.h"
@@ -268,11 +270,23 @@ fw::AnyElement render_library_toolbar(Library& page, const LibraryShown& view, f
   tabs_area.child(
       Scrollbar{tabs_scroll, fw::ElementId("library-tabs-scrollbar"), std::nullopt, 1}
           .into_element());
+  // Beside the scroller, not in it, so they stay put while the tabs move: the tabs fade out at
+  // an edge with more of them beyond it, or a cut tab would not say that the strip scrolls.
+  auto tabs_room = fw::div().relative().flex().flex_1().min_w(fw::px(0)).child(
+      fw::AnyElement(std::move(tabs_area)));
+  const ScrollEdgeFade fade{.vertical = false,
+                            .rtl = window.layout_direction() == fw::layout::Direction::Rtl,
+                            .thickness = 24,
+                            .color = vorl::theme::current_resolved_theme(app).surface};
+  for (auto& strip :
+       scroll_edge_fades(fade, std::abs(tabs_scroll.offset().x), tabs_scroll.max_offset().width)) {
+    tabs_room.child(fw::AnyElement(std::move(strip)));
+  }
   auto controls = fw::div().flex().flex_row().items_center().gap(fw::px(6)).flex_none();
   for (auto& element : bar.right) controls.child(std::move(element));
   bar.left.clear();
   bar.right.clear();
-  bar.children.push_back(fw::AnyElement(std::move(tabs_area)));
+  bar.children.push_back(fw::AnyElement(std::move(tabs_room)));
   bar.children.push_back(fw::AnyElement(std::move(controls)));
   return std::move(bar).render(window, app);
 }

@@ -218,18 +218,16 @@ fw::AnyElement ScrollArea::render(fw::Window& window, fw::App& app) && {
     const float max = vertical ? own.max_offset().height : own.max_offset().width;
     const fw::Point offset = own.offset();
     const float position = vertical ? -offset.y : std::abs(offset.x);
-    if (max > 0.5f) {
-      ScrollEdgeFade fade;
-      fade.vertical = vertical;
-      fade.radii = {
-          style.corner_radii.top_left.value_or(0), style.corner_radii.top_right.value_or(0),
-          style.corner_radii.bottom_right.value_or(0), style.corner_radii.bottom_left.value_or(0)};
-      fade.rtl = rtl;
-      fade.thickness = static_cast<std::uint32_t>(std::max(fade_size, 0.0f));
-      fade.color = fade_color.value_or(theme.surface);
-      if (position > 0.5f) root = fw::Div(std::move(root).child(scroll_edge_fade(fade, true)));
-      if (position < max - 0.5f)
-        root = fw::Div(std::move(root).child(scroll_edge_fade(fade, false)));
+    ScrollEdgeFade fade;
+    fade.vertical = vertical;
+    fade.radii = {style.corner_radii.top_left.value_or(0), style.corner_radii.top_right.value_or(0),
+                  style.corner_radii.bottom_right.value_or(0),
+                  style.corner_radii.bottom_left.value_or(0)};
+    fade.rtl = rtl;
+    fade.thickness = static_cast<std::uint32_t>(std::max(fade_size, 0.0f));
+    fade.color = fade_color.value_or(theme.surface);
+    for (auto& strip : scroll_edge_fades(fade, position, max)) {
+      root = fw::Div(std::move(root).child(std::move(strip)));
     }
   }
   return fw::AnyElement(std::move(root));
