@@ -194,6 +194,23 @@ class PageLoads {
     co_return std::move(*load->result);
   }
 
+  // Cancels the loads still running and ends once each of them has landed: a cancelled load may
+  // still be about to fetch on the pipeline's strand, and a stopped download must be gone only
+  // when none of its loads can fetch any more. Its own cancellation does not cut this short.
+  asio::awaitable<void> drop() {
+    for (auto& [index, load] : state_->loads) {
+      if (!load->result) load->cancel.emit(asio::cancellation_type::terminal);
+    }
+    for (auto& [index, load] : state_->loads) {
+      while (!load->result) {
+        std::error_code ignored;
+        auto wait = state_->wake.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+        co_await std::move(wait);
+      }
+    }
+    state_->loads.clear();
+  }
+
  private:
   struct Load {
     asio::cancellation_signal cancel;
@@ -306,29 +323,16 @@ asio::io_context& manager_io(const DownloadsManager& manager) {
   return images::pipeline_io(*manager.images);
 }
 
-asio::awaitable<DownloadResult> download_chapter(DownloadsManager manager, DownloadRecord record,
-                                                 std::vector<records::Page> pages) {
+namespace {
+
+// The pages missing from the folder loaded and placed, the row saved after each of them.
+asio::awaitable<DownloadResult> place_pages(const DownloadsManager& manager, DownloadRecord& record,
+                                            const std::vector<records::Page>& pages,
+                                            const std::map<std::uint64_t, fs::path>& present,
+                                            const fs::path& folder, PageLoads& loads) {
   auto& db = *manager.database;
   const auto& blocking = images::pipeline_blocking(*manager.images);
-
-  auto stored = storage::get_download_record(db, series_of(record), record.chapter_id);
-  if (!stored) co_return std::unexpected(database_error(std::move(stored.error())));
-  if (*stored && (*stored)->directory) record.directory = (*stored)->directory;
-  if (!record.directory) {
-    auto chosen = readable_chapter_directory(manager, record, download_folder(manager));
-    if (!chosen) co_return std::unexpected(std::move(chosen.error()));
-    record.directory = path_text(*chosen);
-  }
-
-  const fs::path folder = chapter_directory(manager, record);
-  auto list_folder = [folder] { return existing_page_files(folder); };
-  auto listing = on_blocking(blocking, std::move(list_folder));
-  const auto present = co_await std::move(listing);
-
   // The page and the next missing ones after it load while it is finished.
-  // Named: g++ 12 mishandles temporaries in a full expression holding a co_await.
-  const asio::any_io_executor executor = co_await asio::this_coro::executor;
-  PageLoads loads(manager.images, executor);
   const auto load_from = [&](std::uint64_t first) {
     std::size_t started = 0;
     for (std::uint64_t i = first; i < pages.size() && started <= kPagesAhead; ++i) {
@@ -389,6 +393,45 @@ asio::awaitable<DownloadResult> download_chapter(DownloadsManager manager, Downl
   record.status = DownloadStatus::Complete;
   record.error.reset();
   co_return save(db, record);
+}
+
+}  // namespace
+
+asio::awaitable<DownloadResult> download_chapter(DownloadsManager manager, DownloadRecord record,
+                                                 std::vector<records::Page> pages) {
+  auto& db = *manager.database;
+  const auto& blocking = images::pipeline_blocking(*manager.images);
+
+  auto stored = storage::get_download_record(db, series_of(record), record.chapter_id);
+  if (!stored) co_return std::unexpected(database_error(std::move(stored.error())));
+  if (*stored && (*stored)->directory) record.directory = (*stored)->directory;
+  if (!record.directory) {
+    auto chosen = readable_chapter_directory(manager, record, download_folder(manager));
+    if (!chosen) co_return std::unexpected(std::move(chosen.error()));
+    record.directory = path_text(*chosen);
+  }
+
+  const fs::path folder = chapter_directory(manager, record);
+  auto list_folder = [folder] { return existing_page_files(folder); };
+  auto listing = on_blocking(blocking, std::move(list_folder));
+  const auto present = co_await std::move(listing);
+
+  // Named: g++ 12 mishandles temporaries in a full expression holding a co_await.
+  const asio::any_io_executor executor = co_await asio::this_coro::executor;
+  PageLoads loads(manager.images, executor);
+  std::exception_ptr fault;
+  DownloadResult result;
+  try {
+    auto placing = place_pages(manager, record, pages, present, folder, loads);
+    result = co_await std::move(placing);
+  } catch (...) {
+    fault = std::current_exception();  // a cancelled await; rethrown once the loads are gone
+  }
+  co_await asio::this_coro::throw_if_cancelled(false);
+  auto dropping = loads.drop();
+  co_await std::move(dropping);
+  if (fault) std::rethrow_exception(fault);
+  co_return result;
 }
 
 asio::awaitable<TextResult> delete_chapter_download(DownloadsManager manager,

@@ -2,16 +2,23 @@
 // Saving one chapter for offline reading, and moving or deleting saved chapters. Each operation is
 // an Asio operation on the image pipeline's io_context (a strand of its own) and completes with
 // (std::exception_ptr, result): an exception is a fault; every expected failure is in the result.
-// Dropping an operation at an await (cancelling it through the handler's slot) stops it there:
-// the page fetch in flight is cancelled and the chapter's row keeps its last saved state; the
-// completion then carries a result or an `operation_aborted` exception, which the dropped caller
-// no longer reads.
+// Dropping an operation at an await (cancelling it through the handler's slot, from any thread)
+// stops it there: the page fetch in flight is cancelled and the chapter's row keeps its last saved
+// state; the completion, once none of its page loads runs any more, then carries a result or an
+// `operation_aborted` exception, which the dropped caller no longer reads.
 
+#include <asio/associated_cancellation_slot.hpp>
+#include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
 #include <asio/co_spawn.hpp>
+#include <asio/dispatch.hpp>
 #include <asio/strand.hpp>
+#include <exception>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -32,6 +39,39 @@ asio::awaitable<TextResult> delete_chapter_download(DownloadsManager manager,
 asio::awaitable<DownloadResult> relocate_chapter_download(DownloadsManager manager,
                                                           records::DownloadRecord record);
 asio::io_context& manager_io(const DownloadsManager& manager);
+
+// The handler with `slot` in place of its own (Asio cannot wrap a binder in another).
+template <class Handler>
+auto with_slot(asio::cancellation_slot slot, Handler handler) {
+  return asio::bind_cancellation_slot(slot, std::move(handler));
+}
+template <class Target, class Slot>
+auto with_slot(asio::cancellation_slot slot, asio::cancellation_slot_binder<Target, Slot> handler) {
+  return asio::cancellation_slot_binder<Target, asio::cancellation_slot>(slot, std::move(handler));
+}
+
+// Spawns `work` on a strand of its own. Its cancellation state may be touched only there: a
+// cancel emitted on another thread while the coroutine starts a wait is lost, and the wait (for a
+// page the server holds) never ends. So a cancel from the caller's slot is handed to the strand.
+template <class T, class Token>
+auto spawn_on_strand(asio::io_context& io, asio::awaitable<T> work, Token&& token) {
+  return asio::async_initiate<Token, void(std::exception_ptr, T)>(
+      [](auto handler, asio::strand<asio::io_context::executor_type> strand,
+         asio::awaitable<T> work) {
+        auto slot = asio::get_associated_cancellation_slot(handler);
+        if (!slot.is_connected()) {
+          asio::co_spawn(strand, std::move(work), std::move(handler));
+          return;
+        }
+        // Held by the caller's slot, which outlives the operation as any slot must.
+        auto forward = std::make_shared<asio::cancellation_signal>();
+        slot.assign([strand, forward](asio::cancellation_type type) {
+          asio::dispatch(strand, [forward, type] { forward->emit(type); });
+        });
+        asio::co_spawn(strand, std::move(work), with_slot(forward->slot(), std::move(handler)));
+      },
+      token, asio::make_strand(io), std::move(work));
+}
 }  // namespace detail
 
 // Puts every page of the chapter into its folder, fetching through the image pipeline only the
@@ -47,9 +87,8 @@ template <class Token>
 auto download_chapter(DownloadsManager manager, records::DownloadRecord record,
                       std::vector<records::Page> pages, Token&& token) {
   auto& io = detail::manager_io(manager);
-  return asio::co_spawn(
-      asio::make_strand(io),
-      detail::download_chapter(std::move(manager), std::move(record), std::move(pages)),
+  return detail::spawn_on_strand(
+      io, detail::download_chapter(std::move(manager), std::move(record), std::move(pages)),
       std::forward<Token>(token));
 }
 
@@ -71,9 +110,9 @@ template <class Token>
 auto delete_chapter_download(DownloadsManager manager, records::DownloadRecord record,
                              Token&& token) {
   auto& io = detail::manager_io(manager);
-  return asio::co_spawn(asio::make_strand(io),
-                        detail::delete_chapter_download(std::move(manager), std::move(record)),
-                        std::forward<Token>(token));
+  return detail::spawn_on_strand(
+      io, detail::delete_chapter_download(std::move(manager), std::move(record)),
+      std::forward<Token>(token));
 }
 
 // Brings a complete chapter into the current download folder, keeping each page's number and
@@ -86,9 +125,9 @@ template <class Token>
 auto relocate_chapter_download(DownloadsManager manager, records::DownloadRecord record,
                                Token&& token) {
   auto& io = detail::manager_io(manager);
-  return asio::co_spawn(asio::make_strand(io),
-                        detail::relocate_chapter_download(std::move(manager), std::move(record)),
-                        std::forward<Token>(token));
+  return detail::spawn_on_strand(
+      io, detail::relocate_chapter_download(std::move(manager), std::move(record)),
+      std::forward<Token>(token));
 }
 
 // Whether `path` is `folder` or lies inside it, comparing whole path components.
