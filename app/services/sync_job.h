@@ -3,7 +3,6 @@
 // coroutine awaited from a framework task, and a job on the I/O runtime that a cancel can abort
 // and await, whose end without a result becomes the "background task failed: " text.
 
-#include <asio/co_spawn.hpp>
 #include <exception>
 #include <expected>
 #include <functional>
@@ -18,6 +17,7 @@
 #include "framework/io/abort.h"
 #include "framework/io/asio_bridge.h"
 #include "framework/io/io_runtime.h"
+#include "src/net/spawn_on_strand.h"
 
 namespace velpra::ui::services {
 
@@ -28,12 +28,12 @@ asio::awaitable<std::optional<T>> as_optional(asio::awaitable<T> work) {
 }
 }  // namespace sync_job_detail
 
-// Awaits a pass (an Asio coroutine) on the network side's io_context.
+// Awaits a pass (an Asio coroutine) on a strand of the network side's io_context.
 template <class T>
 fw::Task<T> await_asio_pass(asio::io_context& io, asio::awaitable<T> work) {
   auto [thrown, value] =
       co_await fw::io::await_op<void(std::exception_ptr, std::optional<T>)>([&](auto handler) {
-        asio::co_spawn(io, sync_job_detail::as_optional(std::move(work)), std::move(handler));
+        net::spawn_on_strand(io, sync_job_detail::as_optional(std::move(work)), std::move(handler));
       });
   if (thrown) std::rethrow_exception(thrown);
   co_return *std::move(value);

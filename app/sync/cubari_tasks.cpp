@@ -1,6 +1,5 @@
 #include "app/sync/cubari_tasks.h"
 
-#include <asio/co_spawn.hpp>
 #include <exception>
 #include <utility>
 
@@ -8,6 +7,7 @@
 #include "base/text/case_mapping.h"
 #include "framework/io/asio_bridge.h"
 #include "framework/log/log.h"
+#include "src/net/spawn_on_strand.h"
 #include "ui-library/router/links.h"
 #include "ui-library/use/device.h"
 
@@ -22,11 +22,14 @@ asio::awaitable<std::optional<T>> optional_of(asio::awaitable<T> work) {
   co_return co_await std::move(work);
 }
 
-// Awaits an Asio coroutine of the remote-storage client on the network side's io_context.
+// Awaits an Asio coroutine of the remote-storage client on a strand of the network side's
+// io_context.
 template <class T>
 fw::Task<T> await_awaitable(asio::io_context& io, asio::awaitable<T> work) {
-  auto [thrown, value] = co_await fw::io::await_op<void(std::exception_ptr, std::optional<T>)>(
-      [&](auto handler) { asio::co_spawn(io, optional_of(std::move(work)), std::move(handler)); });
+  auto [thrown, value] =
+      co_await fw::io::await_op<void(std::exception_ptr, std::optional<T>)>([&](auto handler) {
+        net::spawn_on_strand(io, optional_of(std::move(work)), std::move(handler));
+      });
   if (thrown) std::rethrow_exception(thrown);
   co_return *std::move(value);
 }

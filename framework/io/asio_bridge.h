@@ -13,6 +13,7 @@
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/strand.hpp>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -83,7 +84,8 @@ class AsioOp<void(Args...)> {
     fw::detail::TaskHold hold;
     asio::cancellation_signal signal;
     std::optional<Result> result;
-    bool done = false;
+    // Set where the completion runs, which may be another strand than the task's.
+    std::atomic<bool> done = false;
     fw::detail::Waker waker;
   };
 

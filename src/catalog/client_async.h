@@ -3,13 +3,14 @@
 // (std::exception_ptr, result): an exception is a fault of the client; every expected failure is
 // a `SourceError` in the result. A site that answers 429, or blocks the client with 403, gives
 // the rate-limit error; nothing retries it.
+// Each runs on a strand of its own: a cancel through the handler's slot may come from any thread.
 
 #include <asio/awaitable.hpp>
-#include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <optional>
 
 #include "src/catalog/client.h"
+#include "src/net/spawn_on_strand.h"
 #include "src/records/payloads.h"
 #include "src/sources/source_error.h"
 
@@ -33,7 +34,7 @@ template <class Token>
 auto search_catalog(std::shared_ptr<CatalogSearch> c, std::string site_key, std::string query,
                     std::optional<std::string> cursor, Token&& token) {
   auto& io = detail::client_io(*c);
-  return asio::co_spawn(
+  return net::spawn_on_strand(
       io, detail::search(std::move(c), std::move(site_key), std::move(query), std::move(cursor)),
       std::forward<Token>(token));
 }

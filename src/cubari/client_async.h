@@ -2,12 +2,13 @@
 // The Cubari client's requests as Asio operations. Each completes with
 // (std::exception_ptr, result): an exception is a fault of the client; every expected failure is
 // a `SourceError` in the result (HTTP 429 the rate-limit error, 404 not found).
+// Each runs on a strand of its own: a cancel through the handler's slot may come from any thread.
 
 #include <asio/awaitable.hpp>
-#include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 
 #include "src/cubari/client.h"
+#include "src/net/spawn_on_strand.h"
 
 namespace velpra::cubari {
 
@@ -30,16 +31,17 @@ template <class Token>
 auto resolve_cubari_proxy(std::shared_ptr<CubariClient> c, std::string word, std::string slug,
                           Token&& token) {
   auto& io = detail::client_io(*c);
-  return asio::co_spawn(io, detail::proxy_series(std::move(c), std::move(word), std::move(slug)),
-                        std::forward<Token>(token));
+  return net::spawn_on_strand(io,
+                              detail::proxy_series(std::move(c), std::move(word), std::move(slug)),
+                              std::forward<Token>(token));
 }
 
 // The series a gist manifest describes.
 template <class Token>
 auto fetch_gist_manifest(std::shared_ptr<CubariClient> c, url::Url manifest_url, Token&& token) {
   auto& io = detail::client_io(*c);
-  return asio::co_spawn(io, detail::gist(std::move(c), std::move(manifest_url)),
-                        std::forward<Token>(token));
+  return net::spawn_on_strand(io, detail::gist(std::move(c), std::move(manifest_url)),
+                              std::forward<Token>(token));
 }
 
 // The pages behind a chapter endpoint on the Cubari site; an endpoint elsewhere fails with
@@ -48,8 +50,8 @@ template <class Token>
 auto fetch_cubari_endpoint_pages(std::shared_ptr<CubariClient> c, std::string endpoint,
                                  Token&& token) {
   auto& io = detail::client_io(*c);
-  return asio::co_spawn(io, detail::endpoint_pages(std::move(c), std::move(endpoint)),
-                        std::forward<Token>(token));
+  return net::spawn_on_strand(io, detail::endpoint_pages(std::move(c), std::move(endpoint)),
+                              std::forward<Token>(token));
 }
 
 }  // namespace velpra::cubari

@@ -7,23 +7,15 @@
 // state; the completion, once none of its page loads runs any more, then carries a result or an
 // `operation_aborted` exception, which the dropped caller no longer reads.
 
-#include <asio/associated_cancellation_slot.hpp>
-#include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
-#include <asio/bind_cancellation_slot.hpp>
-#include <asio/cancellation_signal.hpp>
-#include <asio/co_spawn.hpp>
-#include <asio/dispatch.hpp>
-#include <asio/strand.hpp>
-#include <exception>
 #include <expected>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "src/downloads/downloads_manager.h"
+#include "src/net/spawn_on_strand.h"
 
 namespace velpra::downloads {
 
@@ -39,39 +31,6 @@ asio::awaitable<TextResult> delete_chapter_download(DownloadsManager manager,
 asio::awaitable<DownloadResult> relocate_chapter_download(DownloadsManager manager,
                                                           records::DownloadRecord record);
 asio::io_context& manager_io(const DownloadsManager& manager);
-
-// The handler with `slot` in place of its own (Asio cannot wrap a binder in another).
-template <class Handler>
-auto with_slot(asio::cancellation_slot slot, Handler handler) {
-  return asio::bind_cancellation_slot(slot, std::move(handler));
-}
-template <class Target, class Slot>
-auto with_slot(asio::cancellation_slot slot, asio::cancellation_slot_binder<Target, Slot> handler) {
-  return asio::cancellation_slot_binder<Target, asio::cancellation_slot>(slot, std::move(handler));
-}
-
-// Spawns `work` on a strand of its own. Its cancellation state may be touched only there: a
-// cancel emitted on another thread while the coroutine starts a wait is lost, and the wait (for a
-// page the server holds) never ends. So a cancel from the caller's slot is handed to the strand.
-template <class T, class Token>
-auto spawn_on_strand(asio::io_context& io, asio::awaitable<T> work, Token&& token) {
-  return asio::async_initiate<Token, void(std::exception_ptr, T)>(
-      [](auto handler, asio::strand<asio::io_context::executor_type> strand,
-         asio::awaitable<T> work) {
-        auto slot = asio::get_associated_cancellation_slot(handler);
-        if (!slot.is_connected()) {
-          asio::co_spawn(strand, std::move(work), std::move(handler));
-          return;
-        }
-        // Held by the caller's slot, which outlives the operation as any slot must.
-        auto forward = std::make_shared<asio::cancellation_signal>();
-        slot.assign([strand, forward](asio::cancellation_type type) {
-          asio::dispatch(strand, [forward, type] { forward->emit(type); });
-        });
-        asio::co_spawn(strand, std::move(work), with_slot(forward->slot(), std::move(handler)));
-      },
-      token, asio::make_strand(io), std::move(work));
-}
 }  // namespace detail
 
 // Puts every page of the chapter into its folder, fetching through the image pipeline only the
@@ -87,7 +46,7 @@ template <class Token>
 auto download_chapter(DownloadsManager manager, records::DownloadRecord record,
                       std::vector<records::Page> pages, Token&& token) {
   auto& io = detail::manager_io(manager);
-  return detail::spawn_on_strand(
+  return net::spawn_on_strand(
       io, detail::download_chapter(std::move(manager), std::move(record), std::move(pages)),
       std::forward<Token>(token));
 }
@@ -110,7 +69,7 @@ template <class Token>
 auto delete_chapter_download(DownloadsManager manager, records::DownloadRecord record,
                              Token&& token) {
   auto& io = detail::manager_io(manager);
-  return detail::spawn_on_strand(
+  return net::spawn_on_strand(
       io, detail::delete_chapter_download(std::move(manager), std::move(record)),
       std::forward<Token>(token));
 }
@@ -125,7 +84,7 @@ template <class Token>
 auto relocate_chapter_download(DownloadsManager manager, records::DownloadRecord record,
                                Token&& token) {
   auto& io = detail::manager_io(manager);
-  return detail::spawn_on_strand(
+  return net::spawn_on_strand(
       io, detail::relocate_chapter_download(std::move(manager), std::move(record)),
       std::forward<Token>(token));
 }

@@ -3,12 +3,13 @@
 // (std::exception_ptr, result): an exception is a fault of the client; every expected failure is
 // a `SourceError` in the result (HTTP 429 the rate-limit error, 404 not found, a source id that
 // names no known site "this source does not support …").
+// Each runs on a strand of its own: a cancel through the handler's slot may come from any thread.
 
 #include <asio/awaitable.hpp>
-#include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <optional>
 
+#include "src/net/spawn_on_strand.h"
 #include "src/records/manifest.h"
 #include "src/records/payloads.h"
 #include "src/scanlators/client.h"
@@ -40,8 +41,9 @@ template <class Token>
 auto fetch_scanlator_series(std::shared_ptr<ScanlatorSites> c, std::string source_id,
                             std::string slug, Token&& token) {
   auto& io = detail::client_io(*c);
-  return asio::co_spawn(io, detail::series(std::move(c), std::move(source_id), std::move(slug)),
-                        std::forward<Token>(token));
+  return net::spawn_on_strand(io,
+                              detail::series(std::move(c), std::move(source_id), std::move(slug)),
+                              std::forward<Token>(token));
 }
 
 // The site's series listing: the kept one while it is younger than the configured lifetime,
@@ -53,8 +55,8 @@ template <class Token>
 auto fetch_scanlator_listing(std::shared_ptr<ScanlatorSites> c, std::string source_id,
                              Token&& token) {
   auto& io = detail::client_io(*c);
-  return asio::co_spawn(io, detail::listing(std::move(c), std::move(source_id)),
-                        std::forward<Token>(token));
+  return net::spawn_on_strand(io, detail::listing(std::move(c), std::move(source_id)),
+                              std::forward<Token>(token));
 }
 
 // One page of 30 search results from the site's listing; `cursor` is a previous page's
@@ -63,7 +65,7 @@ template <class Token>
 auto search_scanlator_site(std::shared_ptr<ScanlatorSites> c, std::string source_id,
                            std::string query, std::optional<std::string> cursor, Token&& token) {
   auto& io = detail::client_io(*c);
-  return asio::co_spawn(
+  return net::spawn_on_strand(
       io, detail::search(std::move(c), std::move(source_id), std::move(query), std::move(cursor)),
       std::forward<Token>(token));
 }
@@ -74,9 +76,9 @@ template <class Token>
 auto fetch_scanlator_pages(std::shared_ptr<ScanlatorSites> c, std::string source_id,
                            std::string chapter_id, Token&& token) {
   auto& io = detail::client_io(*c);
-  return asio::co_spawn(io,
-                        detail::pages(std::move(c), std::move(source_id), std::move(chapter_id)),
-                        std::forward<Token>(token));
+  return net::spawn_on_strand(
+      io, detail::pages(std::move(c), std::move(source_id), std::move(chapter_id)),
+      std::forward<Token>(token));
 }
 
 }  // namespace velpra::scanlators

@@ -4,15 +4,16 @@
 // (std::exception_ptr, std::expected<T, std::string>); the error is the text the user sees. An
 // adapter that throws ends as "source adapter panicked"; only cancelling the operation itself
 // completes with an exception.
+// Each runs on a strand of its own: a cancel through the handler's slot may come from any thread.
 
 #include <asio/awaitable.hpp>
-#include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "src/net/spawn_on_strand.h"
 #include "src/records/manifest.h"
 #include "src/records/payloads.h"
 #include "src/sources/network_stack.h"
@@ -43,7 +44,7 @@ template <class Token>
 auto fetch_series_details(std::shared_ptr<const NetworkStack> stack, std::string source_id,
                           std::string manga_id, bool adult, Token&& token) {
   auto& io = *stack->io;
-  return asio::co_spawn(
+  return net::spawn_on_strand(
       io,
       detail::series_details(std::move(stack), std::move(source_id), std::move(manga_id), adult),
       std::forward<Token>(token));
@@ -57,10 +58,10 @@ auto search_provider_page(std::shared_ptr<const NetworkStack> stack, std::string
                           std::string query, bool adult, std::optional<std::string> cursor,
                           Token&& token) {
   auto& io = *stack->io;
-  return asio::co_spawn(io,
-                        detail::search(std::move(stack), std::move(provider), std::move(query),
-                                       adult, std::move(cursor)),
-                        std::forward<Token>(token));
+  return net::spawn_on_strand(io,
+                              detail::search(std::move(stack), std::move(provider),
+                                             std::move(query), adult, std::move(cursor)),
+                              std::forward<Token>(token));
 }
 
 template <class Token>
@@ -78,7 +79,7 @@ template <class Token>
 auto fetch_endpoint_pages(std::string endpoint, std::shared_ptr<const NetworkStack> stack,
                           std::string source_id, Token&& token) {
   auto& io = *stack->io;
-  return asio::co_spawn(
+  return net::spawn_on_strand(
       io, detail::endpoint_pages(std::move(stack), std::move(endpoint), std::move(source_id)),
       std::forward<Token>(token));
 }
