@@ -321,6 +321,14 @@ std::int64_t longest_lock_hold(storage::LibraryDatabase& db, F&& work) {
   return longest_ns;
 }
 
+// Runs the bulk action as its mutation's write does, with the longest hold of the lock meanwhile.
+std::int64_t bulk_lock_hold(benchmark::State& state, storage::LibraryDatabase& db,
+                            const ui::data::Bulk& bulk) {
+  return longest_lock_hold(db, [&] {
+    if (!ui::data::run_bulk(db, bulk)) state.SkipWithError("the bulk action failed");
+  });
+}
+
 // "Mark read" over 1,000 series, run as the bulk mutation's write runs it, while another thread
 // asks for the database lock again and again: the longest it waits is the longest hold.
 void BM_BulkMarkReadLockHold(benchmark::State& state) {
@@ -339,10 +347,7 @@ void BM_BulkMarkReadLockHold(benchmark::State& state) {
     });
     if (!cleared) state.SkipWithError("the read marks could not be cleared");
     state.ResumeTiming();
-    longest_ns = std::max(longest_ns, longest_lock_hold(*bench.db, [&] {
-                            if (!ui::data::run_bulk(*bench.db, bulk))
-                              state.SkipWithError("the bulk action failed");
-                          }));
+    longest_ns = std::max(longest_ns, bulk_lock_hold(state, *bench.db, bulk));
   }
   state.counters["lock_hold_max_ms"] = static_cast<double>(longest_ns) / 1e6;
 }
@@ -366,10 +371,7 @@ void BM_BulkFavoriteWholeLibrary(benchmark::State& state) {
     for (auto& entry : save.entries) entry.favorite = !entry.favorite;
     const ui::data::Bulk bulk{save};
     state.ResumeTiming();
-    longest_ns = std::max(longest_ns, longest_lock_hold(*bench.db, [&] {
-                            if (!ui::data::run_bulk(*bench.db, bulk))
-                              state.SkipWithError("the bulk action failed");
-                          }));
+    longest_ns = std::max(longest_ns, bulk_lock_hold(state, *bench.db, bulk));
   }
   state.counters["lock_hold_max_ms"] = static_cast<double>(longest_ns) / 1e6;
 }
