@@ -155,16 +155,28 @@ std::expected<std::vector<LocalEntry>, LocalError> scan_local_listing(
   return entries;
 }
 
-std::optional<UnreadableArchive> first_unreadable_archive(std::span<const LocalEntry> entries) {
+std::optional<UnreadableArchive> first_unreadable_archive(std::span<const LocalEntry> entries,
+                                                          const ArchiveOpener& open_archive) {
   for (const LocalEntry& e : entries) {
     if (!e.is_archive) continue;
-    auto archive = open_local_archive(e.path);
+    auto archive = open_archive(e.path);
     if (!archive) return UnreadableArchive{e, std::move(archive.error())};
     auto pages = list_archive_pages(*archive);
     if (!pages) return UnreadableArchive{e, std::move(pages.error())};
     if (pages->empty()) return UnreadableArchive{e, LocalError{LocalError::NoPages{}}};
   }
   return std::nullopt;
+}
+
+std::optional<UnreadableArchive> unreadable_series(std::span<const LocalEntry> entries,
+                                                   const ArchiveOpener& open_archive) {
+  std::optional<UnreadableArchive> first;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    auto bad = first_unreadable_archive(entries.subspan(i, 1), open_archive);
+    if (!bad) return std::nullopt;
+    if (!first) first = std::move(bad);
+  }
+  return first;
 }
 
 std::optional<MetaEntry> next_group_entry(GroupCursor& cursor) {
