@@ -88,7 +88,7 @@ std::string series_group_key(std::string_view series);
 std::string path_series_id(const std::filesystem::path& path);
 std::string local_series_id(const LocalSource& source);
 
-// The file: URL of the path made absolute (its text with ill-formed bytes read as U+FFFD).
+// The file: URL of the path made absolute; every byte of it survives, escaped.
 std::optional<url::Url> local_file_url(const std::filesystem::path& path);
 
 // The series record and its chapters in entry order. Never fails: titles, numbers and the cover
