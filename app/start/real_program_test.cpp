@@ -4,8 +4,9 @@
 // AT-SPI says it is) changes the page; a second start hands over and leaves, and the archive it
 // names opens in the library; a restart waits for the first to close from its title bar's close
 // button; a resized window opens at that size next time, with the previous run's log rotated.
-// Skipped with a message where Xvfb, xdotool, the AT-SPI bus or pyatspi is missing, or when other
-// tests share the process.
+// Archives whose names are not UTF-8 open and read whichever way they are named, and after a
+// restart. Skipped with a message where Xvfb, xdotool, the AT-SPI bus or pyatspi is missing, or
+// when other tests share the process.
 
 #include "app/start/testing/real_program.h"
 
@@ -28,16 +29,25 @@
 #include <thread>
 #include <vector>
 
+#include "app/routes/route_query.h"
+#include "base/images/png.h"
+#include "base/url/file_url.h"
 #include "framework/platform/qt/testing/real_window_session.h"
+#include "src/archives/cbz_export.h"
+#include "src/archives/local_series.h"
 #include "src/testing/archives/local_files.h"
+#include "ui-library/router/location.h"
 
 namespace velpra::ui::start {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using testing::eventually;
 using testing::file_text;
+using testing::ProgramWindow;
 using testing::RealProgram;
+using testing::screen_pixel;
 
 TEST(RealProgram, StartsSwitchesPagesHandsOverRestartsAndKeepsItsSize) {
   fw::testing::RealWindowSession session({.xdotool = true, .screen_reader = true});
@@ -113,6 +123,119 @@ TEST(RealProgram, StartsSwitchesPagesHandsOverRestartsAndKeepsItsSize) {
             std::string::npos);
   ASSERT_EQ(::kill(last, SIGTERM), 0);
   EXPECT_EQ(RealProgram::wait_exit(last, 10s), 0);
+}
+
+// Pages of one flat colour, far from the window's own, so that a page that shows is told from one
+// that failed.
+constexpr std::uint32_t kPageColour = 0x20a040;
+
+bool writes_pages_archive(const std::filesystem::path& archive) {
+  images::RgbaImage page{300, 400, {}};
+  for (std::uint32_t i = 0; i < page.width * page.height; ++i) {
+    page.pixels.insert(page.pixels.end(), {0x20, 0xa0, 0x40, 255});
+  }
+  const auto png = images::encode_png(page);
+  if (!png) return false;
+  const auto picture = archive.parent_path() / "page.png";
+  std::ofstream(picture, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  const std::vector<std::filesystem::path> pages = {picture, picture};
+  const bool written = archives::write_cbz_export(pages, archive).has_value();
+  std::filesystem::remove(picture);
+  return written;
+}
+
+// The series page's reading button (`button`) shows the archive's first page, with its colour
+// when the screen can be read; Escape goes back to the series page.
+::testing::AssertionResult reads_first_page(ProgramWindow& window,
+                                            const std::string& button = "Start reading") {
+  if (!window.press(button)) return ::testing::AssertionFailure() << "no \"" << button << "\"";
+  bool no_pyatspi = false;
+  const auto page = window.program.seen("Page 1", no_pyatspi, 15);
+  if (!page) return ::testing::AssertionFailure() << "the reader shows no \"Page 1\"";
+  if (window.shown("Page 1 didn't load", 0)) {
+    return ::testing::AssertionFailure() << "page 1 did not load";
+  }
+  if (screen_pixel(0, 0)) {
+    const bool coloured = eventually(
+        [&] {
+          const auto seen = screen_pixel(page->x + page->w / 2, page->y + page->h / 2);
+          const int want[3] = {kPageColour >> 16 & 0xff, kPageColour >> 8 & 0xff,
+                               kPageColour & 0xff};
+          return seen && std::abs(seen->r - want[0]) <= 6 && std::abs(seen->g - want[1]) <= 6 &&
+                 std::abs(seen->b - want[2]) <= 6;
+        },
+        5s);
+    if (!coloured) return ::testing::AssertionFailure() << "page 1 does not show its picture";
+  }
+  window.program.xdotool("key Escape");
+  return ::testing::AssertionSuccess();
+}
+
+// File names that are not UTF-8, as a Latin-1 system writes them: named on the first start
+// (relative to a folder whose own name is Latin-1), handed over by a second start, and given as
+// a file: URL with the bytes percent-escaped. Each opens its series page without a failure and
+// reads, and the first still reads after a restart.
+TEST(RealProgram, ArchivesNamedInLatin1OpenReadAndStillReadAfterARestart) {
+  fw::testing::RealWindowSession session({.xdotool = true, .screen_reader = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
+  RealProgram program(session.display());
+  ASSERT_TRUE(program.ready());
+  const auto books = program.data().parent_path().parent_path() / "b\xE9" "d\xE9" "s";
+  std::filesystem::create_directories(books);
+  const auto first_book = books / "caf\xE9 latin1.cbz";
+  const auto handed_book = books / "na\xEFve hand-over.cbz";
+  const auto url_book = books / "\xE9t\xE9 file url.cbz";
+  for (const auto& book : {first_book, handed_book, url_book}) {
+    ASSERT_TRUE(writes_pages_archive(book)) << book;
+  }
+  // Both starts name their archive relative to the folder they start in.
+  const auto test_folder = std::filesystem::current_path();
+  std::filesystem::current_path(books);
+  struct BackHome {
+    std::filesystem::path folder;
+    ~BackHome() { std::filesystem::current_path(folder); }
+  } back_home{test_folder};
+
+  const pid_t first = program.start({"caf\xE9 latin1.cbz"});
+  ASSERT_GT(first, 0);
+  const auto window_id = program.wait_window("latin1 · Velpra$", 30s);
+  ASSERT_TRUE(window_id) << "the archive named on the first start did not open";
+  ProgramWindow window{program, *window_id};
+  bool no_pyatspi = false;
+  ASSERT_TRUE(program.seen("Start reading", no_pyatspi)) << "no series page";
+  EXPECT_FALSE(window.shown("1 series couldn't be added*", 0));
+  EXPECT_TRUE(reads_first_page(window)) << "the first start's archive";
+
+  const pid_t second = program.start({"na\xEFve hand-over.cbz"});
+  EXPECT_EQ(RealProgram::wait_exit(second, 2s), 0) << "the second start did not leave within 2 s";
+  EXPECT_TRUE(program.wait_window("hand-over · Velpra$", 10s)) << "the handed archive did not open";
+  EXPECT_FALSE(window.shown("1 series couldn't be added*", 0));
+  EXPECT_TRUE(reads_first_page(window)) << "the handed archive";
+
+  const auto url = url::file_url_from_path(url_book.native());
+  ASSERT_TRUE(url);
+  ASSERT_TRUE(url->href().ends_with("/b%E9d%E9s/%E9t%E9%20file%20url.cbz")) << url->href();
+  const pid_t shared = program.start({std::string(url->href())});
+  EXPECT_EQ(RealProgram::wait_exit(shared, 2s), 0) << "the file: URL start did not leave";
+  EXPECT_TRUE(program.wait_window("file url · Velpra$", 10s)) << "the file: URL did not open";
+  EXPECT_FALSE(window.shown("1 series couldn't be added*", 0));
+  EXPECT_TRUE(reads_first_page(window)) << "the file: URL's archive";
+
+  // After a restart the stored path still names the file.
+  ASSERT_EQ(::kill(first, SIGTERM), 0);
+  EXPECT_EQ(RealProgram::wait_exit(first, 10s), 0);
+  const std::string series_link =
+      "velpra:/" + vorl::router::fmt_location(series_route_path(
+                       "local", archives::path_series_id(std::filesystem::canonical(first_book))));
+  const pid_t again = program.start({series_link});
+  const auto reopened = program.wait_window("latin1 · Velpra$", 30s);
+  ASSERT_TRUE(reopened) << "the restarted program did not open the series";
+  ProgramWindow restarted{program, *reopened};
+  // Read before, the series now continues at page 1.
+  EXPECT_TRUE(reads_first_page(restarted, "Continue *")) << "after a restart";
+  ASSERT_EQ(::kill(again, SIGTERM), 0);
+  EXPECT_EQ(RealProgram::wait_exit(again, 10s), 0);
 }
 
 }  // namespace

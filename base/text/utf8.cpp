@@ -107,4 +107,57 @@ std::string to_valid_utf8(std::string_view bytes) {
   return out;
 }
 
+std::string escape_ill_formed(std::string_view bytes) {
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size());
+  const auto escape = [&](char c) {
+    const auto b = static_cast<std::uint8_t>(c);
+    out.push_back('%');
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 0xF]);
+  };
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<std::uint8_t>(bytes[i]);
+    if (lead < 0x80) {
+      if (lead == '%') {
+        escape(bytes[i]);
+      } else {
+        out.push_back(bytes[i]);
+      }
+      ++i;
+      continue;
+    }
+    const Sequence seq = next_sequence(bytes, i);
+    if (seq.valid) {
+      out.append(bytes.substr(i, seq.length));
+    } else {
+      for (std::size_t k = 0; k < seq.length; ++k) escape(bytes[i + k]);
+    }
+    i += seq.length;
+  }
+  return out;
+}
+
+std::string unescape_ill_formed(std::string_view text) {
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
 }  // namespace velpra::text

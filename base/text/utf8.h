@@ -31,4 +31,13 @@ inline bool is_valid_utf8(std::string_view bytes) { return !check_utf8(bytes).ha
 // Encoding Standard's decoder does (a BOM is kept).
 std::string to_valid_utf8(std::string_view bytes);
 
+// The bytes as well-formed UTF-8 that reads back to exactly them (file names, which Linux keeps
+// as bytes): each byte of an ill-formed sequence and each "%" become "%" and two upper-case
+// hexadecimal digits, the rest stays. Well-formed text without a "%" is its own escape.
+std::string escape_ill_formed(std::string_view bytes);
+
+// The bytes an escape_ill_formed text stands for. A "%" without two hexadecimal digits after it
+// stays as it is.
+std::string unescape_ill_formed(std::string_view text);
+
 }  // namespace velpra::text

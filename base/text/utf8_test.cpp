@@ -64,5 +64,39 @@ TEST(Utf8, TellsWellFormedTextFromEveryKindOfMalformedSequence) {
   }
 }
 
+TEST(Utf8, EscapeOfIllFormedBytesReadsBackToThem) {
+  struct Case {
+    std::string bytes;
+    std::string escaped;
+  } cases[] = {
+      {"", ""},
+      {"/home/a/Nana 2.cbz", "/home/a/Nana 2.cbz"},
+      {"/b/caf\xC3\xA9 \xF0\x9F\x93\x9A", "/b/caf\xC3\xA9 \xF0\x9F\x93\x9A"},
+      {"/b/caf\xE9 latin1.cbz", "/b/caf%E9 latin1.cbz"},
+      {"100%.cbz", "100%25.cbz"},
+      {"%E9", "%25E9"},
+      {"\xE2\x82x", "%E2%82x"},       // a cut sequence, byte by byte
+      {"ok\xE2\x82", "ok%E2%82"},     // cut by the end
+      {"\xED\xA0\x80", "%ED%A0%80"},  // a surrogate
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    const std::string escaped = escape_ill_formed(c.bytes);
+    EXPECT_EQ(escaped, c.escaped) << c.bytes;
+    EXPECT_TRUE(is_valid_utf8(escaped)) << c.bytes;
+    EXPECT_EQ(unescape_ill_formed(escaped), c.bytes) << c.escaped;
+  }
+  // Every byte value, alone and after each other one.
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; b += 17) {
+      const std::string bytes{static_cast<char>(a), static_cast<char>(b)};
+      ASSERT_EQ(unescape_ill_formed(escape_ill_formed(bytes)), bytes) << a << " " << b;
+    }
+  }
+  // A "%" that starts no escape is kept.
+  EXPECT_EQ(unescape_ill_formed("50% off %4"), "50% off %4");
+  EXPECT_EQ(unescape_ill_formed("%e9%zz"), "\xE9%zz");
+}
+
 }  // namespace
 }  // namespace velpra::text

@@ -86,6 +86,17 @@ TEST(ComicInfo, FormatAndSummaryRules) {
               c.summary)
         << c.body;
   }
+
+  // A long line is whole; the summary as a whole keeps its cap of 5,000 characters.
+  std::string line;
+  while (line.size() < 4000) line += "The Hood and his supporters ";
+  line.resize(4000);
+  line.back() = 'x';
+  EXPECT_EQ(parse_comic_info(doc("<Summary>" + line + "</Summary>"))->summary, line);
+  const std::string longer = line + "\n" + line;
+  const auto capped = parse_comic_info(doc("<Summary>" + longer + "</Summary>"))->summary;
+  ASSERT_TRUE(capped);
+  EXPECT_EQ(*capped, longer.substr(0, 5000));
 }
 
 TEST(ComicInfo, RefusesWhatIsNotASafeComicInfoDocument) {

@@ -45,6 +45,15 @@ bool same_chapters(const records::ParsedManifest& manifest, const std::vector<st
 
 enum class Outcome { Unchanged, Added, Updated };
 
+// The series as the user knows it in the folder: its file or folder name, or the group's series.
+std::string candidate_name(const LocalCandidate& candidate) {
+  if (const auto* group = std::get_if<LocalSource::Group>(&candidate.source.kind)) {
+    return group->series;
+  }
+  return text::to_valid_utf8(
+      std::get<LocalSource::Series>(candidate.source.kind).path.filename().native());
+}
+
 }  // namespace
 
 std::expected<std::vector<std::string>, storage::StorageError> folder_series_ids(
@@ -106,35 +115,55 @@ FolderStatus FolderScanner::scan_folder(const fs::path& folder, bool requested, 
   std::unordered_set<std::string> recorded;
   for (auto& [id, source] : *sources) recorded.insert(std::move(id));
 
+  // Why a series of the walk has no chapter that can be read; none when one can. A group's
+  // archives were opened for their ComicInfo already.
+  const auto unreadable_chapters =
+      [&](const LocalCandidate& candidate) -> std::optional<std::string> {
+    const auto* series = std::get_if<LocalSource::Series>(&candidate.source.kind);
+    if (series == nullptr) return std::nullopt;
+    auto entries = scan_local_path(series->path);
+    if (!entries) return display(entries.error());
+    auto bad = unreadable_series(*entries, open_archive_);
+    if (!bad) return std::nullopt;
+    std::string why = display(bad->error);
+    if (bad->entry.path == series->path) return why;
+    return bad->entry.title + ": " + why;
+  };
+
   // One candidate into the library; what was done, or why it could not be.
   const auto store = [&](const LocalCandidate& candidate,
-                         const std::string& id) -> std::expected<Outcome, LocalLibraryError> {
+                         const std::string& id) -> std::expected<Outcome, std::string> {
+    const auto failed = [](auto error) {
+      return std::unexpected(display(LocalLibraryError{std::move(error)}));
+    };
     const records::SeriesRef ref = local_ref(id);
     bool add = !recorded.contains(id);
     if (!add) {
       auto entry = storage::get_library_entry(db_, ref);
-      if (!entry) return std::unexpected(LocalLibraryError{std::move(entry.error())});
+      if (!entry) return failed(std::move(entry.error()));
       if (!*entry) {
         if (!requested) return Outcome::Unchanged;
         add = true;
       } else {
         auto manifest = storage::get_series_manifest(db_, ref);
-        if (!manifest) return std::unexpected(LocalLibraryError{std::move(manifest.error())});
+        if (!manifest) return failed(std::move(manifest.error()));
         if (*manifest && same_chapters(**manifest, candidate.names)) return Outcome::Unchanged;
       }
     }
+    // The walk lists archives by name; a series none of whose chapters opens is no series.
+    if (auto bad = unreadable_chapters(candidate)) return std::unexpected(*std::move(bad));
     auto built =
         build_local_group_series(candidate.source, candidate.names, candidate.metas, covers_root_);
-    if (!built) return std::unexpected(LocalLibraryError{std::move(built.error())});
+    if (!built) return failed(std::move(built.error()));
     if (auto saved = store_local_series(db_, candidate.source, *built, now); !saved) {
-      return std::unexpected(LocalLibraryError{std::move(saved.error())});
+      return failed(std::move(saved.error()));
     }
     if (!add) return Outcome::Updated;
     records::LibraryEntry entry;
     entry.manga = built->manga;
     entry.added_at_unix = now;
     if (auto saved = storage::add_to_library(db_, entry); !saved) {
-      return std::unexpected(LocalLibraryError{std::move(saved.error())});
+      return failed(std::move(saved.error()));
     }
     return Outcome::Added;
   };
@@ -145,7 +174,8 @@ FolderStatus FolderScanner::scan_folder(const fs::path& folder, bool requested, 
     auto outcome = store(candidate, id);
     found_ids.insert(std::move(id));
     if (!outcome) {
-      log_warning("a library folder's series could not be saved", display(outcome.error()));
+      log_warning("a library folder's series could not be saved",
+                  candidate_name(candidate) + ": " + outcome.error());
     } else if (*outcome == Outcome::Added) {
       ++status.added;
     } else if (*outcome == Outcome::Updated) {

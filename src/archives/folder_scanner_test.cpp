@@ -4,6 +4,7 @@
 
 #include <asio/io_context.hpp>
 
+#include "base/log/log_file.h"
 #include "src/archives/local_series.h"
 #include "src/storage/library.h"
 #include "src/storage/manifests.h"
@@ -42,7 +43,8 @@ class FolderScan : public ::testing::Test {
 
 TEST_F(FolderScan, AddsNewSeriesOnceAndOpensNoArchiveWhenNothingChanged) {
   EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 3, 3, 0, 0}));
-  EXPECT_EQ(opens_, 3);
+  // Each archive once for its ComicInfo, and "Solo.cbz" once more before it is added.
+  EXPECT_EQ(opens_, 4);
   auto library = storage::list_library_page(db_, 10, 0);
   ASSERT_TRUE(library);
   EXPECT_EQ(library->size(), 3u);
@@ -65,6 +67,37 @@ TEST_F(FolderScan, AddsNewSeriesOnceAndOpensNoArchiveWhenNothingChanged) {
                       fs::last_write_time(lib() / "Solo.cbz") - std::chrono::hours(1));
   EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 3, 0, 0, 0}));
   EXPECT_EQ(opens_, 1);
+}
+
+TEST_F(FolderScan, SeriesWithoutAChapterThatOpensAreLoggedAndNotAdded) {
+  storage::testing::TempFolder logs;
+  ASSERT_TRUE(log::process_log().open(logs.path() / "velpra.log", log::LogFile::Mode::Empty));
+  write_file(lib() / "Empty.cbz", "");
+  write_file(lib() / "Words.cbz", "only some text\n");
+  write_file(lib() / "Broken" / "Ch 1.cbz", "");
+  write_cbz(lib() / "Mixed" / "Ch 1.cbz", 2);
+  write_file(lib() / "Mixed" / "Ch 2.cbz", "not a zip");
+
+  // Seven found; the three without a chapter that opens are not added, every time.
+  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 7, 4, 0, 0}));
+  EXPECT_EQ(scan(true), (FolderStatus{std::nullopt, 7, 0, 0, 0}));
+  EXPECT_EQ(folder_series_ids(db_, lib())->size(), 4u);
+  for (const char* name : {"Empty.cbz", "Words.cbz", "Broken"}) {
+    EXPECT_FALSE(*storage::get_library_entry(db_, ref(lib() / name))) << name;
+  }
+  // A series with one good chapter keeps its bad one, which fails when it is opened.
+  auto mixed = storage::get_series_manifest(db_, ref(lib() / "Mixed"));
+  ASSERT_TRUE(mixed && *mixed);
+  EXPECT_EQ((*mixed)->chapters.size(), 2u);
+
+  log::process_log().flush();
+  const std::string logged = storage::testing::read_file(logs.path() / "velpra.log");
+  const std::string warning =
+      "WARN velpra::archives: a library folder's series could not be saved error=\"";
+  for (const char* name : {"Empty.cbz: ", "Words.cbz: ", "Broken: Ch 1.cbz: "}) {
+    EXPECT_NE(logged.find(warning + name), std::string::npos) << name << "\n" << logged;
+  }
+  EXPECT_EQ(logged.find("Mixed"), std::string::npos) << logged;
 }
 
 TEST_F(FolderScan, SeriesRemovedFromTheLibraryComeBackOnlyWhenRequested) {

@@ -16,7 +16,6 @@
 #include <unordered_map>
 #include <variant>
 
-#include "base/text/utf8.h"
 #include "src/archives/folder_listing.h"
 #include "src/archives/page_names.h"
 #include "src/crypto/sha256.h"
@@ -339,8 +338,8 @@ std::expected<fs::path, LocalError> extraction_folder(const LocalSource& source,
     return std::unexpected(local_io_error_from_errno(errno));
   }
   const std::int64_t seconds = info.st_mtim.tv_sec < 0 ? 0 : info.st_mtim.tv_sec;
-  const std::string version = fmt::format("{}:{}:{}", text::to_valid_utf8(archive.native()),
-                                          static_cast<std::uint64_t>(info.st_size), seconds);
+  const std::string version =
+      fmt::format("{}:{}:{}", archive.native(), static_cast<std::uint64_t>(info.st_size), seconds);
   return root / local_series_id(source) / crypto::sha256_hex(version).substr(0, 20);
 }
 

@@ -122,7 +122,8 @@ std::optional<url::Url> local_file_url(const fs::path& path) {
   std::error_code ec;
   const fs::path absolute = fs::absolute(path, ec);
   if (ec) return std::nullopt;
-  return url::file_url_from_path(path_text(absolute));
+  // The URL escapes every byte that is not ASCII, so a name that is not UTF-8 keeps its bytes.
+  return url::file_url_from_path(absolute.native());
 }
 
 std::expected<std::vector<LocalEntry>, LocalError> scan_local_path(const fs::path& path) {
@@ -155,16 +156,28 @@ std::expected<std::vector<LocalEntry>, LocalError> scan_local_listing(
   return entries;
 }
 
-std::optional<UnreadableArchive> first_unreadable_archive(std::span<const LocalEntry> entries) {
+std::optional<UnreadableArchive> first_unreadable_archive(std::span<const LocalEntry> entries,
+                                                          const ArchiveOpener& open_archive) {
   for (const LocalEntry& e : entries) {
     if (!e.is_archive) continue;
-    auto archive = open_local_archive(e.path);
+    auto archive = open_archive(e.path);
     if (!archive) return UnreadableArchive{e, std::move(archive.error())};
     auto pages = list_archive_pages(*archive);
     if (!pages) return UnreadableArchive{e, std::move(pages.error())};
     if (pages->empty()) return UnreadableArchive{e, LocalError{LocalError::NoPages{}}};
   }
   return std::nullopt;
+}
+
+std::optional<UnreadableArchive> unreadable_series(std::span<const LocalEntry> entries,
+                                                   const ArchiveOpener& open_archive) {
+  std::optional<UnreadableArchive> first;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    auto bad = first_unreadable_archive(entries.subspan(i, 1), open_archive);
+    if (!bad) return std::nullopt;
+    if (!first) first = std::move(bad);
+  }
+  return first;
 }
 
 std::optional<MetaEntry> next_group_entry(GroupCursor& cursor) {
@@ -183,7 +196,8 @@ std::string series_group_key(std::string_view series) {
 }
 
 std::string path_series_id(const fs::path& path) {
-  return short_digest(path_text(canonical_or_same(path)));
+  // Of the bytes: two names that differ only where they are not UTF-8 are two series.
+  return short_digest(canonical_or_same(path).native());
 }
 
 std::string local_series_id(const LocalSource& source) {
@@ -191,7 +205,7 @@ std::string local_series_id(const LocalSource& source) {
     return path_series_id(series->path);
   }
   const auto& group = std::get<LocalSource::Group>(source.kind);
-  return short_digest(path_text(canonical_or_same(group.folder)) + '\x1f' +
+  return short_digest(canonical_or_same(group.folder).native() + '\x1f' +
                       series_group_key(group.series));
 }
 

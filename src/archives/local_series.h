@@ -13,12 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/url/url.h"
+#include "src/archives/archive_pages.h"
 #include "src/archives/comic_info.h"
 #include "src/archives/folder_listing.h"
 #include "src/archives/local_error.h"
 #include "src/records/manifest.h"
 #include "src/storage/local_sources.h"
-#include "base/url/url.h"
 
 namespace velpra::archives {
 
@@ -59,7 +60,14 @@ struct UnreadableArchive {
 
 // The first archive of `entries` that does not open or lists no page under the limits. Opens
 // every archive: meant for what the user picks, before it is added.
-std::optional<UnreadableArchive> first_unreadable_archive(std::span<const LocalEntry> entries);
+std::optional<UnreadableArchive> first_unreadable_archive(
+    std::span<const LocalEntry> entries, const ArchiveOpener& open_archive = open_local_archive);
+
+// What leaves a series without one chapter that can be read: the first archive's failure when
+// every entry is an archive and none of them reads; none when some chapter can be read. Opens
+// archives only until one reads.
+std::optional<UnreadableArchive> unreadable_series(
+    std::span<const LocalEntry> entries, const ArchiveOpener& open_archive = open_local_archive);
 
 // Walks a library folder's listing for the archives of one series group.
 struct GroupCursor {
@@ -80,7 +88,7 @@ std::string series_group_key(std::string_view series);
 std::string path_series_id(const std::filesystem::path& path);
 std::string local_series_id(const LocalSource& source);
 
-// The file: URL of the path made absolute (its text with ill-formed bytes read as U+FFFD).
+// The file: URL of the path made absolute; every byte of it survives, escaped.
 std::optional<url::Url> local_file_url(const std::filesystem::path& path);
 
 // The series record and its chapters in entry order. Never fails: titles, numbers and the cover

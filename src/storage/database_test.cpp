@@ -25,7 +25,7 @@ TEST(OpenDatabase, FirstStartCreatesTheFolderChainAndTheSchema) {
   auto db = open_library_database(path);
   ASSERT_TRUE(db) << display(db.error());
   EXPECT_TRUE(fs::is_regular_file(path));
-  EXPECT_EQ(rows(*db, "PRAGMA user_version"), Rows{"17"});
+  EXPECT_EQ(rows(*db, "PRAGMA user_version"), Rows{"18"});
   EXPECT_EQ(rows(*db, "PRAGMA journal_mode"), Rows{"wal"});
   EXPECT_EQ(rows(*db, "PRAGMA foreign_keys"), Rows{"1"});
   EXPECT_EQ(rows(*db, "PRAGMA busy_timeout"), Rows{"5000"});
@@ -80,14 +80,14 @@ TEST(OpenDatabase, NewerFileFallsBackToMemory) {
   {
     auto c = Connection::open(path.string(), OpenMode::ReadWrite);
     ASSERT_TRUE(c);
-    testing::exec(*c, "CREATE TABLE kept (x); PRAGMA user_version = 18;");
+    testing::exec(*c, "CREATE TABLE kept (x); PRAGMA user_version = 19;");
   }
   OpenedDatabase opened = open_database_or_memory(path);
   ASSERT_TRUE(opened.fallback_reason);
   EXPECT_EQ(display(*opened.fallback_reason),
-            "database schema version 18 is newer than supported version 17");
+            "database schema version 19 is newer than supported version 18");
   EXPECT_EQ(rows(*opened.database, "SELECT COUNT(*) FROM library"), Rows{"0"});
-  EXPECT_EQ(rows(*opened.database, "PRAGMA user_version"), Rows{"17"});
+  EXPECT_EQ(rows(*opened.database, "PRAGMA user_version"), Rows{"18"});
 }
 
 TEST(LibraryDatabase, AFailureWhileHoldingTheLockPoisonsItForGood) {

@@ -6,8 +6,14 @@
 namespace velpra::storage {
 namespace {
 
+// A path keeps its bytes, a file name that is not UTF-8 included: ill-formed bytes and "%" are
+// stored escaped, so that the text still names the file.
 std::string path_text(const std::filesystem::path& path) {
-  return text::to_valid_utf8(path.native());
+  return text::escape_ill_formed(path.native());
+}
+
+std::filesystem::path stored_path(std::string_view text) {
+  return std::filesystem::path(text::unescape_ill_formed(text));
 }
 
 std::expected<std::optional<std::filesystem::path>, StorageError> series_path(Connection& c,
@@ -15,7 +21,7 @@ std::expected<std::optional<std::filesystem::path>, StorageError> series_path(Co
   VELPRA_TRY_ASSIGN(auto path,
                     c.query_row<std::string>("SELECT path FROM local_series WHERE id = ?1", id));
   if (!path) return std::nullopt;
-  return std::filesystem::path(std::move(*path));
+  return stored_path(*path);
 }
 
 std::expected<void, StorageError> save_series(Connection& c, std::string_view id,
@@ -46,7 +52,7 @@ std::expected<std::optional<LocalSource>, StorageError> find_local_source(Librar
                               "SELECT folder, series FROM local_groups WHERE id = ?1", id)));
         if (!group) return std::nullopt;
         auto& [folder, series] = *group;
-        return LocalSource{LocalSource::Group{std::move(folder), std::move(series)}};
+        return LocalSource{LocalSource::Group{stored_path(folder), std::move(series)}};
       });
 }
 
@@ -61,11 +67,11 @@ std::expected<std::vector<std::pair<std::string, LocalSource>>, StorageError> li
     Listing out;
     out.reserve(series.size() + groups.size());
     for (auto& [id, path] : series) {
-      out.emplace_back(std::move(id), LocalSource{LocalSource::Series{std::move(path)}});
+      out.emplace_back(std::move(id), LocalSource{LocalSource::Series{stored_path(path)}});
     }
     for (auto& [id, folder, name] : groups) {
       out.emplace_back(std::move(id),
-                       LocalSource{LocalSource::Group{std::move(folder), std::move(name)}});
+                       LocalSource{LocalSource::Group{stored_path(folder), std::move(name)}});
     }
     return out;
   });

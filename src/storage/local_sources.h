@@ -34,7 +34,8 @@ struct LocalSource {
   friend bool operator==(const LocalSource&, const LocalSource&) = default;
 };
 
-// Paths are stored as text; parts of a path that are not valid UTF-8 are stored as U+FFFD.
+// Paths are stored as text that reads back to their bytes: bytes that are not UTF-8, and "%",
+// are stored as "%" and two hexadecimal digits (text::escape_ill_formed).
 
 // The path of a one-file or one-folder local series, or none.
 std::expected<std::optional<std::filesystem::path>, StorageError> get_local_series_path(

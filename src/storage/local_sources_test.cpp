@@ -43,10 +43,21 @@ TEST(LocalSources, AnIdInBothTablesResolvesToItsOwnFile) {
   EXPECT_EQ((*listed)[1], std::make_pair(std::string("x"), group("/library", "X")));
 }
 
-TEST(LocalSources, PathsThatAreNotUtf8AreStoredWithReplacementCharacters) {
+// A name that is not UTF-8 is stored as text that still names the file.
+TEST(LocalSources, PathsThatAreNotUtf8KeepTheirBytes) {
   auto db = testing::memory_database();
-  ASSERT_TRUE(save_local_series(db, "b", "/comics/bad-\xFF.cbz", 1));
-  EXPECT_EQ(rows(db, "SELECT path FROM local_series"), Rows{"/comics/bad-\xEF\xBF\xBD.cbz"});
+  ASSERT_TRUE(save_local_series(db, "b", "/comics/caf\xE9 100%.cbz", 1));
+  ASSERT_TRUE(save_local_source(db, "g", group("/caf\xE9/%E9", "Caf\xC3\xA9"), 2));
+  EXPECT_EQ(rows(db, "SELECT path FROM local_series"), Rows{"/comics/caf%E9 100%25.cbz"});
+  EXPECT_EQ(rows(db, "SELECT folder, series FROM local_groups"), Rows{"/caf%E9/%25E9|Caf\xC3\xA9"});
+
+  EXPECT_EQ(get_local_series_path(db, "b"), std::filesystem::path("/comics/caf\xE9 100%.cbz"));
+  EXPECT_EQ(find_local_source(db, "g"), group("/caf\xE9/%E9", "Caf\xC3\xA9"));
+  auto listed = list_local_sources(db);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(*listed, (std::vector<std::pair<std::string, LocalSource>>{
+                         {"b", series("/comics/caf\xE9 100%.cbz")},
+                         {"g", group("/caf\xE9/%E9", "Caf\xC3\xA9")}}));
 }
 
 }  // namespace

@@ -241,6 +241,16 @@ constexpr std::string_view kRebuildReadingTime =
 
 #undef VELPRA_READING_TIME_COLUMNS
 
+// Paths were stored as plain text (a name that is not UTF-8 lost its bytes); now a "%" starts an
+// escape, so every "%" stored before is escaped to keep naming the same file. The version moves
+// with the rows, so that no "%" is ever escaped twice.
+constexpr std::string_view kEscapeStoredPaths =
+    "BEGIN;\n"
+    "UPDATE local_series SET path = replace(path, '%', '%25') WHERE instr(path, '%') > 0;\n"
+    "UPDATE local_groups SET folder = replace(folder, '%', '%25') WHERE instr(folder, '%') > 0;\n"
+    "PRAGMA user_version = 18;\n"
+    "COMMIT;\n";
+
 // A batch that failed inside its transaction leaves it open; end it here rather than leave it
 // to the connection's close.
 std::expected<void, StorageError> run_batch(Connection& connection, std::string_view sql) {
@@ -302,6 +312,7 @@ std::expected<void, StorageError> migrate(Connection& connection) {
   if (v <= 16) {
     VELPRA_TRY(transaction(connection, [&] { return count_library_chapters(connection); }));
   }
+  if (v <= 17) VELPRA_TRY(run_batch(connection, kEscapeStoredPaths));
   return connection.execute_batch(fmt::format("PRAGMA user_version = {}", kSchemaVersion));
 }
 

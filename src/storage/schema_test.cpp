@@ -7,6 +7,7 @@
 
 #include "src/records/manga.h"
 #include "src/storage/database.h"
+#include "src/storage/local_sources.h"
 #include "src/testing/storage/test_database.h"
 
 namespace velpra::storage {
@@ -84,13 +85,14 @@ TEST(Migration, EveryOlderShapeEndsLikeAFreshDatabase) {
   ASSERT_EQ(std::count_if(fresh.begin(), fresh.end(),
                           [](const std::string& s) { return s.starts_with("table|"); }),
             23);
-  for (const char* name : {"v0", "v6", "v9", "v10", "v12", "v14", "v15", "v16", "v17", "negative"}) {
+  for (const char* name :
+       {"v0", "v6", "v9", "v10", "v12", "v14", "v15", "v16", "v17", "v18", "negative"}) {
     SCOPED_TRACE(name);
     TempFolder folder;
     const fs::path path = build_fixture(folder, name);
     auto db = open_database_at(path);
     ASSERT_TRUE(db) << display(db.error());
-    EXPECT_EQ(rows(*db, "PRAGMA user_version"), Rows{"17"});
+    EXPECT_EQ(rows(*db, "PRAGMA user_version"), Rows{"18"});
     Rows migrated;
     (void)db->with_connection([&](Connection& c) -> std::expected<void, StorageError> {
       migrated = schema_of(c);
@@ -178,9 +180,36 @@ TEST(Migration, Version16CountsTheLibrarysChapters) {
             (Rows{"m1|1|2", "m2|0|1", "m3|0|NULL"}));
 }
 
-TEST(Migration, CurrentVersionChangesNoRow) {
+// Before 18 a stored path was its text; after, a "%" starts an escape of a byte. Each path reads
+// back as it did, and a name that was not UTF-8 keeps the U+FFFD it was stored with.
+TEST(Migration, Version17PathsReadBackAsTheyWere) {
   TempFolder folder;
   const fs::path path = build_fixture(folder, "v17");
+  struct Case {
+    const char* id;
+    std::string path;
+  } cases[] = {{"a", "/books/100% pure.cbz"},
+               {"b", "/books/caf\u00e9.cbz"},
+               {"c", "/books/caf\ufffd latin1.cbz"}};
+  // Opened twice: the second open escapes nothing again.
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open);
+    auto db = open_database_at(path);
+    ASSERT_TRUE(db) << display(db.error());
+    EXPECT_EQ(rows(*db, "SELECT id, path FROM local_series ORDER BY id"),
+              (Rows{"a|/books/100%25 pure.cbz", "b|/books/caf\u00e9.cbz",
+                    "c|/books/caf\ufffd latin1.cbz"}));
+    for (const Case& c : cases) {
+      EXPECT_EQ(get_local_series_path(*db, c.id).value_or(std::nullopt), fs::path(c.path)) << c.id;
+    }
+    EXPECT_EQ(find_local_source(*db, "g").value_or(std::nullopt),
+              (LocalSource{LocalSource::Group{"/comics/50%25 off", "Alpha"}}));
+  }
+}
+
+TEST(Migration, CurrentVersionChangesNoRow) {
+  TempFolder folder;
+  const fs::path path = build_fixture(folder, "v18");
   auto db = open_database_at(path);
   ASSERT_TRUE(db) << display(db.error());
   auto changes = db->with_connection(
@@ -190,21 +219,27 @@ TEST(Migration, CurrentVersionChangesNoRow) {
             (Rows{"10|600|1|", "10|50|0|f00d"}));
   EXPECT_EQ(rows(*db, "SELECT device FROM reading_progress"), Rows{"f00d"});
   EXPECT_EQ(rows(*db, "SELECT name FROM shelves"), Rows{"Favourites"});
+  EXPECT_EQ(get_local_series_path(*db, "a").value_or(std::nullopt),
+            fs::path("/books/100% pure.cbz"));
+  EXPECT_EQ(get_local_series_path(*db, "c").value_or(std::nullopt),
+            fs::path("/books/caf\xE9 latin1.cbz"));
+  EXPECT_EQ(find_local_source(*db, "g").value_or(std::nullopt),
+            (LocalSource{LocalSource::Group{"/comics/50%25 off", "Alpha"}}));
 }
 
 TEST(Migration, RefusesANewerSchemaWithoutTouchingATable) {
   TempFolder folder;
-  const fs::path path = build_fixture(folder, "v18");
+  const fs::path path = build_fixture(folder, "v19");
   auto db = open_database_at(path);
   ASSERT_FALSE(db);
   ASSERT_TRUE(db.error().is<StorageError::NewerSchema>());
-  EXPECT_EQ(display(db.error()), "database schema version 18 is newer than supported version 17");
+  EXPECT_EQ(display(db.error()), "database schema version 19 is newer than supported version 18");
 
   Connection c = raw_connection(path);
   EXPECT_EQ(rows(c, "SELECT name FROM sqlite_master ORDER BY name"),
             (Rows{"future_things", "library", "sqlite_autoindex_library_1"}));
   EXPECT_EQ(rows(c, "SELECT * FROM future_things"), Rows{"1|kept"});
-  EXPECT_EQ(rows(c, "PRAGMA user_version"), Rows{"18"});
+  EXPECT_EQ(rows(c, "PRAGMA user_version"), Rows{"19"});
 }
 
 TEST(Migration, FailedStepKeepsTheVersionForTheNextOpen) {

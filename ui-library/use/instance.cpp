@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -151,8 +152,20 @@ std::optional<SecondInstance> parse_handshake(std::string_view line) {
     if (arg.as_string() == nullptr) return std::nullopt;
     record.args.push_back(*arg.as_string());
   }
+  if (const auto* raw = value->find("raw_args"); raw != nullptr) {
+    const auto* list = raw->as_array();
+    if (list == nullptr || list->size() != record.args.size()) return std::nullopt;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      const auto* arg = (*list)[i].as_string();
+      if (arg == nullptr) return std::nullopt;
+      record.args[i] = velpra::text::unescape_ill_formed(*arg);
+    }
+  }
   if (const auto* cwd = value->find("cwd"); cwd != nullptr && cwd->as_string() != nullptr) {
     record.cwd = std::filesystem::path(*cwd->as_string());
+    if (const auto* raw = value->find("raw_cwd"); raw != nullptr && raw->as_string() != nullptr) {
+      record.cwd = std::filesystem::path(velpra::text::unescape_ill_formed(*raw->as_string()));
+    }
   }
   return record;
 }
@@ -245,12 +258,6 @@ InstanceRole start_server(Fd listener, const std::filesystem::path& path, const 
   return Primary{std::move(receiver)};
 }
 
-std::string lossy_cwd() {
-  std::error_code error;
-  auto cwd = std::filesystem::current_path(error);
-  return error ? std::string() : velpra::text::to_valid_utf8(cwd.native());
-}
-
 fw::Task<void> deliver_second_instances(fw::Receiver<SecondInstance> receiver, fw::AsyncApp cx) {
   for (;;) {
     auto record = co_await receiver.recv();
@@ -314,6 +321,19 @@ std::string handshake_message(std::span<const std::string> args,
   } else {
     out.null();
   }
+  // A file name need not be UTF-8: its bytes go escaped beside the texts, which stay as they
+  // always were for a running instance that knows only them.
+  const bool raw_args = !std::ranges::all_of(args, velpra::text::is_valid_utf8);
+  if (raw_args) {
+    out.key("raw_args");
+    out.begin_array();
+    for (const auto& arg : args) out.string(velpra::text::escape_ill_formed(arg));
+    out.end_array();
+  }
+  if (cwd && !velpra::text::is_valid_utf8(cwd->native())) {
+    out.key("raw_cwd");
+    out.string(velpra::text::escape_ill_formed(cwd->native()));
+  }
   out.end_object();
   return out.take() + "\n";
 }
@@ -327,7 +347,7 @@ std::vector<std::string> process_arguments() {
   while (start < all.size()) {
     auto end = all.find('\0', start);
     if (end == std::string::npos) end = all.size();
-    if (!program) args.push_back(velpra::text::to_valid_utf8(all.substr(start, end - start)));
+    if (!program) args.push_back(all.substr(start, end - start));
     program = false;
     start = end + 1;
   }
@@ -335,8 +355,10 @@ std::vector<std::string> process_arguments() {
 }
 
 InstanceRole guard_single_instance(std::string_view app_id) {
+  std::error_code error;
+  auto folder = std::filesystem::current_path(error);
   std::optional<std::filesystem::path> cwd;
-  if (auto text = lossy_cwd(); !text.empty()) cwd = std::filesystem::path(text);
+  if (!error && !folder.empty()) cwd = std::move(folder);
   return single_instance_guard(app_id, process_arguments(), cwd);
 }
 

@@ -15,9 +15,13 @@
 // starts as an ordinary instance that receives nothing. Nothing is logged.
 //
 // The message, client to running instance: a compact JSON object {"magic":…,"args":[…],"cwd":…}
-// and a line feed; "magic" is `single_instance_magic`, "cwd" is null when unknown. The answer is
-// "ok" and a line feed, sent only for an accepted message: a message that is not UTF-8 or JSON, has
-// another magic, or an "args" that is not an array of texts is closed without an answer.
+// and a line feed; "magic" is `single_instance_magic`, "cwd" is null when unknown. Arguments and
+// the folder are texts there (bytes that are not UTF-8 as U+FFFD); when one of them is not UTF-8,
+// "raw_args" (every argument) or "raw_cwd" follows with its bytes, escaped as
+// velpra::text::escape_ill_formed does, and the running instance takes those. The answer is "ok"
+// and a line feed, sent only for an accepted message: a message that is not UTF-8 or JSON, has
+// another magic, or an "args" (or "raw_args") that is not an array of texts (as long as "args")
+// is closed without an answer.
 
 #include <chrono>
 #include <cstdint>
@@ -41,7 +45,7 @@ inline constexpr std::string_view single_instance_magic = "vorl-use/single-insta
 
 // A later start, as the running instance receives it.
 struct SecondInstance {
-  std::vector<std::string> args;             // after the program path, in order
+  std::vector<std::string> args;             // after the program path, in order, as bytes
   std::optional<std::filesystem::path> cwd;  // its working directory, when it sent one
   friend bool operator==(const SecondInstance&, const SecondInstance&) = default;
 };
@@ -81,8 +85,8 @@ std::filesystem::path guard_socket_path(const GuardPlace& place, std::string_vie
 std::string handshake_message(std::span<const std::string> args,
                               const std::optional<std::filesystem::path>& cwd);
 
-// The process's arguments after the program path and its working directory, as texts (bytes that
-// are not UTF-8 become U+FFFD), then `single_instance_guard`. Call once, before the app starts.
+// The process's arguments after the program path and its working directory, with their bytes,
+// then `single_instance_guard`. Call once, before the app starts.
 InstanceRole guard_single_instance(std::string_view app_id);
 
 // The guard at the default place; `Unguarded` when there is none.
@@ -95,7 +99,8 @@ InstanceRole single_instance_guard_at(const GuardPlace& place, std::string_view 
                                       std::span<const std::string> args,
                                       const std::optional<std::filesystem::path>& cwd);
 
-// The program's arguments after its path, each made UTF-8.
+// The program's arguments after its path, as the system gave them (a file name need not be
+// UTF-8).
 std::vector<std::string> process_arguments();
 
 // At launch, on the UI thread: for `Primary`, delivers every later start for the app's life; the

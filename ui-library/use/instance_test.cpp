@@ -121,6 +121,24 @@ TEST(SingleInstance, TheHandshakeIsOneCompactJsonLine) {
   EXPECT_EQ(handshake_message({}, std::nullopt),
             R"({"magic":"vorl-use/single-instance/1","args":[],"cwd":null})"
             "\n");
+  // A name that is not UTF-8 also goes with its bytes, escaped; the texts stay as they were.
+  const std::vector<std::string> latin1 = {"caf\xE9 latin1.cbz", "100%.cbz"};
+  EXPECT_EQ(handshake_message(latin1, std::filesystem::path("/home/\xE9t\xE9")),
+            "{\"magic\":\"vorl-use/single-instance/1\",\"args\":[\"caf\uFFFD latin1.cbz\","
+            "\"100%.cbz\"],\"cwd\":\"/home/\uFFFDt\uFFFD\",\"raw_args\":[\"caf%E9 latin1.cbz\","
+            "\"100%25.cbz\"],\"raw_cwd\":\"/home/%E9t%E9\"}\n");
+}
+
+TEST(SingleInstance, ArgumentsAndAFolderThatAreNotUtf8ArriveWithTheirBytes) {
+  vorl::testing::ScratchFolder folder;
+  const auto place = place_in(folder.path());
+  auto first = single_instance_guard_at(place, kId, {}, std::nullopt);
+  ASSERT_TRUE(std::holds_alternative<Primary>(first));
+  const std::vector<std::string> args = {"caf\xE9 latin1.cbz", "100%.cbz", "\xC3\xA9t\xC3\xA9",
+                                         "file:///b/caf%E9.cbz"};
+  const std::filesystem::path cwd("/home/u/\xE9t\xE9");
+  EXPECT_TRUE(std::holds_alternative<HandedOver>(single_instance_guard_at(place, kId, args, cwd)));
+  EXPECT_EQ(next_record(std::get<Primary>(first)), (SecondInstance{args, cwd}));
 }
 
 TEST(SingleInstance, ALaterStartHandsItsArgumentsToTheRunningInstance) {
@@ -169,6 +187,12 @@ TEST(SingleInstance, MalformedMessagesAreClosedWithoutAnAnswer) {
                             R"(,"args":[]} x)"
                             "\n"},
       {"not UTF-8", "{" + magic + ",\"args\":[\"\xff\"]}\n"},
+      {"fewer raw arguments than arguments", "{" + magic +
+                                                 R"(,"args":["a","b"],"raw_args":["a"]})"
+                                                 "\n"},
+      {"a raw argument that is not a text", "{" + magic +
+                                                R"(,"args":["a"],"raw_args":[null]})"
+                                                "\n"},
       {"no line feed, the connection kept open", "{" + magic + R"(,"args":[]})", true},
       {"over 1 MiB", "{" + magic + R"(,"args":[")" + std::string(1'100'000, 'x') + "\"]}\n"},
   };

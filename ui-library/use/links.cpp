@@ -1,5 +1,6 @@
 #include "ui-library/use/links.h"
 
+#include "base/text/utf8.h"
 #include "base/url/file_url.h"
 #include "base/url/url.h"
 #include "ui-library/use/bus.h"
@@ -48,7 +49,10 @@ void deliver_opened_urls(OpenedUrls event, fw::App& app) {
 std::vector<std::string> links_among(std::span<const std::string> args) {
   std::vector<std::string> links;
   for (const auto& arg : args) {
-    if (arg.find("://") != std::string::npos && !is_file_url(arg)) links.push_back(arg);
+    // Arguments come as the system's bytes; a link is text.
+    if (arg.find("://") != std::string::npos && !is_file_url(arg)) {
+      links.push_back(velpra::text::to_valid_utf8(arg));
+    }
   }
   return links;
 }

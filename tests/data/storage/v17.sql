@@ -1,3 +1,14 @@
--- Schema version 17, the current one: the shape of version 16 (the table of saved chapter counts
--- is one of those every open creates when missing).
+-- Schema version 17: the shape of version 16 (the table of saved chapter counts is one of those
+-- every open creates when missing), with paths stored as plain text: a "%" in them is a "%", and
+-- a name that was not UTF-8 holds U+FFFD where its bytes were.
+CREATE TABLE local_groups (
+  id TEXT PRIMARY KEY,
+  folder TEXT NOT NULL,
+  series TEXT NOT NULL,
+  added_at INTEGER NOT NULL
+);
+INSERT INTO local_series VALUES ('a', '/books/100% pure.cbz', 1);
+INSERT INTO local_series VALUES ('b', '/books/café.cbz', 2);
+INSERT INTO local_series VALUES ('c', '/books/caf� latin1.cbz', 3);
+INSERT INTO local_groups VALUES ('g', '/comics/50%25 off', 'Alpha', 4);
 PRAGMA user_version = 17;

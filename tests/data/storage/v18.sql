@@ -1,11 +1,12 @@
--- A database of a newer Velpra (schema version 18), with a table this version does not know.
-CREATE TABLE library (
-  source_id TEXT NOT NULL,
-  manga_id TEXT NOT NULL,
-  title TEXT NOT NULL,
-  PRIMARY KEY(source_id, manga_id)
+-- Schema version 18, the current one: the shape of version 17, with paths stored escaped (a
+-- byte that is not UTF-8, and a "%", as "%" and two hexadecimal digits).
+CREATE TABLE local_groups (
+  id TEXT PRIMARY KEY,
+  folder TEXT NOT NULL,
+  series TEXT NOT NULL,
+  added_at INTEGER NOT NULL
 );
-CREATE TABLE future_things (id INTEGER PRIMARY KEY, what TEXT);
-INSERT INTO library VALUES ('src', 'm1', 'One');
-INSERT INTO future_things VALUES (1, 'kept');
+INSERT INTO local_series VALUES ('a', '/books/100%25 pure.cbz', 1);
+INSERT INTO local_series VALUES ('c', '/books/caf%E9 latin1.cbz', 3);
+INSERT INTO local_groups VALUES ('g', '/comics/50%2525 off', 'Alpha', 4);
 PRAGMA user_version = 18;
