@@ -21,6 +21,7 @@
 #include "framework/app/app.h"
 #include "framework/platform/bell.h"
 #include "framework/platform/process.h"
+#include "framework/platform/qt/dbus_notifications.h"
 #include "framework/platform/qt/qt_bell.h"
 #include "framework/platform/qt/qt_clipboard.h"
 #include "framework/platform/qt/qt_platform.h"
@@ -29,6 +30,7 @@
 #include "framework/window/window_host.h"
 #include "ui-library/launch/launch.h"
 #include "ui-library/use/framework_window_system.h"
+#include "ui-library/use/notification.h"
 #include "ui-library/use/system.h"
 #ifdef VELPRA_TEST_COPY
 #include "app/app_update/testing/test_copy_feed.h"
@@ -55,6 +57,7 @@ vorl::launch::LaunchPlatform qt_platform() {
                 app, vorl::use::framework_window_system(app, &fw::platform::displays));
             vorl::use::set_clipboard(app, fw::platform::make_qt_clipboard());
             fw::set_bell(app, fw::platform::make_qt_bell());
+            vorl::use::set_notification_service(fw::platform::make_dbus_notifications());
           },
   };
 }

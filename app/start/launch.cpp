@@ -39,6 +39,29 @@ namespace {
 
 constexpr std::string_view kTarget = "velpra::ui::launch";
 
+// The database's place among the globals: installed before every other one, so dropped after
+// them all at quit, when what their services still had to write has gone in. Closing then waits
+// for a write under way, closes every connection and empties the log into the file.
+class DatabaseClosedAtQuit {
+ public:
+  explicit DatabaseClosedAtQuit(std::shared_ptr<storage::LibraryDatabase> database)
+      : database_(std::move(database)) {}
+  DatabaseClosedAtQuit(DatabaseClosedAtQuit&&) noexcept = default;
+  DatabaseClosedAtQuit& operator=(DatabaseClosedAtQuit&&) noexcept = default;
+  ~DatabaseClosedAtQuit() {
+    if (!database_) return;
+    if (auto closed = database_->close(); !closed) {
+      fw::log::warn(kTarget, "the library database's log stays for the next start error={}",
+                    storage::display(closed.error()));
+    } else {
+      fw::log::info(kTarget, "library database closed");
+    }
+  }
+
+ private:
+  std::shared_ptr<storage::LibraryDatabase> database_;
+};
+
 void set_settings_folder(fw::App& app, const LaunchContext& context) {
   if (context.settings_folder) vorl::use::set_storage_folder(app, *context.settings_folder);
 }
@@ -175,6 +198,7 @@ void on_app_launch(fw::App& app) {
   if (opened.fallback_reason)
     fw::log::error(kTarget, "{} error={}", storage::kMemoryFallbackMessage,
                    storage::display(*opened.fallback_reason));
+  app.set_global(DatabaseClosedAtQuit(opened.database));
   const auto folder = choose_data_folder();
   LaunchContext context{.database = opened.database,
                         .data_folder = folder ? folder->path : std::filesystem::path(),

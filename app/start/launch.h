@@ -58,7 +58,8 @@ void install_app_globals(fw::App& app, const LaunchContext& context,
 
 // Opens the database (an in-memory one when the file cannot be opened, logged as
 // "failed to open persistent database; using memory storage"), chooses the data folder and
-// installs the globals. Runs once, on the UI thread, before the main window opens.
+// installs the globals; the database is closed at quit, after every other global has gone. Runs
+// once, on the UI thread, before the main window opens.
 void on_app_launch(fw::App& app);
 
 // Logs each later start of the program that handed its arguments over, for the whole run.

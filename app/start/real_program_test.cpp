@@ -5,8 +5,9 @@
 // names opens in the library; a restart waits for the first to close from its title bar's close
 // button; a resized window opens at that size next time, with the previous run's log rotated.
 // Archives whose names are not UTF-8 open and read whichever way they are named, and after a
-// restart. Skipped with a message where Xvfb, xdotool, the AT-SPI bus or pyatspi is missing, or
-// when other tests share the process.
+// restart. A run that wrote to its library and is ended by SIGTERM leaves the database closed: its
+// log emptied into the file and what it wrote there. Skipped with a message where Xvfb, xdotool,
+// the AT-SPI bus or pyatspi is missing, or when other tests share the process.
 
 #include "app/start/testing/real_program.h"
 
@@ -35,7 +36,9 @@
 #include "framework/platform/qt/testing/real_window_session.h"
 #include "src/archives/cbz_export.h"
 #include "src/archives/local_series.h"
+#include "src/storage/database.h"
 #include "src/testing/archives/local_files.h"
+#include "src/testing/storage/test_database.h"
 #include "ui-library/router/location.h"
 
 namespace velpra::ui::start {
@@ -236,6 +239,38 @@ TEST(RealProgram, ArchivesNamedInLatin1OpenReadAndStillReadAfterARestart) {
   EXPECT_TRUE(reads_first_page(restarted, "Continue *")) << "after a restart";
   ASSERT_EQ(::kill(again, SIGTERM), 0);
   EXPECT_EQ(RealProgram::wait_exit(again, 10s), 0);
+}
+
+TEST(RealProgram, SigtermClosesTheDatabaseAndKeepsWhatWasWritten) {
+  fw::testing::RealWindowSession session({.xdotool = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
+  RealProgram program(session.display());
+  ASSERT_TRUE(program.ready());
+  const pid_t running = program.start({});
+  ASSERT_GT(running, 0);
+  ASSERT_TRUE(program.wait_window("^Home · Velpra$", 30s));
+
+  // A shared archive is written into the library; its page opens once it is there.
+  const auto book = program.data().parent_path() / "shared books" / "Nana 2.cbz";
+  archives::testing::write_cbz(book, 2);
+  const pid_t second = program.start({"file://" + book.string()});
+  EXPECT_EQ(RealProgram::wait_exit(second, 2s), 0);
+  ASSERT_TRUE(program.wait_window("^Nana 2 · Velpra$", 10s)) << "the shared archive did not open";
+  const auto database = program.data() / "velpra.sqlite3";
+  const std::filesystem::path log = database.string() + "-wal";
+  ASSERT_TRUE(std::filesystem::exists(log) && std::filesystem::file_size(log) > 0)
+      << "the import wrote nothing to the log";
+
+  ASSERT_EQ(::kill(running, SIGTERM), 0);
+  EXPECT_EQ(RealProgram::wait_exit(running, 10s), 0);
+  EXPECT_TRUE(!std::filesystem::exists(log) || std::filesystem::file_size(log) == 0)
+      << "the log still holds " << std::filesystem::file_size(log) << " bytes";
+  EXPECT_NE(file_text(program.data() / "logs" / "velpra.log").find("library database closed"),
+            std::string::npos);
+  auto reopened = storage::open_database_at(database);
+  ASSERT_TRUE(reopened) << storage::display(reopened.error());
+  EXPECT_EQ(storage::testing::rows(*reopened, "SELECT title FROM library"),
+            std::vector<std::string>{"Nana 2"});
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // System notifications as the desktop shows them: a title, a text, action buttons, and the user's
 // answer. The real service is the freedesktop notification server on the session bus
-// (platform/qt/dbus_notifications.h); tests use their own.
+// (platform/qt/dbus_notifications.h), which the program installs; tests use their own.
 
 #include <expected>
 #include <functional>

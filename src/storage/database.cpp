@@ -14,6 +14,7 @@
 
 #include "src/storage/location.h"
 #include "src/storage/schema.h"
+#include "src/storage/try.h"
 #include "base/text/utf8.h"
 
 namespace velpra::storage {
@@ -41,8 +42,10 @@ class WalKeeper {
   // Through start(): `own` is the second connection, opened and used by this keeper only.
   WalKeeper(Connection& writer, Connection own);
 
-  // Gives the writer SQLite's own checkpoints back and stops the thread after the running
-  // checkpoint; call while nothing else uses the writer.
+  // Gives the writer SQLite's own checkpoints back, stops the thread after the running
+  // checkpoint and closes the keeper's connection; call while nothing else uses the writer. Once
+  // stopped, sync_log still works and nothing else happens.
+  void stop();
   ~WalKeeper();
   WalKeeper(const WalKeeper&) = delete;
   WalKeeper& operator=(const WalKeeper&) = delete;
@@ -70,6 +73,7 @@ class WalKeeper {
   bool asked_ = false;
   bool running_ = false;
   bool stopping_ = false;
+  bool stopped_ = false;  // the caller's; stop() runs under the library lock or at the end
   std::uint64_t done_ = 0;
   std::thread thread_;
 };
@@ -93,7 +97,9 @@ WalKeeper::WalKeeper(Connection& writer, Connection own)
   writer_.set_wal_commit_hook(&WalKeeper::on_commit, this);
 }
 
-WalKeeper::~WalKeeper() {
+void WalKeeper::stop() {
+  if (stopped_) return;
+  stopped_ = true;
   writer_.set_wal_commit_hook(nullptr, nullptr);
   (void)writer_.execute_batch("PRAGMA synchronous = FULL");
   {
@@ -102,7 +108,10 @@ WalKeeper::~WalKeeper() {
   }
   changed_.notify_all();
   thread_.join();
+  Connection closing = std::move(own_);
 }
+
+WalKeeper::~WalKeeper() { stop(); }
 
 // Runs inside the writer's commit, under the library lock: count it, and note a request.
 void WalKeeper::on_commit(void* self, int pages) {
@@ -181,6 +190,35 @@ LibraryDatabase::Shared::Shared(Connection c) : connection(std::move(c)) {
 LibraryDatabase::Shared::~Shared() {
   reader.reset();
   log.reset();
+}
+
+std::expected<void, StorageError> LibraryDatabase::close() {
+  std::lock_guard lock(shared_->mutex);
+  if (shared_->closed) return {};
+  shared_->closed = true;
+  {
+    std::lock_guard reading(shared_->reader_mutex);
+    shared_->reader.reset();
+  }
+  // The keeper itself stays: a call that committed may still sync the log through it.
+  if (shared_->log) shared_->log->stop();
+  // Closing the last connection to the file checkpoints and removes the log by itself; this
+  // empties it even while another connection (the background check's) still has the file open.
+  // A check that holds the file longer than a second keeps the rest in the log, which is on disk.
+  Connection& c = shared_->connection;
+  auto empty_log = [&]() -> std::expected<void, StorageError> {
+    if (c.file_path().empty()) return {};
+    VELPRA_TRY(c.execute_batch("PRAGMA busy_timeout = 1000"));
+    // Its first column: whether another connection kept it from finishing.
+    VELPRA_TRY_ASSIGN(const auto busy,
+                      c.query_row<std::int64_t>("PRAGMA wal_checkpoint(TRUNCATE)"));
+    if (busy && *busy != 0)
+      return std::unexpected(sql_error("the log is in use by another connection"));
+    return {};
+  };
+  auto checkpointed = empty_log();
+  Connection closing = std::move(shared_->connection);
+  return checkpointed;
 }
 
 LibraryDatabase::LibraryDatabase(Connection connection)

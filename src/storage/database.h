@@ -67,6 +67,13 @@ class LibraryDatabase {
 
   bool poisoned() const;
 
+  // Ends the database for the rest of the run, as quitting does: waits for the running operation,
+  // closes the read connection and the log's own, copies the whole log into the file and closes
+  // the connection; the last connection to a file removes its log. Every later operation fails
+  // with Closed. Gives the checkpoint's failure (the log then stays, on disk, for the next
+  // start); a second call does nothing. Any thread, never inside an operation.
+  std::expected<void, StorageError> close();
+
   // Waits until the log checkpoint the last commits asked for has run, beside the lock; gives
   // how many have run so far (always 0 for an in-memory database).
   std::uint64_t settle_checkpoints();
@@ -83,11 +90,13 @@ class LibraryDatabase {
     ~Shared();
     mutable FairMutex mutex;  // waiters are served in order, between one operation and the next
     std::atomic<bool> poisoned = false;  // set under the lock, read beside it too
+    bool closed = false;                 // under the lock
     Connection connection;
-    // with_reader's connection (none for an in-memory database), used by one read at a time.
+    // with_reader's connection (none for an in-memory database and once closed), used by one
+    // read at a time.
     std::mutex reader_mutex;
     std::optional<Connection> reader;
-    // Syncs and checkpoints a file's log outside the lock; gone before the connection closes.
+    // Syncs and checkpoints a file's log outside the lock; stopped before the connection closes.
     std::unique_ptr<WalKeeper> log;
   };
   std::unique_ptr<Shared> shared_;
@@ -134,7 +143,10 @@ auto LibraryDatabase::with_connection_unsynced(F&& work)
 
 template <class F>
 auto LibraryDatabase::with_reader(F&& work) -> std::invoke_result_t<F&, Connection&> {
+  // Looked at under its lock: closing takes the reader away.
+  std::unique_lock reading(shared_->reader_mutex);
   if (!shared_->reader) {
+    reading.unlock();
     auto read_only = [&](Connection& c) -> std::invoke_result_t<F&, Connection&> {
       if (auto set = c.execute_batch("PRAGMA query_only = 1"); !set) {
         return std::unexpected(std::move(set.error()));
@@ -147,7 +159,6 @@ auto LibraryDatabase::with_reader(F&& work) -> std::invoke_result_t<F&, Connecti
     };
     return run_locked(read_only, false);
   }
-  std::lock_guard lock(shared_->reader_mutex);
   if (shared_->poisoned) return std::unexpected(StorageError{StorageError::Poisoned{}});
   Connection& c = *shared_->reader;
   try {
@@ -173,6 +184,7 @@ template <class F>
 auto LibraryDatabase::run_locked(F& work, bool sync) -> std::invoke_result_t<F&, Connection&> {
   std::unique_lock lock(shared_->mutex);
   if (shared_->poisoned) return std::unexpected(StorageError{StorageError::Poisoned{}});
+  if (shared_->closed) return std::unexpected(StorageError{StorageError::Closed{}});
   const std::uint64_t commits_before = commits();
   try {
     auto result = work(shared_->connection);

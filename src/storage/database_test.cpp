@@ -171,6 +171,55 @@ Count count_meta(Connection& c) {
 // The count, or -1 when the read failed.
 std::int64_t value_of(const Count& count) { return count ? *count : -1; }
 
+TEST(ClosingTheDatabase, EndsTheWriteUnderWayEmptiesTheLogAndRefusesWhatComesAfter) {
+  TempFolder folder;
+  const fs::path path = folder.path() / "velpra.sqlite3";
+  const std::string log = path.string() + "-wal";
+  {
+    auto db = open_library_database(path);
+    ASSERT_TRUE(db) << display(db.error());
+    testing::exec(*db, "INSERT INTO local_meta (key, value) VALUES ('before', 'kept')");
+    ASSERT_GT(fs::file_size(log), 0u);
+
+    // Closing waits for the write that holds the lock; that write is kept.
+    std::promise<void> started, go;
+    auto writing = std::async(std::launch::async, [&] {
+      return db->with_connection([&](Connection& c) -> std::expected<void, StorageError> {
+        started.set_value();
+        go.get_future().wait();
+        return c.execute_batch("INSERT INTO local_meta (key, value) VALUES ('during', 'kept')");
+      });
+    });
+    started.get_future().wait();
+    auto closing = std::async(std::launch::async, [&] { return db->close(); });
+    go.set_value();
+    EXPECT_TRUE(writing.get());
+    auto closed = closing.get();
+    EXPECT_TRUE(closed) << display(closed.error());
+    EXPECT_TRUE(!fs::exists(log) || fs::file_size(log) == 0) << "the log still holds pages";
+
+    auto write = db->with_connection([](Connection&) -> std::expected<int, StorageError> {
+      ADD_FAILURE() << "work ran on a closed database";
+      return 1;
+    });
+    ASSERT_FALSE(write);
+    EXPECT_EQ(display(write.error()), "database is closed");
+    EXPECT_TRUE(db->with_reader(count_meta).error().is<StorageError::Closed>());
+    EXPECT_TRUE(db->close()) << "a second close does nothing";
+  }
+  auto reopened = open_database_at(path);
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(rows(*reopened, "SELECT key, value FROM local_meta ORDER BY key"),
+            (Rows{"before|kept", "during|kept"}));
+}
+
+TEST(ClosingTheDatabase, AnInMemoryDatabaseRefusesWhatComesAfter) {
+  auto db = open_memory_database();
+  ASSERT_TRUE(db);
+  EXPECT_TRUE(db->close());
+  EXPECT_TRUE(db->with_reader(count_meta).error().is<StorageError::Closed>());
+}
+
 TEST(ReadBesideTheLock, SeesAllOfEachCommitOrNoneOfItAndNeitherSideWaits) {
   TempFolder folder;
   auto db = open_library_database(folder.path() / "velpra.sqlite3");

@@ -39,6 +39,7 @@ std::string display(const StorageError& error) {
           [](const StorageError::InvalidBackup& e) {
             return "this file can't be restored: " + e.reason;
           },
+          [](const StorageError::Closed&) { return std::string("database is closed"); },
       },
       error.kind);
 }
@@ -56,6 +57,7 @@ std::string debug_text(const StorageError& error) {
           [](const StorageError::InvalidBackup& e) {
             return fmt::format("InvalidBackup({:?})", e.reason);
           },
+          [](const StorageError::Closed&) { return std::string("Closed"); },
       },
       error.kind);
 }

@@ -38,8 +38,10 @@ struct StorageError {
   struct InvalidBackup {
     std::string reason;
   };
+  // The database was closed for the rest of the run (the program is quitting).
+  struct Closed {};
 
-  std::variant<Sql, Poisoned, Json, Io, NewerSchema, InvalidBackup> kind;
+  std::variant<Sql, Poisoned, Json, Io, NewerSchema, InvalidBackup, Closed> kind;
 
   template <class Kind>
   bool is() const {

@@ -26,7 +26,13 @@ def clean_tree(root):
           "#include <QWindow>\n#include <qt6keychain/keychain.h>\n")
     write(root, "ui-library/use/storage.cpp",
           '#include "framework/io/io.h"\n#include <queue>\n')
-    write(root, "app/main.cpp", '#include "src/net/http.h"\n#include "ui-library/use/storage.h"\n')
+    write(root, "app/main.cpp", '#include "src/net/http.h"\n#include "ui-library/use/storage.h"\n'
+                                '#include "framework/platform/qt/dbus_notifications.h"\n')
+    # Tests and test helpers drive the Qt back end directly.
+    write(root, "app/notify/notices_test.cpp",
+          '#include "framework/platform/qt/testing/private_bus.h"\n')
+    write(root, "ui-library/components/testing/window.h",
+          '#include "framework/platform/qt/scene_renderer.h"\n')
     write(root, "app/CMakeLists.txt", "velpra_layer(velpra_app LIBS vorl velpra_backend)\n")
 
 
@@ -61,6 +67,16 @@ class CheckLayers(unittest.TestCase):
             ("framework/window/window.h", "#pragma once\n#include <QtGui/QWindow>\n",
              "framework/window/window.h:2: Qt and QtKeychain headers only under "
              "framework/platform/qt/ (<QtGui/QWindow>)\n"),
+            ("ui-library/use/notification.cpp",
+             '#include "framework/platform/desktop_notifications.h"\n'
+             '#include "framework/platform/qt/dbus_notifications.h"\n',
+             'ui-library/use/notification.cpp:2: framework/platform/qt/ is included by framework/ '
+             'and app/main.cpp only, through its Qt-free interfaces elsewhere '
+             '("framework/platform/qt/dbus_notifications.h")\n'),
+            ("app/start/launch.cpp", '#include "framework/platform/qt/qt_window.h"\n',
+             'app/start/launch.cpp:1: framework/platform/qt/ is included by framework/ and '
+             'app/main.cpp only, through its Qt-free interfaces elsewhere '
+             '("framework/platform/qt/qt_window.h")\n'),
             ("framework/CMakeLists.txt", "velpra_layer(fw\n  DIRS .\n  LIBS velpra_backend Qt6::Gui)\n",
              "framework/CMakeLists.txt:3: framework/ may link base/, framework/ only, "
              "not src/ (velpra_backend)\n"),

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <mutex>
 
-#include "framework/platform/qt/dbus_notifications.h"
 #include "ui-library/use/bus.h"
 
 namespace vorl::use {
@@ -32,7 +31,6 @@ ServiceSlot& service_slot() {
 std::shared_ptr<fw::platform::DesktopNotifications> notification_service() {
   auto& slot = service_slot();
   std::lock_guard lock(slot.mutex);
-  if (!slot.service) slot.service = fw::platform::make_dbus_notifications();
   return slot.service;
 }
 
@@ -66,7 +64,9 @@ std::expected<void, std::string> spawn_notification_thread(Notification notifica
                           std::optional<std::string> action) {
     push_notification_response(NotificationResponse{id, std::move(action), payload});
   };
-  return notification_service()->show(shown, std::move(on_activated));
+  const auto service = notification_service();
+  if (!service) return std::unexpected(std::string("no notification service is installed"));
+  return service->show(shown, std::move(on_activated));
 }
 
 void set_notification_service(std::shared_ptr<fw::platform::DesktopNotifications> service) {

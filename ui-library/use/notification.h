@@ -4,9 +4,9 @@
 // the UI thread through the event inbox and bus (bus.h); a dismissed or expired notification gives
 // none. One listener of the notification service collects every answer.
 //
-// On this platform the desktop's notification server shows them over D-Bus (the service is
-// replaceable for tests); the app's identity is its `app_name` and, as the desktop-entry hint, its
-// `app_id`, never another program's.
+// The program installs the desktop's notification service (on this platform its notification
+// server over D-Bus), tests their own; the app's identity is its `app_name` and, as the
+// desktop-entry hint, its `app_id`, never another program's.
 
 #include <cstdint>
 #include <expected>
@@ -58,10 +58,11 @@ struct NotificationResponse {
 std::string generate_notification_id(std::uint64_t nanoseconds_since_1970);
 
 // Shows the notification (any thread); the error text of the notification service when it could
-// not be shown. The answer is pushed with `push_notification_response`.
+// not be shown, or "no notification service is installed". The answer is pushed with
+// `push_notification_response`.
 std::expected<void, std::string> spawn_notification_thread(Notification notification);
 
-// Replaces the process's notification service (the desktop's, over D-Bus, unless set).
+// Sets the process's notification service; null removes it.
 void set_notification_service(std::shared_ptr<fw::platform::DesktopNotifications> service);
 
 // Queues an answer from any thread.

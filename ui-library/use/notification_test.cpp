@@ -79,6 +79,9 @@ TEST(Notification, AnswersBecomeResponsesOnTheUiThread) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), missing);
   set_notification_service(nullptr);
+  auto unserved = spawn_notification_thread(Notification{{}, "x"});
+  ASSERT_FALSE(unserved);
+  EXPECT_EQ(unserved.error(), "no notification service is installed");
 }
 
 }  // namespace
