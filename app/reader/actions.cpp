@@ -27,6 +27,13 @@ struct InstalledReaderDownloads {
 
 void focus_reader_root(const Reader& reader, fw::Window& window) { window.focus(reader.focus); }
 
+bool end_card_button_focused(const Reader& reader, const ReaderSettings& settings,
+                             const fw::Window& window) {
+  return end_card_in_view(reader, settings) &&
+         std::ranges::any_of(reader.end_card_buttons,
+                             [&](const fw::FocusHandle& h) { return h.is_focused(window); });
+}
+
 void on_fit_select(Reader& reader, std::string_view value, fw::Window& window,
                    fw::Context<Reader>& cx) {
   // The select's values have no white space: a padded one is not an option.

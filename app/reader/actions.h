@@ -20,6 +20,11 @@ inline constexpr std::array<velpra::settings::PageFit, 7> kFitSelectOrder = {
 // After a control's action the keys keep working: the focus goes back to the reader's root.
 void focus_reader_root(const Reader& reader, fw::Window& window);
 
+// Whether a button of the end card holds the focus while the card shows: the reader leaves it
+// there, and Enter and Space press that button.
+bool end_card_button_focused(const Reader& reader, const ReaderSettings& settings,
+                             const fw::Window& window);
+
 // The fit select's option value ("0" to "6", an optional "+"); anything else is ignored.
 void on_fit_select(Reader& reader, std::string_view value, fw::Window& window,
                    fw::Context<Reader>& cx);

@@ -274,6 +274,9 @@ bool handle_reader_key(Reader& reader, const fw::KeyDownEvent& event, fw::Window
     cx.notify();
     return true;
   }
+  if ((key == "enter" || key == "space") &&
+      end_card_button_focused(reader, reader.settings.get_untracked(cx), window))
+    return false;
   if (key.size() == 1) return single_character_key(reader, key, event, window, cx);
   return named_key(reader, key, event, window, cx);
 }

@@ -240,7 +240,9 @@ void open_chapter_at(Reader& reader, std::size_t index, bool at_end, fw::Context
       kept.append(part).push_back('&');
     }
     target.query = kept + target.query;
-    router->navigate(target, vorl::router::HistoryMode::push(), cx);
+    // Replaced, not pushed: the reader is one history entry however many chapters it went
+    // through, so one Escape goes back to where it was opened from.
+    router->navigate(target, vorl::router::HistoryMode::replace(), cx);
   }
   if (!reader.distraction_free && !reader.hide_everything) {
     if (!reader.controls_visible) {

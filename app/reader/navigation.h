@@ -36,7 +36,8 @@ void page_up(Reader& reader, fw::Window& window, fw::Context<Reader>& cx);
 // The end-of-chapter card is showing.
 bool end_card_in_view(const Reader& reader, const ReaderSettings& settings);
 
-// Saves the place and routes to chapter `index` of the series, at its last page or its first.
+// Saves the place and routes to chapter `index` of the series, at its last page or its first,
+// in place of the reader's history entry.
 void open_chapter_at(Reader& reader, std::size_t index, bool at_end, fw::Context<Reader>& cx);
 // The next chapter, or "You're caught up" when there is none.
 void open_next_chapter(Reader& reader, fw::Context<Reader>& cx);

@@ -193,6 +193,38 @@ TEST_F(ReaderNavigationTest, ClosingGoesBackOrToTheSeriesPageFromADeepLink) {
   EXPECT_EQ(location(), "/series?source=mangadex&manga=m1") << "one entry back";
 }
 
+// However many chapters the reader goes through, it stays one history entry, so that one
+// close goes back to where it was opened from.
+TEST_F(ReaderNavigationTest, ChapterChangesReplaceTheReadersHistoryEntry) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=1");
+  act(reader, [&](Reader& r, fw::Context<Reader>& cx) { close_reader(r, cx); });
+  navigate("/read?source=mangadex&manga=m1&chapter=c1&page=1");
+  render(reader);
+  const std::size_t entries = router->history().size();
+  struct Step {
+    const char* what;
+    std::function<void(Reader&, fw::Context<Reader>&)> act;
+    const char* location;
+  };
+  const Step steps[] = {
+      {"the next chapter", [](Reader& r, fw::Context<Reader>& cx) { open_next_chapter(r, cx); },
+       "/read?source=mangadex&manga=m1&chapter=c2&page=1"},
+      {"a chapter picked", [](Reader& r, fw::Context<Reader>& cx) { open_chapter_at(r, 2, false, cx); },
+       "/read?source=mangadex&manga=m1&chapter=c3&page=1"},
+      {"back across the start",
+       [this](Reader& r, fw::Context<Reader>& cx) { turn_back(r, window(), cx); },
+       "/read?source=mangadex&manga=m1&chapter=c2&page=0"},
+  };
+  for (const Step& step : steps) {
+    act(reader, step.act);
+    EXPECT_EQ(location(), step.location) << step.what;
+    EXPECT_EQ(router->history().size(), entries) << step.what << " leaves the history's length";
+    render(reader);
+  }
+  act(reader, [&](Reader& r, fw::Context<Reader>& cx) { close_reader(r, cx); });
+  EXPECT_EQ(location(), "/series?source=mangadex&manga=m1") << "one close goes back";
+}
+
 TEST_F(ReaderNavigationTest, AtTheLastChapterTheNextOneSaysCaughtUp) {
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=1");
   navigate("/read?source=mangadex&manga=m1&chapter=c3&page=1");

@@ -108,7 +108,8 @@ struct PageList {
   bool load_trim = false;
   bool load_edges = false;
   bool answer_flag = false;  // the answer came from a finished download
-  // Pages loaded again because their picture could not be made; each only once.
+  // Pages loaded again because their file went from the cache before its picture was made; each
+  // only once.
   std::set<std::uint32_t> picture_reloads;
 };
 
@@ -172,6 +173,8 @@ struct Reader {
 
   // Focused at opening, so the reader's keys work before any click.
   fw::FocusHandle focus;
+  // The end card's two buttons ("Read …", then the series), which Tab reaches.
+  std::array<fw::FocusHandle, 2> end_card_buttons;
   fw::Entity<vorl::components::InputState> jump_input;
 
   std::uint32_t current_page = 0;

@@ -79,9 +79,12 @@ fw::AnyElement end_card_meta_line(fw::Hsla colour, const std::vector<std::string
 }
 
 fw::AnyElement end_card_series_button(const fw::WeakEntity<Reader>& weak, const char* label,
-                                      fw::Window& window, fw::App& app) {
+                                      const fw::FocusHandle& focus, fw::Window& window,
+                                      fw::App& app) {
+  c::Button button = c::new_button("end-series", label);
+  button.focus_handle = focus.tab_stop(true);
   return c::button_on_click(
-             c::new_button("end-series", label)
+             std::move(button)
                  .with_icon("i-lucide-library")
                  .with_size(c::ComponentSize::Lg)
                  .with_color(vorl::theme::ColorRole::Neutral)
@@ -248,8 +251,9 @@ fw::AnyElement render_end_of_series(Reader& reader, fw::Window& window, fw::Cont
                                          "Updates.",
                                          count)}));
     body.child(fw::AnyElement(
-        fw::div().pt(fw::rems(0.75f)).child(end_card_series_button(weak, "Back to the series",
-                                                                   window, cx))));
+        fw::div().pt(fw::rems(0.75f)).child(end_card_series_button(
+                                                    weak, "Back to the series",
+                                                    reader.end_card_buttons[1], window, cx))));
   } else {
     cover_width = 104;
     const records::Chapter& next = series->manifest.chapters[index + 1];
@@ -263,6 +267,7 @@ fw::AnyElement render_end_of_series(Reader& reader, fw::Window& window, fw::Cont
           static_cast<void>(weak.update(
               app, [&](Reader& r, fw::Context<Reader>& cx) { open_next_chapter(r, cx); }));
         });
+    next_button.focus_handle = reader.end_card_buttons[0].tab_stop(true);
     next_button.trailing_slot =
         std::make_shared<fw::AnyElement>(c::Kbd("enter").size(c::KbdSize::Sm).render(window, cx));
     body.child(end_card_kicker(kicker, "i-lucide-arrow-right", "UP NEXT", window, cx));
@@ -296,7 +301,9 @@ fw::AnyElement render_end_of_series(Reader& reader, fw::Window& window, fw::Cont
                                   .flex_wrap()
                                   .gap(fw::rems(0.5f))
                                   .child(std::move(next_button).render(window, cx))
-                                  .child(end_card_series_button(weak, "Series", window, cx))));
+                                  .child(end_card_series_button(weak, "Series",
+                                                                reader.end_card_buttons[1], window,
+                                                                cx))));
   }
 
   const auto cover = series_cover_file(series, cx);

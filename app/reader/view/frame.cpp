@@ -206,10 +206,12 @@ fw::AnyElement render_reader_view(Reader& reader, fw::Window& window, fw::Contex
   reader.incognito = settings::persisted_incognito(cx).get(cx);
   open_chapter(reader, cx);
   preload_next_chapter_pages(reader, cx);
-  if (!reader.focus.is_focused(window) && !any_overlay_open(reader, cx)) {
+  const ReaderSettings settings = reader.settings.get(cx);
+  // The keys come back to the reader, but for the end card's buttons that Tab reached.
+  if (!reader.focus.is_focused(window) && !any_overlay_open(reader, cx) &&
+      !end_card_button_focused(reader, settings, window)) {
     window.defer_focus(reader.focus);
   }
-  const ReaderSettings settings = reader.settings.get(cx);
   fw::Div root = reader_root_element(reader, window, cx);
   if (reader.hide_everything) return fw::AnyElement(std::move(root));
 

@@ -3,7 +3,9 @@
 // link; keys and wheel notches turn pages, "q" pairs them, "d" swaps the pair, "l" goes to the
 // vertical strip and back, Escape closes; what shows is read as a screen reader does (the "Page N"
 // pictures) and from the screen's pixels. After the program quits its database holds the
-// position, the history row and the day's reading time. Skipped with a message where Xvfb,
+// position, the history row and the day's reading time. Then three paths of their own: chapters
+// read one after the other through the end card and closed with one Escape, a page whose picture
+// does not decode, and Tab through the end card's buttons. Skipped with a message where Xvfb,
 // xdotool, the AT-SPI bus, pyatspi or GDK's Python bindings are missing.
 
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@
 #include "app/routes/route_query.h"
 #include "app/start/testing/real_program.h"
 #include "base/images/png.h"
+#include "framework/asset/testing/test_pictures.h"
 #include "framework/platform/qt/testing/real_window_session.h"
 #include "src/archives/cbz_export.h"
 #include "src/archives/local_library.h"
@@ -45,6 +48,8 @@ using namespace std::chrono_literals;
 using testing::RealProgram;
 using testing::SeenNode;
 using testing::shell_output;
+using testing::eventually;
+using testing::file_text;
 
 constexpr std::size_t kRealPages = 12;
 constexpr std::size_t kWideIndex = 5;
@@ -300,6 +305,246 @@ TEST(RealReader, TurnsPairsSwapsScrollsClosesAndKeepsThePlace) {
     EXPECT_GE(row.pages, 5u) << "Right, two wheel turns, End and Home at least";
   }
   EXPECT_TRUE(found) << "no reading time of today";
+}
+
+
+// A series folder of local chapters, each a CBZ of the given page files, imported into the
+// library of the program's data folder; the reader's bars stay shown.
+struct LocalSeries {
+  std::string manga;
+  std::vector<std::string> chapters;
+};
+
+std::optional<LocalSeries> import_series(RealProgram& program,
+                                         const std::vector<std::vector<fs::path>>& chapters) {
+  const fs::path series = program.data().parent_path().parent_path() / "comics" / "Tints";
+  fs::create_directories(series);
+  for (std::size_t c = 0; c < chapters.size(); ++c) {
+    const std::string name = "Tints c00" + std::to_string(c + 1) + ".cbz";
+    if (!archives::write_cbz_export(chapters[c], series / name)) return std::nullopt;
+  }
+  auto db = storage::open_library_database(program.data() / "velpra.sqlite3");
+  if (!db) return std::nullopt;
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  const archives::LocalSource source{archives::LocalSource::Series{series}};
+  auto imported = archives::import_local_source(*db, source, program.data() / "local", now);
+  if (!imported) {
+    ADD_FAILURE() << archives::display(imported.error());
+    return std::nullopt;
+  }
+  LocalSeries out{imported->manga.id.text, {}};
+  for (const auto& chapter : imported->chapters) out.chapters.push_back(chapter.id.text);
+  records::LibraryEntry entry;
+  entry.manga = imported->manga;
+  entry.added_at_unix = now;
+  if (!storage::add_to_library(*db, entry)) return std::nullopt;
+
+  velpra::settings::ReaderSettings defaults;
+  defaults.auto_hide_controls = false;
+  std::string text;
+  velpra::settings::write_reader_settings_pretty(defaults, text);
+  std::ofstream(program.data() / "reader-settings.json") << text;
+  return out;
+}
+
+// Pages of flat colours from `first` on, as PNG files.
+std::vector<fs::path> colour_pages(RealProgram& program, std::size_t first, std::size_t count) {
+  const fs::path pictures = program.data().parent_path().parent_path() / "pictures";
+  fs::create_directories(pictures);
+  std::vector<fs::path> pages;
+  for (std::size_t i = first; i < first + count; ++i) pages.push_back(write_page(pictures, i));
+  return pages;
+}
+
+class RealReaderPaths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session.emplace(fw::testing::RealWindowNeeds{.xdotool = true, .screen_reader = true});
+    if (!session->skip_reason().empty()) GTEST_SKIP() << session->skip_reason();
+    program.emplace(session->display());
+    ASSERT_TRUE(program->ready());
+  }
+
+  // Starts the program at `link` and waits for its window and for a screen reader to see
+  // `expected` in it.
+  void start(const std::string& link, const std::string& expected) {
+    pid = program->start({link});
+    ASSERT_GT(pid, 0);
+    const auto window = program->wait_window("Velpra$", 30s);
+    ASSERT_TRUE(window) << "no window appeared";
+    program->xdotool("windowfocus --sync " + *window);
+    bool no_pyatspi = false;
+    const bool shown = program->seen(expected, no_pyatspi, 30).has_value();
+    if (no_pyatspi) GTEST_SKIP() << "python3-pyatspi is not installed";
+    ASSERT_TRUE(shown) << "the window shows no \"" << expected << "\"";
+  }
+  void quit() {
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(RealProgram::wait_exit(pid, 15s), 0);
+  }
+  std::optional<SeenNode> seen(const std::string& name, int seconds = 15) {
+    return program->seen(name, seconds);
+  }
+  void key(const std::string& name) { program->xdotool("key " + name); }
+  // The name of the node that has the keyboard focus.
+  std::string focused() {
+    const auto node = seen("--focused", 2);
+    return node ? node->name : std::string();
+  }
+  bool focus_reaches(const std::string& name) {
+    return eventually([&] { return focused() == name; }, 5s);
+  }
+  // Whether the picture "Page N" shows in `colour` (the colour is not read without GDK's Python
+  // bindings).
+  ::testing::AssertionResult page_shows(std::size_t number, std::uint32_t colour) {
+    const auto node = seen("Page " + std::to_string(number), 10);
+    if (!node) return ::testing::AssertionFailure() << "no picture \"Page " << number << "\"";
+    if (!screen_pixel(0, 0)) return ::testing::AssertionSuccess();
+    std::optional<Rgb> shown;
+    if (eventually(
+            [&] {
+              shown = node_colour(*node);
+              return shown && near_colour(*shown, colour);
+            },
+            5s))
+      return ::testing::AssertionSuccess();
+    if (!shown) return ::testing::AssertionFailure() << "page " << number << " is off screen";
+    return ::testing::AssertionFailure() << "page " << number << " shows " << shown->r << ","
+                                         << shown->g << "," << shown->b;
+  }
+
+  std::optional<fw::testing::RealWindowSession> session;
+  std::optional<RealProgram> program;
+  pid_t pid = 0;
+};
+
+std::string series_deep_link(const std::string& manga) {
+  return "velpra://series?source=local&manga=" + manga;
+}
+
+// Chapter 1 to its end card, Enter into chapter 2, two pages on, Escape: one Escape is back on
+// the series page, whose "Continue" reads chapter 2 at page 3, and that is the stored place.
+TEST_F(RealReaderPaths, ChaptersReadOneAfterTheOtherCloseWithOneEscape) {
+  const auto first = colour_pages(*program, 0, 4);
+  const auto second = colour_pages(*program, 4, 4);
+  const auto series = import_series(*program, {first, second});
+  ASSERT_TRUE(series);
+  ASSERT_EQ(series->chapters.size(), 2u);
+  {
+    auto db = storage::open_library_database(program->data() / "velpra.sqlite3");
+    ASSERT_TRUE(db);
+    records::ReadingProgress progress{records::SourceId{"local"}, records::MangaId{series->manga},
+                                      records::ChapterId{series->chapters[0]}, 0, 4,
+                                      static_cast<std::int64_t>(std::time(nullptr))};
+    ASSERT_TRUE(storage::upsert_reading_progress(*db, progress));
+  }
+  start(series_deep_link(series->manga), "Continue Ch. 1, page 1 of 4");
+  if (IsSkipped() || HasFatalFailure()) return;
+
+  const auto resume = seen("Continue Ch. 1, page 1 of 4");
+  ASSERT_TRUE(resume) << "the series page offers no \"Continue\"";
+  program->click_centre(*resume);
+  ASSERT_TRUE(page_shows(1, kPageColours[0])) << "Ch. 1 opens at page 1";
+  key("End");
+  ASSERT_TRUE(page_shows(4, kPageColours[3]));
+  key("Right");
+  ASSERT_TRUE(seen("Read Ch. 2")) << "no end card";
+  key("Return");
+  ASSERT_TRUE(page_shows(1, kPageColours[4])) << "Enter opens Ch. 2";
+  key("Right");
+  ASSERT_TRUE(page_shows(2, kPageColours[5]));
+  key("Right");
+  ASSERT_TRUE(page_shows(3, kPageColours[6]));
+  key("Escape");
+  const auto again = seen("Continue Ch. 2, page 3 of 4");
+  ASSERT_TRUE(again) << "one Escape is back on the series page, offering Ch. 2";
+  EXPECT_FALSE(seen("Page 3", 0)) << "the reader is closed";
+
+  program->click_centre(*again);
+  EXPECT_TRUE(page_shows(3, kPageColours[6])) << "\"Continue\" reads Ch. 2 at page 3";
+  key("Escape");
+  EXPECT_TRUE(seen("Continue Ch. 2, page 3 of 4"));
+  quit();
+
+  auto db = storage::open_library_database(program->data() / "velpra.sqlite3");
+  ASSERT_TRUE(db);
+  const records::SeriesRef ref{records::SourceId{"local"}, records::MangaId{series->manga}};
+  const auto progress = storage::get_reading_progress(*db, ref);
+  ASSERT_TRUE(progress && *progress);
+  EXPECT_EQ((*progress)->chapter_id.text, series->chapters[1]);
+  EXPECT_EQ((*progress)->page_index, 2u);
+}
+
+// A CBZ whose third page is a JPEG cut short: its header reads, its picture does not. Jumping to
+// it shows what went wrong and "Try again", the log says so, and "Try again" loads it again.
+TEST_F(RealReaderPaths, APageThatDoesNotDecodeSaysSoAndOffersItsRetry) {
+  auto pages = colour_pages(*program, 0, 4);
+  const auto jpeg = fw::testing::encode_test_jpeg(fw::testing::busy_page(600, 800));
+  ASSERT_GT(jpeg.size(), 10'000u);
+  pages[2] = pages[2].parent_path() / "p3.jpg";
+  std::ofstream(pages[2], std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()),
+             static_cast<std::streamsize>(jpeg.size() / 2));
+  const auto series = import_series(*program, {pages});
+  ASSERT_TRUE(series);
+  start(reader_deep_link(series->manga, series->chapters.front()), "Page 1");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(page_shows(1, kPageColours[0]));
+
+  const fs::path log = program->data() / "logs" / "velpra.log";
+  const auto warnings = [&] {
+    const std::string text = file_text(log);
+    std::size_t count = 0;
+    for (std::size_t at = text.find("page failed to load page=2"); at != std::string::npos;
+         at = text.find("page failed to load page=2", at + 1))
+      ++count;
+    return count;
+  };
+  key("j");
+  ASSERT_TRUE(seen("Page number")) << "\"j\" opens no jump dialog";
+  ASSERT_TRUE(focus_reaches("Page number"));
+  program->xdotool("type --delay 40 3");
+  key("Return");
+  EXPECT_TRUE(seen("Page 3 didn't load", 5)) << "no failed placeholder";
+  const auto again = seen("Try again", 5);
+  ASSERT_TRUE(again) << "no \"Try again\"";
+  EXPECT_TRUE(eventually([&] { return warnings() == 1; }, 5s)) << file_text(log);
+  EXPECT_NE(file_text(log).find("ends too early"), std::string::npos)
+      << "the decoder's text is logged";
+
+  // The press reaches the page once the dialog has faded out.
+  ASSERT_TRUE(eventually([&] { return !seen("Page number", 0); }, 5s));
+  program->click_centre(*again);
+  EXPECT_TRUE(eventually([&] { return warnings() == 2; }, 5s)) << "\"Try again\" loads it again";
+  EXPECT_TRUE(seen("Page 3 didn't load", 5));
+  quit();
+}
+
+// At the end card, Tab and Shift+Tab go through its buttons in reading order, and Enter presses
+// the one focused.
+TEST_F(RealReaderPaths, TabReachesTheEndCardsButtons) {
+  const auto series =
+      import_series(*program, {colour_pages(*program, 0, 2), colour_pages(*program, 2, 2)});
+  ASSERT_TRUE(series);
+  start(reader_deep_link(series->manga, series->chapters.front()), "Page 1");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(page_shows(1, kPageColours[0]));
+  key("End");
+  key("Right");
+  ASSERT_TRUE(seen("Read Ch. 2")) << "no end card";
+
+  key("Tab");
+  EXPECT_TRUE(focus_reaches("Read Ch. 2")) << "Tab: " << focused();
+  key("Tab");
+  EXPECT_TRUE(focus_reaches("Series")) << "Tab again: " << focused();
+  key("shift+Tab");
+  EXPECT_TRUE(focus_reaches("Read Ch. 2")) << "Shift+Tab: " << focused();
+  key("Tab");
+  ASSERT_TRUE(focus_reaches("Series"));
+  key("Return");
+  EXPECT_TRUE(seen("Show in folder"))
+      << "Enter on \"Series\" goes to the series page";
+  quit();
 }
 
 }  // namespace

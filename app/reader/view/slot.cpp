@@ -40,20 +40,12 @@ fw::Div icon_with_id(fw::ElementId id, std::string name, float size) {
   return std::move(fw::div().id(std::move(id)).flex().child(vc::Icon(std::move(name)).size(size)));
 }
 
-// The picture failed after the page loaded: its file went from the cache meanwhile. The page
-// loads again once; a second failure leaves the empty box.
-void reload_page_after_picture_failure(const fw::WeakEntity<Reader>& reader, std::uint32_t index,
-                                       fw::App& app) {
-  app.defer([reader, index](fw::App& app) {
+// The picture could not be made after the page loaded; the page answers for it after the frame.
+void note_picture_failure(const fw::WeakEntity<Reader>& reader, std::uint32_t index,
+                          std::filesystem::path file, std::string error, fw::App& app) {
+  app.defer([reader, index, file = std::move(file), error = std::move(error)](fw::App& app) {
     static_cast<void>(reader.update(app, [&](Reader& r, fw::Context<Reader>& cx) {
-      if (!r.open || !r.open->page_list) return;
-      PageList& list = *r.open->page_list;
-      if (index >= list.slots.size() || list.picture_reloads.contains(index)) return;
-      if (!std::holds_alternative<PageSlot::Ready>(list.slots[index].state)) return;
-      list.picture_reloads.insert(index);
-      list.slots[index].state = PageSlot::NotLoaded{};
-      schedule_page_loads(r, cx);
-      cx.notify();
+      apply_picture_failure(r, index, file, error, cx);
     }));
   });
 }
@@ -150,7 +142,12 @@ fw::AnyElement failed_placeholder(const Reader& reader, const fw::WeakEntity<Rea
                       .with_color(vorl::theme::ColorRole::Neutral));
   }
 
+  // Named for assistive technology as it reads: what failed, why, and its retries inside.
+  const std::string title = "Page " + number + " didn't load";
   box.child(fw::div()
+                .role(fw::accessibility::Role::Group)
+                .accessible_name(title)
+                .accessible_description(error)
                 .flex()
                 .flex_col()
                 .items_center()
@@ -163,7 +160,7 @@ fw::AnyElement failed_placeholder(const Reader& reader, const fw::WeakEntity<Rea
                            .line_height(slot_line(1.25f))
                            .font_weight(500)
                            .text_color(colors.title)
-                           .child("Page " + number + " didn't load"))
+                           .child(title))
                 .child(fw::div()
                            .text_size(fw::rems(0.75f))
                            .line_height(slot_line(1))
@@ -211,10 +208,13 @@ fw::AnyElement page_image_element(PageImage image) {
   const float width = std::max(1.0f, image.width);
   const float height = std::max(1.0f, image.height);
   fw::ImageSource source{fw::ImageSource::Kind::File, image.file.string()};
-  fw::ImageLoader loader = [source, width, height, matrix = image.matrix](fw::Window& window,
-                                                                          fw::App& app) {
-    return fw::use_image(window, app, source,
-                         page_drawn_image(width, height, matrix, window.scale_factor()));
+  fw::ImageLoader loader = [source, width, height, matrix = image.matrix, reader = image.reader,
+                            index = image.index, file = image.file](fw::Window& window,
+                                                                    fw::App& app) {
+    auto picture = fw::use_image(window, app, source,
+                                 page_drawn_image(width, height, matrix, window.scale_factor()));
+    if (picture && !*picture) note_picture_failure(reader, index, file, picture->error(), app);
+    return picture;
   };
   const fw::Hsla color = image.placeholder_color;
   auto picture =
@@ -226,10 +226,8 @@ fw::AnyElement page_image_element(PageImage image) {
           .loading([color, number](fw::Window&, fw::App&) {
             return page_decoding_placeholder(color, number);
           })
-          .failure([reader = image.reader, index = image.index](fw::Window&, fw::App& app) {
-            reload_page_after_picture_failure(reader, index, app);
-            return fw::AnyElement(fw::div().size_full());
-          });
+          // Until the page turns failed, at the end of this frame.
+          .failure([](fw::Window&, fw::App&) { return fw::AnyElement(fw::div().size_full()); });
   if (image.matrix) static_cast<void>(std::move(picture).color_matrix(*image.matrix));
   return fw::AnyElement(std::move(picture));
 }

@@ -43,7 +43,8 @@ fw::AnyElement page_decoding_placeholder(fw::Hsla color, std::uint32_t page_numb
 
 // One picture of a page (a whole page or one tile) drawn at `width` × `height`, decoded at that
 // size off the UI thread. While it decodes the decoding placeholder shows; when the picture
-// cannot be made (its file went from the cache) the page is loaded again, once.
+// cannot be made the page answers for it (`apply_picture_failure`): it fails with the decoder's
+// text, or loads again once when its file went from the cache.
 struct PageImage {
   fw::WeakEntity<Reader> reader;
   std::uint32_t index = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/reader/view/testing/view_fixture.h"
+#include "framework/asset/testing/test_pictures.h"
 
 namespace velpra::ui::reader {
 namespace {
@@ -24,6 +25,21 @@ class PageSlotTest : public ::testing::Test, protected testing::ReaderViewFixtur
     with(*reader, [&](Reader& r, fw::Context<Reader>&) {
       r.open->page_list->slots[index] = std::move(slot);
       return 0;
+    });
+  }
+
+  // The slot's state once drawing it has settled: pictures are made off the UI thread.
+  PageSlot settled_slot(std::uint32_t index) {
+    for (int i = 0; i < 20; ++i) {
+      draw({.index = index, .width = 400, .height = 600});
+      f.t.run_until_parked();
+      if (!std::holds_alternative<PageSlot::Ready>(slot(index).state)) break;
+    }
+    return slot(index);
+  }
+  PageSlot slot(std::uint32_t index) {
+    return with(*reader, [&](Reader& r, fw::Context<Reader>&) {
+      return r.open->page_list->slots[index];
     });
   }
 
@@ -105,6 +121,62 @@ TEST_F(PageSlotTest, LoadingAndFailedPagesSayWhichPageAndOfferRetries) {
     EXPECT_EQ(r.open->page_list->retry, (std::vector<std::uint32_t>{0, 3}));
     return 0;
   });
+}
+
+// A page whose header reads but whose picture does not (a JPEG cut short) fails with the
+// decoder's text and offers its retry; one whose file went from the cache loads again first.
+TEST_F(PageSlotTest, APictureThatCannotBeMadeFailsItsPage) {
+  const auto whole = fw::testing::encode_test_jpeg(fw::testing::busy_page(300, 400));
+  ASSERT_GT(whole.size(), 1000u);
+  const auto cut = f.folder.path() / "cut.jpg";
+  std::ofstream(cut, std::ios::binary)
+      .write(reinterpret_cast<const char*>(whole.data()),
+             static_cast<std::streamsize>(whole.size() / 2));
+  // Every page the reader asked for loads first, so that a retry's load has room to start.
+  const auto good = picture("good", 8, 8, 0x405060);
+  for (int i = 0; i < 40 && !loads.live().empty(); ++i) {
+    loads.answer(loads.live().front().index, ready_page(good, 8, 8));
+    f.t.run_until_parked();
+  }
+  ASSERT_TRUE(loads.live().empty());
+  set_slot(0, {PageSlot::Ready{ready_page(cut, 300, 400)}});
+  const PageSlot failed = settled_slot(0);
+  const auto* text = std::get_if<PageSlot::Failed>(&failed.state);
+  ASSERT_TRUE(text) << "the page is still ready";
+  EXPECT_TRUE(text->text.starts_with(kPageNotAnImage)) << text->text;
+  EXPECT_TRUE(text->text.ends_with("ends too early")) << "the decoder's text: " << text->text;
+  draw({.index = 0, .width = 400, .height = 600});
+  EXPECT_TRUE(win.find(fw::ElementId("page-retry", 0)));
+  const auto& nodes = win.window().accessibility_tree().nodes;
+  const auto card = std::ranges::find_if(nodes, [](const fw::accessibility::Node& node) {
+    return node.role == fw::accessibility::Role::Group && node.name == "Page 1 didn't load";
+  });
+  ASSERT_NE(card, nodes.end()) << "assistive technology finds the failed page";
+  EXPECT_EQ(card->properties.description, text->text);
+
+  // "Try again" loads it again.
+  const auto started = static_cast<std::ptrdiff_t>(loads.started.size());
+  win.click(win.center_of(fw::ElementId("page-retry", 0)));
+  f.t.run_until_parked();
+  ASSERT_NE(std::find(loads.started.begin() + started, loads.started.end(), 0u),
+            loads.started.end())
+      << "a load of the page";
+  loads.answer(0, ready_page(cut, 300, 400));
+  f.t.run_until_parked();
+  EXPECT_TRUE(std::holds_alternative<PageSlot::Failed>(settled_slot(0).state))
+      << "read afresh, it fails again";
+
+  // A file gone from the cache: loaded again once, then failed.
+  const auto gone = f.folder.path() / "gone.jpg";
+  set_slot(1, {PageSlot::Ready{ready_page(gone, 300, 400)}});
+  EXPECT_FALSE(std::holds_alternative<PageSlot::Failed>(settled_slot(1).state))
+      << "loading again";
+  loads.answer(1, ready_page(gone, 300, 400));
+  f.t.run_until_parked();
+  const PageSlot again = settled_slot(1);
+  const auto* unreadable = std::get_if<PageSlot::Failed>(&again.state);
+  ASSERT_TRUE(unreadable);
+  EXPECT_TRUE(unreadable->text.starts_with(kPageUnreadable)) << unreadable->text;
 }
 
 // What the placeholders say on the page, beside what they tell assistive technology.

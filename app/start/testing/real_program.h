@@ -66,6 +66,7 @@ inline std::optional<Rgb> screen_pixel(int x, int y) {
 // A node as find_node.py prints it: role, name and screen extents.
 struct SeenNode {
   std::string role;
+  std::string name;
   int x = 0, y = 0, w = 0, h = 0;
 };
 
@@ -173,12 +174,18 @@ class RealProgram {
     if (status != 0) return std::nullopt;
     std::istringstream in(out);
     SeenNode node;
-    std::string seen_name, extents;
+    std::string extents;
     std::getline(in, node.role, '\t');
-    std::getline(in, seen_name, '\t');
+    std::getline(in, node.name, '\t');
     std::getline(in, extents, '\t');
     std::istringstream(extents) >> node.x >> node.y >> node.w >> node.h;
     return node;
+  }
+
+  // The same where the test has already found that a screen reader can look.
+  std::optional<SeenNode> seen(const std::string& name, int seconds = 15) const {
+    bool no_pyatspi = false;
+    return seen(name, no_pyatspi, seconds);
   }
 
   bool click_centre(const SeenNode& node) const {
