@@ -951,7 +951,11 @@ class MdArena {
     if (void* reused = take_freed(size)) return reused;
     const std::size_t need = sizeof(Header) + rounded(size);
     if (need > kSlab / 4) return tracked_allocate(size);
-    if (top_ + need > end_ && !next_block()) return tracked_allocate(size);
+    // Sizes, not pointers: before the first block both ends are null, and an offset from null
+    // is undefined.
+    if (need > static_cast<std::size_t>(end_ - top_) && !next_block()) {
+      return tracked_allocate(size);
+    }
     auto* h = reinterpret_cast<Header*>(top_);
     h->size = size;
     h->heap = 0;
@@ -1028,10 +1032,10 @@ class MdArena {
     if (a && p == a->last_) {
       // The newest allocation grows in place while its block has room; it never gives back,
       // which keeps what lies past the top untouched.
-      char* grown_end = static_cast<char*>(p) + rounded(size);
-      if (grown_end <= a->end_) {
+      char* at = static_cast<char*>(p);
+      if (rounded(size) <= static_cast<std::size_t>(a->end_ - at)) {
         h->size = size;
-        a->top_ = std::max(a->top_, grown_end);
+        a->top_ = std::max(a->top_, at + rounded(size));
         return p;
       }
     }
@@ -1393,7 +1397,8 @@ std::optional<std::string> clean_markdown_text(std::string_view text) {
     auto b = static_cast<unsigned char>(text[i]);
     if (b == 0) return 0;
     if (b < 0x80) return 1;
-    std::size_t n = b >= 0xf0 && b <= 0xf4 ? 4 : b >= 0xe0 ? 3 : b >= 0xc2 && b < 0xe0 ? 2 : 0;
+    // 80-BF continue a sequence, C0 and C1 could only start overlong ones, F5-FF none at all.
+    std::size_t n = b >= 0xf0 ? (b <= 0xf4 ? 4 : 0) : b >= 0xe0 ? 3 : b >= 0xc2 ? 2 : 0;
     if (n == 0 || i + n > text.size()) return 0;
     auto c1 = static_cast<unsigned char>(text[i + 1]);
     if ((c1 & 0xc0) != 0x80) return 0;

@@ -998,5 +998,61 @@ TEST(MarkdownParse, InputIsCleanedBeforeParsing) {
   }
 }
 
+// Each lead byte followed by the continuation bytes of the longest sequence: a byte that starts
+// no character (80-BF alone, C0, C1, F5-FF) is U+FFFD, as is each continuation byte left over.
+TEST(MarkdownParse, CleaningReadsEveryLeadByte) {
+  struct Lead {
+    int from, to;
+    std::size_t length;           // of the sequence it starts; 0: none
+    std::string_view second = "\x80";  // the least continuation allowed after it
+  };
+  const Lead leads[] = {
+      {0x00, 0x7f, 1},         {0x80, 0xc1, 0},         {0xc2, 0xdf, 2},
+      {0xe0, 0xe0, 3, "\xa0"}, {0xe1, 0xef, 3},         {0xf0, 0xf0, 4, "\x90"},
+      {0xf1, 0xf4, 4},         {0xf5, 0xff, 0},
+  };
+  int seen = 0;
+  for (const Lead& lead : leads) {
+    for (int b = lead.from; b <= lead.to; ++b, ++seen) {
+      const std::string byte(1, static_cast<char>(b));
+      const std::string raw = "x" + byte + std::string(lead.second) + "\x80\x80y";
+      std::string want = "x";
+      if (lead.length == 1) {
+        want += b == 0 ? "\uFFFD" : b == '\r' ? "\n" : byte;
+      } else if (lead.length > 1) {
+        want += raw.substr(1, lead.length);
+      }
+      for (std::size_t k = std::max<std::size_t>(lead.length, 1); k < 4; ++k) want += "\uFFFD";
+      if (lead.length == 0) want += "\uFFFD";
+      want += "y";
+      EXPECT_EQ(clean_markdown_text(raw).value_or(raw), want) << "lead " << std::hex << b;
+    }
+  }
+  EXPECT_EQ(seen, 256);
+  // Cut, overlong and out-of-range sequences and surrogates: a replacement for each byte.
+  struct Case {
+    std::string_view raw, want;
+  };
+  const Case cases[] = {
+      {"\xe2\x82", "\uFFFD\uFFFD"},
+      {"\xe2\x82x", "\uFFFD\uFFFDx"},
+      {"\xf0\x9f\x98", "\uFFFD\uFFFD\uFFFD"},
+      {"\xf0\x9f\x98\xe2\x82\xac", "\uFFFD\uFFFD\uFFFD\u20ac"},
+      {"\xc0\xaf", "\uFFFD\uFFFD"},
+      {"\xe0\x9f\xbf", "\uFFFD\uFFFD\uFFFD"},
+      {"\xf0\x8f\xbf\xbf", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},
+      {"\xed\xbf\xbf", "\uFFFD\uFFFD\uFFFD"},
+      {"\xed\x9f\xbf", "\ud7ff"},
+      {"\xf4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xf4\x8f\xbf\xbf", "\U0010ffff"},
+      {"\xff\x98\x98\x98", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xef\xbf\xbd", "\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(clean_markdown_text(c.raw).value_or(std::string(c.raw)), c.want) << c.raw;
+  }
+}
+
 }  // namespace
 }  // namespace vorl::components
