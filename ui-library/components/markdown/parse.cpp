@@ -649,6 +649,7 @@ class MdConverter {
 
 // The columns of `line` read as a table's delimiter row, or 0 when it could be none.
 std::size_t md_delimiter_row_columns(std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);  // a CRLF line ends as an LF one
   if (line.find('-') == std::string_view::npos) return 0;
   if (line.find_first_not_of("|-: \t") != std::string_view::npos) return 0;
   std::size_t pipes = static_cast<std::size_t>(std::count(line.begin(), line.end(), '|'));

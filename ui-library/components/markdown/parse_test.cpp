@@ -596,17 +596,19 @@ TEST(MarkdownParse, TablesPastTheLimitsShowAsText) {
       {1000, 99, false},
   };
   for (const Case& c : cases) {
-    std::string text = "|", rule = "|";
-    for (int i = 0; i < c.columns; ++i) {
-      text += " a |";
-      rule += "-|";
+    for (std::string_view eol : {"\n", "\r\n"}) {
+      std::string text = "|", rule = "|";
+      for (int i = 0; i < c.columns; ++i) {
+        text += " a |";
+        rule += "-|";
+      }
+      text += std::string(eol) + rule + std::string(eol);
+      for (int i = 0; i < c.rows; ++i) text += "| b |" + std::string(eol);
+      const auto blocks = parse_full(text);
+      ASSERT_FALSE(blocks.empty()) << c.columns << " x " << c.rows;
+      EXPECT_EQ(blocks[0].node.kind() == NodeKind::PipeTable, c.table)
+          << c.columns << " x " << c.rows << (eol.size() == 2 ? " (CRLF)" : "");
     }
-    text += "\n" + rule + "\n";
-    for (int i = 0; i < c.rows; ++i) text += "| b |\n";
-    const auto blocks = parse_full(text);
-    ASSERT_FALSE(blocks.empty()) << c.columns << " x " << c.rows;
-    EXPECT_EQ(blocks[0].node.kind() == NodeKind::PipeTable, c.table)
-        << c.columns << " x " << c.rows;
   }
 }
 
@@ -647,15 +649,32 @@ TEST(MarkdownParse, TableInRunsOfRowsEqualsTheWholeTable) {
       {"with a reference definition", table + "| [r] | [x][r] |\n\n[r]: /u\n", true},
       {"with a footnote definition", table + "| [^n] |\n\n[^n]: note\n", true},
   };
+  auto nodes_of = [](const std::vector<Block>& blocks) {
+    std::vector<Node> out;
+    for (const Block& b : blocks) out.push_back(b.node);
+    return out;
+  };
   for (const Case& c : cases) {
     std::uint64_t before = markdown_tokenized_bytes();
     const auto whole = parse_commonmark_segment(c.text, 5, 0);
     const std::uint64_t whole_bytes = markdown_tokenized_bytes() - before;
+    // The same text with CRLF line ends: the same nodes, tokenized in pieces alike.
+    std::string crlf;
+    for (char ch : c.text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    before = markdown_tokenized_bytes();
+    const auto crlf_whole = parse_commonmark_segment(crlf, 5, 0);
+    const std::uint64_t crlf_whole_bytes = markdown_tokenized_bytes() - before;
+    EXPECT_EQ(nodes_of(crlf_whole), nodes_of(whole)) << c.name << " (CRLF)";
     for (std::size_t run : {1, 2, 3, 5}) {
       before = markdown_tokenized_bytes();
       EXPECT_EQ(parse_commonmark_segment(c.text, 5, run), whole) << c.name << ", run " << run;
       EXPECT_EQ(markdown_tokenized_bytes() - before == whole_bytes, c.whole)
           << c.name << ", run " << run;
+      before = markdown_tokenized_bytes();
+      EXPECT_EQ(parse_commonmark_segment(crlf, 5, run), crlf_whole)
+          << c.name << ", run " << run << " (CRLF)";
+      EXPECT_EQ(markdown_tokenized_bytes() - before == crlf_whole_bytes, c.whole)
+          << c.name << ", run " << run << " (CRLF)";
     }
   }
   // Lines of tables and of what may start, end or hold one, in any order.
