@@ -808,8 +808,8 @@ TEST(MarkdownParse, HostileInputsStayBounded) {
   EXPECT_LT(timed(open_labels), 10s);
   EXPECT_LT(timed(open_braces), 10s);
   // Brackets before carets written as escapes or references, never closed or inside code spans,
-  // are told apart in one pass each.
-  for (std::string_view unit : {"[\\^a", "`[&#94;a` ", "[\\^a] "}) {
+  // and literal ones whose label runs into white space, nested or not, are told apart in one pass.
+  for (std::string_view unit : {"[\\^a", "`[&#94;a` ", "[\\^a] ", "[^a ", "[^a", "[^a\n]"}) {
     std::string carets;
     for (int i = 0; i < 40000; ++i) carets += unit;
     EXPECT_LT(timed(carets), 10s) << unit;
@@ -834,11 +834,12 @@ TEST(MarkdownParse, HostileInputsStayBounded) {
 // What a parse shows of short link-like inputs: each block's text and its links. The tokenizer's
 // memory is reused from parse to parse, so each input is parsed again after a long paragraph has
 // left its slabs full of other nodes.
-// A "[" before a caret written as an escape or an entity is no footnote reference: the tokenizer
-// took it for one and lost the rest of the paragraph. It shows as written, the caret decoded;
+// A "[" before a caret written as an escape or an entity, or before a literal one whose "]" comes
+// after white space, is no footnote reference: the tokenizer took it for one, read its label from
+// freed memory or cut it at the line end, and lost text. It shows as written, the caret decoded;
 // where escapes do not apply (code, HTML, autolinks) the text stays exactly as written, and a
 // link or reference definition stays one.
-TEST(MarkdownParse, BracketBeforeASpelledCaretKeepsItsText) {
+TEST(MarkdownParse, BracketBeforeACaretThatMakesNoReferenceKeepsItsText) {
   std::function<void(const std::vector<Node>&, std::string&)> shown_nodes;
   auto shown_rich = [](const RichText& r, std::string& out) {
     out += r.text;
@@ -918,6 +919,20 @@ TEST(MarkdownParse, BracketBeforeASpelledCaretKeepsItsText) {
       {"x [\\^ab] y[^c]\n\n[^c]: n", "x [^ab] y[c] {9,12}#fn-c\nc: n\n\n"},
       {"x [&#94;ab] y\n\n[^ab]: n", "x [^ab] y\nab: n\n\n"},
       {"x[^1]\n\n[^1]: see [\\^y] z", "x[1] {1,4}#fn-1\n1: see [^y] z\n\n"},
+      // A literal caret whose "]" lies past white space: on the same line, on a later one (where
+      // the label was cut at the line end and the text between lost), or none at all.
+      {"x [^ab cd] y", "x [^ab cd] y\n"},
+      {"x [^ab\ncd] y", "x [^ab cd] y\n"},
+      {"x [^ab\\\ncd] y", "x [^ab\ncd] y\n"},
+      {"> x [^ab\n> cdefgh] y", "x [^ab cdefgh] y\n\n"},
+      {"- x [^a\n  b] y", "x [^a b] y\n\n"},
+      {"x [^a\nb]\n===", "x [^a b]\n"},
+      {"x [^a [^b] c\nd] y\n\n[^b]: n", "x [^a [b] c d] y {6,9}#fn-b\nb: n\n\n"},
+      {"x [^a *b*\nc] y", "x [^a b c] y\n"},
+      {"x [^ab\ncd", "x [^ab cd\n"},
+      {"| a |\n| - |\n| [^ab c] |", "a | [^ab c] | \n"},
+      {"[^a b]: /u\n\n[^a b] z", "^a b z {0,4}/u\n"},
+      {"\\[^a\nb] [^c] z\n\n[^c]: n", "[^a b] [c] z {7,10}#fn-c\nc: n\n\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(shown(c.text), c.want) << c.text;
 }
