@@ -1020,7 +1020,7 @@ TEST(MarkdownParse, InputIsCleanedBeforeParsing) {
   // Text growing a byte at a time, cut between a carriage return and its line feed and inside
   // multi-byte characters: every step ends as a fresh parse of the cleaned text would.
   const std::string grown = std::string("a\r\nb\rc \xe2\x82\xac d\xf0\x9f\x98\x80\n\n") +
-                            std::string("x\0y\xff\r\r\n\xc3\xa9\n", 13);
+                            std::string("x\0y\xff\r\r\n\xc3\xa9\n", 10);
   MarkdownState growing;
   for (std::size_t end = 1; end <= grown.size(); ++end) {
     const std::string_view raw = std::string_view(grown).substr(0, end);
