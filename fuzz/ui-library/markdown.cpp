@@ -67,12 +67,19 @@ void check_nodes(const std::vector<Node>& nodes) {
   for (const Node& node : nodes) check_node(node);
 }
 
+// Blocks follow each other without overlap, except that every node one construct yields (the
+// images of a paragraph holding only images) carries that construct's range: the parse of an
+// appended text restarts from the first block of such a run.
 void check_state(const MarkdownState& state) {
-  std::size_t previous_end = 0;
+  std::size_t previous_start = 0, previous_end = 0;
   const std::string source = state.source.str();
-  for (const Block& block : state.blocks) {
+  for (std::size_t i = 0; i < state.blocks.size(); ++i) {
+    const Block& block = state.blocks[i];
     check_range(source, block.source_start, block.source_end);
-    if (block.source_start < previous_end) std::abort();
+    const bool shared =
+        i > 0 && block.source_start == previous_start && block.source_end == previous_end;
+    if (!shared && block.source_start < previous_end) std::abort();
+    previous_start = block.source_start;
     previous_end = block.source_end;
     check_node(block.node);
   }

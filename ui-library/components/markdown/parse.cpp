@@ -649,6 +649,7 @@ class MdConverter {
 
 // The columns of `line` read as a table's delimiter row, or 0 when it could be none.
 std::size_t md_delimiter_row_columns(std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);  // a CRLF line ends as an LF one
   if (line.find('-') == std::string_view::npos) return 0;
   if (line.find_first_not_of("|-: \t") != std::string_view::npos) return 0;
   std::size_t pipes = static_cast<std::size_t>(std::count(line.begin(), line.end(), '|'));
@@ -951,7 +952,11 @@ class MdArena {
     if (void* reused = take_freed(size)) return reused;
     const std::size_t need = sizeof(Header) + rounded(size);
     if (need > kSlab / 4) return tracked_allocate(size);
-    if (top_ + need > end_ && !next_block()) return tracked_allocate(size);
+    // Sizes, not pointers: before the first block both ends are null, and an offset from null
+    // is undefined.
+    if (need > static_cast<std::size_t>(end_ - top_) && !next_block()) {
+      return tracked_allocate(size);
+    }
     auto* h = reinterpret_cast<Header*>(top_);
     h->size = size;
     h->heap = 0;
@@ -1028,10 +1033,10 @@ class MdArena {
     if (a && p == a->last_) {
       // The newest allocation grows in place while its block has room; it never gives back,
       // which keeps what lies past the top untouched.
-      char* grown_end = static_cast<char*>(p) + rounded(size);
-      if (grown_end <= a->end_) {
+      char* at = static_cast<char*>(p);
+      if (rounded(size) <= static_cast<std::size_t>(a->end_ - at)) {
         h->size = size;
-        a->top_ = std::max(a->top_, grown_end);
+        a->top_ = std::max(a->top_, at + rounded(size));
         return p;
       }
     }
@@ -1269,21 +1274,66 @@ std::size_t md_spelled_caret(std::string_view rest) {
   return i > digits && i < rest.size() && rest[i] == ';' && value == '^' ? i + 1 : 0;
 }
 
-// A text with a mark put between each "[" and a caret written right after it as an escape or
-// reference, and the mark. The tokenizer takes "[\^a]" for a footnote reference, then finds it is
-// none and loses the rest of the paragraph; after the mark it is no reference. The mark is letters
-// only, so it changes no construct around it: code, HTML, destinations, autolinks, reference
-// definitions and links read as written, and `md_settle_caret_marks` takes it out of the tree.
+// The tokenizer's footnote references (cmark-gfm 0.29): at a "]" that makes no link, a "[" whose
+// next node is text starting with a caret is taken for a reference. Its label is cut from that
+// node's text, as long as the columns of "[" and "]" tell, and the node is then freed. That holds
+// only where the node is the source itself, from a caret written right after the "[" up to a "]"
+// on the same line:
+// - a caret written as an escape or reference ("[\^a]", "[&#94;a]") is a node of its own, after
+//   an entity a decoded copy: the label is read past its end from freed memory (what the address
+//   sanitizer reported), after an escape one byte late, and the rest of the paragraph was lost;
+// - a "]" on a later line: columns start again on each line, so the label is cut short and the
+//   text between goes.
+// Neither can be a footnote: a reference is a caret written as such, and a definition's label
+// holds no white space. So a mark goes between such a "[" and its caret, and no reference is
+// read there: the "[" is text, as it would be without the option.
+
+// The "[" of each caret bracket that can be no footnote reference, in order: a caret spelled as an
+// escape or reference, or a literal one whose "]" comes after white space or never. Brackets are
+// paired as the tokenizer pairs them outside code; an escaped one pairs with none.
+std::vector<std::size_t> md_unsafe_caret_brackets(std::string_view text) {
+  struct Open {
+    std::size_t at;
+    std::size_t white;  // white space seen before it
+    bool literal;       // a caret written as such follows it
+  };
+  std::vector<Open> open;
+  std::vector<std::size_t> out;
+  std::size_t white = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+      if (next == '\\' || next == '[' || next == ']') ++i;
+    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      ++white;
+    } else if (c == '[') {
+      const bool literal = i + 1 < text.size() && text[i + 1] == '^';
+      if (!literal && md_spelled_caret(text.substr(i + 1)) != 0) out.push_back(i);
+      open.push_back({i, white, literal});
+    } else if (c == ']' && !open.empty()) {
+      if (open.back().literal && white > open.back().white) out.push_back(open.back().at);
+      open.pop_back();
+    }
+  }
+  for (const Open& o : open) {
+    if (o.literal && white > o.white) out.push_back(o.at);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A text with a mark put between each "[" and a caret that makes no footnote reference (above),
+// and the mark. The mark is letters only, so it changes no construct around it: code, HTML,
+// destinations, autolinks, reference definitions and links read as written, and
+// `md_settle_caret_marks` takes it out of the tree.
 struct MdCaretMarks {
   std::string text;
   std::string mark;
 };
 
 std::optional<MdCaretMarks> md_mark_caret_brackets(std::string_view text) {
-  std::vector<std::size_t> brackets;
-  for (std::size_t at = text.find('['); at != std::string_view::npos; at = text.find('[', at + 1)) {
-    if (md_spelled_caret(text.substr(at + 1)) != 0) brackets.push_back(at);
-  }
+  const std::vector<std::size_t> brackets = md_unsafe_caret_brackets(text);
   if (brackets.empty()) return std::nullopt;
   // Longer than any like it in the text, so every mark found is one put in here.
   MdCaretMarks out;
@@ -1393,7 +1443,8 @@ std::optional<std::string> clean_markdown_text(std::string_view text) {
     auto b = static_cast<unsigned char>(text[i]);
     if (b == 0) return 0;
     if (b < 0x80) return 1;
-    std::size_t n = b >= 0xf0 && b <= 0xf4 ? 4 : b >= 0xe0 ? 3 : b >= 0xc2 && b < 0xe0 ? 2 : 0;
+    // 80-BF continue a sequence, C0 and C1 could only start overlong ones, F5-FF none at all.
+    std::size_t n = b >= 0xf0 ? (b <= 0xf4 ? 4 : 0) : b >= 0xe0 ? 3 : b >= 0xc2 ? 2 : 0;
     if (n == 0 || i + n > text.size()) return 0;
     auto c1 = static_cast<unsigned char>(text[i + 1]);
     if ((c1 & 0xc0) != 0x80) return 0;

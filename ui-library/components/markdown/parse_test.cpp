@@ -596,17 +596,19 @@ TEST(MarkdownParse, TablesPastTheLimitsShowAsText) {
       {1000, 99, false},
   };
   for (const Case& c : cases) {
-    std::string text = "|", rule = "|";
-    for (int i = 0; i < c.columns; ++i) {
-      text += " a |";
-      rule += "-|";
+    for (std::string_view eol : {"\n", "\r\n"}) {
+      std::string text = "|", rule = "|";
+      for (int i = 0; i < c.columns; ++i) {
+        text += " a |";
+        rule += "-|";
+      }
+      text += std::string(eol) + rule + std::string(eol);
+      for (int i = 0; i < c.rows; ++i) text += "| b |" + std::string(eol);
+      const auto blocks = parse_full(text);
+      ASSERT_FALSE(blocks.empty()) << c.columns << " x " << c.rows;
+      EXPECT_EQ(blocks[0].node.kind() == NodeKind::PipeTable, c.table)
+          << c.columns << " x " << c.rows << (eol.size() == 2 ? " (CRLF)" : "");
     }
-    text += "\n" + rule + "\n";
-    for (int i = 0; i < c.rows; ++i) text += "| b |\n";
-    const auto blocks = parse_full(text);
-    ASSERT_FALSE(blocks.empty()) << c.columns << " x " << c.rows;
-    EXPECT_EQ(blocks[0].node.kind() == NodeKind::PipeTable, c.table)
-        << c.columns << " x " << c.rows;
   }
 }
 
@@ -647,15 +649,32 @@ TEST(MarkdownParse, TableInRunsOfRowsEqualsTheWholeTable) {
       {"with a reference definition", table + "| [r] | [x][r] |\n\n[r]: /u\n", true},
       {"with a footnote definition", table + "| [^n] |\n\n[^n]: note\n", true},
   };
+  auto nodes_of = [](const std::vector<Block>& blocks) {
+    std::vector<Node> out;
+    for (const Block& b : blocks) out.push_back(b.node);
+    return out;
+  };
   for (const Case& c : cases) {
     std::uint64_t before = markdown_tokenized_bytes();
     const auto whole = parse_commonmark_segment(c.text, 5, 0);
     const std::uint64_t whole_bytes = markdown_tokenized_bytes() - before;
+    // The same text with CRLF line ends: the same nodes, tokenized in pieces alike.
+    std::string crlf;
+    for (char ch : c.text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    before = markdown_tokenized_bytes();
+    const auto crlf_whole = parse_commonmark_segment(crlf, 5, 0);
+    const std::uint64_t crlf_whole_bytes = markdown_tokenized_bytes() - before;
+    EXPECT_EQ(nodes_of(crlf_whole), nodes_of(whole)) << c.name << " (CRLF)";
     for (std::size_t run : {1, 2, 3, 5}) {
       before = markdown_tokenized_bytes();
       EXPECT_EQ(parse_commonmark_segment(c.text, 5, run), whole) << c.name << ", run " << run;
       EXPECT_EQ(markdown_tokenized_bytes() - before == whole_bytes, c.whole)
           << c.name << ", run " << run;
+      before = markdown_tokenized_bytes();
+      EXPECT_EQ(parse_commonmark_segment(crlf, 5, run), crlf_whole)
+          << c.name << ", run " << run << " (CRLF)";
+      EXPECT_EQ(markdown_tokenized_bytes() - before == crlf_whole_bytes, c.whole)
+          << c.name << ", run " << run << " (CRLF)";
     }
   }
   // Lines of tables and of what may start, end or hold one, in any order.
@@ -789,8 +808,8 @@ TEST(MarkdownParse, HostileInputsStayBounded) {
   EXPECT_LT(timed(open_labels), 10s);
   EXPECT_LT(timed(open_braces), 10s);
   // Brackets before carets written as escapes or references, never closed or inside code spans,
-  // are told apart in one pass each.
-  for (std::string_view unit : {"[\\^a", "`[&#94;a` ", "[\\^a] "}) {
+  // and literal ones whose label runs into white space, nested or not, are told apart in one pass.
+  for (std::string_view unit : {"[\\^a", "`[&#94;a` ", "[\\^a] ", "[^a ", "[^a", "[^a\n]"}) {
     std::string carets;
     for (int i = 0; i < 40000; ++i) carets += unit;
     EXPECT_LT(timed(carets), 10s) << unit;
@@ -815,11 +834,12 @@ TEST(MarkdownParse, HostileInputsStayBounded) {
 // What a parse shows of short link-like inputs: each block's text and its links. The tokenizer's
 // memory is reused from parse to parse, so each input is parsed again after a long paragraph has
 // left its slabs full of other nodes.
-// A "[" before a caret written as an escape or an entity is no footnote reference: the tokenizer
-// took it for one and lost the rest of the paragraph. It shows as written, the caret decoded;
+// A "[" before a caret written as an escape or an entity, or before a literal one whose "]" comes
+// after white space, is no footnote reference: the tokenizer took it for one, read its label from
+// freed memory or cut it at the line end, and lost text. It shows as written, the caret decoded;
 // where escapes do not apply (code, HTML, autolinks) the text stays exactly as written, and a
 // link or reference definition stays one.
-TEST(MarkdownParse, BracketBeforeASpelledCaretKeepsItsText) {
+TEST(MarkdownParse, BracketBeforeACaretThatMakesNoReferenceKeepsItsText) {
   std::function<void(const std::vector<Node>&, std::string&)> shown_nodes;
   auto shown_rich = [](const RichText& r, std::string& out) {
     out += r.text;
@@ -899,6 +919,20 @@ TEST(MarkdownParse, BracketBeforeASpelledCaretKeepsItsText) {
       {"x [\\^ab] y[^c]\n\n[^c]: n", "x [^ab] y[c] {9,12}#fn-c\nc: n\n\n"},
       {"x [&#94;ab] y\n\n[^ab]: n", "x [^ab] y\nab: n\n\n"},
       {"x[^1]\n\n[^1]: see [\\^y] z", "x[1] {1,4}#fn-1\n1: see [^y] z\n\n"},
+      // A literal caret whose "]" lies past white space: on the same line, on a later one (where
+      // the label was cut at the line end and the text between lost), or none at all.
+      {"x [^ab cd] y", "x [^ab cd] y\n"},
+      {"x [^ab\ncd] y", "x [^ab cd] y\n"},
+      {"x [^ab\\\ncd] y", "x [^ab\ncd] y\n"},
+      {"> x [^ab\n> cdefgh] y", "x [^ab cdefgh] y\n\n"},
+      {"- x [^a\n  b] y", "x [^a b] y\n\n"},
+      {"x [^a\nb]\n===", "x [^a b]\n"},
+      {"x [^a [^b] c\nd] y\n\n[^b]: n", "x [^a [b] c d] y {6,9}#fn-b\nb: n\n\n"},
+      {"x [^a *b*\nc] y", "x [^a b c] y\n"},
+      {"x [^ab\ncd", "x [^ab cd\n"},
+      {"| a |\n| - |\n| [^ab c] |", "a | [^ab c] | \n"},
+      {"[^a b]: /u\n\n[^a b] z", "^a b z {0,4}/u\n"},
+      {"\\[^a\nb] [^c] z\n\n[^c]: n", "[^a b] [c] z {7,10}#fn-c\nc: n\n\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(shown(c.text), c.want) << c.text;
 }
@@ -986,7 +1020,7 @@ TEST(MarkdownParse, InputIsCleanedBeforeParsing) {
   // Text growing a byte at a time, cut between a carriage return and its line feed and inside
   // multi-byte characters: every step ends as a fresh parse of the cleaned text would.
   const std::string grown = std::string("a\r\nb\rc \xe2\x82\xac d\xf0\x9f\x98\x80\n\n") +
-                            std::string("x\0y\xff\r\r\n\xc3\xa9\n", 13);
+                            std::string("x\0y\xff\r\r\n\xc3\xa9\n", 10);
   MarkdownState growing;
   for (std::size_t end = 1; end <= grown.size(); ++end) {
     const std::string_view raw = std::string_view(grown).substr(0, end);
@@ -995,6 +1029,62 @@ TEST(MarkdownParse, InputIsCleanedBeforeParsing) {
     const std::string_view expected = clean ? std::string_view(*clean) : raw;
     ASSERT_EQ(growing.source, expected) << "after " << end << " bytes";
     ASSERT_EQ(growing.blocks, parse_full(raw)) << "after " << end << " bytes";
+  }
+}
+
+// Each lead byte followed by the continuation bytes of the longest sequence: a byte that starts
+// no character (80-BF alone, C0, C1, F5-FF) is U+FFFD, as is each continuation byte left over.
+TEST(MarkdownParse, CleaningReadsEveryLeadByte) {
+  struct Lead {
+    int from, to;
+    std::size_t length;           // of the sequence it starts; 0: none
+    std::string_view second = "\x80";  // the least continuation allowed after it
+  };
+  const Lead leads[] = {
+      {0x00, 0x7f, 1},         {0x80, 0xc1, 0},         {0xc2, 0xdf, 2},
+      {0xe0, 0xe0, 3, "\xa0"}, {0xe1, 0xef, 3},         {0xf0, 0xf0, 4, "\x90"},
+      {0xf1, 0xf4, 4},         {0xf5, 0xff, 0},
+  };
+  int seen = 0;
+  for (const Lead& lead : leads) {
+    for (int b = lead.from; b <= lead.to; ++b, ++seen) {
+      const std::string byte(1, static_cast<char>(b));
+      const std::string raw = "x" + byte + std::string(lead.second) + "\x80\x80y";
+      std::string want = "x";
+      if (lead.length == 1) {
+        want += b == 0 ? "\uFFFD" : b == '\r' ? "\n" : byte;
+      } else if (lead.length > 1) {
+        want += raw.substr(1, lead.length);
+      }
+      for (std::size_t k = std::max<std::size_t>(lead.length, 1); k < 4; ++k) want += "\uFFFD";
+      if (lead.length == 0) want += "\uFFFD";
+      want += "y";
+      EXPECT_EQ(clean_markdown_text(raw).value_or(raw), want) << "lead " << std::hex << b;
+    }
+  }
+  EXPECT_EQ(seen, 256);
+  // Cut, overlong and out-of-range sequences and surrogates: a replacement for each byte.
+  struct Case {
+    std::string_view raw, want;
+  };
+  const Case cases[] = {
+      {"\xe2\x82", "\uFFFD\uFFFD"},
+      {"\xe2\x82x", "\uFFFD\uFFFDx"},
+      {"\xf0\x9f\x98", "\uFFFD\uFFFD\uFFFD"},
+      {"\xf0\x9f\x98\xe2\x82\xac", "\uFFFD\uFFFD\uFFFD\u20ac"},
+      {"\xc0\xaf", "\uFFFD\uFFFD"},
+      {"\xe0\x9f\xbf", "\uFFFD\uFFFD\uFFFD"},
+      {"\xf0\x8f\xbf\xbf", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},
+      {"\xed\xbf\xbf", "\uFFFD\uFFFD\uFFFD"},
+      {"\xed\x9f\xbf", "\ud7ff"},
+      {"\xf4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xf4\x8f\xbf\xbf", "\U0010ffff"},
+      {"\xff\x98\x98\x98", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xef\xbf\xbd", "\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(clean_markdown_text(c.raw).value_or(std::string(c.raw)), c.want) << c.raw;
   }
 }
 
