@@ -371,9 +371,10 @@ fw::Entity<Home> new_home(const RouteContext& route, fw::App& app, LinkLookup lo
       data::library_write_mutation<data::HistoryPin>(app, data::pin_history), app);
   auto library = Observer<data::LibraryKey, LibraryList>::observe(data::library_query(app), app);
   auto welcome = welcome::new_welcome(route.router, app);
-  return app.insert_entity(std::move(reservation),
-                           Home{std::move(search), std::move(opener), std::move(history), std::move(remove),
-                                std::move(pin), std::move(library), std::move(welcome)});
+  return app.insert_entity(
+      std::move(reservation),
+      Home{std::move(search), std::move(opener), std::move(history), std::move(remove),
+           std::move(pin), std::move(library), std::move(welcome)});
 }
 
 fw::AnyView home_route_handler(const RouteContext& route, fw::Window&, fw::App& app) {

@@ -205,11 +205,11 @@ fw::EventHandler<fw::MouseUpEvent> context_menu_release_outside(fw::Entity<MenuR
   };
 }
 
-// On the blocker: inside the trigger area the menu moves to the press, elsewhere it closes.
 // An open context menu moves to `at` when the trigger as last laid out holds it, and closes
 // otherwise.
-void reanchor_or_close(const fw::Entity<MenuRootState>& root, const fw::Entity<FloatingLayout>& layout,
-                       fw::Point at, const MenuCallback& close, fw::Window& w, fw::App& a) {
+void reanchor_or_close(const fw::Entity<MenuRootState>& root,
+                       const fw::Entity<FloatingLayout>& layout, fw::Point at,
+                       const MenuCallback& close, fw::Window& w, fw::App& a) {
   const auto t = trigger_in_window(layout.read(a));
   if (t && t->contains(at)) {
     anchor_menu_at(root, at, a);
@@ -218,6 +218,7 @@ void reanchor_or_close(const fw::Entity<MenuRootState>& root, const fw::Entity<F
   }
 }
 
+// On the blocker: inside the trigger area the menu moves to the press, elsewhere it closes.
 fw::EventHandler<fw::MouseDownEvent> context_menu_blocker_secondary_press(
     fw::Entity<MenuRootState> root, fw::Entity<FloatingLayout> layout, MenuCallback close) {
   return [root = std::move(root), layout = std::move(layout), close = std::move(close)](
