@@ -23,7 +23,8 @@ fw::AnyElement LoadFailed::render(fw::Window& window, fw::Context<LoadFailed>& c
                    .with_description(*vorl::router::route_error_message(error))
                    .with_action(std::move(again))
                    .with_action(std::move(home));
-  return page_frame("load-failed", std::move(empty).render(window, app), app);
+  return navbar_page_frame("load-failed", "Could not load", true,
+                           std::move(empty).render(window, app), window, app);
 }
 
 fw::AnyView new_load_failed_page(vorl::router::RouteError error, LoadRetry retry, fw::App& app) {

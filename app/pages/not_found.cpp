@@ -15,7 +15,8 @@ fw::AnyElement NotFound::render(fw::Window& window, fw::Context<NotFound>& cx) {
                    vorl::components::new_empty_state("Page not found"), "i-lucide-map-pin-off")
                    .with_description("There is nothing at this address.")
                    .with_action(std::move(home));
-  return page_frame("not-found", std::move(empty).render(window, app), app);
+  return navbar_page_frame("not-found", "Not found", false, std::move(empty).render(window, app),
+                           window, app);
 }
 
 fw::AnyView new_not_found_page(fw::App& app) {

@@ -1,8 +1,12 @@
 #include "app/pages/page_frame.h"
 
 #include <string>
+#include <utility>
 
+#include "app/shell/page_navbar.h"
 #include "framework/element/div.h"
+#include "ui-library/components/dashboard/navbar.h"
+#include "ui-library/components/dashboard/panel.h"
 #include "ui-library/theme/design.h"
 
 namespace velpra::ui::pages {
@@ -18,6 +22,26 @@ fw::AnyElement page_frame(std::string_view id, fw::AnyElement content, fw::App& 
                             .justify_center()
                             .bg(theme.surface)
                             .child(std::move(content)));
+}
+
+fw::AnyElement navbar_page_frame(std::string_view id, std::string title, bool collapse,
+                                 fw::AnyElement content, fw::Window& window, fw::App& app) {
+  vorl::components::DashboardNavbar navbar(fw::ElementId(std::string(id) + "-navbar"));
+  navbar.title = std::move(title);
+  if (collapse) navbar.leading.push_back(shell::navbar_collapse_button(window, app));
+  navbar.toggle_element = shell::navbar_menu_button(window, app);
+  vorl::components::DashboardPanel panel{fw::ElementId(std::string(id))};
+  panel.children.push_back(std::move(navbar).render(window, app));
+  panel.children.push_back(fw::AnyElement(fw::div()
+                                              .flex()
+                                              .flex_col()
+                                              .flex_1()
+                                              .min_h(fw::px(0))
+                                              .w_full()
+                                              .items_center()
+                                              .justify_center()
+                                              .child(std::move(content))));
+  return std::move(panel).render(window, app);
 }
 
 }  // namespace velpra::ui::pages

@@ -204,6 +204,7 @@ TEST_F(AppRoutesTest, AFailedLoadShowsLoadFailedAndItsRetryLoadsAgain) {
   settle();
   ASSERT_TRUE(showing("load-failed"));
   EXPECT_EQ(outer_view_type(), "velpra::ui::pages::LoadFailed");
+  EXPECT_EQ(heading(), "Could not load");  // the navbar's title
   EXPECT_EQ(node(fw::accessibility::Role::Group)->name,
             "This series could not be loaded: The source is offline");
   EXPECT_EQ(title(), "Home \xC2\xB7 Velpra") << "a failed load keeps the previous title";
@@ -222,6 +223,7 @@ TEST_F(AppRoutesTest, AFailedLoadShowsLoadFailedAndItsRetryLoadsAgain) {
   fetches.answer(std::unexpected(std::string("Not here")));
   settle();
   EXPECT_TRUE(showing("load-failed"));
+  EXPECT_TRUE(showing("load-failed-navbar"));
   EXPECT_EQ(built["series"], 0);
   EXPECT_EQ(built["app"], 2) << "the failed series page stands inside the shell";
   win->click(win->center_of("back-home"));
@@ -349,6 +351,7 @@ TEST_F(AppRoutesTest, TheNotFoundPageStandsOutsideTheShellAndLeadsHome) {
   EXPECT_EQ(built["not_found"], 1);
   EXPECT_EQ(built["app"], 0);
   EXPECT_EQ(outer_view_type(), "velpra::ui::pages::NotFound");
+  EXPECT_EQ(heading(), "Not found");  // the navbar's title
   EXPECT_EQ(node(fw::accessibility::Role::Group)->name,
             "Page not found: There is nothing at this address.");
   win->click(win->center_of("go-home"));

@@ -18,6 +18,7 @@
 #include "framework/async/channel.h"
 #include "framework/io/abort.h"
 #include "framework/io/asio_bridge.h"
+#include "base/text/plural.h"
 #include "framework/log/log.h"
 #include "src/downloads/chapter_download.h"
 #include "src/storage/downloads.h"
@@ -435,9 +436,8 @@ void pump(DownloadQueue& queue, fw::App& app) {
     vorl::use::KeepRunningRequest request{.kind = 1,
                                           .progress = fraction,
                                           .title = "Downloading chapters",
-                                          .detail = left == 1
-                                                        ? std::string("1 chapter left")
-                                                        : fmt::format("{} chapters left", left)};
+                                          .detail = text::count_text(left, "chapter", "chapters") +
+                                                    " left"};
     if (queue.progress && queue.progress->handle.number() == vorl::use::current_keep_running()) {
       vorl::use::update_keep_running(queue.progress->handle, std::move(request));
     } else {
@@ -549,7 +549,8 @@ std::size_t download_unread_chapters(fw::App& app, const std::string& source_id,
   resume_all_downloads(app, wanted);
   auto toast = vorl::components::toast_with_description_owned(
       vorl::components::toast_titled_owned("",
-                                           fmt::format("Downloading {} chapters", wanted.size())),
+                                           "Downloading " + text::count_text(wanted.size(), "chapter",
+                                                                               "chapters")),
       "Follow them in Downloads.");
   toast.icon = std::string("i-lucide-download");
   vorl::components::add_toast(std::move(toast), app);

@@ -406,7 +406,7 @@ TEST_F(DownloadQueueTest, DownloadUnreadQueuesTheChaptersNeitherReadNorDownloade
   t.update([&](fw::App& app) {
     download_unread_chapters(app, "src", "m1", {"c1", "c2"}, {"c1"}, {});
   });
-  EXPECT_EQ(toasts().back().first, "Downloading 1 chapters");
+  EXPECT_EQ(toasts().back().first, "Downloading 1 chapter");
   ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
 }
 

@@ -72,6 +72,40 @@ TEST(Connectivity, TwoFailingHostsMakeItOfflineAndASuccessClearsIt) {
   EXPECT_EQ(w.tick(), ConnectivityState::Online);
 }
 
+// Offline means no server answered since the hosts failed: a request refused here, cancelled or
+// never set up leaves the record, an answer of any status clears it.
+TEST(Connectivity, TwoFailedHostsStayOfflineUntilAServerAnswers) {
+  using net::NetworkError;
+  using net::NetworkErrorKind;
+  struct Case {
+    std::expected<void, NetworkError> outcome;
+    ConnectivityState want;
+  };
+  const Case cases[] = {
+      {std::unexpected(NetworkError{.kind = NetworkErrorKind::Policy,
+                                    .detail = "the address 127.0.0.1 is not public"}),
+       ConnectivityState::Offline},
+      {std::unexpected(NetworkError{.kind = NetworkErrorKind::Cancelled}),
+       ConnectivityState::Offline},
+      {std::unexpected(NetworkError{.kind = NetworkErrorKind::Setup}), ConnectivityState::Offline},
+      {std::unexpected(NetworkError{.kind = NetworkErrorKind::Transfer}),
+       ConnectivityState::Offline},
+      {std::unexpected(NetworkError{.kind = NetworkErrorKind::HttpStatus, .status = 503}),
+       ConnectivityState::Online},
+      {std::unexpected(NetworkError{.kind = NetworkErrorKind::TooLarge}),
+       ConnectivityState::Online},
+      {kAnswered, ConnectivityState::Online},
+  };
+  for (const auto& c : cases) {
+    Watch w;
+    w.hosts.note("api.mangadex.org", kRefused);
+    w.hosts.note("uploads.mangadex.org", kRefused);
+    ASSERT_EQ(w.tick(), ConnectivityState::Offline);
+    w.hosts.note("127.0.0.1", c.outcome);
+    EXPECT_EQ(w.tick(), c.want) << (c.outcome ? "ok" : net::display(c.outcome.error()));
+  }
+}
+
 TEST(Connectivity, OfflineProbesAtOnceThenEveryThirtySeconds) {
   Watch w;
   for (int i = 0; i < 6; ++i) w.tick();  // a quiet spell

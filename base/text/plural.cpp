@@ -50,4 +50,15 @@ std::string_view plural_category(std::string_view tag, std::uint64_t number) {
   return "other";
 }
 
+std::string_view count_noun(std::uint64_t count, std::string_view one, std::string_view other) {
+  return plural_category("en", count) == "one" ? one : other;
+}
+
+std::string count_text(std::uint64_t count, std::string_view one, std::string_view other) {
+  std::string text = std::to_string(count);
+  text += ' ';
+  text += count_noun(count, one, other);
+  return text;
+}
+
 }  // namespace velpra::text

@@ -22,5 +22,16 @@ TEST(PluralCategory, FollowsEachLanguagesRules) {
   }
 }
 
+TEST(CountText, OneTakesTheSingular) {
+  struct Case {
+    std::uint64_t count;
+    std::string_view text;
+  } cases[] = {{0, "0 chapters"}, {1, "1 chapter"}, {2, "2 chapters"}, {21, "21 chapters"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(count_text(c.count, "chapter", "chapters"), c.text);
+    EXPECT_EQ(count_noun(c.count, "chapter", "chapters"), c.text.substr(c.text.find(' ') + 1));
+  }
+}
+
 }  // namespace
 }  // namespace velpra::text

@@ -312,11 +312,30 @@ std::string status_with_reason(std::uint16_t status) {
   return fmt::format("{} {}", status, reason_phrase(status).value_or("<unknown status code>"));
 }
 
+namespace {
+
+// Whether a server answered: a response of any status, or one given up for its size or its
+// redirects. A request the policy refused, one cancelled or one never set up says nothing about
+// the connection, and neither does a transfer that broke off for an unknown reason.
+bool server_answered(const std::expected<void, NetworkError>& outcome) {
+  if (outcome) return true;
+  switch (outcome.error().kind) {
+    case NetworkErrorKind::HttpStatus:
+    case NetworkErrorKind::TooManyRedirects:
+    case NetworkErrorKind::TooLarge:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void FailedHosts::note(std::string_view host, const std::expected<void, NetworkError>& outcome) {
   std::lock_guard lock(mutex_);
   if (!outcome && is_connection_level(outcome.error())) {
     hosts_.emplace(host);
-  } else {
+  } else if (server_answered(outcome)) {
     hosts_.clear();
   }
 }

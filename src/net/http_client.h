@@ -149,8 +149,9 @@ std::expected<std::shared_ptr<HttpClient>, NetworkError> build_http_client(asio:
 
 const HttpClientConfig& client_config(const HttpClient& client);
 
-// Hosts whose last request failed at connection level, in name order; any other outcome of any
-// request empties the set. Guarded by a lock.
+// Hosts whose last request failed at connection level, in name order; a request that a server
+// answered (with any status) empties the set, one refused here or cancelled leaves it. Guarded by
+// a lock.
 class FailedHosts {
  public:
   void note(std::string_view host, const std::expected<void, NetworkError>& outcome);

@@ -221,7 +221,7 @@ TEST_F(HttpClientTest, JsonRequestSendsItsHeadersAndKeepsOnlyVisibleEtags) {
   EXPECT_EQ(server.requests().back().header("if-none-match"), "*");
 }
 
-TEST_F(HttpClientTest, ConnectionFailuresMarkHostsAndAnyOtherOutcomeClearsThem) {
+TEST_F(HttpClientTest, ConnectionFailuresMarkHostsAndOnlyAnAnswerClearsThem) {
   std::uint16_t closed = [&] {
     asio::ip::tcp::acceptor probe(io, {asio::ip::make_address("127.0.0.1"), 0});
     return probe.local_endpoint().port();
@@ -238,6 +238,12 @@ TEST_F(HttpClientTest, ConnectionFailuresMarkHostsAndAnyOtherOutcomeClearsThem) 
     EXPECT_EQ(failed.error().kind, NetworkErrorKind::Connection) << display(failed.error());
   }
   EXPECT_EQ(failed_hosts().hosts(), (std::vector<std::string>{"127.0.0.1", "localhost"}));
+  // A request the policy refuses before sending says nothing about the connection.
+  auto strict = client(HttpClientConfig{});
+  auto refused = fetch(strict, at("/ok"), 100);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, NetworkErrorKind::Policy) << display(refused.error());
+  EXPECT_EQ(failed_hosts().size(), 2u);
   ASSERT_TRUE(fetch(c, at("/ok"), 100));
   EXPECT_EQ(failed_hosts().size(), 0u);
 

@@ -7,6 +7,7 @@
 
 #include "app/data/queries.h"
 #include "app/data/writes.h"
+#include "app/pages/explore/open_search.h"
 #include "app/routes/route_query.h"
 #include "app/services/covers.h"
 #include "app/services/covers_notice.h"
@@ -19,6 +20,7 @@
 #include "framework/element/text.h"
 #include "ui-library/components/action/button.h"
 #include "ui-library/components/feedback/empty_state.h"
+#include "ui-library/components/input/input.h"
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/components/menu/root.h"
 #include "ui-library/query/mutation.h"
@@ -206,6 +208,41 @@ std::string cubari_reader_host() {
 
 }  // namespace
 
+fw::Entity<HomeSearch> new_home_search(std::weak_ptr<vorl::router::RouterState> router,
+                                       fw::App& app) {
+  auto input = vorl::components::new_input_state(app, kHomeSearchPlaceholder);
+  return app.new_entity<HomeSearch>(HomeSearch{std::move(router), std::move(input)});
+}
+
+bool run_home_search(const HomeSearch& search, fw::App& app) {
+  const auto& typed = *search.input.read(app).text;
+  // A blank search would open the explore page without one: nothing asked for that.
+  if (text::trim_white_space(typed).empty()) return false;
+  auto router = search.router.lock();
+  return router && explore::open_explore_with_search(*router, typed, app);
+}
+
+fw::AnyElement HomeSearch::render(fw::Window& window, fw::Context<HomeSearch>& cx) {
+  fw::App& app = cx.app();
+  const fw::WeakEntity<HomeSearch> weak = cx.weak_entity();
+  auto box = vorl::components::new_input(fw::ElementId("home-search"), input)
+                 .with_leading_icon("i-lucide-search")
+                 .with_placeholder(std::string(kHomeSearchPlaceholder))
+                 .with_full_width(true)
+                 .render(window, app);
+  return fw::AnyElement(
+      fw::div()
+          .w(fw::px(260))
+          .min_w(fw::px(0))
+          .flex_shrink()
+          .on_key_down([weak](const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
+            if (event.keystroke.key != "enter") return;
+            auto alive = weak.upgrade();
+            if (alive && run_home_search(alive->read(a), a)) w.stop_propagation();
+          })
+          .child(std::move(box)));
+}
+
 std::size_t Home::part_count(std::optional<float> width, fw::Context<Home>& cx) {
   fw::App& app = cx.app();
   const auto history_data = history->data(app);
@@ -297,7 +334,9 @@ fw::AnyElement Home::render_part(std::size_t index, std::optional<float> page_wi
 fw::AnyElement Home::render(fw::Window& window, fw::Context<Home>& cx) {
   fw::App& app = cx.app();
   std::vector<fw::AnyElement> header;
-  header.push_back(widgets::browsing_navbar("home", "Home", {}, window, app));
+  std::vector<fw::AnyElement> actions;
+  actions.push_back(fw::AnyView(search).into_element());
+  header.push_back(widgets::browsing_navbar("home", "Home", std::move(actions), window, app));
   std::vector<std::string> covers;
   const auto history_data = history->data(app);
   const auto library_data = library->data(app);
@@ -323,6 +362,7 @@ fw::AnyElement Home::render(fw::Window& window, fw::Context<Home>& cx) {
 
 fw::Entity<Home> new_home(const RouteContext& route, fw::App& app, LinkLookup lookup) {
   auto reservation = app.reserve_entity<Home>();
+  auto search = new_home_search(route.router, app);
   auto opener = new_link_input(route.router, app, std::move(lookup));
   auto history = Observer<data::HistoryKey, HistoryList>::observe(data::history_query(app), app);
   auto remove = vorl::query::create_mutation(
@@ -331,9 +371,10 @@ fw::Entity<Home> new_home(const RouteContext& route, fw::App& app, LinkLookup lo
       data::library_write_mutation<data::HistoryPin>(app, data::pin_history), app);
   auto library = Observer<data::LibraryKey, LibraryList>::observe(data::library_query(app), app);
   auto welcome = welcome::new_welcome(route.router, app);
-  return app.insert_entity(std::move(reservation),
-                           Home{std::move(opener), std::move(history), std::move(remove),
-                                std::move(pin), std::move(library), std::move(welcome)});
+  return app.insert_entity(
+      std::move(reservation),
+      Home{std::move(search), std::move(opener), std::move(history), std::move(remove),
+           std::move(pin), std::move(library), std::move(welcome)});
 }
 
 fw::AnyView home_route_handler(const RouteContext& route, fw::Window&, fw::App& app) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/pages/history/continue_target.h"
@@ -19,6 +20,7 @@
 #include "app/routes/route_handler.h"
 #include "framework/element/element.h"
 #include "src/records/library_records.h"
+#include "ui-library/components/input/state.h"
 #include "ui-library/query/observer.h"
 #include "ui-library/router/location.h"
 
@@ -46,7 +48,26 @@ struct HomePart {
   friend bool operator==(const HomePart&, const HomePart&) = default;
 };
 
+inline constexpr std::string_view kHomeSearchPlaceholder = "A title, an author\u2026";
+
+// The search box in the home page's navbar: Enter opens the explore page on what it holds.
+struct HomeSearch {
+  std::weak_ptr<vorl::router::RouterState> router;
+  fw::Entity<vorl::components::InputState> input;
+
+  fw::AnyElement render(fw::Window& window, fw::Context<HomeSearch>& cx);
+};
+
+// An empty search box for the window's router.
+fw::Entity<HomeSearch> new_home_search(std::weak_ptr<vorl::router::RouterState> router,
+                                       fw::App& app);
+
+// Opens the explore page on the box's trimmed text. A blank box, or a router that is gone,
+// opens nothing: false.
+bool run_home_search(const HomeSearch& search, fw::App& app);
+
 struct Home {
+  fw::Entity<HomeSearch> search;
   fw::Entity<LinkOpener> link_opener;
   std::shared_ptr<Observer<data::HistoryKey, HistoryList>> history;
   data::WriteMutation<records::SeriesRef> remove;  // the series' history rows

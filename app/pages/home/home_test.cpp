@@ -188,6 +188,27 @@ TEST_F(HomePageTest, AnEmptyHomeShowsTheLinkBoxTheWelcomeAndNothingToRead) {
   EXPECT_FALSE(has("welcome"));
 }
 
+// The navbar's search box starts empty on every new page and opens the explore page on the
+// typed text with Enter; a blank box opens nothing.
+TEST_F(HomePageTest, TheSearchBoxOpensExploreOnTheTypedText) {
+  show();
+  ASSERT_TRUE(has("home-search"));
+  const auto& input = home->read(f.t.app()).search.read(f.t.app()).input.read(f.t.app());
+  EXPECT_EQ(*input.placeholder, "A title, an author\u2026");
+  EXPECT_EQ(*input.text, "");
+  f.win.click(f.win.center_of(fw::ElementId("home-search")));
+  f.win.type_text("  ");
+  f.win.keystroke("enter");
+  draw();
+  EXPECT_EQ(location(), "/");
+  f.win.type_text("one piece");
+  f.win.keystroke("enter");
+  draw();
+  EXPECT_EQ(location(), "/explore?q=one+piece");
+  show();
+  EXPECT_EQ(*home->read(f.t.app()).search.read(f.t.app()).input.read(f.t.app()).text, "");
+}
+
 // A local series' cover is a file of the app's own folder: both of its cards draw it, as the
 // library's card does, rather than the placeholder.
 TEST_F(HomePageTest, BothCardsOfALocalSeriesDrawItsCoverFile) {

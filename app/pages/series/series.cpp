@@ -8,6 +8,7 @@
 
 #include "app/data/queries.h"
 #include "app/routes/route_query.h"
+#include "app/pages/series/series_texts.h"
 #include "app/routes/route_table.h"
 #include "app/services/download_queue.h"
 #include "app/shell/page_navbar.h"
@@ -115,8 +116,8 @@ fw::AnyElement render_chapter_toolbar(const ToolbarInputs& inputs, bool header,
                                         .id("series-chapter-count")
                                         .font_weight(600)
                                         .text_color(theme.text_strong)
-                                        .child(fw::AnyElement(fw::text(
-                                            fmt::format("{} chapters", chapters.size()))))))
+                                        .child(fw::AnyElement(
+                                            fw::text(chapter_count_text(chapters.size()))))))
               .child(fw::AnyElement(fw::div().flex_1())));
   }
   vorl::components::Input filter = vorl::components::new_input("series-filter", inputs.filter);

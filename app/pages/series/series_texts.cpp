@@ -10,6 +10,7 @@
 #include "app/reader/labels.h"
 #include "base/text/case_mapping.h"
 #include "base/text/html_entities.h"
+#include "base/text/plural.h"
 #include "base/text/white_space.h"
 #include "ui-library/use/relative_time.h"
 
@@ -70,10 +71,6 @@ std::optional<std::string> clean_synopsis_line(std::string_view raw) {
   replace_every(cleaned, "__", "");
   if (cleaned.empty()) return std::nullopt;
   return cleaned;
-}
-
-std::string plural_count(std::size_t n, std::string_view one, std::string_view many) {
-  return fmt::format("{} {}", n, n == 1 ? one : many);
 }
 
 }  // namespace
@@ -158,12 +155,12 @@ std::string credits_line(const records::Manga& manga) {
 }
 
 std::string chapter_count_text(std::size_t count) {
-  return plural_count(count, "chapter", "chapters");
+  return text::count_text(count, "chapter", "chapters");
 }
 
 std::string shelves_trigger_text(std::size_t shelves) {
   if (shelves == 0) return "Shelves";
-  return "On " + plural_count(shelves, "shelf", "shelves");
+  return "On " + text::count_text(shelves, "shelf", "shelves");
 }
 
 std::size_t read_in_list(std::span<const records::Chapter> chapters,

@@ -8,6 +8,7 @@
 
 #include "app/pages/series/series_texts.h"
 #include "base/text/case_mapping.h"
+#include "base/text/plural.h"
 
 namespace velpra::ui::pages::stats {
 namespace {
@@ -35,13 +36,13 @@ std::size_t stats_part_count(const records::ReadingOverview& overview,
 }
 
 std::string stats_days(std::uint32_t days) {
-  return days == 1 ? std::string("1 day") : std::to_string(days) + " days";
+  return text::count_text(days, "day", "days");
 }
 
 std::vector<StatsTile> stats_tiles(const records::ReadingOverview& o) {
   std::vector<StatsTile> tiles;
   tiles.push_back({"i-lucide-timer", "Time reading", series::format_reading_duration(o.seconds),
-                   std::to_string(o.pages) + " pages"});
+                   text::count_text(o.pages, "page", "pages")});
   tiles.push_back({"i-lucide-circle-check", "Chapters read", std::to_string(o.chapters),
                    o.series == 1 ? std::string("In 1 series")
                                  : "In " + std::to_string(o.series) + " series"});

@@ -11,6 +11,7 @@
 #include "ui-library/components/menu/sheet.h"
 #include "ui-library/components/overlay/open_state.h"
 #include "ui-library/components/overlay/presence.h"
+#include "ui-library/components/overlay/tooltip.h"
 #include "ui-library/theme/design.h"
 
 namespace vorl::components {
@@ -205,17 +206,36 @@ fw::EventHandler<fw::MouseUpEvent> context_menu_release_outside(fw::Entity<MenuR
   };
 }
 
+// An open context menu moves to `at` when the trigger as last laid out holds it, and closes
+// otherwise.
+void reanchor_or_close(const fw::Entity<MenuRootState>& root,
+                       const fw::Entity<FloatingLayout>& layout, fw::Point at,
+                       const MenuCallback& close, fw::Window& w, fw::App& a) {
+  const auto t = trigger_in_window(layout.read(a));
+  if (t && t->contains(at)) {
+    anchor_menu_at(root, at, a);
+  } else if (close) {
+    close(w, a);
+  }
+}
+
 // On the blocker: inside the trigger area the menu moves to the press, elsewhere it closes.
 fw::EventHandler<fw::MouseDownEvent> context_menu_blocker_secondary_press(
     fw::Entity<MenuRootState> root, fw::Entity<FloatingLayout> layout, MenuCallback close) {
   return [root = std::move(root), layout = std::move(layout), close = std::move(close)](
              const fw::MouseDownEvent& e, fw::Window& w, fw::App& a) {
-    const auto t = trigger_in_window(layout.read(a));
-    if (t && t->contains(e.position)) {
-      anchor_menu_at(root, e.position, a);
-    } else {
-      close(w, a);
-    }
+    reanchor_or_close(root, layout, e.position, close, w, a);
+  };
+}
+
+// The secondary release over the trigger area of an open menu with `right_release`: the menu
+// follows the pointer to where the button came up.
+fw::EventHandler<fw::MouseUpEvent> reanchor_on_right_release(fw::Entity<MenuRootState> root,
+                                                             fw::Entity<FloatingLayout> layout,
+                                                             MenuCallback close) {
+  return [root = std::move(root), layout = std::move(layout), close = std::move(close)](
+             const fw::MouseUpEvent& e, fw::Window& w, fw::App& a) {
+    reanchor_or_close(root, layout, e.position, close, w, a);
   };
 }
 
@@ -444,7 +464,8 @@ fw::AnyElement DropdownMenu::render(fw::Window& window, fw::App& app) && {
                            menu_trigger_press(f.root, f.open.set_open, f.is_open))
             .on_key_down(menu_trigger_key(f.root, f.open.set_open, f.is_open)));
   }
-  trigger_box.child(std::move(trigger));
+  // The open menu is not covered by the trigger's own hint.
+  trigger_box.child(hold_trigger_tooltips(f.is_open, std::move(trigger)));
 
   fw::Div wrapper = menu_wrapper(
       fw::div().id(id).relative().on_children_bounds(record_trigger_bounds(f.layout, f.is_open)),
@@ -538,6 +559,11 @@ fw::AnyElement ContextMenu::render(fw::Window& window, fw::App& app) && {
                               .on_mouse_down(fw::MouseButton::Right,
                                              context_menu_secondary_press(f.root, f.open.set_open))
                               .on_pointer_gesture(context_menu_gesture(f.root, f.open.set_open)));
+    if (f.is_open && right_release) {
+      trigger_box = fw::Div(std::move(trigger_box)
+                                .on_mouse_up(fw::MouseButton::Right,
+                                             reanchor_on_right_release(f.root, f.layout, f.close)));
+    }
     if (!f.is_open && long_press_delay) {
       trigger_box = fw::Div(
           std::move(trigger_box)

@@ -140,6 +140,10 @@ struct ContextMenu {
   OpenSetter on_open_change;
   std::optional<SignalBinding<bool>> open_binding;
   std::optional<fw::Point> position;  // wins over the pointer anchor
+  // While open, a secondary release over the trigger area moves the menu to the release point
+  // (closing it when the trigger as last laid out does not hold that point). The trigger sees
+  // the release only where nothing covers it: with `modal` off.
+  bool right_release = false;
   float side_offset = 2;
   float align_offset = 0;
   FloatingSide side = FloatingSide::Right;

@@ -574,6 +574,36 @@ TEST(ContextMenuRoot, ASecondaryPressAnchorsAtThePointerAndFlipsNearTheEdge) {
   EXPECT_EQ(f.changes, (std::vector<bool>{true, false}));
 }
 
+// A secondary press opens the menu where it went down; with the right-release option the menu
+// follows the held button and sits where it came up.
+TEST(ContextMenuRoot, TheRightReleaseOptionMovesTheOpenMenuToTheRelease) {
+  for (const bool right_release : {false, true}) {
+    SCOPED_TRACE(right_release);
+    RootFixture f({800, 600}, true);
+    f.trigger = {700, 400};
+    f.at = {0, 0};
+    f.adjust_context = [&](ContextMenu& m) {
+      m.modal = false;
+      m.right_release = right_release;
+    };
+    f.h.refresh();
+    f.h.win->press({200, 150}, fw::MouseButton::Right);
+    f.settle();
+    ASSERT_TRUE(f.panel());
+    fw::HeldButtons held;
+    held.set(fw::MouseButton::Right, true);
+    // Beside the open menu, still on the trigger area.
+    f.h.win->move_to({100, 350}, held);
+    f.h.win->release({100, 350}, fw::MouseButton::Right);
+    f.settle();
+    const auto p = f.panel();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(f.changes, (std::vector<bool>{true}));
+    EXPECT_FLOAT_EQ(p->origin.x, right_release ? 102 : 202);
+    EXPECT_FLOAT_EQ(p->origin.y, right_release ? 350 : 150);
+  }
+}
+
 TEST(ContextMenuRoot, APositionWinsAndAnOwnerOpeningSitsAtTheTrigger) {
   RootFixture f({800, 600}, true);
   f.trigger = {300, 200};

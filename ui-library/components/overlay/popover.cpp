@@ -7,6 +7,7 @@
 #include "ui-library/components/overlay/hover_intent.h"
 #include "ui-library/components/overlay/open_state.h"
 #include "ui-library/components/overlay/presence.h"
+#include "ui-library/components/overlay/tooltip.h"
 #include "ui-library/theme/design.h"
 
 namespace vorl::components {
@@ -62,10 +63,12 @@ fw::AnyElement Popover::render(fw::Window& window, fw::App& app) && {
                                                                 hover)));
     }
   }
+  // A pressed popover shown under its trigger is not covered by the trigger's own hint.
+  const bool hold_tips = is_open && press;
   if (custom_trigger) {
-    trigger_box.child(std::move(*custom_trigger));
+    trigger_box.child(hold_trigger_tooltips(hold_tips, std::move(*custom_trigger)));
   } else if (trigger) {
-    trigger_box.child(std::move(*trigger));
+    trigger_box.child(hold_trigger_tooltips(hold_tips, std::move(*trigger)));
   }
 
   fw::Div wrapper =

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/data/chapter_label.h"
+#include "base/text/plural.h"
 #include "base/text/white_space.h"
 
 namespace velpra::ui::pages::series {
@@ -72,8 +73,9 @@ std::vector<CarryLine> carry_over_lines(const storage::CarryOver& c, std::string
         {false, fmt::format("Where you are: that chapter isn't on {}", target_source)});
   }
   if (c.bookmarks_total > 0) {
-    lines.push_back({c.bookmarks > 0, fmt::format("{} of {} bookmarks", c.bookmarks,
-                                                  c.bookmarks_total)});
+    lines.push_back({c.bookmarks > 0, fmt::format("{} of {}", c.bookmarks,
+                                                  text::count_text(c.bookmarks_total, "bookmark",
+                                                                   "bookmarks"))});
   }
   if (c.history == true) lines.push_back({true, "Its place in the history"});
   if (c.history == false) {

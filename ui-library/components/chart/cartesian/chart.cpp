@@ -441,42 +441,16 @@ std::pair<std::optional<std::size_t>, std::optional<std::size_t>> chart_hit(cons
   return {row, series};
 }
 
-// Where the tooltip points: the topmost end of the row's bars (the hovered series' only, when
-// one is), the hovered scatter mark, or the topmost point of the row (ties to the earlier
-// series).
+// Where the tooltip points: the hovered series' point of the row, or with no series hovered the
+// highest point of the row over every series (ties to the earlier series).
 std::optional<fw::Point> chart_tooltip_anchor(const PlotLayout& l, const PlotInput& in,
                                               std::size_t row, std::optional<std::size_t> series) {
   std::optional<fw::Point> best;
-  if (in.kind == ChartKind::Bar) {
-    for (std::size_t s = 0; s < l.bars.size(); ++s) {
-      if (series && s != *series) continue;
-      for (const BarMark& m : l.bars[s]) {
-        if (m.index != row) continue;
-        if (l.frame.horizontal) {
-          // Above the far end of the bar.
-          const fw::Point end{m.value >= 0 ? m.rect.origin.x + m.rect.size.width : m.rect.origin.x,
-                              m.rect.origin.y};
-          if (!best || end.x > best->x) best = end;
-          continue;
-        }
-        const fw::Point end{m.rect.origin.x + m.rect.size.width / 2,
-                            m.value >= 0 ? m.rect.origin.y : m.rect.origin.y + m.rect.size.height};
-        if (!best || end.y < best->y) best = end;
-      }
-    }
-    return best;
-  }
-  if (in.kind == ChartKind::Scatter) {
-    for (std::size_t s = 0; s < l.series.size(); ++s) {
-      if (series && s != *series) continue;
-      const SeriesGeometry& g = l.series[s];
-      for (std::size_t i = 0; i < g.indices.size() && i < g.points.size(); ++i)
-        if (g.indices[i] == row && (!best || g.points[i].y < best->y)) best = g.points[i];
-    }
-    return best;
-  }
-  for (const std::optional<fw::Point>& p : series_points_at(in, l.frame, row, l.right_frame))
+  const std::size_t end = series ? *series + 1 : in.keys.size();
+  for (std::size_t s = series.value_or(0); s < end; ++s) {
+    const std::optional<fw::Point> p = chart_point_anchor(in, l, row, s);
     if (p && (!best || p->y < best->y)) best = p;
+  }
   return best;
 }
 

@@ -895,12 +895,30 @@ std::vector<MarkRect> place_reference_marks(const std::vector<PlotMark>& marks,
   return out;
 }
 
+namespace {
+
+// Where value `v` of the series `key` stands at `row`: its place on the category axis and, across
+// it, on the value axis (the right one for a series measured there); none off the category axis.
+std::optional<fw::Point> value_point(const PlotInput& in, const PlotFrame& f,
+                                     const std::optional<PlotFrame>& right, std::size_t row,
+                                     const std::string& key, double v) {
+  const float along = frame_x_position(f, in.data->x_value(row));
+  if (!std::isfinite(along)) return std::nullopt;
+  const bool on_right =
+      right && std::find(in.right_keys.begin(), in.right_keys.end(), key) != in.right_keys.end();
+  const float across = frame_value_position(on_right ? *right : f, v);
+  // Horizontal bars run their categories down the plot and their values across it.
+  if (f.horizontal) return fw::Point{across, along};
+  return fw::Point{along, across};
+}
+
+}  // namespace
+
 std::vector<std::optional<fw::Point>> series_points_at(const PlotInput& in, const PlotFrame& f,
                                                        std::size_t row,
                                                        const std::optional<PlotFrame>& right) {
   std::vector<std::optional<fw::Point>> out;
   const ChartData& data = *in.data;
-  const float x = frame_x_position(f, data.x_value(row));
   const bool stack = in.stacked && in.kind == ChartKind::Area;
   double sum = 0;
   for (const std::string& k : in.keys) {
@@ -908,15 +926,61 @@ std::vector<std::optional<fw::Point>> series_points_at(const PlotInput& in, cons
     const auto v = data.value(k, row);
     const bool usable = v && std::isfinite(*v) && !(f.log_scale && *v <= 0);
     if (stack && usable) sum += *v;
-    if (!usable || !std::isfinite(x)) {
+    if (!usable) {
       out.emplace_back();
       continue;
     }
-    const bool on_right =
-        right && std::find(in.right_keys.begin(), in.right_keys.end(), k) != in.right_keys.end();
-    out.emplace_back(fw::Point{x, frame_value_position(on_right ? *right : f, stack ? sum : *v)});
+    out.push_back(value_point(in, f, right, row, k, stack ? sum : *v));
   }
   return out;
+}
+
+std::optional<fw::Point> chart_point_anchor(const PlotInput& in, const PlotLayout& l,
+                                            std::size_t row, std::size_t series) {
+  if (in.data == nullptr || series >= in.keys.size()) return std::nullopt;
+  const ChartData& data = *in.data;
+  const std::string& key = in.keys[series];
+  if (!data.column(key)) return std::nullopt;
+  const auto v = data.value(key, row);
+  if (!v || !std::isfinite(*v) || (in.log_scale && *v <= 0)) return std::nullopt;
+  // The layout keeps one geometry for each key that names a column.
+  std::size_t drawn = 0;
+  for (std::size_t k = 0; k < series; ++k) drawn += data.column(in.keys[k]) ? 1 : 0;
+
+  if (in.kind == ChartKind::Scatter) {
+    if (drawn >= l.series.size()) return std::nullopt;
+    const SeriesGeometry& g = l.series[drawn];
+    const auto j = std::find(g.indices.begin(), g.indices.end(), row);
+    const auto at = static_cast<std::size_t>(j - g.indices.begin());
+    if (j == g.indices.end() || at >= g.points.size()) return std::nullopt;
+    return g.points[at];
+  }
+  const bool line = std::find(in.line_keys.begin(), in.line_keys.end(), key) != in.line_keys.end();
+  if (in.kind == ChartKind::Bar && !line) {
+    if (drawn >= l.bars.size()) return std::nullopt;
+    const auto& bars = l.bars[drawn];
+    const auto m = std::find_if(bars.begin(), bars.end(),
+                                [row](const BarMark& b) { return b.index == row; });
+    if (m == bars.end()) return std::nullopt;
+    // The outer end of the bar, across its middle.
+    const fw::Bounds& r = m->rect;
+    if (l.frame.horizontal) {
+      return fw::Point{*v >= 0 ? r.origin.x + r.size.width : r.origin.x,
+                       r.origin.y + r.size.height / 2};
+    }
+    return fw::Point{r.origin.x + r.size.width / 2,
+                     *v >= 0 ? r.origin.y : r.origin.y + r.size.height};
+  }
+  double value = *v;
+  if (in.kind == ChartKind::Area && in.stacked) {
+    // The top of the band: this series and every one drawn below it.
+    value = 0;
+    for (std::size_t k = 0; k <= series; ++k) {
+      const auto w = data.value(in.keys[k], row);
+      if (w && std::isfinite(*w)) value += *w;
+    }
+  }
+  return value_point(in, l.frame, l.right_frame, row, key, value);
 }
 
 std::optional<std::size_t> linear_row_at(fw::Point pointer, const PlotFrame& f, const ChartData& data) {

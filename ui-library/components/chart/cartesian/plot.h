@@ -220,6 +220,14 @@ std::vector<std::optional<fw::Point>> series_points_at(const PlotInput& in, cons
                                                        std::size_t row,
                                                        const std::optional<PlotFrame>& right = {});
 
+// Where the point of the series at position `series` of `keys` and the data row `row` stands in
+// the laid-out plot: the outer end of its bar (across the bar's middle), the centre of its
+// scatter mark, or its value on a line or area (a stacked area at the top of its band). None
+// for a key without a column, a value that is missing, not finite or not positive on a log
+// axis, and a bar or mark the layout did not draw.
+std::optional<fw::Point> chart_point_anchor(const PlotInput& in, const PlotLayout& l,
+                                            std::size_t row, std::size_t series);
+
 // The zoom after a wheel turn of (dx, dy) px over the plot at `pointer_x`: Control zooms by
 // e^(−0.0025 dy) about the x under the pointer; a sideways turn, or Shift, pans a zoomed chart;
 // a plain turn zooms only with `wheel_zoom`. None when the wheel is not the chart's (it scrolls

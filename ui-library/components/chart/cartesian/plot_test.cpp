@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -440,6 +441,67 @@ TEST(PlotHorizontal, BarsRunAcrossCategoriesDownTheSide) {
   EXPECT_EQ(horizontal_band_at({100, 100}, l.plot, 2), 1u);
   EXPECT_EQ(horizontal_band_at({100, 10}, l.plot, 2), 0u);
   EXPECT_EQ(horizontal_band_at({10, 10}, l.plot, 2), std::nullopt);
+}
+
+TEST(PlotPointAnchor, BarEndsLinesStackedAreasAndMarks) {
+  ChartData d = ChartData::with_categories({"a", "b"});
+  d.set_column("v", {30, -10});
+  d.set_column("w", {kPlotNan, 20});
+  PlotInput in = input_over(d, {"v", "w", "missing"});
+  in.show_x_axis = in.show_y_axis = false;
+  in.line_width = 0;
+
+  // Vertical bars: the top centre of a positive bar, the bottom centre of a negative one.
+  PlotLayout l = build_plot_layout(in, fw::Bounds{{0, 0}, {200, 100}});
+  const fw::Bounds up = l.bars[0][0].rect, down = l.bars[0][1].rect;
+  EXPECT_EQ(chart_point_anchor(in, l, 0, 0),
+            (fw::Point{up.origin.x + up.size.width / 2, up.origin.y}));
+  EXPECT_EQ(chart_point_anchor(in, l, 1, 0),
+            (fw::Point{down.origin.x + down.size.width / 2, down.origin.y + down.size.height}));
+  // No value, no column, no such series: no anchor.
+  EXPECT_EQ(chart_point_anchor(in, l, 0, 1), std::nullopt);
+  EXPECT_EQ(chart_point_anchor(in, l, 0, 2), std::nullopt);
+  EXPECT_EQ(chart_point_anchor(in, l, 0, 3), std::nullopt);
+  EXPECT_EQ(chart_point_anchor(in, l, 5, 0), std::nullopt);
+
+  // Horizontal bars: the outer end, across the middle of the bar.
+  in.horizontal = true;
+  l = build_plot_layout(in, fw::Bounds{{0, 0}, {300, 200}});
+  const fw::Bounds right = l.bars[0][0].rect, left = l.bars[0][1].rect;
+  EXPECT_EQ(chart_point_anchor(in, l, 0, 0),
+            (fw::Point{right.origin.x + right.size.width, right.origin.y + right.size.height / 2}));
+  EXPECT_EQ(chart_point_anchor(in, l, 1, 0),
+            (fw::Point{left.origin.x, left.origin.y + left.size.height / 2}));
+
+  // A combo line anchors at its value over the band's centre, the bars at their bars.
+  in.horizontal = false;
+  in.line_keys = {"w"};
+  l = build_plot_layout(in, fw::Bounds{{0, 0}, {200, 100}});
+  EXPECT_EQ(chart_point_anchor(in, l, 1, 1),
+            (fw::Point{frame_x_position(l.frame, 1), frame_value_position(l.frame, 20)}));
+  EXPECT_EQ(chart_point_anchor(in, l, 0, 0)->y, l.bars[0][0].rect.origin.y);
+
+  // A stacked area anchors on the top of its band; a missing value adds nothing.
+  PlotInput area = input_over(d, {"v", "w"});
+  area.kind = ChartKind::Area;
+  area.stacked = true;
+  l = build_plot_layout(area, fw::Bounds{{0, 0}, {200, 100}});
+  EXPECT_EQ(chart_point_anchor(area, l, 1, 1),
+            (fw::Point{frame_x_position(l.frame, 1), frame_value_position(l.frame, 10)}));
+  EXPECT_EQ(chart_point_anchor(area, l, 1, 0),
+            (fw::Point{frame_x_position(l.frame, 1), frame_value_position(l.frame, -10)}));
+
+  // A scatter point anchors at the centre of its mark.
+  ChartData xy = ChartData::with_numbers({1, 2, 3});
+  xy.set_column("y", {5, 7, 6});
+  PlotInput scatter = input_over(xy, {"y"});
+  scatter.kind = ChartKind::Scatter;
+  l = build_plot_layout(scatter, fw::Bounds{{0, 0}, {200, 100}});
+  ASSERT_EQ(l.series.size(), 1u);
+  const auto mark = std::find(l.series[0].indices.begin(), l.series[0].indices.end(), 1u);
+  ASSERT_NE(mark, l.series[0].indices.end());
+  EXPECT_EQ(chart_point_anchor(scatter, l, 1, 0),
+            l.series[0].points[static_cast<std::size_t>(mark - l.series[0].indices.begin())]);
 }
 
 // The kept scan and geometry give what a layout without them gives, through every change of the
