@@ -6,6 +6,8 @@
 
 #include "app/data/observed_queries.h"
 #include "framework/app/test_app.h"
+#include "src/records/rhythm.h"
+#include "src/storage/library.h"
 #include "src/storage/manifests.h"
 #include "src/testing/storage/test_database.h"
 #include "ui-library/query/client.h"
@@ -158,6 +160,43 @@ TEST_F(QueriesTest, LocalAndRefusedAdultSeriesHaveNoInitialData) {
     return series_details_query("cubari-proxy:nhentai", "x", services(), true, app);
   });
   EXPECT_TRUE(allowed.options->initial_data);
+}
+
+// The rhythms are read against the app's clock: a library whose weekly chapters came out in 2020
+// is on time on a virtual 2020 day, and stalled two months later, whatever the machine's date.
+TEST_F(QueriesTest, RhythmsAreReadAgainstTheAppsClock) {
+  constexpr std::int64_t kDay = records::kSecondsPerDay;
+  constexpr std::int64_t kAt = 1'600'000'000;  // 13 September 2020
+  auto manifest =
+      storage::testing::manifest("mangadex", "x", {{"c1", "1"}, {"c2", "2"}, {"c3", "3"}});
+  for (std::size_t i = 0; i < manifest.chapters.size(); ++i) {
+    manifest.chapters[i].published_at_unix = kAt - (20 - 7 * static_cast<std::int64_t>(i)) * kDay;
+  }
+  records::LibraryEntry entry;
+  entry.manga = storage::testing::manga("mangadex", "x", "X");
+  entry.status = records::LibraryStatus::Reading;
+  entry.added_at_unix = 1;
+  ASSERT_TRUE(storage::add_to_library(*db, entry));
+  ASSERT_TRUE(storage::save_series_manifest(*db, manifest, kAt));
+  const auto at = [](std::int64_t unix) { return fw::WallTime(std::chrono::seconds(unix)); };
+
+  t.set_wall_clock(at(kAt));
+  auto rhythms = observe(t.update([](fw::App& app) { return rhythms_query(app); }));
+  t.run_until_parked();
+  auto read = rhythms->data(t.app());
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->series.size(), 1u);
+  EXPECT_FALSE(read->series[0].rhythm.stalled);
+  EXPECT_TRUE(read->stalled.empty());
+
+  t.set_wall_clock(at(kAt + 61 * kDay));
+  t.update([](fw::App& app) { invalidate_db_queries(app); });
+  t.run_until_parked();
+  read = rhythms->data(t.app());
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->series.size(), 1u);
+  EXPECT_TRUE(read->series[0].rhythm.stalled);
+  EXPECT_EQ(read->stalled.size(), 1u);
 }
 
 TEST(SearchQuery, PagesFollowTheNextCursor) {
