@@ -7,9 +7,11 @@
 namespace velpra::hash {
 namespace {
 
-// Up to 8 bytes, least significant first.
+// Up to 8 bytes, least significant first. An empty input may come with a null pointer, which
+// memcpy may not be given even for no bytes.
 std::uint64_t load_le(const std::uint8_t* p, std::size_t n) {
   std::uint64_t v = 0;
+  if (n == 0) return v;
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(&v, p, n);
   } else {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/testing/sanitizer.h"
+
 extern "C" int mallctl(const char* name, void* old_value, std::size_t* old_size, void* new_value,
                        std::size_t new_size) __attribute__((weak));
 
@@ -44,13 +46,9 @@ TEST(Heap, IsServedByTheAllocatorTheBuildChose) {
 // 64 MB freed in 16 KB blocks stays resident until handed back: every 64th block is held, so
 // that the freed ones are holes no allocator gives back by itself as it frees them.
 TEST(Heap, FreedPagesGoBackToTheSystemWhenReleased) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer keeps freed blocks in quarantine";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address sanitizer keeps freed blocks in quarantine";
-#endif
-#endif
+  if (kUnderAddressSanitizer) {
+    GTEST_SKIP() << "the address sanitizer keeps freed blocks in quarantine";
+  }
   constexpr std::size_t kBlock = 16 * 1024;
   constexpr std::size_t kBlocks = 4096;
   std::vector<char*> blocks;

@@ -12,10 +12,9 @@ struct GoneAwaiter {
   void await_resume() const noexcept {}
 };
 
-}  // namespace
-
-Task<void> IoAbort::abort() const {
-  auto core = core_;
+// The core is taken before the task starts: the IoAbort may be a temporary, gone by the time the
+// task first runs.
+Task<void> abort_core(std::shared_ptr<detail::TaskCore> core) {
   if (!core) co_return;
   core->cancel();
   // A named awaiter: g++ 12 destroys a temporary one twice, releasing the task's core once too
@@ -23,6 +22,10 @@ Task<void> IoAbort::abort() const {
   GoneAwaiter gone{core};
   co_await gone;
 }
+
+}  // namespace
+
+Task<void> IoAbort::abort() const { return abort_core(core_); }
 
 bool IoAbort::gone() const { return !core_ || core_->is_gone(); }
 

@@ -111,12 +111,15 @@ asio::awaitable<void> wait_until(MangaDexClient& c, std::chrono::steady_clock::t
     co_return;
   }
   const auto& sleep = c.config.sleep;
-  co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+  // Named, not a temporary: g++ 12 destroys temporaries of a co_await expression twice, and this
+  // one holds the coroutine's executor, whose strand then went while still in use.
+  auto slept = asio::async_initiate<decltype(asio::use_awaitable), void()>(
       [&sleep, delay = start - now, executor](auto handler) {
         auto shared = std::make_shared<decltype(handler)>(std::move(handler));
         sleep(delay, [shared, executor] { asio::post(executor, [shared] { (*shared)(); }); });
       },
       asio::use_awaitable);
+  co_await std::move(slept);
 }
 
 // One API request through the spacing gate; the status decides the health and the error.

@@ -320,6 +320,20 @@ TEST_F(HttpClientTest, CancellingStopsTheTransfer) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
+// A caller's slot may outlive the io_context: what the request leaves in it holds no strand,
+// whose last copy would reach the io_context's strand service after it went.
+TEST(HttpCancel, ASlotThatOutlivesTheIoContextHoldsNothingOfIt) {
+  asio::cancellation_signal signal;
+  {
+    asio::io_context io;
+    auto client = build_http_client(io, HttpClientConfig{});
+    ASSERT_TRUE(client);
+    async_send(*client, HttpRequest{.url = parse_url("https://example.com/")},
+               asio::bind_cancellation_slot(signal.slot(), [](SendResult) {}));
+  }
+  signal.emit(asio::cancellation_type::terminal);
+}
+
 TEST(FailedHostProbe, ClearsAtTheFirstHostThatResolves) {
   FailedHosts record;
   auto fail = std::unexpected(NetworkError{.kind = NetworkErrorKind::Connection});

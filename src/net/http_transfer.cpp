@@ -545,9 +545,14 @@ std::function<void()> start_send(const std::shared_ptr<HttpClient>& client, Http
   transfer->cap = cap;
   transfer->done = std::move(done);
   asio::post(client->strand_, [client, transfer] { client->start(transfer); });
+  // The canceller holds no strand of its own: it may sit in a caller's cancellation slot that
+  // outlives the io_context, and a strand's last copy touches the io_context's strand service.
+  // With the client gone, so are its transfers.
   return [weak = std::weak_ptr<Transfer>(transfer),
-          strand = client->strand_, weak_client = std::weak_ptr<HttpClient>(client)] {
-    asio::post(strand, [weak, weak_client] {
+          weak_client = std::weak_ptr<HttpClient>(client)] {
+    auto owner = weak_client.lock();
+    if (!owner) return;
+    asio::post(owner->strand_, [weak, weak_client] {
       auto t = weak.lock();
       auto c = weak_client.lock();
       if (!t || !c || t->finished) return;

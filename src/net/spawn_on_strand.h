@@ -29,10 +29,27 @@ template <class Target, class Slot>
 auto with_slot(asio::cancellation_slot slot, asio::cancellation_slot_binder<Target, Slot> handler) {
   return asio::cancellation_slot_binder<Target, asio::cancellation_slot>(slot, std::move(handler));
 }
+
+// What a cancel from the caller's slot needs to reach the coroutine. The coroutine owns it; the
+// caller's slot holds it weakly, since that slot may outlive the io_context and a strand must not
+// (its last copy unlinks it from the io_context's strand service).
+struct StrandLink {
+  asio::strand<asio::io_context::executor_type> strand;
+  std::shared_ptr<asio::cancellation_signal> forward;
+};
+
+// `work`, keeping `link` while it runs.
+template <class T>
+asio::awaitable<T> holding(std::shared_ptr<StrandLink> link, asio::awaitable<T> work) {
+  static_cast<void>(link);
+  co_return co_await std::move(work);
+}
+
 }  // namespace detail
 
 // Spawns `work` on a strand of its own, and hands a cancel from the caller's slot to that strand
-// before it reaches the coroutine. Completes with (std::exception_ptr, T) as asio::co_spawn does.
+// before it reaches the coroutine; a cancel after the coroutine ended does nothing. Completes with
+// (std::exception_ptr, T) as asio::co_spawn does.
 template <class T, class Token>
 auto spawn_on_strand(asio::io_context& io, asio::awaitable<T> work, Token&& token) {
   return asio::async_initiate<Token, void(std::exception_ptr, T)>(
@@ -43,12 +60,18 @@ auto spawn_on_strand(asio::io_context& io, asio::awaitable<T> work, Token&& toke
           asio::co_spawn(strand, std::move(work), std::move(handler));
           return;
         }
-        // Held by the caller's slot, which outlives the operation as any slot must.
+        // The signal the coroutine listens on holds its cancellation state; the caller's slot
+        // keeps it as well, since the spawn's last steps still see that state.
         auto forward = std::make_shared<asio::cancellation_signal>();
-        slot.assign([strand, forward](asio::cancellation_type type) {
-          asio::dispatch(strand, [forward, type] { forward->emit(type); });
+        auto link = std::make_shared<detail::StrandLink>(detail::StrandLink{strand, forward});
+        slot.assign([weak = std::weak_ptr<detail::StrandLink>(link),
+                     forward](asio::cancellation_type type) {
+          auto held = weak.lock();
+          if (!held) return;  // the coroutine has ended: nothing to cancel
+          const auto on = held->strand;
+          asio::dispatch(on, [held = std::move(held), type] { held->forward->emit(type); });
         });
-        asio::co_spawn(strand, std::move(work),
+        asio::co_spawn(strand, detail::holding(std::move(link), std::move(work)),
                        detail::with_slot(forward->slot(), std::move(handler)));
       },
       token, asio::make_strand(io), std::move(work));

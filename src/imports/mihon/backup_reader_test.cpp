@@ -1,5 +1,6 @@
 // The backup reader on bytes made here (a small wire writer) and on fixtures that protoc encodes
 // from text at test time.
+#include "base/testing/sanitizer.h"
 #include "base/testing/testdata_dir.h"
 #include "src/imports/mihon/backup_reader.h"
 
@@ -337,7 +338,10 @@ TEST(MihonBackupReader, AGzipOfTheFullInflatedSizeReadsAndOneByteMoreIsRefused) 
   rusage after{};
   getrusage(RUSAGE_SELF, &after);
   const long allowed_kb = static_cast<long>((file_size + limit) / 1024) + 64 * 1024;
-  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, allowed_kb) << "kilobytes more at the peak";
+  // The bound is the reader's own: it holds where no sanitizer adds its shadow and quarantine.
+  if (!kUnderAddressSanitizer) {
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, allowed_kb) << "kilobytes more at the peak";
+  }
 
   const auto refused = read_mihon_backup(past);
   ASSERT_FALSE(refused);
@@ -420,7 +424,10 @@ TEST(MihonBackupReader, AHugeCountOfEmptySeriesIsRefusedWithoutBuildingThem) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
   rusage after{};
   getrusage(RUSAGE_SELF, &after);
-  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes more at the peak";
+  // As above: the reader's bound, where no sanitizer runs.
+  if (!kUnderAddressSanitizer) {
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes more at the peak";
+  }
 }
 
 TEST(MihonBackupReader, ManyEmptySeriesAreRefusedAtTheProgramsBound) {
