@@ -51,10 +51,13 @@ std::string deep_link(const Imported& at, std::optional<std::uint32_t> page) {
                           ui::reader_route_path("local", at.manga, at.chapter, page));
 }
 
-bool write_settings(const fs::path& file, settings::ReaderMode mode) {
+bool write_settings(const fs::path& file, settings::ReaderMode mode,
+                    settings::PageFit fit = settings::ReaderSettings{}.fit) {
   settings::ReaderSettings defaults;
   defaults.mode = mode;
+  defaults.fit = fit;
   defaults.auto_hide_controls = false;
+  defaults.arrows_turn_in_strip = mode != settings::ReaderMode::Paged;
   std::string text;
   settings::write_reader_settings_pretty(defaults, text);
   std::ofstream out(file);
@@ -95,10 +98,19 @@ int main(int argc, char** argv) {
   const auto webtoon = import_series(*db, strips, data);
   if (!paged || !webtoon || !write_settings(home / "reader-settings-paged.json",
                                             settings::ReaderMode::Paged) ||
-      !write_settings(home / "reader-settings-webtoon.json", settings::ReaderMode::Webtoon)) {
+      !write_settings(home / "reader-settings-webtoon.json", settings::ReaderMode::Webtoon) ||
+      !write_settings(home / "reader-settings-stretched.json", settings::ReaderMode::Webtoon,
+                      settings::PageFit::StretchWidth)) {
     std::fprintf(stderr, "reader_corpus: the chapters were not imported\n");
     return 1;
   }
+  std::ofstream placement(data / "main-window.json");
+  placement << R"({"last":{"bounds":{"origin":{"x":0,"y":0},"size":{"width":1280,"height":1024}}}})";
+  if (!placement) {
+    std::fprintf(stderr, "reader_corpus: the window's placement was not written\n");
+    return 1;
+  }
+  placement.close();
   std::printf("paged\t%s\t%s\n", pages.c_str(), deep_link(*paged, std::nullopt).c_str());
   std::printf("paged150\t%s\t%s\n", pages.c_str(), deep_link(*paged, 150).c_str());
   std::printf("webtoon\t%s\t%s\n", strip.c_str(), deep_link(*webtoon, std::nullopt).c_str());

@@ -5,7 +5,8 @@
 // - a remote page whose file the image cache holds, through the same task: the I/O runtime's
 //   look-up on the program's file pool, then the header read (goal 1.5 ms);
 // - cutting an 800 × 12,000 and an 800 × 30,000 JPEG strip into tiles the first time (goals
-//   250 ms and 600 ms of wall time), with the peak memory one cut adds in a process of its own
+//   250 ms and 600 ms of wall time), the 12,000-row strip's tile 0 in place when the cut answers
+//   at tile 0 (goal 100 ms, with every tile's time beside it), with the peak memory one cut adds in a process of its own
 //   (`extra_peak_mb`, against one band and one tile and the file, `band_and_tile_mb`, and the
 //   whole page's pixels, `whole_page_mb`), and loading a cut page again (goal 0.5 ms);
 // - `analyse_page` of a 1500 × 2200 page (goal 20 ms) and a cache hit (goal 2 µs);
@@ -30,8 +31,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/reader/store/page_analysis_cache.h"
@@ -244,6 +247,37 @@ void BM_CutStrip_800x30000_FirstTime(benchmark::State& state) {
   cut_first_time(state, corpus().strip_30k, 30000, 600);
 }
 
+// The first cut's answer when it answers at tile 0: the time until tile 0 is in place (the
+// page can show), the other tiles written on threads beside it; then every tile waited for.
+void BM_CutStrip_800x12000_TileZeroFirst(benchmark::State& state) {
+  const fs::path tiles = corpus().folder / "images";
+  double whole_ms = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ignored;
+    fs::remove_all(tiles, ignored);
+    std::vector<std::jthread> helpers;
+    const reader::TileWriting writing{.later = [&helpers](std::function<void()> work) {
+      helpers.emplace_back(std::move(work));
+    }};
+    const auto began = std::chrono::steady_clock::now();
+    state.ResumeTiming();
+    auto cut = reader::cut_page_tile_zero_first(corpus().strip_12k, 12000, tiles, writing);
+    state.PauseTiming();
+    if (!cut) {
+      state.SkipWithError("the strip could not be cut");
+      return;
+    }
+    for (const auto& tile : *cut) static_cast<void>(reader::await_tile(tile));
+    whole_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began)
+                    .count();
+    helpers.clear();
+    state.ResumeTiming();
+  }
+  state.counters["all_tiles_ms"] = whole_ms / static_cast<double>(state.iterations());
+  state.counters["goal_ms"] = 100;
+}
+
 void BM_LoadCutPageAgain(benchmark::State& state) {
   const fs::path tiles = corpus().folder / "images";
   if (!reader::cut_page_into_tiles(corpus().strip_12k, 12000, tiles)) {
@@ -435,6 +469,7 @@ BENCHMARK(BM_LoadReaderPage_Local)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadReaderPage_RemoteCached)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CutStrip_800x12000_FirstTime)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CutStrip_800x30000_FirstTime)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CutStrip_800x12000_TileZeroFirst)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCutPageAgain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnalysePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalysePage_CacheHit)->Unit(benchmark::kNanosecond);

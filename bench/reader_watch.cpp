@@ -7,6 +7,14 @@
 //                                                       a third above and below it, at one column
 //   reader_watch --changed [--timeout MS] -- COMMAND…  the screen's middle row or three columns
 //                                                       differ from before the command
+//   reader_watch --settle QUIET [--timeout MS] -- COMMAND…
+//                                                       the screen changes and then stays still for
+//                                                       QUIET ms: prints "<first> <still> <gap>
+//                                                       <pid>", the first change, the last change
+//                                                       and the longest time between two changes
+//                                                       in between (the longest frame while moving);
+//                                                       with --trace each change's time goes to
+//                                                       standard error
 // Exit status 0 when seen, 1 on a time-out, 2 on bad use or no X server.
 
 #include <fcntl.h>
@@ -110,17 +118,26 @@ std::vector<std::uint32_t> sample(const Screen& s) {
   return all;
 }
 
-bool changed(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& now) {
+// Whether at least 8 sampled pixels differ by more than `tolerance` in a channel.
+bool changed(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& now,
+             int tolerance = 24) {
   if (before.size() != now.size()) return !now.empty();
   std::size_t differing = 0;
-  for (std::size_t i = 0; i < now.size(); ++i) differing += near(before[i], now[i], 24) ? 0 : 1;
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    differing += near(before[i], now[i], tolerance) ? 0 : 1;
+  }
   return differing >= 8;
 }
 
 int usage() {
   std::fprintf(stderr,
-               "usage: reader_watch (--page N | --changed) [--timeout MS] -- COMMAND...\n");
+               "usage: reader_watch (--page N | --changed | --settle QUIET_MS) [--timeout MS] -- "
+               "COMMAND...\n");
   return 2;
+}
+
+double ms_between(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
 }  // namespace
@@ -128,6 +145,8 @@ int usage() {
 int main(int argc, char** argv) {
   std::optional<int> page;
   bool watch_change = false;
+  std::optional<long> settle_ms;
+  bool trace = false;
   long timeout_ms = 10'000;
   int at = 1;
   for (; at < argc && std::strcmp(argv[at], "--") != 0; ++at) {
@@ -135,13 +154,18 @@ int main(int argc, char** argv) {
       page = std::atoi(argv[++at]);
     } else if (std::strcmp(argv[at], "--changed") == 0) {
       watch_change = true;
+    } else if (std::strcmp(argv[at], "--trace") == 0) {
+      trace = true;
+    } else if (std::strcmp(argv[at], "--settle") == 0 && at + 1 < argc) {
+      settle_ms = std::atol(argv[++at]);
     } else if (std::strcmp(argv[at], "--timeout") == 0 && at + 1 < argc) {
       timeout_ms = std::atol(argv[++at]);
     } else {
       return usage();
     }
   }
-  if (at + 1 >= argc || (page.has_value() == watch_change) || (page && *page < 1)) return usage();
+  const int modes = int{page.has_value()} + int{watch_change} + int{settle_ms.has_value()};
+  if (at + 1 >= argc || modes != 1 || (page && *page < 1)) return usage();
   char** command = argv + at + 1;
 
   Screen s;
@@ -155,7 +179,7 @@ int main(int argc, char** argv) {
   s.width = screen->width_in_pixels;
   s.height = screen->height_in_pixels;
   const std::uint32_t colour = page ? velpra::bench::page_marker_colour(*page - 1) : 0;
-  const std::vector<std::uint32_t> before = watch_change ? sample(s) : std::vector<std::uint32_t>{};
+  std::vector<std::uint32_t> before = page ? std::vector<std::uint32_t>{} : sample(s);
 
   const auto began = Clock::now();
   const pid_t child = ::fork();
@@ -175,6 +199,35 @@ int main(int argc, char** argv) {
   }
   const auto deadline = began + std::chrono::milliseconds(timeout_ms);
   auto next = began;
+  if (settle_ms) {
+    // Each sample against the one before: the times of the first and last change, and the
+    // longest stretch between two changes.
+    std::optional<Clock::time_point> first, last;
+    double gap = 0;
+    while (Clock::now() < deadline) {
+      std::vector<std::uint32_t> now = sample(s);
+      const auto at_sample = Clock::now();
+      // Any change at all: the last steps of a fade move each pixel by one or two levels.
+      if (changed(before, now, 0)) {
+        if (last) gap = std::max(gap, ms_between(*last, at_sample));
+        if (!first) first = at_sample;
+        last = at_sample;
+        if (trace) std::fprintf(stderr, "%.1f\n", ms_between(began, at_sample));
+        before = std::move(now);
+      } else if (last && ms_between(*last, at_sample) >= static_cast<double>(*settle_ms)) {
+        std::printf("%.1f %.1f %.1f %d\n", ms_between(began, *first), ms_between(began, *last),
+                    gap, static_cast<int>(child));
+        xcb_disconnect(s.connection);
+        return 0;
+      }
+      ::waitpid(child, nullptr, WNOHANG);
+      next += std::chrono::milliseconds(2);
+      std::this_thread::sleep_until(std::max(next, Clock::now()));
+    }
+    std::printf("timeout %d\n", static_cast<int>(child));
+    xcb_disconnect(s.connection);
+    return 1;
+  }
   while (Clock::now() < deadline) {
     const bool seen = page ? page_shows(s, colour) : changed(before, sample(s));
     if (seen) {

@@ -330,6 +330,8 @@ fw::AnyElement Reader::render(fw::Window& window, fw::Context<Reader>& cx) {
 }
 
 fw::Entity<Reader> create_reader(const RouteContext& route, fw::Window& window, fw::App& app) {
+  // A tall page shows from its first tile while the others are written.
+  fw::set_image_loaders(app, page_picture_loaders());
   auto reader = app.new_entity<Reader>([&](fw::Context<Reader>& cx) {
     auto route_query = reader_query_signal(*route.router, app);
     auto loaded_series = loaded_series_handle(route, route_name(ReaderRoute{}))->observer;

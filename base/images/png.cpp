@@ -149,7 +149,17 @@ struct PngRowWriter::State {
   bool opaque = false;
   std::vector<std::uint8_t> row;
   int last = 0;
+  PngSink sink;
 };
+
+namespace {
+
+int png_to_sink(spng_ctx*, void* user, void* bytes, std::size_t length) {
+  const auto& sink = static_cast<PngRowWriter::State*>(user)->sink;
+  return sink({static_cast<const std::uint8_t*>(bytes), length}) ? 0 : SPNG_IO_ERROR;
+}
+
+}  // namespace
 
 PngRowWriter::PngRowWriter(std::unique_ptr<State> state) : state_(std::move(state)) {}
 PngRowWriter::PngRowWriter(PngRowWriter&&) noexcept = default;
@@ -158,7 +168,7 @@ PngRowWriter::~PngRowWriter() = default;
 
 std::expected<PngRowWriter, CodecError> PngRowWriter::start(PixelSize size,
                                                             PngCompression compression, bool grey,
-                                                            bool opaque) {
+                                                            bool opaque, PngSink sink) {
   if (std::size_t{size.width} * size.height == 0) return encode_failure("the picture has no pixels");
   auto state = std::make_unique<State>();
   state->context.reset(spng_ctx_new(SPNG_CTX_ENCODER));
@@ -169,6 +179,7 @@ std::expected<PngRowWriter, CodecError> PngRowWriter::start(PixelSize size,
   state->opaque = opaque;
   state->channels = grey ? (opaque ? 1 : 2) : (opaque ? 3 : 4);
   state->row.resize(std::size_t{size.width} * state->channels);
+  state->sink = std::move(sink);
   spng_ihdr ihdr{};
   ihdr.width = size.width;
   ihdr.height = size.height;
@@ -179,16 +190,21 @@ std::expected<PngRowWriter, CodecError> PngRowWriter::start(PixelSize size,
     ihdr.color_type = opaque ? SPNG_COLOR_TYPE_TRUECOLOR : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
   }
   spng_ctx* context = state->context.get();
-  int code = spng_set_option(context, SPNG_ENCODE_TO_BUFFER, 1);
+  int code = state->sink ? spng_set_png_stream(context, &png_to_sink, state.get())
+                         : spng_set_option(context, SPNG_ENCODE_TO_BUFFER, 1);
   if (code == 0) {
-    code = spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL,
-                           compression == PngCompression::Fast ? 1 : 6);
+    const int level = compression == PngCompression::Stored ? 0
+                      : compression == PngCompression::Fast ? 1
+                                                            : 6;
+    code = spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, level);
   }
   // A fast write filters every row with Up: choosing a filter per row costs more than the
   // deflate at level 1, and on scanned and drawn pages Up alone compresses within a few per cent
-  // of the best choice (a third of a tall strip's cut is spent choosing between two).
-  const int filters =
-      compression == PngCompression::Fast ? SPNG_FILTER_CHOICE_UP : SPNG_FILTER_CHOICE_ALL;
+  // of the best choice (a third of a tall strip's cut is spent choosing between two). Stored rows
+  // gain nothing from a filter.
+  const int filters = compression == PngCompression::Stored ? SPNG_DISABLE_FILTERING
+                      : compression == PngCompression::Fast ? SPNG_FILTER_CHOICE_UP
+                                                            : SPNG_FILTER_CHOICE_ALL;
   if (code == 0) code = spng_set_option(context, SPNG_FILTER_CHOICE, filters);
   if (code == 0) code = spng_set_ihdr(context, &ihdr);
   if (code == 0) {
@@ -229,6 +245,7 @@ std::expected<std::vector<std::uint8_t>, CodecError> PngRowWriter::finish() {
   if (s.written != s.height || s.last != SPNG_EOI) {
     return encode_failure("the encoder did not finish the file");
   }
+  if (s.sink) return std::vector<std::uint8_t>{};
   std::size_t length = 0;
   int error = 0;
   std::unique_ptr<void, BufferDeleter> buffer(spng_get_png_buffer(s.context.get(), &length, &error));

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -13,7 +14,9 @@
 namespace velpra::images {
 
 enum class PngCompression {
-  Fast,     // quick to write, larger (tiles written while a page opens); Up on every row
+  Stored,   // not compressed nor filtered: the quickest to write and to read back, the size of
+            // the rows (files only our own decoder reads: the tiles of tall pages)
+  Fast,     // quick to write, larger; Up on every row
   Default,  // zlib's usual balance
 };
 
@@ -27,21 +30,26 @@ enum class PngAlpha {
   Always,      // always red, green, blue and alpha (colour type 6)
 };
 
+// Takes the encoded file as it is made, piece by piece; false stops the encoding.
+using PngSink = std::function<bool(std::span<const std::uint8_t>)>;
+
 // A PNG written a band of rows at a time, top to bottom, for pictures whose rows are not all in
 // memory at once (tiles of a tall page decoded in bands). The colour type is chosen up front.
 class PngRowWriter {
  public:
   // `grey`: written with one colour channel (the rows must have red = green = blue); `opaque`:
-  // written without alpha (the rows' alpha is ignored).
+  // written without alpha (the rows' alpha is ignored). With a `sink` the file goes there as it is
+  // encoded, and finish() gives no bytes; without, the file is held until finish().
   static std::expected<PngRowWriter, CodecError> start(PixelSize size, PngCompression compression,
-                                                       bool grey, bool opaque);
+                                                       bool grey, bool opaque,
+                                                       PngSink sink = {});
   PngRowWriter(PngRowWriter&&) noexcept;
   PngRowWriter& operator=(PngRowWriter&&) noexcept;
   ~PngRowWriter();
 
   // The next `rows` rows of RGBA, width × 4 bytes each with no padding.
   std::expected<void, CodecError> write_rows(const std::uint8_t* rgba, std::uint32_t rows);
-  // The file, once every row was written.
+  // The file, once every row was written (empty when it went to a sink).
   std::expected<std::vector<std::uint8_t>, CodecError> finish();
 
   struct State;

@@ -16,7 +16,8 @@ TEST(EncodePng, PicturesReadBackUnchanged) {
     const auto source = decode(fixture(file));
     ASSERT_TRUE(source);
     const RgbaImage& image = source->frames[0].image;
-    for (const PngCompression compression : {PngCompression::Fast, PngCompression::Default}) {
+    for (const PngCompression compression :
+         {PngCompression::Stored, PngCompression::Fast, PngCompression::Default}) {
       const auto png = encode_png(image, compression);
       ASSERT_TRUE(png) << display(png.error());
       const auto back = decode(*png);

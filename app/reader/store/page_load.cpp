@@ -1,6 +1,7 @@
 #include "app/reader/store/page_load.h"
 
 #include "app/data/source_tasks.h"
+#include "app/reader/store/tiles.h"
 #include "framework/io/asio_bridge.h"
 #include "src/archives/local_pages.h"
 #include "src/images/image_pipeline.h"
@@ -25,19 +26,42 @@ std::optional<std::filesystem::path> page_tile_folder(const std::optional<start:
   return images::pipeline_config(*(*services->network)->images).folder;
 }
 
+fw::ImageLoaders page_picture_loaders() {
+  return {.read = [](const fw::ImageSource& source)
+              -> std::expected<std::vector<std::uint8_t>, std::string> {
+    if (source.kind != fw::ImageSource::Kind::File) {
+      return std::unexpected("no reader for the picture " + source.location);
+    }
+    // A tile that fails to be written is missing, which the read below says.
+    static_cast<void>(await_tile(source.location));
+    return fw::read_image_file(source.location);
+  }};
+}
+
 namespace {
 
+std::uint64_t page_cache_limit(const std::optional<start::Services>& services) {
+  if (!page_tile_folder(services)) return images::kImageCacheLimit;
+  return images::pipeline_config(*(*services->network)->images).cache_limit;
+}
+
 // The blocking half for a page file on disk: a page of an archive still being extracted comes
-// first in its extraction.
+// first in its extraction. A tall page's tiles after the first are written on `background`
+// after the load has answered, and then count towards the image cache's `limit`.
 PageLoadResult decode_page_file(const std::filesystem::path& file, bool local,
                                 const std::optional<std::filesystem::path>& tiles,
-                                PageLoadOptions options) {
+                                PageLoadOptions options, std::uint64_t limit,
+                                const fw::BackgroundExecutor& background) {
   if (local) {
     if (auto extracted = archives::await_local_page(file); !extracted) {
       return std::unexpected(std::string(kPageUnreadable) + archives::display(extracted.error()));
     }
   }
-  return decode_page(file, tiles, options);
+  const TileWriting writing{.later = [background](std::function<void()> work) {
+                              background.spawn(std::move(work)).detach();
+                            },
+                            .cache_limit = limit};
+  return decode_page(file, tiles, options, writing);
 }
 
 fw::Task<PageLoadResult> load_remote_reader_page(url::Url url,
@@ -55,8 +79,9 @@ fw::Task<PageLoadResult> load_remote_reader_page(url::Url url,
   if (!fetched) co_return std::unexpected(std::move(fetched.error()));
   // Named locals rather than temporaries inside the co_await: g++ 12 destroys temporaries of a
   // co_await expression twice in some cases.
-  auto decode = [file = std::move(*fetched), tiles = page_tile_folder(services), options] {
-    return decode_page_file(file, false, tiles, options);
+  auto decode = [file = std::move(*fetched), tiles = page_tile_folder(services), options,
+                 limit = page_cache_limit(services), background] {
+    return decode_page_file(file, false, tiles, options, limit, background);
   };
   fw::Task<PageLoadResult> decoding = background.spawn(std::move(decode));
   PageLoadResult result = co_await std::move(decoding);
@@ -72,9 +97,11 @@ fw::Task<PageLoadResult> load_reader_page(PageRequest request,
   if (const auto* local = std::get_if<records::PageImage::Local>(&request.source.value)) {
     // Spawned here, so that the file work starts now rather than when the awaiting task first
     // runs, a turn of the event loop later.
-    return background.spawn([file = local->path, tiles = page_tile_folder(services), options] {
-      return decode_page_file(file, true, tiles, options);
-    });
+    return background.spawn(
+        [file = local->path, tiles = page_tile_folder(services), options,
+         limit = page_cache_limit(services), background] {
+          return decode_page_file(file, true, tiles, options, limit, background);
+        });
   }
   return load_remote_reader_page(std::get<records::PageImage::Remote>(request.source.value).url,
                                  std::move(services), options, std::move(background));

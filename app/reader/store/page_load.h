@@ -9,6 +9,7 @@
 #include "app/reader/store/page_store.h"
 #include "app/start/services.h"
 #include "base/url/url.h"
+#include "framework/asset/image_asset.h"
 #include "framework/async/executor.h"
 #include "framework/async/task.h"
 
@@ -21,6 +22,10 @@ fw::Task<std::expected<std::filesystem::path, std::string>> fetch_page_file(
 
 // The tile folder: the image cache's folder, none without a network side (then nothing is cut).
 std::optional<std::filesystem::path> page_tile_folder(const std::optional<start::Services>& services);
+
+// How the app reads page pictures: a tile still being written by a cut is waited for, every other
+// file read at once. Blocking; the asset cache calls it off the UI thread.
+fw::ImageLoaders page_picture_loaders();
 
 // The whole load of one page; `services` is none when the hub is not installed. A local page's
 // file work is on the background executor from this call on, before the task is awaited.

@@ -36,7 +36,8 @@ std::expected<images::ImageInfo, images::CodecError> page_header(
 
 PageLoadResult decode_page(const std::filesystem::path& file,
                            const std::optional<std::filesystem::path>& tile_folder,
-                           PageLoadOptions options) {
+                           PageLoadOptions options,
+                           const std::optional<TileWriting>& writing) {
   auto head = read_page_file(file, kPageHeadBytes);
   if (!head) return std::unexpected(std::string(kPageUnreadable) + head.error().message());
   auto info = page_header(*head);
@@ -50,7 +51,9 @@ PageLoadResult decode_page(const std::filesystem::path& file,
   DecodedPage page;
   page.file = file;
   if (tile_folder) {
-    auto tiles = cut_page_into_tiles(file, info->size.height, *tile_folder);
+    auto tiles = writing
+                     ? cut_page_tile_zero_first(file, info->size.height, *tile_folder, *writing)
+                     : cut_page_into_tiles(file, info->size.height, *tile_folder);
     if (!tiles) return std::unexpected(std::string(kPageNotCut) + images::display(tiles.error()));
     page.tiles = std::move(*tiles);
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/reader/store/page_analysis_cache.h"
+#include "app/reader/store/tiles.h"
 #include "src/records/payloads.h"
 
 namespace velpra::ui::reader {
@@ -71,10 +72,13 @@ using PageLoadResult = std::expected<DecodedPage, std::string>;
 
 // The blocking half of a page load: the header's size (no pixel decode for a page that is neither
 // cut nor analysed), the tiles when a tile folder is given and the page is tall, and the analysis
-// for the options. A header whose picture would not fit the decode budget is refused here.
+// for the options. A header whose picture would not fit the decode budget is refused here. Given
+// `writing`, a tall page answers once its tile 0 is in place and the other tiles are written after
+// (cut_page_tile_zero_first); without, once every tile is.
 PageLoadResult decode_page(const std::filesystem::path& file,
                            const std::optional<std::filesystem::path>& tile_folder,
-                           PageLoadOptions options);
+                           PageLoadOptions options,
+                           const std::optional<TileWriting>& writing = std::nullopt);
 
 // Up to `limit` requests in the order of `wanted`: pages not loaded, and ready pages marked for
 // reload whose load is not running. `running` holds the indices of the running loads; `pages`

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "app/reader/store/page_file.h"
@@ -226,6 +227,85 @@ TEST(CutPageIntoTiles, AFailedTileFailsTheCutAndLeavesNoTemporaryFiles) {
   EXPECT_TRUE(fs::exists((*first)[1] / "kept"));
 }
 
+// Tile 0 is written before the load answers; the others come from the work it hands on, which a
+// second load of the page joins instead of cutting again. Once all are written the image cache is
+// brought back under its limit, oldest files first.
+TEST(CutPageTileZeroFirst, AnswersWithTileZeroInPlaceAndWritesTheRestLater) {
+  TempFolder folder;
+  const images::RgbaImage image = store_test_picture(8, 2 * 4096 + 100);
+  const fs::path file = store_write_png(folder.path() / "strip.png", image);
+  const fs::path tiles_folder = folder.path() / "images";
+  fs::create_directories(tiles_folder);
+  const fs::path old = tiles_folder / "old.image";
+  store_write_bytes(old, std::vector<std::uint8_t>(6'000'000, 7));
+  fs::last_write_time(old, fs::last_write_time(old) - std::chrono::hours(24));
+  std::vector<std::function<void()>> held;
+  const TileWriting later{.later = [&held](std::function<void()> work) {
+                            held.push_back(std::move(work));
+                          },
+                          .cache_limit = 5'000'000};
+
+  const auto page = decode_page(file, tiles_folder, {}, later);
+  ASSERT_TRUE(page) << page.error();
+  ASSERT_EQ(page->tiles.size(), 3u);
+  EXPECT_EQ(store_decode_file(page->tiles[0]), store_crop(image, 0, 4096));
+  EXPECT_FALSE(fs::exists(page->tiles[1]));
+  EXPECT_FALSE(fs::exists(page->tiles[2]));
+  ASSERT_FALSE(held.empty());
+
+  std::vector<std::function<void()>> second;
+  const TileWriting again{.later = [&second](std::function<void()> work) {
+    second.push_back(std::move(work));
+  }};
+  EXPECT_EQ(cut_page_tile_zero_first(file, image.height, tiles_folder, again), page->tiles);
+  EXPECT_TRUE(second.empty()) << "the running cut is joined";
+  EXPECT_TRUE(fs::exists(old));
+
+  for (auto& work : held) work();
+  EXPECT_FALSE(fs::exists(old)) << "pruned once the tiles are written";
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(await_tile(page->tiles[i]));
+    EXPECT_EQ(store_decode_file(page->tiles[i]),
+              store_crop(image, 4096 * static_cast<std::uint32_t>(i), i < 2 ? 4096 : 100));
+  }
+  for (const auto& entry : fs::directory_iterator(tiles_folder)) {
+    EXPECT_EQ(entry.path().extension(), ".image") << "left behind: " << entry.path();
+  }
+}
+
+// A later tile that cannot be written is missing (its picture fails); the next load of the page
+// waits for every tile, so the failure reaches the page, until a cut succeeds again.
+TEST(CutPageTileZeroFirst, ALaterTileThatFailsReachesTheNextLoad) {
+  TempFolder folder;
+  const images::RgbaImage image = store_test_picture(4, 3 * 4096);
+  const fs::path file = store_write_png(folder.path() / "strip.png", image);
+  const fs::path tiles_folder = folder.path() / "images";
+  const auto first = cut_page_into_tiles(file, image.height, tiles_folder);
+  ASSERT_TRUE(first);
+  fs::remove((*first)[0]);
+  fs::remove((*first)[2]);
+  fs::create_directories((*first)[2] / "kept");
+
+  std::vector<std::function<void()>> held;
+  const TileWriting later{.later = [&held](std::function<void()> work) {
+    held.push_back(std::move(work));
+  }};
+  const auto page = decode_page(file, tiles_folder, {}, later);
+  ASSERT_TRUE(page) << page.error();
+  for (auto& work : held) work();
+  EXPECT_TRUE(fs::is_regular_file((*first)[0]));
+  EXPECT_FALSE(fs::is_regular_file((*first)[2]));
+
+  const auto reloaded = decode_page(file, tiles_folder, {}, later);
+  ASSERT_FALSE(reloaded);
+  EXPECT_TRUE(reloaded.error().starts_with("The page could not be cut into tiles: "))
+      << reloaded.error();
+
+  fs::remove_all((*first)[2]);
+  EXPECT_TRUE(decode_page(file, tiles_folder, {}, later));
+  EXPECT_EQ(store_decode_file((*first)[2]), store_crop(image, 8192, 4096));
+}
+
 // Writers of one page at once (two readers, a preload beside a load, a reload after a toggle)
 // never leave mixed bytes under a tile's name.
 TEST(CutPageIntoTiles, ConcurrentWritersOfOnePageLeaveWholeTiles) {
@@ -236,12 +316,13 @@ TEST(CutPageIntoTiles, ConcurrentWritersOfOnePageLeaveWholeTiles) {
   for (int round = 0; round < 2; ++round) {
     fs::remove_all(tiles_folder);
     std::vector<std::thread> writers;
-    std::vector<bool> ok(8, false);
+    // One byte each: the bits of a vector<bool> written from eight threads would race.
+    std::vector<char> ok(8, 0);
     for (int t = 0; t < 8; ++t) {
       writers.emplace_back([&, t] { ok[t] = cut_page_into_tiles(file, image.height, tiles_folder).has_value(); });
     }
     for (auto& writer : writers) writer.join();
-    for (int t = 0; t < 8; ++t) EXPECT_TRUE(ok[t]) << "writer " << t;
+    for (int t = 0; t < 8; ++t) EXPECT_TRUE(ok[t] != 0) << "writer " << t;
     const auto tiles = cut_page_into_tiles(file, image.height, tiles_folder);
     ASSERT_TRUE(tiles);
     for (std::size_t i = 0; i < tiles->size(); ++i) {

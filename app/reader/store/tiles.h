@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "src/images/image_cache.h"
 #include "src/images/image_pipeline.h"
 
 namespace velpra::ui::reader {
@@ -22,14 +24,38 @@ std::uint32_t tile_count(std::uint32_t height);
 // The 64 hexadecimal digits naming the tiles of the file, or the metadata read's error.
 std::expected<std::string, std::error_code> tile_key(const std::filesystem::path& file);
 
+// Runs a piece of a cut on another thread, soon; it must run (a cut waits for all its pieces).
+using TileRunner = std::function<void(std::function<void()>)>;
+
+// How a cut that answers at tile 0 goes on.
+struct TileWriting {
+  TileRunner later;  // writes the tiles after the first
+  // Once the page's new tiles are all written the folder is pruned to this size, oldest files
+  // first, as the image cache is after a download.
+  std::uint64_t cache_limit = images::kImageCacheLimit;
+};
+
 // The tile files of the page, top to bottom; empty for pages of 4,096 rows or fewer. Tiles found
 // complete on disk (regular files, not links) are returned without decoding; otherwise every tile
 // is rewritten, each through a temporary file of its own renamed over the tile, so concurrent
 // writers of one page never mix their bytes. JPEG and PNG pages are decoded in bands of rows and
 // each tile is encoded as its rows arrive, up to three tiles at once, each from a decoder of its
 // own: a cut holds a few bands of pixels, never a whole tile or the page. Other formats are
-// decoded whole.
+// decoded whole. A cut of the same page already running in this process is waited for, not
+// repeated.
 std::expected<std::vector<std::filesystem::path>, images::ImageError> cut_page_into_tiles(
     const std::filesystem::path& file, std::uint32_t height, const std::filesystem::path& folder);
+
+// The same cut, answering as soon as tile 0 is in place, so a page shows before its lower rows
+// are encoded: tile 0 is written on the calling thread while the others are written by work
+// handed to `writing.later` (await_tile waits for any of them). A page whose last cut in this
+// process failed answers only once every tile is in place, so that the failure reaches the load.
+std::expected<std::vector<std::filesystem::path>, images::ImageError> cut_page_tile_zero_first(
+    const std::filesystem::path& file, std::uint32_t height, const std::filesystem::path& folder,
+    const TileWriting& writing);
+
+// Blocks until `tile`, being written by a cut of this process, is in place; at once for any other
+// file. The cut's failure when that tile could not be written.
+std::expected<void, images::ImageError> await_tile(const std::filesystem::path& tile);
 
 }  // namespace velpra::ui::reader

@@ -284,5 +284,70 @@ TEST_F(ReaderRender, TheTilesOfATallPageMeetWithoutASeam) {
   }
 }
 
+// A tall page shows as soon as its first tile is written: the load answers with tile 0 in place,
+// and the view draws that tile's rows while the tiles below it do not exist yet.
+TEST_F(ReaderRender, ATallPageIsDrawnFromItsFirstTileBeforeTheLaterTilesExist) {
+  constexpr std::uint32_t kWidth = 200, kHeight = 12'000;
+  images::RgbaImage source{kWidth, kHeight, std::vector<std::uint8_t>(std::size_t{kWidth} * kHeight * 4)};
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    const bool first = y < reader::kTileRows;
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+      std::uint8_t* px = &source.pixels[(std::size_t{y} * kWidth + x) * 4];
+      px[0] = first ? 30 : 220;
+      px[1] = first ? 170 : 40;
+      px[2] = 90;
+      px[3] = 255;
+    }
+  }
+  const auto png = images::encode_png(source, images::PngCompression::Fast);
+  ASSERT_TRUE(png);
+  const auto file = f.folder.path() / "strip.png";
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+
+  // The tiles after the first are held until the end of the test.
+  std::vector<std::function<void()>> held;
+  const reader::TileWriting later{.later = [&held](std::function<void()> work) {
+    held.push_back(std::move(work));
+  }};
+  const auto page = reader::decode_page(file, f.folder.path() / "tiles", {}, later);
+  ASSERT_TRUE(page) << page.error();
+  ASSERT_EQ(page->tiles.size(), 3u);
+  ASSERT_TRUE(std::filesystem::exists(page->tiles[0]));
+
+  const PageSlotView view{.index = 0, .width = kWidth, .height = kHeight,
+                          .band = reader::TileBand{0, 600}};
+  show("/read?source=mangadex&manga=m1&chapter=c1&page=1",
+       [&](Reader& r, const ReaderSettings& settings, fw::Window&, fw::Context<Reader>& cx) {
+         return fw::AnyElement(fw::div().relative().size_full().child(
+             fw::div().absolute().top(fw::px(0)).left(fw::px(100)).child(
+                 reader::render_page_loading(r, cx.weak_entity(), view, settings, cx))));
+       });
+  change([&](Reader& r, fw::Context<Reader>& cx) {
+    pages(r).slots[0] = {PageSlot::Ready{*page}};
+    cx.notify();
+  });
+  for (int i = 0; i < 10; ++i) {
+    settle();
+    f.win.advance_clock(std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(f.win.find(fw::ElementId("page-decoding", 1))) << "tile 0 is drawn";
+  const auto image = frame();
+  for (const std::uint32_t y : {10u, 300u, 590u}) {
+    const std::size_t i = (std::size_t{y} * image.width + 100 + kWidth / 2) * 4;
+    EXPECT_NEAR(image.pixels[i], 30, 2) << "row " << y;
+    EXPECT_NEAR(image.pixels[i + 1], 170, 2) << "row " << y;
+    EXPECT_NEAR(image.pixels[i + 2], 90, 2) << "row " << y;
+  }
+  EXPECT_FALSE(std::filesystem::exists(page->tiles[1]));
+  EXPECT_FALSE(std::filesystem::exists(page->tiles[2]));
+
+  for (auto& work : held) work();
+  for (const auto& tile : page->tiles) {
+    EXPECT_TRUE(reader::await_tile(tile));
+    EXPECT_TRUE(std::filesystem::exists(tile)) << tile;
+  }
+}
+
 }  // namespace
 }  // namespace velpra::ui::testing

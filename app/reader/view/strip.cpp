@@ -161,8 +161,12 @@ fw::AnyElement render_strip(Reader& reader, const fw::WeakEntity<Reader>& self,
   for (const float w : widths) widest = std::max(widest, w);
   const float W = std::max(stage.width, widest);
   const float scrolled = -reader.scroll.offset().y;
-  const float band_top = scrolled - stage.height;
-  const float band_bottom = scrolled + 2 * stage.height;
+  // A jump's pictures are asked for as it starts, up to where it lands: asked only as they come
+  // near, the rows it crosses pass by still decoding for longer.
+  const float target = vorl::components::spring_scroll_target(app, reader.scroll,
+                                                              vorl::components::kVerticalAxis);
+  const float band_top = std::min(scrolled, target) - stage.height;
+  const float band_bottom = std::max(scrolled, target) + 2 * stage.height;
 
   auto strip = fw::div()
                    .id("reader-strip")
