@@ -3,7 +3,6 @@
 // pasted link; a command line (arguments between NULs) as a start reads it; and the hand-over
 // message a later start sends, over the single-instance socket of a guard this program holds.
 
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include "app/routes/route_query.h"
 #include "app/start/entry.h"
 #include "base/text/utf8.h"
+#include "fuzz/scratch_folder.h"
 #include "fuzz/targets.h"
 #include "ui-library/use/instance.h"
 #include "ui-library/use/share_target.h"
@@ -94,18 +94,19 @@ void command_line(std::string_view text) {
 // The guard this program holds, in a private folder of its own.
 struct Guard {
   Guard() {
-    std::string pattern = (fs::temp_directory_path() / "velpra-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    place.folder = pattern;
+    place.folder = folder.path();
     place.user = "fuzz";
     place.trusted_uid = static_cast<std::uint32_t>(getuid());
-    place.io_timeout = std::chrono::seconds(2);
+    // Far past any delay of a loaded machine: a message the guard drops for want of time would
+    // look like one it refused.
+    place.io_timeout = std::chrono::seconds(30);
     auto role = vu::single_instance_guard_at(place, "velpra-fuzz", {}, std::nullopt);
     auto* primary = std::get_if<vu::Primary>(&role);
     if (primary == nullptr) std::abort();
     receiver.emplace(std::move(primary->receiver));
     socket = vu::guard_socket_path(place, "velpra-fuzz");
   }
+  ScratchFolder folder;
   vu::GuardPlace place;
   std::optional<fw::Receiver<vu::SecondInstance>> receiver;
   fs::path socket;
@@ -143,7 +144,7 @@ std::optional<vu::SecondInstance> handed_record(Guard& guard, std::string_view m
   if (answer.empty()) return std::nullopt;
   if (answer != "ok\n") std::abort();
   // The record follows the answer from the guard's thread.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
     if (auto record = guard.receiver->try_recv()) return record;
     std::this_thread::sleep_for(std::chrono::microseconds(100));

@@ -4,8 +4,6 @@
 // a Trash info file as the Trash reader finds it, and a file's first bytes as its text preview.
 // The files go in a scratch folder removed when the program ends.
 
-#include <stdlib.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,7 @@
 
 #include "base/json/codec.h"
 #include "base/text/utf8.h"
+#include "fuzz/scratch_folder.h"
 #include "fuzz/targets.h"
 #include "src/settings/keys.h"
 #include "ui-library/components/dashboard/storage.h"
@@ -27,24 +26,15 @@ namespace {
 namespace fs = std::filesystem;
 namespace st = velpra::settings;
 
-struct Scratch {
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "velpra-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    folder = pattern;
-    fs::create_directories(folder / "Trash" / "info");
-    fs::create_directories(folder / "Trash" / "files");
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
-  fs::path folder;
-};
-
 const fs::path& scratch() {
-  static const Scratch made;
-  return made.folder;
+  static const ScratchFolder made;
+  static const bool trash_made = [] {
+    fs::create_directories(made.path() / "Trash" / "info");
+    fs::create_directories(made.path() / "Trash" / "files");
+    return true;
+  }();
+  (void)trash_made;
+  return made.path();
 }
 
 void write_file(const fs::path& path, std::string_view bytes) {
