@@ -181,5 +181,22 @@ TEST(BandReader, ABandPastTheBudgetIsRefusedBeforeItIsAllocated) {
   EXPECT_EQ(band.height, 10u) << "the band before is left alone";
 }
 
+TEST(BandReader, AJpegKeepingMoreOfThePictureThanTheBudgetIsRefusedAtTheOpening) {
+  // A quarter of the pixels' bytes: every band fits, a progressive JPEG's coefficients do not.
+  for (const auto& [file, opens] : {std::pair{"jpeg-progressive.jpg", false},
+                                    std::pair{"jpeg-page.jpg", true}}) {
+    const std::vector<std::uint8_t> bytes = fixture(file);
+    const auto info = read_info(bytes);
+    ASSERT_TRUE(info) << file;
+    DecodeOptions options;
+    options.byte_budget = std::uint64_t{info->size.width} * info->size.height;
+    const auto reader = BandReader::open(bytes, options);
+    EXPECT_EQ(reader.has_value(), opens) << file;
+    if (!reader) {
+      EXPECT_EQ(reader.error().kind, CodecErrorKind::TooLarge) << file;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velpra::images

@@ -52,8 +52,18 @@ class JpegRows final : public RowSource {
   JpegRows(const JpegRows&) = delete;
   JpegRows& operator=(const JpegRows&) = delete;
 
-  Result<void> start(Bytes bytes) {
-    if (!start_decoder(bytes)) return failure();
+  Result<void> start(Bytes bytes, std::uint64_t budget) {
+    if (!read_header(bytes)) return failure();
+    // A JPEG of several scans (a progressive one above all) keeps the coefficients of the whole
+    // picture while it decodes: they stay within the budget, as a whole decode's pixels do.
+    if (multiple_scans_ && coefficient_bytes() > budget) {
+      return std::unexpected(CodecError{
+          CodecErrorKind::TooLarge, ImageFormat::Jpeg,
+          "the coefficients of " + std::to_string(info_.image_width) + " x " +
+              std::to_string(info_.image_height) + " pixels need more than the " +
+              std::to_string(budget) + " bytes allowed"});
+    }
+    if (!start_decompress()) return failure();
     return {};
   }
 
@@ -73,16 +83,39 @@ class JpegRows final : public RowSource {
   }
 
  private:
-  bool start_decoder(Bytes bytes) {
+  bool read_header(Bytes bytes) {
     if (setjmp(errors_.jump) != 0) return false;
     jpeg_create_decompress(&info_);
     created_ = true;
     jpeg_mem_src(&info_, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info_, TRUE);
+    multiple_scans_ = jpeg_has_multiple_scans(&info_) != 0;
     cmyk_ = info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK;
     info_.out_color_space = cmyk_ ? JCS_CMYK : JCS_EXT_RGBA;
+    return true;
+  }
+
+  bool start_decompress() {
+    if (setjmp(errors_.jump) != 0) return false;
     jpeg_start_decompress(&info_);
     return true;
+  }
+
+  // The whole-picture coefficient buffer as libjpeg sizes it: each component's blocks, rounded
+  // up to whole sampling units.
+  std::uint64_t coefficient_bytes() const {
+    std::uint64_t bytes = 0;
+    for (int c = 0; c < info_.num_components; ++c) {
+      const jpeg_component_info& component = info_.comp_info[c];
+      const auto round_up = [](std::uint64_t blocks, int factor) {
+        const auto unit = static_cast<std::uint64_t>(factor > 0 ? factor : 1);
+        return (blocks + unit - 1) / unit * unit;
+      };
+      bytes += round_up(component.width_in_blocks, component.h_samp_factor) *
+               round_up(component.height_in_blocks, component.v_samp_factor) * DCTSIZE2 *
+               sizeof(JCOEF);
+    }
+    return bytes;
   }
 
   bool read_scanlines(std::uint8_t* out, std::uint32_t rows) {
@@ -118,13 +151,16 @@ class JpegRows final : public RowSource {
   JpegErrors errors_;
   bool created_ = false;
   bool cmyk_ = false;
+  bool multiple_scans_ = false;
 };
 
 }  // namespace
 
-Result<std::unique_ptr<RowSource>> jpeg_rows(Bytes bytes) {
+Result<std::unique_ptr<RowSource>> jpeg_rows(Bytes bytes, const DecodeOptions& options) {
   auto rows = std::make_unique<JpegRows>();
-  if (auto started = rows->start(bytes); !started) return std::unexpected(started.error());
+  if (auto started = rows->start(bytes, options.byte_budget); !started) {
+    return std::unexpected(started.error());
+  }
   return std::unique_ptr<RowSource>(std::move(rows));
 }
 
