@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/images/internal.h"
 
@@ -136,9 +137,34 @@ class JpegRows final : public RowSource {
     return true;
   }
 
+  // libjpeg-turbo 2.1 gives wrong rows after a skip that begins inside a row of MCUs, follows
+  // another skip and reaches the end of that MCU row (seen on grey pictures): the rows up to the
+  // end of the MCU row are decoded instead, and only whole MCU rows are skipped.
   bool skip_scanlines(std::uint32_t rows) {
+    const auto unit = static_cast<std::uint32_t>(info_.max_v_samp_factor) *
+                      static_cast<std::uint32_t>(info_.min_DCT_scaled_size);
+    const std::uint32_t into = unit == 0 ? 0 : info_.output_scanline % unit;
+    if (into != 0 && rows >= unit - into) {
+      if (!discard_scanlines(unit - into)) return false;
+      if (errors_.ended_early) return true;
+      rows -= unit - into;
+    }
+    if (rows == 0) return true;
     if (setjmp(errors_.jump) != 0) return false;
     if (jpeg_skip_scanlines(&info_, rows) != rows) errors_.ended_early = true;
+    return true;
+  }
+
+  bool discard_scanlines(std::uint32_t rows) {
+    scratch_.resize(std::size_t{info_.output_width} * 4);
+    if (setjmp(errors_.jump) != 0) return false;
+    for (std::uint32_t done = 0; done < rows; ++done) {
+      JSAMPROW row = scratch_.data();
+      if (jpeg_read_scanlines(&info_, &row, 1) == 0) {
+        errors_.ended_early = true;
+        return true;
+      }
+    }
     return true;
   }
 
@@ -152,6 +178,7 @@ class JpegRows final : public RowSource {
   bool created_ = false;
   bool cmyk_ = false;
   bool multiple_scans_ = false;
+  std::vector<std::uint8_t> scratch_;  // a row of skipped scanlines that are decoded
 };
 
 }  // namespace
