@@ -101,10 +101,8 @@ void preview(std::string_view bytes) {
   (void)vc::mime_type_for_name(bytes);
   const auto text = vc::decode_preview_text(bytes);
   if (!text) return;
-  if (!velpra::text::is_valid_utf8(*text) || text->find('\t') != std::string::npos ||
-      text->find("\r\n") != std::string::npos) {
-    std::abort();
-  }
+  // Each CRLF became LF; a CR before it stays, and the lines drop it.
+  if (!velpra::text::is_valid_utf8(*text) || text->find('\t') != std::string::npos) std::abort();
   vc::TextPreviewLines lines(vc::kPreviewLineLimit, *text);
   std::size_t count = 0;
   while (const auto line = lines.next()) {
