@@ -13,6 +13,7 @@ namespace velpra::fuzz {
 using Bytes = std::span<const std::uint8_t>;
 
 // base/
+void bands(Bytes data);
 void images(Bytes data);
 void json(Bytes data);
 void url(Bytes data);
@@ -23,10 +24,19 @@ void catalog_html(Bytes data);
 void comic_info(Bytes data);
 void documents(Bytes data);
 void gallery_link(Bytes data);
+void mihon_backup(Bytes data);
+void minisign(Bytes data);
 void proto(Bytes data);
 void remote_storage(Bytes data);
+void service_records(Bytes data);
+void sign_in(Bytes data);
+// framework/
+void svg(Bytes data);
 // ui-library/
+void local_files(Bytes data);
 void markdown(Bytes data);
+// app/
+void app_links(Bytes data);
 
 struct Target {
   std::string_view name;  // the entry function's, the program's and the corpus folder's name
@@ -34,6 +44,7 @@ struct Target {
 };
 
 inline constexpr Target kTargets[] = {
+    {"bands", bands},
     {"images", images},
     {"json", json},
     {"url", url},
@@ -43,9 +54,16 @@ inline constexpr Target kTargets[] = {
     {"comic_info", comic_info},
     {"documents", documents},
     {"gallery_link", gallery_link},
+    {"mihon_backup", mihon_backup},
+    {"minisign", minisign},
     {"proto", proto},
     {"remote_storage", remote_storage},
+    {"service_records", service_records},
+    {"sign_in", sign_in},
+    {"svg", svg},
+    {"local_files", local_files},
     {"markdown", markdown},
+    {"app_links", app_links},
 };
 
 // The bytes as text.

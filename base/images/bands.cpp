@@ -69,7 +69,7 @@ std::expected<BandReader, CodecError> BandReader::open(std::span<const std::uint
   reader.size_ = info->size;
   reader.byte_budget_ = options.byte_budget;
   Result<std::unique_ptr<detail::RowSource>> source = std::unique_ptr<detail::RowSource>{};
-  if (info->format == ImageFormat::Jpeg) source = detail::jpeg_rows(bytes);
+  if (info->format == ImageFormat::Jpeg) source = detail::jpeg_rows(bytes, options);
   if (info->format == ImageFormat::Png) source = detail::png_rows(bytes, options);
   if (!source) return std::unexpected(std::move(source.error()));
   reader.streams_ = *source != nullptr;

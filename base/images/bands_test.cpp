@@ -181,5 +181,42 @@ TEST(BandReader, ABandPastTheBudgetIsRefusedBeforeItIsAllocated) {
   EXPECT_EQ(band.height, 10u) << "the band before is left alone";
 }
 
+TEST(BandReader, SkipsInSmallStepsAcrossAnMcuRowLeaveTheRowsAfterThemRight) {
+  // Two skips of four rows end at the first MCU row's end; the grey fixture showed wrong rows
+  // after them when both were left to the decoder's own skip.
+  const std::vector<std::uint8_t> bytes = fixture("jpeg-grey.jpg");
+  const auto whole = decode(bytes);
+  ASSERT_TRUE(whole);
+  const RgbaImage& full = whole->frames.front().image;
+  for (const std::uint32_t step : {1u, 3u, 4u, 6u}) {
+    auto reader = BandReader::open(bytes);
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->skip(step));
+    ASSERT_TRUE(reader->skip(16 - step));
+    RgbaImage band;
+    ASSERT_TRUE(reader->read(full.height - 16, band));
+    const std::size_t row = std::size_t{full.width} * 4;
+    EXPECT_TRUE(std::equal(band.pixels.begin(), band.pixels.end(), full.pixels.begin() + row * 16))
+        << "after skips of " << step << " and " << 16 - step << " rows";
+  }
+}
+
+TEST(BandReader, AJpegKeepingMoreOfThePictureThanTheBudgetIsRefusedAtTheOpening) {
+  // A quarter of the pixels' bytes: every band fits, a progressive JPEG's coefficients do not.
+  for (const auto& [file, opens] : {std::pair{"jpeg-progressive.jpg", false},
+                                    std::pair{"jpeg-page.jpg", true}}) {
+    const std::vector<std::uint8_t> bytes = fixture(file);
+    const auto info = read_info(bytes);
+    ASSERT_TRUE(info) << file;
+    DecodeOptions options;
+    options.byte_budget = std::uint64_t{info->size.width} * info->size.height;
+    const auto reader = BandReader::open(bytes, options);
+    EXPECT_EQ(reader.has_value(), opens) << file;
+    if (!reader) {
+      EXPECT_EQ(reader.error().kind, CodecErrorKind::TooLarge) << file;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velpra::images

@@ -56,7 +56,8 @@ class RowSource {
 };
 
 // Row by row readers of a JPEG and of a PNG; a PNG that is interlaced gives no reader (nullptr).
-Result<std::unique_ptr<RowSource>> jpeg_rows(Bytes bytes);
+// A JPEG whose decoder would keep more of the whole picture than the budget allows is TooLarge.
+Result<std::unique_ptr<RowSource>> jpeg_rows(Bytes bytes, const DecodeOptions& options);
 Result<std::unique_ptr<RowSource>> png_rows(Bytes bytes, const DecodeOptions& options);
 
 Result<PixelSize> gif_size(Bytes bytes);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/images/internal.h"
 
@@ -52,8 +53,18 @@ class JpegRows final : public RowSource {
   JpegRows(const JpegRows&) = delete;
   JpegRows& operator=(const JpegRows&) = delete;
 
-  Result<void> start(Bytes bytes) {
-    if (!start_decoder(bytes)) return failure();
+  Result<void> start(Bytes bytes, std::uint64_t budget) {
+    if (!read_header(bytes)) return failure();
+    // A JPEG of several scans (a progressive one above all) keeps the coefficients of the whole
+    // picture while it decodes: they stay within the budget, as a whole decode's pixels do.
+    if (multiple_scans_ && coefficient_bytes() > budget) {
+      return std::unexpected(CodecError{
+          CodecErrorKind::TooLarge, ImageFormat::Jpeg,
+          "the coefficients of " + std::to_string(info_.image_width) + " x " +
+              std::to_string(info_.image_height) + " pixels need more than the " +
+              std::to_string(budget) + " bytes allowed"});
+    }
+    if (!start_decompress()) return failure();
     return {};
   }
 
@@ -73,16 +84,39 @@ class JpegRows final : public RowSource {
   }
 
  private:
-  bool start_decoder(Bytes bytes) {
+  bool read_header(Bytes bytes) {
     if (setjmp(errors_.jump) != 0) return false;
     jpeg_create_decompress(&info_);
     created_ = true;
     jpeg_mem_src(&info_, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info_, TRUE);
+    multiple_scans_ = jpeg_has_multiple_scans(&info_) != 0;
     cmyk_ = info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK;
     info_.out_color_space = cmyk_ ? JCS_CMYK : JCS_EXT_RGBA;
+    return true;
+  }
+
+  bool start_decompress() {
+    if (setjmp(errors_.jump) != 0) return false;
     jpeg_start_decompress(&info_);
     return true;
+  }
+
+  // The whole-picture coefficient buffer as libjpeg sizes it: each component's blocks, rounded
+  // up to whole sampling units.
+  std::uint64_t coefficient_bytes() const {
+    std::uint64_t bytes = 0;
+    for (int c = 0; c < info_.num_components; ++c) {
+      const jpeg_component_info& component = info_.comp_info[c];
+      const auto round_up = [](std::uint64_t blocks, int factor) {
+        const auto unit = static_cast<std::uint64_t>(factor > 0 ? factor : 1);
+        return (blocks + unit - 1) / unit * unit;
+      };
+      bytes += round_up(component.width_in_blocks, component.h_samp_factor) *
+               round_up(component.height_in_blocks, component.v_samp_factor) * DCTSIZE2 *
+               sizeof(JCOEF);
+    }
+    return bytes;
   }
 
   bool read_scanlines(std::uint8_t* out, std::uint32_t rows) {
@@ -103,9 +137,34 @@ class JpegRows final : public RowSource {
     return true;
   }
 
+  // libjpeg-turbo 2.1 gives wrong rows after a skip that begins inside a row of MCUs, follows
+  // another skip and reaches the end of that MCU row (seen on grey pictures): the rows up to the
+  // end of the MCU row are decoded instead, and only whole MCU rows are skipped.
   bool skip_scanlines(std::uint32_t rows) {
+    const auto unit = static_cast<std::uint32_t>(info_.max_v_samp_factor) *
+                      static_cast<std::uint32_t>(info_.min_DCT_scaled_size);
+    const std::uint32_t into = unit == 0 ? 0 : info_.output_scanline % unit;
+    if (into != 0 && rows >= unit - into) {
+      if (!discard_scanlines(unit - into)) return false;
+      if (errors_.ended_early) return true;
+      rows -= unit - into;
+    }
+    if (rows == 0) return true;
     if (setjmp(errors_.jump) != 0) return false;
     if (jpeg_skip_scanlines(&info_, rows) != rows) errors_.ended_early = true;
+    return true;
+  }
+
+  bool discard_scanlines(std::uint32_t rows) {
+    scratch_.resize(std::size_t{info_.output_width} * 4);
+    if (setjmp(errors_.jump) != 0) return false;
+    for (std::uint32_t done = 0; done < rows; ++done) {
+      JSAMPROW row = scratch_.data();
+      if (jpeg_read_scanlines(&info_, &row, 1) == 0) {
+        errors_.ended_early = true;
+        return true;
+      }
+    }
     return true;
   }
 
@@ -118,13 +177,17 @@ class JpegRows final : public RowSource {
   JpegErrors errors_;
   bool created_ = false;
   bool cmyk_ = false;
+  bool multiple_scans_ = false;
+  std::vector<std::uint8_t> scratch_;  // a row of skipped scanlines that are decoded
 };
 
 }  // namespace
 
-Result<std::unique_ptr<RowSource>> jpeg_rows(Bytes bytes) {
+Result<std::unique_ptr<RowSource>> jpeg_rows(Bytes bytes, const DecodeOptions& options) {
   auto rows = std::make_unique<JpegRows>();
-  if (auto started = rows->start(bytes); !started) return std::unexpected(started.error());
+  if (auto started = rows->start(bytes, options.byte_budget); !started) {
+    return std::unexpected(started.error());
+  }
   return std::unique_ptr<RowSource>(std::move(rows));
 }
 

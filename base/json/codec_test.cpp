@@ -291,6 +291,8 @@ const FailureCase kFailures[] = {
     {&kWidthsT, R"({"u64":"a\"b\\c\n"})", R"(invalid type: string "a\"b\\c\n", expected u64)"},
     {&kWidthsT, R"({"f64":"1"})", R"(invalid type: string "1", expected f64)"},
     {&kWidthsT, R"({"f32":null})", "invalid type: null, expected f32"},
+    {&kWidthsT, R"({"f32":-1e39})",
+     "invalid value: floating point `-1000000000000000000000000000000000000000.0`, expected f32"},
     {&kSeriesT, R"({"slug":"s","title":"t","tags":{},"chapters":{}})",
      "invalid type: map, expected a sequence"},
     {&kSeriesT, R"({"slug":"s","title":"t","tags":[1],"chapters":{}})",

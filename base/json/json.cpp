@@ -1,5 +1,7 @@
 #include "base/json/json.h"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include <limits>
@@ -133,10 +135,18 @@ bool velpra::json::Codec<double>::read(Reader& in, double& out) {
 }
 void velpra::json::Codec<double>::write(Writer& out, const double& value) { out.number(value); }
 
+// A number past the f32 range is refused rather than read as infinity, which the writer can
+// only give back as null: a settings value read would not read again once saved.
 bool velpra::json::Codec<float>::read(Reader& in, float& out) {
   Number n;
   if (!in.read_number(n, "f32")) return false;
-  out = static_cast<float>(n.to_double());
+  const float narrow = static_cast<float>(n.to_double());
+  if (std::isinf(narrow)) {
+    in.fail(fmt::format("invalid value: {}, expected f32", velpra::json::detail::found_text(n)));
+    in.locate_error();
+    return false;
+  }
+  out = narrow;
   return true;
 }
 void velpra::json::Codec<float>::write(Writer& out, const float& value) { out.number(value); }

@@ -20,15 +20,19 @@ bool internal_reference(std::string_view value) {
   return scheme == "data:";
 }
 
-}  // namespace
-
-std::string strip_external_references(std::string_view svg) {
+// One pass over the text.
+std::string strip_once(std::string_view svg) {
   std::string out;
   out.reserve(svg.size());
   std::size_t i = 0;
+  // Right after a removed attribute, a name that follows it at once is read as an attribute too:
+  // the removal leaves a space in its place, so that the text on both sides never joins into one
+  // name (`xlink:` + `href`).
+  bool after_removal = false;
   while (i < svg.size()) {
     // An attribute name starts after white space inside a tag; look for `href` or `xlink:href`.
-    if (is_space(svg[i])) {
+    if (is_space(svg[i]) || after_removal) {
+      after_removal = false;
       std::size_t name = i;
       while (name < svg.size() && is_space(svg[name])) ++name;
       std::size_t name_end = name;
@@ -48,6 +52,10 @@ std::string strip_external_references(std::string_view svg) {
             if (close == std::string_view::npos) break;  // unterminated: drop the rest
             if (!internal_reference(svg.substr(q + 1, close - q - 1))) {
               i = close + 1;  // the attribute goes, with the white space before it
+              if (i < svg.size() && !is_space(svg[i]) && svg[i] != '/' && svg[i] != '>') {
+                out += ' ';
+                after_removal = true;
+              }
               continue;
             }
           }
@@ -60,6 +68,21 @@ std::string strip_external_references(std::string_view svg) {
     out += svg[i++];
   }
   return out;
+}
+
+}  // namespace
+
+std::string strip_external_references(std::string_view svg) {
+  // A removal can still complete what stood before it (a name left with "=" and no value meets
+  // the value after the removed reference), so the text is cut again until it stays the same.
+  // One that keeps changing is made of such joins only and is refused whole.
+  std::string out = strip_once(svg);
+  for (int pass = 0; pass < 4; ++pass) {
+    std::string again = strip_once(out);
+    if (again == out) return out;
+    out = std::move(again);
+  }
+  return {};
 }
 
 }  // namespace fw

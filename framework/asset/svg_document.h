@@ -9,7 +9,8 @@
 namespace fw {
 
 // The document without every `href` and `xlink:href` attribute whose value is neither a fragment
-// ("#…") nor a `data:` URI.
+// ("#…") nor a `data:` URI, also those that removing others brings together; cutting it again
+// changes nothing. Empty for a document that keeps making new ones.
 std::string strip_external_references(std::string_view svg);
 
 }  // namespace fw

@@ -2,12 +2,11 @@
 // cache, then opened, listed and copied page by page; the page-name readers take the same bytes
 // as names. The scratch folder goes when the program ends.
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "fuzz/scratch_folder.h"
 #include "fuzz/targets.h"
 #include "src/archives/archive_pages.h"
 #include "src/archives/local_pages.h"
@@ -19,23 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace ar = velpra::archives;
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "velpra-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 }  // namespace
 
