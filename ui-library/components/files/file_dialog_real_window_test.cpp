@@ -139,7 +139,11 @@ TEST(FileDialogRealWindow, WithoutAPortalTheLibrarysDialogOpensAndAnswers) {
   ASSERT_TRUE(x.run_until([&] {
     return x.started.app->update(
         [&](fw::App& a) { return browser->read(a).current_dir == work / "sub"; });
-  })) << "the typed folder is shown";
+  })) << "the typed folder is shown; the field holds \""
+      << x.started.app->update(
+             [&](fw::App& a) { return browser->read(a).path_input->read(a).text; })
+      << "\", the folder is "
+      << x.started.app->update([&](fw::App& a) { return browser->read(a).current_dir.native(); });
   // Tab leaves the path field, which closes its suggestions, so they cover no row.
   ASSERT_TRUE(xdotool(d, "key Tab"));
   // The folder is current before its listing has come and been drawn: until then the last frame
