@@ -74,10 +74,12 @@ class SeriesLoopbackTest : public ::testing::Test {
     f.t.update([&](fw::App& app) {
       start::install_services(
           app, f.db, f.folder.path(),
-          [base, ca = server->ca_pem()](const std::filesystem::path& data,
-                                        std::shared_ptr<storage::LibraryDatabase> db)
+          [this, base, ca = server->ca_pem()](const std::filesystem::path& data,
+                                              std::shared_ptr<storage::LibraryDatabase> db)
               -> std::expected<start::SharedNetworkStack, std::string> {
-            return ui::testing::loopback_source_stack(base, ca, data, std::move(db));
+            auto made = ui::testing::loopback_source_stack(base, ca, data, std::move(db));
+            if (made) clients = {(*made)->http, (*made)->mangadex, (*made)->images};
+            return made;
           });
       services::install_covers(app);
       services::install_download_queue(app);
@@ -87,8 +89,11 @@ class SeriesLoopbackTest : public ::testing::Test {
     window.reset();
     page.reset();
     loaded.reset();
-    eventually(
-        f.t, [] { return false; }, 200ms);
+    // A fetch, cover or download still out on the I/O threads would finish into a server and an
+    // app that are gone: quit, then wait until nothing holds the stack's clients any more.
+    f.t.quit();
+    EXPECT_TRUE(eventually(f.t, [&] { return clients.released(); }))
+        << "a fetch kept the network clients past the quit";
   }
 
   void open() {
@@ -182,6 +187,11 @@ class SeriesLoopbackTest : public ::testing::Test {
   std::shared_ptr<LoadedSeries> loaded;
   std::optional<fw::Entity<SeriesPage>> page;
   std::optional<fw::testing::TestWindow> window;
+  // The stack's clients, to see that the I/O threads have let go of them.
+  struct Clients {
+    std::weak_ptr<const void> http, mangadex, images;
+    bool released() const { return http.expired() && mangadex.expired() && images.expired(); }
+  } clients;
 };
 
 TEST_F(SeriesLoopbackTest, SavedCopyFetchAddDownloadAndTheServerGone) {

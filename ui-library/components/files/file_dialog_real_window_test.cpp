@@ -24,6 +24,7 @@
 #include "ui-library/components/action/catalog.h"
 #include "ui-library/components/confirm/confirm.h"
 #include "ui-library/components/files/browser.h"
+#include "ui-library/components/files/explorer/explorer.h"
 #include "ui-library/components/files/explorer/explorer_view.h"
 #include "ui-library/components/input/view.h"
 #include "ui-library/components/providers.h"
@@ -138,11 +139,33 @@ TEST(FileDialogRealWindow, WithoutAPortalTheLibrarysDialogOpensAndAnswers) {
   ASSERT_TRUE(x.run_until([&] {
     return x.started.app->update(
         [&](fw::App& a) { return browser->read(a).current_dir == work / "sub"; });
-  })) << "the typed folder is shown";
+  })) << "the typed folder is shown; the field holds \""
+      << x.started.app->update(
+             [&](fw::App& a) { return browser->read(a).path_input->read(a).text; })
+      << "\", the folder is "
+      << x.started.app->update([&](fw::App& a) { return browser->read(a).current_dir.native(); });
   // Tab leaves the path field, which closes its suggestions, so they cover no row.
   ASSERT_TRUE(xdotool(d, "key Tab"));
+  // The folder is current before its listing has come and been drawn: until then the last frame
+  // still holds the parent's rows (row 0 there is the folder "sub"), so the clicks could land on
+  // a row that is gone or on a folder. Wait for a frame drawn after the new rows were there.
   const auto row = fw::format_element_id("file-explorer-row", 0);
-  ASSERT_TRUE(x.run_until([&] { return x.drawn(row); }));
+  std::optional<std::uint64_t> listed_at;
+  ASSERT_TRUE(x.run_until([&] {
+    if (!listed_at && x.started.app->update([&](fw::App& a) {
+          const auto& explorer = browser->read(a).explorer;
+          if (!explorer) return false;
+          const auto& rows = explorer->read(a).rows;
+          return !rows.empty() && row_path(rows.front()) == work / "sub" / "inside.txt";
+        })) {
+      listed_at = x.frames();
+      x.in_window([](fw::Window& w, fw::App&) {
+        w.refresh();
+        return true;
+      });
+    }
+    return listed_at && x.frames() > *listed_at && x.drawn(row);
+  })) << "the sub folder's rows are drawn";
   ASSERT_TRUE(xdotool(d, "search --name velpra-file-dialog mousemove --window %1 " + x.at(row) +
                              " click --repeat 2 --delay 60 1"));
   ASSERT_TRUE(x.run_until([&] { return opened.is_finished(); }));
