@@ -40,8 +40,9 @@ namespace {
 constexpr std::string_view kTarget = "velpra::ui::launch";
 
 // The database's place among the globals: installed before every other one, so dropped after
-// them all at quit, when what their services still had to write has gone in. Closing then waits
-// for a write under way, closes every connection and empties the log into the file.
+// them all at quit, when the background work queued before quitting has ended and what their
+// services still had to write has gone in. Closing then waits for a write under way, closes
+// every connection and empties the log into the file.
 class DatabaseClosedAtQuit {
  public:
   explicit DatabaseClosedAtQuit(std::shared_ptr<storage::LibraryDatabase> database)
@@ -198,7 +199,7 @@ void on_app_launch(fw::App& app) {
   if (opened.fallback_reason)
     fw::log::error(kTarget, "{} error={}", storage::kMemoryFallbackMessage,
                    storage::display(*opened.fallback_reason));
-  app.set_global(DatabaseClosedAtQuit(opened.database));
+  close_database_at_quit(app, opened.database);
   const auto folder = choose_data_folder();
   LaunchContext context{.database = opened.database,
                         .data_folder = folder ? folder->path : std::filesystem::path(),
@@ -221,6 +222,10 @@ void log_second_starts(fw::App& app) {
       },
       app)
       .detach();
+}
+
+void close_database_at_quit(fw::App& app, std::shared_ptr<storage::LibraryDatabase> database) {
+  app.set_global(DatabaseClosedAtQuit(std::move(database)));
 }
 
 void remove_at_quit(fw::App& app, const DataFolder& folder) {

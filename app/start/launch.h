@@ -32,6 +32,10 @@ std::optional<DataFolder> choose_data_folder();
 // Removes a temporary data folder when the app quits.
 void remove_at_quit(fw::App& app, const DataFolder& folder);
 
+// Closes `database` at quit, after the background work queued before quitting has ended and
+// every other global has gone; installed as a global, so call it before any other is installed.
+void close_database_at_quit(fw::App& app, std::shared_ptr<storage::LibraryDatabase> database);
+
 // The settings folder in portable mode: "settings" in the portable data folder.
 std::optional<std::filesystem::path> settings_folder_override();
 

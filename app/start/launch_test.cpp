@@ -1,18 +1,29 @@
 #include "app/start/launch.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "app/reader/db_queue.h"
 #include "app/services/covers.h"
 #include "app/services/download_queue.h"
 #include "app/start/connectivity.h"
 #include "app/start/services.h"
 #include "framework/app/test_app.h"
+#include "framework/platform/qt/testing/offscreen.h"
+#include "src/storage/database.h"
 #include "src/storage/location.h"
+#include "src/testing/storage/test_database.h"
 #include "ui-library/components/dashboard/storage.h"
 #include "ui-library/testing/scratch.h"
 #include "ui-library/use/bus.h"
@@ -122,6 +133,86 @@ TEST(Launch, ALaterStartIsLoggedWithItsArgumentCount) {
     vorl::use::publish(vorl::use::SecondInstance{.args = {"--x", "velpra://library"}}, app);
   });
   EXPECT_EQ(log.messages(), std::vector<std::string>{"a second start handed over 2 arguments"});
+}
+
+// On the real background pool: the reader's queue holds writes behind a slow one when quitting
+// begins. They all land before the database closes; a write asked for once the globals are going
+// is refused and logged.
+TEST(Launch, QuittingLetsTheQueuedWritesLandBeforeTheDatabaseCloses) {
+  vorl::testing::ScratchFolder folder;
+  vorl::testing::LogCapture log;
+  const auto file = folder / "velpra.sqlite3";
+  auto opened = storage::open_database_at(file);
+  ASSERT_TRUE(opened) << storage::display(opened.error());
+  auto database = std::make_shared<storage::LibraryDatabase>(std::move(*opened));
+  storage::testing::exec(*database, "CREATE TABLE written (n INTEGER)");
+
+  constexpr int kQueued = 40;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> slow_started = false;
+  std::mutex mutex;
+  std::vector<std::string> failures;
+  auto insert = [&](storage::LibraryDatabase& db, int n) {
+    auto written = db.with_connection([&](storage::Connection& c) {
+      if (n == 0) {
+        slow_started = true;
+        released.wait();
+      }
+      return c.execute_batch(fmt::format("INSERT INTO written VALUES ({})", n));
+    });
+    if (!written) {
+      std::lock_guard lock(mutex);
+      failures.push_back(storage::display(written.error()));
+    }
+    return written.has_value();
+  };
+  // A global that asks for one more write as it goes.
+  struct WritesAtTeardown {
+    WritesAtTeardown(std::shared_ptr<reader::ReaderDbQueue> queue,
+                     std::function<bool(storage::LibraryDatabase&, int)> insert)
+        : queue(std::move(queue)), insert(std::move(insert)) {}
+    WritesAtTeardown(WritesAtTeardown&&) noexcept = default;
+    WritesAtTeardown& operator=(WritesAtTeardown&&) noexcept = default;
+    std::shared_ptr<reader::ReaderDbQueue> queue;
+    std::function<bool(storage::LibraryDatabase&, int)> insert;
+    ~WritesAtTeardown() {
+      if (queue) {
+        static_cast<void>(queue->run<bool>(
+            [insert = insert](storage::LibraryDatabase& db) { return insert(db, -1); }));
+      }
+    }
+  };
+  {
+    fw::testing::OffscreenApp holder;
+    fw::App& app = holder.app();
+    close_database_at_quit(app, database);
+    auto queue = std::make_shared<reader::ReaderDbQueue>(database, app.background());
+    for (int n = 0; n <= kQueued; ++n)
+      static_cast<void>(
+          queue->run<bool>([&insert, n](storage::LibraryDatabase& db) { return insert(db, n); }));
+    app.set_global(WritesAtTeardown(queue, insert));
+    app.on_app_quit([&](fw::App&) {
+         release.set_value();
+         return fw::Task<void>::ready();
+       })
+        .detach();
+    ASSERT_TRUE(holder.run_until([&] { return slow_started.load(); }));
+    app.shutdown();
+  }
+
+  EXPECT_EQ(failures, std::vector<std::string>{});
+  const std::filesystem::path wal = file.string() + "-wal";
+  EXPECT_TRUE(!std::filesystem::exists(wal) || std::filesystem::file_size(wal) == 0);
+  auto reopened = storage::open_database_at(file);
+  ASSERT_TRUE(reopened) << storage::display(reopened.error());
+  std::vector<std::string> expected;
+  for (int n = 0; n <= kQueued; ++n) expected.push_back(std::to_string(n));
+  EXPECT_EQ(storage::testing::rows(*reopened, "SELECT n FROM written ORDER BY n"), expected);
+  const auto messages = log.messages();
+  EXPECT_NE(std::ranges::find(messages, "a background task was not started: the app is quitting"),
+            messages.end());
+  EXPECT_NE(std::ranges::find(messages, "library database closed"), messages.end());
 }
 
 }  // namespace

@@ -312,7 +312,22 @@ void App::shutdown() {
   auto waiter = foreground_.spawn(wait_for_all(std::move(pending)));
   platform_->run_until([&] { return waiter.is_finished(); }, saturating_add(now(), kQuitTimeout));
   waiter = Task<void>();
+  drain_background();
   teardown();
+}
+
+void App::drain_background() {
+  // Work queued on the pool (library writes among it) still needs the globals it was given;
+  // they go only once it has ended. Nothing new starts from here on.
+  auto& pool = *background_.raw();
+  pool.refuse_new_tasks(
+      [] { log::warn("fw::app", "a background task was not started: the app is quitting"); });
+  platform_->run_until([&] { return pool.runs_in_flight() == 0; },
+                       saturating_add(now(), kBackgroundDrainTimeout));
+  if (const std::size_t left = pool.runs_in_flight(); left > 0) {
+    log::warn("fw::app", "quitting stopped waiting for {} background runs after {} s", left,
+              std::chrono::duration_cast<std::chrono::seconds>(kBackgroundDrainTimeout).count());
+  }
 }
 
 void App::teardown() {

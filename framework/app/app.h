@@ -70,6 +70,9 @@ std::string_view display(AppError error);
 
 // How long quitting waits for the tasks that quit hooks return.
 inline constexpr Duration kQuitTimeout = std::chrono::seconds(1);
+// How long quitting then waits for the background work already queued to end: a write that
+// hangs must not keep the program from ending.
+inline constexpr Duration kBackgroundDrainTimeout = std::chrono::seconds(5);
 
 template <class T>
 class Entity;
@@ -227,9 +230,11 @@ class App : public std::enable_shared_from_this<App> {
   // Asks the app to quit on a later turn of the event loop: shutdown(), then the loop stops.
   void quit();
 
-  // Ends the app now: runs the quit hooks and waits for their tasks, drops every foreground task,
-  // then the globals (last installed first) and the entities. Afterwards AsyncApp updates fail with
-  // AppReleased. Not from inside a foreground task's turn.
+  // Ends the app now: runs the quit hooks and waits for their tasks; stops the background executor
+  // taking new tasks (each one refused is logged) and waits for the runs already queued there to
+  // end (at most kBackgroundDrainTimeout); then drops every foreground task, the globals (last
+  // installed first) and the entities. Afterwards AsyncApp updates fail with AppReleased. Not
+  // from inside a foreground task's turn.
   void shutdown();
 
   // True once quitting has begun.
@@ -351,6 +356,7 @@ class App : public std::enable_shared_from_this<App> {
   void check_cell(const detail::EntityCell& cell, bool for_update) const;
   void assert_ui_thread() const { assert(dispatcher_->is_main_thread()); }
   void init();
+  void drain_background();
   void teardown();
   static Task<void> wait_for_all(std::vector<Task<void>> tasks);
   void queue_effect(Effect effect);

@@ -1,5 +1,8 @@
 #include "framework/async/executor.h"
 
+#include <atomic>
+#include <cstddef>
+
 #include "framework/async/detail/dispatcher_executor.h"
 
 namespace fw {
@@ -38,11 +41,18 @@ class DispatcherExecutor final : public Executor {
     if (after_run_) after_run_();
   }
 
+  std::size_t runs_in_flight() const override { return in_flight_.load(); }
+
  protected:
   void post(std::shared_ptr<TaskCore> core) override {
-    auto run = [core = std::move(core)] {
+    in_flight_.fetch_add(1);
+    auto run = [self = std::static_pointer_cast<DispatcherExecutor>(shared_from_this()),
+                core = std::move(core)] {
       run_task(core);
-      core->executor->after_run();
+      self->after_run();
+      // The UI loop may be waiting for the last run to end before it lets the app go.
+      if (self->in_flight_.fetch_sub(1) == 1 && self->refuses_new_tasks())
+        self->dispatcher_->post_foreground([] {});
     };
     if (foreground_) {
       dispatcher_->post_foreground(std::move(run));
@@ -55,6 +65,7 @@ class DispatcherExecutor final : public Executor {
   std::shared_ptr<platform::Dispatcher> dispatcher_;
   bool foreground_;
   std::function<void()> after_run_;
+  std::atomic<std::size_t> in_flight_ = 0;  // posted runs that have not ended
 };
 
 }  // namespace

@@ -101,8 +101,10 @@ class BackgroundExecutor {
 
   // Lets go of `value` on a pool thread: a large list or picture takes whole milliseconds to free,
   // which the UI thread should not spend. `value` must hold nothing bound to the calling thread.
+  // Once the executor takes no new tasks (quitting) the value goes here and now.
   template <class T>
   void release(T value) const {
+    if (executor_->refuses_new_tasks()) return;
     spawn([held = std::move(value)]() mutable { T gone = std::move(held); }).detach();
   }
 

@@ -266,9 +266,11 @@ void Executor::spawn(const std::shared_ptr<TaskCore>& core) {
   core->executor = shared_from_this();
   prepare(*core);
   bool closed_now;
+  std::function<void()> refused;
   {
     std::lock_guard lock(mutex_);
-    closed_now = closed_;
+    closed_now = closed_ || refusing_;
+    if (refusing_ && !closed_) refused = refused_;
     if (!closed_now) {
       core->live_self = core;
       core->live_prev = nullptr;
@@ -283,6 +285,7 @@ void Executor::spawn(const std::shared_ptr<TaskCore>& core) {
       core->cancelled = true;
     }
     finish_cancelled(core);
+    if (refused) refused();
     return;
   }
   post(core);
@@ -321,6 +324,17 @@ void Executor::close() {
 bool Executor::closed() {
   std::lock_guard lock(mutex_);
   return closed_;
+}
+
+void Executor::refuse_new_tasks(std::function<void()> refused) {
+  std::lock_guard lock(mutex_);
+  refusing_ = true;
+  refused_ = std::move(refused);
+}
+
+bool Executor::refuses_new_tasks() {
+  std::lock_guard lock(mutex_);
+  return refusing_;
 }
 
 void Executor::unlink(TaskCore& core) {

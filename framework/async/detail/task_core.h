@@ -4,8 +4,10 @@
 // resumes or destroys the frame; every other party only changes the core's state under its lock.
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -120,8 +122,17 @@ class Executor : public std::enable_shared_from_this<Executor> {
   // Destroys every live task; later spawns are destroyed at once. The executor's thread.
   void close();
   bool closed();
+  // Takes no new task for the rest of the run, as quitting asks: a later spawn is destroyed at
+  // once, as on a closed executor, and `refused` is called on the spawning thread; the runs of
+  // the tasks already live still go. Any thread.
+  void refuse_new_tasks(std::function<void()> refused);
+  bool refuses_new_tasks();
   // A task finished: forget it.
   void unlink(TaskCore& core);
+
+  // The runs queued or running, where the executor counts them (a dispatcher's executors do);
+  // 0 elsewhere. Any thread.
+  virtual std::size_t runs_in_flight() const { return 0; }
 
   virtual Instant now() const = 0;
   virtual platform::TimerId start_timer(Instant deadline, Waker waker) = 0;
@@ -140,6 +151,8 @@ class Executor : public std::enable_shared_from_this<Executor> {
  private:
   std::mutex mutex_;
   bool closed_ = false;
+  bool refusing_ = false;
+  std::function<void()> refused_;  // under mutex_, called outside it
   TaskCore* live_head_ = nullptr;
 };
 
