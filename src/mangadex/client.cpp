@@ -12,10 +12,11 @@
 #include <asio/use_awaitable.hpp>
 #include <charconv>
 
-#include "src/mangadex/client_async.h"
-#include "src/net/http_async.h"
 #include "base/text/white_space.h"
 #include "base/url/form_urlencoded.h"
+#include "src/mangadex/client_async.h"
+#include "src/net/http_async.h"
+#include "src/records/time.h"
 
 namespace velpra::mangadex {
 
@@ -102,7 +103,7 @@ std::optional<std::int64_t> parse_int(std::string_view text) {
 
 // Waits until `start` by the client's clock.
 asio::awaitable<void> wait_until(MangaDexClient& c, std::chrono::steady_clock::time_point start) {
-  auto now = c.config.now();
+  auto now = c.config.clock.now();
   if (start <= now) co_return;
   auto executor = co_await asio::this_coro::executor;
   if (!c.config.sleep) {
@@ -124,7 +125,7 @@ asio::awaitable<void> wait_until(MangaDexClient& c, std::chrono::steady_clock::t
 
 // One API request through the spacing gate; the status decides the health and the error.
 asio::awaitable<Result<std::string>> api_request(MangaDexClient& c, net::HttpRequest request) {
-  co_await wait_until(c, c.spacing.reserve(c.config.now()));
+  co_await wait_until(c, c.spacing.reserve(c.config.clock.now()));
   auto sent = co_await net::async_send(c.http, std::move(request), asio::use_awaitable);
   if (!sent) {
     if (net::is_connection_level(sent.error())) {
@@ -138,13 +139,11 @@ asio::awaitable<Result<std::string>> api_request(MangaDexClient& c, net::HttpReq
     auto wait = 1s;
     if (auto retry = net::header_value(*sent, "x-ratelimit-retry-after")) {
       if (auto at = parse_int(text::trim_white_space(*retry))) {
-        auto now_unix = std::chrono::duration_cast<std::chrono::seconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+        const auto now_unix = records::unix_seconds(c.config.clock.wall_now());
         wait = std::chrono::seconds(std::clamp<std::int64_t>(*at - now_unix, 0, 3600));
       }
     }
-    c.spacing.hold_until(c.config.now() + wait);
+    c.spacing.hold_until(c.config.clock.now() + wait);
     c.set_health(2, std::string(sources::kRateLimitedText));
     co_return std::unexpected(sources::RateLimited{});
   }
@@ -270,7 +269,7 @@ asio::awaitable<Result<SearchPage>> search(std::shared_ptr<MangaDexClient> c, st
 asio::awaitable<Result<std::vector<records::Page>>> pages(std::shared_ptr<MangaDexClient> c,
                                                           std::string chapter_id) {
   // The lookup's own limit first, so a lookup waiting for it holds no place in the spacing.
-  co_await wait_until(*c, c->at_home.reserve(c->config.now()));
+  co_await wait_until(*c, c->at_home.reserve(c->config.clock.now()));
   auto body = co_await api_get(*c, "/at-home/server/" + encode_segment(chapter_id));
   if (!body) co_return std::unexpected(body.error());
   auto answer = payloads::parse_at_home_response(*body);

@@ -20,7 +20,16 @@
 
 namespace velpra::mangadex {
 
-using Clock = std::function<std::chrono::steady_clock::time_point()>;
+// The client's clock: the steady time its waits are measured on, and the wall time against which
+// the times the service names are read. A test replaces both with one virtual clock.
+struct Clock {
+  std::function<std::chrono::steady_clock::time_point()> now = [] {
+    return std::chrono::steady_clock::now();
+  };
+  std::function<std::chrono::system_clock::time_point()> wall_now = [] {
+    return std::chrono::system_clock::now();
+  };
+};
 
 // Start times of requests: each at least `gap` after the one before, in the order they ask, and
 // none before a time the service named after asking us to slow down. Guarded by a lock.
@@ -66,9 +75,9 @@ struct ClientConfig {
   // The image-server lookup allows 40 a minute, on top of the spacing.
   std::size_t at_home_per_minute = 40;
   net::HttpClientConfig http;  // 20 s, 8 s, 8 MiB unless a test changes it
-  Clock now = [] { return std::chrono::steady_clock::now(); };
+  Clock clock;
   // Waits for the spacing gates; a steady timer on the io_context when empty. Tests pair it with
-  // `now` for a virtual clock.
+  // `clock` for a virtual clock.
   Sleep sleep;
 };
 

@@ -219,7 +219,7 @@ TEST_F(MangaDexClientTest, ImageServerLookupsAreLimitedPerMinuteOnTheirOwn) {
   auto now = std::make_shared<std::chrono::steady_clock::time_point>();
   auto c = client(250ms, [now](ClientConfig& config) {
     config.at_home_per_minute = 2;
-    config.now = [now] { return *now; };
+    config.clock.now = [now] { return *now; };
     config.sleep = [now](std::chrono::steady_clock::duration d, std::function<void()> done) {
       *now += d;
       done();
@@ -246,6 +246,50 @@ TEST_F(MangaDexClientTest, ImageServerLookupsAreLimitedPerMinuteOnTheirOwn) {
   lookup();
   EXPECT_EQ(*now - t0, 60s);  // the third lookup waits a minute after the first
   EXPECT_EQ(server.requests().size(), 4u);
+}
+
+// The time MangaDex names for taking requests again is read on the client's clock: on a virtual
+// one, whose wall time is far from the machine's, the hold is what the date says, capped at an
+// hour.
+TEST_F(MangaDexClientTest, ASlowDownHoldsUntilTheNamedTimeOnTheClientsClock) {
+  struct Case {
+    std::int64_t retry_in;  // seconds after the virtual wall time
+    std::chrono::seconds held;
+  };
+  const Case cases[] = {{30, 30s}, {0, 0s}, {-90, 0s}, {7200, 3600s}};
+  for (const auto& [retry_in, held] : cases) {
+    SCOPED_TRACE(retry_in);
+    const auto origin = std::chrono::sys_seconds(std::chrono::seconds(2'000'000'000));
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    const auto t0 = *now;
+    auto c = client(0ms, [&](ClientConfig& config) {
+      config.clock.now = [now] { return *now; };
+      config.clock.wall_now = [now, origin, t0] {
+        return origin + std::chrono::duration_cast<std::chrono::system_clock::duration>(*now - t0);
+      };
+      config.sleep = [now](std::chrono::steady_clock::duration d, std::function<void()> done) {
+        *now += d;
+        done();
+      };
+    });
+    *now += 100s;  // both readings of the clock move together
+    const auto retry_at =
+        std::chrono::duration_cast<std::chrono::seconds>((origin + 100s).time_since_epoch())
+            .count() +
+        retry_in;
+    server.route("/api/manga/m",
+                 TestAnswer{.status = 429,
+                            .headers = {{"X-RateLimit-Retry-After", std::to_string(retry_at)}}});
+    auto slowed = run<payloads::MangaEntity>(
+        [&](auto done) { fetch_mangadex_entity(c, "m", std::move(done)); });
+    ASSERT_FALSE(slowed);
+    EXPECT_EQ(sources::display(slowed.error()),
+              "the source asked to slow down. Try again in a moment.");
+    const auto asked = *now;
+    server.route("/api/manga/m", TestAnswer{.status = 404});
+    run<payloads::MangaEntity>([&](auto done) { fetch_mangadex_entity(c, "m", std::move(done)); });
+    EXPECT_EQ(*now - asked, held);
+  }
 }
 
 std::string read_fixture(const char* name) {
