@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "app/app_update/testing/release_files.h"
 #include "app/settings/persisted.h"
@@ -417,6 +418,35 @@ TEST_F(AppUpdateTest, TheNoticesWhatsNewOpensTheNotesUntilTheServiceIsGone) {
   EXPECT_FALSE(dialog());
 }
 
+// An answer the server holds until the test lets it go: the test knows the request is out and
+// unanswered, then lets the answer come.
+struct HeldAnswer {
+  explicit HeldAnswer(net::testing::TestAnswer answer) : answer(std::move(answer)) {}
+  net::testing::TestAnswer answer;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool asked = false;
+  bool released = false;
+
+  // Runs on the server's thread; bounded, so a failed test never leaves it waiting.
+  net::testing::TestAnswer hold() {
+    std::unique_lock lock(mutex);
+    asked = true;
+    changed.notify_all();
+    changed.wait_for(lock, 10s, [&] { return released; });
+    return answer;
+  }
+  bool wait_asked() {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 10s, [&] { return asked; });
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+};
+
 // What a check or an installation finds after its service is gone goes nowhere: no state, no
 // dialog, no stored time or "installed" record, and the program is left as it was.
 TEST_F(AppUpdateTest, OutcomesArrivingAfterTheServiceIsGoneAreDropped) {
@@ -427,32 +457,36 @@ TEST_F(AppUpdateTest, OutcomesArrivingAfterTheServiceIsGoneAreDropped) {
     t.update([&](fw::App& app) { install_app_update(app, false, back_end(false)); });
     ASSERT_FALSE(old.upgrade());
   };
-  // Waits for the request without running the app, so its answer is not taken yet.
-  const auto served = [&](std::string_view path) {
-    for (int i = 0; i < 2'000; ++i) {
-      for (const auto& r : server.requests()) {
-        if (r.path() == path) return true;
-      }
-      std::this_thread::sleep_for(1ms);
-    }
-    return false;
+  // The request goes out and waits at the server; once let go, its answer reaches the UI
+  // thread's queue, and only then does the service go. Nothing of the app runs meanwhile.
+  const auto answer_after_service_went = [&](const std::shared_ptr<HeldAnswer>& held) {
+    t.run_until_parked();
+    ASSERT_TRUE(held->wait_asked());
+    held->release();
+    ASSERT_TRUE(t.dispatcher().wait_for_post(10s)) << "the answer reaches the UI thread";
+    replace();
+    t.run_until_parked();
   };
-  // Each answer comes a little late, so the service goes while its request is out.
-  serve_feed("0.4.0", "v2.minisig", 300ms);
-  server.route("/velpra",
-               net::testing::TestAnswer{.body = minisign_file("build-v2"), .delay = 300ms});
+  const std::string build = minisign_file("build-v2");
+  auto feed = std::make_shared<HeldAnswer>(net::testing::TestAnswer{
+      .body = testing::feed_body("0.4.0", server.base_url() + "/velpra", build.size(),
+                                 minisign_file("v2.minisig"))});
+  server.route("/latest.json",
+               [feed](const net::testing::RecordedRequest&) { return feed->hold(); });
   t.update([](fw::App& app) {
     global_update(app)->update(
         app, [](AppUpdate& u, fw::Context<AppUpdate>& cx) { u.check(true, cx.app()); });
   });
-  ASSERT_TRUE(served("/latest.json"));
-  replace();
-  t.run_until([] { return false; }, 600ms);
+  answer_after_service_went(feed);
   EXPECT_EQ(state().kind, Kind::Idle);
   EXPECT_FALSE(dialog());
   EXPECT_EQ(prefs(), before);
 
   const std::string v1 = minisign_file("build-v1");
+  serve_feed("0.4.0");
+  auto download = std::make_shared<HeldAnswer>(net::testing::TestAnswer{.body = build});
+  server.route("/velpra",
+               [download](const net::testing::RecordedRequest&) { return download->hold(); });
   t.update([&](fw::App& app) { install_app_update(app, true, back_end()); });
   act([](AppUpdate& u, fw::App& app) { u.check(true, app); });
   settle();
@@ -462,9 +496,7 @@ TEST_F(AppUpdateTest, OutcomesArrivingAfterTheServiceIsGoneAreDropped) {
         app, [](AppUpdate& u, fw::Context<AppUpdate>& cx) { u.install(cx.app()); });
   });
   ASSERT_EQ(state().kind, Kind::Downloading);
-  ASSERT_TRUE(served("/velpra"));
-  replace();
-  t.run_until([] { return false; }, 800ms);
+  answer_after_service_went(download);
   EXPECT_EQ(state().kind, Kind::Idle);
   EXPECT_FALSE(prefs().installed);
   std::ifstream in(exe, std::ios::binary);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "framework/element/div.h"
 #include "framework/element/text.h"
@@ -108,25 +109,20 @@ TEST(VirtualListWindow, WheelNotchesAndThumbDragsInARealWindow) {
     platform->run_until(done, app->now() + limit);
     return done();
   };
-  // Settled: no scroll animation asks for frames and the position held for 300 ms.
-  auto settle = [&] {
-    using std::chrono::steady_clock;
-    float last = position();
-    auto changed = steady_clock::now();
-    for (int i = 0; i < 400; ++i) {
-      platform->run_until([] { return false; }, app->now() + std::chrono::milliseconds(50));
-      const auto now = steady_clock::now();
-      if (position() != last) {
-        last = position();
-        changed = now;
-        continue;
-      }
-      const auto& running = vorl::components::scroll_animations(*app);
-      if (!running.spring_frame_requested && !running.wheel_frame_requested &&
-          now - changed > std::chrono::milliseconds(300)) {
-        break;
-      }
-    }
+  // At rest: no scroll animation asks for frames.
+  auto at_rest = [&] {
+    const auto& running = vorl::components::scroll_animations(*app);
+    return !running.spring_frame_requested && !running.wheel_frame_requested;
+  };
+  // Until the pointer's last event has come (it is at `x y` with no button held) and nothing
+  // moves any more.
+  auto settle_at = [&](float x, float y) {
+    run_until([&] {
+      const auto [pointer, held] = in_window(
+          [](fw::Window& w, fw::App&) { return std::pair(w.mouse_position(), w.held_buttons()); });
+      return pointer && std::abs(pointer->x - x) <= 1 && std::abs(pointer->y - y) <= 1 &&
+             !held.any() && at_rest();
+    });
     return position();
   };
   ASSERT_TRUE(run_until([&] { return vorl::components::scroll_max(handle, 0) > 0; }));
@@ -140,7 +136,8 @@ TEST(VirtualListWindow, WheelNotchesAndThumbDragsInARealWindow) {
       fw::testing::xdotool(d,
                            "search --sync --name velpra-virtual-list mousemove --window %1 150 150 "
                            "click 5"));
-  const float one = settle();
+  run_until([&] { return position() > 0 && at_rest(); });
+  const float one = position();
   ASSERT_GT(one, 0);
 
   // Three more notches: several distinct frames on the way, then rest on the summed target.
@@ -150,7 +147,8 @@ TEST(VirtualListWindow, WheelNotchesAndThumbDragsInARealWindow) {
     seen.insert(position());
     return position() >= 4 * one - 0.5f;
   });
-  const float four = settle();
+  run_until(at_rest);
+  const float four = position();
   EXPECT_NEAR(four, 4 * one, 0.5f);
   EXPECT_NEAR(vorl::components::spring_scroll_target(*app, handle, 0), 4 * one, 0.5f);
   std::size_t between = 0;
@@ -158,7 +156,8 @@ TEST(VirtualListWindow, WheelNotchesAndThumbDragsInARealWindow) {
   EXPECT_GE(between, 3u) << "the wheel jumped instead of moving over several frames";
   // And up again (button 4) to where it started.
   ASSERT_TRUE(fw::testing::xdotool(d, "click --repeat 4 --delay 30 4"));
-  EXPECT_NEAR(settle(), 0, 0.5f);
+  run_until([&] { return position() < 0.5f && at_rest(); });
+  EXPECT_NEAR(position(), 0, 0.5f);
 
   // The thumb: pressed at its middle, dragged down 100 px, released left of the bar.
   const auto bar = vorl::components::scrollbar_geometry(handle, 0, false, 10);
@@ -178,12 +177,12 @@ TEST(VirtualListWindow, WheelNotchesAndThumbDragsInARealWindow) {
                                   at(thumb_x, thumb_y + 50) + " sleep 0.1 mousemove --window %1 " +
                                   at(area.origin.x + 100, thumb_y + 100) + " sleep 0.2 mouseup 1"));
   const float expected = 100 * bar.max / (bar.track_length - bar.thumb_length);
-  const float dragged = settle();
+  const float dragged = settle_at(area.origin.x + 100, thumb_y + 100);
   EXPECT_NEAR(dragged, expected, expected * 0.05f);
   // The drag is over: moving the pointer scrolls nothing.
   ASSERT_TRUE(fw::testing::xdotool(d, "search --name velpra-virtual-list mousemove --window %1 " +
                                           at(area.origin.x + 100, thumb_y + 180)));
-  EXPECT_EQ(settle(), dragged);
+  EXPECT_EQ(settle_at(area.origin.x + 100, thumb_y + 180), dragged);
   app->shutdown();
 }
 

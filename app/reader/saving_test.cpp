@@ -49,12 +49,9 @@ class ReaderSavingTest : public ::testing::Test, protected testing::OpenReaderFi
     return data::fetch_series_state(*f.database,
                                     {records::SourceId{"mangadex"}, records::MangaId{"m1"}}, 0);
   }
-  // Lets the queued writes land and their answers come back.
-  void settle() {
-    f.t.run_until_parked();
-    f.t.run_until([] { return false; }, 20ms);
-    f.t.run_until_parked();
-  }
+  // Lets the queued writes land and their answers come back: the reader's database queue and
+  // the queries run on the test app's one thread, so once it is parked they have.
+  void settle() { f.t.run_until_parked(); }
   std::vector<vorl::components::Toast> toasts() {
     return f.t.update(
         [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app).toasts; });

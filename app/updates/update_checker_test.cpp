@@ -365,7 +365,8 @@ TEST(UpdateCheckerLockedDatabase, TheUiThreadGoesOnWhileTheSaveWaitsForTheLock) 
     std::lock_guard lock(source->mutex);
     return !source->asked.empty();
   }));
-  // A second with the lock held: the UI thread keeps its timer going, the save waits.
+  // A second with the lock held: the UI thread keeps its timer going, the save waits. Real time
+  // on purpose: the point is that the UI thread goes on in real time while a thread waits.
   const int beats_before = beats;
   qt.run_until([] { return false; }, 1);
   EXPECT_GE(beats - beats_before, 10) << "the UI thread was held up";

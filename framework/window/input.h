@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/geometry/geometry.h"
+#include "framework/time/instant.h"
 
 namespace fw {
 
@@ -50,6 +51,9 @@ struct MouseDownEvent {
   Point position;
   Modifiers modifiers;
   int click_count = 1;  // counted by the window: 2 for a double press, 3 for a triple
+  // When the press happened, on the platform's own input clock (an arbitrary start), where it
+  // tells: the window counts clicks by it, so a stall between two presses changes nothing.
+  std::optional<Duration> timestamp;
 };
 
 struct MouseUpEvent {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,11 +171,12 @@ TEST(PointerInput, KeptClickHandlersServeEveryFrameThatDrawsThem) {
       log, (std::vector<std::string>{"click", "aux", "click", "aux", "click", "aux", "key click"}));
 }
 
-TEST(PointerInput, ClickCountUsesIntervalAndDistance) {
+TEST(PointerInput, ClickCountUsesIntervalDistanceAndThePressesOwnTimes) {
   struct Press {
     Duration after;
     Point at;
     int count;
+    std::optional<Duration> stamp = std::nullopt;  // the platform's time of the press
   };
   struct Case {
     const char* name;
@@ -187,6 +189,19 @@ TEST(PointerInput, ClickCountUsesIntervalAndDistance) {
       {"too slow", {{{}, {10, 10}, 1}, {std::chrono::milliseconds(501), {10, 10}, 1}}},
       {"too far", {{{}, {10, 10}, 1}, {std::chrono::milliseconds(50), {17, 10}, 1}}},
       {"at the limits", {{{}, {10, 10}, 1}, {std::chrono::milliseconds(500), {15, 10}, 2}}},
+      // The presses' own times count, not when they were handled.
+      {"handled late after a stall",
+       {{{}, {10, 10}, 1, std::chrono::milliseconds(1'000)},
+        {std::chrono::milliseconds(900), {10, 10}, 2, std::chrono::milliseconds(1'100)}}},
+      {"two slow ones handled together",
+       {{{}, {10, 10}, 1, std::chrono::milliseconds(1'000)},
+        {{}, {10, 10}, 1, std::chrono::milliseconds(1'900)}}},
+      {"a time going backwards",
+       {{{}, {10, 10}, 1, std::chrono::milliseconds(1'000)},
+        {{}, {10, 10}, 1, std::chrono::milliseconds(900)}}},
+      {"one without a time goes by the clock",
+       {{{}, {10, 10}, 1, std::chrono::milliseconds(1'000)},
+        {std::chrono::milliseconds(100), {10, 10}, 2}}},
   };
   for (const auto& c : cases) {
     TestApp t;
@@ -202,7 +217,9 @@ TEST(PointerInput, ClickCountUsesIntervalAndDistance) {
     std::vector<int> expected;
     for (const auto& p : c.presses) {
       t.advance_clock(p.after);
-      win.press(p.at);
+      MouseDownEvent down{MouseButton::Left, p.at, {}, 1};
+      down.timestamp = p.stamp;
+      win.press(down);
       win.release(p.at);
       expected.push_back(p.count);
     }

@@ -818,6 +818,7 @@ struct Window::Impl {
     MouseButton button = MouseButton::Left;
     Point position;
     Instant at{};
+    std::optional<Duration> timestamp;  // the platform's, when it gave one
     int count = 0;
   };
   std::optional<LastPress> last_press;

@@ -623,16 +623,23 @@ bool Window::dispatch_mouse(const PlatformInput& original, App& app) {
   PlatformInput input = original;
   std::optional<Point> position;
   if (auto* down = std::get_if<MouseDownEvent>(&input)) {
-    // Count clicks ourselves: the same button again, soon enough and close enough.
-    Instant now = app.now();
+    // Count clicks ourselves: the same button again, soon enough and close enough. Soon is
+    // measured between the presses' own times where the platform gives them, since when a press
+    // is handled says nothing about when it happened (a busy moment delays one, or hands two
+    // slow ones over together); else between their handling.
+    const Instant now = app.now();
     int count = 1;
-    if (im.last_press && im.last_press->button == down->button &&
-        now - im.last_press->at <= im.double_click_interval &&
-        std::hypot(down->position.x - im.last_press->position.x,
-                   down->position.y - im.last_press->position.y) <= im.double_click_distance) {
-      count = im.last_press->count + 1;
+    if (im.last_press && im.last_press->button == down->button) {
+      const Duration since = down->timestamp && im.last_press->timestamp
+                                 ? *down->timestamp - *im.last_press->timestamp
+                                 : now - im.last_press->at;
+      if (since >= Duration::zero() && since <= im.double_click_interval &&
+          std::hypot(down->position.x - im.last_press->position.x,
+                     down->position.y - im.last_press->position.y) <= im.double_click_distance) {
+        count = im.last_press->count + 1;
+      }
     }
-    im.last_press = Impl::LastPress{down->button, down->position, now, count};
+    im.last_press = Impl::LastPress{down->button, down->position, now, down->timestamp, count};
     down->click_count = count;
     held_.set(down->button, true);
     modifiers_ = down->modifiers;

@@ -144,19 +144,21 @@ class OpenReaderFixture {
   }
 
   // What the view does at every render, until the queries and the database have answered.
+  // Answers posted from other threads (a page list read over the network stack) are taken as
+  // they come. The bound only ends the wait for one that waits on the virtual clock, which the
+  // test moves itself afterwards.
   void render(const fw::Entity<Reader>& reader) {
-    for (int i = 0; i < 20; ++i) {
-      f.t.run_until_parked();
-      const bool settled = f.t.update([&](fw::App& app) {
-        return reader.update(app, [&](Reader& r, fw::Context<Reader>& cx) {
-          reader::open_chapter(r, cx);
-          reader::preload_next_chapter_pages(r, cx);
-          return r.missing_chapter.has_value() || (r.open && r.open->page_list);
-        });
-      });
-      if (settled) break;
-      f.t.run_until([] { return false; }, 5ms);
-    }
+    f.t.run_until(
+        [&] {
+          return f.t.update([&](fw::App& app) {
+            return reader.update(app, [&](Reader& r, fw::Context<Reader>& cx) {
+              reader::open_chapter(r, cx);
+              reader::preload_next_chapter_pages(r, cx);
+              return r.missing_chapter.has_value() || (r.open && r.open->page_list);
+            });
+          });
+        },
+        1s);
     f.t.run_until_parked();
   }
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVirtualObject>
 #include <QStringList>
 #include <QThread>
@@ -84,6 +86,11 @@ struct ServedManager {
   bool registered = false;
 };
 
+// The revealer's calls still waiting for the bus's answer, or answered and not yet handled.
+bool calls_pending() {
+  return !QCoreApplication::instance()->findChildren<QDBusPendingCallWatcher*>().isEmpty();
+}
+
 std::string recorded_text(const fs::path& path) {
   std::ifstream in(path);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -132,8 +139,8 @@ TEST_F(PathReveal, TheFileManagerShowsTheFileSelected) {
               (std::vector<std::string>{
                   "file://" + (folder / "My%20Series" / "vol%201.cbz").string(), ""}));
   }
-  // Nothing else is opened once the file manager took it.
-  app.run_until([] { return false; }, 1);
+  // Nothing else is opened once the file manager's answer was handled.
+  ASSERT_TRUE(app.run_until([] { return !calls_pending(); }, 5));
   EXPECT_EQ(recorded_text(record()), "");
 }
 
@@ -154,8 +161,9 @@ TEST_F(PathReveal, WithoutAFileManagerTheFolderOpens) {
 }
 
 TEST_F(PathReveal, AMissingPathAsksNothing) {
+  // Refused at once: nothing waits for an answer, and nothing was opened.
   EXPECT_FALSE(reveal_path_on_desktop(folder / "gone.cbz", std::nullopt));
-  app.run_until([] { return false; }, 1);
+  EXPECT_FALSE(calls_pending());
   EXPECT_EQ(recorded_text(record()), "");
 }
 

@@ -659,9 +659,11 @@ class QtWindow final : public PlatformWindow, public FrameCapture {
     Point at{static_cast<float>(e->position().x()), static_cast<float>(e->position().y())};
     pressed_area_.reset();
     if (auto button = mouse_button_from_qt(static_cast<int>(e->button()))) {
-      // The window counts clicks itself (Qt reports only doubles).
-      bool handled = send_input(
-          MouseDownEvent{*button, at, modifiers_from_qt(static_cast<int>(e->modifiers())), 1});
+      // The window counts clicks itself (Qt reports only doubles), by the press's own time: the
+      // X server's, in ms; 0 means the event carries none.
+      MouseDownEvent down{*button, at, modifiers_from_qt(static_cast<int>(e->modifiers())), 1};
+      if (e->timestamp() != 0) down.timestamp = std::chrono::milliseconds(e->timestamp());
+      bool handled = send_input(down);
       if (handled) return;
     }
     if (e->button() != Qt::LeftButton) return;

@@ -156,6 +156,11 @@ bool TestDispatcher::run_until(const std::function<bool()>& done,
   }
 }
 
+bool TestDispatcher::wait_for_post(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return posted_.wait_for(lock, timeout, [&] { return !queue_.empty(); });
+}
+
 std::optional<Instant> TestDispatcher::next_timer_deadline() const {
   std::lock_guard lock(mutex_);
   return timers_.next_deadline();

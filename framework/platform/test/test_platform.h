@@ -48,6 +48,11 @@ class TestDispatcher final : public Dispatcher {
   // parked. False when `timeout` of real time passed first.
   bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
+  // Waits (really, with a bound) until work is queued, and runs none of it: a test lets another
+  // thread's answer arrive before it changes what the answer will find. False when `timeout` of
+  // real time passed first.
+  bool wait_for_post(std::chrono::milliseconds timeout);
+
   // Number of timers waiting, and the earliest deadline among them.
   std::size_t pending_timers() const;
   std::optional<Instant> next_timer_deadline() const;

@@ -43,6 +43,8 @@ class TestWindow {
   // ---- Pointer ----
   bool move_to(Point at, HeldButtons held = {}, Modifiers modifiers = {});
   bool press(Point at, MouseButton button = MouseButton::Left, Modifiers modifiers = {});
+  // A press as the platform window reports it (with its own time, say).
+  bool press(const MouseDownEvent& event) { return send(event); }
   bool release(Point at, MouseButton button = MouseButton::Left, Modifiers modifiers = {});
   // Moves there, presses and releases.
   void click(Point at, MouseButton button = MouseButton::Left, Modifiers modifiers = {});

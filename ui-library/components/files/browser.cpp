@@ -390,10 +390,12 @@ void cancel_file_browser(FileBrowser& b, BrowserCx& cx) { browser_answer(b, cx, 
 
 void resolve_path_target(FileBrowser& b, BrowserCx& cx, const path& target, FollowIntent intent) {
   auto lookup = browser_fs(b, cx.app())->metadata(target);
-  cx.spawn([target, lookup = std::move(lookup), intent](fw::WeakEntity<FileBrowser> weak,
-                                                        fw::AsyncApp app) mutable {
-      return run_follow_path(std::move(weak), std::move(app), target, std::move(lookup), intent);
-    }).detach();
+  // Look-ups run side by side on the file system's threads and may answer in any order: only
+  // the newest counts.
+  b.following = cx.spawn([target, lookup = std::move(lookup), intent](
+                             fw::WeakEntity<FileBrowser> weak, fw::AsyncApp app) mutable {
+    return run_follow_path(std::move(weak), std::move(app), target, std::move(lookup), intent);
+  });
 }
 
 void apply_path_target(FileBrowser& b, BrowserCx& cx, const path& target, FollowIntent intent,
@@ -419,7 +421,10 @@ void on_path_input_event(FileBrowser& b, BrowserCx& cx, const PathInputEvent& ev
   const std::string text = display_text(event.path.native());
   const path absolute = absolute_against(b.current_dir, text);
   if (text.ends_with('/')) {
-    if (same_path(absolute, b.current_dir)) return;
+    if (same_path(absolute, b.current_dir)) {
+      b.following = {};  // typed back to the folder shown: a look-up still out goes nowhere
+      return;
+    }
     resolve_path_target(b, cx, absolute, FollowIntent::TypedFolder);
   } else if (b.options.files && !text.empty()) {
     resolve_path_target(b, cx, absolute, FollowIntent::TypedFile);

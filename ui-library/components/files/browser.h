@@ -66,11 +66,17 @@ struct FileBrowser {
   bool answered = false;
   // The window the dialog shows in, for the replace confirmation.
   std::optional<fw::WindowHandle> window;
+  // The look-up of the path last typed, entered or dropped: a newer one drops it, so an answer
+  // that comes late never takes the dialog back to a path left behind.
+  fw::Task<void> following;
   // Counts the changes of folder that move the focus; the view focuses once per count.
   std::uint64_t focus_generation = 0;
-  // Whether the path field held the focus when the dialog was last drawn (the window's focus,
-  // seen by the view), so that writing the folder never overwrites what the user is typing.
+  // Whether the path field holds the window's focus, so that writing the folder never overwrites
+  // what the user is typing nor moves the focus away from it. Seen by the view when drawing and
+  // kept by the window's focus changes in between: a folder typed before the next frame comes
+  // must still find the field focused.
   std::shared_ptr<bool> path_field_focused = std::make_shared<bool>(false);
+  std::vector<fw::Subscription> path_field_watch;
 
   fw::AnyElement render(fw::Window& window, BrowserCx& cx);
 };

@@ -283,6 +283,32 @@ TEST_F(BrowserModel, TypingAFolderPathOpensItAndTheFieldIsLeftAloneWhileFocused)
   EXPECT_EQ(b().focus_generation, generation) << "the focus stays in the field being typed in";
 }
 
+// Typed fast, each "/" looks its folder up; the look-ups answer in any order. The folder the
+// field ends on is the one shown, whichever answer comes last.
+TEST_F(BrowserModel, AnEarlierTypedFolderAnsweringLateIsLeftBehind) {
+  make({.files = true});
+  *b().path_field_focused = true;
+  fake_->delay_path("/a", std::chrono::milliseconds(100));
+  for (const char* typed : {"/a/", "/w/sub/"}) {
+    t_.update([&](fw::App& app) { update_input_text(*b().path_input, app, typed); });
+    t_.run_until_parked();
+  }
+  EXPECT_EQ(b().current_dir, path("/w/sub"));
+  t_.advance_clock(std::chrono::milliseconds(200));
+  settle();
+  EXPECT_EQ(b().current_dir, path("/w/sub")) << "the late answer for /a";
+  EXPECT_EQ(*b().path_input->read(t_.app()).input->read(t_.app()).text, "/w/sub/");
+
+  // Typed on and back to the folder shown before the answer came.
+  for (const char* typed : {"/a/", "/w/sub/"}) {
+    t_.update([&](fw::App& app) { update_input_text(*b().path_input, app, typed); });
+    t_.run_until_parked();
+  }
+  t_.advance_clock(std::chrono::milliseconds(200));
+  settle();
+  EXPECT_EQ(b().current_dir, path("/w/sub"));
+}
+
 TEST_F(BrowserModel, TheExplorerAndTheLocationFieldReadTheFolderOnce) {
   make({.files = true});
   EXPECT_EQ(fake_->calls("read_dir"), 1u);

@@ -257,7 +257,14 @@ fw::AnyElement FileBrowser::render(fw::Window& window, BrowserCx& cx) {
   const bool save = is_save_mode(options);
   const bool folder_mode = is_folder_mode(options);
   const auto chosen = chosen_paths(*this, app);
-  *path_field_focused = path_input->read(app).input->read(app).focus_handle.is_focused(window);
+  const fw::FocusHandle& path_field = path_input->read(app).input->read(app).focus_handle;
+  *path_field_focused = path_field.is_focused(window);
+  if (path_field_watch.empty()) {
+    path_field_watch.push_back(window.on_focus_in(
+        path_field, [seen = path_field_focused](fw::Window&, fw::App&) { *seen = true; }));
+    path_field_watch.push_back(window.on_focus_out(
+        path_field, [seen = path_field_focused](fw::Window&, fw::App&) { *seen = false; }));
+  }
 
   if (focus_on_open) {
     const fw::FocusHandle target =

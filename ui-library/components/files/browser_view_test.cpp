@@ -150,6 +150,27 @@ TEST_F(BrowserView, TypingAFolderPathInTheLocationFieldShowsIt) {
   EXPECT_EQ(b().current_dir, path("/w"));
 }
 
+// A click into the field and a typed folder handled before the next frame: the folder opens and
+// the focus stays in the field, where the rest of the typing goes.
+TEST_F(BrowserView, AFolderOpenedBeforeTheNextFrameLeavesTheFocusInTheField) {
+  make({.files = true});
+  browser_->update(t_.app(), [](FileBrowser& x, BrowserCx& cx) {
+    x.focus_on_open = true;
+    cx.notify();
+  });
+  settle();
+  const fw::FocusHandle field = b().path_input->read(t_.app()).input->read(t_.app()).focus_handle;
+  ASSERT_FALSE(field.is_focused(win_->window()));
+  t_.update([&](fw::App&) { field.focus(win_->window()); });
+  t_.run_until_parked();
+  const auto generation = b().focus_generation;
+  browser_->update(t_.app(), [](FileBrowser& x, BrowserCx& cx) { navigate_to(x, cx, "/w/sub"); });
+  EXPECT_EQ(b().focus_generation, generation);
+  settle();
+  EXPECT_EQ(b().current_dir, path("/w/sub"));
+  EXPECT_TRUE(field.is_focused(win_->window()));
+}
+
 TEST_F(BrowserView, EnterTakesATypedFolderAndOnlyABegunNameTakesAFolderItHolds) {
   fake_->add_dir("/w/stories");
   make({.directories = true});

@@ -71,6 +71,9 @@ struct RealDialogWindow {
   bool run_until(const std::function<bool()>& done, int seconds = 10) {
     return fw::testing::run_real_until(started, done, std::chrono::seconds(seconds));
   }
+  bool run_until_drawn(const std::function<bool()>& state) {
+    return fw::testing::run_real_until_drawn(started, *window, state);
+  }
   std::uint64_t frames() { return fw::testing::frames_drawn(*started.app, *window); }
   std::optional<fw::Entity<FileBrowser>> browser() {
     return started.app->update([&](fw::App& a) -> std::optional<fw::Entity<FileBrowser>> {
@@ -150,22 +153,15 @@ TEST(FileDialogRealWindow, WithoutAPortalTheLibrarysDialogOpensAndAnswers) {
   // still holds the parent's rows (row 0 there is the folder "sub"), so the clicks could land on
   // a row that is gone or on a folder. Wait for a frame drawn after the new rows were there.
   const auto row = fw::format_element_id("file-explorer-row", 0);
-  std::optional<std::uint64_t> listed_at;
-  ASSERT_TRUE(x.run_until([&] {
-    if (!listed_at && x.started.app->update([&](fw::App& a) {
-          const auto& explorer = browser->read(a).explorer;
-          if (!explorer) return false;
-          const auto& rows = explorer->read(a).rows;
-          return !rows.empty() && row_path(rows.front()) == work / "sub" / "inside.txt";
-        })) {
-      listed_at = x.frames();
-      x.in_window([](fw::Window& w, fw::App&) {
-        w.refresh();
-        return true;
-      });
-    }
-    return listed_at && x.frames() > *listed_at && x.drawn(row);
-  })) << "the sub folder's rows are drawn";
+  ASSERT_TRUE(x.run_until_drawn([&] {
+    return x.started.app->update([&](fw::App& a) {
+      const auto& explorer = browser->read(a).explorer;
+      if (!explorer) return false;
+      const auto& rows = explorer->read(a).rows;
+      return !rows.empty() && row_path(rows.front()) == work / "sub" / "inside.txt";
+    });
+  }) && x.drawn(row))
+      << "the sub folder's rows are drawn";
   ASSERT_TRUE(xdotool(d, "search --name velpra-file-dialog mousemove --window %1 " + x.at(row) +
                              " click --repeat 2 --delay 60 1"));
   ASSERT_TRUE(x.run_until([&] { return opened.is_finished(); }));

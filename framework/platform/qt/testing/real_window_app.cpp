@@ -34,6 +34,22 @@ bool run_real_until(const RealWindowApp& started, const std::function<bool()>& d
   return done();
 }
 
+bool run_real_until_drawn(const RealWindowApp& started, WindowHandle window,
+                          const std::function<bool()>& state, std::chrono::seconds limit) {
+  std::optional<std::uint64_t> held_at;
+  return run_real_until(
+      started,
+      [&] {
+        if (!held_at && state()) {
+          held_at = frames_drawn(*started.app, window);
+          static_cast<void>(update_window(*started.app, window,
+                                          [](Window& w, PlatformWindow&, App&) { w.refresh(); }));
+        }
+        return held_at && frames_drawn(*started.app, window) > *held_at;
+      },
+      limit);
+}
+
 std::uint64_t frames_drawn(App& app, WindowHandle window) {
   return update_window(app, window,
                        [](Window& w, PlatformWindow&, App&) { return w.frame_number(); })

@@ -29,6 +29,12 @@ RealWindowApp start_real_window_app();
 // Runs the app's loop until `done` holds or `limit` has passed; whether `done` holds.
 bool run_real_until(const RealWindowApp& started, const std::function<bool()>& done,
                     std::chrono::seconds limit = std::chrono::seconds(10));
+// As run_real_until, and then until a frame begun after `state` was seen holding has been drawn
+// (the window is asked to draw anew): a state can hold before the frame that shows it, and
+// pointing at the last frame's elements meanwhile finds what was there before.
+bool run_real_until_drawn(const RealWindowApp& started, WindowHandle window,
+                          const std::function<bool()>& state,
+                          std::chrono::seconds limit = std::chrono::seconds(10));
 // The frames the window has drawn.
 std::uint64_t frames_drawn(App& app, WindowHandle window);
 // Where the element whose own id is `id` was last drawn, in window pixels.

@@ -102,7 +102,9 @@ TEST(ExplorerRealWindow, XdotoolOpensJumpsAndRenamesOnDisk) {
   x.open(work);
   ASSERT_TRUE(x.started.app);
   ASSERT_TRUE(x.window);
-  ASSERT_TRUE(x.run_until([&] { return x.frames() >= 1 && x.rows() == 2; }));
+  // The rows can be there before the frame showing them: the click goes where that frame put row 0.
+  ASSERT_TRUE(
+      fw::testing::run_real_until_drawn(x.started, *x.window, [&] { return x.rows() == 2; }));
   const std::string& d = session.display();
   ASSERT_TRUE(xdotool(d, "search --sync --name velpra-explorer windowfocus %1"));
   ASSERT_TRUE(xdotool(
