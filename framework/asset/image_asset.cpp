@@ -142,6 +142,13 @@ void fit_frame(velpra::images::RgbaImage& image, const FitSizes& sizes) {
   }
 }
 
+// A picture the fit would enlarge on both sides is kept at its own size: the painter smooths it
+// as it stretches it, and a larger copy costs memory (a stretched strip held 2.6 times its
+// pixels) and is no sharper.
+bool kept_at_own_size(std::uint32_t width, std::uint32_t height, const FitSizes& sizes) {
+  return sizes.whole.width > width && sizes.whole.height > height;
+}
+
 std::optional<ColorMatrix> drawn_look(const DrawnImage& drawn) {
   std::optional<ColorMatrix> look;
   if (drawn.grayscale) look = kGrayscaleMatrix;
@@ -215,11 +222,14 @@ AssetResult<RenderImage> prepare_image(std::span<const std::uint8_t> bytes,
   if (!info) return std::unexpected(velpra::images::display(info.error()));
   const FitSizes sizes = fit_sizes(info->size.width, info->size.height, drawn);
   velpra::images::DecodeOptions options;
-  options.cover_size = sizes.whole;
+  const bool own_size = kept_at_own_size(info->size.width, info->size.height, sizes);
+  if (!own_size) options.cover_size = sizes.whole;
   options.jpeg_bgra = true;
   auto decoded = velpra::images::decode(bytes, options);
   if (!decoded) return std::unexpected(velpra::images::display(decoded.error()));
-  for (auto& frame : decoded->frames) fit_frame(frame.image, sizes);
+  if (!own_size) {
+    for (auto& frame : decoded->frames) fit_frame(frame.image, sizes);
+  }
   return finish_picture(std::move(*decoded), drawn_look(drawn), true);
 }
 
@@ -231,6 +241,7 @@ AssetResult<RenderImage> fit_picture(const RenderImage& picture, const DrawnImag
     return std::unexpected(std::string("a picture of no size"));
   }
   const FitSizes sizes = fit_sizes(picture.width, picture.height, drawn);
+  const bool own_size = kept_at_own_size(picture.width, picture.height, sizes);
   // Opaque, premultiplied B, G, R, A is straight already; others are taken back to straight
   // R, G, B, A, as the decoders give them.
   velpra::images::DecodedImage decoded;
@@ -238,7 +249,7 @@ AssetResult<RenderImage> fit_picture(const RenderImage& picture, const DrawnImag
   for (const ImageFrame& f : picture.frames) {
     velpra::images::RgbaImage image{picture.width, picture.height, f.bgra};
     if (!picture.opaque) to_straight_rgba(image.pixels);
-    fit_frame(image, sizes);
+    if (!own_size) fit_frame(image, sizes);
     decoded.frames.push_back(velpra::images::Frame{std::move(image), f.delay});
   }
   return finish_picture(std::move(decoded), drawn_look(drawn), true);

@@ -112,7 +112,7 @@ class ImageAssets : public ::testing::Test {
   }
 
   std::map<std::string, std::vector<std::uint8_t>> files = {
-      {"a.png", png_of(200)}, {"b.png", png_of(90)}, {"bad.png", {1, 2, 3}}};
+      {"a.png", png_of(200, 40, 40)}, {"b.png", png_of(90, 40, 40)}, {"bad.png", {1, 2, 3}}};
   std::map<std::string, int> reads;
   std::vector<std::string> read_order;
   std::size_t running_at_read = 0;
@@ -160,6 +160,15 @@ TEST_F(ImageAssets, EachDrawnSizeLoadsOnceAndTheLastPictureStandsInMeanwhile) {
   EXPECT_EQ(drawn()[0]->width, 30u);
   EXPECT_EQ(reads["a.png"], 2);
   EXPECT_EQ(reads["b.png"], 1);
+
+  // A box larger than the picture gets the picture at its own size, for the painter to stretch.
+  show({{"a.png", 60}});
+  draw();
+  t.run_until_parked();
+  draw();
+  ASSERT_NE(drawn()[0], nullptr);
+  EXPECT_EQ(drawn()[0]->width, 40u);
+  EXPECT_TRUE(drawn()[0]->drawn_size);
 }
 
 // Asking whether a picture is in starts nothing; it is in once made or failed, at that size only,
@@ -439,7 +448,8 @@ TEST(ImageDecoding, FitsGiveTheirSizesAndCoverKeepsTheCentre) {
     std::uint32_t w, h, want_w, want_h;
   } cases[] = {{ObjectFit::Fill, 30, 40, 30, 40},    {ObjectFit::Contain, 30, 40, 30, 23},
                {ObjectFit::Contain, 64, 20, 27, 20}, {ObjectFit::Cover, 30, 40, 30, 40},
-               {ObjectFit::Cover, 16, 12, 16, 12},   {ObjectFit::Fill, 128, 96, 128, 96}};
+               {ObjectFit::Cover, 16, 12, 16, 12},   {ObjectFit::Fill, 128, 96, 64, 48},
+               {ObjectFit::Fill, 128, 40, 128, 40}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << int(c.fit) << " " << c.w << "x" << c.h);
     auto picture = prepare_image(*bytes, {c.w, c.h, c.fit});
@@ -517,8 +527,10 @@ TEST(ImageDecoding, APictureDecodedAlreadyIsMadeForABoxAsItsBytesWouldBe) {
       int largest = 0;
       for (std::size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
       EXPECT_LE(largest, source == &opaque ? 0 : 1);
-      // As made, the painter copies it for this box only, and only with no colours left to add.
-      EXPECT_TRUE(made_for(**made, {box.width, box.height, box.fit}));
+      // As made, the painter copies it for this box only, and only with no colours left to add;
+      // one the box would enlarge stays at its own size, for the painter to stretch.
+      const bool enlarged = box.width > 64 && box.height > 48;
+      EXPECT_EQ(made_for(**made, {box.width, box.height, box.fit}), !enlarged);
       EXPECT_FALSE(made_for(**made, {box.width, box.height, box.fit, true}));
       EXPECT_FALSE(made_for(**made, {box.width + 7, box.height + 7, box.fit}));
     }

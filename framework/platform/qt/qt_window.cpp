@@ -28,6 +28,7 @@
 #include <QSurfaceFormat>
 #include <QWindow>
 #include <qguiapplication_platform.h>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -537,8 +538,22 @@ class QtWindow final : public PlatformWindow, public FrameCapture {
   }
 
   void request_frame() override {
+    const bool asked_already = frame_pending_;
     frame_pending_ = true;
-    if (win_->isExposed()) win_->requestUpdate();
+    if (!win_->isExposed()) return;
+    // Qt holds an update request back for its idle time (5 ms), which paces frames that follow
+    // one another (an animation); a frame asked for after the window rested (a key, a load that
+    // landed) is drawn on the next turn of the event loop instead.
+    if (!asked_already && std::chrono::steady_clock::now() - last_frame_at_ >= kRestedFor) {
+      QMetaObject::invokeMethod(
+          win_,
+          [w = win_] {
+            if (w->owner) w->owner->on_update_request();
+          },
+          Qt::QueuedConnection);
+      return;
+    }
+    win_->requestUpdate();
   }
 
   // Paints and hands the desktop only what changed since the last frame shown, so a small
@@ -588,6 +603,7 @@ class QtWindow final : public PlatformWindow, public FrameCapture {
   void on_update_request() {
     if (!frame_pending_) return;
     frame_pending_ = false;
+    last_frame_at_ = std::chrono::steady_clock::now();
     if (ev_.frame) ev_.frame(false);
     // A frame may have focused or moved a text field: the input method asks again.
     if (QGuiApplication::focusWindow() == win_) {
@@ -782,6 +798,10 @@ class QtWindow final : public PlatformWindow, public FrameCapture {
   PresentedFrame presented_;
   bool hidden_ = true;
   bool frame_pending_ = false;
+  // When the last asked-for frame was drawn; a window resting longer than kRestedFor draws the
+  // next one at once.
+  static constexpr std::chrono::milliseconds kRestedFor{16};
+  std::chrono::steady_clock::time_point last_frame_at_{};
   bool force_close_ = false;
   bool was_maximized_ = false;
 };
