@@ -318,16 +318,18 @@ void App::shutdown() {
 
 void App::drain_background() {
   // Work queued on the pool (library writes among it) still needs the globals it was given;
-  // they go only once it has ended. Nothing new starts from here on.
+  // they go only once it has ended. Spawns go on meanwhile: a foreground or pool task still
+  // running may await one. Only the teardown's are refused.
   auto& pool = *background_.raw();
-  pool.refuse_new_tasks(
-      [] { log::warn("fw::app", "a background task was not started: the app is quitting"); });
+  pool.begin_draining();
   platform_->run_until([&] { return pool.runs_in_flight() == 0; },
                        saturating_add(now(), kBackgroundDrainTimeout));
   if (const std::size_t left = pool.runs_in_flight(); left > 0) {
     log::warn("fw::app", "quitting stopped waiting for {} background runs after {} s", left,
               std::chrono::duration_cast<std::chrono::seconds>(kBackgroundDrainTimeout).count());
   }
+  pool.refuse_new_tasks(
+      [] { log::warn("fw::app", "a background task was not started: the app is quitting"); });
 }
 
 void App::teardown() {

@@ -230,10 +230,10 @@ class App : public std::enable_shared_from_this<App> {
   // Asks the app to quit on a later turn of the event loop: shutdown(), then the loop stops.
   void quit();
 
-  // Ends the app now: runs the quit hooks and waits for their tasks; stops the background executor
-  // taking new tasks (each one refused is logged) and waits for the runs already queued there to
-  // end (at most kBackgroundDrainTimeout); then drops every foreground task, the globals (last
-  // installed first) and the entities. Afterwards AsyncApp updates fail with AppReleased. Not
+  // Ends the app now: runs the quit hooks and waits for their tasks; waits for the background
+  // executor's runs to end (at most kBackgroundDrainTimeout), then lets it take no new task from
+  // outside its pool (each one refused is logged); then drops every foreground task, the globals
+  // (last installed first) and the entities. Afterwards AsyncApp updates fail with AppReleased. Not
   // from inside a foreground task's turn.
   void shutdown();
 

@@ -51,7 +51,7 @@ class DispatcherExecutor final : public Executor {
       run_task(core);
       self->after_run();
       // The UI loop may be waiting for the last run to end before it lets the app go.
-      if (self->in_flight_.fetch_sub(1) == 1 && self->refuses_new_tasks())
+      if (self->in_flight_.fetch_sub(1) == 1 && self->draining())
         self->dispatcher_->post_foreground([] {});
     };
     if (foreground_) {

@@ -267,10 +267,12 @@ void Executor::spawn(const std::shared_ptr<TaskCore>& core) {
   prepare(*core);
   bool closed_now;
   std::function<void()> refused;
+  const bool from_outside = !on_executor_thread();
   {
     std::lock_guard lock(mutex_);
-    closed_now = closed_ || refusing_;
-    if (refusing_ && !closed_) refused = refused_;
+    const bool refuse = refusing_ && from_outside;
+    closed_now = closed_ || refuse;
+    if (refuse && !closed_) refused = refused_;
     if (!closed_now) {
       core->live_self = core;
       core->live_prev = nullptr;
@@ -324,6 +326,16 @@ void Executor::close() {
 bool Executor::closed() {
   std::lock_guard lock(mutex_);
   return closed_;
+}
+
+void Executor::begin_draining() {
+  std::lock_guard lock(mutex_);
+  draining_ = true;
+}
+
+bool Executor::draining() {
+  std::lock_guard lock(mutex_);
+  return draining_;
 }
 
 void Executor::refuse_new_tasks(std::function<void()> refused) {

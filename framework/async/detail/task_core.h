@@ -122,9 +122,14 @@ class Executor : public std::enable_shared_from_this<Executor> {
   // Destroys every live task; later spawns are destroyed at once. The executor's thread.
   void close();
   bool closed();
-  // Takes no new task for the rest of the run, as quitting asks: a later spawn is destroyed at
-  // once, as on a closed executor, and `refused` is called on the spawning thread; the runs of
-  // the tasks already live still go. Any thread.
+  // Quitting waits for the runs under way: from here the end of the last one wakes the UI loop.
+  // Any thread.
+  void begin_draining();
+  bool draining();
+  // Takes no new task from another thread for the rest of the run, as quitting asks: such a
+  // spawn is destroyed at once, as on a closed executor, and `refused` is called on the
+  // spawning thread. A spawn from the executor's own threads still goes, since a run under way
+  // may await it. Any thread.
   void refuse_new_tasks(std::function<void()> refused);
   bool refuses_new_tasks();
   // A task finished: forget it.
@@ -151,6 +156,7 @@ class Executor : public std::enable_shared_from_this<Executor> {
  private:
   std::mutex mutex_;
   bool closed_ = false;
+  bool draining_ = false;
   bool refusing_ = false;
   std::function<void()> refused_;  // under mutex_, called outside it
   TaskCore* live_head_ = nullptr;
