@@ -16,7 +16,9 @@ namespace velpra::fuzz {
 
 void svg(Bytes data) {
   // Never destroyed: Qt's globals go first at exit, and an application ended after them crashes.
-  static const auto* const platform = [] {
+  // Kept in a variable the compiler must emit, so that the leak checker finds the platform held:
+  // g++ dropped the unread pointer, and its holder showed as leaked.
+  [[gnu::used]] static const auto* const platform = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     fw::platform::QtPlatformOptions options;
     options.args = {"velpra-fuzz"};

@@ -44,6 +44,12 @@ void dirty_checked_subscribers(ReactiveRuntime& rt, std::uint32_t index) {
   }
 }
 
+// The app id of a runtime whose app has ended (ids start at 1): nothing drains its release queue
+// any more.
+constexpr std::uint64_t kEndedApp = 0;
+// Set while a release after the app's end disposes: releases meanwhile wait in the queue for it.
+thread_local bool disposing_after_app_end = false;
+
 // Disposes the effects and view observers, then whatever they held, until nothing is left that
 // only the graph itself keeps alive: handles captured by effects would otherwise keep the graph
 // alive after its app has ended.
@@ -77,7 +83,9 @@ struct RuntimeGlobal {
   RuntimeGlobal(RuntimeGlobal&&) noexcept = default;
   RuntimeGlobal& operator=(RuntimeGlobal&&) = delete;
   ~RuntimeGlobal() {
-    if (runtime) dispose_at_app_end(*runtime);
+    if (!runtime) return;
+    dispose_at_app_end(*runtime);
+    runtime->app = kEndedApp;
   }
 };
 
@@ -141,7 +149,16 @@ void release_signal_node(ReactiveRuntime& rt, std::uint32_t index) {
   assert_owner_thread(rt);
   auto& node = rt.nodes[index];
   assert(node.refcount > 0);
-  if (--node.refcount == 0) rt.release_queue.borrow()->push_back(index);
+  if (--node.refcount != 0) return;
+  rt.release_queue.borrow()->push_back(index);
+  // A handle let go after the app's end (an entity released with the others) takes its node, and
+  // what the node's value holds, with it: a value holding a handle of this runtime would keep the
+  // runtime alive, and itself with it.
+  if (rt.app == kEndedApp && !disposing_after_app_end) {
+    disposing_after_app_end = true;
+    dispose_at_app_end(rt);
+    disposing_after_app_end = false;
+  }
 }
 
 void flush_released_nodes(ReactiveRuntime& rt, fw::App& app) {

@@ -472,6 +472,25 @@ TEST(ReactiveRuntime, HandlesCapturedByEffectsDoNotKeepTheGraphAliveAfterTheAppE
   EXPECT_TRUE(weak.expired());
 }
 
+TEST(ReactiveRuntime, AHandleLetGoAfterTheAppEndsTakesWhatItsValueHolds) {
+  // As a view's query observer, released with the entities after the app's globals, whose value
+  // holds an entry with signals of its own.
+  Log log;
+  std::weak_ptr<ReactiveRuntime> weak;
+  std::optional<Signal<std::shared_ptr<Signal<Noisy>>>> late;
+  {
+    fw::TestApp t;
+    auto& app = t.app();
+    auto inner = std::make_shared<Signal<Noisy>>(Noisy(&log, "inner"), app);
+    weak = inner->runtime();
+    late.emplace(std::move(inner), app);
+  }
+  EXPECT_EQ(log, Log{});
+  late.reset();
+  EXPECT_EQ(log, Log{"drop inner"});
+  EXPECT_TRUE(weak.expired());
+}
+
 TEST(ReactiveRuntimeDeathTest, AComputedValueThatReadsItselfStopsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(

@@ -57,7 +57,9 @@ TEST(LicenseNotices, AFolderThatCannotHoldTheFileGivesTheSystemsText) {
   EXPECT_FALSE(written.error().empty());
 }
 
-// Every library package the built program loads, but the C and C++ runtimes, is named.
+// Every library package the built program loads, but the C and C++ runtimes and the sanitizers'
+// (a sanitizer build by g++ loads those as shared libraries; the shipped program never does), is
+// named.
 TEST(LicenseNotices, EveryLoadedPackageIsListed) {
 #ifdef VELPRA_PROGRAM
   if (!fs::exists(VELPRA_PROGRAM) || run("command -v ldd dpkg").empty())
@@ -75,6 +77,7 @@ TEST(LicenseNotices, EveryLoadedPackageIsListed) {
     if (owner.empty()) continue;
     const std::string package = owner.substr(0, owner.find(':'));
     if (package == "libc6" || package == "libstdc++6" || package == "libgcc-s1") continue;
+    if (package.starts_with("libasan") || package.starts_with("libubsan")) continue;
     if (notices.find("(" + package + " ") == std::string::npos) missing.insert(package);
   }
   EXPECT_TRUE(missing.empty()) << "not in the notices (run scripts/gen-notices with the built "
