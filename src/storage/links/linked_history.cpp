@@ -22,9 +22,11 @@ namespace {
 
 using records::HistoryEntry;
 
-// Every history row in the order the cut takes them: pinned first, latest first.
+// Every history row in the order the cut takes them: pinned first, latest first, through the
+// index that holds them so, so that a listing reads only the rows it lists.
 constexpr std::string_view kHistoryOrder =
-    "SELECT rowid, pinned, updated_at FROM history ORDER BY pinned DESC, updated_at DESC";
+    "SELECT rowid, pinned, updated_at, source_id, manga_id FROM history "
+    "INDEXED BY history_pinned_idx ORDER BY pinned DESC, updated_at DESC";
 
 // The rows whose series records are to be read: every row, or those written since the last
 // check.
@@ -35,28 +37,36 @@ constexpr std::string_view kRecordsWritten =
     "FROM temp.history_unchecked AS u "
     "CROSS JOIN history AS h ON h.source_id = u.source_id AND h.manga_id = u.manga_id";
 
-// The rows whose record's series belongs to a title, with the title, that series' key, the
-// row's chapter and its stored number there: the rows whose record names their own series,
-// then the others. CROSS JOIN keeps the join order: from the few links and odd rows into the
-// history, never the whole history first; the index that holds the numbers beside the key
-// spares a look-up into the chapter table.
-constexpr std::string_view kLinkedRows =
-    "SELECT h.rowid, l.title_id, l.source_id, l.manga_id, h.chapter_id, n.number "
+// The series a row's record names, where that is not the row's own key.
+constexpr std::string_view kOddSeries =
+    "SELECT series_source, series_manga FROM temp.history_odd_series "
+    "WHERE source_id = ?1 AND manga_id = ?2";
+constexpr std::string_view kTitleOf =
+    "SELECT title_id FROM series_links WHERE source_id = ?1 AND manga_id = ?2";
+
+// Every row of a title (the rows whose record's series is one of its copies), with that series'
+// key, the row's chapter and its stored number there: the rows whose record names their own
+// series, then the others. CROSS JOIN keeps the join order: from the title's few links into the
+// history; the index that holds the numbers beside the key spares a look-up into the chapter
+// table.
+constexpr std::string_view kTitleRows =
+    "SELECT h.rowid, h.pinned, h.updated_at, l.source_id, l.manga_id, h.chapter_id, n.number "
     "FROM series_links AS l "
     "CROSS JOIN history AS h ON h.source_id = l.source_id AND h.manga_id = l.manga_id "
     "LEFT JOIN series_chapters AS n INDEXED BY series_chapters_number_idx "
     "ON n.source_id = l.source_id AND n.manga_id = l.manga_id "
     "AND n.chapter_id = h.chapter_id "
-    "WHERE NOT EXISTS (SELECT 1 FROM temp.history_odd_series AS o "
+    "WHERE l.title_id = ?1 AND NOT EXISTS (SELECT 1 FROM temp.history_odd_series AS o "
     "WHERE o.source_id = h.source_id AND o.manga_id = h.manga_id) "
     "UNION ALL "
-    "SELECT h.rowid, l.title_id, l.source_id, l.manga_id, h.chapter_id, n.number "
+    "SELECT h.rowid, h.pinned, h.updated_at, l.source_id, l.manga_id, h.chapter_id, n.number "
     "FROM temp.history_odd_series AS o "
     "CROSS JOIN history AS h ON h.source_id = o.source_id AND h.manga_id = o.manga_id "
     "CROSS JOIN series_links AS l ON l.source_id = o.series_source AND l.manga_id = o.series_manga "
     "LEFT JOIN series_chapters AS n INDEXED BY series_chapters_number_idx "
     "ON n.source_id = l.source_id AND n.manga_id = l.manga_id "
-    "AND n.chapter_id = h.chapter_id";
+    "AND n.chapter_id = h.chapter_id "
+    "WHERE l.title_id = ?1";
 
 // One row of the history for a listed entry, with the saved position of its own series.
 constexpr std::string_view kHistoryRow =
@@ -164,80 +174,88 @@ double chapter_score(const std::optional<std::string>& number) {
   return text::parse_f64(*number).value_or(kNoScore);
 }
 
-struct TitleScore {
-  std::int64_t title = 0;
-  double score = kNoScore;
-};
-
-// The title and score of every row whose record's series belongs to a title, by row.
-std::expected<std::unordered_map<std::int64_t, TitleScore>, StorageError> linked_rows(
-    Connection& c) {
-  std::unordered_map<std::int64_t, TitleScore> linked;
-  VELPRA_TRY_ASSIGN(auto statement, c.prepare(kLinkedRows));
-  while (true) {
-    VELPRA_TRY_ASSIGN(const bool more, statement.step());
-    if (!more) break;
-    VELPRA_TRY_ASSIGN(auto columns,
-                      (read_row<std::int64_t, std::int64_t, std::string, std::string, std::string,
-                                std::optional<std::string>>(statement.row())));
-    auto& [row, title, source, id, chapter, number] = columns;
+// The title's entry: its rows' merged pin and time, on the row furthest ahead by chapter
+// number (the first in list order on equal scores).
+std::expected<Listed, StorageError> title_entry(Statement& rows, std::int64_t title) {
+  VELPRA_TRY_ASSIGN(auto members,
+                    (rows.query_list<std::int64_t, bool, std::int64_t, std::string, std::string,
+                                     std::string, std::optional<std::string>>(title)));
+  std::optional<std::pair<Place, double>> best;
+  Listed merged{.title = title};
+  for (auto& [row, pinned, updated, source, id, chapter, number] : members) {
     // A chapter missing from the stored list may still have a number by its id.
     if (!number) {
       number = chapter_number_of(
           empty_chapter_numbers(series_key(std::move(source), std::move(id))), chapter);
     }
-    linked.insert_or_assign(row, TitleScore{title, chapter_score(number)});
+    const Place place{pinned, updated, row};
+    const double score = chapter_score(number);
+    if (!best || score > best->second || (score == best->second && place.before(best->first))) {
+      best.emplace(place, score);
+    }
+  merged.pinned = merged.pinned || pinned;
+    merged.updated = std::max(merged.updated, updated);
   }
-  return linked;
+  if (!best) return std::unexpected(sql_error("Query returned no rows"));
+  merged.row = best->first.row;
+  return merged;
 }
 
-// Every history row in list order, one per linked title in place of the title's first row:
+// The history in list order, one entry per linked title in place of the title's first row:
 // pinned when any of its rows is, at the latest of their times, with the row furthest ahead by
-// chapter number (the first on equal scores). Then orders pinned first, latest first.
-std::expected<std::vector<Listed>, StorageError> list_rows_by_title(Connection& c) {
+// chapter number. Pinned entries first, then latest first, cut to `limit`. The rows are walked
+// in list order: every pinned row (a title's pinned entry may take a later time from one of
+// its unpinned rows, so their order is known only once all are seen), then unpinned rows only
+// until the cut is full, since an unpinned title's first row carries its time.
+std::expected<std::vector<Listed>, StorageError> list_rows_by_title(Connection& c,
+                                                                    std::size_t limit) {
   VELPRA_TRY(check_records(c));
-  VELPRA_TRY_ASSIGN(const auto linked, linked_rows(c));
-  struct Kept {
-    std::size_t position;
-    double score;
-  };
-  std::unordered_map<std::int64_t, Kept> kept;
+  VELPRA_TRY_ASSIGN(const bool odd,
+                    c.query_value<bool>("SELECT EXISTS(SELECT 1 FROM temp.history_odd_series)"));
+  VELPRA_TRY_ASSIGN(auto odd_series, c.prepare(kOddSeries));
+  VELPRA_TRY_ASSIGN(auto title_of, c.prepare(kTitleOf));
+  VELPRA_TRY_ASSIGN(auto title_rows, c.prepare(kTitleRows));
+  std::unordered_set<std::int64_t> titles;
   std::vector<Listed> listed;
+  bool pinned_sorted = false;
+  const auto sort_pinned = [&] {
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const Listed& a, const Listed& b) { return a.updated > b.updated; });
+    pinned_sorted = true;
+  };
   VELPRA_TRY_ASSIGN(auto statement, c.prepare(kHistoryOrder));
   while (true) {
     VELPRA_TRY_ASSIGN(const bool more, statement.step());
     if (!more) break;
     Listed item;
-    VELPRA_TRY_ASSIGN(std::tie(item.row, item.pinned, item.updated),
-                      (read_row<std::int64_t, bool, std::int64_t>(statement.row())));
-    const auto title = linked.find(item.row);
-    if (title == linked.end()) {
-      listed.push_back(item);
-      continue;
+    VELPRA_TRY_ASSIGN(auto columns, (read_row<std::int64_t, bool, std::int64_t, std::string,
+                                              std::string>(statement.row())));
+    auto& [row, pinned, updated, source, id] = columns;
+    item.row = row;
+    item.pinned = pinned;
+    item.updated = updated;
+    if (!item.pinned && !pinned_sorted) {
+      sort_pinned();
+      if (listed.size() >= limit) break;
     }
-    item.title = title->second.title;
-    const double score = title->second.score;
-    const auto [first, inserted] = kept.try_emplace(*item.title, Kept{listed.size(), score});
-    if (inserted) {
-      listed.push_back(item);
-      continue;
+    // The row's title is the title of the series its record names.
+    std::optional<std::tuple<std::string, std::string>> named;
+    if (odd) {
+      VELPRA_TRY_ASSIGN(named, (odd_series.query_row<std::string, std::string>(source, id)));
     }
-    Listed& held = listed[first->second.position];
-    const bool pinned = held.pinned || item.pinned;
-    const std::int64_t updated = std::max(held.updated, item.updated);
-    if (score > first->second.score) {
-      held = item;
-      first->second.score = score;
+    VELPRA_TRY_ASSIGN(const auto title,
+                      named ? title_of.query_row<std::int64_t>(std::get<0>(*named), std::get<1>(*named))
+                            : title_of.query_row<std::int64_t>(source, id));
+    if (title) {
+      const std::int64_t title_id = *title;
+      if (!titles.insert(title_id).second) continue;
+      VELPRA_TRY_ASSIGN(item, title_entry(title_rows, title_id));
     }
-    held.pinned = pinned;
-    held.updated = updated;
+    listed.push_back(item);
+    if (pinned_sorted && listed.size() >= limit) break;
   }
-  if (!kept.empty()) {
-    std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
-      if (a.pinned != b.pinned) return a.pinned;
-      return a.updated > b.updated;
-    });
-  }
+  if (!pinned_sorted) sort_pinned();
+  if (listed.size() > limit) listed.resize(limit);
   return listed;
 }
 
@@ -435,7 +453,7 @@ std::expected<std::vector<HistoryEntry>, StorageError> list_history(LibraryDatab
     // One read transaction: one snapshot for the rows and every entry's details.
     return transaction(c, [&]() -> std::expected<std::vector<HistoryEntry>, StorageError> {
       VELPRA_TRY(forget_saved_written_elsewhere(c));
-      VELPRA_TRY_ASSIGN(auto listed, list_rows_by_title(c));
+      VELPRA_TRY_ASSIGN(auto listed, list_rows_by_title(c, limit));
       return read_entries(c, std::move(listed), limit);
     });
   });

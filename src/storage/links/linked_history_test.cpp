@@ -181,6 +181,21 @@ TEST_F(LinkedHistory, TitleKeepsTheFurthestCopyAtTheFirstPlacePinnedAndLatest) {
                                  "other/x c label 0/0 unread - - - 150"}));
 }
 
+// The list walks the rows in list order and stops once the cut is full: a pinned title whose
+// later time comes from an unpinned copy still goes before an older pinned entry.
+TEST_F(LinkedHistory, TheCutSeesATitlesTimeFromItsUnpinnedCopy) {
+  add_history(db_, "mangadex", "a", "ch-9", true, 1);
+  add_history(db_, "other", "x", "c", true, 50);
+  add_history(db_, "weebcentral", "b", "w9", false, 300);
+  add_history(db_, "other", "y", "c", false, 400);
+  EXPECT_EQ(history(db_, 1), (Lines{"mangadex/a ch-9 label 0/0 unread 0of1 - pinned 300"}));
+  EXPECT_EQ(history(db_, 2), (Lines{"mangadex/a ch-9 label 0/0 unread 0of1 - pinned 300",
+                                    "other/x c label 0/0 unread - - pinned 50"}));
+  EXPECT_EQ(history(db_, 3), (Lines{"other/y c label 0/0 unread - - - 400",
+                                    "mangadex/a ch-9 label 0/0 unread 0of1 - pinned 300",
+                                    "other/x c label 0/0 unread - - pinned 50"}));
+}
+
 TEST_F(LinkedHistory, EqualScoresKeepTheFirstEntryInQueryOrder) {
   add_history(db_, "mangadex", "a", "no-number", false, 100);
   add_history(db_, "weebcentral", "b", "also-none", false, 300);
