@@ -4,6 +4,7 @@
 #include <cmark-gfm.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -1288,38 +1289,102 @@ std::size_t md_spelled_caret(std::string_view rest) {
 // holds no white space. So a mark goes between such a "[" and its caret, and no reference is
 // read there: the "[" is text, as it would be without the option.
 
+// Where the code span or autolink starting at `i` ends (the index past it), or 0 where none
+// starts there. A code span ends at the next run of as many backticks within its paragraph.
+std::size_t md_span_end(std::string_view text, std::size_t i) {
+  if (text[i] == '`') {
+    std::size_t run = i;
+    while (run < text.size() && text[run] == '`') ++run;
+    const std::size_t width = run - i;
+    for (std::size_t j = run; j < text.size();) {
+      if (text[j] == '\n') {
+        std::size_t k = j + 1;
+        while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
+        if (k >= text.size() || text[k] == '\n' || text[k] == '\r') return 0;
+      }
+      if (text[j] != '`') {
+        ++j;
+        continue;
+      }
+      std::size_t close = j;
+      while (close < text.size() && text[close] == '`') ++close;
+      if (close - j == width) return close;
+      j = close;
+    }
+    return 0;
+  }
+  if (text[i] != '<') return 0;
+  // <scheme:…> with a scheme of 2 to 32 characters, or <local@domain>, with no white space or
+  // angle bracket inside.
+  std::size_t j = i + 1;
+  bool scheme = j < text.size() && std::isalpha(static_cast<unsigned char>(text[j]));
+  std::size_t letters = 0;
+  while (scheme && j < text.size() &&
+         (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '+' || text[j] == '.' ||
+          text[j] == '-')) {
+    ++j;
+    ++letters;
+  }
+  scheme = scheme && letters >= 2 && letters <= 32 && j < text.size() && text[j] == ':';
+  bool at = false;
+  for (j = i + 1; j < text.size(); ++j) {
+    const unsigned char c = static_cast<unsigned char>(text[j]);
+    if (c == '>') return (scheme || at) && j > i + 1 ? j + 1 : 0;
+    if (c <= ' ' || c == '<') return 0;
+    if (c == '@') at = true;
+  }
+  return 0;
+}
+
 // The "[" of each caret bracket that can be no footnote reference, in order: a caret spelled as an
 // escape or reference, or a literal one whose "]" comes after white space or never. Brackets are
-// paired as the tokenizer pairs them outside code; an escaped one pairs with none.
+// paired as the tokenizer pairs them outside code, both with a "]" inside a code span or autolink
+// taken as written and passed over (where the tokenizer pairs depends on where those spans end,
+// which the block structure decides), so that a bracket either pairing finds unsafe is marked.
 std::vector<std::size_t> md_unsafe_caret_brackets(std::string_view text) {
   struct Open {
     std::size_t at;
     std::size_t white;  // white space seen before it
     bool literal;       // a caret written as such follows it
   };
-  std::vector<Open> open;
   std::vector<std::size_t> out;
-  std::size_t white = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\\') {
-      const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-      if (next == '\\' || next == '[' || next == ']') ++i;
-    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      ++white;
-    } else if (c == '[') {
-      const bool literal = i + 1 < text.size() && text[i + 1] == '^';
-      if (!literal && md_spelled_caret(text.substr(i + 1)) != 0) out.push_back(i);
-      open.push_back({i, white, literal});
-    } else if (c == ']' && !open.empty()) {
-      if (open.back().literal && white > open.back().white) out.push_back(open.back().at);
-      open.pop_back();
+  const auto pair = [&](bool pass_spans) {
+    std::vector<Open> open;
+    std::size_t white = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '\\') {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (next == '\\' || next == '[' || next == ']' || (pass_spans && next == '`')) ++i;
+      } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        ++white;
+      } else if (pass_spans && (c == '`' || c == '<')) {
+        const std::size_t end = md_span_end(text, i);
+        if (end == 0) {
+          while (c == '`' && i + 1 < text.size() && text[i + 1] == '`') ++i;
+          continue;
+        }
+        for (std::size_t j = i; j < end; ++j) {
+          if (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r') ++white;
+        }
+        i = end - 1;
+      } else if (c == '[') {
+        const bool literal = i + 1 < text.size() && text[i + 1] == '^';
+        if (!pass_spans && !literal && md_spelled_caret(text.substr(i + 1)) != 0) out.push_back(i);
+        open.push_back({i, white, literal});
+      } else if (c == ']' && !open.empty()) {
+        if (open.back().literal && white > open.back().white) out.push_back(open.back().at);
+        open.pop_back();
+      }
     }
-  }
-  for (const Open& o : open) {
-    if (o.literal && white > o.white) out.push_back(o.at);
-  }
+    for (const Open& o : open) {
+      if (o.literal && white > o.white) out.push_back(o.at);
+    }
+  };
+  pair(false);
+  pair(true);
   std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 

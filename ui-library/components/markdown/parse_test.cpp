@@ -933,6 +933,11 @@ TEST(MarkdownParse, BracketBeforeACaretThatMakesNoReferenceKeepsItsText) {
       {"| a |\n| - |\n| [^ab c] |", "a | [^ab c] | \n"},
       {"[^a b]: /u\n\n[^a b] z", "^a b z {0,4}/u\n"},
       {"\\[^a\nb] [^c] z\n\n[^c]: n", "[^a b] [c] z {7,10}#fn-c\nc: n\n\n"},
+      // A "]" inside a code span or an autolink closes no bracket: the real closer is on a
+      // later line.
+      {"x [^a`]`\nb] y", "x [^a_]_ b] y\n"},
+      {"x [^a<http://u/]>\nb] y", "x [^ahttp://u/] b] y {5,15}http://u/]\n"},
+      {"x [^a`]`b] y[^c]\n\n[^c]: n", "x [^a`]`b] y[c] {12,15}#fn-c\nc: n\n\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(shown(c.text), c.want) << c.text;
 }
