@@ -105,6 +105,9 @@ struct WindowOpenOptions {
   WindowDecorations decorations = WindowDecorations::Client;
   Size min_size = {320, 240};
   bool show = true;
+  // What the native window shows from its first expose until its first frame (the colour the
+  // root draws under everything); none: whatever the desktop leaves there.
+  std::optional<Rgba> background;
 };
 
 // What a native window tells its owner. Every callback runs on the UI thread, outside any draw.

@@ -120,6 +120,9 @@ void open_main_window(fw::App& app, const LaunchConfig& config, MainWindow windo
   } else {
     options.bounds = centred(window.default_size, app);
   }
+  // The window frame draws the theme's surface under everything: the native window shows it too
+  // until the first frame, never what lay beneath.
+  options.background = fw::to_rgba(theme::current_resolved_theme(app).surface);
   if (config.window_options) options = config.window_options(std::move(options));
   auto opened = fw::open_window(app, std::move(options), std::move(window.root));
   if (!opened) {

@@ -5,6 +5,7 @@
 // VELPRA_TESTDATA_DIR.
 
 #include "base/testing/testdata_dir.h"
+#include "framework/platform/qt/testing/screen_pixel.h"
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -27,40 +28,13 @@
 
 namespace velpra::ui::testing {
 
-inline std::string shell_output(const std::string& command) {
-  std::string out;
-  if (std::FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
-}
+using fw::testing::Rgb;
+using fw::testing::screen_pixel;
+using fw::testing::shell_output;
 
 inline std::string file_text(const std::filesystem::path& path) {
   std::ifstream in(path);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A colour read from the screen.
-struct Rgb {
-  int r = 0, g = 0, b = 0;
-};
-
-// The screen's pixel at (x, y), read through GDK; none when it can't be read (no python3-gi).
-inline std::optional<Rgb> screen_pixel(int x, int y) {
-  const std::string script =
-      "import gi\n"
-      "gi.require_version('Gdk', '3.0')\n"
-      "from gi.repository import Gdk\n"
-      "p = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), " +
-      std::to_string(x) + ", " + std::to_string(y) +
-      ", 1, 1)\n"
-      "print(*p.get_pixels()[:3])\n";
-  std::istringstream out(shell_output("/usr/bin/python3 -c \"" + script + "\" 2>/dev/null"));
-  Rgb rgb;
-  if (!(out >> rgb.r >> rgb.g >> rgb.b)) return std::nullopt;
-  return rgb;
 }
 
 // A node as find_node.py prints it: role, name and screen extents.

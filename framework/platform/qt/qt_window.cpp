@@ -28,6 +28,7 @@
 #include <QSurfaceFormat>
 #include <QWindow>
 #include <qguiapplication_platform.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -195,6 +196,28 @@ int x11_screen_number() {
 }
 #endif
 
+// Gives the native window `colour` as its own background, which the X server paints at the first
+// expose, before the first frame is flushed: a window mapped before it is drawn shows its colour,
+// not what lay beneath it. Only for opaque windows: a translucent one's margin stays clear.
+void set_native_background(QWindow* window, Rgba colour) {
+#if QT_CONFIG(xcb)
+  xcb_connection_t* connection = x11_connection();
+  if (connection == nullptr) return;
+  window->create();
+  const auto channel = [](float v) {
+    return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+  };
+  // The default visual of a 24-bit screen is TrueColor, red in the high byte.
+  const std::uint32_t pixel = (channel(colour.r) << 16) | (channel(colour.g) << 8) | channel(colour.b);
+  xcb_change_window_attributes(connection, static_cast<xcb_window_t>(window->winId()),
+                               XCB_CW_BACK_PIXEL, &pixel);
+  xcb_flush(connection);
+#else
+  static_cast<void>(window);
+  static_cast<void>(colour);
+#endif
+}
+
 // Transparent pixels show what is behind the window: always on Wayland; on X11 only while a
 // compositing manager owns the _NET_WM_CM_S<screen> selection.
 bool compositor_running() {
@@ -281,6 +304,7 @@ class QtWindow final : public PlatformWindow, public FrameCapture {
     QObject::connect(w, &QWindow::screenChanged, w, [w](QScreen*) {
       if (w->owner) w->owner->on_resized();
     });
+    if (options.background && !translucent_) set_native_background(win_, *options.background);
     if (options.show) {
       switch (options.mode) {
         case WindowMode::Windowed:

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "framework/platform/qt/qt_text_system.h"
 #include "framework/platform/qt/qt_window.h"
 #include "framework/platform/qt/testing/real_window_app.h"
+#include "framework/platform/qt/testing/screen_pixel.h"
 #include "framework/platform/qt/testing/xvfb.h"
 #include "framework/window/window_host.h"
 
@@ -92,6 +94,39 @@ TEST(XvfbSmoke, RealWindowDrawsResizesGoesFullScreenAndCloses) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the native window goes
   sub.reset();
   app->shutdown();
+}
+
+// A window mapped before its first frame shows the colour it was opened with, not the screen
+// beneath it: this one is never drawn at all.
+TEST(XvfbSmoke, AWindowNotYetDrawnShowsItsBackground) {
+  if (QCoreApplication::instance() != nullptr) {
+    GTEST_SKIP() << "Qt already runs in this process; the test needs a process of its own";
+  }
+  testing::Xvfb server;
+  if (server.display().empty()) {
+    GTEST_SKIP() << "no X server could be started (install Debian's xvfb to run this test)";
+  }
+  qputenv("DISPLAY", QByteArray::fromStdString(server.display()));
+  if (!testing::screen_pixel(0, 0)) GTEST_SKIP() << "GDK's Python bindings are missing";
+  auto started = testing::start_real_window_app();
+  ASSERT_TRUE(started.app);
+  auto native = make_qt_window({.title = "undrawn",
+                                .bounds = Bounds{{40, 40}, {300, 200}},
+                                .decorations = WindowDecorations::Server,
+                                .background = to_rgba(rgb(0xd03a2c))},
+                               make_qt_text_system());
+  ASSERT_TRUE(native) << native.error().display();
+  std::optional<testing::Rgb> seen;
+  const auto red = [&] {
+    seen = testing::screen_pixel(190, 140);
+    return seen && seen->r == 0xd0 && seen->g == 0x3a && seen->b == 0x2c;
+  };
+  const bool shown = testing::run_real_until(started, red);
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(shown) << seen->r << " " << seen->g << " " << seen->b;
+  native->reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  started.app->shutdown();
 }
 
 // Tests start and end servers at once; each must get a display no other holds, and keep it while
