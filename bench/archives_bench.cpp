@@ -16,9 +16,25 @@
 
 #include "src/archives/archive_pages.h"
 
+// jemalloc's control entry, where jemalloc serves the heap.
+extern "C" int mallctl(const char* name, void* old_value, std::size_t* old_size, void* new_value,
+                       std::size_t new_size) __attribute__((weak));
+
 namespace {
 
 using velpra::archives::ArchivePage;
+
+// The bytes the heap has handed out and not had back; 0 without jemalloc.
+double allocated_mb() {
+  if (mallctl == nullptr) return 0;
+  std::uint64_t epoch = 1;
+  std::size_t size = sizeof epoch;
+  mallctl("epoch", &epoch, &size, &epoch, size);
+  std::size_t allocated = 0;
+  size = sizeof allocated;
+  if (mallctl("stats.allocated", &allocated, &size, nullptr, 0) != 0) return 0;
+  return static_cast<double>(allocated) / 1e6;
+}
 
 // A 200-page CBZ of incompressible 350 KB pages (about the size of 1500×2200 JPEG pages),
 // stored as JPEG pages usually are; made once per run.
@@ -119,6 +135,50 @@ void BM_ListArchivePages_3000Shuffled(benchmark::State& state) {
   state.counters["pages"] = static_cast<double>(pages);
 }
 BENCHMARK(BM_ListArchivePages_3000Shuffled)->Unit(benchmark::kMillisecond);
+
+// Two pages among 100,000 empty text entries, the way a scan's notes or a dump of metadata comes:
+// their central directory is what opening and listing cost. The memory counter is what the heap
+// holds for the open archive and its entry list, which bounds kMaxArchiveEntries.
+const std::filesystem::path& notes_archive() {
+  static const TempArchive archive = [] {
+    std::string templ = (std::filesystem::temp_directory_path() / "velpra-bench-XXXXXX").string();
+    const std::filesystem::path dir = mkdtemp(templ.data());
+    const std::filesystem::path file = dir / "notes.cbz";
+    int code = 0;
+    zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    for (int i = 0; i < 100'002; ++i) {
+      zip_source_t* src = zip_source_buffer(za, nullptr, 0, 0);
+      const std::string name = i < 2 ? fmt::format("{}.jpg", i) : fmt::format("notes/{}.txt", i);
+      zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8);
+    }
+    zip_close(za);
+    return TempArchive{dir, file};
+  }();
+  return archive.file;
+}
+
+void BM_OpenAndListArchivePages_100000OtherEntries(benchmark::State& state) {
+  const auto& path = notes_archive();
+  std::size_t pages = 0;
+  double held_mb = 0;
+  for (auto _ : state) {
+    const double before = allocated_mb();
+    auto archive = velpra::archives::open_local_archive(path);
+    if (!archive) {
+      state.SkipWithError("the archive could not be opened");
+      return;
+    }
+    auto entries = velpra::archives::list_archive_entries(*archive);
+    held_mb = allocated_mb() - before;
+    entries = {};
+    auto listed = velpra::archives::list_archive_pages(*archive);
+    pages = listed ? listed->size() : 0;
+    benchmark::DoNotOptimize(listed);
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["held_MB"] = held_mb;
+}
+BENCHMARK(BM_OpenAndListArchivePages_100000OtherEntries)->Unit(benchmark::kMillisecond);
 
 // The yardstick: Info-ZIP's listing of the same file, process start included.
 void BM_Zipinfo_200(benchmark::State& state) {

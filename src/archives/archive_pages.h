@@ -21,8 +21,11 @@ namespace velpra::archives {
 inline constexpr std::size_t kMaxArchivePages = 3000;
 inline constexpr std::uint64_t kMaxPageBytes = 67'108'864;            // 64 MiB, allowed exactly
 inline constexpr std::uint64_t kMaxArchivePageBytes = 2'147'483'648;  // 2 GiB, allowed exactly
-// Archives with more entries in their central directory are refused before they are read.
-inline constexpr std::uint64_t kMaxArchiveEntries = 100'000;
+// Not a limit on pages (those count pages only) but on the central directory, which the ZIP
+// reader holds whole in memory and reads entry by entry: some 360 bytes and 3 microseconds an
+// entry (bench/archives_bench), so at most about 180 MB and 1.6 s for one hostile file, five
+// times more entries than any real chapter of pages and notes. Refused before it is read.
+inline constexpr std::uint64_t kMaxArchiveEntries = 500'000;
 
 // An archive opened for reading with its central directory read. One thread at a time.
 class LocalArchive {
@@ -30,11 +33,19 @@ class LocalArchive {
   struct Close {
     void operator()(zip* archive) const;
   };
-  explicit LocalArchive(std::unique_ptr<zip, Close> handle) : handle_(std::move(handle)) {}
+  // The ZIP reader's handle, and a descriptor of the same file of our own for the local headers.
+  LocalArchive(std::unique_ptr<zip, Close> handle, int fd, std::uint64_t file_size);
+  LocalArchive(LocalArchive&& other) noexcept;
+  LocalArchive& operator=(LocalArchive&& other) noexcept;
+  ~LocalArchive();
   zip* handle() const { return handle_.get(); }
+  int fd() const { return fd_; }
+  std::uint64_t file_size() const { return file_size_; }
 
  private:
   std::unique_ptr<zip, Close> handle_;
+  int fd_ = -1;
+  std::uint64_t file_size_ = 0;
 };
 
 // One entry of the central directory as the page and metadata rules see it.
@@ -45,6 +56,8 @@ struct ArchiveEntry {
   bool is_link = false;
   bool is_encrypted = false;
   std::uint64_t declared_size = 0;
+  std::uint64_t compressed_size = 0;
+  std::uint64_t header_offset = 0;  // of its local header
 };
 
 // A page: where it is in the central directory and its lowercase extension.
@@ -54,7 +67,7 @@ struct ArchivePage {
 };
 
 // Opens the file read-only and reads its central directory. A file that cannot be opened is Io;
-// one the ZIP reader rejects (or with over 100000 entries) is Archive with the reader's text.
+// one the ZIP reader rejects (or with over 500000 entries) is Archive with the reader's text.
 std::expected<LocalArchive, LocalError> open_local_archive(const std::filesystem::path& path);
 
 // Opens an archive the way open_local_archive does; tests count opens with their own.
@@ -64,9 +77,14 @@ using ArchiveOpener =
 // Every entry of the central directory in stored order.
 std::expected<std::vector<ArchiveEntry>, LocalError> list_archive_entries(LocalArchive& archive);
 
+// Reads the entry's local header: Archive when it cannot be read or its data would run past the
+// end of the file.
+std::expected<void, LocalError> locate_entry_data(LocalArchive& archive, const ArchiveEntry& entry);
+
 // The page images in natural order of their paths (ties in stored order), without folders,
-// links, encrypted entries, hidden names and "__MACOSX". TooLarge beyond 3000 pages, a page
-// declaring over 64 MiB or over 2 GiB in all. No pages gives an empty list.
+// links, encrypted entries, hidden names and "__MACOSX". Archive when any entry's local header
+// cannot be read; TooLarge beyond 3000 pages, a page declaring over 64 MiB or over 2 GiB in all.
+// Entries that are no pages count towards no limit. No pages gives an empty list.
 std::expected<std::vector<ArchivePage>, LocalError> list_archive_pages(LocalArchive& archive);
 
 // The decompressed bytes of one entry; a checksum mismatch shows up as an Io failure of `read`.

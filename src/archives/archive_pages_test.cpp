@@ -146,11 +146,22 @@ std::string zip64_claiming(std::uint64_t entries) {
   return record + locator + eocd_claiming(0xFFFF);
 }
 
-TEST_F(ArchivePages, RefusesCentralDirectoriesOverOneHundredThousandEntries) {
-  std::ofstream(zip_path(), std::ios::binary) << zip64_claiming(100'001);
+TEST_F(ArchivePages, RefusesCentralDirectoriesOverHalfAMillionEntries) {
+  std::ofstream(zip_path(), std::ios::binary) << zip64_claiming(500'001);
   auto archive = open_local_archive(zip_path());
   ASSERT_FALSE(archive);
-  EXPECT_EQ(display(archive.error()), "the archive can't be read: it has over 100000 entries");
+  EXPECT_EQ(display(archive.error()), "the archive can't be read: it has over 500000 entries");
+}
+
+// Entries that are no pages count towards no limit, however many there are.
+TEST_F(ArchivePages, AHundredThousandOtherEntriesLeaveTheTwoPages) {
+  std::vector<ZipEntry> entries{{.name = "2.jpg", .bytes = "b"}};
+  for (int i = 0; i < 100'000; ++i)
+    entries.push_back({.name = fmt::format("notes/{}.txt", i), .bytes = "", .deflate = false});
+  entries.push_back({.name = "1.jpg", .bytes = "a"});
+  auto pages = pages_of(entries);
+  ASSERT_TRUE(pages) << display(pages.error());
+  EXPECT_EQ(page_names(*pages), (std::vector<std::string>{"1.jpg", "2.jpg"}));
 }
 
 TEST_F(ArchivePages, CopyStopsAnEntryThatInflatesPastItsDeclaredSize) {
@@ -200,27 +211,53 @@ TEST_F(ArchivePages, ChecksumMismatchIsAnIoFailureOfTheCopy) {
   EXPECT_TRUE(copied.error().is<LocalError::Io>()) << display(copied.error());
 }
 
-TEST_F(ArchivePages, UnreadableLocalHeaderFailsWhenTheEntryIsRead) {
-  write_zip(zip_path(), {{.name = "1.jpg", .bytes = "page", .deflate = false}});
-  std::string bytes;
-  {
-    std::ifstream in(zip_path(), std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  ASSERT_EQ(bytes.compare(0, 4, "PK\3\4"), 0);
-  bytes[28] = bytes[29] = '\xff';  // an extra field running past the end of the file
-  std::ofstream(zip_path(), std::ios::binary | std::ios::trunc) << bytes;
+std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
-  auto archive = open_local_archive(zip_path());
-  ASSERT_TRUE(archive) << display(archive.error());
-  ASSERT_TRUE(list_archive_pages(*archive));
-  auto entry = open_archive_entry(*archive, 0);
-  if (entry) {
-    auto copied = copy_page_capped(*entry, dir_.path() / "1.jpg");
-    EXPECT_FALSE(copied);
-  } else {
-    EXPECT_TRUE(display(entry.error()).starts_with("the archive can't be read: "));
+// A local header that cannot be read fails the whole listing, even one of an entry that is no
+// page; the ComicInfo reader passes over such an entry.
+TEST_F(ArchivePages, ALocalHeaderThatCannotBeReadFailsTheListing) {
+  struct Case {
+    const char* what;
+    std::size_t at;  // into the header of the second entry
+    std::string bytes;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {"an extra field running past the end of the file", 28, "\xff\xff",
+       "the archive can't be read: the data of notes.txt runs past the end of the file"},
+      {"no local header where the directory points", 0, "XX",
+       "the archive can't be read: the local header of notes.txt cannot be read"},
+  };
+  for (const Case& c : cases) {
+    write_zip(zip_path(), {{.name = "1.jpg", .bytes = "page", .deflate = false},
+                           {.name = "notes.txt", .bytes = "x", .deflate = false}});
+    std::string bytes = file_bytes(zip_path());
+    const std::size_t header = bytes.find("PK\3\4", 1);
+    ASSERT_NE(header, std::string::npos);
+    bytes.replace(header + c.at, c.bytes.size(), c.bytes);
+    std::ofstream(zip_path(), std::ios::binary | std::ios::trunc) << bytes;
+
+    auto archive = open_local_archive(zip_path());
+    ASSERT_TRUE(archive) << c.what << ": " << display(archive.error());
+    auto pages = list_archive_pages(*archive);
+    ASSERT_FALSE(pages) << c.what;
+    EXPECT_EQ(display(pages.error()), c.text) << c.what;
   }
+}
+
+// A size of all bits set stands for the Zip64 field; an entry without one is damaged, and the
+// file is there.
+TEST_F(ArchivePages, AnEntrySizeWithoutItsZip64FieldIsADamagedArchive) {
+  write_zip(zip_path(), {{.name = "1.jpg", .bytes = "a", .deflate = false},
+                         {.name = "2.jpg", .bytes = "b", .deflate = false}});
+  testing::patch_declared_size(zip_path(), "2.jpg", 0xFFFFFFFF);
+  auto archive = open_local_archive(zip_path());
+  ASSERT_FALSE(archive);
+  EXPECT_EQ(display(archive.error()),
+            "the archive can't be read: it is damaged (an entry's size or offset is invalid)");
 }
 
 }  // namespace

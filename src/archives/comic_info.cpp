@@ -234,6 +234,7 @@ std::optional<ComicMeta> read_archive_comic_info(LocalArchive& archive) {
     std::string_view name = e.name;
     while (name.starts_with('/')) name.remove_prefix(1);
     if (!text::equals_ascii_case_insensitive(name, "comicinfo.xml")) continue;
+    if (!locate_entry_data(archive, e)) continue;
     auto stream = open_archive_entry(archive, e.index);
     if (!stream) return std::nullopt;
     auto bytes = read_entry_bytes(*stream, kComicInfoByteLimit);

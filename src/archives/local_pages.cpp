@@ -78,6 +78,18 @@ std::variant<LocalPagesResult, ArchiveChapter> locate(const LocalSource& source,
   return ArchiveChapter{std::move(found->path), *std::move(final)};
 }
 
+// The first 20 hexadecimal digits of SHA-256 of "path:size:seconds" of the archive as it is now.
+std::expected<std::string, LocalError> version_key(const fs::path& archive) {
+  struct stat info {};
+  if (::stat(archive.c_str(), &info) != 0) {
+    return std::unexpected(local_io_error_from_errno(errno));
+  }
+  const std::int64_t seconds = info.st_mtim.tv_sec < 0 ? 0 : info.st_mtim.tv_sec;
+  const std::string version =
+      fmt::format("{}:{}:{}", archive.native(), static_cast<std::uint64_t>(info.st_size), seconds);
+  return crypto::sha256_hex(version).substr(0, 20);
+}
+
 std::expected<void, LocalError> io_failure(const std::error_code& ec) {
   return std::unexpected(local_io_error(ec));
 }
@@ -95,6 +107,8 @@ struct Extraction {
   enum class Page : std::uint8_t { Waiting, InPlace, Failed };
 
   fs::path folder;
+  fs::path archive_path;
+  ArchiveOpener open_archive;
   std::vector<fs::path> files;
   std::unordered_map<std::string, std::uint32_t> index_of;  // by the file's path
   std::optional<LocalArchive> archive;
@@ -151,11 +165,18 @@ void fail_waiting(Extraction& job, const LocalError& why) {
   }
 }
 
-// Ends the job: ".complete" when every page is in place, written after the last rename.
-void finish(const std::shared_ptr<Extraction>& job) {
+void post_step(const std::shared_ptr<Extraction>& job, const asio::any_io_executor& executor);
+
+// Ends the job: ".complete" when every page is in place, written after the last rename. A page
+// set waiting again since the last step found none gets another step instead.
+void finish(const std::shared_ptr<Extraction>& job, const asio::any_io_executor& executor) {
   bool complete = true;
   {
-    const std::lock_guard lock(job->mutex);
+    std::unique_lock lock(job->mutex);
+    if (std::ranges::find(job->pages, Extraction::Page::Waiting) != job->pages.end()) {
+      lock.unlock();
+      return post_step(job, executor);
+    }
     job->over = true;
     for (const Extraction::Page page : job->pages)
       complete = complete && page == Extraction::Page::InPlace;
@@ -199,8 +220,6 @@ std::expected<std::uint64_t, LocalError> write_page(Extraction& job, std::uint32
   return copied;
 }
 
-void post_step(const std::shared_ptr<Extraction>& job, const asio::any_io_executor& executor);
-
 // Writes the next page: the first preferred one still waiting, else the first in page order.
 void step(const std::shared_ptr<Extraction>& job, const asio::any_io_executor& executor) {
   std::optional<std::uint32_t> index;
@@ -218,7 +237,7 @@ void step(const std::shared_ptr<Extraction>& job, const asio::any_io_executor& e
         ++job->next;
     }
   }
-  if (!index) return finish(job);
+  if (!index) return finish(job, executor);
   auto written = write_page(*job, *index);
   bool too_much = false;
   {
@@ -235,8 +254,29 @@ void step(const std::shared_ptr<Extraction>& job, const asio::any_io_executor& e
       fail_waiting(*job, LocalError{LocalError::TooLarge{TooLargeReason::TooManyBytes}});
   }
   job->changed.notify_all();
-  if (too_much) return finish(job);
+  if (too_much) return finish(job, executor);
   post_step(job, executor);
+}
+
+// Sets a failed page waiting again, reopening the archive when the job has ended, so that the
+// page is extracted anew rather than its failure (a full disk, say) kept for good. Under the
+// job's lock; true when the job needs a step posted again.
+std::expected<bool, LocalError> revive(Extraction& job, std::uint32_t index) {
+  const bool ended = job.over;
+  if (ended) {
+    auto key = version_key(job.archive_path);
+    if (!key) return std::unexpected(std::move(key.error()));
+    if (*key != job.folder.filename().native()) {
+      return std::unexpected(
+          LocalError{LocalError::Io{"the archive has changed since its pages were listed"}});
+    }
+    auto opened = job.open_archive(job.archive_path);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    job.archive = *std::move(opened);
+    job.over = false;
+  }
+  job.pages[index] = Extraction::Page::Waiting;
+  return ended;
 }
 
 void post_step(const std::shared_ptr<Extraction>& job, const asio::any_io_executor& executor) {
@@ -301,6 +341,8 @@ LocalPagesResult extraction_pages(const ArchiveChapter& chapter, const ArchiveOp
     if (!slot) {
       slot = std::make_shared<Extraction>();
       slot->folder = chapter.final;
+      slot->archive_path = chapter.archive;
+      slot->open_archive = open_archive;
       starts = true;
     }
     job = slot;
@@ -333,14 +375,9 @@ LocalPagesResult extraction_pages(const ArchiveChapter& chapter, const ArchiveOp
 std::expected<fs::path, LocalError> extraction_folder(const LocalSource& source,
                                                       const fs::path& archive,
                                                       const fs::path& root) {
-  struct stat info {};
-  if (::stat(archive.c_str(), &info) != 0) {
-    return std::unexpected(local_io_error_from_errno(errno));
-  }
-  const std::int64_t seconds = info.st_mtim.tv_sec < 0 ? 0 : info.st_mtim.tv_sec;
-  const std::string version =
-      fmt::format("{}:{}:{}", archive.native(), static_cast<std::uint64_t>(info.st_size), seconds);
-  return root / local_series_id(source) / crypto::sha256_hex(version).substr(0, 20);
+  auto key = version_key(archive);
+  if (!key) return std::unexpected(std::move(key.error()));
+  return root / local_series_id(source) / *key;
 }
 
 asio::any_io_executor extraction_executor() {
@@ -372,7 +409,8 @@ void prefer_local_pages(std::span<const fs::path> pages) {
   }
 }
 
-std::expected<void, LocalError> await_local_page(const fs::path& page) {
+std::expected<void, LocalError> await_local_page(const fs::path& page,
+                                                 const asio::any_io_executor& extraction) {
   const std::shared_ptr<Extraction> job = find_extraction(page.parent_path());
   if (!job) return {};
   std::unique_lock lock(job->mutex);
@@ -381,6 +419,15 @@ std::expected<void, LocalError> await_local_page(const fs::path& page) {
   auto found = job->index_of.find(page.native());
   if (found == job->index_of.end()) return {};
   const std::uint32_t index = found->second;
+  if (job->pages[index] == Extraction::Page::Failed) {
+    auto revived = revive(*job, index);
+    if (!revived) return std::unexpected(std::move(revived.error()));
+    if (*revived) {
+      lock.unlock();
+      post_step(job, extraction);
+      lock.lock();
+    }
+  }
   if (job->pages[index] == Extraction::Page::Waiting &&
       std::find(job->preferred.begin(), job->preferred.end(), index) == job->preferred.end()) {
     job->preferred.push_back(index);

@@ -39,7 +39,7 @@ std::expected<std::filesystem::path, LocalError> extraction_folder(
 // The chapter's page files in page order (blocking). An archive not yet extracted answers once
 // its central directory is read, and its pages are then written on `extraction` (see
 // await_local_page); a folder left without ".complete" (the program stopped half-way) is
-// finished, keeping the pages already in place. NoSuchChapter when the source has no entry of
+// finished, keeping the pages already in place, and so is one whose pages failed. NoSuchChapter when the source has no entry of
 // that id, NoPages when it has no pages.
 LocalPagesResult local_chapter_pages(const LocalSource& source, std::string_view chapter_id,
                                      const std::filesystem::path& root,
@@ -51,9 +51,13 @@ LocalPagesResult local_chapter_pages(const LocalSource& source, std::string_view
 void prefer_local_pages(std::span<const std::filesystem::path> pages);
 
 // Blocks until the page file given by local_chapter_pages is in place, extracting it next when it
-// is not. At once for a file no extraction is writing. The archive's failure for an entry that
-// could not be extracted (that page only), or Io when the extraction stopped before reaching it.
-std::expected<void, LocalError> await_local_page(const std::filesystem::path& page);
+// is not. A page whose extraction failed is extracted again (on `extraction` when its
+// extraction had ended): a failure is never kept. At once for a file no extraction is writing.
+// The failure of this attempt for that page only, or Io when the extraction stopped before
+// reaching it.
+std::expected<void, LocalError> await_local_page(
+    const std::filesystem::path& page,
+    const asio::any_io_executor& extraction = extraction_executor());
 
 namespace detail {
 // Runs the read on `blocking`, the extraction too; `done` runs there.

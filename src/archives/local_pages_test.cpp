@@ -9,6 +9,8 @@
 #include <iterator>
 #include <thread>
 
+#include <unistd.h>
+
 #include "src/testing/archives/local_files.h"
 #include "src/testing/archives/zip_writer.h"
 #include "src/testing/storage/test_database.h"
@@ -176,6 +178,43 @@ TEST_F(LocalPages, ADamagedEntryFailsItsOwnPageOnly) {
   EXPECT_TRUE(await_local_page((*pages)[0]));
   EXPECT_EQ(storage::testing::read_file((*pages)[2]), "page 3");
   EXPECT_FALSE(on_disk(final_folder("c1.cbz") / ".complete"));
+}
+
+// While the disk is full a page's temporary file leads to /dev/full, which refuses every write
+// with "No space left on device"; the failed write removes that file, and with it the lack of
+// space.
+void fill_disk_for(const fs::path& page) {
+  fs::path temporary = page;
+  temporary += fmt::format(".{}.part", ::getpid());
+  fs::create_symlink("/dev/full", temporary);
+}
+
+TEST_F(LocalPages, PagesThatFailedForWantOfSpaceAreExtractedAgainByARetryOrTheNextOpen) {
+  write_cbz(series() / "c1.cbz", 4);
+  auto pages = read("c1.cbz");
+  ASSERT_TRUE(pages) << display(pages.error());
+  for (int i = 1; i <= 3; ++i) fill_disk_for((*pages)[i]);
+  extract();
+  EXPECT_TRUE(await_local_page((*pages)[0]));
+  for (int i = 1; i <= 3; ++i) EXPECT_FALSE(on_disk((*pages)[i]));
+
+  // A retry while the disk is still full fails again, with the system's text; once there is
+  // space the next retry writes the page. Retries run on the process's extraction threads.
+  fill_disk_for((*pages)[1]);
+  auto full = await_local_page((*pages)[1]);
+  ASSERT_FALSE(full);
+  EXPECT_EQ(display(full.error()), "No space left on device");
+  ASSERT_TRUE(await_local_page((*pages)[1]));
+  EXPECT_EQ(storage::testing::read_file((*pages)[1]), "page 2");
+
+  // Opening the chapter again gives the same pages, and the others come too.
+  auto again = read("c1.cbz");
+  ASSERT_TRUE(again) << display(again.error());
+  EXPECT_EQ(*again, *pages);
+  extract();
+  EXPECT_TRUE(await_local_page((*pages)[2]));
+  EXPECT_TRUE(await_local_page((*pages)[3]));
+  EXPECT_EQ(storage::testing::read_file((*pages)[3]), "page 4");
 }
 
 TEST_F(LocalPages, FolderChaptersAreListedAndMissingOnesRefused) {

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <future>
 
+#include <unistd.h>
+
 #include "base/images/png.h"
 #include "framework/app/test_app.h"
 #include "framework/async/blocking_io.h"
@@ -64,6 +66,13 @@ class PageLoadTest : public ::testing::Test {
     return outcome ? *outcome : std::unexpected(std::string("the task ended without a result"));
   }
 
+  // The pages of the archive chapter `cbz` of a local series, extracted on `extraction`.
+  archives::LocalPagesResult chapter_pages(const fs::path& cbz, asio::io_context& extraction) {
+    const archives::LocalSource source{archives::LocalSource::Series{cbz.parent_path()}};
+    return archives::local_chapter_pages(source, cbz.filename().string(), folder.path() / "local",
+                                         archives::open_local_archive, extraction.get_executor());
+  }
+
   static records::PageImage remote(std::string_view address) {
     return records::PageImage{records::PageImage::Remote{*url::parse(address)}};
   }
@@ -116,10 +125,7 @@ TEST_F(PageLoadTest, APageOfAnArchiveStillBeingExtractedIsAwaitedAndADamagedEntr
     std::ofstream(cbz, std::ios::binary | std::ios::trunc) << bytes;
   }
   asio::io_context extraction;
-  const archives::LocalSource source{archives::LocalSource::Series{cbz.parent_path()}};
-  auto pages =
-      archives::local_chapter_pages(source, "c1.cbz", folder.path() / "local",
-                                    archives::open_local_archive, extraction.get_executor());
+  auto pages = chapter_pages(cbz, extraction);
   ASSERT_TRUE(pages) << archives::display(pages.error());
   auto local = [&](std::size_t i) {
     return records::PageImage{records::PageImage::Local{(*pages)[i]}};
@@ -140,6 +146,32 @@ TEST_F(PageLoadTest, APageOfAnArchiveStillBeingExtractedIsAwaitedAndADamagedEntr
   ASSERT_FALSE(damaged);
   EXPECT_TRUE(damaged.error().starts_with("The page could not be read: ")) << damaged.error();
   EXPECT_NE(damaged.error().find("CRC"), std::string::npos) << damaged.error();
+}
+
+// The disk fills while a chapter is extracted, and space comes back: loading the page again, as
+// the reader's retry does, extracts it again rather than repeating the failure.
+TEST_F(PageLoadTest, APageThatFailedForWantOfSpaceLoadsWhenTriedAgain) {
+  const fs::path cbz = folder.path() / "Series" / "c1.cbz";
+  fs::create_directories(cbz.parent_path());
+  archives::testing::write_zip(cbz, {{.name = "001.png", .bytes = load_test_png(30, 50)}});
+  asio::io_context extraction;
+  auto pages = chapter_pages(cbz, extraction);
+  ASSERT_TRUE(pages) << archives::display(pages.error());
+  // A temporary page file leading to /dev/full is a full disk for one write: the failed write
+  // removes it.
+  const fs::path page = pages->front();
+  fs::path temporary = page;
+  temporary += "." + std::to_string(::getpid()) + ".part";
+  fs::create_symlink("/dev/full", temporary);
+  extraction.run();
+  const records::PageImage local{records::PageImage::Local{page}};
+
+  fs::create_symlink("/dev/full", temporary);
+  EXPECT_EQ(load(local, std::nullopt).error(),
+            "The page could not be read: No space left on device");
+  const auto loaded = load(local, std::nullopt);
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(loaded->size, (std::array<float, 2>{30, 50}));
 }
 
 TEST_F(PageLoadTest, RemotePagesComeFromTheImageCacheAndTheirTilesGoBesideThem) {
