@@ -10,6 +10,7 @@
 #include "app/appearance/look_service.h"
 #include "app/backup/weekly_backup.h"
 #include "app/pages/testing/page_fixture.h"
+#include "app/start/launch.h"
 #include "app/settings/persisted.h"
 #include "framework/app/test_app.h"
 #include "src/storage/sql.h"
@@ -212,6 +213,39 @@ TEST(SettingsInBackups, TheBackupListIsNewestFirstWithItsLabels) {
   for (const auto& listed : list_backups(folder.path())) labels.push_back(listed.label);
   EXPECT_EQ(labels, (Rows{"Before a restore, 2026-01-07-101500", "mine", "Weekly, 2026-01-07"}));
   EXPECT_TRUE(list_backups(folder.path() / "missing").empty());
+}
+
+// A run killed during a restore leaves the restore's working copy in the data folder and the
+// safety copy's unfinished snapshot in "backups"; the launch step of the backups removes both and
+// leaves the finished backups and the library alone.
+TEST(SettingsInBackups, TheNextStartRemovesWhatAKilledRestoreLeft) {
+  Machine m;
+  const fs::path data = m.folder.path();
+  const fs::path left = data / "velpra-restore-k1LLed";
+  fs::create_directories(left);
+  std::ofstream(left / "velpra-restore-4242-1767571200.sqlite3") << std::string(1 << 20, 'x');
+  fs::create_directories(data / "backups");
+  const fs::path part = data / "backups" / "velpra-before-restore-2026-01-05-000000.velpra-backup.part";
+  std::ofstream(part) << "half a snapshot";
+  std::ofstream(fs::path(part.native() + "-journal")) << "its journal";
+  ASSERT_TRUE(m.back_up(data / "backups" / "velpra-auto-2026-01-04.velpra-backup"));
+  ASSERT_TRUE(m.back_up(data / "backups" / "velpra-before-restore-2026-01-04-090000.velpra-backup"));
+  vorl::testing::LogCapture log;
+
+  const auto steps = start::app_install_steps();
+  const auto step = std::ranges::find(steps, std::string_view("backups"), &start::InstallStep::name);
+  ASSERT_NE(step, steps.end());
+  m.t.update([&](fw::App& app) {
+    step->install(app, start::LaunchContext{.database = m.db, .data_folder = data});
+  });
+
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_EQ(m.backups(), (Rows{"velpra-auto-2026-01-04.velpra-backup",
+                               "velpra-before-restore-2026-01-04-090000.velpra-backup"}));
+  EXPECT_TRUE(fs::exists(data / "library.sqlite3"));
+  EXPECT_EQ(std::ranges::count_if(log.messages(),
+                                  [](const std::string& line) { return line.starts_with("removed "); }),
+            2);
 }
 
 // ---- The weekly task ----

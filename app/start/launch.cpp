@@ -14,6 +14,7 @@
 #include "app/services/cubari_sync.h"
 #include "app/services/tamsel_sync.h"
 #include "app/appearance/look_service.h"
+#include "app/backup/backup_tasks.h"
 #include "app/backup/weekly_backup.h"
 #include "app/library_folders/folder_scanner.h"
 #include "app/notify/notification_icon.h"
@@ -113,7 +114,8 @@ void install_app_download_folder(fw::App& app, const LaunchContext&) {
   pages::settings::apply_download_folder(app);
 }
 
-void install_app_backups(fw::App& app, const LaunchContext&) {
+void install_app_backups(fw::App& app, const LaunchContext& context) {
+  backup::remove_interrupted_backup_work(context.data_folder);
   backup::start_weekly_backups(app);
 }
 
