@@ -21,6 +21,7 @@
 #include "app/pages/settings/download_folder.h"
 #include "app/pages/welcome/welcome.h"
 #include "app/start/connectivity.h"
+#include "app/start/library_stand_in.h"
 #include "app/start/services.h"
 #include "app/updates/update_checker.h"
 #include "framework/app/app.h"
@@ -202,6 +203,9 @@ void on_app_launch(fw::App& app) {
     fw::log::error(kTarget, "{} error={}", storage::kMemoryFallbackMessage,
                    storage::display(*opened.fallback_reason));
   close_database_at_quit(app, opened.database);
+  if (opened.fallback_reason)
+    set_library_stand_in(app, LibraryStandIn{.file = opened.file,
+                                             .error = storage::display(*opened.fallback_reason)});
   const auto folder = choose_data_folder();
   LaunchContext context{.database = opened.database,
                         .data_folder = folder ? folder->path : std::filesystem::path(),
