@@ -34,6 +34,7 @@
 #include "ui-library/use/system.h"
 #ifdef VELPRA_TEST_COPY
 #include "app/app_update/testing/test_copy_feed.h"
+#include "app/backup/testing/test_copy_backups.h"
 #include "app/start/testing/test_copy_sources.h"
 #endif
 
@@ -91,9 +92,10 @@ int main(int argc, char** argv) {
   config.icon = window_icon_png();
   config.icon_collections = {velpra::ui::assets::app_icon_collection()};
 #ifdef VELPRA_TEST_COPY
-  // Before the launch steps, which read the feed and build the sources.
+  // Before the launch steps, which read the feed, build the sources and start the backups.
   config.on_launch.push_back(&velpra::ui::app_update::testing::use_test_copy_feed);
   config.on_launch.push_back(&velpra::ui::start::testing::use_test_copy_sources);
+  config.on_launch.push_back(&velpra::ui::backup::testing::use_test_copy_backups);
 #endif
   config.on_launch.push_back([](fw::App& app) {
     quit_on_termination_signals(app);

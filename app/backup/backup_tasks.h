@@ -60,6 +60,11 @@ fw::Task<BackupResult> backup_into_folder(const std::filesystem::path& folder,
 // back and makes every "db" query stale. A failed safety copy leaves everything untouched.
 fw::Task<RestoreResult> restore_from_backup(std::filesystem::path path, fw::App& app);
 
+// What backups and restores that a killed run left unfinished: the restore's working copies in
+// `data_folder` and the unfinished snapshots in its "backups" folder. Removed at start, before
+// any backup or restore can begin; each removal is logged.
+void remove_interrupted_backup_work(const std::filesystem::path& data_folder);
+
 // Writes a restored backup's settings back: "theme" through the appearance service and
 // "download-prefs" with this machine's folder kept (each ignored silently when it does not
 // read), the other carried keys through the store's restorer, any other key ignored.

@@ -10,6 +10,8 @@
 #include "app/appearance/look_service.h"
 #include "app/backup/weekly_backup.h"
 #include "app/pages/testing/page_fixture.h"
+#include "app/start/launch.h"
+#include "app/start/library_stand_in.h"
 #include "app/settings/persisted.h"
 #include "framework/app/test_app.h"
 #include "src/storage/sql.h"
@@ -214,6 +216,39 @@ TEST(SettingsInBackups, TheBackupListIsNewestFirstWithItsLabels) {
   EXPECT_TRUE(list_backups(folder.path() / "missing").empty());
 }
 
+// A run killed during a restore leaves the restore's working copy in the data folder and the
+// safety copy's unfinished snapshot in "backups"; the launch step of the backups removes both and
+// leaves the finished backups and the library alone.
+TEST(SettingsInBackups, TheNextStartRemovesWhatAKilledRestoreLeft) {
+  Machine m;
+  const fs::path data = m.folder.path();
+  const fs::path left = data / "velpra-restore-k1LLed";
+  fs::create_directories(left);
+  std::ofstream(left / "velpra-restore-4242-1767571200.sqlite3") << std::string(1 << 20, 'x');
+  fs::create_directories(data / "backups");
+  const fs::path part = data / "backups" / "velpra-before-restore-2026-01-05-000000.velpra-backup.part";
+  std::ofstream(part) << "half a snapshot";
+  std::ofstream(fs::path(part.native() + "-journal")) << "its journal";
+  ASSERT_TRUE(m.back_up(data / "backups" / "velpra-auto-2026-01-04.velpra-backup"));
+  ASSERT_TRUE(m.back_up(data / "backups" / "velpra-before-restore-2026-01-04-090000.velpra-backup"));
+  vorl::testing::LogCapture log;
+
+  const auto steps = start::app_install_steps();
+  const auto step = std::ranges::find(steps, std::string_view("backups"), &start::InstallStep::name);
+  ASSERT_NE(step, steps.end());
+  m.t.update([&](fw::App& app) {
+    step->install(app, start::LaunchContext{.database = m.db, .data_folder = data});
+  });
+
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_EQ(m.backups(), (Rows{"velpra-auto-2026-01-04.velpra-backup",
+                               "velpra-before-restore-2026-01-04-090000.velpra-backup"}));
+  EXPECT_TRUE(fs::exists(data / "library.sqlite3"));
+  EXPECT_EQ(std::ranges::count_if(log.messages(),
+                                  [](const std::string& line) { return line.starts_with("removed "); }),
+            2);
+}
+
 // ---- The weekly task ----
 
 TEST(WeeklyBackup, TheFirstCheckComesTwoMinutesAfterLaunch) {
@@ -255,6 +290,37 @@ TEST(WeeklyBackup, AFailingBackupIsLoggedEachHourAndDeletesNothing) {
     if (message.starts_with("the weekly backup failed")) ++failures;
   EXPECT_EQ(failures, 2U);
   EXPECT_TRUE(fs::is_regular_file(m.folder.path() / "backups"));
+}
+
+// On the empty stand-in for a library file that could not be opened, a weekly backup would be of
+// nothing and would push the oldest good one out: none is written and none deleted, at the first
+// check or any later hour, and the log says why once.
+TEST(WeeklyBackup, OnTheInMemoryStandInNothingIsWrittenOrPruned) {
+  Machine m;
+  const Rows good = {"velpra-auto-2025-12-08.velpra-backup", "velpra-auto-2025-12-15.velpra-backup",
+                     "velpra-auto-2025-12-22.velpra-backup", "velpra-auto-2025-12-29.velpra-backup"};
+  fs::create_directories(m.folder.path() / "backups");
+  for (const auto& name : good)
+    ASSERT_TRUE(m.back_up(m.folder.path() / "backups" / name));
+  m.set(&ui::settings::persisted_backup_prefs, velpra::settings::BackupPrefs{.last_at = 0});
+  vorl::testing::LogCapture log;
+  m.t.update([&](fw::App& app) {
+    start::set_library_stand_in(
+        app, {.file = m.folder.path() / "velpra.sqlite3", .error = "file is not a database"});
+    start_weekly_backups(app);
+  });
+  m.t.advance_clock(std::chrono::seconds(120));
+  m.t.run_until_parked();
+  m.t.advance_clock(std::chrono::seconds(3 * 3600));
+  m.t.run_until_parked();
+  EXPECT_EQ(m.backups(), good);
+  EXPECT_EQ(m.setting(&ui::settings::persisted_backup_prefs).last_at, 0);
+  std::vector<std::string> said;
+  for (const auto& message : log.messages())
+    if (message.starts_with("no automatic backup")) said.push_back(message);
+  ASSERT_EQ(said.size(), 1U);
+  EXPECT_NE(said[0].find((m.folder.path() / "velpra.sqlite3").string()), std::string::npos);
+  EXPECT_NE(said[0].find("file is not a database"), std::string::npos);
 }
 
 TEST(WeeklyBackup, PruningKeepsTheFourNewestAutomaticBackups) {

@@ -7,6 +7,7 @@
 #include "app/backup/backup_order.h"
 #include "app/backup/backup_tasks.h"
 #include "app/settings/persisted.h"
+#include "app/start/library_stand_in.h"
 #include "framework/app/app.h"
 #include "framework/log/log.h"
 #include "src/records/time.h"
@@ -22,12 +23,15 @@ bool is_auto_backup_name(const std::filesystem::path& path) {
   return text.starts_with(kAutoPrefix) && text.ends_with("." + std::string(kBackupExtension));
 }
 
-fw::Task<void> weekly_backup_loop(fw::AsyncApp app) {
-  co_await app.foreground().timer(kWeeklyFirstCheck);
+fw::Task<void> weekly_backup_loop(fw::AsyncApp app, fw::Duration first_check) {
+  co_await app.foreground().timer(first_check);
   for (;;) {
     auto check = app.update([](fw::App& a) { return run_weekly_check(a); });
     if (!check) co_return;
     co_await std::move(*check);
+    // The stand-in lasts the whole run: no later check could write either.
+    auto standing_in = app.update([](fw::App& a) { return start::library_stand_in(a) != nullptr; });
+    if (!standing_in || *standing_in) co_return;
     co_await app.foreground().timer(kWeeklyCheckInterval);
   }
 }
@@ -62,6 +66,14 @@ void prune_auto_backups(const std::filesystem::path& folder) {
 }
 
 fw::Task<void> run_weekly_check(fw::App& app) {
+  if (const auto* stand_in = start::library_stand_in(app)) {
+    fw::log::warn(kWeeklyTarget,
+                  "no automatic backup this run: the library is an empty stand-in in memory for "
+                  "{}, which could not be opened error={}",
+                  stand_in->file ? stand_in->file->string() : std::string("no database file"),
+                  stand_in->error);
+    return fw::Task<void>::ready();
+  }
   const auto prefs = ui::settings::persisted_backup_prefs(app).get_untracked(app);
   if (!velpra::settings::weekly_backup_due(prefs, records::unix_seconds(app.wall_now())))
     return fw::Task<void>::ready();
@@ -77,7 +89,9 @@ fw::Task<void> run_weekly_check(fw::App& app) {
 }
 
 void start_weekly_backups(fw::App& app) {
-  app.foreground().spawn(weekly_backup_loop(app.to_async())).detach();
+  const auto* given = app.try_global<WeeklyFirstCheck>();
+  const fw::Duration first_check = given ? given->delay : kWeeklyFirstCheck;
+  app.foreground().spawn(weekly_backup_loop(app.to_async(), first_check)).detach();
 }
 
 }  // namespace velpra::ui::backup

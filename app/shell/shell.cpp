@@ -12,6 +12,7 @@
 #include "app/shell/pages.h"
 #include "app/shell/service_reads.h"
 #include "app/shell/sidebar_open.h"
+#include "app/shell/stand_in_band.h"
 #include "app/shell/tab_bar.h"
 #include "app/start/connectivity.h"
 #include "framework/diag/panic.h"
@@ -212,7 +213,8 @@ fw::AnyElement render_shell(Shell& shell, fw::Window& window, fw::Context<Shell>
                   .flex_basis(px(0))
                   .min_w(px(0))
                   .h_full()
-                  .child(render_incognito_band(incognito, window, app));
+                  .child(render_incognito_band(incognito, window, app))
+                  .child(render_stand_in_band(window, app));
   const auto trouble = static_cast<std::uint8_t>(connection);
   if (trouble == 0) {
     shell.dismissed_trouble = 0;

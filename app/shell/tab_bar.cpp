@@ -85,12 +85,16 @@ fw::AnyElement connection_notice(ConnectivityState state, std::function<void(fw:
                    .with_on_close([dismiss = std::move(dismiss)](fw::Window&, fw::App& a) {
                      if (dismiss) dismiss(a);
                    });
+  return shell_notice_row("source-trouble-row", std::move(alert).render(window, app));
+}
+
+fw::AnyElement shell_notice_row(std::string_view id, fw::AnyElement notice) {
   return fw::AnyElement(fw::div()
-                            .id("source-trouble-row")
+                            .id(fw::ElementId(id))
                             .pt(rems(0.75f))
                             .px_(rems(1))
                             .flex_none()
-                            .child(std::move(alert).render(window, app)));
+                            .child(std::move(notice)));
 }
 
 std::string tab_badge_text(std::uint64_t count) {

@@ -36,6 +36,9 @@ fw::AnyElement connection_notice(sources::ConnectivityState state,
                                  std::function<void(fw::App&)> dismiss, fw::Window& window,
                                  fw::App& app);
 
+// A notice above the page (an alert), in its row `id`: padded like the page below it, never grown.
+fw::AnyElement shell_notice_row(std::string_view id, fw::AnyElement notice);
+
 // `colour` with its alpha scaled by `share` (the shell's tints: 10 %, 16 %, 25 %).
 inline fw::Hsla shell_tint(fw::Hsla colour, float share) {
   colour.a *= share;

@@ -14,12 +14,14 @@
 #include "app/services/cubari_sync.h"
 #include "app/services/tamsel_sync.h"
 #include "app/appearance/look_service.h"
+#include "app/backup/backup_tasks.h"
 #include "app/backup/weekly_backup.h"
 #include "app/library_folders/folder_scanner.h"
 #include "app/notify/notification_icon.h"
 #include "app/pages/settings/download_folder.h"
 #include "app/pages/welcome/welcome.h"
 #include "app/start/connectivity.h"
+#include "app/start/library_stand_in.h"
 #include "app/start/services.h"
 #include "app/updates/update_checker.h"
 #include "framework/app/app.h"
@@ -113,7 +115,8 @@ void install_app_download_folder(fw::App& app, const LaunchContext&) {
   pages::settings::apply_download_folder(app);
 }
 
-void install_app_backups(fw::App& app, const LaunchContext&) {
+void install_app_backups(fw::App& app, const LaunchContext& context) {
+  backup::remove_interrupted_backup_work(context.data_folder);
   backup::start_weekly_backups(app);
 }
 
@@ -200,6 +203,9 @@ void on_app_launch(fw::App& app) {
     fw::log::error(kTarget, "{} error={}", storage::kMemoryFallbackMessage,
                    storage::display(*opened.fallback_reason));
   close_database_at_quit(app, opened.database);
+  if (opened.fallback_reason)
+    set_library_stand_in(app, LibraryStandIn{.file = opened.file,
+                                             .error = storage::display(*opened.fallback_reason)});
   const auto folder = choose_data_folder();
   LaunchContext context{.database = opened.database,
                         .data_folder = folder ? folder->path : std::filesystem::path(),

@@ -6,8 +6,10 @@
 // button; a resized window opens at that size next time, with the previous run's log rotated.
 // Archives whose names are not UTF-8 open and read whichever way they are named, and after a
 // restart. A run that wrote to its library and is ended by SIGTERM leaves the database closed: its
-// log emptied into the file and what it wrote there. Skipped with a message where Xvfb, xdotool,
-// the AT-SPI bus or pyatspi is missing, or when other tests share the process.
+// log emptied into the file and what it wrote there. A library file it cannot open is said on
+// every page and leaves the file and the automatic backups as they were. Skipped with a message
+// where Xvfb, xdotool, the AT-SPI bus or pyatspi is missing, or when other tests share the
+// process.
 
 #include "app/start/testing/real_program.h"
 
@@ -18,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/routes/route_query.h"
@@ -271,6 +275,79 @@ TEST(RealProgram, SigtermClosesTheDatabaseAndKeepsWhatWasWritten) {
   ASSERT_TRUE(reopened) << storage::display(reopened.error());
   EXPECT_EQ(storage::testing::rows(*reopened, "SELECT title FROM library"),
             std::vector<std::string>{"Nana 2"});
+}
+
+// A library file the program cannot open: the window says so on every page, naming the file and
+// the error, the file is left as it was, and the weekly backup of the empty stand-in neither
+// writes nor pushes out one of the four good automatic backups. The test copy of the program
+// takes the weekly check's delay from the environment, so the check comes within a second.
+TEST(RealProgram, ALibraryItCannotOpenIsSaidOnEveryPageAndKeepsTheBackups) {
+  fw::testing::RealWindowSession session({.xdotool = true, .screen_reader = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
+  RealProgram program(session.display());
+  ASSERT_TRUE(program.ready());
+  const std::string test_copy = (std::filesystem::path(VELPRA_PROGRAM).parent_path() /
+                                 "velpra-test-copy").string();
+  const std::vector<std::pair<std::string, std::string>> soon = {
+      {"VELPRA_TEST_FIRST_BACKUP_CHECK_MS", "300"}};
+  const auto database = program.data() / "velpra.sqlite3";
+  const auto backups = program.data() / "backups";
+  std::filesystem::create_directories(backups);
+  const std::string garbage(6000, 'g');
+  std::ofstream(database) << garbage;
+  std::vector<std::string> good;
+  for (int day = 1; day <= 4; ++day) {
+    good.push_back("velpra-auto-2020-01-0" + std::to_string(day) + ".velpra-backup");
+    std::ofstream(backups / good.back()) << "a backup of the library as it was";
+  }
+  const auto listed = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(backups))
+      names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+  };
+  const std::string alert = "Your library couldn't be opened: Velpra couldn't open " +
+                            database.string() + " (*";
+
+  const pid_t running = program.start({}, test_copy, soon);
+  ASSERT_GT(running, 0);
+  ASSERT_TRUE(program.wait_window("Velpra$", 30s));
+  bool no_pyatspi = false;
+  const auto shown = program.seen(alert, no_pyatspi);
+  if (no_pyatspi) GTEST_SKIP() << "python3-pyatspi is not installed";
+  ASSERT_TRUE(shown) << "no alert names " << database;
+  EXPECT_NE(shown->name.find("file is not a database"), std::string::npos) << shown->name;
+  EXPECT_NE(shown->name.find("Nothing you add or change is kept"), std::string::npos);
+  const auto library = program.seen("Library");
+  ASSERT_TRUE(library);
+  program.click_centre(*library);
+  ASSERT_TRUE(program.wait_window("^Library · Velpra$", 5s));
+  EXPECT_TRUE(program.seen(alert)) << "the Library page does not say so";
+
+  const auto log = program.data() / "logs" / "velpra.log";
+  EXPECT_TRUE(eventually(
+      [&] { return file_text(log).find("no automatic backup this run") != std::string::npos; },
+      20s))
+      << "the weekly check did not run";
+  ASSERT_EQ(::kill(running, SIGTERM), 0);
+  EXPECT_EQ(RealProgram::wait_exit(running, 10s), 0);
+  EXPECT_EQ(listed(), good);
+  EXPECT_EQ(file_text(database), garbage);
+
+  // A data folder the program cannot write to shows it too. Tests may run as root, for whom a
+  // read-only folder is still writable, so the database path is made a folder instead: SQLite
+  // cannot open that for anyone.
+  std::filesystem::remove(database);
+  std::filesystem::create_directory(database);
+  const pid_t again = program.start({}, test_copy, soon);
+  ASSERT_GT(again, 0);
+  ASSERT_TRUE(program.wait_window("Velpra$", 30s));
+  EXPECT_TRUE(program.seen(alert)) << "no alert names the folder in the database's place";
+  ASSERT_EQ(::kill(again, SIGTERM), 0);
+  EXPECT_EQ(RealProgram::wait_exit(again, 10s), 0);
+  EXPECT_EQ(listed(), good);
+  EXPECT_TRUE(std::filesystem::is_empty(database));
 }
 
 }  // namespace

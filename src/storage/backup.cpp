@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "src/storage/devices.h"
@@ -49,7 +50,7 @@ std::expected<BackupSummary, StorageError> backup_database(LibraryDatabase& db,
                                                            const fs::path& destination,
                                                            std::span<const BackupSetting> settings,
                                                            std::int64_t created_at) {
-  const fs::path part = destination.parent_path() / (destination.filename().native() + ".part");
+  const fs::path part = unfinished_backup_path(destination);
   // "VACUUM INTO" refuses a target that exists and is not empty.
   remove_database_files(part);
   VELPRA_TRY_ASSIGN(const DeviceIdentity device, get_device_id(db));
@@ -65,6 +66,37 @@ std::expected<BackupSummary, StorageError> backup_database(LibraryDatabase& db,
   fs::rename(part, destination, error);
   if (error) return std::unexpected(io_error(error));
   return summary;
+}
+
+fs::path unfinished_backup_path(const fs::path& destination) {
+  return destination.parent_path() / (destination.filename().native() + ".part");
+}
+
+std::vector<fs::path> remove_unfinished_backups(const fs::path& folder, std::string_view ending) {
+  std::vector<fs::path> removed;
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  if (error) return removed;
+  const std::string snapshot_ending = unfinished_backup_path(fs::path(ending)).native();
+  for (const auto& entry : it) {
+    std::string name = entry.path().filename().native();
+    // A snapshot's side file may outlive it: the one left when the snapshot itself had gone.
+    for (std::string_view side : {"-wal", "-shm", "-journal"}) {
+      if (name.ends_with(side)) {
+        name.resize(name.size() - side.size());
+        break;
+      }
+    }
+    std::error_code entry_error;
+    if (name.size() <= snapshot_ending.size() || !name.ends_with(snapshot_ending) ||
+        !entry.is_regular_file(entry_error) || entry.is_symlink(entry_error))
+      continue;
+    const fs::path snapshot = folder / name;
+    if (std::ranges::find(removed, snapshot) != removed.end()) continue;
+    remove_database_files(snapshot);
+    removed.push_back(snapshot);
+  }
+  return removed;
 }
 
 }  // namespace velpra::storage

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "src/storage/backup_summary.h"
 #include "src/storage/database.h"
@@ -40,5 +41,14 @@ std::expected<BackupSummary, StorageError> backup_database(LibraryDatabase& db,
                                                            const std::filesystem::path& destination,
                                                            std::span<const BackupSetting> settings,
                                                            std::int64_t created_at);
+
+// The snapshot file backup_database writes beside destination before it becomes the backup.
+std::filesystem::path unfinished_backup_path(const std::filesystem::path& destination);
+
+// Removes, with their side files, the snapshots that backups killed before they ended left in
+// folder: the files named "<anything><ending>.part" (ending is the backups' own, such as
+// ".velpra-backup"). Gives the snapshots' paths. Only while no backup writes there.
+std::vector<std::filesystem::path> remove_unfinished_backups(const std::filesystem::path& folder,
+                                                             std::string_view ending);
 
 }  // namespace velpra::storage

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "src/storage/devices.h"
@@ -87,6 +88,35 @@ TEST(Backup, AFailedSnapshotLeavesTheDestinationAlone) {
   auto missing_folder = backup_database(*db, folder.path() / "no" / "such.backup", {}, 0);
   ASSERT_FALSE(missing_folder);
   EXPECT_TRUE(missing_folder.error().is<StorageError::Sql>());
+}
+
+// A run killed while it wrote a backup leaves its snapshot (and maybe only the snapshot's
+// journal); the next start removes those, never a finished backup or another program's ".part".
+TEST(Backup, UnfinishedSnapshotsAreRemovedAndFinishedBackupsStay) {
+  testing::TempFolder folder;
+  const auto write = [&](const char* name) { std::ofstream(folder.path() / name) << "x"; };
+  for (const char* name :
+       {"velpra-before-restore-2026-01-07-101500.velpra-backup.part",
+        "velpra-before-restore-2026-01-07-101500.velpra-backup.part-journal",
+        "velpra-auto-2026-01-05.velpra-backup.part-wal", "velpra-auto-2026-01-05.velpra-backup",
+        "velpra-before-restore-2026-01-06-000000.velpra-backup", "film.mkv.part",
+        ".velpra-backup.part"})
+    write(name);
+  fs::create_directory(folder.path() / "kept.velpra-backup.part");
+
+  auto removed = remove_unfinished_backups(folder.path(), ".velpra-backup");
+  std::ranges::sort(removed);
+  EXPECT_EQ(removed,
+            (std::vector<fs::path>{
+                folder.path() / "velpra-auto-2026-01-05.velpra-backup.part",
+                folder.path() / "velpra-before-restore-2026-01-07-101500.velpra-backup.part"}));
+  Rows left;
+  for (const auto& entry : fs::directory_iterator(folder.path()))
+    left.push_back(entry.path().filename().string());
+  std::ranges::sort(left);
+  EXPECT_EQ(left, (Rows{".velpra-backup.part", "film.mkv.part", "kept.velpra-backup.part",
+                        "velpra-auto-2026-01-05.velpra-backup",
+                        "velpra-before-restore-2026-01-06-000000.velpra-backup"}));
 }
 
 }  // namespace

@@ -282,22 +282,27 @@ std::expected<LibraryDatabase, StorageError> open_memory_database() {
 
 namespace {
 
-OpenedDatabase with_fallback(std::expected<LibraryDatabase, StorageError> opened) {
-  if (opened) return {std::make_shared<LibraryDatabase>(std::move(*opened)), std::nullopt};
+OpenedDatabase with_fallback(std::expected<LibraryDatabase, StorageError> opened,
+                             std::optional<std::filesystem::path> file) {
+  if (opened)
+    return {std::make_shared<LibraryDatabase>(std::move(*opened)), std::nullopt, std::move(file)};
   auto memory = open_memory_database();
   if (!memory) {
     std::fputs("create fallback database\n", stderr);
     std::abort();
   }
-  return {std::make_shared<LibraryDatabase>(std::move(*memory)), std::move(opened.error())};
+  return {std::make_shared<LibraryDatabase>(std::move(*memory)), std::move(opened.error()),
+          std::move(file)};
 }
 
 }  // namespace
 
 OpenedDatabase open_database_or_memory(const std::filesystem::path& path) {
-  return with_fallback(open_library_database(path));
+  return with_fallback(open_library_database(path), path);
 }
 
-OpenedDatabase open_database_or_memory() { return with_fallback(open_library_database()); }
+OpenedDatabase open_database_or_memory() {
+  return with_fallback(open_library_database(), database_path());
+}
 
 }  // namespace velpra::storage

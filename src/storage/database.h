@@ -119,11 +119,13 @@ std::expected<LibraryDatabase, StorageError> open_memory_database();
 
 // What start-up gets: always a database; `fallback_reason` is set when the file could not be
 // opened and the in-memory one took its place (start-up logs kMemoryFallbackMessage at error
-// level with it). Stops the process with "create fallback database" when even the in-memory
-// database cannot be opened.
+// level with it). `file` is the database file opened or tried (none without a data folder); a
+// fallback never writes to it. Stops the process with "create fallback database" when even the
+// in-memory database cannot be opened.
 struct OpenedDatabase {
   std::shared_ptr<LibraryDatabase> database;
   std::optional<StorageError> fallback_reason;
+  std::optional<std::filesystem::path> file;
 };
 OpenedDatabase open_database_or_memory(const std::filesystem::path& path);
 OpenedDatabase open_database_or_memory();

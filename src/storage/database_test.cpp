@@ -63,6 +63,7 @@ TEST(OpenDatabase, FileThatIsNotADatabaseFallsBackToMemory) {
   OpenedDatabase opened = open_database_or_memory(path);
   ASSERT_TRUE(opened.database);
   ASSERT_TRUE(opened.fallback_reason);
+  EXPECT_EQ(opened.file, path);
   EXPECT_TRUE(opened.fallback_reason->is<StorageError::Sql>());
   EXPECT_EQ(display(*opened.fallback_reason), "database operation failed: file is not a database");
   EXPECT_EQ(kMemoryFallbackMessage, "failed to open persistent database; using memory storage");

@@ -22,15 +22,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::string_view kWorkFolderPrefix = "velpra-restore-";
+
 // A folder only this user can enter, made fresh for one restore and removed with its contents,
-// so that no one else can swap the checked copy before it is attached.
+// so that no one else can swap the checked copy before it is attached. A run killed meanwhile
+// leaves it behind, under a name the next start recognises.
 class PrivateFolder {
  public:
-  static std::expected<PrivateFolder, StorageError> make() {
+  static std::expected<PrivateFolder, StorageError> make(const fs::path& in) {
     std::error_code error;
-    const fs::path base = fs::temp_directory_path(error);
+    const fs::path base = in.empty() ? fs::temp_directory_path(error) : in;
     if (error) return std::unexpected(io_error(error));
-    std::string name = (base / "velpra-restore-XXXXXX").string();
+    std::string name = (base / (std::string(kWorkFolderPrefix) + "XXXXXX")).string();
     if (::mkdtemp(name.data()) == nullptr) {
       return std::unexpected(io_error(std::error_code(errno, std::generic_category())));
     }
@@ -173,15 +176,14 @@ std::expected<RestoreOutcome, StorageError> merge_restored_tables(Connection& co
   });
 }
 
-std::expected<RestoreOutcome, StorageError> restore_database_backup(LibraryDatabase& db,
-                                                                    const fs::path& path,
-                                                                    std::int64_t now) {
+std::expected<RestoreOutcome, StorageError> restore_database_backup(
+    LibraryDatabase& db, const fs::path& path, std::int64_t now, const fs::path& work_folder) {
   std::error_code error;
   const std::uintmax_t size = fs::file_size(path, error);
   if (error) return std::unexpected(io_error(error));
   if (!backup_size_allowed(size)) return refuse(kBackupTooLarge);
 
-  VELPRA_TRY_ASSIGN(const PrivateFolder folder, PrivateFolder::make());
+  VELPRA_TRY_ASSIGN(const PrivateFolder folder, PrivateFolder::make(work_folder));
   const fs::path copy =
       folder.path() / fmt::format("velpra-restore-{}-{}.sqlite3", ::getpid(), now);
   fs::copy_file(path, copy, error);
@@ -203,6 +205,25 @@ std::expected<RestoreOutcome, StorageError> restore_database_backup(LibraryDatab
         VELPRA_TRY(connection.execute_batch("DETACH DATABASE restored"));
         return merged;
       });
+}
+
+std::vector<fs::path> remove_restore_leftovers(const fs::path& work_folder) {
+  std::vector<fs::path> removed;
+  std::error_code error;
+  fs::directory_iterator it(work_folder, error);
+  if (error) return removed;
+  for (const auto& entry : it) {
+    const std::string name = entry.path().filename().string();
+    // mkdtemp's six characters after the prefix; a link is never followed.
+    std::error_code entry_error;
+    if (name.size() != kWorkFolderPrefix.size() + 6 || !name.starts_with(kWorkFolderPrefix) ||
+        !entry.is_directory(entry_error) || entry.is_symlink(entry_error))
+      continue;
+    if (fs::remove_all(entry.path(), entry_error) != static_cast<std::uintmax_t>(-1) &&
+        !entry_error)
+      removed.push_back(entry.path());
+  }
+  return removed;
 }
 
 }  // namespace velpra::storage

@@ -8,6 +8,7 @@
 #include "app/data/queries.h"
 #include "app/widgets/write_failure.h"
 #include "framework/element/div.h"
+#include "framework/element/text.h"
 #include "ui-library/components/action/button.h"
 #include "ui-library/components/focus.h"
 #include "ui-library/components/input/input.h"
