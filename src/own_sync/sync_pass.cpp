@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "base/log/log_file.h"
+#include "base/log/events.h"
 #include "src/own_sync/merge.h"
 #include "src/remote_storage/sync_paths.h"
 #include "src/storage/devices.h"
@@ -48,8 +48,7 @@ std::int64_t system_now() {
 }
 
 void log_unreadable(std::string_view doc) {
-  log::process_log().write("WARN velpra::velpra_sync: " + std::string(kUnreadableDocumentMessage) +
-                           " doc=\"" + std::string(doc) + "\"\n");
+  log::warn("velpra::velpra_sync", kUnreadableDocumentMessage, {{"doc", doc}});
 }
 
 // What every step shares within one pass.
