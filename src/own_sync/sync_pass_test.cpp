@@ -285,11 +285,12 @@ TEST_F(OwnSyncTest, OnlyFutureReadingPositionTimesAreHeldAtTomorrow) {
   record.library->added_at = -5;
   record.read = {{"c1", kFar}, {"c2", -5}};
   record.bookmarks = {{"c1", 2, -5}, {"c2", 0, kFar}};
-  record.history = sync::HistoryRecord{"c1", "Ch. 1", false, -5};
+  record.history = sync::HistoryRecord{"c1", "Ch. 1", false, kNow + 2 * kDay};
   record.progress = sync::ProgressRecord{"c1", 3, 20, kFar, "other"};
   fake.put(doc_path(record), sync::write_series_document(record));
   counts();
   auto expected = record;
+  expected.history->updated_at = kNow + kDay;
   expected.progress->updated_at = kNow + kDay;
   auto local = here.series().at("mangadex/m1");
   expected.series.reset();
@@ -304,7 +305,8 @@ TEST_F(OwnSyncTest, OnlyFutureReadingPositionTimesAreHeldAtTomorrow) {
   EXPECT_EQ(rewritten, expected);
 
   // Without a held time the document is left as it is.
-  record.progress->updated_at = kNow - kDay;
+  record.history->updated_at = -5;
+  record.progress->updated_at = kNow + kDay;
   const auto untouched = sync::write_series_document(record);
   fake.put(doc_path(record), untouched);
   Installation other;
