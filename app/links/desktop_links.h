@@ -19,8 +19,7 @@ inline constexpr std::string_view kLinksLog = "velpra::ui::links";
 inline constexpr std::string_view kUnopenedLinkTitle = "Couldn’t open the link";
 
 // Hands an address to the desktop and reports on the UI thread what became of it.
-using DesktopOpener =
-    std::function<void(std::string_view url, fw::platform::UrlOpenReport report)>;
+using DesktopOpener = std::function<void(std::string_view url, fw::platform::UrlOpenReport report)>;
 
 // The toast's text: what could not be opened, a folder or file by its path, anything else by
 // its address.

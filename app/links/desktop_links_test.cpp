@@ -42,10 +42,9 @@ class DesktopLinks : public ::testing::Test {
     const auto store = t.update(
         [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app); });
     for (const auto& toast : store.toasts) {
-      out.emplace_back(toast.title ? vorl::components::toast_plain_text(*toast.title) : "",
-                       toast.description
-                           ? vorl::components::toast_plain_text(*toast.description)
-                           : "");
+      out.emplace_back(
+          toast.title ? vorl::components::toast_plain_text(*toast.title) : "",
+          toast.description ? vorl::components::toast_plain_text(*toast.description) : "");
     }
     return out;
   }
@@ -70,11 +69,13 @@ TEST_F(DesktopLinks, AnAddressTheDesktopGivesUpOnShowsAToastAndIsLogged) {
   ASSERT_EQ(desktop.asked, std::vector<std::string>{"https://mangadex.org/settings"});
   EXPECT_TRUE(toasts().empty()) << "nothing until the desktop has answered";
 
-  desktop.reports.at(0)("xdg-open: no method available for opening 'https://mangadex.org/settings'");
+  desktop.reports.at(0)(
+      "xdg-open: no method available for opening 'https://mangadex.org/settings'");
   using Toast = std::pair<std::string, std::string>;
-  EXPECT_EQ(toasts(), (std::vector<Toast>{
-                          {"Couldn’t open the link",
-                           "Nothing on this computer could open “https://mangadex.org/settings”."}}));
+  EXPECT_EQ(toasts(),
+            (std::vector<Toast>{
+                {"Couldn’t open the link",
+                 "Nothing on this computer could open “https://mangadex.org/settings”."}}));
   EXPECT_EQ(warnings(),
             std::vector<std::string>{
                 "the desktop could not open a link url=https://mangadex.org/settings "

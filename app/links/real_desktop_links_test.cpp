@@ -56,7 +56,8 @@ TEST(RealDesktopLinks, ALinkNoProgramOpensShowsAToastAndIsLogged) {
 
   const auto log = program.data() / "logs" / "velpra.log";
   const std::string logged =
-      " WARN velpra::ui::links: the desktop could not open a link url=https://mangadex.org/settings "
+      " WARN velpra::ui::links: the desktop could not open a link "
+      "url=https://mangadex.org/settings "
       "error=xdg-open: no method available for opening 'https://mangadex.org/settings'\n";
   EXPECT_TRUE(eventually([&] { return file_text(log).find(logged) != std::string::npos; }, 10s))
       << file_text(log);
