@@ -5,17 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <utility>
 
-#include "base/log/log_file.h"
 #include "framework/async/blocking_io.h"
 #include "framework/io/io_runtime.h"
 #include "framework/platform/qt/testing/test_keyring.h"
+#include "ui-library/testing/scratch.h"
 
 namespace velpra::ui::credentials {
 namespace {
@@ -118,17 +115,9 @@ TEST(CredentialStore, CallsReturnAtOnceAndRunInTheirOrderWhileTheKeyringStalls) 
   EXPECT_EQ(keyring.secrets, expected);
 }
 
-std::string read_whole(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
-
 TEST(CredentialStore, KeepsTokensInARealKeyringAndLogsNoSecret) {
   fw::testing::with_test_keyring([](fw::testing::TestKeyring&) {
-    std::string folder = "/tmp/velpra-credentials-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    const auto log_path = std::filesystem::path(folder) / "velpra.log";
-    ASSERT_TRUE(log::process_log().open(log_path));
+    vorl::testing::LogCapture log;
     // The keyring's work runs on this (the application's) thread while a pool thread waits.
     CredentialStore store(fw::blocking_io_executor());
     const std::string token = "tok-5e1f-\xc3\xa9";
@@ -153,13 +142,10 @@ TEST(CredentialStore, KeepsTokensInARealKeyringAndLogsNoSecret) {
     EXPECT_EQ(first, token);
     EXPECT_EQ(second, std::nullopt);
     EXPECT_EQ(gone, std::nullopt);
-    log::process_log().flush();
-    const auto logged = read_whole(log_path);
-    EXPECT_EQ(logged.find("credentials"), std::string::npos) << logged;
-    for (const auto& file : std::filesystem::recursive_directory_iterator(folder)) {
-      EXPECT_EQ(read_whole(file.path()).find(token), std::string::npos) << file.path();
+    for (const auto& record : log.records()) {
+      EXPECT_NE(record.target, "velpra::ui::credentials") << record.message;
+      EXPECT_EQ(record.message.find(token), std::string::npos) << record.message;
     }
-    std::filesystem::remove_all(folder);
   });
 }
 

@@ -1,6 +1,6 @@
 #include "app/credentials/keyring.h"
 
-#include "base/log/log_file.h"
+#include "framework/log/log.h"
 #include "framework/platform/keyring.h"
 
 namespace velpra::ui::credentials {
@@ -11,9 +11,8 @@ using fw::platform::KeyringErrorKind;
 
 // The keyring's error texts name the key at most, never the secret.
 void log_warning(std::string_view service, std::string_view message, const KeyringError& error) {
-  log::process_log().write("WARN velpra::ui::credentials: " + std::string(message) + " error=\"" +
-                           fw::platform::display(error) + "\" service=\"" + std::string(service) +
-                           "\"\n");
+  fw::log::warn("velpra::ui::credentials", "{} error={} service={}", message,
+                fw::platform::display(error), service);
 }
 
 // Every call that finds no keyring at all says so.

@@ -3,12 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
-#include "base/log/log_file.h"
 #include "framework/platform/qt/testing/test_keyring.h"
+#include "ui-library/testing/scratch.h"
 
 namespace velpra::ui::credentials {
 namespace {
@@ -45,21 +41,20 @@ TEST(DesktopKeyring, WithTheServiceGoneTheTokenLastsTheSession) {
     ASSERT_EQ(TokenStore(desktop_keyring(std::string(kCubariSyncService))).keep("rs", "t1"),
               TokenKept::BetweenRuns);
     keyring.stop();
-    std::string folder = "/tmp/velpra-keyring-log-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    const auto log_path = std::filesystem::path(folder) / "velpra.log";
-    ASSERT_TRUE(log::process_log().open(log_path));
+    vorl::testing::LogCapture log;
     TokenStore store(desktop_keyring(std::string(kCubariSyncService), std::chrono::seconds(5)));
     EXPECT_FALSE(store.token("rs"));
     const std::string token = "sekrit-2f9c";
     EXPECT_EQ(store.keep("rs", token), TokenKept::ThisSessionOnly);
     EXPECT_EQ(store.token("rs"), token);
-    log::process_log().flush();
-    std::ifstream file(log_path);
-    const std::string logged(std::istreambuf_iterator<char>(file), {});
-    EXPECT_NE(logged.find("could not keep the access token"), std::string::npos) << logged;
+    std::string logged;
+    for (const auto& record : log.records()) {
+      if (record.target == "velpra::ui::credentials") logged += record.message + "\n";
+    }
+    EXPECT_NE(logged.find("could not keep the access token error="), std::string::npos) << logged;
+    EXPECT_NE(logged.find(" service=" + std::string(kCubariSyncService)), std::string::npos)
+        << logged;
     EXPECT_EQ(logged.find(token), std::string::npos) << logged;
-    std::filesystem::remove_all(folder);
   });
 }
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "base/log/events.h"
 #include "base/text/white_space.h"
 #include "base/version.h"
 #include "framework/diag/panic.h"
@@ -75,7 +76,29 @@ class PipelineLogger final : public fw::log::Logger {
   bool colour_;
 };
 
+Level facade_level(log::Level level) {
+  switch (level) {
+    case log::Level::Error:
+      return Level::Error;
+    case log::Level::Warn:
+      return Level::Warn;
+    case log::Level::Info:
+      return Level::Info;
+    case log::Level::Debug:
+      return Level::Debug;
+    case log::Level::Trace:
+      return Level::Trace;
+  }
+  return Level::Trace;
+}
+
 }  // namespace
+
+void log_event(const log::Event& event) {
+  const Level level = facade_level(event.level);
+  if (!fw::log::enabled(level, event.target)) return;
+  fw::log::log(level, event.target, log::event_text(event));
+}
 
 std::optional<LogFilter> parse_log_filter(std::string_view text) {
   LogFilter filter;
@@ -150,6 +173,8 @@ std::string format_log_line(const fw::log::Record& record,
 void install_diagnostics() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // The back end's events join the same pipeline, whichever logger serves it.
+    log::set_event_sink(&log_event);
     auto filter = log_filter_from(environment(kLogFilterVariable.data()));
     const auto level = most_detailed_level(filter);
     auto logger =

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/log/events.h"
 #include "base/log/log_file.h"
 #include "framework/log/log.h"
 
@@ -54,8 +55,12 @@ bool colour_from(std::optional<std::string_view> no_color);
 std::string format_log_line(const fw::log::Record& record,
                             std::chrono::system_clock::time_point when, bool colour);
 
-// Installs the pipeline and the panic hook, reading VELPRA_LOG and NO_COLOR. The first call in a
-// process installs; later calls (and a logger installed before) leave it as it is.
+// An event of the layers below the app, logged through the facade as "message name=value…".
+void log_event(const log::Event& event);
+
+// Installs the pipeline and the panic hook, reading VELPRA_LOG and NO_COLOR, and makes the
+// layers below the app log into it. The first call in a process installs; later calls (and a
+// logger installed before) leave it as it is.
 void install_diagnostics();
 
 // "logs" in the data folder; none without a data folder (the log then goes to standard error

@@ -6,9 +6,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <thread>
 
 #include "framework/diag/panic.h"
+#include "src/archives/folder_scanner.h"
+#include "src/storage/database.h"
 
 namespace velpra::ui::start {
 namespace {
@@ -131,6 +134,36 @@ TEST(DiagnosticsDeathTest, APanicOnAWorkerThreadIsLoggedBeforeTheReport) {
   EXPECT_NE(logged.find("ERROR velpra::panic: panicked at "), std::string::npos) << logged;
   EXPECT_NE(logged.find("the page index ran past the end\n"), std::string::npos) << logged;
   EXPECT_EQ(logged.find("\x1b["), std::string::npos);
+  std::filesystem::remove_all(home);
+}
+
+// A warning of the back end (the library scanner's) goes through the one pipeline: the same line,
+// time stamp first, on standard error and in the log file.
+TEST(DiagnosticsDeathTest, ABackEndWarningReachesBothLayersInOneFormat) {
+  const auto home = temp_folder();
+  ASSERT_FALSE(home.empty());
+  std::filesystem::create_directories(home / "Library");
+  std::ofstream(home / "Library" / "Empty.cbz") << "";
+  const std::string line =
+      "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{6}Z  WARN velpra::archives: a "
+      "library folder's series could not be saved error=Empty\\.cbz: [^\n]+\n";
+  EXPECT_EXIT(
+      {
+        ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+        ::setenv("NO_COLOR", "1", 1);
+        ::unsetenv("VELPRA_LOG");
+        install_diagnostics();
+        open_log_file();
+        auto db = storage::open_memory_database();
+        if (!db) std::_Exit(2);
+        archives::FolderScanner scanner(*db, home / "local");
+        static_cast<void>(scanner.scan_folder(home / "Library", false, 100));
+        fw::log::flush();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), line);
+  const std::string logged = read_all(home / "velpra" / "logs" / "velpra.log");
+  EXPECT_TRUE(std::regex_search(logged, std::regex("(^|\n)" + line))) << logged;
   std::filesystem::remove_all(home);
 }
 

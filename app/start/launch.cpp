@@ -17,6 +17,7 @@
 #include "app/backup/backup_tasks.h"
 #include "app/backup/weekly_backup.h"
 #include "app/library_folders/folder_scanner.h"
+#include "app/links/desktop_links.h"
 #include "app/notify/notification_icon.h"
 #include "app/pages/settings/download_folder.h"
 #include "app/pages/welcome/welcome.h"
@@ -27,11 +28,9 @@
 #include "framework/app/app.h"
 #include "framework/log/log.h"
 #include "framework/platform/path_reveal.h"
-#include "framework/platform/url_opener.h"
 #include "src/storage/location.h"
 #include "ui-library/components/dashboard/storage.h"
 #include "ui-library/components/files/dialog.h"
-#include "ui-library/router/links.h"
 #include "ui-library/use/bus.h"
 #include "ui-library/use/instance.h"
 #include "ui-library/use/storage.h"
@@ -211,7 +210,7 @@ void on_app_launch(fw::App& app) {
                         .data_folder = folder ? folder->path : std::filesystem::path(),
                         .settings_folder = settings_folder_override()};
   if (folder) remove_at_quit(app, *folder);
-  vorl::router::set_url_opener(&fw::platform::open_url_on_desktop, app);
+  links::install_url_opener(app);
   fw::set_path_revealer(app, [](const std::filesystem::path& path) {
     return fw::platform::reveal_path_on_desktop(path);
   });

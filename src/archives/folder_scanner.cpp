@@ -8,7 +8,7 @@
 
 #include "src/archives/local_library.h"
 #include "src/archives/local_series.h"
-#include "base/log/log_file.h"
+#include "base/log/events.h"
 #include "src/storage/library.h"
 #include "src/storage/local_sources.h"
 #include "src/storage/manifests.h"
@@ -24,8 +24,7 @@ records::SeriesRef local_ref(const std::string& id) {
 }
 
 void log_warning(std::string_view message, std::string_view error) {
-  log::process_log().write("WARN velpra::archives: " + std::string(message) + " error=\"" +
-                           std::string(error) + "\"\n");
+  log::warn("velpra::archives", message, {{"error", error}});
 }
 
 std::int64_t system_now() {

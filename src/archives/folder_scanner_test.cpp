@@ -4,7 +4,7 @@
 
 #include <asio/io_context.hpp>
 
-#include "base/log/log_file.h"
+#include "base/testing/captured_events.h"
 #include "src/archives/local_series.h"
 #include "src/storage/library.h"
 #include "src/storage/manifests.h"
@@ -70,8 +70,7 @@ TEST_F(FolderScan, AddsNewSeriesOnceAndOpensNoArchiveWhenNothingChanged) {
 }
 
 TEST_F(FolderScan, SeriesWithoutAChapterThatOpensAreLoggedAndNotAdded) {
-  storage::testing::TempFolder logs;
-  ASSERT_TRUE(log::process_log().open(logs.path() / "velpra.log", log::LogFile::Mode::Empty));
+  log::testing::CapturedEvents logged;
   write_file(lib() / "Empty.cbz", "");
   write_file(lib() / "Words.cbz", "only some text\n");
   write_file(lib() / "Broken" / "Ch 1.cbz", "");
@@ -90,14 +89,17 @@ TEST_F(FolderScan, SeriesWithoutAChapterThatOpensAreLoggedAndNotAdded) {
   ASSERT_TRUE(mixed && *mixed);
   EXPECT_EQ((*mixed)->chapters.size(), 2u);
 
-  log::process_log().flush();
-  const std::string logged = storage::testing::read_file(logs.path() / "velpra.log");
-  const std::string warning =
-      "WARN velpra::archives: a library folder's series could not be saved error=\"";
-  for (const char* name : {"Empty.cbz: ", "Words.cbz: ", "Broken: Ch 1.cbz: "}) {
-    EXPECT_NE(logged.find(warning + name), std::string::npos) << name << "\n" << logged;
+  std::string warnings;
+  for (const auto& event : logged.events()) {
+    EXPECT_EQ(event.level, log::Level::Warn) << event.text;
+    EXPECT_EQ(event.target, "velpra::archives") << event.text;
+    warnings += event.text + "\n";
   }
-  EXPECT_EQ(logged.find("Mixed"), std::string::npos) << logged;
+  const std::string warning = "a library folder's series could not be saved error=";
+  for (const char* name : {"Empty.cbz: ", "Words.cbz: ", "Broken: Ch 1.cbz: "}) {
+    EXPECT_NE(warnings.find(warning + name), std::string::npos) << name << "\n" << warnings;
+  }
+  EXPECT_EQ(warnings.find("Mixed"), std::string::npos) << warnings;
 }
 
 TEST_F(FolderScan, SeriesRemovedFromTheLibraryComeBackOnlyWhenRequested) {

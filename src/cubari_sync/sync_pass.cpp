@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "src/cubari_sync/chapter_sets.h"
-#include "base/log/log_file.h"
+#include "base/log/events.h"
 #include "src/remote_storage/sync_paths.h"
 #include "src/storage/history.h"
 #include "src/storage/read_marks.h"
@@ -41,8 +41,7 @@ std::int64_t system_now() {
 }
 
 void log_warning(std::string_view message, std::string_view error) {
-  log::process_log().write("WARN velpra::cubari_sync: " + std::string(message) + " error=\"" +
-                           std::string(error) + "\"\n");
+  log::warn("velpra::cubari_sync", message, {{"error", error}});
 }
 
 ChapterSet set_difference(const ChapterSet& a, const ChapterSet& b) {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "base/log/log_file.h"
+#include "base/log/events.h"
 #include "src/own_sync/merge.h"
 #include "src/remote_storage/sync_paths.h"
 #include "src/storage/devices.h"
@@ -48,8 +48,7 @@ std::int64_t system_now() {
 }
 
 void log_unreadable(std::string_view doc) {
-  log::process_log().write("WARN velpra::velpra_sync: " + std::string(kUnreadableDocumentMessage) +
-                           " doc=\"" + std::string(doc) + "\"\n");
+  log::warn("velpra::velpra_sync", kUnreadableDocumentMessage, {{"doc", doc}});
 }
 
 // What every step shares within one pass.
@@ -211,8 +210,9 @@ bool equal_without_metadata(const SeriesRecord& a, const SeriesRecord& b) {
   return a2 == b;
 }
 
-// `times_held`: the remote record's times were brought into range, so the document needs a
-// rewrite even when the merged state equals what was read.
+// `times_held`: a remote time was brought down from the future, so the document needs a rewrite
+// even when the merged state equals what was read: the server must lose the time, or the next
+// pass holds it at a later "tomorrow" again and it keeps winning.
 asio::awaitable<Step> sync_one_series(Pass& pass, const std::string& key,
                                       const Listed<SeriesRecord>* remote,
                                       const SeriesRecord* local_state, bool times_held) {
@@ -279,7 +279,7 @@ asio::awaitable<Step> sync_series(Pass& pass) {
       continue;
     }
     drop_foreign_metadata(listed.record);
-    if (clamp_record_times(listed.record, pass.now)) held.insert(key);
+    if (hold_future_times(listed.record, pass.now)) held.insert(key);
     remote.emplace(key, std::move(listed));
   }
 
@@ -404,25 +404,21 @@ asio::awaitable<Step> sync_reading_stats(Pass& pass) {
   co_return Step{};
 }
 
-// Brings the time into [0, latest]; true when it was outside.
-bool clamp_time(std::int64_t& value, std::int64_t latest) {
-  const std::int64_t held = std::clamp<std::int64_t>(value, 0, std::max<std::int64_t>(latest, 0));
-  const bool changed = held != value;
-  value = held;
-  return changed;
+// Brings the time down to `latest`; true when it was later.
+bool hold_below(std::int64_t& value, std::int64_t latest) {
+  if (value <= latest) return false;
+  value = latest;
+  return true;
 }
 
 }  // namespace
 
-bool clamp_record_times(SeriesRecord& record, std::int64_t now) {
+bool hold_future_times(SeriesRecord& record, std::int64_t now) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   const std::int64_t latest = now > kMax - kOneDay ? kMax : now + kOneDay;
   bool changed = false;
-  if (record.library) changed |= clamp_time(record.library->added_at, latest);
-  if (record.history) changed |= clamp_time(record.history->updated_at, latest);
-  if (record.progress) changed |= clamp_time(record.progress->updated_at, latest);
-  for (auto& [chapter, at] : record.read) changed |= clamp_time(at, latest);
-  for (auto& bookmark : record.bookmarks) changed |= clamp_time(bookmark.created_at, latest);
+  if (record.history) changed |= hold_below(record.history->updated_at, latest);
+  if (record.progress) changed |= hold_below(record.progress->updated_at, latest);
   return changed;
 }
 

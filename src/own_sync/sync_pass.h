@@ -38,9 +38,10 @@ asio::awaitable<std::expected<sync::SyncCounts, sync::SyncError>> run_velpra_syn
     storage::LibraryDatabase& db, const remote_storage::StorageAccess& access, bool allow_adult,
     OwnSyncOptions options = {});
 
-// A remote record's times held within [0, now + 1 day], so that no other installation's clock
-// (or damaged document) puts a time far in the future that then wins every later merge. True
-// when any time was outside.
-bool clamp_record_times(sync::SeriesRecord& record, std::int64_t now);
+// The last-read and reading-progress times of a remote record held at most at now + 1 day: the
+// newer of these wins a merge, so a time far in the future (another installation's clock, a
+// damaged document) would make every later reading lose. Other times, and times before 1970,
+// stay as they are. True when a time was brought down.
+bool hold_future_times(sync::SeriesRecord& record, std::int64_t now);
 
 }  // namespace velpra::own_sync

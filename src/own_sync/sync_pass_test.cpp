@@ -277,16 +277,73 @@ TEST_F(OwnSyncTest, AdultRemoteOnlySeriesWaitsForTheSetting) {
   EXPECT_TRUE(here.series().contains("cubari-proxy:nhentai/123"));
 }
 
-TEST_F(OwnSyncTest, RemoteTimesAreHeldBelowTomorrow) {
+// Another device's times are taken as written, before 1970 too; only a last-read or progress
+// time past tomorrow is held there, since the newer of those wins every merge.
+TEST_F(OwnSyncTest, OnlyFutureReadingPositionTimesAreHeldAtTomorrow) {
+  constexpr std::int64_t kFar = std::numeric_limits<std::int64_t>::max();
   auto record = library_series("mangadex", "m1");
-  record.read = {{"c1", std::numeric_limits<std::int64_t>::max()}, {"c2", -5}};
+  record.library->added_at = -5;
+  record.read = {{"c1", kFar}, {"c2", -5}};
+  record.bookmarks = {{"c1", 2, -5}, {"c2", 0, kFar}};
+  record.history = sync::HistoryRecord{"c1", "Ch. 1", false, kNow + 2 * kDay};
+  record.progress = sync::ProgressRecord{"c1", 3, 20, kFar, "other"};
   fake.put(doc_path(record), sync::write_series_document(record));
   counts();
-  const auto local = here.series().at("mangadex/m1");
-  EXPECT_EQ(local.read, (std::map<std::string, std::int64_t>{{"c1", kNow + kDay}, {"c2", 0}}));
-  // The document is rewritten with the held times, so that no other installation takes them.
-  EXPECT_EQ(sync::parse_series_document(fake.documents.at(doc_path(record)).body)->body.read,
-            local.read);
+  auto expected = record;
+  expected.history->updated_at = kNow + kDay;
+  expected.progress->updated_at = kNow + kDay;
+  auto local = here.series().at("mangadex/m1");
+  expected.series.reset();
+  expected.progress->device.clear();
+  EXPECT_EQ(local, expected);
+  // The document is rewritten with the held time, so that the server loses it.
+  const auto written = sync::parse_series_document(fake.documents.at(doc_path(record)).body);
+  ASSERT_TRUE(written);
+  auto rewritten = written->body;
+  rewritten.series.reset();
+  rewritten.progress->device.clear();
+  EXPECT_EQ(rewritten, expected);
+
+  // Without a held time the document is left as it is.
+  record.history->updated_at = -5;
+  record.progress->updated_at = kNow + kDay;
+  const auto untouched = sync::write_series_document(record);
+  fake.put(doc_path(record), untouched);
+  Installation other;
+  counts(other);
+  EXPECT_EQ(fake.documents.at(doc_path(record)).body, untouched);
+}
+
+// A reading position saved far in the future by another device's clock would win every merge;
+// held at tomorrow on the server, it gives way to reading done after that, here and on an
+// installation that first syncs later.
+TEST_F(OwnSyncTest, AFarFuturePositionGivesWayToLaterReading) {
+  auto record = library_series("mangadex", "m1");
+  record.progress = sync::ProgressRecord{"c1", 3, 20, kNow + 1000 * kDay, "other"};
+  fake.put(doc_path(record), sync::write_series_document(record));
+  counts();
+
+  const auto read_on = [&](Installation& who, const std::string& chapter) {
+    auto stored = storage::read_sync_snapshot(who.db, who.device_id());
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 1u);
+    const auto& before = stored->begin()->second;
+    auto after = before;
+    after.progress = sync::ProgressRecord{chapter, 5, 18, who.now, who.device_id()};
+    ASSERT_TRUE(storage::apply_sync_snapshot(who.db, before, after, who.device_id()));
+    counts(who);
+    EXPECT_EQ(who.series().at("mangadex/m1").progress->chapter, chapter);
+    const auto written = sync::parse_series_document(fake.documents.at(doc_path(record)).body);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->body.progress->chapter, chapter);
+  };
+  Installation later;
+  later.now = kNow + 10 * kDay;
+  counts(later);
+  read_on(later, "c2");
+  here.now = kNow + 11 * kDay;
+  counts();
+  read_on(here, "c3");
 }
 
 TEST_F(OwnSyncTest, ReadingTimeDocuments) {

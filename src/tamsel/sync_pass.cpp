@@ -16,7 +16,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "base/log/log_file.h"
+#include "base/log/events.h"
 #include "src/mangadex/build.h"
 #include "src/mangadex/client_async.h"
 #include "src/payloads/list_server.h"
@@ -36,8 +36,7 @@ asio::awaitable<void> sleep_on_timer(std::chrono::nanoseconds duration) {
 }
 
 void log_sync_warning(const SyncWarning& warning) {
-  log::process_log().write(fmt::format("WARN velpra::tamsel: {} {}={}\n", warning.message,
-                                       warning.field, warning.value));
+  log::warn("velpra::tamsel", warning.message, {{warning.field, warning.value}});
 }
 
 std::expected<std::vector<TrackedSeries>, storage::StorageError> gather_tamsel_candidates(

@@ -66,7 +66,7 @@ struct SyncWarning {
 using Sleeper = std::function<asio::awaitable<void>(std::chrono::nanoseconds)>;
 asio::awaitable<void> sleep_on_timer(std::chrono::nanoseconds duration);
 
-// Appends the warning to the program's log file.
+// Logs the warning under "velpra::tamsel", its field named as the warning says.
 void log_sync_warning(const SyncWarning& warning);
 
 struct SyncInputs {

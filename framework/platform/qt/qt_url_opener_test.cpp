@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -42,6 +43,44 @@ TEST(UrlOpener, HandsTheAddressToTheDesktop) {
   for (int i = 0; i < 100 && read_all(record).empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(read_all(record), "https://example.com\n");
+  std::filesystem::remove_all(folder);
+}
+
+// The reported opening waits for xdg-open's answer: a script standing in for it either succeeds or
+// gives up as xdg-open does when no browser is installed.
+TEST(UrlOpener, ReportsWhetherTheDesktopsProgramOpenedTheAddress) {
+  std::string pattern = ::testing::TempDir() + "velpra-opener-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path folder = pattern;
+  {
+    std::ofstream script(folder / "xdg-open");
+    script << "#!/bin/sh\ncase \"$1\" in\n  https://fine.example/) exit 0 ;;\n"
+              "  *) echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3 ;;\n"
+              "esac\n";
+  }
+  std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
+  const std::string path = folder.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+  ::setenv("PATH", path.c_str(), 1);
+
+  testing::OffscreenApp app;
+  struct Case {
+    std::string_view url;
+    std::optional<std::string> failure;
+  };
+  const Case cases[] = {
+      {"https://fine.example/", std::nullopt},
+      {"https://mangadex.org/settings",
+       "xdg-open: no method available for opening 'https://mangadex.org/settings'"},
+      {"not a url at all", "the address does not parse"},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::optional<std::string>> answer;
+    open_url_on_desktop_reported(c.url, [&](std::optional<std::string> failure) {
+      answer = std::move(failure);
+    });
+    ASSERT_TRUE(app.run_until([&] { return answer.has_value(); })) << c.url;
+    EXPECT_EQ(*answer, c.failure) << c.url;
+  }
   std::filesystem::remove_all(folder);
 }
 

@@ -24,8 +24,9 @@ sync::SeriesRecord library_series(const std::string& source, const std::string& 
 struct Installation {
   storage::LibraryDatabase db = *storage::open_memory_database();
   std::vector<std::string> warnings;
+  std::int64_t now = kTestNow;  // the clock of its passes
 
-  // One pass at kTestNow; skipped documents' keys go to `warnings`.
+  // One pass at `now`; skipped documents' keys go to `warnings`.
   std::expected<sync::SyncCounts, sync::SyncError> run(asio::io_context& io,
                                                        const remote_storage::StorageAccess& access,
                                                        bool adult = true);
