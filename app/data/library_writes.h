@@ -31,6 +31,12 @@ using LibraryWriteOptions = vorl::query::MutationOptions<V, std::monostate, std:
 template <class V>
 using WriteErrorFn = std::function<void(const std::string&, const V&, fw::App&)>;
 
+// Every query whose key begins with "db".
+inline vorl::query::QueryFilter db_queries_filter() {
+  using namespace vorl::query;
+  return key_prefix_filter({KeySegment::fixed(kDbSegment)});
+}
+
 template <class V>
 LibraryWriteOptions<V> new_library_write_mutation(
     std::function<fw::Task<WriteResult>(V, vorl::query::FetcherContext)> write,
@@ -53,7 +59,7 @@ LibraryWriteOptions<V> new_library_write_mutation(
   // A failed write changed nothing, so nothing is read again.
   options.invalidates = [](const V&, const MutationOutcome<std::monostate, std::string>& outcome) {
     if (!outcome) return std::optional<QueryFilter>();
-    return std::optional<QueryFilter>(key_prefix_filter({KeySegment::fixed(kDbSegment)}));
+    return std::optional<QueryFilter>(db_queries_filter());
   };
   options.retry = 0;
   options.network_mode = NetworkMode::Always;

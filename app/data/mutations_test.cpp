@@ -294,10 +294,12 @@ TEST_F(MutationsTest, BulkActionsGoSeriesBySeriesAndStopAtTheFirstFailure) {
   const int told = synced();
   const std::vector<LibraryEntry> selected{library_entry("a"), library_entry("b"),
                                            library_entry("c")};
+  auto written = unobserved_db_entry();
   EXPECT_EQ(run<Bulk>(bulk, bulk_favorite(selected)), "database operation failed: refused");
   EXPECT_EQ(rows(*db, "SELECT manga_id, favorite FROM library ORDER BY 1"),
             (Rows{"a|1", "b|0", "c|0"}));
   EXPECT_EQ(synced(), told);
+  EXPECT_TRUE(written->is_invalidated()) << "the lists show what was written before the failure";
 
   // An empty action touches nothing and still invalidates the "db" queries.
   auto probe = unobserved_db_entry();
