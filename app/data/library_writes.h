@@ -2,7 +2,8 @@
 // The options every write of the library database runs with: no key, no scope, one attempt, an
 // empty context, the caller's success callback (which tells the sync controllers), the caller's
 // failure callback (given the error text and the payload, so a page can say what failed), and
-// invalidation of every "db" query after the write settles, whether it succeeded or not. The write
+// invalidation of every "db" query after a write that succeeded; a failed write changed nothing
+// (each write is one transaction), so nothing is invalidated. The write
 // touches only the local database, so it runs at once even while the client counts the
 // application as offline.
 
@@ -30,6 +31,12 @@ using LibraryWriteOptions = vorl::query::MutationOptions<V, std::monostate, std:
 template <class V>
 using WriteErrorFn = std::function<void(const std::string&, const V&, fw::App&)>;
 
+// Every query whose key begins with "db".
+inline vorl::query::QueryFilter db_queries_filter() {
+  using namespace vorl::query;
+  return key_prefix_filter({KeySegment::fixed(kDbSegment)});
+}
+
 template <class V>
 LibraryWriteOptions<V> new_library_write_mutation(
     std::function<fw::Task<WriteResult>(V, vorl::query::FetcherContext)> write,
@@ -49,8 +56,10 @@ LibraryWriteOptions<V> new_library_write_mutation(
       on_error(error, payload, app);
     };
   }
-  options.invalidates = [](const V&, const MutationOutcome<std::monostate, std::string>&) {
-    return std::optional<QueryFilter>(key_prefix_filter({KeySegment::fixed(kDbSegment)}));
+  // A failed write changed nothing, so nothing is read again.
+  options.invalidates = [](const V&, const MutationOutcome<std::monostate, std::string>& outcome) {
+    if (!outcome) return std::optional<QueryFilter>();
+    return std::optional<QueryFilter>(db_queries_filter());
   };
   options.retry = 0;
   options.network_mode = NetworkMode::Always;

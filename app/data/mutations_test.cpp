@@ -250,6 +250,13 @@ TEST_F(MutationsTest, ShelfChanges) {
   EXPECT_EQ(change({ShelfChange::Membership{std::stoll(later), {key("md", "a")}, false}}),
             std::nullopt);
   EXPECT_EQ(members(), Rows{"Later:b"}) << "a shelf that is gone gets none of the list";
+
+  exec(*db,
+       "CREATE TRIGGER refuse BEFORE INSERT ON shelf_series "
+       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  EXPECT_EQ(change({ShelfChange::Create{"Refused", {key("md", "a")}}}),
+            "database operation failed: refused");
+  EXPECT_EQ(members(), Rows{"Later:b"}) << "a shelf whose series cannot be put on it is not made";
 }
 
 TEST_F(MutationsTest, BulkActionsGoSeriesBySeriesAndStopAtTheFirstFailure) {
@@ -287,10 +294,12 @@ TEST_F(MutationsTest, BulkActionsGoSeriesBySeriesAndStopAtTheFirstFailure) {
   const int told = synced();
   const std::vector<LibraryEntry> selected{library_entry("a"), library_entry("b"),
                                            library_entry("c")};
+  auto written = unobserved_db_entry();
   EXPECT_EQ(run<Bulk>(bulk, bulk_favorite(selected)), "database operation failed: refused");
   EXPECT_EQ(rows(*db, "SELECT manga_id, favorite FROM library ORDER BY 1"),
             (Rows{"a|1", "b|0", "c|0"}));
   EXPECT_EQ(synced(), told);
+  EXPECT_TRUE(written->is_invalidated()) << "the lists show what was written before the failure";
 
   // An empty action touches nothing and still invalidates the "db" queries.
   auto probe = unobserved_db_entry();
@@ -356,7 +365,7 @@ TEST_F(MutationsTest, ReadMarksLinksAndHistory) {
       << "a row linked to a pinned series stays";
 }
 
-TEST_F(MutationsTest, AFailedWriteIsReportedOnceTellsNoControllerAndStillInvalidates) {
+TEST_F(MutationsTest, AFailedWriteIsReportedOnceTellsNoControllerAndInvalidatesNothing) {
   std::vector<std::string> errors;
   auto remove = make<WriteMutation<SeriesPayload>>([&](fw::App& a) {
     return remove_history_mutation(
@@ -369,7 +378,7 @@ TEST_F(MutationsTest, AFailedWriteIsReportedOnceTellsNoControllerAndStillInvalid
   EXPECT_EQ(run<SeriesPayload>(remove, key("md", "a")), "database lock was poisoned");
   EXPECT_EQ(errors, Rows{"a: database lock was poisoned"});
   EXPECT_EQ(synced(), 0);
-  EXPECT_TRUE(probe->is_invalidated());
+  EXPECT_FALSE(probe->is_invalidated());
   t.advance_clock(60s);
   EXPECT_TRUE(list_server->passes.empty());
   EXPECT_EQ(remove->state().get_untracked(t.app()).status, vorl::query::MutationStatus::Error);

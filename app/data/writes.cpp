@@ -97,9 +97,16 @@ WriteResult save_library_entry(storage::LibraryDatabase& db, const LibraryEntryC
 WriteResult change_shelves(storage::LibraryDatabase& db, const ShelfChange& change) {
   return std::visit(velpra::Overloaded{
                         [&](const ShelfChange::Create& create) -> WriteResult {
-                          auto shelf = storage::create_shelf(db, create.name);
-                          if (!shelf) return done(shelf);
-                          return done(storage::set_series_shelves(db, *shelf, create.series, true));
+                          // One transaction: a failure leaves no new shelf behind.
+                          return done(db.with_connection([&](storage::Connection& c) {
+                            return storage::transaction(
+                                c, [&]() -> std::expected<void, storage::StorageError> {
+                                  VELPRA_TRY_ASSIGN(const auto shelf,
+                                                    storage::create_shelf(c, create.name));
+                                  return storage::set_series_shelves(c, shelf, create.series,
+                                                                     true);
+                                });
+                          }));
                         },
                         [&](const ShelfChange::Rename& rename) {
                           return done(storage::rename_shelf(db, rename.shelf_id, rename.name));

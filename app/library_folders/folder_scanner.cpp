@@ -119,14 +119,11 @@ void finish_removal(FolderScanner& scanner,
 
 fw::Task<void> run_scan_job(fw::AsyncApp cx, std::shared_ptr<archives::FolderScanner> back_end,
                             std::vector<std::string> folders, std::set<std::string> requested,
-                            std::int64_t now, bool announce) {
-  auto scanning = cx.background().spawn([back_end, folders, requested, now] {
-    archives::FolderStatusList out;
-    out.reserve(folders.size());
-    for (const std::string& folder : folders) {
-      out.emplace_back(folder, back_end->scan_folder(folder, requested.contains(folder), now));
-    }
-    return out;
+                            std::function<fw::WallTime()> clock, bool announce) {
+  // Each folder's series are stamped with the time its own scan began.
+  auto scanning = cx.background().spawn([back_end, folders, requested, clock] {
+    return back_end->scan_folders(folders, requested,
+                                  [&] { return records::unix_seconds(clock()); });
   });
   auto scanned = co_await std::move(scanning).join();
   archives::FolderStatusList results;
@@ -187,7 +184,7 @@ void start_scan_in(FolderScanner& scanner, ScanRequest request, fw::App& app) {
   scanner.busy = true;
   app.foreground()
       .spawn(run_scan_job(app.to_async(), scanner.back_end, std::move(folders),
-                          std::move(request.folders), now, request.announce))
+                          std::move(request.folders), app.wall_clock(), request.announce))
       .detach();
 }
 

@@ -15,7 +15,6 @@
 #include "src/archives/local_library.h"
 #include "src/archives/local_series.h"
 #include "src/records/time.h"
-#include "src/storage/library.h"
 #include "ui-library/components/feedback/toast.h"
 #include "ui-library/components/toasts/store.h"
 
@@ -119,20 +118,12 @@ ImportOutcome import_local_path(storage::LibraryDatabase& db,
     }
   }
   const archives::LocalSource source{archives::LocalSource::Series{canonical}};
-  auto imported = archives::import_local_source(db, source, covers_root, now);
-  if (!imported) return failed(archives::display(imported.error()));
-  const records::SeriesRef ref{records::SourceId{std::string(archives::kLocalSourceId)},
-                              imported->manga.id};
-  auto entry = storage::get_library_entry(db, ref);
-  if (!entry) return failed(storage::display(entry.error()));
-  if (!*entry) {
-    records::LibraryEntry added;
-    added.manga = imported->manga;
-    added.added_at_unix = now;
-    if (auto saved = storage::add_to_library(db, added); !saved)
-      return failed(storage::display(saved.error()));
+  auto manifest = archives::read_local_source(source, covers_root);
+  if (!manifest) return failed(archives::display(manifest.error()));
+  if (auto saved = archives::save_local_series(db, source, *manifest, now); !saved) {
+    return failed(storage::display(saved.error()));
   }
-  return imported->manga.id.text;
+  return manifest->manga.id.text;
 }
 
 fw::Task<void> start_local_import(std::vector<std::filesystem::path> paths,

@@ -138,15 +138,19 @@ FolderStatus FolderScanner::scan_folder(const fs::path& folder, bool requested, 
     const records::SeriesRef ref = local_ref(id);
     bool add = !recorded.contains(id);
     if (!add) {
+      // A lookup that fails counts as absent: the series is then left alone, or added again
+      // when the folder is requested.
       auto entry = storage::get_library_entry(db_, ref);
-      if (!entry) return failed(std::move(entry.error()));
-      if (!*entry) {
+      if (!entry || !*entry) {
         if (!requested) return Outcome::Unchanged;
         add = true;
       } else {
+        // A stored manifest that cannot be read counts as changed, and reading the series
+        // again replaces it.
         auto manifest = storage::get_series_manifest(db_, ref);
-        if (!manifest) return failed(std::move(manifest.error()));
-        if (*manifest && same_chapters(**manifest, candidate.names)) return Outcome::Unchanged;
+        if (manifest && *manifest && same_chapters(**manifest, candidate.names)) {
+          return Outcome::Unchanged;
+        }
       }
     }
     // The walk lists archives by name; a series none of whose chapters opens is no series.
@@ -154,17 +158,12 @@ FolderStatus FolderScanner::scan_folder(const fs::path& folder, bool requested, 
     auto built =
         build_local_group_series(candidate.source, candidate.names, candidate.metas, covers_root_);
     if (!built) return failed(std::move(built.error()));
-    if (auto saved = store_local_series(db_, candidate.source, *built, now); !saved) {
-      return failed(std::move(saved.error()));
-    }
-    if (!add) return Outcome::Updated;
-    records::LibraryEntry entry;
-    entry.manga = built->manga;
-    entry.added_at_unix = now;
-    if (auto saved = storage::add_to_library(db_, entry); !saved) {
-      return failed(std::move(saved.error()));
-    }
-    return Outcome::Added;
+    // A new series' source row and library row go in together: a source without its library
+    // row would read, on every later scan, as a series the user removed.
+    auto saved = add ? save_local_series(db_, candidate.source, *built, now, save_step_)
+                     : store_local_series(db_, candidate.source, *built, now);
+    if (!saved) return failed(std::move(saved.error()));
+    return add ? Outcome::Added : Outcome::Updated;
   };
 
   std::unordered_set<std::string> found_ids;
@@ -185,6 +184,17 @@ FolderStatus FolderScanner::scan_folder(const fs::path& folder, bool requested, 
     for (const std::string& id : *ids) status.missing += found_ids.contains(id) ? 0 : 1;
   }
   return status;
+}
+
+FolderStatusList FolderScanner::scan_folders(const std::vector<std::string>& folders,
+                                             const std::set<std::string>& requested,
+                                             const std::function<std::int64_t()>& now) {
+  FolderStatusList out;
+  out.reserve(folders.size());
+  for (const std::string& folder : folders) {
+    out.emplace_back(folder, scan_folder(folder, requested.contains(folder), now()));
+  }
+  return out;
 }
 
 namespace {

@@ -20,6 +20,7 @@
 
 #include "src/archives/archive_pages.h"
 #include "src/archives/library_scan.h"
+#include "src/archives/local_library.h"
 #include "src/storage/database.h"
 #include "src/storage/error.h"
 
@@ -74,10 +75,19 @@ class FolderScanner {
   void start_scan(asio::any_io_executor blocking, std::vector<std::string> folders,
                   std::set<std::string> requested, std::function<void(FolderStatusList)> done);
 
+  // Scans each folder in turn, `now()` asked once per folder as it begins. Blocking.
+  FolderStatusList scan_folders(const std::vector<std::string>& folders,
+                                const std::set<std::string>& requested,
+                                const std::function<std::int64_t()>& now);
+
+  // Tells `step` of each write that adds a series (see save_local_series). Before any scan.
+  void watch_saves(LocalSaveStep step) { save_step_ = std::move(step); }
+
  private:
   storage::LibraryDatabase& db_;
   std::filesystem::path covers_root_;
   ArchiveOpener open_archive_;
+  LocalSaveStep save_step_;
   std::mutex mutex_;                                 // guards memory_; held for a whole scan
   std::map<std::string, LibraryScanMemory> memory_;  // by folder text
 };

@@ -4,7 +4,14 @@
 
 #include <asio/io_context.hpp>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "base/testing/captured_events.h"
+#include "src/archives/local_library.h"
 #include "src/archives/local_series.h"
 #include "src/storage/library.h"
 #include "src/storage/manifests.h"
@@ -139,6 +146,106 @@ TEST_F(FolderScan, ScansEachFolderInTurnInTheBackground) {
   EXPECT_EQ(results[0][0], (std::pair{lib().string(), FolderStatus{std::nullopt, 3, 3, 0, 0}}));
   EXPECT_EQ(results[0][1].first, missing);
   EXPECT_EQ(results[0][1].second.error, "No such file or directory");
+}
+
+TEST_F(FolderScan, StoredRowsThatDoNotReadDegradeInsteadOfSkippingTheSeries) {
+  log::testing::CapturedEvents logged;
+  scan();
+  const std::string solo = ref(lib() / "Solo.cbz").second.text;
+  const std::string series_a = ref(lib() / "Series A").second.text;
+
+  // A manifest that does not read counts as changed: read again, saved and counted.
+  storage::testing::exec(
+      db_, "UPDATE series_manifests SET manifest_json = 'not json' WHERE manga_id = '" + solo + "'");
+  ASSERT_FALSE(storage::get_series_manifest(db_, ref(lib() / "Solo.cbz")));
+  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 3, 0, 1, 0}));
+  auto repaired = storage::get_series_manifest(db_, ref(lib() / "Solo.cbz"));
+  ASSERT_TRUE(repaired && *repaired);
+  EXPECT_EQ((*repaired)->chapters.size(), 1u);
+  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 3, 0, 0, 0}));
+
+  // A library row that does not read counts as absent: its changed files are not read, and it
+  // is no failure to log. The folder's count of missing series cannot be read either.
+  storage::testing::exec(
+      db_, "UPDATE library SET manga_json = 'not json' WHERE manga_id = '" + series_a + "'");
+  write_file(lib() / "Series A" / "Ch 2" / "1.jpg");
+  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 3, 0, 0, 0}));
+  auto manifest = storage::get_series_manifest(db_, ref(lib() / "Series A"));
+  ASSERT_TRUE(manifest && *manifest);
+  EXPECT_EQ((*manifest)->chapters.size(), 1u);
+  for (const auto& event : logged.events()) {
+    EXPECT_EQ(event.text.find("could not be saved"), std::string::npos) << event.text;
+  }
+}
+
+TEST_F(FolderScan, EachFolderTakesItsOwnTime) {
+  write_file(dir_.path() / "Other" / "S" / "1.jpg");
+  std::int64_t clock = 1000;
+  const FolderStatusList results = scanner_.scan_folders(
+      {lib().string(), (dir_.path() / "Other").string()}, {}, [&] { return clock += 60; });
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[1].second.added, 1u);
+  const auto added_at = [&](const fs::path& path) {
+    auto entry = storage::get_library_entry(db_, ref(path));
+    return entry && *entry ? (*entry)->added_at_unix : -1;
+  };
+  EXPECT_EQ(added_at(lib() / "Solo.cbz"), 1060);
+  EXPECT_EQ(added_at(lib() / "Series A"), 1060);
+  EXPECT_EQ(added_at(dir_.path() / "Other" / "S"), 1120);
+}
+
+// The scan of a library folder run in a child process over a database file, killed as it makes
+// its `kill_at`-th write (none: it runs to its end). The child's exit status.
+int scan_in_child(const fs::path& database, const fs::path& folder, const fs::path& covers,
+                  std::optional<std::size_t> kill_at, std::vector<std::string>* steps = nullptr) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto db = storage::open_database_at(database);
+    if (!db) ::_exit(2);
+    FolderScanner scanner(*db, covers);
+    std::size_t made = 0;
+    scanner.watch_saves([&](std::string_view) {
+      if (kill_at && made++ == *kill_at) ::raise(SIGKILL);
+    });
+    scanner.scan_folder(folder, false, 100);
+    ::_exit(0);
+  }
+  if (steps != nullptr) {
+    // The same scan in this process, over a copy, to learn the writes it makes.
+    auto db = storage::open_database_at(database.string() + ".steps");
+    FolderScanner scanner(*db, covers);
+    scanner.watch_saves([&](std::string_view step) { steps->emplace_back(step); });
+    scanner.scan_folder(folder, false, 100);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+TEST_F(FolderScan, AKillAtAnyWriteOfAScanLosesNoSeriesToTheNextScan) {
+  std::vector<std::string> steps;
+  const fs::path covers = dir_.path() / "local";
+  ASSERT_EQ(scan_in_child(dir_.path() / "whole.db", lib(), covers, std::nullopt, &steps), 0);
+  // Three series, each one transaction: source, manifest, library row, then its commit.
+  ASSERT_EQ(steps.size(), 12u);
+  EXPECT_EQ(std::vector(steps.begin(), steps.begin() + 4),
+            (std::vector<std::string>{"source", "manifest", "library", "committed"}));
+  for (std::size_t kill = 0; kill < steps.size(); ++kill) {
+    SCOPED_TRACE(::testing::Message() << "killed at write " << kill << " (" << steps[kill] << ")");
+    const fs::path database = dir_.path() / ("killed" + std::to_string(kill) + ".db");
+    const int status = scan_in_child(database, lib(), covers, kill);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    auto db = storage::open_database_at(database);
+    ASSERT_TRUE(db);
+    // Every source row a killed scan left has its library row.
+    auto sources = storage::list_local_sources(*db);
+    ASSERT_TRUE(sources);
+    EXPECT_EQ(sources->size(), folder_series_ids(*db, lib())->size());
+    EXPECT_EQ(sources->size(), (kill + 1) / 4);
+    FolderScanner again(*db, covers);
+    EXPECT_EQ(again.scan_folder(lib(), false, 200).added, 3u - sources->size());
+    EXPECT_EQ(folder_series_ids(*db, lib())->size(), 3u);
+  }
 }
 
 TEST(LibraryFolderText, IsTheCanonicalFolderOrNone) {

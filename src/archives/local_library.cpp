@@ -3,8 +3,10 @@
 #include <asio/post.hpp>
 
 #include "src/archives/local_pages.h"
+#include "src/storage/library.h"
 #include "src/storage/local_sources.h"
 #include "src/storage/manifests.h"
+#include "src/storage/try.h"
 
 namespace velpra::archives {
 
@@ -24,13 +26,48 @@ std::expected<records::ParsedManifest, LocalLibraryError> import_local_source(
   return *std::move(manifest);
 }
 
+namespace {
+
+std::expected<void, storage::StorageError> write_local_series(
+    storage::LibraryDatabase& db, const LocalSource& source,
+    const records::ParsedManifest& manifest, std::int64_t now, bool add, const LocalSaveStep& step) {
+  const auto told = [&](std::string_view name) {
+    if (step) step(name);
+  };
+  auto written = db.with_connection([&](storage::Connection& c) {
+    return storage::transaction(c, [&]() -> std::expected<void, storage::StorageError> {
+      VELPRA_TRY(storage::save_local_source(c, manifest.manga.id.text, source, now));
+      told("source");
+      VELPRA_TRY(storage::save_series_manifest(c, manifest, now));
+      told("manifest");
+      if (!add) return {};
+      VELPRA_TRY_ASSIGN(const auto entry,
+                        storage::get_library_entry(c, records::series_ref(manifest.manga)));
+      if (entry) return {};
+      records::LibraryEntry added;
+      added.manga = manifest.manga;
+      added.added_at_unix = now;
+      VELPRA_TRY(storage::add_to_library(c, added));
+      told("library");
+      return {};
+    });
+  });
+  if (written) told("committed");
+  return written;
+}
+
+}  // namespace
+
 std::expected<void, storage::StorageError> store_local_series(
     storage::LibraryDatabase& db, const LocalSource& source,
     const records::ParsedManifest& manifest, std::int64_t now) {
-  if (auto saved = storage::save_local_source(db, manifest.manga.id.text, source, now); !saved) {
-    return saved;
-  }
-  return storage::save_series_manifest(db, manifest, now);
+  return write_local_series(db, source, manifest, now, false, {});
+}
+
+std::expected<void, storage::StorageError> save_local_series(
+    storage::LibraryDatabase& db, const LocalSource& source,
+    const records::ParsedManifest& manifest, std::int64_t now, const LocalSaveStep& step) {
+  return write_local_series(db, source, manifest, now, true, step);
 }
 
 }  // namespace velpra::archives

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -35,10 +36,23 @@ std::expected<records::ParsedManifest, LocalLibraryError> import_local_source(
     const std::filesystem::path& covers_root, std::int64_t now);
 
 // Stores where the series' files are (the first time added stays) and its manifest with its
-// chapter list, at the time `now`.
+// chapter list, at the time `now`, in one transaction.
 std::expected<void, storage::StorageError> store_local_series(
     storage::LibraryDatabase& db, const LocalSource& source,
     const records::ParsedManifest& manifest, std::int64_t now);
+
+// Told the name of each write of save_local_series as it is made ("source", "manifest",
+// "library" inside the transaction, then "committed"), so that a test can stop the process
+// between them.
+using LocalSaveStep = std::function<void(std::string_view)>;
+
+// As store_local_series, and adds the series to the library at `now` (reading, neither favorite
+// nor pinned) when it is not there, all in one transaction: a failure or a crash leaves either
+// every row or none, never a source the library has not got, which a later scan would take for
+// a series the user removed.
+std::expected<void, storage::StorageError> save_local_series(
+    storage::LibraryDatabase& db, const LocalSource& source,
+    const records::ParsedManifest& manifest, std::int64_t now, const LocalSaveStep& step = {});
 
 // Reads a stored local series from its files again and stores its new manifest (new chapters
 // are recorded as updates). A series without a stored source has no such chapter.

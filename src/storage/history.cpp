@@ -21,18 +21,20 @@ constexpr std::string_view kPrunable =
     "AND other.pinned = 1)";
 
 // Runs the statement with ?1 and ?2 bound to each linked copy's key in member order, then
-// `extra` values; the first failure ends it.
+// `extra` values, in one transaction: a failure leaves every copy as it was.
 template <class... Extra>
 std::expected<void, StorageError> for_each_copy(LibraryDatabase& db,
                                                 const records::SeriesRef& series,
                                                 std::string_view sql, const Extra&... extra) {
-  return db.with_connection([&](Connection& c) -> std::expected<void, StorageError> {
-    VELPRA_TRY_ASSIGN(const auto copies, linked_keys(c, series));
-    VELPRA_TRY_ASSIGN(auto statement, c.prepare(sql));
-    for (const records::SeriesRef& copy : copies) {
-      VELPRA_TRY(statement.execute(copy.first.text, copy.second.text, extra...));
-    }
-    return {};
+  return db.with_connection([&](Connection& c) {
+    return transaction(c, [&]() -> std::expected<void, StorageError> {
+      VELPRA_TRY_ASSIGN(const auto copies, linked_keys(c, series));
+      VELPRA_TRY_ASSIGN(auto statement, c.prepare(sql));
+      for (const records::SeriesRef& copy : copies) {
+        VELPRA_TRY(statement.execute(copy.first.text, copy.second.text, extra...));
+      }
+      return {};
+    });
   });
 }
 

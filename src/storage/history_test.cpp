@@ -80,6 +80,20 @@ TEST(History, PinningAndRemovingReachEveryLinkedCopy) {
   EXPECT_EQ(rows(db, "SELECT manga_id, pinned FROM history ORDER BY manga_id"),
             (Rows{"a|0", "md|0", "wc|0"}));
 
+  // A copy whose row cannot be written fails the write and leaves every copy as it was.
+  for (const char* refused : {"md", "wc"}) {
+    SCOPED_TRACE(refused);
+    exec(db, std::string("CREATE TRIGGER refuse_pin BEFORE UPDATE ON history WHEN old.manga_id = '") +
+                 refused + "' BEGIN SELECT RAISE(ABORT, 'refused'); END;" +
+                 "CREATE TRIGGER refuse_delete BEFORE DELETE ON history WHEN old.manga_id = '" +
+                 refused + "' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    EXPECT_FALSE(set_history_pinned(db, key("weebcentral", "wc"), true));
+    EXPECT_FALSE(remove_series_history(db, key("mangadex", "md")));
+    EXPECT_EQ(rows(db, "SELECT manga_id, pinned FROM history ORDER BY manga_id"),
+              (Rows{"a|0", "md|0", "wc|0"}));
+    exec(db, "DROP TRIGGER refuse_pin; DROP TRIGGER refuse_delete;");
+  }
+
   ASSERT_TRUE(remove_series_history(db, key("mangadex", "md")));
   EXPECT_EQ(rows(db, "SELECT manga_id FROM history"), Rows{"a"});
   EXPECT_EQ(rows(db, "SELECT manga_id, chapter_id FROM read_chapters"), Rows{"md|ch-1"});

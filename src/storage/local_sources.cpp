@@ -86,16 +86,20 @@ std::expected<void, StorageError> save_local_series(LibraryDatabase& db, std::st
 std::expected<void, StorageError> save_local_source(LibraryDatabase& db, std::string_view id,
                                                     const LocalSource& source,
                                                     std::int64_t added_at) {
+  return db.with_connection([&](Connection& c) { return save_local_source(c, id, source, added_at); });
+}
+
+std::expected<void, StorageError> save_local_source(Connection& connection, std::string_view id,
+                                                    const LocalSource& source,
+                                                    std::int64_t added_at) {
   if (const auto* series = std::get_if<LocalSource::Series>(&source.kind)) {
-    return save_local_series(db, id, series->path, added_at);
+    return save_series(connection, id, series->path, added_at);
   }
   const auto& group = std::get<LocalSource::Group>(source.kind);
-  return db.with_connection([&](Connection& c) {
-    return as_void(c.execute(
-        "INSERT INTO local_groups (id, folder, series, added_at) VALUES (?1, ?2, ?3, ?4) "
-        "ON CONFLICT(id) DO UPDATE SET folder = excluded.folder, series = excluded.series",
-        id, path_text(group.folder), group.series, added_at));
-  });
+  return as_void(connection.execute(
+      "INSERT INTO local_groups (id, folder, series, added_at) VALUES (?1, ?2, ?3, ?4) "
+      "ON CONFLICT(id) DO UPDATE SET folder = excluded.folder, series = excluded.series",
+      id, path_text(group.folder), group.series, added_at));
 }
 
 }  // namespace velpra::storage

@@ -57,5 +57,9 @@ std::expected<void, StorageError> save_local_source(LibraryDatabase& db, std::st
 std::expected<void, StorageError> save_local_series(LibraryDatabase& db, std::string_view id,
                                                     const std::filesystem::path& path,
                                                     std::int64_t added_at);
+// The same under the caller's lock and inside its transaction.
+std::expected<void, StorageError> save_local_source(Connection& connection, std::string_view id,
+                                                    const LocalSource& source,
+                                                    std::int64_t added_at);
 
 }  // namespace velpra::storage

@@ -10,20 +10,23 @@ namespace velpra::storage {
 std::expected<void, StorageError> save_series_manifest(LibraryDatabase& db,
                                                        const records::ParsedManifest& manifest,
                                                        std::int64_t updated_at) {
-  const std::string json = records::write_stored_manifest(manifest);
-  const records::SeriesRef series = records::series_ref(manifest.manga);
   return db.with_connection([&](Connection& c) {
     // One unit: a list cut short by a failure would make the next save record spurious
     // updates.
-    return transaction(c, [&]() -> std::expected<void, StorageError> {
-      VELPRA_TRY(
-          c.execute("INSERT INTO series_manifests (source_id, manga_id, manifest_json, updated_at) "
-                    "VALUES (?1, ?2, ?3, ?4) ON CONFLICT(source_id, manga_id) DO UPDATE SET "
-                    "manifest_json = excluded.manifest_json, updated_at = excluded.updated_at",
-                    series.first.text, series.second.text, json, updated_at));
-      return replace_series_chapters(c, manifest, true, updated_at);
-    });
+    return transaction(c, [&] { return save_series_manifest(c, manifest, updated_at); });
   });
+}
+
+std::expected<void, StorageError> save_series_manifest(Connection& c,
+                                                       const records::ParsedManifest& manifest,
+                                                       std::int64_t updated_at) {
+  const std::string json = records::write_stored_manifest(manifest);
+  const records::SeriesRef series = records::series_ref(manifest.manga);
+  VELPRA_TRY(c.execute("INSERT INTO series_manifests (source_id, manga_id, manifest_json, updated_at) "
+                       "VALUES (?1, ?2, ?3, ?4) ON CONFLICT(source_id, manga_id) DO UPDATE SET "
+                       "manifest_json = excluded.manifest_json, updated_at = excluded.updated_at",
+                       series.first.text, series.second.text, json, updated_at));
+  return replace_series_chapters(c, manifest, true, updated_at);
 }
 
 std::expected<std::optional<records::ParsedManifest>, StorageError> get_series_manifest(

@@ -22,6 +22,10 @@ namespace velpra::storage {
 std::expected<void, StorageError> save_series_manifest(LibraryDatabase& db,
                                                        const records::ParsedManifest& manifest,
                                                        std::int64_t updated_at);
+// The same under the caller's lock and inside its transaction, which must be open.
+std::expected<void, StorageError> save_series_manifest(Connection& connection,
+                                                       const records::ParsedManifest& manifest,
+                                                       std::int64_t updated_at);
 
 // The stored manifest of the series; none when none was saved. A stored text that does not
 // read is Json.

@@ -21,6 +21,7 @@
 #include <thread>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -138,8 +139,8 @@ class ErasedEntry {
   virtual void visibility_changed(bool visible, fw::App& app) = 0;
   virtual void remove(fw::App& app) = 0;
   virtual EntrySnapshot snapshot(bool with_data, fw::App& app) const = 0;
-  // A tracked read of the fetch status.
-  virtual FetchStatus fetch_status(fw::App& app) const = 0;
+  // A tracked read of the fetch status with its meta (the page direction of the fetch).
+  virtual std::pair<FetchStatus, std::uint8_t> fetch_status(fw::App& app) const = 0;
 
   // Plain field reads: no borrow, no allocation.
   const KeySegments& key_segments() const { return segments_; }

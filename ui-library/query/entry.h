@@ -160,7 +160,10 @@ class QueryEntry final : public ErasedEntry,
   void visibility_changed(bool visible, fw::App& app) override;
   void remove(fw::App& app) override;
   EntrySnapshot snapshot(bool with_data, fw::App& app) const override;
-  FetchStatus fetch_status(fw::App& app) const override { return fetch_state(app).status; }
+  std::pair<FetchStatus, std::uint8_t> fetch_status(fw::App& app) const override {
+    const FetchState state = fetch_state(app);
+    return {state.status, state.reason};
+  }
 
  private:
   struct Fetch {

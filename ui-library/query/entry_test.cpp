@@ -196,6 +196,12 @@ TEST_F(QueryEntryTest, OfflinePausesAndResumesKeepTheAttemptNumber) {
   EXPECT_EQ(source.started(), 0);
   EXPECT_EQ(entry->fetch_state().status, FetchStatus::Paused);
   EXPECT_EQ(log.events.back().code, inspect::kFetchPaused);
+  // Through the erased interface: the status with its meta, without the attempt count.
+  const auto erased = [&] {
+    const std::shared_ptr<const ErasedEntry> erased_entry = entry;
+    return erased_entry->fetch_status(app());
+  };
+  EXPECT_EQ(erased(), (std::pair{FetchStatus::Paused, std::uint8_t{0}}));
   set_online(true);
   t.run_until_parked();
   ASSERT_EQ(source.waiting(), 1U);
@@ -209,6 +215,9 @@ TEST_F(QueryEntryTest, OfflinePausesAndResumesKeepTheAttemptNumber) {
   ASSERT_EQ(source.waiting(), 1U);
   EXPECT_EQ(source.front().attempt, 1U);
   EXPECT_EQ(entry->fetch_state(), (FetchState{1, FetchStatus::Fetching, 0}));
+  EXPECT_EQ(erased(), (std::pair{FetchStatus::Fetching, std::uint8_t{0}}));
+  answer(3);
+  EXPECT_EQ(erased(), (std::pair{FetchStatus::Idle, std::uint8_t{0}}));
 }
 
 TEST_F(QueryEntryTest, OfflineFirstRunsItsFirstAttemptAndPausesItsRetry) {

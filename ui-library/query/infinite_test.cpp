@@ -205,10 +205,16 @@ TEST_F(InfiniteQueryTest, TheFetchStateTellsANextPageFetchFromARefetch) {
   client->set_inspector(std::make_shared<QueryInspector>([&](const QueryInspectEvent& e, fw::App&) {
     if (e.code == inspect::kFetchStarted) reasons.push_back(e.flags);
   }));
+  const auto erased_status = [&] {
+    const std::shared_ptr<const ErasedEntry> entry = observer->entry(app());
+    return entry->fetch_status(app());
+  };
   next_page(*observer);
+  EXPECT_EQ(erased_status(), (std::pair{FetchStatus::Idle, std::uint8_t{1}}));
   t.update([&](fw::App& a) { observer->refetch(a); });
   t.run_until_parked();
   EXPECT_EQ(reasons, (std::vector<std::uint8_t>{1, 0}));
+  EXPECT_EQ(erased_status(), (std::pair{FetchStatus::Idle, std::uint8_t{0}}));
   EXPECT_EQ(fmt::format("{}", Data{{std::make_shared<const Page>(Page{1, 2})}, {1}}),
             "InfiniteData { pages: [Page 1], page_params: [1] }");
 }

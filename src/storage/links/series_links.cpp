@@ -94,12 +94,13 @@ std::expected<void, StorageError> link_series(LibraryDatabase& db, const records
   const records::SeriesRef first_key = records::series_ref(first);
   const records::SeriesRef second_key = records::series_ref(second);
   if (first_key == second_key) return {};
-  VELPRA_TRY(db.with_connection([&](Connection& c) {
-    return transaction(c, [&] { return join_titles(c, first_key, second_key); });
-  }));
-  return db.with_connection([&](Connection& c) -> std::expected<void, StorageError> {
-    VELPRA_TRY(store_link_record(c, first));
-    return store_link_record(c, second);
+  // One transaction: a failure leaves neither a half-joined title nor a record without its link.
+  return db.with_connection([&](Connection& c) {
+    return transaction(c, [&]() -> std::expected<void, StorageError> {
+      VELPRA_TRY(join_titles(c, first_key, second_key));
+      VELPRA_TRY(store_link_record(c, first));
+      return store_link_record(c, second);
+    });
   });
 }
 

@@ -58,6 +58,15 @@ TEST(SeriesLinks, LinkingMakesJoinsAndMergesTitles) {
             Rows{"C renamed"});
 }
 
+TEST(SeriesLinks, ALinkWhoseRecordsCannotBeStoredIsNotMade) {
+  auto db = testing::memory_database();
+  exec(db,
+       "CREATE TRIGGER refuse BEFORE UPDATE OF manga_json ON series_links "
+       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  EXPECT_FALSE(link_series(db, manga("mangadex", "md", "A"), manga("weebcentral", "wc", "C")));
+  EXPECT_EQ(rows(db, kLinkRows), Rows{});
+}
+
 TEST(SeriesLinks, ANewTitleTakesOneMoreThanTheLargest) {
   auto db = testing::memory_database();
   exec(db,

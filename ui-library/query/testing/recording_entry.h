@@ -56,7 +56,9 @@ class RecordingEntry final : public ErasedEntry {
   }
   void remove(fw::App&) override { calls.push_back("remove"); }
   EntrySnapshot snapshot(bool, fw::App&) const override { return {}; }
-  FetchStatus fetch_status(fw::App&) const override { return FetchStatus::Idle; }
+  std::pair<FetchStatus, std::uint8_t> fetch_status(fw::App&) const override {
+    return {FetchStatus::Idle, 0};
+  }
 };
 
 // Registers a recording entry for `segments` and keeps its tags indexed.
