@@ -97,16 +97,11 @@ WriteResult save_library_entry(storage::LibraryDatabase& db, const LibraryEntryC
 WriteResult change_shelves(storage::LibraryDatabase& db, const ShelfChange& change) {
   return std::visit(velpra::Overloaded{
                         [&](const ShelfChange::Create& create) -> WriteResult {
-                          // One transaction: a failure leaves no new shelf behind.
-                          return done(db.with_connection([&](storage::Connection& c) {
-                            return storage::transaction(
-                                c, [&]() -> std::expected<void, storage::StorageError> {
-                                  VELPRA_TRY_ASSIGN(const auto shelf,
-                                                    storage::create_shelf(c, create.name));
-                                  return storage::set_series_shelves(c, shelf, create.series,
-                                                                     true);
-                                });
-                          }));
+                          // No common transaction: a shelf whose series fail to go on it stays,
+                          // empty, and the error is answered.
+                          auto shelf = storage::create_shelf(db, create.name);
+                          if (!shelf) return done(shelf);
+                          return done(storage::set_series_shelves(db, *shelf, create.series, true));
                         },
                         [&](const ShelfChange::Rename& rename) {
                           return done(storage::rename_shelf(db, rename.shelf_id, rename.name));
