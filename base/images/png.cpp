@@ -194,8 +194,10 @@ std::expected<PngRowWriter, CodecError> PngRowWriter::start(PixelSize size,
                          : spng_set_option(context, SPNG_ENCODE_TO_BUFFER, 1);
   if (code == 0) {
     const int level = compression == PngCompression::Stored ? 0
-                      : compression == PngCompression::Fast ? 1
-                                                            : 6;
+                      : compression == PngCompression::Fast ||
+                              compression == PngCompression::FastAdaptive
+                          ? 1
+                          : 6;
     code = spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, level);
   }
   // A fast write filters every row with Up: choosing a filter per row costs more than the
