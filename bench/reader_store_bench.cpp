@@ -6,7 +6,8 @@
 //   look-up on the program's file pool, then the header read (goal 1.5 ms);
 // - cutting an 800 × 12,000 and an 800 × 30,000 JPEG strip into tiles the first time (goals
 //   250 ms and 600 ms of wall time), the 12,000-row strip's tile 0 in place when the cut answers
-//   at tile 0 (goal 100 ms, with every tile's time beside it), with the peak memory one cut adds in a process of its own
+//   at tile 0 (goal 100 ms, with every tile's time beside it), with what the tiles take on disk
+//   per byte of the strip's file (`tiles_per_file_byte`), the peak memory one cut adds in a process of its own
 //   (`extra_peak_mb`, against one band and one tile and the file, `band_and_tile_mb`, and the
 //   whole page's pixels, `whole_page_mb`), and loading a cut page again (goal 0.5 ms);
 // - cutting a 4 × 2,000,000 PNG into its 489 tiles (goal 2 s), with the rows decoded per row of
@@ -253,6 +254,11 @@ void cut_first_time(benchmark::State& state, const fs::path& strip, std::uint32_
       return;
     }
   }
+  // What the tiles add to the image cache on disk, per byte of the page's own file.
+  std::uintmax_t tile_bytes = 0;
+  for (const auto& entry : fs::directory_iterator(tiles)) tile_bytes += entry.file_size();
+  state.counters["tiles_per_file_byte"] =
+      static_cast<double>(tile_bytes) / static_cast<double>(fs::file_size(strip));
   state.counters["extra_peak_mb"] = extra_peak_mb;
   state.counters["band_and_tile_mb"] =
       (2.0 * 800 * reader::kTileRows * 4 + static_cast<double>(fs::file_size(strip))) / 1048576;
