@@ -6,9 +6,16 @@
 //   look-up on the program's file pool, then the header read (goal 1.5 ms);
 // - cutting an 800 × 12,000 and an 800 × 30,000 JPEG strip into tiles the first time (goals
 //   250 ms and 600 ms of wall time), the 12,000-row strip's tile 0 in place when the cut answers
-//   at tile 0 (goal 100 ms, with every tile's time beside it), with the peak memory one cut adds in a process of its own
+//   at tile 0 (goal 100 ms, with every tile's time beside it), with what the tiles take on disk
+//   per byte of the strip's file (`tiles_per_file_byte`), the peak memory one cut adds in a process of its own
 //   (`extra_peak_mb`, against one band and one tile and the file, `band_and_tile_mb`, and the
 //   whole page's pixels, `whole_page_mb`), and loading a cut page again (goal 0.5 ms);
+// - cutting a 4 × 2,000,000 PNG into its 489 tiles (goal 2 s), with the rows decoded per row of
+//   the page (`rows_decoded_per_row`: 1 when one decoder goes down the page once);
+// - one 800 × 4,096 tile of a JPEG page encoded and read back as the view reads it (made for its
+//   box by the asset cache's prepare_image), stored (the old tiles) and at the fast level with
+//   adaptive filters (the tiles now; Up alone beside them), with the tile's size (`kib`) and the
+//   pixels' (`raw_kib`);
 // - `analyse_page` of a 1500 × 2200 page (goal 20 ms) and a cache hit (goal 2 µs);
 // - a local chapter of 200 such pages in a deflated CBZ (bench/comic_archive.h) never opened before
 // (the file in the
@@ -42,7 +49,11 @@
 #include "app/reader/store/page_store.h"
 #include "app/reader/store/tiles.h"
 #include "bench/comic_archive.h"
+#include "base/images/decode.h"
+#include "base/images/decode_counts.h"
+#include "base/images/png.h"
 #include "bench/process_memory.h"
+#include "framework/asset/image_asset.h"
 #include "framework/app/test_app.h"
 #include "framework/asset/testing/test_pictures.h"
 #include "framework/io/asio_bridge.h"
@@ -67,6 +78,7 @@ struct Corpus {
   fs::path page;
   fs::path strip_12k;
   fs::path strip_30k;
+  fs::path strip_2m;
 
   Corpus() {
     std::string pattern = (fs::temp_directory_path() / "velpra-reader-store-XXXXXX").string();
@@ -81,6 +93,15 @@ struct Corpus {
     write_file(page, fw::testing::encode_test_jpeg(fw::testing::busy_page(1500, 2200), 90));
     write_file(strip_12k, fw::testing::encode_test_jpeg(fw::testing::busy_page(800, 12000), 90));
     write_file(strip_30k, fw::testing::encode_test_jpeg(fw::testing::busy_page(800, 30000), 90));
+    strip_2m = folder / "strip-2000000.png";
+    velpra::images::RgbaImage flat{4, 2'000'000, std::vector<std::uint8_t>(4ull * 2'000'000 * 4)};
+    for (std::size_t i = 0; i < flat.pixels.size(); i += 4) {
+      flat.pixels[i] = 250;
+      flat.pixels[i + 1] = 240;
+      flat.pixels[i + 2] = 230;
+      flat.pixels[i + 3] = 255;
+    }
+    write_file(strip_2m, *velpra::images::encode_png(flat));
   }
   ~Corpus() {
     std::error_code ignored;
@@ -233,6 +254,11 @@ void cut_first_time(benchmark::State& state, const fs::path& strip, std::uint32_
       return;
     }
   }
+  // What the tiles add to the image cache on disk, per byte of the page's own file.
+  std::uintmax_t tile_bytes = 0;
+  for (const auto& entry : fs::directory_iterator(tiles)) tile_bytes += entry.file_size();
+  state.counters["tiles_per_file_byte"] =
+      static_cast<double>(tile_bytes) / static_cast<double>(fs::file_size(strip));
   state.counters["extra_peak_mb"] = extra_peak_mb;
   state.counters["band_and_tile_mb"] =
       (2.0 * 800 * reader::kTileRows * 4 + static_cast<double>(fs::file_size(strip))) / 1048576;
@@ -276,6 +302,93 @@ void BM_CutStrip_800x12000_TileZeroFirst(benchmark::State& state) {
   }
   state.counters["all_tiles_ms"] = whole_ms / static_cast<double>(state.iterations());
   state.counters["goal_ms"] = 100;
+}
+
+void BM_CutStrip_4x2000000_FirstTime(benchmark::State& state) {
+  const fs::path tiles = corpus().folder / "images-2m";
+  std::uint64_t rows = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ignored;
+    fs::remove_all(tiles, ignored);
+    const std::uint64_t before = velpra::images::band_rows_decoded();
+    state.ResumeTiming();
+    auto cut = reader::cut_page_into_tiles(corpus().strip_2m, 2'000'000, tiles);
+    state.PauseTiming();
+    rows += velpra::images::band_rows_decoded() - before;
+    state.ResumeTiming();
+    if (!cut || cut->size() != 489) {
+      state.SkipWithError("the strip could not be cut");
+      return;
+    }
+  }
+  state.counters["rows_decoded_per_row"] =
+      static_cast<double>(rows) / 2e6 / static_cast<double>(state.iterations());
+  state.counters["goal_ms"] = 2000;
+}
+
+// An 800 × 4,096 tile of a scanned-looking page (a JPEG's decode).
+const velpra::images::RgbaImage& sample_tile() {
+  static const velpra::images::RgbaImage tile = [] {
+    auto decoded = velpra::images::decode(
+        fw::testing::encode_test_jpeg(fw::testing::busy_page(800, reader::kTileRows), 90));
+    return decoded ? decoded->frames[0].image : velpra::images::RgbaImage{};
+  }();
+  return tile;
+}
+
+// 0: stored (the old tiles), 1: the fast level with adaptive filters (the tiles now), 2: the fast
+// level with Up alone, for comparison.
+velpra::images::PngCompression tile_compression(benchmark::State& state) {
+  switch (state.range(0)) {
+    case 0:
+      return velpra::images::PngCompression::Stored;
+    case 1:
+      return velpra::images::PngCompression::FastAdaptive;
+    default:
+      return velpra::images::PngCompression::Fast;
+  }
+}
+
+const char* tile_compression_name(benchmark::State& state) {
+  static constexpr const char* kNames[] = {"stored", "fast, adaptive filters", "fast, Up"};
+  return kNames[std::min<std::int64_t>(state.range(0), 2)];
+}
+
+void BM_Tile800x4096_Encode(benchmark::State& state) {
+  const auto compression = tile_compression(state);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto png = velpra::images::encode_png(sample_tile(), compression,
+                                          velpra::images::PngGrey::WhenAllGrey);
+    if (!png) {
+      state.SkipWithError("the tile was not encoded");
+      return;
+    }
+    bytes = png->size();
+  }
+  state.SetLabel(tile_compression_name(state));
+  state.counters["kib"] = static_cast<double>(bytes) / 1024;
+  state.counters["raw_kib"] = 800.0 * reader::kTileRows * 3 / 1024;
+}
+
+void BM_Tile800x4096_ReadBack(benchmark::State& state) {
+  auto png = velpra::images::encode_png(sample_tile(), tile_compression(state),
+                                        velpra::images::PngGrey::WhenAllGrey);
+  if (!png) {
+    state.SkipWithError("the tile was not encoded");
+    return;
+  }
+  const fw::DrawnImage drawn{.width = 800, .height = reader::kTileRows, .fit = fw::ObjectFit::Fill};
+  for (auto _ : state) {
+    auto picture = fw::prepare_image(*png, drawn);
+    if (!picture) {
+      state.SkipWithError("the tile was not read back");
+      return;
+    }
+    benchmark::DoNotOptimize(picture);
+  }
+  state.SetLabel(tile_compression_name(state));
 }
 
 void BM_LoadCutPageAgain(benchmark::State& state) {
@@ -470,6 +583,9 @@ BENCHMARK(BM_LoadReaderPage_RemoteCached)->Unit(benchmark::kMicrosecond)->UseRea
 BENCHMARK(BM_CutStrip_800x12000_FirstTime)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CutStrip_800x30000_FirstTime)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CutStrip_800x12000_TileZeroFirst)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CutStrip_4x2000000_FirstTime)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Tile800x4096_Encode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tile800x4096_ReadBack)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCutPageAgain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnalysePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalysePage_CacheHit)->Unit(benchmark::kNanosecond);

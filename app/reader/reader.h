@@ -185,6 +185,9 @@ struct Reader {
   ReaderZoom zoom;
   float strip_height = 0;
   float strip_width = 0;
+  // The pictures where a strip jump lands, asked for as it starts and held until it lands (their
+  // pages are built only once they come near the view).
+  std::vector<std::shared_ptr<const void>> landing_pictures;
   ReaderScroll viewport;  // the stage as last laid out
   fw::ScrollHandle scroll;
   std::uint64_t stage_cell = 0;

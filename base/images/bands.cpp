@@ -1,11 +1,19 @@
 #include "base/images/bands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
+#include "base/images/decode_counts.h"
 #include "base/images/internal.h"
 
 namespace velpra::images {
+
+namespace {
+std::atomic<std::uint64_t> rows_decoded{0};
+}  // namespace
+
+std::uint64_t band_rows_decoded() { return rows_decoded.load(std::memory_order_relaxed); }
 
 namespace detail {
 
@@ -109,6 +117,7 @@ std::expected<void, CodecError> BandReader::read(std::uint32_t rows, RgbaImage& 
     return std::unexpected(std::move(read.error()));
   }
   rows_read_ += rows;
+  rows_decoded.fetch_add(rows, std::memory_order_relaxed);
   return {};
 }
 
@@ -121,6 +130,7 @@ std::expected<void, CodecError> BandReader::skip(std::uint32_t rows) {
     return std::unexpected(std::move(skipped.error()));
   }
   rows_read_ += rows;
+  rows_decoded.fetch_add(rows, std::memory_order_relaxed);
   return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // How many JPEG decodes ran at a reduced DCT scale and how many at full size since the process
-// started, so that a load that should have taken the cheap path can be seen to take it.
+// started, and how many rows band readers decoded or passed over, so that a load that should have
+// taken the cheap path can be seen to take it.
 
 #include <cstdint>
 
@@ -12,5 +13,8 @@ struct JpegDecodeCounts {
 };
 
 JpegDecodeCounts jpeg_decode_counts();
+
+// Rows that band readers (bands.h) handed out or skipped, in every process thread.
+std::uint64_t band_rows_decoded();
 
 }  // namespace velpra::images

@@ -194,17 +194,25 @@ std::expected<PngRowWriter, CodecError> PngRowWriter::start(PixelSize size,
                          : spng_set_option(context, SPNG_ENCODE_TO_BUFFER, 1);
   if (code == 0) {
     const int level = compression == PngCompression::Stored ? 0
-                      : compression == PngCompression::Fast ? 1
-                                                            : 6;
+                      : compression == PngCompression::Fast ||
+                              compression == PngCompression::FastAdaptive
+                          ? 1
+                          : 6;
     code = spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, level);
   }
   // A fast write filters every row with Up: choosing a filter per row costs more than the
   // deflate at level 1, and on scanned and drawn pages Up alone compresses within a few per cent
-  // of the best choice (a third of a tall strip's cut is spent choosing between two). Stored rows
-  // gain nothing from a filter.
-  const int filters = compression == PngCompression::Stored ? SPNG_DISABLE_FILTERING
-                      : compression == PngCompression::Fast ? SPNG_FILTER_CHOICE_UP
-                                                            : SPNG_FILTER_CHOICE_ALL;
+  // of the best choice (a third of a tall strip's cut is spent choosing between two). The
+  // adaptive fast write chooses per row among None, Sub and Up only: Average and Paeth cost
+  // twice as much to undo when the tile is read back, for files hardly smaller. Stored rows gain
+  // nothing from a filter.
+  const int filters =
+      compression == PngCompression::Stored         ? SPNG_DISABLE_FILTERING
+      : compression == PngCompression::Fast         ? SPNG_FILTER_CHOICE_UP
+      : compression == PngCompression::FastAdaptive ? SPNG_FILTER_CHOICE_NONE |
+                                                          SPNG_FILTER_CHOICE_SUB |
+                                                          SPNG_FILTER_CHOICE_UP
+                                                    : SPNG_FILTER_CHOICE_ALL;
   if (code == 0) code = spng_set_option(context, SPNG_FILTER_CHOICE, filters);
   if (code == 0) code = spng_set_ihdr(context, &ihdr);
   if (code == 0) {

@@ -17,6 +17,8 @@ enum class PngCompression {
   Stored,   // not compressed nor filtered: the quickest to write and to read back, the size of
             // the rows (files only our own decoder reads: the tiles of tall pages)
   Fast,     // quick to write, larger; Up on every row
+  FastAdaptive,  // deflate's fast level with the filter chosen row by row among None, Sub and
+                 // Up (quick to undo): the tiles of tall pages, read back as they scroll in
   Default,  // zlib's usual balance
 };
 

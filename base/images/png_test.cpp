@@ -17,7 +17,8 @@ TEST(EncodePng, PicturesReadBackUnchanged) {
     ASSERT_TRUE(source);
     const RgbaImage& image = source->frames[0].image;
     for (const PngCompression compression :
-         {PngCompression::Stored, PngCompression::Fast, PngCompression::Default}) {
+         {PngCompression::Stored, PngCompression::Fast, PngCompression::FastAdaptive,
+          PngCompression::Default}) {
       const auto png = encode_png(image, compression);
       ASSERT_TRUE(png) << display(png.error());
       const auto back = decode(*png);

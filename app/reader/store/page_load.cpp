@@ -1,5 +1,8 @@
 #include "app/reader/store/page_load.h"
 
+#include <system_error>
+#include <thread>
+
 #include "app/data/source_tasks.h"
 #include "app/reader/store/tiles.h"
 #include "framework/io/asio_bridge.h"
@@ -32,6 +35,7 @@ fw::ImageLoaders page_picture_loaders() {
     if (source.kind != fw::ImageSource::Kind::File) {
       return std::unexpected("no reader for the picture " + source.location);
     }
+    if (auto fresh = fresh_tile(source.location)) return *fresh;
     // A tile that fails to be written is missing, which the read below says.
     static_cast<void>(await_tile(source.location));
     return fw::read_image_file(source.location);
@@ -45,22 +49,28 @@ std::uint64_t page_cache_limit(const std::optional<start::Services>& services) {
   return images::pipeline_config(*(*services->network)->images).cache_limit;
 }
 
+// The rest of a tall page's cut runs on a thread of its own, never on the background executor,
+// whose threads the other pages' loads and pictures need meanwhile.
+void run_on_own_thread(std::function<void()> work) {
+  try {
+    std::thread(work).detach();
+  } catch (const std::system_error&) {
+    work();  // no thread to spare: the load's own thread does it
+  }
+}
+
 // The blocking half for a page file on disk: a page of an archive still being extracted comes
-// first in its extraction. A tall page's tiles after the first are written on `background`
-// after the load has answered, and then count towards the image cache's `limit`.
+// first in its extraction. A tall page's tiles are written after the load has answered (tile 0
+// shows from memory meanwhile), and then count towards the image cache's `limit`.
 PageLoadResult decode_page_file(const std::filesystem::path& file, bool local,
                                 const std::optional<std::filesystem::path>& tiles,
-                                PageLoadOptions options, std::uint64_t limit,
-                                const fw::BackgroundExecutor& background) {
+                                PageLoadOptions options, std::uint64_t limit) {
   if (local) {
     if (auto extracted = archives::await_local_page(file); !extracted) {
       return std::unexpected(std::string(kPageUnreadable) + archives::display(extracted.error()));
     }
   }
-  const TileWriting writing{.later = [background](std::function<void()> work) {
-                              background.spawn(std::move(work)).detach();
-                            },
-                            .cache_limit = limit};
+  const TileWriting writing{.later = run_on_own_thread, .cache_limit = limit};
   return decode_page(file, tiles, options, writing);
 }
 
@@ -80,8 +90,8 @@ fw::Task<PageLoadResult> load_remote_reader_page(url::Url url,
   // Named locals rather than temporaries inside the co_await: g++ 12 destroys temporaries of a
   // co_await expression twice in some cases.
   auto decode = [file = std::move(*fetched), tiles = page_tile_folder(services), options,
-                 limit = page_cache_limit(services), background] {
-    return decode_page_file(file, false, tiles, options, limit, background);
+                 limit = page_cache_limit(services)] {
+    return decode_page_file(file, false, tiles, options, limit);
   };
   fw::Task<PageLoadResult> decoding = background.spawn(std::move(decode));
   PageLoadResult result = co_await std::move(decoding);
@@ -99,8 +109,8 @@ fw::Task<PageLoadResult> load_reader_page(PageRequest request,
     // runs, a turn of the event loop later.
     return background.spawn(
         [file = local->path, tiles = page_tile_folder(services), options,
-         limit = page_cache_limit(services), background] {
-          return decode_page_file(file, true, tiles, options, limit, background);
+         limit = page_cache_limit(services)] {
+          return decode_page_file(file, true, tiles, options, limit);
         });
   }
   return load_remote_reader_page(std::get<records::PageImage::Remote>(request.source.value).url,

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "app/reader/store/tiles.h"
 #include "base/images/png.h"
 #include "framework/app/test_app.h"
 #include "framework/async/blocking_io.h"
@@ -185,6 +186,37 @@ TEST_F(PageLoadTest, RemotePagesComeFromTheImageCacheAndTheirTilesGoBesideThem) 
   // The second load is answered from the cache.
   ASSERT_TRUE(load(remote("https://img.example.org/strip.png"), services));
   EXPECT_EQ(fetches, 1);
+}
+
+// The rest of a tall page's cut runs beside the other loads, never ahead of them: a page of
+// another chapter opened meanwhile loads while the cut is still writing the tiles below.
+TEST_F(PageLoadTest, APageOpenedDuringACutIsNotQueuedBehindIt) {
+  const fs::path tall = folder.path() / "tall.png";
+  const fs::path other = folder.path() / "other.png";
+  std::ofstream(tall, std::ios::binary) << load_test_png(4, 2'000'000);
+  std::ofstream(other, std::ios::binary) << load_test_png(30, 50);
+  const start::Services services = online();
+  fw::TestApp t;
+  const auto local = [](const fs::path& file) {
+    return PageRequest{0, records::PageImage{records::PageImage::Local{file}}};
+  };
+  auto cutting = load_reader_page(local(tall), services, {}, t.app().background());
+  t.run_until_parked();
+  ASSERT_TRUE(cutting.is_finished());
+  const PageLoadResult page = cutting.get();
+  ASSERT_TRUE(page) << page.error();
+  ASSERT_EQ(page->tiles.size(), 489u);
+
+  auto opened = load_reader_page(local(other), services, {}, t.app().background());
+  t.run_until_parked();
+  ASSERT_TRUE(opened.is_finished());
+  const PageLoadResult other_page = opened.get();
+  ASSERT_TRUE(other_page) << other_page.error();
+  EXPECT_EQ(other_page->size, (std::array<float, 2>{30, 50}));
+  EXPECT_FALSE(fs::exists(page->tiles.back())) << "the page waited for the whole cut";
+
+  EXPECT_TRUE(await_tile(page->tiles.back()));
+  EXPECT_TRUE(fs::is_regular_file(page->tiles.back()));
 }
 
 TEST_F(PageLoadTest, RemoteFailuresNameTheirCause) {

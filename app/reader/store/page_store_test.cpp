@@ -15,6 +15,7 @@
 #include "app/reader/store/page_file.h"
 #include "app/reader/store/tiles.h"
 #include "base/images/decode.h"
+#include "base/images/decode_counts.h"
 #include "base/images/png.h"
 #include "base/testing/testdata_dir.h"
 #include "framework/asset/testing/test_pictures.h"
@@ -227,8 +228,8 @@ TEST(CutPageIntoTiles, AFailedTileFailsTheCutAndLeavesNoTemporaryFiles) {
   EXPECT_TRUE(fs::exists((*first)[1] / "kept"));
 }
 
-// Tile 0 is written before the load answers; the others come from the work it hands on, which a
-// second load of the page joins instead of cutting again. Once all are written the image cache is
+// Tile 0's rows are decoded before the load answers; its file and the others come from the work it
+// hands on, which a second load of the page joins instead of cutting again. Once all are written the image cache is
 // brought back under its limit, oldest files first.
 TEST(CutPageTileZeroFirst, AnswersWithTileZeroInPlaceAndWritesTheRestLater) {
   TempFolder folder;
@@ -248,7 +249,14 @@ TEST(CutPageTileZeroFirst, AnswersWithTileZeroInPlaceAndWritesTheRestLater) {
   const auto page = decode_page(file, tiles_folder, {}, later);
   ASSERT_TRUE(page) << page.error();
   ASSERT_EQ(page->tiles.size(), 3u);
-  EXPECT_EQ(store_decode_file(page->tiles[0]), store_crop(image, 0, 4096));
+  // Tile 0 is shown from the rows just decoded while its file is still to be compressed.
+  const auto fresh = fresh_tile(page->tiles[0]);
+  ASSERT_TRUE(fresh);
+  const auto shown = images::decode(*fresh);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->frames[0].image, store_crop(image, 0, 4096));
+  EXPECT_FALSE(fresh_tile(page->tiles[1]));
+  EXPECT_FALSE(fs::exists(page->tiles[0]));
   EXPECT_FALSE(fs::exists(page->tiles[1]));
   EXPECT_FALSE(fs::exists(page->tiles[2]));
   ASSERT_FALSE(held.empty());
@@ -262,6 +270,7 @@ TEST(CutPageTileZeroFirst, AnswersWithTileZeroInPlaceAndWritesTheRestLater) {
   EXPECT_TRUE(fs::exists(old));
 
   for (auto& work : held) work();
+  EXPECT_FALSE(fresh_tile(page->tiles[0])) << "let go once its file is written";
   EXPECT_FALSE(fs::exists(old)) << "pruned once the tiles are written";
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_TRUE(await_tile(page->tiles[i]));
@@ -270,6 +279,49 @@ TEST(CutPageTileZeroFirst, AnswersWithTileZeroInPlaceAndWritesTheRestLater) {
   }
   for (const auto& entry : fs::directory_iterator(tiles_folder)) {
     EXPECT_EQ(entry.path().extension(), ".image") << "left behind: " << entry.path();
+  }
+}
+
+// A tall page is decoded once, top to bottom, whichever way its tiles are written: a cut that
+// went back to the top for each tile would decode about 489 × 2,000,000 / 2 rows here. Grey and
+// colour pages alike, whose tiles' colour type is settled only by their last row.
+TEST(CutPageIntoTiles, ATallPageIsDecodedOnceGoingDown) {
+  TempFolder folder;
+  constexpr std::uint32_t kHeight = 2'000'000;
+  images::RgbaImage colour = store_test_picture(4, kHeight);
+  images::RgbaImage grey = colour;
+  for (std::size_t i = 0; i < grey.pixels.size(); i += 4) {
+    grey.pixels[i + 1] = grey.pixels[i + 2] = grey.pixels[i];
+  }
+  for (const auto* image : {&colour, &grey}) {
+    const bool is_grey = image == &grey;
+    SCOPED_TRACE(is_grey ? "grey" : "colour");
+    const fs::path file =
+        store_write_png(folder.path() / (is_grey ? "grey.png" : "colour.png"), *image);
+    for (const bool answers_early : {false, true}) {
+      SCOPED_TRACE(answers_early ? "answering at tile 0" : "every tile at once");
+      const fs::path tiles_folder = folder.path() / (answers_early ? "early" : "whole");
+      std::vector<std::function<void()>> held;
+      const TileWriting later{.later = [&held](std::function<void()> work) {
+        held.push_back(std::move(work));
+      }};
+      const std::uint64_t before = images::band_rows_decoded();
+      const auto tiles = answers_early
+                             ? cut_page_tile_zero_first(file, kHeight, tiles_folder, later)
+                             : cut_page_into_tiles(file, kHeight, tiles_folder);
+      ASSERT_TRUE(tiles);
+      for (auto& work : held) work();
+      EXPECT_EQ(images::band_rows_decoded() - before, kHeight);
+      ASSERT_EQ(tiles->size(), 489u);
+      for (const std::size_t i : {std::size_t{0}, std::size_t{244}, std::size_t{488}}) {
+        const std::uint32_t top = 4096 * static_cast<std::uint32_t>(i);
+        EXPECT_EQ(store_decode_file((*tiles)[i]),
+                  store_crop(*image, top, std::min<std::uint32_t>(4096, kHeight - top)))
+            << "tile " << i;
+      }
+      const auto png = read_page_file((*tiles)[244]);
+      EXPECT_EQ(png->at(25), is_grey ? 0 : 2);  // IHDR colour type
+    }
   }
 }
 

@@ -131,18 +131,6 @@ images::ImageError encoding_failure(const TileFile& file, images::CodecError cod
   return tiles_image_error(std::move(codec));
 }
 
-// Moves an encoded tile into place through a temporary file of its own; the error, if any.
-std::optional<images::ImageError> store_tile(const std::vector<std::uint8_t>& png,
-                                             const std::filesystem::path& folder,
-                                             const std::string& key, std::uint32_t index,
-                                             const std::filesystem::path& path) {
-  auto file = TileFile::create(temporary_tile_path(folder, key, index));
-  if (!file) return tiles_io_error(file.error());
-  file->write(png);
-  return file->commit(path);
-}
-
-constexpr std::uint32_t kTileWriters = 3;
 constexpr std::uint32_t kBandRows = 64;
 
 struct TileJob {
@@ -153,82 +141,169 @@ struct TileJob {
   const std::string& key;
 };
 
-// A reader of the page standing at the first row of tile `index`: `kept` moved on when it has not
-// passed that row yet, else a new one.
-std::expected<images::BandReader, images::ImageError> reader_at(
-    const TileJob& job, std::uint32_t index, std::optional<images::BandReader>& kept) {
-  const std::uint32_t top = index * kTileRows;
-  std::expected<images::BandReader, images::CodecError> reader =
-      std::unexpected(images::CodecError{});
-  if (kept && kept->rows_read() <= top) {
-    reader = std::move(*kept);
-  } else {
-    reader = images::BandReader::open(job.bytes);
+// Rows of a tile whose colour type is not settled yet, kept in the narrowest type that holds them
+// so far (grey rows take one byte a pixel), and widened when a band says otherwise.
+class HeldRows {
+ public:
+  HeldRows(std::uint32_t width, bool jpeg) : width_(width), jpeg_(jpeg) {}
+
+  bool grey() const { return grey_; }
+  bool opaque() const { return opaque_; }
+  std::uint32_t rows() const { return rows_; }
+  // No later row can change the colour type.
+  bool settled() const { return !grey_ && (jpeg_ || !opaque_); }
+
+  void add(const images::RgbaImage& band) {
+    const bool grey = grey_ && images::all_grey(band.pixels);
+    const bool opaque = opaque_ && (jpeg_ || images::all_opaque(band.pixels));
+    if (grey != grey_ || opaque != opaque_) widen(grey, opaque);
+    const std::size_t pixels = std::size_t{band.width} * band.height;
+    const std::size_t at = data_.size();
+    data_.resize(at + pixels * channels());
+    for (std::size_t i = 0; i < pixels; ++i) pack(&band.pixels[i * 4], &data_[at + i * channels()]);
+    rows_ += band.height;
   }
-  kept.reset();
-  if (!reader) return std::unexpected(tiles_image_error(std::move(reader.error())));
-  if (auto skipped = reader->skip(top - reader->rows_read()); !skipped) {
-    return std::unexpected(tiles_image_error(std::move(skipped.error())));
+
+  // The rows, top to bottom, in bands of RGBA.
+  std::expected<void, images::CodecError> write_to(images::PngRowWriter& writer) const {
+    images::RgbaImage band;
+    for (std::uint32_t top = 0; top < rows_; top += kBandRows) {
+      const std::uint32_t rows = std::min(kBandRows, rows_ - top);
+      band.pixels.resize(std::size_t{width_} * rows * 4);
+      const std::size_t first = std::size_t{width_} * top;
+      for (std::size_t i = 0; i < std::size_t{width_} * rows; ++i) {
+        unpack(&data_[(first + i) * channels()], &band.pixels[i * 4]);
+      }
+      if (auto written = writer.write_rows(band.pixels.data(), rows); !written) return written;
+    }
+    return {};
   }
-  return std::move(*reader);
+
+  void clear() {
+    data_ = {};
+    rows_ = 0;
+  }
+
+ private:
+  std::size_t channels() const { return grey_ ? (opaque_ ? 1 : 2) : (opaque_ ? 3 : 4); }
+  void pack(const std::uint8_t* rgba, std::uint8_t* out) const {
+    if (grey_) {
+      out[0] = rgba[0];
+      if (!opaque_) out[1] = rgba[3];
+      return;
+    }
+    out[0] = rgba[0];
+    out[1] = rgba[1];
+    out[2] = rgba[2];
+    if (!opaque_) out[3] = rgba[3];
+  }
+  void unpack(const std::uint8_t* in, std::uint8_t* rgba) const {
+    if (grey_) {
+      rgba[0] = rgba[1] = rgba[2] = in[0];
+      rgba[3] = opaque_ ? 255 : in[1];
+      return;
+    }
+    rgba[0] = in[0];
+    rgba[1] = in[1];
+    rgba[2] = in[2];
+    rgba[3] = opaque_ ? 255 : in[3];
+  }
+  void widen(bool grey, bool opaque) {
+    std::vector<std::uint8_t> narrow = std::move(data_);
+    const std::size_t from = channels();
+    const std::size_t pixels = std::size_t{width_} * rows_;
+    std::vector<std::uint8_t> rgba(pixels * 4);
+    for (std::size_t i = 0; i < pixels; ++i) unpack(&narrow[i * from], &rgba[i * 4]);
+    narrow = {};
+    grey_ = grey;
+    opaque_ = opaque;
+    data_.resize(pixels * channels());
+    for (std::size_t i = 0; i < pixels; ++i) pack(&rgba[i * 4], &data_[i * channels()]);
+  }
+
+  std::uint32_t width_ = 0;
+  bool jpeg_ = false;
+  bool grey_ = true;
+  bool opaque_ = true;
+  std::uint32_t rows_ = 0;
+  std::vector<std::uint8_t> data_;
+};
+
+std::uint32_t tile_rows(const TileJob& job, std::uint32_t index) {
+  return std::min(kTileRows, job.size.height - index * kTileRows);
 }
 
-// Tile `index` of a page whose rows can be decoded in bands, from a reader of its own, encoded as
-// its rows are decoded; holds one band of rows, not the tile. The colour type is settled first:
-// a colour band settles it at once and its reader goes on; otherwise the rows are read until one
-// says otherwise (or all are read), and a second reader encodes them.
-// `kept` is the writer's reader from its last tile, taken on when this tile lies further down, and
-// left standing after this one for the next.
-std::optional<images::ImageError> write_streamed_tile(const TileJob& job, std::uint32_t index,
-                                                      const std::filesystem::path& path,
-                                                      std::optional<images::BandReader>& kept) {
-  const std::uint32_t rows = std::min(kTileRows, job.size.height - index * kTileRows);
+// Reads rows of tile `index` from `reader` (standing at them) into `held`: until the colour type
+// is settled, or, with `all`, the whole tile.
+std::optional<images::ImageError> hold_tile_rows(const TileJob& job, std::uint32_t index,
+                                                 images::BandReader& reader, HeldRows& held,
+                                                 bool all) {
+  const std::uint32_t rows = tile_rows(job, index);
   images::RgbaImage band;
-  bool grey = true;
-  bool opaque = true;
-  const auto settled = [&] { return !grey && (job.jpeg || !opaque); };
-  auto reader = reader_at(job, index, kept);
-  if (!reader) return std::move(reader.error());
-  std::uint32_t done = 0;
-  while (done < rows && !settled()) {
-    if (auto read = reader->read(std::min(kBandRows, rows - done), band); !read) {
+  while (held.rows() < rows && (all || !held.settled())) {
+    if (auto read = reader.read(std::min(kBandRows, rows - held.rows()), band); !read) {
       return tiles_image_error(std::move(read.error()));
     }
-    grey = grey && images::all_grey(band.pixels);
-    opaque = opaque && (job.jpeg || images::all_opaque(band.pixels));
-    done += band.height;
+    held.add(band);
   }
-  // The encoded rows go straight to the tile's file: a stored tile is as large as its pixels.
+  return std::nullopt;
+}
+
+// Tile `index` encoded into its file: the rows in `held` first, then the rest of the tile's rows
+// from `reader`, a band at a time.
+std::optional<images::ImageError> write_tile_file(const TileJob& job, std::uint32_t index,
+                                                  const std::filesystem::path& path,
+                                                  HeldRows& held, images::BandReader& reader) {
+  const std::uint32_t rows = tile_rows(job, index);
   auto file = TileFile::create(temporary_tile_path(job.folder, job.key, index));
   if (!file) return tiles_io_error(file.error());
   auto writer = images::PngRowWriter::start(
-      {job.size.width, rows}, images::PngCompression::Stored, grey, opaque,
+      {job.size.width, rows}, images::PngCompression::FastAdaptive, held.grey(), held.opaque(),
       [&file](std::span<const std::uint8_t> bytes) { return file->write(bytes); });
   if (!writer) return tiles_image_error(std::move(writer.error()));
-  if (done == band.height) {
-    // Settled by the first band: it is written, and the reader goes on from there.
-    if (auto written = writer->write_rows(band.pixels.data(), band.height); !written) {
-      return encoding_failure(*file, std::move(written.error()));
-    }
-  } else {
-    std::optional<images::BandReader> none;
-    reader = std::unexpected(images::ImageError{});  // one decoder at a time
-    reader = reader_at(job, index, none);
-    if (!reader) return std::move(reader.error());
-    done = 0;
+  if (auto written = held.write_to(*writer); !written) {
+    return encoding_failure(*file, std::move(written.error()));
   }
-  for (; done < rows; done += band.height) {
-    if (auto read = reader->read(std::min(kBandRows, rows - done), band); !read) {
+  images::RgbaImage band;
+  for (std::uint32_t done = held.rows(); done < rows; done += band.height) {
+    if (auto read = reader.read(std::min(kBandRows, rows - done), band); !read) {
       return tiles_image_error(std::move(read.error()));
     }
     if (auto written = writer->write_rows(band.pixels.data(), band.height); !written) {
       return encoding_failure(*file, std::move(written.error()));
     }
   }
-  kept = std::move(*reader);
+  held.clear();
   auto png = writer->finish();
   if (!png) return encoding_failure(*file, std::move(png.error()));
   return file->commit(path);
+}
+
+// Tile `index` of the page from `reader`, which stands at its first row and is left at the next
+// tile's. Only the rows read before the colour type is settled are held; the rest are encoded as
+// they are decoded.
+std::optional<images::ImageError> write_streamed_tile(const TileJob& job, std::uint32_t index,
+                                                      const std::filesystem::path& path,
+                                                      images::BandReader& reader) {
+  HeldRows held(job.size.width, job.jpeg);
+  if (auto failed = hold_tile_rows(job, index, reader, held, false)) return failed;
+  return write_tile_file(job, index, path, held, reader);
+}
+
+// A tile's rows as a stored PNG, which reads back at the speed of a copy.
+std::expected<std::vector<std::uint8_t>, images::ImageError> stored_tile(const TileJob& job,
+                                                                         std::uint32_t index,
+                                                                         const HeldRows& held) {
+  auto writer = images::PngRowWriter::start({job.size.width, tile_rows(job, index)},
+                                            images::PngCompression::Stored, held.grey(),
+                                            held.opaque());
+  if (!writer) return std::unexpected(tiles_image_error(std::move(writer.error())));
+  if (auto written = held.write_to(*writer); !written) {
+    return std::unexpected(tiles_image_error(std::move(written.error())));
+  }
+  auto png = writer->finish();
+  if (!png) return std::unexpected(tiles_image_error(std::move(png.error())));
+  return std::move(*png);
 }
 
 // A cut running in this process: what its writers share, and how far each tile is.
@@ -241,7 +316,6 @@ struct Cut {
   std::filesystem::path folder;
   std::string key;
   std::vector<std::filesystem::path> tiles;
-  std::atomic<std::uint32_t> next{1};  // the next tile a helper writer takes; tile 0 is the caller's
   std::optional<std::uint64_t> prune_to;  // the folder's size limit once the tiles are written
 
   std::mutex mutex;
@@ -250,6 +324,9 @@ struct Cut {
   std::uint32_t settled = 0;                  // guarded by `mutex`
   std::optional<images::ImageError> failure;  // the lowest failed tile's; guarded by `mutex`
   std::uint32_t failed_at = UINT32_MAX;       // guarded by `mutex`
+  // Tile 0 as a stored PNG of the rows just decoded, while its compressed file is being written;
+  // guarded by `mutex`.
+  std::shared_ptr<const std::vector<std::uint8_t>> fresh;
 };
 
 // The cuts running in this process by their tiles' paths, and the pages whose last cut failed.
@@ -295,6 +372,7 @@ void settle_tile(Cut& cut, std::uint32_t index, std::optional<images::ImageError
   {
     std::lock_guard guard(cut.mutex);
     cut.states[index] = error ? Cut::Tile::Failed : Cut::Tile::Written;
+    if (index == 0) cut.fresh.reset();
     if (error && index < cut.failed_at) {
       cut.failed_at = index;
       cut.failure = std::move(error);
@@ -318,9 +396,13 @@ void fail_cut(Cut& cut, const images::ImageError& error) {
   for (std::uint32_t i = 0; i < cut.tiles.size(); ++i) settle_tile(cut, i, error);
 }
 
-std::expected<void, images::ImageError> await_tile_of(Cut& cut, std::uint32_t index) {
+// With `fresh_will_do`, tile 0 held in memory counts as in place.
+std::expected<void, images::ImageError> await_tile_of(Cut& cut, std::uint32_t index,
+                                                      bool fresh_will_do = false) {
   std::unique_lock lock(cut.mutex);
-  cut.changed.wait(lock, [&] { return cut.states[index] != Cut::Tile::Waiting; });
+  cut.changed.wait(lock, [&] {
+    return cut.states[index] != Cut::Tile::Waiting || (fresh_will_do && cut.fresh);
+  });
   if (cut.states[index] == Cut::Tile::Failed) {
     return std::unexpected(cut.failure.value_or(images::ImageError{}));
   }
@@ -334,96 +416,67 @@ std::expected<void, images::ImageError> await_whole_cut(Cut& cut) {
   return {};
 }
 
-// A helper writer: tiles from `next` on, each from the reader kept from the one before, until
-// none is left; after a failure the rest fail with it unwritten.
-void write_helper_tiles(Cut& cut, std::optional<images::BandReader>& kept) {
-  for (std::uint32_t i = cut.next.fetch_add(1); i < cut.tiles.size(); i = cut.next.fetch_add(1)) {
+// The tiles from `from` on, one after the other from `reader`, which stands at the first of
+// them; after a failure the rest fail with it unwritten.
+void write_tiles_from(Cut& cut, images::BandReader& reader, std::uint32_t from) {
+  for (std::uint32_t i = from; i < cut.tiles.size(); ++i) {
     if (auto failed = cut_failure(cut)) {
       settle_tile(cut, i, std::move(failed));
       continue;
     }
-    settle_tile(cut, i, write_streamed_tile(*cut.job, i, cut.tiles[i], kept));
+    settle_tile(cut, i, write_streamed_tile(*cut.job, i, cut.tiles[i], reader));
   }
 }
 
-// The tiles of a page decoded whole (the formats without a band decoder) from `from` on, one
-// after the other from its reader.
-void write_whole_tiles(Cut& cut, images::BandReader& reader, std::uint32_t from,
-                       std::uint32_t to) {
-  images::RgbaImage band;
-  for (std::uint32_t i = from; i < to; ++i) {
-    if (auto failed = cut_failure(cut)) {
-      settle_tile(cut, i, std::move(failed));
-      continue;
-    }
-    std::optional<images::ImageError> error;
-    if (auto read = reader.read(kTileRows, band); !read) {
-      error = tiles_image_error(std::move(read.error()));
-    } else if (auto png = images::encode_png(band, images::PngCompression::Stored,
-                                             images::PngGrey::WhenAllGrey);
-               !png) {
-      error = tiles_image_error(std::move(png.error()));
-    } else {
-      error = store_tile(*png, cut.folder, cut.key, i, cut.tiles[i]);
-    }
-    settle_tile(cut, i, std::move(error));
-  }
-}
-
-// Writes the page's tiles from `file`: tile 0 on this thread, the others through `later`;
-// returns once tile 0 is settled. Every tile of the cut is settled in the end, failed or not.
+// Writes the page's tiles from `file` with one decoder going down the page once. Without `later`
+// every tile is written here. With it, tile 0's rows are decoded here and offered from memory
+// (Cut::fresh), and `later` gets the rest: tile 0 compressed into its file, then the tiles below.
+// Every tile of the cut is settled in the end, failed or not.
 void run_cut(const std::shared_ptr<Cut>& cut, const std::filesystem::path& file,
              std::uint32_t height, const TileRunner& later) {
   const auto count = static_cast<std::uint32_t>(cut->tiles.size());
   auto bytes = read_page_file(file);
   if (!bytes) return fail_cut(*cut, tiles_io_error(bytes.error()));
   cut->bytes = std::move(*bytes);
-  auto reader = images::BandReader::open(cut->bytes);
-  if (!reader) return fail_cut(*cut, tiles_image_error(std::move(reader.error())));
+  auto opened = images::BandReader::open(cut->bytes);
+  if (!opened) return fail_cut(*cut, tiles_image_error(std::move(opened.error())));
   // The tiles follow the picture, whose header the caller may have read from an older file.
-  if (tile_count(reader->size().height) != count) {
+  if (tile_count(opened->size().height) != count) {
     return fail_cut(*cut,
                     tiles_image_error(images::CodecError{
-                        images::CodecErrorKind::Corrupt, reader->format(),
+                        images::CodecErrorKind::Corrupt, opened->format(),
                         fmt::format("the header says {} rows but the picture has {}", height,
-                                    reader->size().height)}));
+                                    opened->size().height)}));
   }
   std::error_code made;
   std::filesystem::create_directories(cut->folder, made);
   if (made) return fail_cut(*cut, tiles_io_error(made));
-  cut->job.emplace(TileJob{cut->bytes, reader->size(),
-                           reader->format() == images::ImageFormat::Jpeg, cut->folder, cut->key});
+  cut->job.emplace(TileJob{cut->bytes, opened->size(),
+                           opened->format() == images::ImageFormat::Jpeg, cut->folder, cut->key});
+  auto reader = std::make_shared<images::BandReader>(std::move(*opened));
+  if (!later) return write_tiles_from(*cut, *reader, 0);
 
-  if (!reader->streams()) {
-    // Decoded whole already: tile 0 now, the rest after it from the same picture.
-    write_whole_tiles(*cut, *reader, 0, 1);
-    if (count > 1) {
-      auto held = std::make_shared<images::BandReader>(std::move(*reader));
-      later([cut, held, count] { write_whole_tiles(*cut, *held, 1, count); });
-    }
-    return;
+  auto held = std::make_shared<HeldRows>(cut->job->size.width, cut->job->jpeg);
+  if (auto failed = hold_tile_rows(*cut->job, 0, *reader, *held, true)) {
+    return fail_cut(*cut, *failed);
   }
-  // Each writer decodes the rows of its own tiles: encoding dominates a cut, and no tile's pixels
-  // are ever held whole. A decoder that buffers the whole picture gets no second copy: one writer
-  // goes on from tile 0 with the same decoder. Tile 0 comes first, alone, so that each of the
-  // pages loading at once shows as soon as it can; then its decoder goes on below it and the
-  // other writers start further down.
-  std::optional<images::BandReader> kept(std::move(*reader));
-  const std::uint32_t writers = kept->buffers_whole_picture() ? 1 : kTileWriters;
-  settle_tile(*cut, 0, write_streamed_tile(*cut->job, 0, cut->tiles[0], kept));
-  auto held = std::make_shared<std::optional<images::BandReader>>(std::move(kept));
-  later([cut, held] { write_helper_tiles(*cut, *held); });
-  for (std::uint32_t t = 2; t < std::min(writers, count); ++t) {
-    later([cut] {
-      std::optional<images::BandReader> own;
-      write_helper_tiles(*cut, own);
-    });
+  auto stored = stored_tile(*cut->job, 0, *held);
+  if (!stored) return fail_cut(*cut, stored.error());
+  {
+    std::lock_guard guard(cut->mutex);
+    cut->fresh = std::make_shared<const std::vector<std::uint8_t>>(std::move(*stored));
   }
+  cut->changed.notify_all();
+  later([cut, reader, held] {
+    settle_tile(*cut, 0, write_tile_file(*cut->job, 0, cut->tiles[0], *held, *reader));
+    held->clear();
+    write_tiles_from(*cut, *reader, 1);
+  });
 }
 
-// The cut's tiles once tile 0 is in place, or, with `whole` (or after a failed cut of the page),
-// every tile. `later` runs the helpers; a cut waiting for every tile runs them on threads of its
-// own, so that it never waits for work queued behind itself.
+// The cut's tiles once tile 0 is in place (in memory at least), or, with `whole` (or after a
+// failed cut of the page), every tile, all written on this thread. `later` runs the rest of a cut
+// that answers early.
 std::expected<std::vector<std::filesystem::path>, images::ImageError> cut_tiles(
     const std::filesystem::path& file, std::uint32_t height, const std::filesystem::path& folder,
     const TileRunner& later, bool whole, std::optional<std::uint64_t> prune_to) {
@@ -462,16 +515,8 @@ std::expected<std::vector<std::filesystem::path>, images::ImageError> cut_tiles(
       for (std::uint32_t i = 0; i < count; ++i) running.by_tile[tiles[i].native()] = {cut, i};
     }
   }
-  std::vector<std::jthread> helpers;
-  const TileRunner on_threads = [&helpers](std::function<void()> work) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      work();  // no thread to spare: this one does the same work
-    }
-  };
-  if (!joined) run_cut(cut, file, height, whole ? on_threads : later);
-  auto done = whole ? await_whole_cut(*cut) : await_tile_of(*cut, 0);
+  if (!joined) run_cut(cut, file, height, whole ? TileRunner{} : later);
+  auto done = whole ? await_whole_cut(*cut) : await_tile_of(*cut, 0, true);
   if (!done) return std::unexpected(std::move(done.error()));
   return tiles;
 }
@@ -521,6 +566,19 @@ std::expected<void, images::ImageError> await_tile(const std::filesystem::path& 
     std::tie(cut, index) = found->second;
   }
   return await_tile_of(*cut, index);
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> fresh_tile(const std::filesystem::path& tile) {
+  std::shared_ptr<Cut> cut;
+  {
+    RunningCuts& running = running_cuts();
+    std::lock_guard guard(running.mutex);
+    auto found = running.by_tile.find(tile.native());
+    if (found == running.by_tile.end() || found->second.second != 0) return nullptr;
+    cut = found->second.first;
+  }
+  std::lock_guard guard(cut->mutex);
+  return cut->fresh;
 }
 
 }  // namespace velpra::ui::reader

@@ -284,8 +284,8 @@ TEST_F(ReaderRender, TheTilesOfATallPageMeetWithoutASeam) {
   }
 }
 
-// A tall page shows as soon as its first tile is written: the load answers with tile 0 in place,
-// and the view draws that tile's rows while the tiles below it do not exist yet.
+// A tall page shows as soon as its first tile's rows are decoded: the load answers with them in
+// memory, and the view draws them while no tile file exists yet.
 TEST_F(ReaderRender, ATallPageIsDrawnFromItsFirstTileBeforeTheLaterTilesExist) {
   constexpr std::uint32_t kWidth = 200, kHeight = 12'000;
   images::RgbaImage source{kWidth, kHeight, std::vector<std::uint8_t>(std::size_t{kWidth} * kHeight * 4)};
@@ -313,7 +313,7 @@ TEST_F(ReaderRender, ATallPageIsDrawnFromItsFirstTileBeforeTheLaterTilesExist) {
   const auto page = reader::decode_page(file, f.folder.path() / "tiles", {}, later);
   ASSERT_TRUE(page) << page.error();
   ASSERT_EQ(page->tiles.size(), 3u);
-  ASSERT_TRUE(std::filesystem::exists(page->tiles[0]));
+  ASSERT_TRUE(reader::fresh_tile(page->tiles[0]));
 
   const PageSlotView view{.index = 0, .width = kWidth, .height = kHeight,
                           .band = reader::TileBand{0, 600}};
@@ -339,8 +339,7 @@ TEST_F(ReaderRender, ATallPageIsDrawnFromItsFirstTileBeforeTheLaterTilesExist) {
     EXPECT_NEAR(image.pixels[i + 1], 170, 2) << "row " << y;
     EXPECT_NEAR(image.pixels[i + 2], 90, 2) << "row " << y;
   }
-  EXPECT_FALSE(std::filesystem::exists(page->tiles[1]));
-  EXPECT_FALSE(std::filesystem::exists(page->tiles[2]));
+  for (const auto& tile : page->tiles) EXPECT_FALSE(std::filesystem::exists(tile)) << tile;
 
   for (auto& work : held) work();
   for (const auto& tile : page->tiles) {

@@ -110,6 +110,13 @@ fw::AnyElement failed_placeholder(const Reader& reader, const fw::WeakEntity<Rea
                                   const SlotColors& colors) {
   auto box = slot_placeholder_box(view, colors);
   if (!view.shown) return fw::AnyElement(std::move(box));
+  if (view.on_screen) {
+    // Centred in the part on screen: a tall box's centre can sit under the corner pill or below
+    // the view.
+    const float top = std::clamp(view.on_screen->top, 0.0f, view.height);
+    const float bottom = std::clamp(view.on_screen->bottom, top, view.height);
+    if (bottom > top) box.pt(fw::px(top)).pb(fw::px(view.height - bottom));
+  }
   const std::uint32_t index = view.index;
   const std::string number = std::to_string(index + 1);
   const std::size_t failed = failed_page_indices(reader.open->page_list->slots).size();
@@ -270,6 +277,40 @@ bool page_picture_loaded(const Reader& reader, const PageSlotView& view,
   return fw::image_loaded(
       window, app, fw::ImageSource{fw::ImageSource::Kind::File, ready->page.file.string()},
       page_drawn_image(place->width, place->height, filter_color_matrix(settings.filter), window.scale_factor()));
+}
+
+void ask_page_pictures(const Reader& reader, const PageSlotView& view_in,
+                       const ReaderSettings& settings, fw::Window& window, fw::App& app,
+                       std::vector<std::shared_ptr<const void>>& held) {
+  if (!reader.open || !reader.open->page_list) return;
+  const PageList& list = *reader.open->page_list;
+  if (view_in.index >= list.slots.size()) return;
+  const auto* ready = std::get_if<PageSlot::Ready>(&list.slots[view_in.index].state);
+  if (!ready) return;
+  PageSlotView view = view_in;
+  view.width = std::max(1.0f, view.width);
+  view.height = std::max(1.0f, view.height);
+  const DecodedPage& page = ready->page;
+  const std::optional<PicturePlace> place = picture_place(page, view);
+  if (!place) return;
+  const std::optional<fw::ColorMatrix> matrix = filter_color_matrix(settings.filter);
+  const auto ask = [&](const std::filesystem::path& file, float width, float height) {
+    auto picture = fw::use_image(window, app, fw::ImageSource{fw::ImageSource::Kind::File, file.string()},
+                                 page_drawn_image(width, height, matrix, window.scale_factor()));
+    if (picture && *picture) held.push_back(**picture);
+  };
+  if (page.tiles.empty()) return ask(page.file, place->width, place->height);
+  const float source_height =
+      std::max(1.0f, page.size[1] / std::max(page.trim[3] - page.trim[1], 1e-6f));
+  const auto rows = static_cast<std::uint32_t>(std::max(1.0f, std::round(source_height)));
+  const std::vector<TileSpan> spans = page_tile_spans(rows, page.tiles.size(), place->height);
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const TileSpan& span = spans[i];
+    const float top = span.top - place->height * place->y0;  // in the slot's rows
+    const bool inside =
+        !view.band || (top + span.height >= view.band->top && top <= view.band->bottom);
+    if (inside && span.height > 0) ask(page.tiles[i], place->width, span.height);
+  }
 }
 
 fw::AnyElement render_page_loading(Reader& reader, const fw::WeakEntity<Reader>& self,

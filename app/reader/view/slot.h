@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/reader/reader.h"
 #include "framework/element/element.h"
@@ -31,6 +33,9 @@ struct PageSlotView {
   float height = 1;
   VisiblePart visible = kWholePage;
   std::optional<TileBand> band;
+  // Rows of the box on screen and clear of the reader's corner pill, where a failed page centres
+  // its message and buttons; none: the whole box.
+  std::optional<TileBand> on_screen;
   // Shown to the reader (a hidden neighbour spread only holds its pictures: no texts, buttons or
   // names).
   bool shown = true;
@@ -69,6 +74,13 @@ std::vector<fw::AnyElement> page_tile_elements(const PageImage& page,
 // loaded yet has its picture still to come. The view being drawn draws again when it lands.
 bool page_picture_loaded(const Reader& reader, const PageSlotView& view,
                          const ReaderSettings& settings, fw::Window& window, fw::App& app);
+
+// Asks for the pictures the page at `view.index` would draw in its box (its tiles inside
+// `view.band`) without building it, adding those made to `held`: pictures wanted soon, such as
+// where a jump lands. A page not loaded yet asks for nothing.
+void ask_page_pictures(const Reader& reader, const PageSlotView& view,
+                       const ReaderSettings& settings, fw::Window& window, fw::App& app,
+                       std::vector<std::shared_ptr<const void>>& held);
 
 // The page at `view.index` in its box; empty without an open chapter with a page list.
 fw::AnyElement render_page_loading(Reader& reader, const fw::WeakEntity<Reader>& self,

@@ -240,8 +240,9 @@ std::vector<fw::AnyElement> render_reader_stage(Reader& reader, const ReaderSett
   if (stage_is_strip(settings)) {
     anchor_strip_layout(reader, reader_strip_layout(reader, settings, stage), stage, window, cx);
     content = render_strip(reader, self, settings, stage, render_end_of_series(reader, window, cx),
-                           cx.app());
+                           window, cx.app());
   } else {
+    reader.landing_pictures.clear();
     content = render_paged_content(reader, settings, stage, window, cx);
   }
 

@@ -3,12 +3,15 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "app/reader/loads.h"
 #include "app/reader/store/page_analysis_cache.h"
 #include "app/reader/view/pairing.h"
 #include "app/reader/view/spread.h"
 #include "app/reader/view/stage_input.h"
 #include "app/reader/view/testing/view_fixture.h"
+#include "framework/asset/image_asset.h"
 #include "ui-library/components/scroll_spring.h"
 
 namespace velpra::ui::reader {
@@ -399,6 +402,81 @@ TEST_F(ReaderStageTest, ALongStripBuildsOnlyThePagesNearTheView) {
   EXPECT_EQ(built, 3) << "pages 249, 250 and 251";
   EXPECT_TRUE(f.win.find(fw::ElementId("page-loading", 249)));
   EXPECT_TRUE(f.win.find(fw::ElementId("page-loading", 251)));
+}
+
+// A long smooth jump builds no more pages than a still strip: only those within one stage above
+// and two below the top of the view, frame after frame, while the picture where it lands is
+// asked for from its start.
+TEST_F(ReaderStageTest, AJumpAlongALongStripBuildsOnlyThePagesNearTheView) {
+  series.manifest.chapters.push_back(testing::chapter_of("c9", "9", {{"G", 500}}));
+  auto reader = show("/read?source=mangadex&manga=m1&chapter=c9&page=1");
+  set(reader, [](ReaderSettings& s) { s.mode = ReaderMode::Webtoon; });
+  const auto landing = picture("landing", 8, 8, 0xcc3333);
+  set_slot(reader, 400, {PageSlot::Ready{ready_page(landing, 800, 1136)}});
+  f.win.refresh();
+  const fw::ImageSource source{fw::ImageSource::Kind::File, landing.string()};
+  const auto landing_loaded = [&] {
+    return f.t.update([&](fw::App& app) {
+      const float scale = f.win.window().scale_factor();
+      return fw::image_loaded(f.win.window(), app, source,
+                              {fw::device_pixels(800, scale), fw::device_pixels(1136, scale),
+                               fw::ObjectFit::Fill, false, std::nullopt});
+    });
+  };
+  with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+    vorl::components::spring_scroll_to(f.win.window(), cx, r.scroll,
+                                       vorl::components::kVerticalAxis, r.zoom.page_tops[400],
+                                       std::nullopt);
+    return 0;
+  });
+  bool landing_asked_early = false;
+  for (int frame = 0; frame < 120; ++frame) {
+    f.win.advance_clock(16ms);
+    f.t.run_until_parked();
+    const auto [scrolled, tops, heights] = with(reader, [](Reader& r, fw::Context<Reader>&) {
+      return std::tuple(-r.scroll.offset().y, r.zoom.page_tops, r.zoom.page_heights);
+    });
+    for (std::uint32_t i = 0; i < 500; ++i) {
+      const bool built = f.win.find(fw::ElementId("page-loading", i)).has_value() ||
+                         f.win.find(fw::ElementId("page-picture", i)).has_value();
+      const bool inside = tops[i] <= scrolled + 2 * 600 && tops[i] + heights[i] >= scrolled - 600;
+      EXPECT_TRUE(!built || inside) << "page " << i << " built at " << scrolled;
+    }
+    const bool landing_built = f.win.find(fw::ElementId("page-picture", 400)).has_value();
+    if (!landing_built && landing_loaded()) landing_asked_early = true;
+    if (landing_built) break;
+  }
+  EXPECT_TRUE(f.win.find(fw::ElementId("page-picture", 400))) << "the jump lands";
+  EXPECT_TRUE(landing_asked_early) << "the landing picture was made before its page was built";
+}
+
+// A failed page of a webtoon keeps its "Try again" clear of the corner pill that shows the page
+// number while the controls are away: the tall box's centre sat under the pill.
+TEST_F(ReaderStageTest, AFailedPagesTryAgainIsNotCoveredByTheCornerPill) {
+  series.manifest.chapters.push_back(testing::chapter_of("c8", "8", {{"G", 2}}));
+  auto reader = show("/read?source=mangadex&manga=m1&chapter=c8&page=1");
+  set(reader, [](ReaderSettings& s) {
+    s.mode = ReaderMode::Webtoon;
+    s.show_page_number = true;
+  });
+  for (const float scrolled : {0.0f, 300.0f, 700.0f}) {
+    SCOPED_TRACE(scrolled);
+    with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+      r.open->page_list->slots[0] = {PageSlot::Failed{"The page could not be loaded: gone"}};
+      r.controls_visible = false;
+      r.scroll.set_offset({0, -scrolled});
+      cx.notify();
+      return 0;
+    });
+    f.win.refresh();
+    f.win.refresh();
+    ASSERT_TRUE(shows_text("1 / 2"));
+    const auto pill = f.win.find(fw::ElementId("reader-corner"));
+    const auto retry = f.win.find(fw::ElementId("page-retry", 0));
+    ASSERT_TRUE(pill && retry);
+    EXPECT_LE(retry->bottom(), pill->top()) << "the button reaches below the pill's top";
+    EXPECT_GE(retry->top(), 0.0f) << "the button is above the view";
+  }
 }
 
 TEST_F(ReaderStageTest, TheWheelZoomsInStepsWithCtrl) {

@@ -15,6 +15,8 @@ namespace {
 
 using velpra::settings::ReaderMode;
 
+constexpr float kStripCornerRoom = 48;
+
 enum class StripAnchorFrom { Waiting, OldLayout, CurrentPage };
 
 struct StripAnchor {
@@ -153,7 +155,7 @@ void anchor_strip_layout(Reader& reader, const StripLayout& layout, ReaderSize s
 
 fw::AnyElement render_strip(Reader& reader, const fw::WeakEntity<Reader>& self,
                             const ReaderSettings& settings, ReaderSize stage,
-                            fw::AnyElement end_card, fw::App& app) {
+                            fw::AnyElement end_card, fw::Window& window, fw::App& app) {
   const auto& tops = reader.zoom.page_tops;
   const auto& heights = reader.zoom.page_heights;
   const auto& widths = reader.zoom.page_widths;
@@ -161,12 +163,41 @@ fw::AnyElement render_strip(Reader& reader, const fw::WeakEntity<Reader>& self,
   for (const float w : widths) widest = std::max(widest, w);
   const float W = std::max(stage.width, widest);
   const float scrolled = -reader.scroll.offset().y;
-  // A jump's pictures are asked for as it starts, up to where it lands: asked only as they come
-  // near, the rows it crosses pass by still decoding for longer.
+  const float band_top = scrolled - stage.height;
+  const float band_bottom = scrolled + 2 * stage.height;
+  // The first page whose bottom reaches `top`; tops ascend.
+  const auto first_reaching = [&](float top) {
+    const auto past = std::upper_bound(tops.begin(), tops.end(), top) - tops.begin();
+    return past > 0 ? static_cast<std::size_t>(past - 1) : std::size_t{0};
+  };
+
+  // A jump's pictures are asked for as it starts, where it lands: asked only as they come near,
+  // they would still be decoding when it lands. The pages it crosses and lands on are built only
+  // as they enter the band.
+  std::vector<std::shared_ptr<const void>> landing;
   const float target = vorl::components::spring_scroll_target(app, reader.scroll,
                                                               vorl::components::kVerticalAxis);
-  const float band_top = std::min(scrolled, target) - stage.height;
-  const float band_bottom = std::max(scrolled, target) + 2 * stage.height;
+  if (std::abs(target - scrolled) >= 1.0f) {
+    const float land_top = target - stage.height;
+    const float land_bottom = target + 2 * stage.height;
+    for (std::size_t i = first_reaching(land_top); i < tops.size() && i < heights.size(); ++i) {
+      const float top = tops[i];
+      if (top > land_bottom) break;
+      const float bottom = top + heights[i];
+      if (bottom < land_top || (bottom >= band_top && top <= band_bottom)) continue;
+      ask_page_pictures(reader,
+                        PageSlotView{.index = static_cast<std::uint32_t>(i),
+                                     .width = widths[i],
+                                     .height = heights[i],
+                                     .band = TileBand{land_top - top, land_bottom - top}},
+                        settings, window, app, landing);
+    }
+  }
+  reader.landing_pictures = std::move(landing);
+  // The corner pill sits 16 px above the bottom inset and is 24 px tall; a failed page keeps its
+  // buttons above it.
+  const float screen_bottom =
+      scrolled + stage.height - (window.content_insets().bottom + kStripCornerRoom);
 
   auto strip = fw::div()
                    .id("reader-strip")
@@ -174,18 +205,15 @@ fw::AnyElement render_strip(Reader& reader, const fw::WeakEntity<Reader>& self,
                    .flex_none()
                    .w(fw::px(W))
                    .h(fw::px(reader.strip_height + kStripEndRoom));
-  // The first page whose bottom reaches the band; tops ascend.
-  std::size_t first = static_cast<std::size_t>(
-      std::upper_bound(tops.begin(), tops.end(), band_top) - tops.begin());
-  first = first > 0 ? first - 1 : 0;
-  for (std::size_t i = first; i < tops.size() && i < heights.size(); ++i) {
+  for (std::size_t i = first_reaching(band_top); i < tops.size() && i < heights.size(); ++i) {
     const float top = tops[i];
     if (top > band_bottom) break;
     if (top + heights[i] < band_top) continue;
     PageSlotView view{.index = static_cast<std::uint32_t>(i),
                       .width = widths[i],
                       .height = heights[i],
-                      .band = TileBand{band_top - top, band_bottom - top}};
+                      .band = TileBand{band_top - top, band_bottom - top},
+                      .on_screen = TileBand{scrolled - top, screen_bottom - top}};
     strip.child(fw::div()
                     .absolute()
                     .top(fw::px(top))

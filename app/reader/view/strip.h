@@ -44,10 +44,11 @@ StripLayout reader_strip_layout(const Reader& reader, const ReaderSettings& sett
 void anchor_strip_layout(Reader& reader, const StripLayout& layout, ReaderSize stage,
                          fw::Window& window, fw::App& app);
 
-// The strip's pages inside the overscan band (one stage above, two below) and the end area
-// holding `end_card`.
+// The strip's pages inside the overscan band (one stage above, two below the top of the view)
+// and the end area holding `end_card`. While a smooth scroll runs, the pictures of the pages
+// around its target are asked for (and held on the reader) without building those pages.
 fw::AnyElement render_strip(Reader& reader, const fw::WeakEntity<Reader>& self,
                             const ReaderSettings& settings, ReaderSize stage,
-                            fw::AnyElement end_card, fw::App& app);
+                            fw::AnyElement end_card, fw::Window& window, fw::App& app);
 
 }  // namespace velpra::ui::reader
