@@ -117,6 +117,8 @@ class PngRows final : public RowSource {
     return {};
   }
 
+  std::uint32_t row_width() const override { return width_; }
+
  private:
   Context context_;
   std::uint32_t width_;

@@ -128,6 +128,9 @@ FitSizes fit_sizes(double iw, double ih, const DrawnImage& drawn) {
 // One frame made `sizes.shown`: the part of it that lands in the box, resampled.
 void fit_frame(velpra::images::RgbaImage& image, const FitSizes& sizes) {
   using velpra::images::PixelSize;
+  // Averaged by whole boxes first, as a picture decoded for this size already is, so that a
+  // picture made from one decoded whole matches the one decoded for its box.
+  image = velpra::images::reduce_by_boxes(std::move(image), sizes.whole);
   if (sizes.whole != sizes.shown) {
     // The part of the picture that lands in the box, in its own pixels.
     const PixelSize part{

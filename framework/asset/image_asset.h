@@ -46,9 +46,10 @@ struct DrawnImage {
 AssetResult<RenderImage> decode_image(std::span<const std::uint8_t> bytes);
 
 // The picture as drawn in `drawn`'s box: Fill and Cover give exactly the box (Cover the centre of
-// the picture), Contain the picture's aspect inside it. A JPEG decodes at the smallest DCT scale
-// that still covers that, straight into the painter's BGRA; then the tent resampler gives the
-// exact size and the colours are applied. A picture the fit would enlarge on both sides keeps its
+// the picture), Contain the picture's aspect inside it. It decodes no larger than covers that (a
+// JPEG at its DCT scale, straight into the painter's BGRA, then like a PNG averaged a box of
+// pixels at a time from its rows), within the budget decodes share; then the tent resampler
+// gives the exact size and the colours are applied. A picture the fit would enlarge on both sides keeps its
 // own size (its colours applied): the painter stretches it, smoothed. A zero width or height
 // decodes nothing.
 AssetResult<RenderImage> prepare_image(std::span<const std::uint8_t> bytes,
