@@ -194,6 +194,23 @@ std::expected<void, CodecError> check_decode_budget(ImageFormat format, PixelSiz
   return detail::check_budget(format, size, 4, 1, options);
 }
 
+std::optional<std::expected<DecodedImage, CodecError>> decode_streamed(
+    std::span<const std::uint8_t> head, std::FILE* file, const DecodeOptions& options) {
+  const std::optional<ImageFormat> format = sniff_format(head);
+  if (format != ImageFormat::Png) return std::nullopt;
+  Result<PixelSize> size = size_of(*format, head);
+  if (!size) return std::nullopt;
+  const std::optional<detail::ReducedDecode> reduced =
+      detail::reduced_decode(*format, head, *size, options);
+  if (!reduced) return std::nullopt;
+  const DecodeMemoryHold hold(planned_bytes(*format, head, *size, reduced, options));
+  if (std::fseek(file, 0, SEEK_SET) != 0) return detail::corrupt(*format, "the file cannot be read");
+  Result<std::vector<Frame>> frames =
+      one_frame(detail::decode_reduced(*format, head, *reduced, options, file));
+  if (!frames) return std::unexpected(std::move(frames.error()));
+  return DecodedImage{*format, std::move(*frames), false};
+}
+
 DecodeMemoryHold::DecodeMemoryHold(std::uint64_t bytes)
     : bytes_(std::min(bytes, kConcurrentDecodeBytes)) {
   if (bytes_ == 0) return;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <expected>
 #include <optional>
 #include <span>
@@ -71,6 +72,13 @@ std::expected<void, CodecError> check_decode_budget(
 // (DecodeMemoryHold), waiting first while other decodes hold too much.
 std::expected<DecodedImage, CodecError> decode(std::span<const std::uint8_t> bytes,
                                                const DecodeOptions& options = {});
+
+// The same for a picture in a file whose first bytes are `head`: a PNG decoded smaller from its
+// rows (cover_size) is read from the file as its rows are decoded, so that its bytes are never
+// all held, a tall tile's above all; none for any other picture, which the caller reads whole
+// and decodes. The file is read from its start and stays the caller's.
+std::optional<std::expected<DecodedImage, CodecError>> decode_streamed(
+    std::span<const std::uint8_t> head, std::FILE* file, const DecodeOptions& options);
 
 // A share of kConcurrentDecodeBytes, held from construction to destruction. Construction waits
 // while the holds of other threads leave too little; a share larger than the whole is taken as

@@ -2,6 +2,7 @@
 // Shared by the decoders of this module only.
 
 #include <cstdint>
+#include <cstdio>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -79,6 +80,8 @@ class RowSource {
 Result<std::unique_ptr<RowSource>> jpeg_rows(Bytes bytes, const DecodeOptions& options,
                                              std::uint32_t eighths = 8);
 Result<std::unique_ptr<RowSource>> png_rows(Bytes bytes, const DecodeOptions& options);
+// The same from the start of `file`, read as the rows are; the file stays the caller's.
+Result<std::unique_ptr<RowSource>> png_file_rows(std::FILE* file, const DecodeOptions& options);
 
 Result<PixelSize> gif_size(Bytes bytes);
 // How many frames the file holds, counted without decoding them; as many as could be counted
@@ -115,8 +118,9 @@ struct ReducedDecode {
 };
 std::optional<ReducedDecode> reduced_decode(ImageFormat format, Bytes bytes, PixelSize size,
                                             const DecodeOptions& options);
+// With `file`, a PNG's rows are read from the file as they are decoded (`bytes` its head).
 Result<RgbaImage> decode_reduced(ImageFormat format, Bytes bytes, const ReducedDecode& plan,
-                                 const DecodeOptions& options);
+                                 const DecodeOptions& options, std::FILE* file = nullptr);
 
 Result<PixelSize> pnm_size(Bytes bytes);
 Result<RgbaImage> decode_pnm(Bytes bytes, const DecodeOptions& options);

@@ -100,7 +100,7 @@ std::optional<ReducedDecode> reduced_decode(ImageFormat format, Bytes bytes, Pix
 }
 
 Result<RgbaImage> decode_reduced(ImageFormat format, Bytes bytes, const ReducedDecode& plan,
-                                 const DecodeOptions& options) {
+                                 const DecodeOptions& options, std::FILE* file) {
   // The result, and one row with the sums of a row of boxes.
   if (auto fits = check_budget(format, plan.size, 4, 1, options); !fits) {
     return std::unexpected(std::move(fits.error()));
@@ -110,6 +110,7 @@ Result<RgbaImage> decode_reduced(ImageFormat format, Bytes bytes, const ReducedD
   }
   Result<std::unique_ptr<RowSource>> source =
       format == ImageFormat::Jpeg ? jpeg_rows(bytes, options, plan.eighths)
+      : file != nullptr           ? png_file_rows(file, options)
                                   : png_rows(bytes, options);
   if (!source) return std::unexpected(std::move(source.error()));
   if (!*source || (*source)->row_width() != plan.rows.width) {

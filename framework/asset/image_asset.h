@@ -28,6 +28,9 @@ inline constexpr std::uint64_t kMaxEncodedImageBytes = 512ull << 20;
 struct ImageLoaders {
   // The encoded bytes a source names; none: files are read, other sources are refused.
   std::function<std::expected<std::vector<std::uint8_t>, std::string>(const ImageSource&)> read;
+  // For a file source, the file once it may be read (prepare_image_file reads it), taking the
+  // place of `read`; none: `read` gives its bytes.
+  std::function<std::expected<std::string, std::string>(const ImageSource&)> file;
 };
 
 // How a picture is drawn: its box in device pixels, the fit and the colours the painter would
@@ -54,6 +57,10 @@ AssetResult<RenderImage> decode_image(std::span<const std::uint8_t> bytes);
 // decodes nothing.
 AssetResult<RenderImage> prepare_image(std::span<const std::uint8_t> bytes,
                                        const DrawnImage& drawn);
+
+// The same from a file: a picture decoded smaller from its rows as it is read (a PNG) never has
+// all of its bytes held, however large the file; any other is read whole first.
+AssetResult<RenderImage> prepare_image_file(const std::string& path, const DrawnImage& drawn);
 
 // The same from a picture decoded already (premultiplied, its colours not applied yet), made
 // for `drawn`'s box as prepare_image makes it from the bytes; animations keep their frames.

@@ -563,7 +563,7 @@ namespace fw {
 namespace {
 
 // Hostile and huge pictures drawn as covers: an 8000 × 8000 page gives its colour at the drawn
-// size, a JPEG header claiming 60000 × 60000 gives the drawn size from the little data it has,
+// size (from a file as from its bytes), a JPEG header claiming 60000 × 60000 gives the drawn size from the little data it has,
 // and an animation of 5,000 frames is refused by its frames; three frames of the same GIF decode
 // whole, all black.
 TEST(PrepareImage, HugeAndHostilePicturesDrawnSmallCostTheDrawnSizeOrAreRefused) {
@@ -575,6 +575,21 @@ TEST(PrepareImage, HugeAndHostilePicturesDrawnSmallCostTheDrawnSizeOrAreRefused)
   const auto& bgra = (*big)->frames.at(0).bgra;
   EXPECT_EQ((std::vector<int>{bgra[0], bgra[1], bgra[2], bgra[3]}),
             (std::vector<int>{40, 40, 200, 255}));
+
+  // From a file, the page is read as its rows are decoded and gives the same picture; a file
+  // that is no picture says so.
+  const std::filesystem::path file =
+      std::filesystem::path(::testing::TempDir()) / "huge-page.png";
+  const auto png = testing::solid_png(3000, 4096, 200, 40, 40);
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  const auto streamed = prepare_image_file(file.string(), cover);
+  const auto whole = prepare_image(png, cover);
+  ASSERT_TRUE(streamed && whole) << (streamed ? whole.error() : streamed.error());
+  EXPECT_EQ((*streamed)->frames.at(0).bgra, (*whole)->frames.at(0).bgra);
+  std::ofstream(file, std::ios::binary) << "not a picture";
+  EXPECT_FALSE(prepare_image_file(file.string(), cover));
+  std::filesystem::remove(file);
 
   const auto header = prepare_image(testing::jpeg_header_claiming(60000, 60000), cover);
   ASSERT_TRUE(header) << header.error();

@@ -298,19 +298,6 @@ TEST(RealLibraryPage, ALibraryFolderShowsItsSeriesWithCoversAndSelectModeRemoves
   EXPECT_EQ(RealProgram::wait_exit(pid, 10s), 0);
 }
 
-// The program's peak memory so far (VmHWM) in MiB; -1 when it can't be read.
-long peak_mib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string word; status >> word;) {
-    if (word == "VmHWM:") {
-      long kib = -1;
-      status >> kib;
-      return kib < 0 ? -1 : kib / 1024;
-    }
-  }
-  return -1;
-}
-
 // A library folder of hostile archives: six 8000 × 8000 pages, a first page of 5,000 frames, a
 // JPEG header claiming 60000 × 60000 and a 3620 × 3620 page. Their covers are decoded no larger
 // than drawn (or refused before any pixel), so the scan and the covers keep the program under
@@ -372,7 +359,7 @@ TEST(RealLibraryPage, HostileArchivesScanAndShowTheirCoversWithinMemory) {
   };
   EXPECT_TRUE(eventually([&] { return cover_shows(0) && cover_shows(3); }, 60s))
       << "the covers that decode do not show";
-  const long peak = peak_mib(pid);
+  const long peak = ui::testing::peak_mib(pid);
   ASSERT_GT(peak, 0);
   std::printf("peak of the scan: %ld MiB\n", peak);
   EXPECT_LT(peak, 400) << "the scan peaked at " << peak << " MiB";
