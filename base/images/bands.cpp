@@ -46,6 +46,7 @@ class WholePicture final : public detail::RowSource {
     next_ += rows;
     return {};
   }
+  std::uint32_t row_width() const override { return image_.width; }
 
  private:
   RgbaImage image_;
@@ -76,9 +77,12 @@ std::expected<BandReader, CodecError> BandReader::open(std::span<const std::uint
   reader.format_ = info->format;
   reader.size_ = info->size;
   reader.byte_budget_ = options.byte_budget;
+  // Bands are always of the whole size.
+  DecodeOptions full = options;
+  full.cover_size.reset();
   Result<std::unique_ptr<detail::RowSource>> source = std::unique_ptr<detail::RowSource>{};
-  if (info->format == ImageFormat::Jpeg) source = detail::jpeg_rows(bytes, options);
-  if (info->format == ImageFormat::Png) source = detail::png_rows(bytes, options);
+  if (info->format == ImageFormat::Jpeg) source = detail::jpeg_rows(bytes, full);
+  if (info->format == ImageFormat::Png) source = detail::png_rows(bytes, full);
   if (!source) return std::unexpected(std::move(source.error()));
   reader.streams_ = *source != nullptr;
   if (!*source) {

@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
 #include "base/images/internal.h"
 
 namespace velpra::images {
@@ -16,8 +20,25 @@ std::unexpected<CodecError> ends_early(ImageFormat format) {
   return corrupt(format, "the data ends too early");
 }
 
+std::string grouped(std::uint64_t count) {
+  const std::string digits = std::to_string(count);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
+    text.push_back(digits[i]);
+  }
+  return text;
+}
+
+std::string byte_text(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  if (bytes != 0 && bytes % kMiB == 0) return grouped(bytes / kMiB) + " MiB";
+  return grouped(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
 Result<void> check_budget(ImageFormat format, PixelSize size, std::uint64_t bytes_per_pixel,
-                          std::uint64_t count, const DecodeOptions& options) {
+                          std::uint64_t count, const DecodeOptions& options,
+                          std::uint64_t frames) {
   if (size.width == 0 || size.height == 0) {
     return corrupt(format, fmt::format("the picture is {} x {} pixels", size.width, size.height));
   }
@@ -27,10 +48,13 @@ Result<void> check_budget(ImageFormat format, PixelSize size, std::uint64_t byte
   const bool fits =
       count != 0 && per_row <= budget / count && size.height <= budget / count / per_row;
   if (!fits) {
-    return std::unexpected(
-        CodecError{CodecErrorKind::TooLarge, format,
-                   fmt::format("{} x {} pixels need more than the {} bytes allowed", size.width,
-                               size.height, budget)});
+    const std::string what =
+        frames > 1 ? fmt::format("{} frames of {} x {} pixels", grouped(frames), size.width,
+                                 size.height)
+                   : fmt::format("{} x {} pixels", size.width, size.height);
+    return std::unexpected(CodecError{CodecErrorKind::TooLarge, format,
+                                      fmt::format("{} need more than the {} allowed", what,
+                                                  byte_text(budget))});
   }
   return {};
 }
@@ -90,7 +114,9 @@ Result<std::vector<Frame>> one_frame(Result<RgbaImage> image) {
 }
 
 Result<std::vector<Frame>> frames_of(ImageFormat format, detail::Bytes bytes,
+                                     const std::optional<detail::ReducedDecode>& reduced,
                                      const DecodeOptions& options) {
+  if (reduced) return one_frame(detail::decode_reduced(format, bytes, *reduced, options));
   switch (format) {
     case ImageFormat::Png:
       return one_frame(detail::decode_png(bytes, options));
@@ -113,6 +139,36 @@ Result<std::vector<Frame>> frames_of(ImageFormat format, detail::Bytes bytes,
   }
 }
 
+struct MemoryPool {
+  std::mutex lock;
+  std::condition_variable freed;
+  std::uint64_t held = 0;
+  std::size_t waiting = 0;
+};
+
+MemoryPool& memory_pool() {
+  static MemoryPool pool;
+  return pool;
+}
+
+// What the decode will allocate for its pixels, as its decoder's own checks count it; nothing
+// when those checks refuse it before allocating.
+std::uint64_t planned_bytes(ImageFormat format, detail::Bytes bytes, PixelSize size,
+                            const std::optional<detail::ReducedDecode>& reduced,
+                            const DecodeOptions& options) {
+  const std::uint64_t budget = options.byte_budget;
+  const auto pictures = [budget](PixelSize s, std::uint64_t count) -> std::uint64_t {
+    const std::uint64_t pixels = std::uint64_t{s.width} * s.height;
+    if (pixels == 0 || pixels > budget / 4 || count > budget / (pixels * 4)) return 0;
+    return pixels * 4 * count;
+  };
+  if (reduced) return pictures(reduced->size, 1) + std::uint64_t{reduced->rows.width} * 36;
+  if (format == ImageFormat::Gif) return pictures(size, detail::gif_frame_count(bytes) + 2);
+  // A still picture, or an animation's canvases before its frames are counted.
+  if (format == ImageFormat::WebP) return pictures(size, 3);
+  return pictures(size, 1);
+}
+
 std::unexpected<CodecError> unknown() {
   return std::unexpected(CodecError{CodecErrorKind::UnknownFormat, std::nullopt, {}});
 }
@@ -131,11 +187,72 @@ std::expected<ImageInfo, CodecError> read_info(std::span<const std::uint8_t> byt
   return ImageInfo{*format, *size};
 }
 
+std::expected<void, CodecError> check_decode_budget(ImageFormat format, PixelSize size,
+                                                    std::uint64_t byte_budget) {
+  DecodeOptions options;
+  options.byte_budget = byte_budget;
+  return detail::check_budget(format, size, 4, 1, options);
+}
+
+std::optional<std::expected<DecodedImage, CodecError>> decode_streamed(
+    std::span<const std::uint8_t> head, std::FILE* file, const DecodeOptions& options) {
+  const std::optional<ImageFormat> format = sniff_format(head);
+  if (format != ImageFormat::Png) return std::nullopt;
+  Result<PixelSize> size = size_of(*format, head);
+  if (!size) return std::nullopt;
+  const std::optional<detail::ReducedDecode> reduced =
+      detail::reduced_decode(*format, head, *size, options);
+  if (!reduced) return std::nullopt;
+  const DecodeMemoryHold hold(planned_bytes(*format, head, *size, reduced, options));
+  if (std::fseek(file, 0, SEEK_SET) != 0) return detail::corrupt(*format, "the file cannot be read");
+  Result<std::vector<Frame>> frames =
+      one_frame(detail::decode_reduced(*format, head, *reduced, options, file));
+  if (!frames) return std::unexpected(std::move(frames.error()));
+  return DecodedImage{*format, std::move(*frames), false};
+}
+
+DecodeMemoryHold::DecodeMemoryHold(std::uint64_t bytes)
+    : bytes_(std::min(bytes, kConcurrentDecodeBytes)) {
+  if (bytes_ == 0) return;
+  MemoryPool& pool = memory_pool();
+  std::unique_lock guard(pool.lock);
+  const auto room = [&] { return pool.held + bytes_ <= kConcurrentDecodeBytes; };
+  if (!room()) {
+    ++pool.waiting;
+    pool.freed.wait(guard, room);
+    --pool.waiting;
+  }
+  pool.held += bytes_;
+}
+
+DecodeMemoryHold::~DecodeMemoryHold() {
+  if (bytes_ == 0) return;
+  MemoryPool& pool = memory_pool();
+  {
+    std::lock_guard guard(pool.lock);
+    pool.held -= bytes_;
+  }
+  pool.freed.notify_all();
+}
+
+DecodeMemoryState decode_memory_state() {
+  MemoryPool& pool = memory_pool();
+  std::lock_guard guard(pool.lock);
+  return {pool.held, pool.waiting};
+}
+
 std::expected<DecodedImage, CodecError> decode(std::span<const std::uint8_t> bytes,
                                                const DecodeOptions& options) {
   const std::optional<ImageFormat> format = sniff_format(bytes);
   if (!format) return unknown();
-  Result<std::vector<Frame>> frames = frames_of(*format, bytes, options);
+  std::optional<detail::ReducedDecode> reduced;
+  std::uint64_t planned = 0;
+  if (Result<PixelSize> size = size_of(*format, bytes); size) {
+    reduced = detail::reduced_decode(*format, bytes, *size, options);
+    planned = planned_bytes(*format, bytes, *size, reduced, options);
+  }
+  const DecodeMemoryHold hold(planned);
+  Result<std::vector<Frame>> frames = frames_of(*format, bytes, reduced, options);
   if (!frames) return std::unexpected(std::move(frames.error()));
   const bool bgra = *format == ImageFormat::Jpeg && options.jpeg_bgra;
   return DecodedImage{*format, std::move(*frames), bgra};

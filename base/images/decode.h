@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <expected>
 #include <optional>
 #include <span>
@@ -20,6 +21,8 @@ namespace velpra::images {
 
 // 512 MiB: the most pixel memory one decode may allocate.
 inline constexpr std::uint64_t kDecodeByteBudget = 512ull * 1024 * 1024;
+// The most pixel memory the decodes running at once in this process hold between them.
+inline constexpr std::uint64_t kConcurrentDecodeBytes = kDecodeByteBudget;
 
 struct ImageInfo {
   ImageFormat format = ImageFormat::Png;
@@ -32,8 +35,11 @@ struct DecodeOptions {
   // canvases where their size is known) stay within this many bytes; a header that asks for more
   // fails with TooLarge.
   std::uint64_t byte_budget = kDecodeByteBudget;
-  // When set, a JPEG is decoded at the smallest of its DCT scales (1/8 to 8/8) whose result still
-  // covers this size in both directions; other formats always decode at full size.
+  // When set, the picture is decoded no larger than it needs to be to cover this size in both
+  // directions: a JPEG at the smallest of its DCT scales (1/8 to 8/8) that still covers it, then,
+  // like a PNG without interlacing, averaged down by whole boxes of pixels (2 × 2 and up) while
+  // the result still covers twice the size, its rows read one at a time (reduce_by_boxes). Other
+  // formats decode at full size.
   std::optional<PixelSize> cover_size;
   // When set, a JPEG writes blue, green, red, alpha in that order: opaque, so already the
   // premultiplied BGRA a painter draws, with no second pass. Other formats keep RGBA.
@@ -57,9 +63,42 @@ struct DecodedImage {
 // Format and pixel size from the header alone, without decoding pixels.
 std::expected<ImageInfo, CodecError> read_info(std::span<const std::uint8_t> bytes);
 
+// TooLarge unless one picture of `size` fits in `byte_budget`, the error text decode gives.
+std::expected<void, CodecError> check_decode_budget(
+    ImageFormat format, PixelSize size, std::uint64_t byte_budget = kDecodeByteBudget);
+
 // The whole picture: every frame of an animation, the first page of a TIFF, the largest entry of
-// an ICO (the deeper one of equal size).
+// an ICO (the deeper one of equal size). While it runs it holds the pixel memory it will allocate
+// (DecodeMemoryHold), waiting first while other decodes hold too much.
 std::expected<DecodedImage, CodecError> decode(std::span<const std::uint8_t> bytes,
                                                const DecodeOptions& options = {});
+
+// The same for a picture in a file whose first bytes are `head`: a PNG decoded smaller from its
+// rows (cover_size) is read from the file as its rows are decoded, so that its bytes are never
+// all held, a tall tile's above all; none for any other picture, which the caller reads whole
+// and decodes. The file is read from its start and stays the caller's.
+std::optional<std::expected<DecodedImage, CodecError>> decode_streamed(
+    std::span<const std::uint8_t> head, std::FILE* file, const DecodeOptions& options);
+
+// A share of kConcurrentDecodeBytes, held from construction to destruction. Construction waits
+// while the holds of other threads leave too little; a share larger than the whole is taken as
+// the whole, so that it runs alone.
+class DecodeMemoryHold {
+ public:
+  explicit DecodeMemoryHold(std::uint64_t bytes);
+  ~DecodeMemoryHold();
+  DecodeMemoryHold(const DecodeMemoryHold&) = delete;
+  DecodeMemoryHold& operator=(const DecodeMemoryHold&) = delete;
+
+ private:
+  std::uint64_t bytes_ = 0;
+};
+
+// What the holds amount to now and how many wait for their share.
+struct DecodeMemoryState {
+  std::uint64_t held = 0;
+  std::size_t waiting = 0;
+};
+DecodeMemoryState decode_memory_state();
 
 }  // namespace velpra::images

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <turbojpeg.h>
+
+#include <atomic>
 #include <string>
+#include <thread>
+
+#include "base/images/png.h"
+#include "base/images/resample.h"
 
 #include "base/testing/image_fixtures.h"
 
@@ -145,7 +152,8 @@ TEST(Decode, JpegDecodesAtTheSmallestScaleThatCoversTheAskedSize) {
       {{20, 30}, {40, 30}},    // 5/8: the height decides
       {{64, 48}, {64, 48}},    // full size
       {{500, 500}, {64, 48}},  // never larger than the picture
-      {{1, 1}, {8, 6}},        // 1/8
+      {{8, 6}, {8, 6}},        // 1/8
+      {{1, 1}, {3, 2}},        // 1/8, then boxes of 3 × 3 leaving twice the size asked for
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.cover.width << "x" << c.cover.height);
@@ -217,7 +225,7 @@ TEST(Decode, HostileHeadersFailAsTooLargeBeforeAnyPixelIsAllocated) {
   }
   EXPECT_EQ(display(decode(png_header(100000, 100000)).error()),
             "The image is too large to decode: 100000 x 100000 pixels need more than the "
-            "536870912 bytes allowed");
+            "512 MiB allowed");
 }
 
 TEST(Decode, EveryFormatChecksTheBudgetAgainstItsHeader) {
@@ -280,6 +288,151 @@ TEST(Decode, DamagedFilesNeverCrash) {
       check(damaged);
     }
   }
+}
+
+// A picture of solid squares of `block` pixels, each of its own colour; the square at (bx, by)
+// is half transparent red on its left when `holes` is set.
+RgbaImage blocks(std::uint32_t width, std::uint32_t height, std::uint32_t block, bool holes) {
+  RgbaImage image{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint8_t* p = &image.pixels[(std::size_t{y} * width + x) * 4];
+      const std::uint32_t bx = x / block, by = y / block;
+      p[0] = static_cast<std::uint8_t>(bx * 37);
+      p[1] = static_cast<std::uint8_t>(by * 53);
+      p[2] = static_cast<std::uint8_t>((bx + by) * 29);
+      p[3] = 255;
+      if (holes && x % block < block / 2) p[0] = 255, p[1] = 0, p[2] = 0, p[3] = 0;
+    }
+  }
+  return image;
+}
+
+std::vector<std::uint8_t> sharp_jpeg(const RgbaImage& image) {
+  tjhandle handle = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  const int failed = tjCompress2(handle, image.pixels.data(), static_cast<int>(image.width), 0,
+                                 static_cast<int>(image.height), TJPF_RGBA, &out, &size,
+                                 TJSAMP_444, 95, 0);
+  std::vector<std::uint8_t> bytes;
+  if (failed == 0) bytes.assign(out, out + size);
+  tjFree(out);
+  tjDestroy(handle);
+  return bytes;
+}
+
+// Drawn smaller, a PNG and a JPEG are averaged a box at a time from their rows: each box of a
+// picture of solid squares gives its square's colour, a transparent half lends no colour and
+// halves the alpha, and the last, narrower boxes of the edge count only their own pixels. Boxes
+// are as wide as the result still covers twice the size asked for.
+TEST(Decode, DrawnSmallerPngsAndJpegsAverageWholeBoxesOfTheirRows) {
+  const std::vector<std::uint8_t> png = *encode_png(blocks(67, 50, 4, false));
+  const std::vector<std::uint8_t> holes = *encode_png(blocks(64, 48, 4, true));
+  const std::vector<std::uint8_t> jpeg = sharp_jpeg(blocks(512, 384, 32, false));
+  struct {
+    const char* name;
+    const std::vector<std::uint8_t>& bytes;
+    PixelSize cover;
+    bool bgra;
+    PixelSize expected;
+    RgbaImage want;  // the expected picture, one pixel a square
+    int tolerance;
+  } const cases[] = {
+      // Boxes of 2 × 2, the last column one pixel wide.
+      {"png", png, {16, 12}, false, {34, 25}, blocks(34, 25, 2, false), 0},
+      // Boxes of 3 × 3 would cover twice the size too, but their last row (of one pixel) would
+      // shift the picture by more than a quarter of a drawn pixel.
+      {"png edges", png, {11, 8}, false, {34, 25}, blocks(34, 25, 2, false), 0},
+      {"png with holes", holes, {8, 6}, false, {16, 12}, blocks(16, 12, 1, false), 0},
+      // 1/8, then boxes of 4 × 4: one box a square.
+      {"jpeg", jpeg, {8, 6}, true, {16, 12}, blocks(16, 12, 1, false), 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto image = decode(c.bytes, DecodeOptions{.cover_size = c.cover, .jpeg_bgra = c.bgra});
+    ASSERT_TRUE(image) << display(image.error());
+    const RgbaImage& got = image->frames.at(0).image;
+    ASSERT_EQ((PixelSize{got.width, got.height}), c.expected);
+    for (std::size_t i = 0; i < got.pixels.size(); i += 4) {
+      const bool holed = c.name == std::string("png with holes");
+      const std::uint8_t want_alpha = holed ? 128 : 255;
+      const std::size_t red = c.bgra ? 2 : 0, blue = c.bgra ? 0 : 2;
+      ASSERT_NEAR(got.pixels[i + red], c.want.pixels[i], c.tolerance) << "pixel " << i / 4;
+      ASSERT_NEAR(got.pixels[i + 1], c.want.pixels[i + 1], c.tolerance) << "pixel " << i / 4;
+      ASSERT_NEAR(got.pixels[i + blue], c.want.pixels[i + 2], c.tolerance) << "pixel " << i / 4;
+      ASSERT_EQ(got.pixels[i + 3], want_alpha) << "pixel " << i / 4;
+    }
+    // A picture decoded whole and averaged afterwards is the same picture.
+    if (c.bytes != jpeg) {
+      EXPECT_EQ(reduce_by_boxes(decode(c.bytes)->frames.at(0).image, c.cover), got);
+    }
+  }
+  // An interlaced PNG has no rows to read in turn: it decodes whole.
+  const auto interlaced =
+      decode(fixture("png-interlaced.png"), DecodeOptions{.cover_size = PixelSize{8, 6}});
+  ASSERT_TRUE(interlaced);
+  EXPECT_EQ(interlaced->frames[0].image.width, 32u);
+}
+
+// A GIF of `frames` frames of `width` × `height`, each with a colour table and data blocks that
+// are well formed but decode to too few pixels.
+std::vector<std::uint8_t> gif_of_frames(std::uint16_t width, std::uint16_t height, int frames) {
+  std::vector<std::uint8_t> bytes = {'G', 'I', 'F', '8', '9', 'a'};
+  const auto u16 = [&](std::uint16_t v) {
+    bytes.push_back(static_cast<std::uint8_t>(v));
+    bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  u16(width);
+  u16(height);
+  bytes.insert(bytes.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});  // two colours
+  for (int i = 0; i < frames; ++i) {
+    bytes.push_back(0x2C);
+    u16(0);
+    u16(0);
+    u16(width);
+    u16(height);
+    bytes.insert(bytes.end(), {0, 2, 2, 0x44, 0x01, 0});
+  }
+  bytes.push_back(0x3B);
+  return bytes;
+}
+
+// An animation of more frames than the budget holds is refused before any frame is decoded (its
+// frames here would fail as corrupt), and the text counts its frames in the words people use.
+TEST(Decode, AnAnimationOfTooManyFramesIsRefusedByItsFramesBeforeDecoding) {
+  const auto image = decode(gif_of_frames(400, 400, 5000));
+  ASSERT_FALSE(image);
+  EXPECT_EQ(display(image.error()),
+            "The image is too large to decode: 5,000 frames of 400 x 400 pixels need more than "
+            "the 512 MiB allowed");
+  const auto small = decode(gif_of_frames(8, 8, 10), DecodeOptions{.byte_budget = 3000});
+  ASSERT_FALSE(small);
+  EXPECT_EQ(display(small.error()),
+            "The image is too large to decode: 10 frames of 8 x 8 pixels need more than the "
+            "3,000 bytes allowed");
+}
+
+// Decodes that run at once share one budget: while it is all held, a decode waits for its share
+// and goes on once it is free.
+TEST(DecodeMemoryHold, ADecodeWaitsWhileOthersHoldTheWholeBudget) {
+  std::atomic<bool> done{false};
+  std::optional<std::expected<DecodedImage, CodecError>> result;
+  {
+    auto whole = std::make_optional<DecodeMemoryHold>(kConcurrentDecodeBytes);
+    ASSERT_EQ(decode_memory_state().held, kConcurrentDecodeBytes);
+    std::thread decoder([&] {
+      result = decode(fixture("png-rgba.png"));
+      done = true;
+    });
+    while (decode_memory_state().waiting == 0) std::this_thread::yield();
+    EXPECT_FALSE(done);
+    whole.reset();
+    decoder.join();
+  }
+  ASSERT_TRUE(result && *result);
+  EXPECT_EQ(decode_memory_state().held, 0u);
+  EXPECT_EQ(decode_memory_state().waiting, 0u);
 }
 
 }  // namespace

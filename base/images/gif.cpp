@@ -119,7 +119,38 @@ void clear_rect(RgbaImage& canvas, const Rect& rect) {
   }
 }
 
+// Passes over an extension's blocks.
+bool skip_extension(GifFileType* gif) {
+  int code = 0;
+  GifByteType* block = nullptr;
+  if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+  while (block != nullptr) {
+    if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::uint64_t gif_frame_count(Bytes bytes) {
+  Source source{bytes};
+  Result<GifFile> opened = open_gif(source);
+  if (!opened) return 0;
+  GifFileType* gif = opened->get();
+  std::uint64_t frames = 0;
+  for (;;) {
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &record) == GIF_ERROR || record == TERMINATE_RECORD_TYPE) break;
+    if (record == EXTENSION_RECORD_TYPE) {
+      if (!skip_extension(gif)) break;
+    } else if (record == IMAGE_DESC_RECORD_TYPE) {
+      // The compressed data is passed over a block at a time, never decoded.
+      if (DGifGetImageDesc(gif) == GIF_ERROR || !skip_frame_data(gif)) break;
+      ++frames;
+    }
+  }
+  return frames;
+}
 
 Result<PixelSize> gif_size(Bytes bytes) {
   Source source{bytes};
@@ -136,8 +167,10 @@ Result<std::vector<Frame>> decode_gif(Bytes bytes, const DecodeOptions& options)
   GifFileType* gif = opened->get();
   const PixelSize size{static_cast<std::uint32_t>(gif->SWidth),
                        static_cast<std::uint32_t>(gif->SHeight)};
-  // The canvas, and the copy kept for frames that restore what was under them.
-  if (auto fits = check_budget(ImageFormat::Gif, size, 4, 2, options); !fits) {
+  // Every frame, the canvas, and the copy kept for frames that restore what was under them: an
+  // animation of too many frames is refused before any of them is decoded.
+  const std::uint64_t counted = gif_frame_count(bytes);
+  if (auto fits = check_budget(ImageFormat::Gif, size, 4, counted + 2, options, counted); !fits) {
     return std::unexpected(std::move(fits.error()));
   }
   RgbaImage canvas = blank_image(size);
@@ -175,7 +208,9 @@ Result<std::vector<Frame>> decode_gif(Bytes bytes, const DecodeOptions& options)
     const ColorMapObject* colours = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (colours == nullptr) return corrupt(ImageFormat::Gif, "a frame has no colour table");
     // Every frame so far, this one, the canvas and the kept copy.
-    if (auto fits = check_budget(ImageFormat::Gif, size, 4, frames.size() + 3, options); !fits) {
+    if (auto fits = check_budget(ImageFormat::Gif, size, 4, frames.size() + 3, options,
+                                 frames.size() + 1);
+        !fits) {
       return std::unexpected(std::move(fits.error()));
     }
     const bool empty = rect.width == 0 || rect.height == 0;

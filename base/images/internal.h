@@ -2,8 +2,10 @@
 // Shared by the decoders of this module only.
 
 #include <cstdint>
+#include <cstdio>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,9 +23,16 @@ std::unexpected<CodecError> corrupt(ImageFormat format, std::string detail);
 std::unexpected<CodecError> ends_early(ImageFormat format);
 
 // Fails with TooLarge unless `count` buffers of `size` at `bytes_per_pixel` fit in the budget;
-// also refuses an empty size as corrupt.
+// also refuses an empty size as corrupt. `frames`, when more than one, is how many pictures of an
+// animation those buffers hold, for the error's text.
 Result<void> check_budget(ImageFormat format, PixelSize size, std::uint64_t bytes_per_pixel,
-                          std::uint64_t count, const DecodeOptions& options);
+                          std::uint64_t count, const DecodeOptions& options,
+                          std::uint64_t frames = 1);
+
+// A byte count as a person reads it: "512 MiB" for whole mebibytes, else "3,071 bytes".
+std::string byte_text(std::uint64_t bytes);
+// A count with its thousands grouped: "5,000".
+std::string grouped(std::uint64_t count);
 
 // width × height × 4 bytes of RGBA; the budget must have been checked.
 RgbaImage blank_image(PixelSize size);
@@ -36,6 +45,14 @@ Result<RgbaImage> decode_png(Bytes bytes, const DecodeOptions& options);
 
 Result<PixelSize> jpeg_size(Bytes bytes);
 Result<RgbaImage> decode_jpeg(Bytes bytes, const DecodeOptions& options);
+
+// Counts a JPEG decode for jpeg_decode_counts.
+void note_jpeg_decode(bool scaled);
+
+// The smallest DCT scale, in eighths from 1 to 8, whose output still covers `cover` in both
+// directions (8 when none of the smaller ones does), and the size it gives.
+std::uint32_t jpeg_eighths(PixelSize full, PixelSize cover);
+PixelSize jpeg_scaled(PixelSize full, std::uint32_t eighths);
 
 // Adobe's inverted CMYK (0 is full ink), as libjpeg hands it back, made opaque RGBA (or BGRA) in
 // place.
@@ -53,14 +70,23 @@ class RowSource {
   // Whether the decoder keeps data of the whole picture while it hands out rows (a progressive
   // JPEG's coefficients).
   virtual bool buffers_whole_picture() const { return false; }
+  // How many pixels each row handed out holds.
+  virtual std::uint32_t row_width() const = 0;
 };
 
 // Row by row readers of a JPEG and of a PNG; a PNG that is interlaced gives no reader (nullptr).
 // A JPEG whose decoder would keep more of the whole picture than the budget allows is TooLarge.
-Result<std::unique_ptr<RowSource>> jpeg_rows(Bytes bytes, const DecodeOptions& options);
+// A JPEG's rows come at `eighths` / 8 of its size (libjpeg's DCT scaling), rounded up.
+Result<std::unique_ptr<RowSource>> jpeg_rows(Bytes bytes, const DecodeOptions& options,
+                                             std::uint32_t eighths = 8);
 Result<std::unique_ptr<RowSource>> png_rows(Bytes bytes, const DecodeOptions& options);
+// The same from the start of `file`, read as the rows are; the file stays the caller's.
+Result<std::unique_ptr<RowSource>> png_file_rows(std::FILE* file, const DecodeOptions& options);
 
 Result<PixelSize> gif_size(Bytes bytes);
+// How many frames the file holds, counted without decoding them; as many as could be counted
+// when the data is damaged.
+std::uint64_t gif_frame_count(Bytes bytes);
 Result<std::vector<Frame>> decode_gif(Bytes bytes, const DecodeOptions& options);
 
 Result<PixelSize> webp_size(Bytes bytes);
@@ -79,6 +105,22 @@ Result<RgbaImage> decode_icon_dib(Bytes dib, const DecodeOptions& options);
 
 Result<PixelSize> ico_size(Bytes bytes);
 Result<RgbaImage> decode_ico(Bytes bytes, const DecodeOptions& options);
+
+// A decode smaller than the picture for a caller that draws it at `cover_size`: the decoder's
+// rows (a JPEG's at a DCT scale) are averaged a box of `factor` × `factor` pixels at a time, so
+// that only the smaller picture and one row are held. Only for a JPEG, and a PNG without
+// interlacing, that are at least four times the size asked for even after the DCT scale.
+struct ReducedDecode {
+  PixelSize rows;               // the size of the decoder's output
+  std::uint32_t eighths = 8;    // a JPEG's DCT scale
+  std::uint32_t factor = 1;     // the side of a box
+  PixelSize size;               // the result's size
+};
+std::optional<ReducedDecode> reduced_decode(ImageFormat format, Bytes bytes, PixelSize size,
+                                            const DecodeOptions& options);
+// With `file`, a PNG's rows are read from the file as they are decoded (`bytes` its head).
+Result<RgbaImage> decode_reduced(ImageFormat format, Bytes bytes, const ReducedDecode& plan,
+                                 const DecodeOptions& options, std::FILE* file = nullptr);
 
 Result<PixelSize> pnm_size(Bytes bytes);
 Result<RgbaImage> decode_pnm(Bytes bytes, const DecodeOptions& options);

@@ -25,6 +25,10 @@ JpegDecodeCounts jpeg_decode_counts() {
 
 namespace velpra::images::detail {
 
+void note_jpeg_decode(bool scaled) {
+  (scaled ? scaled_decodes : full_decodes).fetch_add(1, std::memory_order_relaxed);
+}
+
 namespace {
 
 struct HandleDeleter {
@@ -51,26 +55,23 @@ Result<JpegHeader> read_header(tjhandle handle, Bytes bytes) {
                 colorspace};
 }
 
-// The smallest DCT scale whose output still covers `cover` in both directions; full size when
-// none of the reduced scales does.
-PixelSize scaled_size(PixelSize full, PixelSize cover) {
-  int count = 0;
-  const tjscalingfactor* factors = tjGetScalingFactors(&count);
-  PixelSize best = full;
-  for (int i = 0; i < count; ++i) {
-    const tjscalingfactor factor = factors[i];
-    if (factor.num > factor.denom) continue;
-    const auto width = static_cast<std::uint32_t>(TJSCALED(static_cast<int>(full.width), factor));
-    const auto height = static_cast<std::uint32_t>(TJSCALED(static_cast<int>(full.height), factor));
-    if (width >= cover.width && height >= cover.height &&
-        std::uint64_t{width} * height < std::uint64_t{best.width} * best.height) {
-      best = PixelSize{width, height};
-    }
+}  // namespace
+
+std::uint32_t jpeg_eighths(PixelSize full, PixelSize cover) {
+  for (std::uint32_t eighths = 1; eighths < 8; ++eighths) {
+    const PixelSize scaled = jpeg_scaled(full, eighths);
+    if (scaled.width >= cover.width && scaled.height >= cover.height) return eighths;
   }
-  return best;
+  return 8;
 }
 
-}  // namespace
+// Rounded up, as libjpeg and TurboJPEG size their scaled output.
+PixelSize jpeg_scaled(PixelSize full, std::uint32_t eighths) {
+  const auto side = [eighths](std::uint32_t v) {
+    return static_cast<std::uint32_t>((std::uint64_t{v} * eighths + 7) / 8);
+  };
+  return {side(full.width), side(full.height)};
+}
 
 // Adobe writes CMYK JPEGs inverted (0 is full ink), which is what libjpeg hands back.
 void cmyk_to_rgba(std::span<std::uint8_t> pixels, bool bgra) {
@@ -97,8 +98,9 @@ Result<RgbaImage> decode_jpeg(Bytes bytes, const DecodeOptions& options) {
   if (!handle) return corrupt(ImageFormat::Jpeg, "no memory for the decoder");
   Result<JpegHeader> header = read_header(handle.get(), bytes);
   if (!header) return std::unexpected(std::move(header.error()));
-  const PixelSize size =
-      options.cover_size ? scaled_size(header->size, *options.cover_size) : header->size;
+  const PixelSize size = options.cover_size
+                             ? jpeg_scaled(header->size, jpeg_eighths(header->size, *options.cover_size))
+                             : header->size;
   if (auto fits = check_budget(ImageFormat::Jpeg, size, 4, 1, options); !fits) {
     return std::unexpected(std::move(fits.error()));
   }
@@ -116,7 +118,7 @@ Result<RgbaImage> decode_jpeg(Bytes bytes, const DecodeOptions& options) {
     if (message.starts_with("Premature end of JPEG file")) return ends_early(ImageFormat::Jpeg);
   }
   if (cmyk) cmyk_to_rgba(image.pixels, options.jpeg_bgra);
-  (size == header->size ? full_decodes : scaled_decodes).fetch_add(1, std::memory_order_relaxed);
+  note_jpeg_decode(size != header->size);
   return image;
 }
 

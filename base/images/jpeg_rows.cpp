@@ -7,6 +7,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
@@ -53,8 +54,8 @@ class JpegRows final : public RowSource {
   JpegRows(const JpegRows&) = delete;
   JpegRows& operator=(const JpegRows&) = delete;
 
-  Result<void> start(Bytes bytes, std::uint64_t budget) {
-    if (!read_header(bytes)) return failure();
+  Result<void> start(Bytes bytes, std::uint64_t budget, std::uint32_t eighths) {
+    if (!read_header(bytes, eighths)) return failure();
     // A JPEG of several scans (a progressive one above all) keeps the coefficients of the whole
     // picture while it decodes: they stay within the budget, as a whole decode's pixels do.
     if (multiple_scans_ && coefficient_bytes() > budget) {
@@ -62,13 +63,14 @@ class JpegRows final : public RowSource {
           CodecErrorKind::TooLarge, ImageFormat::Jpeg,
           "the coefficients of " + std::to_string(info_.image_width) + " x " +
               std::to_string(info_.image_height) + " pixels need more than the " +
-              std::to_string(budget) + " bytes allowed"});
+              byte_text(budget) + " allowed"});
     }
     if (!start_decompress()) return failure();
     return {};
   }
 
   bool buffers_whole_picture() const override { return info_.progressive_mode != 0; }
+  std::uint32_t row_width() const override { return info_.output_width; }
 
   Result<void> skip_rows(std::uint32_t rows, std::uint32_t) override {
     if (!skip_scanlines(rows)) return failure();
@@ -84,7 +86,7 @@ class JpegRows final : public RowSource {
   }
 
  private:
-  bool read_header(Bytes bytes) {
+  bool read_header(Bytes bytes, std::uint32_t eighths) {
     if (setjmp(errors_.jump) != 0) return false;
     jpeg_create_decompress(&info_);
     created_ = true;
@@ -93,6 +95,8 @@ class JpegRows final : public RowSource {
     multiple_scans_ = jpeg_has_multiple_scans(&info_) != 0;
     cmyk_ = info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK;
     info_.out_color_space = cmyk_ ? JCS_CMYK : JCS_EXT_RGBA;
+    info_.scale_num = eighths;
+    info_.scale_denom = 8;
     return true;
   }
 
@@ -183,9 +187,11 @@ class JpegRows final : public RowSource {
 
 }  // namespace
 
-Result<std::unique_ptr<RowSource>> jpeg_rows(Bytes bytes, const DecodeOptions& options) {
+Result<std::unique_ptr<RowSource>> jpeg_rows(Bytes bytes, const DecodeOptions& options,
+                                             std::uint32_t eighths) {
   auto rows = std::make_unique<JpegRows>();
-  if (auto started = rows->start(bytes, options.byte_budget); !started) {
+  if (auto started = rows->start(bytes, options.byte_budget, std::clamp(eighths, 1u, 8u));
+      !started) {
     return std::unexpected(started.error());
   }
   return std::unique_ptr<RowSource>(std::move(rows));

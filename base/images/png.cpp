@@ -25,14 +25,18 @@ std::unexpected<CodecError> png_failure(int code) {
   return detail::corrupt(ImageFormat::Png, spng_strerror(code));
 }
 
-// A reading context over the bytes with its header read.
-detail::Result<Context> open_png(detail::Bytes bytes, std::uint64_t cache_limit, spng_ihdr& ihdr) {
+// A reading context over the bytes (or, given, the file) with its header read.
+detail::Result<Context> open_png(detail::Bytes bytes, std::uint64_t cache_limit, spng_ihdr& ihdr,
+                                 std::FILE* file = nullptr) {
   Context context(spng_ctx_new(0));
   if (!context) return detail::corrupt(ImageFormat::Png, "no memory for the decoder");
   // Ancillary chunks are held in memory while reading; keep them inside the same budget.
   int code = spng_set_chunk_limits(context.get(), static_cast<std::size_t>(cache_limit),
                                    static_cast<std::size_t>(cache_limit));
-  if (code == 0) code = spng_set_png_buffer(context.get(), bytes.data(), bytes.size());
+  if (code == 0) {
+    code = file != nullptr ? spng_set_png_file(context.get(), file)
+                           : spng_set_png_buffer(context.get(), bytes.data(), bytes.size());
+  }
   if (code == 0) code = spng_get_ihdr(context.get(), &ihdr);
   if (code != 0) return png_failure(code);
   return context;
@@ -117,6 +121,8 @@ class PngRows final : public RowSource {
     return {};
   }
 
+  std::uint32_t row_width() const override { return width_; }
+
  private:
   Context context_;
   std::uint32_t width_;
@@ -126,6 +132,16 @@ class PngRows final : public RowSource {
 };
 
 }  // namespace
+
+Result<std::unique_ptr<RowSource>> png_file_rows(std::FILE* file, const DecodeOptions& options) {
+  spng_ihdr ihdr{};
+  Result<Context> context = open_png({}, options.byte_budget, ihdr, file);
+  if (!context) return std::unexpected(std::move(context.error()));
+  if (ihdr.interlace_method != SPNG_INTERLACE_NONE) return std::unique_ptr<RowSource>{};
+  auto rows = std::make_unique<PngRows>(std::move(*context), ihdr);
+  if (auto started = rows->start(); !started) return std::unexpected(started.error());
+  return std::unique_ptr<RowSource>(std::move(rows));
+}
 
 Result<std::unique_ptr<RowSource>> png_rows(Bytes bytes, const DecodeOptions& options) {
   spng_ihdr ihdr{};

@@ -128,6 +128,9 @@ FitSizes fit_sizes(double iw, double ih, const DrawnImage& drawn) {
 // One frame made `sizes.shown`: the part of it that lands in the box, resampled.
 void fit_frame(velpra::images::RgbaImage& image, const FitSizes& sizes) {
   using velpra::images::PixelSize;
+  // Averaged by whole boxes first, as a picture decoded for this size already is, so that a
+  // picture made from one decoded whole matches the one decoded for its box.
+  image = velpra::images::reduce_by_boxes(std::move(image), sizes.whole);
   if (sizes.whole != sizes.shown) {
     // The part of the picture that lands in the box, in its own pixels.
     const PixelSize part{
@@ -213,6 +216,35 @@ AssetResult<RenderImage> decode_image(std::span<const std::uint8_t> bytes) {
   return finish_picture(std::move(*decoded), std::nullopt, false);
 }
 
+namespace {
+
+// How `drawn` asks for a picture of `size`: the sizes of its fit, whether it keeps its own size,
+// and the options that decode it.
+struct DrawnDecode {
+  FitSizes sizes;
+  bool own_size = false;
+  velpra::images::DecodeOptions options;
+};
+DrawnDecode drawn_decode(velpra::images::PixelSize size, const DrawnImage& drawn) {
+  DrawnDecode out{fit_sizes(size.width, size.height, drawn), false, {}};
+  out.own_size = kept_at_own_size(size.width, size.height, out.sizes);
+  if (!out.own_size) out.options.cover_size = out.sizes.whole;
+  out.options.jpeg_bgra = true;
+  return out;
+}
+
+AssetResult<RenderImage> finish_drawn(
+    std::expected<velpra::images::DecodedImage, velpra::images::CodecError> decoded,
+    const DrawnDecode& plan, const DrawnImage& drawn) {
+  if (!decoded) return std::unexpected(velpra::images::display(decoded.error()));
+  if (!plan.own_size) {
+    for (auto& frame : decoded->frames) fit_frame(frame.image, plan.sizes);
+  }
+  return finish_picture(std::move(*decoded), drawn_look(drawn), true);
+}
+
+}  // namespace
+
 AssetResult<RenderImage> prepare_image(std::span<const std::uint8_t> bytes,
                                        const DrawnImage& drawn) {
   if (drawn.width == 0 || drawn.height == 0) {
@@ -220,17 +252,32 @@ AssetResult<RenderImage> prepare_image(std::span<const std::uint8_t> bytes,
   }
   auto info = velpra::images::read_info(bytes);
   if (!info) return std::unexpected(velpra::images::display(info.error()));
-  const FitSizes sizes = fit_sizes(info->size.width, info->size.height, drawn);
-  velpra::images::DecodeOptions options;
-  const bool own_size = kept_at_own_size(info->size.width, info->size.height, sizes);
-  if (!own_size) options.cover_size = sizes.whole;
-  options.jpeg_bgra = true;
-  auto decoded = velpra::images::decode(bytes, options);
-  if (!decoded) return std::unexpected(velpra::images::display(decoded.error()));
-  if (!own_size) {
-    for (auto& frame : decoded->frames) fit_frame(frame.image, sizes);
+  const DrawnDecode plan = drawn_decode(info->size, drawn);
+  return finish_drawn(velpra::images::decode(bytes, plan.options), plan, drawn);
+}
+
+AssetResult<RenderImage> prepare_image_file(const std::string& path, const DrawnImage& drawn) {
+  if (drawn.width == 0 || drawn.height == 0) {
+    return std::unexpected(std::string("a picture drawn at no size"));
   }
-  return finish_picture(std::move(*decoded), drawn_look(drawn), true);
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return std::unexpected("cannot open " + path);
+  // Enough for a PNG's header and the chunks before its pixels.
+  std::vector<std::uint8_t> head(64 * 1024);
+  head.resize(std::fread(head.data(), 1, head.size(), file.get()));
+  if (auto info = velpra::images::read_info(head)) {
+    const DrawnDecode plan = drawn_decode(info->size, drawn);
+    if (auto streamed = velpra::images::decode_streamed(head, file.get(), plan.options)) {
+      return finish_drawn(std::move(*streamed), plan, drawn);
+    }
+  }
+  file.reset();
+  auto bytes = read_image_file(path);
+  if (!bytes) return std::unexpected(bytes.error());
+  return prepare_image(*bytes, drawn);
 }
 
 AssetResult<RenderImage> fit_picture(const RenderImage& picture, const DrawnImage& drawn) {
@@ -291,7 +338,13 @@ std::optional<AssetResult<RenderImage>> use_image(Window& window, App& app,
     kept.drawn.push_back(hash);
   }
   // The load runs on a background thread with copies of what it needs.
-  auto load = [source, read = loaders.read, drawn]() -> AssetResult<RenderImage> {
+  auto load = [source, read = loaders.read, file = loaders.file,
+               drawn]() -> AssetResult<RenderImage> {
+    if (file && source.kind == ImageSource::Kind::File) {
+      auto path = file(source);
+      if (!path) return std::unexpected(path.error());
+      return prepare_image_file(*path, drawn);
+    }
     auto bytes = read ? read(source) : default_read(source);
     if (!bytes) return std::unexpected(bytes.error());
     return prepare_image(*bytes, drawn);

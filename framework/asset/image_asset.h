@@ -28,6 +28,9 @@ inline constexpr std::uint64_t kMaxEncodedImageBytes = 512ull << 20;
 struct ImageLoaders {
   // The encoded bytes a source names; none: files are read, other sources are refused.
   std::function<std::expected<std::vector<std::uint8_t>, std::string>(const ImageSource&)> read;
+  // For a file source, the file once it may be read (prepare_image_file reads it), taking the
+  // place of `read`; none: `read` gives its bytes.
+  std::function<std::expected<std::string, std::string>(const ImageSource&)> file;
 };
 
 // How a picture is drawn: its box in device pixels, the fit and the colours the painter would
@@ -46,13 +49,18 @@ struct DrawnImage {
 AssetResult<RenderImage> decode_image(std::span<const std::uint8_t> bytes);
 
 // The picture as drawn in `drawn`'s box: Fill and Cover give exactly the box (Cover the centre of
-// the picture), Contain the picture's aspect inside it. A JPEG decodes at the smallest DCT scale
-// that still covers that, straight into the painter's BGRA; then the tent resampler gives the
-// exact size and the colours are applied. A picture the fit would enlarge on both sides keeps its
+// the picture), Contain the picture's aspect inside it. It decodes no larger than covers that (a
+// JPEG at its DCT scale, straight into the painter's BGRA, then like a PNG averaged a box of
+// pixels at a time from its rows), within the budget decodes share; then the tent resampler
+// gives the exact size and the colours are applied. A picture the fit would enlarge on both sides keeps its
 // own size (its colours applied): the painter stretches it, smoothed. A zero width or height
 // decodes nothing.
 AssetResult<RenderImage> prepare_image(std::span<const std::uint8_t> bytes,
                                        const DrawnImage& drawn);
+
+// The same from a file: a picture decoded smaller from its rows as it is read (a PNG) never has
+// all of its bytes held, however large the file; any other is read whole first.
+AssetResult<RenderImage> prepare_image_file(const std::string& path, const DrawnImage& drawn);
 
 // The same from a picture decoded already (premultiplied, its colours not applied yet), made
 // for `drawn`'s box as prepare_image makes it from the bytes; animations keep their frames.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -553,6 +554,59 @@ TEST(ImageAnimation, FramesFollowTheirDelaysOverAndOver) {
   }
   auto still = make_render_image(1, 1, {ImageFrame{std::vector<std::uint8_t>(4), {}}});
   EXPECT_EQ(animation_frame(*still, Instant(milliseconds(123))), 0u);
+}
+
+}  // namespace
+}  // namespace fw
+
+namespace fw {
+namespace {
+
+// Hostile and huge pictures drawn as covers: an 8000 × 8000 page gives its colour at the drawn
+// size (from a file as from its bytes), a JPEG header claiming 60000 × 60000 gives the drawn size from the little data it has,
+// and an animation of 5,000 frames is refused by its frames; three frames of the same GIF decode
+// whole, all black.
+TEST(PrepareImage, HugeAndHostilePicturesDrawnSmallCostTheDrawnSizeOrAreRefused) {
+  const DrawnImage cover{150, 225, ObjectFit::Fill};
+  const auto big = prepare_image(testing::solid_png(8000, 8000, 200, 40, 40), cover);
+  ASSERT_TRUE(big) << big.error();
+  ASSERT_EQ((*big)->width, 150u);
+  ASSERT_EQ((*big)->height, 225u);
+  const auto& bgra = (*big)->frames.at(0).bgra;
+  EXPECT_EQ((std::vector<int>{bgra[0], bgra[1], bgra[2], bgra[3]}),
+            (std::vector<int>{40, 40, 200, 255}));
+
+  // From a file, the page is read as its rows are decoded and gives the same picture; a file
+  // that is no picture says so.
+  const std::filesystem::path file =
+      std::filesystem::path(::testing::TempDir()) / "huge-page.png";
+  const auto png = testing::solid_png(3000, 4096, 200, 40, 40);
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  const auto streamed = prepare_image_file(file.string(), cover);
+  const auto whole = prepare_image(png, cover);
+  ASSERT_TRUE(streamed && whole) << (streamed ? whole.error() : streamed.error());
+  EXPECT_EQ((*streamed)->frames.at(0).bgra, (*whole)->frames.at(0).bgra);
+  std::ofstream(file, std::ios::binary) << "not a picture";
+  EXPECT_FALSE(prepare_image_file(file.string(), cover));
+  std::filesystem::remove(file);
+
+  const auto header = prepare_image(testing::jpeg_header_claiming(60000, 60000), cover);
+  ASSERT_TRUE(header) << header.error();
+  EXPECT_EQ((*header)->width, 150u);
+
+  const auto frames = prepare_image(testing::many_frame_gif(400, 400, 5000), cover);
+  ASSERT_FALSE(frames);
+  EXPECT_EQ(frames.error(),
+            "The image is too large to decode: 5,000 frames of 400 x 400 pixels need more than "
+            "the 512 MiB allowed");
+  const auto three = velpra::images::decode(testing::many_frame_gif(400, 400, 3));
+  ASSERT_TRUE(three) << velpra::images::display(three.error());
+  ASSERT_EQ(three->frames.size(), 3u);
+  const auto& last = three->frames.back().image;
+  EXPECT_EQ(last.width, 400u);
+  EXPECT_EQ(std::count(last.pixels.begin(), last.pixels.end(), std::uint8_t{0}),
+            static_cast<std::ptrdiff_t>(last.pixels.size() / 4 * 3));
 }
 
 }  // namespace

@@ -78,11 +78,12 @@ std::shared_ptr<const fw::RenderImage> from_rgba(velpra::images::RgbaImage image
                                {fw::ImageFrame{std::move(image.pixels), {}}});
 }
 
-// A JPEG that will be made smaller decodes at the smallest DCT scale that still covers its smaller
-// size and is resampled to exactly that size, never at full size first; others decode whole.
+// A picture that will be made smaller decodes no larger than its smaller size needs (a JPEG at
+// its DCT scale, a PNG averaged from its rows) and is resampled to exactly that size: a huge
+// cover never costs its own size. Others decode whole.
 Picture decode_at_most_needed(std::span<const std::uint8_t> bytes, ImageFormat format,
                               std::uint32_t tw, std::uint32_t th) {
-  if (format == ImageFormat::Jpeg) {
+  if (format == ImageFormat::Jpeg || format == ImageFormat::Png) {
     if (auto info = velpra::images::read_info(bytes)) {
       if (auto size = downscaled_size(info->size.width, info->size.height, 1, tw, th)) {
         return fw::prepare_image(bytes,

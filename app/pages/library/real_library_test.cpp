@@ -10,8 +10,11 @@
 #include <stdlib.h>
 
 #include <array>
+#include <fmt/format.h>
+#include <fstream>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -21,6 +24,7 @@
 
 #include "app/start/testing/real_program.h"
 #include "base/images/png.h"
+#include "framework/asset/testing/test_pictures.h"
 #include "framework/platform/qt/testing/real_window_session.h"
 #include "src/testing/archives/zip_writer.h"
 
@@ -143,6 +147,49 @@ struct Series {
   Rgb colour;
 };
 
+// Starts the program, goes to the library and adds `folder` as a library folder through the
+// in-app folder dialog; the program's id, or 0 (with a failure said, or `skip` set) when it
+// could not.
+pid_t add_library_folder(RealProgram& program, const fs::path& folder, std::string& skip) {
+  const pid_t pid = program.start({});
+  EXPECT_GT(pid, 0);
+  if (pid <= 0) return 0;
+  const auto window = program.wait_window("^Home · Velpra$", 30s);
+  EXPECT_TRUE(window) << "no window titled \"Home · Velpra\" appeared";
+  if (!window) return 0;
+  program.xdotool("windowmove " + *window + " 0 0");
+  program.xdotool("windowsize " + *window + " 1270 1000");
+  bool no_pyatspi = false;
+  const auto library_link = program.seen("Library", no_pyatspi);
+  if (no_pyatspi) {
+    skip = "python3-pyatspi is not installed";
+    return 0;
+  }
+  EXPECT_TRUE(library_link) << "a screen reader finds no \"Library\"";
+  if (!library_link) return 0;
+  program.click_centre(*library_link);
+  EXPECT_TRUE(program.wait_window("^Library · Velpra$", 5s));
+  const auto click = [&](const std::string& name) {
+    const auto node = program.seen(name, no_pyatspi);
+    if (!node) return false;
+    return program.click_centre(*node);
+  };
+  if (!click("Add series from your files") || !click("A library folder\u2026") ||
+      !click("Location")) {
+    ADD_FAILURE() << "no way to add a library folder";
+    return 0;
+  }
+  std::this_thread::sleep_for(300ms);
+  program.xdotool("key ctrl+a");
+  program.xdotool("type --delay 15 '" + folder.native() + "/'");
+  std::this_thread::sleep_for(800ms);
+  if (!click("Add as a library folder")) {
+    ADD_FAILURE() << "no \"Add as a library folder\" button";
+    return 0;
+  }
+  return pid;
+}
+
 TEST(RealLibraryPage, ALibraryFolderShowsItsSeriesWithCoversAndSelectModeRemovesTwo) {
   if (!have("xwd")) GTEST_SKIP() << "xwd (x11-apps) is not installed";
   fw::testing::RealWindowSession session({.xdotool = true, .screen_reader = true});
@@ -169,32 +216,16 @@ TEST(RealLibraryPage, ALibraryFolderShowsItsSeriesWithCoversAndSelectModeRemoves
   write_coloured_cbz(comics / "Stray Tales.cbz", series[5].colour, "");
   write_coloured_cbz(comics / "Night Market.cbz", series[6].colour, "");
 
-  const pid_t pid = program.start({});
-  ASSERT_GT(pid, 0);
-  const auto window = program.wait_window("^Home · Velpra$", 30s);
-  ASSERT_TRUE(window) << "no window titled \"Home · Velpra\" appeared";
-  program.xdotool("windowmove " + *window + " 0 0");
-  program.xdotool("windowsize " + *window + " 1270 1000");
+  std::string skip;
+  const pid_t pid = add_library_folder(program, comics, skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  if (HasFailure()) return;
   bool no_pyatspi = false;
-  const auto library_link = program.seen("Library", no_pyatspi);
-  if (no_pyatspi) GTEST_SKIP() << "python3-pyatspi is not installed";
-  ASSERT_TRUE(library_link) << "a screen reader finds no \"Library\"";
-  program.click_centre(*library_link);
-  ASSERT_TRUE(program.wait_window("^Library · Velpra$", 5s));
-
   const auto click = [&](const std::string& name) {
     const auto node = program.seen(name, no_pyatspi);
     if (!node) return false;
     return program.click_centre(*node);
   };
-  ASSERT_TRUE(click("Add series from your files")) << "no \"Add files\" button";
-  ASSERT_TRUE(click("A library folder\u2026")) << "no \"A library folder…\" item";
-  ASSERT_TRUE(click("Location")) << "the folder dialog did not open";
-  std::this_thread::sleep_for(300ms);
-  program.xdotool("key ctrl+a");
-  program.xdotool("type --delay 15 '" + comics.native() + "/'");
-  std::this_thread::sleep_for(800ms);
-  ASSERT_TRUE(click("Add as a library folder")) << "no \"Add as a library folder\" button";
 
   // One card per series once the scan is done.
   std::vector<SeenNode> cards;
@@ -263,6 +294,75 @@ TEST(RealLibraryPage, ALibraryFolderShowsItsSeriesWithCoversAndSelectModeRemoves
   EXPECT_FALSE(program.seen(series[0].title, no_pyatspi, 0));
   EXPECT_FALSE(program.seen(series[6].title, no_pyatspi, 0));
 
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(RealProgram::wait_exit(pid, 10s), 0);
+}
+
+// A library folder of hostile archives: six 8000 × 8000 pages, a first page of 5,000 frames, a
+// JPEG header claiming 60000 × 60000 and a 3620 × 3620 page. Their covers are decoded no larger
+// than drawn (or refused before any pixel), so the scan and the covers keep the program under
+// 400 MiB at its peak, and the pictures that do decode show their colour.
+TEST(RealLibraryPage, HostileArchivesScanAndShowTheirCoversWithinMemory) {
+  if (!have("xwd")) GTEST_SKIP() << "xwd (x11-apps) is not installed";
+  fw::testing::RealWindowSession session({.xdotool = true, .screen_reader = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
+  RealProgram program(session.display());
+  ASSERT_TRUE(program.ready());
+  const fs::path comics = program.data().parent_path().parent_path() / "Comics";
+  fs::create_directories(comics);
+  const auto text_of_bytes = [](const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const Rgb big{200, 40, 40}, grey{120, 120, 120};
+  {
+    const std::string page = text_of_bytes(fw::testing::solid_png(8000, 8000, 200, 40, 40));
+    ASSERT_FALSE(page.empty());
+    std::vector<archives::testing::ZipEntry> entries;
+    for (int i = 1; i <= 6; ++i) entries.push_back({.name = fmt::format("{:03}.png", i), .bytes = page});
+    archives::testing::write_zip(comics / "Big Pages.cbz", entries);
+  }
+  archives::testing::write_zip(
+      comics / "Many Frames.cbz",
+      {{.name = "001.gif", .bytes = text_of_bytes(fw::testing::many_frame_gif(400, 400, 5000))}});
+  archives::testing::write_zip(
+      comics / "Huge Header.cbz",
+      {{.name = "001.jpg",
+        .bytes = text_of_bytes(fw::testing::jpeg_header_claiming(60000, 60000))}});
+  archives::testing::write_zip(
+      comics / "Square Page.cbz",
+      {{.name = "001.png", .bytes = text_of_bytes(fw::testing::solid_png(3620, 3620, 120, 120, 120))}});
+
+  std::string skip;
+  const pid_t pid = add_library_folder(program, comics, skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  if (HasFailure()) return;
+  const std::vector<Series> series{{"Big Pages", big}, {"Many Frames", {}}, {"Huge Header", {}},
+                                   {"Square Page", grey}};
+  std::vector<SeenNode> cards;
+  bool no_pyatspi = false;
+  for (const auto& s : series) {
+    const auto card = program.seen(s.title, no_pyatspi, 30);
+    ASSERT_TRUE(card) << "a screen reader finds no card \"" << s.title << "\"";
+    cards.push_back(*card);
+  }
+  program.xdotool("mousemove 5 995");
+  const fs::path shot = program.data().parent_path().parent_path() / "screen.xwd";
+  const auto cover_shows = [&](std::size_t i) {
+    const auto screen = Screen::grab(session.display(), shot);
+    if (!screen) return false;
+    const int x = cards[i].x + cards[i].w / 2, y = cards[i].y + cards[i].w / 2;
+    if (x < 0 || y < 0 || x >= static_cast<int>(screen->width()) ||
+        y >= static_cast<int>(screen->height())) {
+      return false;
+    }
+    return close_to(screen->at(x, y), series[i].colour);
+  };
+  EXPECT_TRUE(eventually([&] { return cover_shows(0) && cover_shows(3); }, 60s))
+      << "the covers that decode do not show";
+  const long peak = ui::testing::peak_mib(pid);
+  ASSERT_GT(peak, 0);
+  std::printf("peak of the scan: %ld MiB\n", peak);
+  EXPECT_LT(peak, 400) << "the scan peaked at " << peak << " MiB";
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(RealProgram::wait_exit(pid, 10s), 0);
 }

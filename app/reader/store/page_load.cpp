@@ -39,7 +39,12 @@ fw::ImageLoaders page_picture_loaders() {
     // A tile that fails to be written is missing, which the read below says.
     static_cast<void>(await_tile(source.location));
     return fw::read_image_file(source.location);
-  }};
+  },
+          // A tall page's tiles are read as they are decoded, never held whole.
+          .file = [](const fw::ImageSource& source) -> std::expected<std::string, std::string> {
+            static_cast<void>(await_tile(source.location));
+            return source.location;
+          }};
 }
 
 namespace {

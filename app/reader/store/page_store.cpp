@@ -19,15 +19,10 @@ std::expected<images::ImageInfo, images::CodecError> page_header(
     const std::vector<std::uint8_t>& head) {
   auto info = images::read_info(head);
   if (!info) return info;
-  const images::PixelSize size = info->size;
-  const std::uint64_t budget = images::kDecodeByteBudget;
   // The tiles and the analysis decode the whole picture; refuse what they could not decode now,
   // before anything is allocated.
-  if (std::uint64_t{size.width} * 4 > budget / size.height) {
-    return std::unexpected(images::CodecError{
-        images::CodecErrorKind::TooLarge, info->format,
-        fmt::format("{} x {} pixels need more than the {} bytes allowed", size.width, size.height,
-                    budget)});
+  if (auto fits = images::check_decode_budget(info->format, info->size); !fits) {
+    return std::unexpected(std::move(fits.error()));
   }
   return info;
 }

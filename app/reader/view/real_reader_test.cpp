@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -518,6 +519,65 @@ TEST_F(RealReaderPaths, APageThatDoesNotDecodeSaysSoAndOffersItsRetry) {
   EXPECT_TRUE(eventually([&] { return warnings() == 2; }, 5s)) << "\"Try again\" loads it again";
   EXPECT_TRUE(seen("Page 3 didn't load", 5));
   quit();
+}
+
+// A 9000 × 13000 page (cut into tiles, each drawn no larger than it shows) and a GIF of 5,000
+// frames of 400 × 400 (refused by its frames before any is decoded, the text naming them) keep
+// the program under 400 MiB at its peak, in the strip and page by page.
+TEST_F(RealReaderPaths, AHugePageAndAnAnimationOfManyFramesStayWithinMemory) {
+  auto pages = colour_pages(*program, 0, 2);
+  const fs::path folder = pages[0].parent_path();
+  const auto write = [](const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  };
+  const Rgb huge_colour = rgb_of(kPageColours[2]);
+  write(folder / "huge.jpg",
+        fw::testing::solid_jpeg(9000, 13000, static_cast<std::uint8_t>(huge_colour.r),
+                                static_cast<std::uint8_t>(huge_colour.g),
+                                static_cast<std::uint8_t>(huge_colour.b)));
+  write(folder / "frames.gif", fw::testing::many_frame_gif(400, 400, 5000));
+  ASSERT_LT(fs::file_size(folder / "frames.gif"), 8u << 20);
+  // A chapter for each layout, so that each opens on its first page.
+  const std::vector<fs::path> chapter{pages[0], folder / "huge.jpg", folder / "frames.gif",
+                                      pages[1]};
+  const auto series = import_series(*program, {chapter, chapter});
+  ASSERT_TRUE(series);
+  ASSERT_EQ(series->chapters.size(), 2u);
+  const auto jump_to = [&](int number) {
+    key("j");
+    if (!seen("Page number") || !focus_reaches("Page number")) return false;
+    program->xdotool("type --delay 40 " + std::to_string(number));
+    key("Return");
+    return eventually([&] { return !seen("Page number", 0); }, 5s);
+  };
+  for (const auto mode : {settings::ReaderMode::Webtoon, settings::ReaderMode::Paged}) {
+    const bool webtoon = mode == settings::ReaderMode::Webtoon;
+    SCOPED_TRACE(webtoon ? "webtoon" : "paged");
+    velpra::settings::ReaderSettings chosen;
+    chosen.auto_hide_controls = false;
+    chosen.mode = mode;
+    std::string text;
+    velpra::settings::write_reader_settings_pretty(chosen, text);
+    std::ofstream(program->data() / "reader-settings.json") << text;
+
+    start(reader_deep_link(series->manga, series->chapters[webtoon ? 0 : 1]), "Page 1");
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(jump_to(2)) << "no jump to page 2";
+    EXPECT_TRUE(page_shows(2, kPageColours[2])) << "the huge page does not show";
+    ASSERT_TRUE(jump_to(3)) << "no jump to page 3";
+    EXPECT_TRUE(seen("Page 3 didn't load", 30)) << "the animation is not refused";
+    const std::string log = file_text(program->data() / "logs" / "velpra.log");
+    EXPECT_NE(log.find("5,000 frames of 400 x 400 pixels need more than the 512 MiB allowed"),
+              std::string::npos)
+        << "the refusal names the frames";
+    const long peak = testing::peak_mib(pid);
+    ASSERT_GT(peak, 0);
+    std::printf("peak of the reader (%s): %ld MiB\n", webtoon ? "webtoon" : "paged", peak);
+    EXPECT_LT(peak, 400) << "the reader peaked at " << peak << " MiB";
+    quit();
+  }
 }
 
 // At the end card, Tab and Shift+Tab go through its buttons in reading order, and Enter presses

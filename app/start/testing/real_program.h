@@ -243,6 +243,19 @@ struct ProgramWindow {
   }
 };
 
+// The program's peak memory so far (VmHWM) in MiB; -1 when it can't be read.
+inline long peak_mib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string word; status >> word;) {
+    if (word == "VmHWM:") {
+      long kib = -1;
+      status >> kib;
+      return kib < 0 ? -1 : kib / 1024;
+    }
+  }
+  return -1;
+}
+
 // Whether `done` holds within `limit`, looked at every 200 ms.
 template <class F>
 bool eventually(F done, std::chrono::milliseconds limit) {
