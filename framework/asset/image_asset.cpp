@@ -343,7 +343,7 @@ std::optional<AssetResult<RenderImage>> use_image(Window& window, App& app,
     if (file && source.kind == ImageSource::Kind::File) {
       auto path = file(source);
       if (!path) return std::unexpected(path.error());
-      return prepare_image_file(*path, drawn);
+      if (*path) return prepare_image_file(**path, drawn);
     }
     auto bytes = read ? read(source) : default_read(source);
     if (!bytes) return std::unexpected(bytes.error());

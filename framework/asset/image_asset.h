@@ -29,8 +29,8 @@ struct ImageLoaders {
   // The encoded bytes a source names; none: files are read, other sources are refused.
   std::function<std::expected<std::vector<std::uint8_t>, std::string>(const ImageSource&)> read;
   // For a file source, the file once it may be read (prepare_image_file reads it), taking the
-  // place of `read`; none: `read` gives its bytes.
-  std::function<std::expected<std::string, std::string>(const ImageSource&)> file;
+  // place of `read`; an answer of none, or no function: `read` gives its bytes.
+  std::function<std::expected<std::optional<std::string>, std::string>(const ImageSource&)> file;
 };
 
 // How a picture is drawn: its box in device pixels, the fit and the colours the painter would

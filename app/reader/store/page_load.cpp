@@ -1,7 +1,11 @@
 #include "app/reader/store/page_load.h"
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "app/data/source_tasks.h"
 #include "app/reader/store/tiles.h"
@@ -41,7 +45,10 @@ fw::ImageLoaders page_picture_loaders() {
     return fw::read_image_file(source.location);
   },
           // A tall page's tiles are read as they are decoded, never held whole.
-          .file = [](const fw::ImageSource& source) -> std::expected<std::string, std::string> {
+          // Tile 0 while its file is still written comes from memory, through `read`.
+          .file = [](const fw::ImageSource& source)
+              -> std::expected<std::optional<std::string>, std::string> {
+            if (fresh_tile(source.location)) return std::nullopt;
             static_cast<void>(await_tile(source.location));
             return source.location;
           }};
@@ -54,11 +61,41 @@ std::uint64_t page_cache_limit(const std::optional<start::Services>& services) {
   return images::pipeline_config(*(*services->network)->images).cache_limit;
 }
 
+// The threads of the cuts under way. They are joined when the process ends, so that no cut goes
+// on writing while the process's globals are taken down; one that has ended is let go when the
+// next starts.
+class CutThreads {
+ public:
+  ~CutThreads() {
+    const std::lock_guard lock(mutex_);
+    running_.clear();  // each joins
+  }
+  void run(std::function<void()> work) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    const std::lock_guard lock(mutex_);
+    std::erase_if(running_, [](const Running& r) { return r.done->load(); });
+    running_.push_back({std::jthread([work = std::move(work), done] {
+                          work();
+                          done->store(true);
+                        }),
+                        done});
+  }
+
+ private:
+  struct Running {
+    std::jthread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::mutex mutex_;
+  std::vector<Running> running_;
+};
+
 // The rest of a tall page's cut runs on a thread of its own, never on the background executor,
 // whose threads the other pages' loads and pictures need meanwhile.
 void run_on_own_thread(std::function<void()> work) {
+  static CutThreads threads;
   try {
-    std::thread(work).detach();
+    threads.run(work);
   } catch (const std::system_error&) {
     work();  // no thread to spare: the load's own thread does it
   }
