@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_update/app_update.h"
 #include "app/notify/shares.h"
 #include "app/routes/app_handlers.h"
 #include "app/routes/window_router.h"
@@ -202,10 +201,6 @@ fw::AnyElement render_root(const Root& root, fw::Window& window, fw::App& app) {
                                   .child(std::move(progress).render(window, app))));
   }
   column.child(fw::AnyElement(std::move(page)));
-  // The update dialog opens over every page of the main window.
-  if (const auto update = app_update::global_update(app)) {
-    column.child(fw::AnyView(*update).into_element());
-  }
 
   return vorl::components::App{
       .id = fw::ElementId("app"),

@@ -11,6 +11,7 @@
 #include "app/shell/sidebar_open.h"
 #include "app/start/update_task.h"
 #include "base/version.h"
+#include "framework/diag/panic.h"
 #include "framework/io/asio_bridge.h"
 #include "framework/io/io_runtime.h"
 #include "framework/log/log.h"
@@ -338,6 +339,11 @@ void install_app_update(fw::App& app, bool enabled, AppUpdateBackEnd back_end) {
 std::optional<fw::Entity<AppUpdate>> global_update(fw::App& app) {
   if (auto* global = app.try_global<GlobalUpdate>()) return global->entity;
   return std::nullopt;
+}
+
+fw::Entity<AppUpdate> required_global_update(fw::App& app) {
+  if (auto entity = global_update(app)) return *entity;
+  fw::diag::panic("the app has no GlobalUpdate global (the self-update was never installed)");
 }
 
 bool app_update_pending(fw::App& app) {

@@ -150,6 +150,9 @@ void install_app_update(fw::App& app, bool enabled,
                         AppUpdateBackEnd back_end = program_app_update_back_end());
 
 std::optional<fw::Entity<AppUpdate>> global_update(fw::App& app);
+// The same where the service must be installed (the launch installs it before any window): its
+// absence is a broken invariant and stops the program with a message naming `GlobalUpdate`.
+fw::Entity<AppUpdate> required_global_update(fw::App& app);
 
 // True while an update needs the user: Available, Downloading or ReadyToRestart (read tracked).
 bool app_update_pending(fw::App& app);

@@ -7,6 +7,7 @@
 
 #include "app/appearance/look_service.h"
 #include "app/settings/appearance.h"
+#include "base/text/case_mapping.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "ui-library/components/action/button.h"
@@ -94,6 +95,9 @@ fw::AnyElement swatch(std::string id, std::string tip, fw::Hsla dot, bool select
       .render(window, app);
 }
 
+// A palette's name as its swatch says it: capitalised, as "Black" is ("red" → "Red").
+std::string swatch_name(std::string_view palette) { return velpra::text::uppercase_first(palette); }
+
 fw::AnyElement swatch_row(std::vector<fw::AnyElement> swatches) {
   return fw::AnyElement(
       fw::div().flex().flex_wrap().gap(fw::rems(0.125f)).children(std::move(swatches)));
@@ -178,7 +182,7 @@ fw::AnyElement appearance_panel(std::string_view prefix, std::uint16_t font_colu
     auto palette = vorl::theme::tailwind_palette(name);
     if (!palette) continue;
     primaries.push_back(swatch(
-        element_id(prefix, fmt::format("primary-{}", name)), std::string(name),
+        element_id(prefix, fmt::format("primary-{}", name)), swatch_name(name),
         palette->shades[kShade500], look.primary == name, std::string(name),
         [](fw::App& a, std::string_view n) { set_primary_color(a, n); }, theme, window, app));
   }
@@ -187,7 +191,7 @@ fw::AnyElement appearance_panel(std::string_view prefix, std::uint16_t font_colu
     auto palette = vorl::theme::tailwind_palette(name);
     if (!palette) continue;
     neutrals.push_back(swatch(
-        element_id(prefix, fmt::format("neutral-{}", name)), palette->name,
+        element_id(prefix, fmt::format("neutral-{}", name)), swatch_name(palette->name),
         palette->shades[kShade500], look.neutral == name, std::string(name),
         [](fw::App& a, std::string_view n) { set_neutral_color(a, n); }, theme, window, app));
   }

@@ -102,6 +102,15 @@ TEST_F(AppearancePanelTest, AClickChangesTheThemeAndTheFileFollows) {
   EXPECT_TRUE(dark->properties.selected);
 }
 
+// The swatches are named as "Black" is, capitalised: a screen reader reads one style.
+TEST_F(AppearancePanelTest, TheSwatchesAreNamedInOneCaseStyle) {
+  win.refresh();
+  for (const char* name : {"Black", "Red", "Sky", "Rose", "Slate", "Stone"}) {
+    EXPECT_NE(node_named(name), nullptr) << name;
+  }
+  for (const char* name : {"red", "sky", "slate"}) EXPECT_EQ(node_named(name), nullptr) << name;
+}
+
 // The colours are reached by Tab and chosen with Enter or Space, as the fonts are.
 TEST_F(AppearancePanelTest, TheKeyboardChoosesAColour) {
   win.refresh();
@@ -110,7 +119,7 @@ TEST_F(AppearancePanelTest, TheKeyboardChoosesAColour) {
   for (int i = 0; i < 60 && !on_red; ++i) {
     const auto& nodes = win.window().accessibility_tree().nodes;
     on_red = std::any_of(nodes.begin(), nodes.end(),
-                         [](const auto& n) { return n.focused && n.name == "red"; });
+                         [](const auto& n) { return n.focused && n.name == "Red"; });
     if (!on_red) win.keystroke("tab");
   }
   ASSERT_TRUE(on_red);

@@ -23,7 +23,7 @@ fw::AnyElement LoadFailed::render(fw::Window& window, fw::Context<LoadFailed>& c
                    .with_description(*vorl::router::route_error_message(error))
                    .with_action(std::move(again))
                    .with_action(std::move(home));
-  return navbar_page_frame("load-failed", "Could not load", true,
+  return navbar_page_frame("load-failed", std::string(kLoadFailedTitle), true,
                            std::move(empty).render(window, app), window, app);
 }
 

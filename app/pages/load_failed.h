@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "framework/app/app.h"
 #include "framework/element/element.h"
@@ -13,6 +14,9 @@
 namespace velpra::ui::pages {
 
 using LoadRetry = std::function<void(fw::App&)>;
+
+// The page's title, in its navbar and in the window's title.
+inline constexpr std::string_view kLoadFailedTitle = "Could not load";
 
 struct LoadFailed {
   vorl::router::RouteError error;

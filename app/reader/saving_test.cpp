@@ -34,10 +34,10 @@ class ReaderSavingTest : public ::testing::Test, protected testing::OpenReaderFi
     auto at = saved();
     return at ? std::optional(at->page_index) : std::nullopt;
   }
-  std::vector<sync::StatRow> time_rows() {
+  std::vector<velpra::sync::StatRow> time_rows() {
     auto rows = storage::list_own_reading_time(*f.database);
     EXPECT_TRUE(rows.has_value());
-    return rows ? *rows : std::vector<sync::StatRow>{};
+    return rows ? *rows : std::vector<velpra::sync::StatRow>{};
   }
   void turn(const fw::Entity<Reader>& reader, std::uint32_t page) {
     with(reader, [&](Reader& r, fw::Context<Reader>& cx) {

@@ -62,12 +62,18 @@ vorl::router::ViewFactory router_checked_shell_view(TableRouterCell cell, ShellH
 }
 
 // The series loaded for a match, read tracked so that a title follows it; none while nothing is.
-std::shared_ptr<const records::Series> series_for_title(SeriesLoader& loader, fw::App& app) {
+// A load that ended in an error shows the load-failed page, which the title then names.
+struct TitleSeries {
+  std::shared_ptr<const records::Series> series;
+  bool failed = false;
+};
+TitleSeries series_for_title(SeriesLoader& loader, fw::App& app) {
   auto key = loader.query(app).key;
   auto entry = vorl::query::find_entry<data::SeriesKey, records::Series, std::string>(
       *vorl::query::query_client(app), key);
-  if (!entry) return nullptr;
-  return entry->state().get(app).data;
+  if (!entry) return {};
+  const auto state = entry->state().get(app);
+  return {state.data, !state.data && state.status == vorl::query::QueryStatus::Error};
 }
 
 class AppRouteTable final : public vorl::router::RouteTable {
@@ -121,7 +127,8 @@ class AppRouteTable final : public vorl::router::RouteTable {
           auto loader = series_loader(reader.source, reader.manga);
           match.compute_title =
               [loader, chapter = reader.chapter](fw::App& app) -> std::optional<std::string> {
-            auto series = series_for_title(*loader, app);
+            const auto [series, failed] = series_for_title(*loader, app);
+            if (failed) return std::string(pages::kLoadFailedTitle);
             if (!series) return std::nullopt;
             std::optional<std::string> label;
             for (const auto& listed : series->manifest.chapters) {
@@ -152,7 +159,9 @@ class AppRouteTable final : public vorl::router::RouteTable {
           const SeriesQuery series = parse_series_query(params);
           auto loader = series_loader(series.source, series.manga);
           match.compute_title = [loader](fw::App& app) -> std::optional<std::string> {
-            auto loaded = series_for_title(*loader, app);
+            const auto [loaded, failed] = series_for_title(*loader, app);
+            // Else the window would keep the title of the page before it.
+            if (failed) return std::string(pages::kLoadFailedTitle);
             if (!loaded) return std::nullopt;
             return loaded->manifest.manga.title;
           };

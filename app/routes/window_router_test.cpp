@@ -46,6 +46,7 @@ class AppRoutesTest : public ::testing::Test {
     t.update([&](fw::App& app) { vorl::router::set_router_windows(windows, app); });
     // The pages' handlers read the settings and the services hub.
     testing::install_services_without_network(t, database, folder.path());
+    t.update([](fw::App& app) { testing::install_window_services_without_network(app); });
   }
 
   // The app's handlers, counting what each builds under its route name.
@@ -207,7 +208,7 @@ TEST_F(AppRoutesTest, AFailedLoadShowsLoadFailedAndItsRetryLoadsAgain) {
   EXPECT_EQ(heading(), "Could not load");  // the navbar's title
   EXPECT_EQ(node(fw::accessibility::Role::Group)->name,
             "This series could not be loaded: The source is offline");
-  EXPECT_EQ(title(), "Home \xC2\xB7 Velpra") << "a failed load keeps the previous title";
+  EXPECT_EQ(title(), "Could not load \xC2\xB7 Velpra") << "not the title of the page before";
   EXPECT_EQ(built["read"], 0);
 
   win->click(win->center_of("retry"));
@@ -218,12 +219,14 @@ TEST_F(AppRoutesTest, AFailedLoadShowsLoadFailedAndItsRetryLoadsAgain) {
   EXPECT_EQ(built["read"], 1);
   EXPECT_EQ(title(), fmt::format("One {} Ch. 1 \xC2\xB7 Velpra", kTitleEnDash));
 
-  // The series page fails the same way, inside the shell.
+  // The series page fails the same way, inside the shell, from another page.
+  go_to("/explore");
   go_to(series_route_path("md", "m9"));
   fetches.answer(std::unexpected(std::string("Not here")));
   settle();
   EXPECT_TRUE(showing("load-failed"));
   EXPECT_TRUE(showing("load-failed-navbar"));
+  EXPECT_EQ(title(), "Could not load \xC2\xB7 Velpra");
   EXPECT_EQ(built["series"], 0);
   EXPECT_EQ(built["app"], 2) << "the failed series page stands inside the shell";
   win->click(win->center_of("back-home"));

@@ -13,6 +13,7 @@
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
 #include "base/text/case_mapping.h"
+#include "framework/diag/panic.h"
 #include "framework/io/abort.h"
 #include "framework/io/asio_bridge.h"
 #include "framework/io/io_runtime.h"
@@ -260,9 +261,9 @@ std::optional<fw::Entity<CubariSync>> global_cubari_sync(fw::App& app) {
   return std::nullopt;
 }
 
-std::optional<vorl::use::Signal<CubariStatus>> cubari_status(fw::App& app) {
+vorl::use::Signal<CubariStatus> cubari_status(fw::App& app) {
   if (auto sync = global_cubari_sync(app)) return sync->read(app).status;
-  return std::nullopt;
+  fw::diag::panic("the app has no GlobalSync global (the Cubari sync was never installed)");
 }
 
 void sync_now(CubariSync& sync, fw::App& app) {

@@ -14,6 +14,7 @@
 #include "app/start/services.h"
 #include "base/text/case_mapping.h"
 #include "base/text/white_space.h"
+#include "framework/diag/panic.h"
 #include "framework/log/log.h"
 #include "src/records/time.h"
 #include "src/storage/list_server_ledger.h"
@@ -337,9 +338,9 @@ std::optional<fw::Entity<TamselSync>> global_tamsel_sync(fw::App& app) {
   return std::nullopt;
 }
 
-std::optional<vorl::use::Signal<TamselStatus>> tamsel_status(fw::App& app) {
+vorl::use::Signal<TamselStatus> tamsel_status(fw::App& app) {
   if (auto sync = global_tamsel_sync(app)) return sync->read(app).status;
-  return std::nullopt;
+  fw::diag::panic("the app has no GlobalTamsel global (the Tamsel sync was never installed)");
 }
 
 void sync_now(TamselSync& sync, fw::App& app) {

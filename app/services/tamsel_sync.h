@@ -120,8 +120,9 @@ void install_tamsel_sync(fw::App& app, bool restore,
                          TamselSyncBackEnd back_end = program_tamsel_back_end());
 
 std::optional<fw::Entity<TamselSync>> global_tamsel_sync(fw::App& app);
-// The status signal; none before install.
-std::optional<vorl::use::Signal<TamselStatus>> tamsel_status(fw::App& app);
+// A new handle on the status signal (the launch installs it before any window): its absence stops the program with a message
+// naming the global.
+vorl::use::Signal<TamselStatus> tamsel_status(fw::App& app);
 
 // ---- Operations (inside an update of the entity) ----
 void sync_now(TamselSync& sync, fw::App& app);

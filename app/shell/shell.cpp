@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <string>
 #include <utility>
 
+#include "app/app_update/app_update.h"
 #include "app/data/queries.h"
 #include "app/settings/persisted.h"
 #include "app/shell/incognito_band.h"
@@ -164,8 +164,7 @@ fw::AnyElement render_shell(Shell& shell, fw::Window& window, fw::Context<Shell>
                                           kCollapseMotion, window, app)
                       .front();
   const float expanded_px = width_rem * kRem;
-  // Whole pixels: a fractional edge moves the page by a fraction of a pixel each frame.
-  const float width_px = std::round(expanded_px + (kCollapsedWidth - expanded_px) * t);
+  const float width_px = expanded_px + (kCollapsedWidth - expanded_px) * t;
   const bool shown_collapsed = t >= 1.0f;
   const float slide = t < 1.0f ? t : 0.0f;
 
@@ -277,6 +276,8 @@ fw::AnyElement render_shell(Shell& shell, fw::Window& window, fw::Context<Shell>
   group.child(fw::AnyElement(std::move(sidebar)));
   group.child(fw::AnyElement(std::move(main)));
   group.child(fw::AnyElement(std::move(search)));
+  // The self-update's dialog, over every page of the shell.
+  group.child(fw::AnyView(app_update::required_global_update(app)).into_element());
   return fw::AnyElement(std::move(group));
 }
 

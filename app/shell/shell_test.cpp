@@ -15,7 +15,9 @@
 #include "app/app_update/app_update.h"
 #include "app/pages/testing/page_fixture.h"
 #include "app/root.h"
+#include "app/services/cubari_sync.h"
 #include "app/services/download_queue_state.h"
+#include "app/services/tamsel_sync.h"
 #include "app/settings/persisted.h"
 #include "app/shell/page_navbar.h"
 #include "app/shell/page_search.h"
@@ -24,6 +26,7 @@
 #include "app/shell/sidebar_open.h"
 #include "app/shell/tab_bar.h"
 #include "app/start/connectivity.h"
+#include "app/updates/update_checker.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/window/testing/test_window.h"
 #include "framework/window/window_host.h"
@@ -211,14 +214,10 @@ TEST_F(ShellWindow, CollapsingMovesTheWidthAndMarksTheSidebarCollapsedOnlyAtTheE
   EXPECT_EQ(width(), 240);  // 15 rem
 
   set(settings::persisted_sidebar_collapsed, true);
-  // Whole pixels on the way, so that the page beside it never sits between two.
-  advance(30ms);
-  EXPECT_EQ(width(), std::round(width()));
-  advance(70ms);
+  advance(100ms);
   const float midway = width();
   EXPECT_GT(midway, 64);
   EXPECT_LT(midway, 240);
-  EXPECT_EQ(midway, std::round(midway));
   EXPECT_TRUE(showing("sidebar-product")) << "not collapsed while the width moves";
   advance(100ms);
   EXPECT_EQ(width(), 64);
@@ -233,11 +232,14 @@ TEST_F(ShellWindow, CollapsingMovesTheWidthAndMarksTheSidebarCollapsedOnlyAtTheE
   const auto version = shell_win->find(fw::ElementId("app-version"));
   ASSERT_TRUE(version);
 
-  // A wider setting moves the expanded width.
+  // A wider setting moves the expanded width, to the fraction of a pixel it gives (W × 16 px).
   set(settings::persisted_sidebar_width, 18.0f);
   set(settings::persisted_sidebar_collapsed, false);
   advance(200ms);
   EXPECT_EQ(width(), 288);
+  set(settings::persisted_sidebar_width, 15.3f);
+  advance(200ms);
+  EXPECT_FLOAT_EQ(width(), 244.8f);
 }
 
 // What a setting's file holds once the store has written it.
@@ -856,6 +858,28 @@ TEST(ShellTables, ContentHeightIsTheGroupsAndTheirGaps) {
   EXPECT_EQ(sidebar_content_height(three), 30 + 20 + 40 + 2 * 16);
 }
 
+// The launch installs these services before any window; a window that finds one missing has no
+// way to draw what it shows, and stops naming the global.
+TEST(ServiceGlobalsDeathTest, AMissingServiceStopsTheProgramNamingItsGlobal) {
+  struct Case {
+    const char* global;
+    void (*read)(fw::App&);
+  } cases[] = {
+      {"GlobalUpdate", [](fw::App& app) { static_cast<void>(app_update::required_global_update(app)); }},
+      {"GlobalSync", [](fw::App& app) { static_cast<void>(services::cubari_status(app)); }},
+      {"GlobalTamsel", [](fw::App& app) { static_cast<void>(services::tamsel_status(app)); }},
+      {"GlobalChecker", [](fw::App& app) { static_cast<void>(updates::checker_status(app)); }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DEATH(
+        {
+          fw::TestApp t;
+          t.update(c.read);
+        },
+        c.global);
+  }
+}
+
 }  // namespace
 }  // namespace velpra::ui::shell
 
@@ -970,7 +994,6 @@ TEST_F(SidebarNavAlone, ContentHeightIsWrittenOnAChangeOnly) {
 // update dialog over the page; the dialog follows the service's state.
 TEST_F(ShellWindow, TheUpdateEntryOpensTheUpdateDialog) {
   using app_update::UpdateState;
-  t.update([](fw::App& app) { app_update::install_app_update(app, false, {}); });
   open();
   EXPECT_FALSE(showing("sidebar-update"));
   const auto release = std::make_shared<const app_update::Release>(

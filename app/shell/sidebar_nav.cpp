@@ -279,25 +279,22 @@ fw::AnyElement sidebar_footer(bool collapsed, float slide, fw::Window& window, f
     footer.child(std::move(*update));
   }
   // The chapter-update checker's progress while it walks the library.
-  if (const auto checker = updates::checker_status(app)) {
-    const updates::CheckStatus status = checker->get(app);
-    if (status.state == 1) {
-      const std::string text = fmt::format("Checking {}/{}", status.done, status.total);
-      auto checking = fw::div()
-                          .id("sidebar-checking")
-                          .w_full()
-                          .flex()
-                          .text_size(px(11))
-                          .text_color(vorl::theme::current_resolved_theme(app).text_muted)
-                          .accessible_name(text)
-                          .child(fw::AnyElement(fw::text(collapsed ? "\u2026" : text)));
-      if (collapsed) {
-        checking.justify_center();
-      } else {
-        checking.px_(rems(0.625f));
-      }
-      footer.child(fw::AnyElement(std::move(checking)));
+  if (const updates::CheckStatus status = updates::checker_status(app).get(app); status.state == 1) {
+    const std::string text = fmt::format("Checking {}/{}", status.done, status.total);
+    auto checking = fw::div()
+                        .id("sidebar-checking")
+                        .w_full()
+                        .flex()
+                        .text_size(px(11))
+                        .text_color(vorl::theme::current_resolved_theme(app).text_muted)
+                        .accessible_name(text)
+                        .child(fw::AnyElement(fw::text(collapsed ? "\u2026" : text)));
+    if (collapsed) {
+      checking.justify_center();
+    } else {
+      checking.px_(rems(0.625f));
     }
+    footer.child(fw::AnyElement(std::move(checking)));
   }
   return fw::AnyElement(std::move(footer)
                             .child(incognito_button(collapsed, window, app))

@@ -9,6 +9,7 @@
 #include "app/notify/chapter_notices.h"
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
+#include "framework/diag/panic.h"
 #include "framework/log/log.h"
 #include "src/archives/local_series.h"
 #include "src/records/time.h"
@@ -181,9 +182,9 @@ void check_now(fw::App& app) {
   });
 }
 
-std::optional<vorl::use::Signal<CheckStatus>> checker_status(fw::App& app) {
+vorl::use::Signal<CheckStatus> checker_status(fw::App& app) {
   if (auto* global = app.try_global<GlobalChecker>()) return global->entity.read(app).status_signal();
-  return std::nullopt;
+  fw::diag::panic("the app has no GlobalChecker global (the update checker was never installed)");
 }
 
 }  // namespace velpra::ui::updates

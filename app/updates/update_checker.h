@@ -60,7 +60,8 @@ void install_update_checker(fw::App& app, bool timer);
 // side or while one runs). Nothing before install.
 void check_now(fw::App& app);
 
-// The status the updates page and the sidebar show; none before install.
-std::optional<vorl::use::Signal<CheckStatus>> checker_status(fw::App& app);
+// The status the updates page and the sidebar show (the launch installs it before any window): its absence stops the program with a message
+// naming the global.
+vorl::use::Signal<CheckStatus> checker_status(fw::App& app);
 
 }  // namespace velpra::ui::updates

@@ -181,8 +181,9 @@ namespace {
 // The roving frame of a card; `keys` hears the keys that reach the focused frame.
 fw::AnyElement roving_card_frame(const vorl::components::RovingFocus& group, std::size_t index,
                                  std::size_t count, fw::AnyElement card,
-                                 std::optional<fw::EventHandler<fw::KeyDownEvent>> keys,
-                                 fw::Window& window, fw::App& app) {
+                                 fw::accessibility::Properties node,
+                                 fw::EventHandler<fw::KeyDownEvent> keys, fw::Window& window,
+                                 fw::App& app) {
   const fw::FocusHandle handle = vorl::components::roving_item_handle(group, index, count, app);
   const fw::Hsla ring = vorl::theme::current_resolved_theme(app).primary;
   const bool focused = handle.is_focused(window);
@@ -191,13 +192,14 @@ fw::AnyElement roving_card_frame(const vorl::components::RovingFocus& group, std
                    .id(fw::ElementId("roving-card", static_cast<std::int64_t>(index)))
                    .rounded(kCardRadius)
                    .track_focus(handle)
+                   .accessibility(std::move(node))
+                   .on_key_down(std::move(keys))
                    .on_mouse_down(fw::MouseButton::Left,
                                   [group, index](const fw::MouseDownEvent&, fw::Window&,
                                                  fw::App& app) {
                                     if (group.active.get_untracked(app) != index)
                                       group.active.set(index, app);
                                   });
-  if (keys) outer = fw::Div(std::move(outer).on_key_down(std::move(*keys)));
   if (focused) {
     inner.shadow({fw::BoxShadow{.spread = 2, .color = ring}});
     outer.shadow({fw::BoxShadow{.spread = 3, .color = faded(ring, 0.5f)}});
@@ -208,22 +210,25 @@ fw::AnyElement roving_card_frame(const vorl::components::RovingFocus& group, std
 }  // namespace
 
 fw::AnyElement roving_focus_card(const vorl::components::RovingFocus& group, std::size_t index,
-                                 std::size_t count, fw::AnyElement card, fw::Window& window,
-                                 fw::App& app, std::optional<vorl::router::LinkTarget> opens) {
-  std::optional<fw::EventHandler<fw::KeyDownEvent>> keys;
-  if (opens) {
-    keys = [target = std::move(*opens), window_id = vorl::components::link_window_id(window, app)](
-               const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
-      if (event.keystroke.key != "enter" || event.keystroke.modifiers != fw::Modifiers{}) return;
-      vorl::router::activate_link_target(target, nullptr, window_id, a);
-      w.stop_propagation();
-    };
-  }
-  return roving_card_frame(group, index, count, std::move(card), std::move(keys), window, app);
+                                 std::size_t count, fw::AnyElement card, std::string label,
+                                 vorl::router::LinkTarget opens, fw::Window& window, fw::App& app) {
+  fw::accessibility::Properties node;
+  node.role = fw::accessibility::Role::Link;
+  node.name = std::move(label);
+  fw::EventHandler<fw::KeyDownEvent> keys =
+      [target = std::move(opens), window_id = vorl::components::link_window_id(window, app)](
+          const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
+        if (event.keystroke.key != "enter" || event.keystroke.modifiers != fw::Modifiers{}) return;
+        vorl::router::activate_link_target(target, nullptr, window_id, a);
+        w.stop_propagation();
+      };
+  return roving_card_frame(group, index, count, std::move(card), std::move(node), std::move(keys),
+                           window, app);
 }
 
 fw::AnyElement roving_toggle_card(const vorl::components::RovingFocus& group, std::size_t index,
                                   std::size_t count, fw::AnyElement card,
+                                  fw::accessibility::Properties node,
                                   std::function<void(fw::App&)> toggle, fw::Window& window,
                                   fw::App& app) {
   fw::EventHandler<fw::KeyDownEvent> keys =
@@ -235,21 +240,25 @@ fw::AnyElement roving_toggle_card(const vorl::components::RovingFocus& group, st
         if (!event.is_held) toggle(a);  // a held key toggles once
         w.stop_propagation();
       };
-  return roving_card_frame(group, index, count, std::move(card), std::move(keys), window, app);
+  return roving_card_frame(group, index, count, std::move(card), std::move(node), std::move(keys),
+                           window, app);
 }
 
 fw::AnyElement clickable_card_frame(fw::ElementId id, vorl::router::LinkTarget location,
-                                    std::vector<fw::AnyElement> children, std::string label,
-                                    fw::Window& window, fw::App& app) {
+                                    std::vector<fw::AnyElement> children,
+                                    std::optional<std::string> label, fw::Window& window,
+                                    fw::App& app) {
   auto frame = fw::div().cursor(fw::Cursor::PointingHand);
   for (auto& child : children) frame.child(std::move(child));
-  fw::accessibility::Properties node;
-  node.role = fw::accessibility::Role::Link;
-  node.name = std::move(label);
+  if (label) {
+    fw::accessibility::Properties node;
+    node.role = fw::accessibility::Role::Link;
+    node.name = std::move(*label);
+    frame = fw::Div(std::move(frame).accessibility(std::move(node)));
+  }
   const auto window_id = vorl::components::link_window_id(window, app);
   return fw::AnyElement(std::move(frame)
                             .id(std::move(id))
-                            .accessibility(std::move(node))
                             .on_click([location = std::move(location), window_id](
                                           const fw::ClickEvent&, fw::Window&, fw::App& app) {
                               vorl::router::activate_link_target(location, nullptr, window_id,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/accessibility/accessibility.h"
 #include "framework/element/element.h"
 #include "framework/element/element_id.h"
 #include "framework/scene/scene.h"
@@ -48,24 +49,27 @@ fw::AnyElement render_series_card(const SeriesLinkData& series,
 
 // `card` as item `index` of `count` in the group: the group's one tab stop when it is the active
 // item (clamped to the last), arrow keys of the group move focus through it, a left press makes it
-// active, and focus shows as a 2 px ring inside a fainter 3 px one. With `opens`, Enter on the
-// focused card follows it (the focus sits on this frame, not on the card's own link).
+// active, and focus shows as a 2 px ring inside a fainter 3 px one. The focus sits on this frame,
+// so the frame is the card's node for assistive technology: the link to `opens` named `label`
+// (the card inside names nothing itself), and Enter on the focused card follows it.
 fw::AnyElement roving_focus_card(const vorl::components::RovingFocus& group, std::size_t index,
-                                 std::size_t count, fw::AnyElement card, fw::Window& window,
-                                 fw::App& app,
-                                 std::optional<vorl::router::LinkTarget> opens = std::nullopt);
-// The same for a card that is a check box (a pick): Space or Enter on the focused card runs
-// `toggle`, as a click on the card does.
+                                 std::size_t count, fw::AnyElement card, std::string label,
+                                 vorl::router::LinkTarget opens, fw::Window& window, fw::App& app);
+// The same for a card that is a check box (a pick), whose node is `node`: Space or Enter on the
+// focused card runs `toggle`, as a click on the card does.
 fw::AnyElement roving_toggle_card(const vorl::components::RovingFocus& group, std::size_t index,
                                   std::size_t count, fw::AnyElement card,
+                                  fw::accessibility::Properties node,
                                   std::function<void(fw::App&)> toggle, fw::Window& window,
                                   fw::App& app);
 
 // A container with the pointing hand that follows `location` when clicked, through the window's
-// navigator (an outside URL goes to the platform). `label` names it to assistive technology.
+// navigator (an outside URL goes to the platform). `label` names it to assistive technology as a
+// link; none: it names nothing (a frame around it does).
 fw::AnyElement clickable_card_frame(fw::ElementId id, vorl::router::LinkTarget location,
-                                    std::vector<fw::AnyElement> children, std::string label,
-                                    fw::Window& window, fw::App& app);
+                                    std::vector<fw::AnyElement> children,
+                                    std::optional<std::string> label, fw::Window& window,
+                                    fw::App& app);
 
 // A full-size container holding `view` and then `content`.
 fw::AnyElement page_frame_with_child(fw::AnyElement view, fw::AnyElement content);

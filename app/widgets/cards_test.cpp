@@ -112,9 +112,10 @@ struct RovingCards {
   ActionWindow w{[this] {
     auto row = fw::div().flex().flex_row().gap(fw::px(16));
     for (std::size_t i = 0; group && i < count; ++i) {
-      row.child(roving_focus_card(*group, i, count,
-                                  fw::AnyElement(fw::div().size(fw::px(40)).bg(fw::rgba(0x888888ff))),
-                                  self->window(), self->app()));
+      row.child(roving_focus_card(
+          *group, i, count, fw::AnyElement(fw::div().size(fw::px(40)).bg(fw::rgba(0x888888ff))),
+          "Card " + std::to_string(i), vorl::router::LinkTarget(series_route_path("local", "card")),
+          self->window(), self->app()));
     }
     return fw::AnyElement(std::move(row));
   }};
@@ -144,6 +145,20 @@ TEST(RovingCard, ALeftPressMakesTheCardTheOnlyTabStop) {
   r.w.refresh();
   EXPECT_EQ(r.group->active.get_untracked(r.w.app()), 1u);
   EXPECT_EQ(r.tab_stops(), (std::vector<bool>{false, true}));
+}
+
+// The focus sits on the card's frame, so the frame is what a screen reader hears focused.
+TEST(RovingCard, TheFocusedCardIsItsNamedLink) {
+  RovingCards r;
+  (*r.group->handles)[1].focus(r.w.window());
+  r.w.refresh();
+  const fw::accessibility::Node* focused = nullptr;
+  for (const auto& node : r.w.window().accessibility_tree().nodes) {
+    if (node.focused) focused = &node;
+  }
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused->role, Role::Link);
+  EXPECT_EQ(focused->name, "Card 1");
 }
 
 TEST(RovingCard, AnActiveIndexPastTheEndStopsAtTheLastItem) {

@@ -1,7 +1,23 @@
 #include "ui-library/components/caret_marks.h"
 
+#include "framework/scene/scene.h"
+#include "framework/window/window.h"
+
 namespace vorl::components {
 namespace {
+
+fw::PathBuilder trace(std::span<const MarkPoint> points) {
+  fw::PathBuilder path;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const fw::Point p{points[i].x, points[i].y};
+    if (i == 0) {
+      path.move_to(p);
+    } else {
+      path.line_to(p);
+    }
+  }
+  return path;
+}
 
 // The small carets share their shapes; only their direction codes differ.
 constexpr CaretTriangle kUp{{{0, 5}, {5, 0}, {10, 5}}};
@@ -27,6 +43,17 @@ void paint(const Mark& mark, MarkPoint origin, MarkCanvas& canvas) {
 }
 
 }  // namespace
+
+void WindowMarkCanvas::fill_polygon(std::span<const MarkPoint> points, Hsla color) {
+  fw::PathBuilder path = trace(points);
+  path.close();
+  if (auto built = path.fill()) window_.paint_path(std::move(*built), fw::Fill{color});
+}
+
+void WindowMarkCanvas::stroke_path(std::span<const MarkPoint> points, float width, Hsla color) {
+  fw::PathBuilder path = trace(points);
+  if (auto built = path.stroke(width)) window_.paint_path(std::move(*built), fw::Fill{color});
+}
 
 std::optional<CaretTriangle> caret_points(const OverlayArrow& mark) {
   const float s = mark.s;

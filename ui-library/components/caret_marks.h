@@ -14,6 +14,10 @@
 
 #include "framework/style/style.h"
 
+namespace fw {
+class Window;
+}
+
 namespace vorl::components {
 
 using fw::Hsla;
@@ -33,6 +37,17 @@ class MarkCanvas {
   virtual void fill_polygon(std::span<const MarkPoint> points, Hsla color) = 0;
   // Strokes the open path through `points`, `width` wide, with the canvas's default stroke options.
   virtual void stroke_path(std::span<const MarkPoint> points, float width, Hsla color) = 0;
+};
+
+// A mark's paths painted on the window being drawn, as filled and stroked vector paths.
+class WindowMarkCanvas final : public MarkCanvas {
+ public:
+  explicit WindowMarkCanvas(fw::Window& window) : window_(window) {}
+  void fill_polygon(std::span<const MarkPoint> points, Hsla color) override;
+  void stroke_path(std::span<const MarkPoint> points, float width, Hsla color) override;
+
+ private:
+  fw::Window& window_;
 };
 
 // Where each caret points; the values are the direction codes of each mark.

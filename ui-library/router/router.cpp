@@ -814,6 +814,12 @@ void RouterState::commit(const Resolution& res, std::optional<OverrideView> over
   std::size_t filled = depth_count;
   if (override_view) {
     std::size_t at = override_view->depth;
+    // The level shown by its pending or error view may still title the page from its signals
+    // (a load that failed says so); its fixed title belongs to the view it replaces.
+    if (at < res.chain.size() && res.chain[at].compute_title) {
+      outlet_titles_.push_back(res.chain[at].compute_title);
+      outlet_fixed_titles_.push_back(std::nullopt);
+    }
     outlets.push_back(
         Outlet{.context = {}, .chain_id = override_view->id, .loader = {}, .data = {}});
     outlet_slots_->slot(at, app).set(

@@ -130,9 +130,9 @@ fw::AnyElement explore_card(const Explore& page, std::size_t row, std::size_t po
   const vorl::router::LinkTarget target(series_route_path(link.source_id, link.series_id));
   auto frame = widgets::clickable_card_frame(
       fw::ElementId("explore-card", static_cast<std::int64_t>(row * 10000 + position)), target,
-      std::move(body), result.title, window, app);
-  return widgets::roving_focus_card(page.rows[row].focus, position, n, std::move(frame), window,
-                                    app, target);
+      std::move(body), std::nullopt, window, app);
+  return widgets::roving_focus_card(page.rows[row].focus, position, n, std::move(frame),
+                                    result.title, target, window, app);
 }
 
 fw::AnyElement skeleton_card(std::size_t row, std::size_t position, fw::Window& window,

@@ -11,6 +11,7 @@
 #include "app/routes/route_query.h"
 #include "app/services/covers.h"
 #include "app/services/covers_notice.h"
+#include "app/shell/page_navbar.h"
 #include "app/widgets/card_grid.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/sectioned_page.h"
@@ -354,7 +355,7 @@ fw::AnyElement Home::render(fw::Window& window, fw::Context<Home>& cx) {
   // Without the covers service (a window drawn on its own) there is nothing to report.
   if (app.has_global<services::Covers>()) {
     if (auto panel = services::render_covers_panel("home", covers, window, app)) {
-      header.push_back(std::move(*panel));
+      header.push_back(shell::padded_toolbar_row(std::move(*panel)));
     }
   }
   return widgets::render_page_frame("home", std::move(header), cx.entity(), window, app);

@@ -154,13 +154,12 @@ fw::AnyElement render_library_pick(const Library& page, std::size_t index, std::
                   .relative()
                   .rounded(kLibraryRadius)
                   .cursor(fw::Cursor::PointingHand)
-                  .accessibility(std::move(node))
                   .on_click([toggle](const fw::ClickEvent&, fw::Window&, fw::App& a) { toggle(a); })
                   .child(std::move(content))
                   .child(fw::AnyElement(std::move(layer)))
                   .child(fw::AnyElement(std::move(check).child(fw::AnyElement(std::move(box)))));
   return widgets::roving_toggle_card(page.focus, index, shown, fw::AnyElement(std::move(pick)),
-                                     std::move(toggle), window, app);
+                                     std::move(node), std::move(toggle), window, app);
 }
 
 fw::AnyElement render_library_card(const Library& page, std::size_t index, std::size_t shown,
@@ -197,11 +196,11 @@ fw::AnyElement render_library_card(const Library& page, std::size_t index, std::
   children.push_back(std::move(content));
   vorl::router::LinkTarget opens = series_target(row.manga);
   auto link = widgets::clickable_card_frame(fw::ElementId("library-card", i), opens,
-                                            std::move(children), row.manga.title, window, app);
+                                            std::move(children), std::nullopt, window, app);
   // As wide as its body: the line then lays it out without measuring its content first.
   auto root = fw::div().relative().flex_none().w(fw::px(width));
-  root.child(widgets::roving_focus_card(page.focus, index, shown, std::move(link), window, app,
-                                        std::move(opens)));
+  root.child(widgets::roving_focus_card(page.focus, index, shown, std::move(link),
+                                        row.manga.title, std::move(opens), window, app));
 
   auto badges = fw::div()
                     .absolute()
@@ -333,10 +332,10 @@ fw::AnyElement render_library_row(const Library& page, std::size_t index, std::s
   children.push_back(fw::AnyElement(std::move(content).p(fw::layout::rems(0.5f))));
   vorl::router::LinkTarget opens = series_target(manga);
   auto link = widgets::clickable_card_frame(fw::ElementId("library-row", i), opens,
-                                            std::move(children), manga.title, window, app);
+                                            std::move(children), std::nullopt, window, app);
   auto line = fw::div().flex().flex_row().items_center().gap(fw::layout::rems(0.5f)).w_full();
   line.child(fw::AnyElement(fw::div().flex_1().min_w(fw::px(0)).child(widgets::roving_focus_card(
-      page.focus, index, shown, std::move(link), window, app, std::move(opens)))));
+      page.focus, index, shown, std::move(link), manga.title, std::move(opens), window, app))));
   if (row.progress) {
     Button resume =
         vorl::components::new_button(fw::ElementId("library-row-continue", i), "Continue");

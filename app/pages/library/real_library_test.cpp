@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <fmt/format.h>
 #include <fstream>
@@ -263,6 +264,53 @@ TEST(RealLibraryPage, ALibraryFolderShowsItsSeriesWithCoversAndSelectModeRemoves
       // The covers are decoded off the UI thread, which the whole suite in parallel slows.
       60s);
   ASSERT_TRUE(covers_shown) << ::testing::PrintToString(wrong);
+
+  // The keyboard: every Tab stop on the way to the cards is a named node that a screen reader hears
+  // focused, and the arrows move from card to card.
+  const auto focused = [&] { return program.seen("--focused", no_pyatspi, 5); };
+  const auto is_series = [&](const std::string& name) {
+    return std::ranges::any_of(series, [&](const Series& s) { return s.title == name; });
+  };
+  std::vector<std::string> unnamed;
+  std::string before = "(start)";
+  // One Tab; the node it focused, once the focus left `before` (it moves on the next frame).
+  const auto tab = [&]() -> std::optional<SeenNode> {
+    program.xdotool("key Tab");
+    std::optional<SeenNode> now;
+    const bool moved = eventually(
+        [&] {
+          now = focused();
+          return now && (now->name + "/" + now->role) != before;
+        },
+        5s);
+    if (!moved || !now || now->name.empty()) unnamed.push_back("after " + before);
+    if (now) before = now->name + "/" + now->role;
+    return moved ? now : std::nullopt;
+  };
+  std::optional<SeenNode> on_card;
+  for (int i = 0; i < 80 && !on_card; ++i) {
+    if (auto now = tab(); now && is_series(now->name)) on_card = now;
+  }
+  ASSERT_TRUE(on_card) << "Tab never reached a card";
+  EXPECT_EQ(on_card->role, "link");
+  program.xdotool("key Right");
+  std::optional<SeenNode> next_card;
+  EXPECT_TRUE(eventually(
+      [&] {
+        next_card = focused();
+        return next_card && is_series(next_card->name) && next_card->name != on_card->name;
+      },
+      5s))
+      << "the right arrow did not move to the next card";
+  // Round the whole page once, back to the card: no stop on the way is invisible to the reader.
+  if (next_card) before = next_card->name + "/" + next_card->role;
+  bool round = false;
+  for (int i = 0; i < 120 && !round; ++i) {
+    const auto now = tab();
+    round = now && next_card && now->name == next_card->name;
+  }
+  EXPECT_TRUE(round) << "Tab did not come back to the card";
+  EXPECT_TRUE(unnamed.empty()) << ::testing::PrintToString(unnamed);
 
   // Select mode: pick two, remove them, confirm.
   // The toolbar scrolls sideways where it is wider than the page; with the sidebar collapsed

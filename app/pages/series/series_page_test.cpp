@@ -24,7 +24,9 @@
 #include "src/storage/manifests.h"
 #include "src/storage/shelves.h"
 #include "app/data/observed_queries.h"
+#include "ui-library/components/confirm/confirm.h"
 #include "ui-library/components/input/state.h"
+#include "ui-library/components/providers.h"
 #include "src/storage/read_marks.h"
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/router/links.h"
@@ -71,7 +73,10 @@ struct SeriesPageHarness {
           return build_series_page_state(route.router, loaded, cx);
         });
       }
-      return fw::AnyView(*page).into_element();
+      if (!framed) return fw::AnyView(*page).into_element();
+      // Inside the library's frame, which draws the overlays (the confirmation dialog).
+      return fw::AnyElement(
+          vorl::components::App{}.child(fw::AnyElement(fw::AnyView(*page).into_element())));
     });
     settle();
   }
@@ -96,6 +101,7 @@ struct SeriesPageHarness {
   std::shared_ptr<LoadedSeries> loaded;
   std::optional<fw::Entity<SeriesPage>> page;
   std::optional<fw::testing::TestWindow> window;
+  bool framed = false;  // drawn in the library's frame, with its overlays
 };
 
 class SeriesPageTest : public ::testing::Test, protected SeriesPageHarness {};
@@ -256,6 +262,59 @@ TEST_F(SeriesPageTest, MarkingAChapterReadRefetchesTheStateOnceAndTheCountsFollo
   settle();
   EXPECT_NE(node_named("Mark all unread"), nullptr);
   EXPECT_NE(node_named("Download unread (0)"), nullptr);
+}
+
+// Marking every chapter asks first, in the words of the target state; confirmed, it sends every
+// chapter of the series, the filtered-out ones too; cancelled, nothing.
+TEST_F(SeriesPageTest, MarkAllAsksAndThenMarksEveryChapter) {
+  f.t.update([](fw::App& app) { vorl::components::install_confirmations(app); });
+  framed = true;
+  open(series_with(3));
+  const auto read_ids = [&] {
+    std::vector<std::string> ids;
+    for (const auto& id : state().state->data(f.t.app())->read) ids.push_back(id.text);
+    std::ranges::sort(ids);
+    return ids;
+  };
+  const auto click_named = [&](std::string_view name) {
+    const auto* node = node_named(name);
+    ASSERT_NE(node, nullptr) << name;
+    window->click(node->bounds.center());
+    f.t.advance_clock(1s);
+    settle();
+  };
+  f.t.update([&](fw::App& app) { vorl::components::update_input_text(*state().filter, app, "1"); });
+  settle();
+  ASSERT_EQ(state().visible_rows->rows->size(), 1u);
+  struct Case {
+    const char* title;
+    const char* answer;  // the button chosen in the dialog
+    std::vector<std::string> read_after;
+  } cases[] = {
+      {"Mark every chapter read?", "Cancel", {}},
+      {"Mark every chapter read?", "Mark read", {"c0", "c1", "c2"}},
+      {"Mark every chapter unread?", "Mark unread", {}},
+  };
+  for (const Case& c : cases) {
+    window->click(window->center_of(fw::ElementId("series-mark-all")));
+    f.t.advance_clock(1s);
+    settle();
+    const auto* dialog = node_named(c.title);
+    ASSERT_NE(dialog, nullptr) << c.title;
+    EXPECT_EQ(dialog->role, fw::accessibility::Role::Dialog);
+    click_named(c.answer);
+    EXPECT_EQ(node_named(c.title), nullptr) << c.answer;
+    EXPECT_EQ(read_ids(), c.read_after) << c.answer;
+  }
+}
+
+// A series the source lists no chapters for says so, and there is nothing to mark.
+TEST_F(SeriesPageTest, WithoutChaptersTheListSaysSoAndMarkAllIsOff) {
+  open(series_with(0));
+  EXPECT_NE(node_named("No chapters yet"), nullptr);
+  const auto* mark = node_named("Mark all unread");
+  ASSERT_NE(mark, nullptr);
+  EXPECT_TRUE(mark->properties.disabled);
 }
 
 TEST_F(SeriesPageTest, AddingToTheLibrarySwitchesTheHeadToItsLibraryControls) {

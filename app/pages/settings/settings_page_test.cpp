@@ -1175,24 +1175,6 @@ TEST_F(StorageActionsTest, TheMoveToastCountsWhatWasMoved) {
 // The sync sections draw what the controllers report: the test sets their status signals.
 class SyncSectionsTest : public SettingsPageTest {
  protected:
-  SyncSectionsTest() {
-    f.t.update([](fw::App& app) {
-      services::CubariSyncBackEnd cubari;
-      cubari.passes = [](fw::App&) -> std::expected<services::CubariPasses, std::string> {
-        return std::unexpected(std::string("no network in these tests"));
-      };
-      cubari.steps = [](fw::App&) -> std::expected<ui::sync::CubariSteps, std::string> {
-        return std::unexpected(std::string("no network in these tests"));
-      };
-      services::install_cubari_sync(app, false, std::move(cubari));
-      services::TamselSyncBackEnd tamsel;
-      tamsel.jobs = [](fw::App&) -> std::expected<services::TamselJobs, std::string> {
-        return std::unexpected(std::string("no network in these tests"));
-      };
-      services::install_tamsel_sync(app, false, std::move(tamsel));
-    });
-    f.settle();
-  }
   std::int64_t now() {
     return f.t.update([](fw::App& app) { return records::unix_seconds(app.wall_now()); });
   }
@@ -1266,7 +1248,7 @@ TEST_F(SyncSectionsTest, TheSyncSectionShowsTheButtonsAndTextOfEachState) {
   win.window().set_accessibility_active(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    f.t.update([&](fw::App& app) { services::cubari_status(app)->set(c.status, app); });
+    f.t.update([&](fw::App& app) { services::cubari_status(app).set(c.status, app); });
     win.draw();
     for (const std::string& id : all_buttons) {
       const bool shown = std::find(c.buttons.begin(), c.buttons.end(), id) != c.buttons.end();
@@ -1277,7 +1259,7 @@ TEST_F(SyncSectionsTest, TheSyncSectionShowsTheButtonsAndTextOfEachState) {
   }
   // Only an account whose own data is missing is told to connect again for it.
   f.t.update([&](fw::App& app) {
-    services::cubari_status(app)->set({std::nullopt, account, {}, OwnDataAccess::Missing}, app);
+    services::cubari_status(app).set({std::nullopt, account, {}, OwnDataAccess::Missing}, app);
   });
   win.draw();
   EXPECT_NE(drawn_line(win, "Connect again to sync your library*"), "");
@@ -1296,7 +1278,7 @@ TEST_F(SyncSectionsTest, TheListServerSectionTakesItsLayoutFromTheLinkAndItsList
   f.t.update([&](fw::App& app) {
     ui::settings::persisted_tamsel(app).set(
         velpra::settings::TamselPrefs{"https://list.example.org/", 7, 0}, app);
-    services::tamsel_status(app)->set(
+    services::tamsel_status(app).set(
         TamselStatus{lists, {}, services::TamselReport{static_cast<std::uint64_t>(now() - 180), 2,
                                                         5, 1, true},
                      true},
@@ -1313,7 +1295,7 @@ TEST_F(SyncSectionsTest, TheListServerSectionTakesItsLayoutFromTheLinkAndItsList
 
   // Linked, but the server has no lists: the fields come back beside "Disconnect".
   f.t.update([&](fw::App& app) {
-    services::tamsel_status(app)->set(TamselStatus{{}, {}, std::nullopt, true}, app);
+    services::tamsel_status(app).set(TamselStatus{{}, {}, std::nullopt, true}, app);
   });
   win.draw();
   for (const char* id : {"tamsel-address", "tamsel-token", "tamsel-connect", "tamsel-disconnect"})
@@ -1335,7 +1317,7 @@ TEST_F(SyncSectionsTest, TheListServerSectionTakesItsLayoutFromTheLinkAndItsList
       {{{}, {}, std::nullopt, true}, theme.info},
   };
   for (const Colour& c : colours) {
-    f.t.update([&](fw::App& app) { services::tamsel_status(app)->set(c.status, app); });
+    f.t.update([&](fw::App& app) { services::tamsel_status(app).set(c.status, app); });
     win.draw();
     const auto style = win.style_of(fw::ElementId("tamsel-status"));
     ASSERT_TRUE(style && style->text.color);

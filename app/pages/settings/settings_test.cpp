@@ -179,7 +179,8 @@ TEST_F(SettingsTest, ConnectHandsTheTokenAsTypedAndLeavesNoTraceOfIt) {
   EXPECT_EQ(text_of(page(settings).token_input), "") << "undo must not bring the token back";
 }
 
-TEST_F(SettingsTest, ConnectWithoutTheListServerSyncStillClearsTheToken) {
+// A connect the sync refuses (no address given) still takes the token out of the field.
+TEST_F(SettingsTest, AConnectThatFailsStillClearsTheToken) {
   auto settings = open();
   vorl::testing::LogCapture log;
   type(page(settings).token_input, "secret");
@@ -187,7 +188,9 @@ TEST_F(SettingsTest, ConnectWithoutTheListServerSyncStillClearsTheToken) {
                   [](Settings& s, fw::Context<Settings>& cx) { connect_tamsel_action(s, cx); });
   EXPECT_EQ(text_of(page(settings).token_input), "");
   ASSERT_EQ(log.records().size(), 1u);
-  EXPECT_EQ(log.records()[0].message, "the list-server sync is not running");
+  EXPECT_EQ(log.records()[0].message,
+            "Tamsel sync failed error=Enter the address of your Tamsel, like "
+            "https://tamsel.example.com");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <expected>
 #include <memory>
 #include <optional>
 #include <span>
@@ -13,8 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app_update/app_update.h"
 #include "app/routes/route_handler.h"
+#include "app/services/cubari_sync.h"
+#include "app/services/tamsel_sync.h"
 #include "app/start/services.h"
+#include "app/updates/update_checker.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
@@ -64,6 +69,27 @@ class AnyPathRoutes final : public vorl::router::RouteTable {
   std::string title_;
 };
 
+// The services the launch installs before any window whose globals the shell and the pages
+// require: the self-update (disabled, without a feed), the chapter-update checker (no timer) and
+// both syncs (signed out, with no network side).
+inline void install_window_services_without_network(fw::App& app) {
+  app_update::install_app_update(app, false, {});
+  updates::install_update_checker(app, false);
+  services::CubariSyncBackEnd cubari;
+  cubari.passes = [](fw::App&) -> std::expected<services::CubariPasses, std::string> {
+    return std::unexpected(std::string("no network in these tests"));
+  };
+  cubari.steps = [](fw::App&) -> std::expected<ui::sync::CubariSteps, std::string> {
+    return std::unexpected(std::string("no network in these tests"));
+  };
+  services::install_cubari_sync(app, false, std::move(cubari));
+  services::TamselSyncBackEnd tamsel;
+  tamsel.jobs = [](fw::App&) -> std::expected<services::TamselJobs, std::string> {
+    return std::unexpected(std::string("no network in these tests"));
+  };
+  services::install_tamsel_sync(app, false, std::move(tamsel));
+}
+
 // Settings in `folder`'s "settings" and the services hub over `database`, with no network side.
 inline void install_services_without_network(fw::TestApp& t,
                                              std::shared_ptr<storage::LibraryDatabase> database,
@@ -91,6 +117,7 @@ class PageFixture {
             },
             1, std::move(text)} {
     install_services_without_network(t, database, folder.path());
+    t.update([](fw::App& app) { install_window_services_without_network(app); });
   }
 
   // A live router at `path`, its level titled `title`.

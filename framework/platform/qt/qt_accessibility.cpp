@@ -692,9 +692,10 @@ QAccessible::Role qt_role(const Node& node) {
       return QAccessible::Splitter;
     case Role::Status:
       return QAccessible::StatusBar;
-    // Qt has no switch: a checkable button is the nearest.
+    // Qt 6.4 has no switch role, and a checkable button reaches AT-SPI as a plain push button
+    // with no toggle state: a check box is what a screen reader hears as on or off.
     case Role::Switch:
-      return QAccessible::Button;
+      return QAccessible::CheckBox;
     case Role::Tab:
       return QAccessible::PageTab;
     case Role::TabList:

@@ -378,7 +378,7 @@ TEST(QtAccessibilityBridge, RolesAndStatesQtCannotSayFallBackToTheNearest) {
     QAccessible::Role role;
   } cases[] = {
       {{.role = Role::Navigation, .name = "Chapters"}, QAccessible::Section},
-      {{.role = Role::Switch, .checked = accessibility::Toggle::Mixed}, QAccessible::Button},
+      {{.role = Role::Switch, .checked = accessibility::Toggle::Mixed}, QAccessible::CheckBox},
       {{.name = "Progress", .live = accessibility::Live::Polite}, QAccessible::StatusBar},
       {{.role = Role::Figure}, QAccessible::Chart},
       {{.role = Role::Option, .selected = true}, QAccessible::ListItem},

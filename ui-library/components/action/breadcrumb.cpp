@@ -83,6 +83,8 @@ fw::AnyElement Breadcrumb::render(fw::Window& window, fw::App& app) && {
       intent = use_link_intent(item_id, *item.to, item.preload, nullptr, window, app);
     }
 
+    // Only a label can be cut short; an icon or the caller's own content keeps its width.
+    const bool squeezable = item.label && !item.content;
     fw::AnyElement content;
     if (item.content) {
       content = std::move(*item.content);
@@ -116,7 +118,6 @@ fw::AnyElement Breadcrumb::render(fw::Window& window, fw::App& app) && {
     auto link = fw::div()
                     .id(item_id)
                     .flex()
-                    .min_w(fw::px(0))
                     .items_center()
                     .gap(fw::rems(0.375f))
                     .rounded(t.radius_px)
@@ -125,6 +126,11 @@ fw::AnyElement Breadcrumb::render(fw::Window& window, fw::App& app) && {
                     .font_weight(drawn_current ? 600 : 500)
                     .text_color(text_color)
                     .accessibility(std::move(props));
+    if (squeezable) {
+      (void)std::move(link).min_w(fw::px(0));
+    } else {
+      (void)std::move(link).flex_none();
+    }
     if (item.disabled) (void)std::move(link).opacity(0.75f).cursor(fw::Cursor::NotAllowed);
 
     fw::HoverHandler on_hover = hover_flag_listener(hover.flag);

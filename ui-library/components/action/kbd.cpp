@@ -1,5 +1,8 @@
 #include "ui-library/components/action/kbd.h"
 
+#include <string>
+#include <vector>
+
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "base/text/case_mapping.h"
@@ -57,6 +60,8 @@ fw::AnyElement Kbd::render(fw::Window& /*window*/, fw::App& app) && {
     cap.shadow({fw::BoxShadow{.offset = {0, 0}, .blur = 0, .spread = 1, .color = *colors.ring,
                               .inset = true}});
   }
+  // A slashed zero where the font has one (Inter, Lexend): a cap of 0 must not read as O.
+  cap.style().text.font_features = std::vector<std::string>{"zero"};
   if (style_) cap.refine_style(*style_);
   return std::move(cap).child(fw::text(kbd_label(value_)));
 }

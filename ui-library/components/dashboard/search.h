@@ -43,10 +43,10 @@ using SearchToggle = std::shared_ptr<const std::function<void(fw::Window&, fw::A
 SearchTermCallback search_term_change_handler(std::optional<fw::Entity<std::string>> term,
                                               SearchTermCallback on_change, bool controlled);
 
-// Tells `on_change`, then, unless the caller controls the open state, sets the group's flag when
-// the wanted value differs from the one this render saw.
+// Tells `on_change`, then sets the group's flag when the wanted value differs from the one this
+// render saw.
 DashboardFlagSetter search_open_change_handler(DashboardFlagSetter on_change,
-                                               DashboardContext context, bool controlled);
+                                               DashboardContext context);
 
 // Asks for the negation of the open value this render saw.
 SearchToggle toggle_search_open_handler(DashboardFlagSetter open_change, bool open);
@@ -110,7 +110,7 @@ struct DashboardSearch {
   std::optional<std::string> title;  // none: "Search…" in the current locale
   std::optional<PaletteSearchOptions> search_options;
   bool color_mode = true;
-  std::optional<theme::AppearanceMode> selected_color_mode;  // none: the theme's
+  std::optional<theme::AppearanceMode> selected_color_mode;  // given: the caller controls the mode
   bool fullscreen = false;
   bool autofocus = true;
   bool close = true;

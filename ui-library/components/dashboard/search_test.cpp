@@ -7,11 +7,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "framework/accessibility/accessibility.h"
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
+#include "framework/scene/scene.h"
 #include "framework/window/testing/test_window.h"
 #include "ui-library/components/action/catalog.h"
 #include "ui-library/components/dashboard/group.h"
@@ -212,6 +214,33 @@ TEST_F(SearchWindow, TheDialogIsNamedAndTheThemeGroupIsListed) {
   EXPECT_EQ(append_theme_group({}, t.app(), false, theme::AppearanceMode::Light).size(), 0u);
 }
 
+// The active theme item is the mode in force: a caller's own mode value does not move it.
+TEST_F(SearchWindow, TheThemeGroupMarksTheInstalledMode) {
+  theme::ThemeSettings dark = theme::current_theme(t.app());
+  dark.appearance_mode = theme::AppearanceMode::Dark;
+  theme::install_theme_settings(t.app(), dark);
+  tweak = [](DashboardSearch& s) { s.selected_color_mode = theme::AppearanceMode::Light; };
+  open_window();
+  w->keystroke("ctrl-k");
+  settle();
+  const fw::Hsla marked = theme::current_resolved_theme(t.app()).surface_raised;
+  const auto marked_rows = [&] {
+    std::vector<std::string> names;
+    for (const auto& node : w->window().accessibility_tree().nodes) {
+      if (node.role != fw::accessibility::Role::Option) continue;
+      for (const fw::Primitive& p : w->window().scene().primitives) {
+        const auto* q = std::get_if<fw::PaintQuad>(&p.kind);
+        if (q && q->background == fw::Fill{marked} && node.bounds.contains(q->bounds.center())) {
+          names.push_back(node.properties.name.empty() ? node.name : node.properties.name);
+          break;
+        }
+      }
+    }
+    return names;
+  };
+  EXPECT_EQ(marked_rows(), std::vector<std::string>{"Dark"});
+}
+
 TEST_F(SearchWindow, OpenGroupsAreAskedOnlyWhileTheSearchIsOpen) {
   int asked = 0;
   tweak = [&](DashboardSearch& search) {
@@ -339,7 +368,7 @@ TEST(SearchHandlers, TheInterceptorActsOnItsOwnWindowsMatchesOnly) {
   EXPECT_FALSE(intercept(ctrl_k, mine));
 }
 
-TEST(SearchHandlers, OpenChangeGoesToTheGroupOnlyWhenUncontrolledAndDifferent) {
+TEST(SearchHandlers, OpenChangeGoesToTheGroupOnlyWhenDifferent) {
   fw::TestApp t;
   fw::testing::TestWindow w(t, {200, 100},
                             [](fw::Window&, fw::App&) { return fw::AnyElement(fw::div()); });
@@ -351,15 +380,20 @@ TEST(SearchHandlers, OpenChangeGoesToTheGroupOnlyWhenUncontrolledAndDifferent) {
   auto own = std::make_shared<const std::function<void(bool, fw::Window&, fw::App&)>>(
       [&told](bool v, fw::Window&, fw::App&) { told.push_back(v); });
 
-  const auto uncontrolled = search_open_change_handler(own, context, false);
-  (*uncontrolled)(false, w.window(), t.app());  // already closed
-  (*toggle_search_open_handler(uncontrolled, false))(w.window(), t.app());
+  const auto change = search_open_change_handler(own, context);
+  (*change)(false, w.window(), t.app());  // already closed
+  (*toggle_search_open_handler(change, false))(w.window(), t.app());
   EXPECT_EQ(group, std::vector<bool>{true});
   EXPECT_EQ(told, (std::vector<bool>{false, true}));
 
+  // A caller holding the open value (the toggle sees its `true`) still moves the group's flag.
   group.clear();
-  (*search_open_change_handler(own, context, true))(true, w.window(), t.app());
-  EXPECT_TRUE(group.empty());
+  (*toggle_search_open_handler(change, true))(w.window(), t.app());
+  EXPECT_TRUE(group.empty());  // false: what the group already has
+  context.search_open = true;
+  (*toggle_search_open_handler(search_open_change_handler(own, context), true))(w.window(),
+                                                                                t.app());
+  EXPECT_EQ(group, std::vector<bool>{false});
 }
 
 }  // namespace

@@ -228,6 +228,8 @@ fw::AnyElement breadcrumb_box(const FileBrowser& b, BrowserCx& cx, fw::Window& w
     item.label = crumb.label;
     item.icon = crumb.icon;
     item.disabled = !crumb.path;
+    // The gap mark is drawn whole: squeezed like a name, "…" read as "..", the parent folder.
+    if (!crumb.path) item.content = fw::AnyElement(fw::text(crumb.label));
     items.push_back(std::move(item));
     shown.push_back(crumb.path);
   }

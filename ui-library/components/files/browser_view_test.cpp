@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "framework/accessibility/accessibility.h"
 #include "framework/element/div.h"
@@ -106,6 +108,22 @@ TEST_F(BrowserView, WithoutPlacesThereIsNoSidebarAndNoTitle) {
   make({.files = true});
   EXPECT_TRUE(win_->find(el("file-browser-places")));
   EXPECT_TRUE(shows("Open a file"));
+}
+
+// Deep down, the trail's gap mark "…" stays whole however narrow the trail gets: squeezed with
+// the names around it, it read as "..", the parent folder.
+TEST_F(BrowserView, TheTrailsGapMarkKeepsItsWidth) {
+  const std::string deep = "/w/a-long-folder-name/another-long-folder-name/yet-another-folder/last";
+  fake_->add_dir(deep);
+  std::vector<float> widths;
+  for (const float width : {1100.0f, 700.0f}) {
+    make({.start_dir = path(deep), .files = true}, width);
+    const auto gap = win_->find(fw::child_id(el("file-browser-breadcrumb"), "1"));
+    ASSERT_TRUE(gap) << width;
+    widths.push_back(gap->size.width);
+  }
+  EXPECT_GT(widths[0], 0);
+  EXPECT_FLOAT_EQ(widths[1], widths[0]);
 }
 
 TEST_F(BrowserView, ThePreviewPaneDescribesTheSelection) {

@@ -235,9 +235,10 @@ TEST(FormControlsRealWindow, ScreenReaderSeesValuesStatesAndTheBreadcrumbSection
   EXPECT_EQ(thumb, "slider\tThumb\t-\t50 0 100");
   EXPECT_EQ(seen("Subscribe"), "check box\tSubscribe\t-\t-");
   EXPECT_EQ(seen("Select all"), "check box\tSelect all\tindeterminate\t-");
-  // Qt has no switch role: a button whose checked state follows the switch.
-  EXPECT_EQ(seen("Notifications"), "push button\tNotifications\t-\t-");
-  EXPECT_EQ(seen("Wi-Fi"), "push button\tWi-Fi\tchecked\t-");
+  // Qt 6.4 has no switch role: a check box, the toggle a screen reader says on or off (no
+  // checkable state reaches AT-SPI, so the role is what marks it).
+  EXPECT_EQ(seen("Notifications"), "check box\tNotifications\t-\t-");
+  EXPECT_EQ(seen("Wi-Fi"), "check box\tWi-Fi\tchecked\t-");
   const auto trail = seen("breadcrumb");
   ASSERT_TRUE(trail);
   EXPECT_EQ(trail->substr(0, trail->find('\t', trail->find('\t') + 1)), "section\tbreadcrumb");

@@ -25,36 +25,6 @@ PopupSide input_menu_flipped_side(PopupSide side, float before, float after, flo
   return side;
 }
 
-// The caret's paths on the window being painted.
-class InputMenuArrowCanvas final : public MarkCanvas {
- public:
-  explicit InputMenuArrowCanvas(fw::Window& window) : window_(window) {}
-  void fill_polygon(std::span<const MarkPoint> points, Hsla color) override {
-    fw::PathBuilder path = trace(points);
-    path.close();
-    if (auto built = path.fill()) window_.paint_path(std::move(*built), fw::Fill{color});
-  }
-  void stroke_path(std::span<const MarkPoint> points, float width, Hsla color) override {
-    fw::PathBuilder path = trace(points);
-    if (auto built = path.stroke(width)) window_.paint_path(std::move(*built), fw::Fill{color});
-  }
-
- private:
-  static fw::PathBuilder trace(std::span<const MarkPoint> points) {
-    fw::PathBuilder path;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      const fw::Point p{points[i].x, points[i].y};
-      if (i == 0) {
-        path.move_to(p);
-      } else {
-        path.line_to(p);
-      }
-    }
-    return path;
-  }
-  fw::Window& window_;
-};
-
 }  // namespace
 
 PopupPlacement place_input_menu_popup(const PopupPlacementRequest& r) {
@@ -144,7 +114,7 @@ fw::AnyElement render_input_menu_arrow(PopupSide side, const theme::ResolvedThem
   auto arrow = fw::canvas(
       [](const fw::Bounds& b, fw::Window&, fw::App&) { return b.origin; },
       [caret](const fw::Bounds&, fw::Point& o, fw::Window& window, fw::App&) {
-        InputMenuArrowCanvas canvas(window);
+        WindowMarkCanvas canvas(window);
         paint_input_menu_caret(caret, {o.x, o.y}, canvas);
       });
   arrow.w(fw::px(vertical ? 10 : 5)).h(fw::px(vertical ? 5 : 10)).flex_none();

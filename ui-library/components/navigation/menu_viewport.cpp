@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "framework/element/canvas.h"
+#include "ui-library/components/caret_marks.h"
 #include "ui-library/components/motion/animated.h"
 #include "ui-library/components/navigation/menu_content_list.h"
 #include "ui-library/components/navigation/menu_item_pieces.h"
@@ -33,22 +34,17 @@ fw::Div nav_viewport_wrapper(const NavMenuContext& ctx) {
   return wrapper;
 }
 
-// An upward arrow 14 × 7 px: filled with the panel's background, its two slanted sides in the
-// panel's border colour (the base stays open over the panel's own border).
+// The indicator: filled with the panel's background, its two slanted sides in the panel's border
+// colour (the base stays open over the panel's own border).
 fw::AnyElement nav_arrow(fw::Hsla fill, fw::Hsla line) {
-  return fw::AnyElement(fw::canvas([](const fw::Bounds&, fw::Window&, fw::App&) { return 0; },
-                                   [fill, line](const fw::Bounds& b, int, fw::Window& w, fw::App&) {
-                                     const fw::Point left{b.origin.x, b.origin.y + 7};
-                                     const fw::Point top{b.origin.x + 7, b.origin.y};
-                                     const fw::Point right{b.origin.x + 14, b.origin.y + 7};
-                                     fw::PathBuilder shape;
-                                     shape.move_to(left).line_to(top).line_to(right).close();
-                                     if (auto p = shape.fill()) w.paint_path(std::move(*p), fill);
-                                     fw::PathBuilder edge;
-                                     edge.move_to(left).line_to(top).line_to(right);
-                                     if (auto p = edge.stroke(1)) w.paint_path(std::move(*p), line);
-                                   })
-                            .size_full());
+  return fw::AnyElement(
+      fw::canvas([](const fw::Bounds&, fw::Window&, fw::App&) { return 0; },
+                 [mark = NavIndicatorCaret{fill, line}](const fw::Bounds& b, int, fw::Window& w,
+                                                         fw::App&) {
+                   WindowMarkCanvas canvas(w);
+                   paint_nav_indicator_caret(mark, {b.origin.x, b.origin.y}, canvas);
+                 })
+          .size_full());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "framework/element/canvas.h"
 #include "framework/scene/scene.h"
+#include "ui-library/components/caret_marks.h"
 
 namespace vorl::components {
 namespace {
@@ -278,36 +279,26 @@ std::optional<fw::AnyElement> render_floating_arrow(bool show, const FloatingPla
   const bool vertical = is_vertical_side(placement.side);
   const float w = vertical ? 10 : 5;
   const float h = vertical ? 5 : 10;
-  // The corners, the apex in the middle; the base (first to third corner) is not stroked.
-  std::array<fw::Point, 3> corners;
+  // Pointing away from the content, at the trigger: `s` is the box's height, `t` its width.
+  OverlayArrow mark{.s = h, .t = w, .fill = theme.surface, .border = theme.line};
   switch (placement.side) {
     case FloatingSide::Left:
-      corners = {{{0, 0}, {5, 5}, {0, 10}}};
+      mark.direction = ArrowDirection::Right;
       break;
     case FloatingSide::Right:
-      corners = {{{5, 0}, {0, 5}, {5, 10}}};
+      mark.direction = ArrowDirection::Left;
       break;
     case FloatingSide::Top:
-      corners = {{{0, 0}, {5, 5}, {10, 0}}};
+      mark.direction = ArrowDirection::Down;
       break;
     case FloatingSide::Bottom:
-      corners = {{{0, 5}, {5, 0}, {10, 5}}};
+      mark.direction = ArrowDirection::Up;
       break;
   }
   auto arrow = fw::canvas([](const fw::Bounds& b, fw::Window&, fw::App&) { return b.origin; },
-                          [corners, fill = theme.surface, line = theme.line](
-                              const fw::Bounds&, fw::Point& o, fw::Window& window, fw::App&) {
-                            auto at = [&](int i) {
-                              return fw::Point{o.x + corners[i].x, o.y + corners[i].y};
-                            };
-                            fw::PathBuilder triangle;
-                            triangle.move_to(at(0)).line_to(at(1)).line_to(at(2)).close();
-                            if (auto path = triangle.fill())
-                              window.paint_path(std::move(*path), fw::Fill{fill});
-                            fw::PathBuilder sides;
-                            sides.move_to(at(0)).line_to(at(1)).line_to(at(2));
-                            if (auto path = sides.stroke(1))
-                              window.paint_path(std::move(*path), fw::Fill{line});
+                          [mark](const fw::Bounds&, fw::Point& o, fw::Window& window, fw::App&) {
+                            WindowMarkCanvas canvas(window);
+                            paint_overlay_arrow(mark, {o.x, o.y}, canvas);
                           });
   arrow.size_full();
   fw::Div holder;

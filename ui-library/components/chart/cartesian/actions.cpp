@@ -90,8 +90,7 @@ fw::AnyElement chart_table_toggle(const fw::ElementId& chart_id, bool table_mode
 }
 
 fw::AnyElement chart_actions_menu(const fw::ElementId& chart_id, ChartCsvSource csv,
-                                  std::shared_ptr<ChartGeometryCell> cell,
-                                  std::optional<bool> table_mode,
+                                  std::shared_ptr<ChartGeometryCell> cell, bool table_mode,
                                   std::function<void(fw::Window&, fw::App&)> toggle_view) {
   Button trigger = new_button(fw::child_id(chart_id, "actions-trigger"), "")
                        .with_icon("i-lucide-ellipsis")
@@ -102,12 +101,12 @@ fw::AnyElement chart_actions_menu(const fw::ElementId& chart_id, ChartCsvSource 
   trigger.square = true;
   MenuContentOptions content = new_menu_props_with_id(fw::child_id(chart_id, "actions-menu"));
   MenuGroup items;
-  if (table_mode && toggle_view) {
-    MenuItem view = menu_item(*table_mode ? "View as chart" : "View as table", "view");
-    view.icon = *table_mode ? "i-lucide-chart-column" : "i-lucide-table-2";
-    view.on_select = [toggle_view](const std::string&, fw::Window& w, fw::App& a) { toggle_view(w, a); };
-    items.push_back(std::move(view));
-  }
+  // Always offered: a chart opened as a table needs its way back even without the toggle.
+  MenuItem view = menu_item(table_mode ? "View as chart" : "View as table", "view");
+  view.icon = table_mode ? "i-lucide-chart-line" : "i-lucide-table-2";
+  view.on_select = [toggle_view = std::move(toggle_view)](const std::string&, fw::Window& w,
+                                                         fw::App& a) { toggle_view(w, a); };
+  items.push_back(std::move(view));
   MenuItem copy = menu_item("Copy as CSV", "csv");
   copy.icon = "i-lucide-file-spreadsheet";
   copy.on_select = [csv = std::move(csv)](const std::string&, fw::Window&, fw::App& a) {

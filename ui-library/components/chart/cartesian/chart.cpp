@@ -743,8 +743,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     header->child(std::move(legend_cell));
     if (show_table_toggle) header->child(chart_table_toggle(id, table_mode, toggle_view));
     if (show_actions) {
-      header->child(chart_actions_menu(id, chart_csv_source(self, visible), cell,
-                                       show_table_toggle ? std::optional(table_mode) : std::nullopt,
+      header->child(chart_actions_menu(id, chart_csv_source(self, visible), cell, table_mode,
                                        toggle_view));
     }
   }

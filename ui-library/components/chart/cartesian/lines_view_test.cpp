@@ -336,7 +336,7 @@ TEST(ChartActions, CopyAsImageAsksTheWindowForItsFrameAfterTheWait) {
     items.push_back(n.properties.name.empty() ? n.name : n.properties.name);
     if (items.back() == "Copy as image") image = n.bounds;
   }
-  EXPECT_EQ(items, (std::vector<std::string>{"Copy as CSV", "Copy as image"}));
+  EXPECT_EQ(items, (std::vector<std::string>{"View as table", "Copy as CSV", "Copy as image"}));
   ASSERT_TRUE(image);
   ::testing::internal::CaptureStderr();
   f.h.win->click(f.centre(*image));
@@ -505,6 +505,31 @@ TEST(ChartTableView, ToggleShowsTheRowsOfTheVisibleSeries) {
   controlled.h.win->click(controlled.h.win->center_of(fw::child_id("reading", "table-toggle")));
   controlled.h.refresh();
   EXPECT_TRUE(controlled.h.win->find(fw::child_id("reading", "table")).has_value());
+}
+
+// Opened as a table with the actions menu and no toggle, the menu's first item leads back.
+TEST(ChartActions, TheMenuLeadsFromTheTableBackToTheChartWithoutTheToggle) {
+  LinesFixture f(ChartKind::Line, [](CartesianChart& c) {
+    c.show_actions = true;
+    c.default_as_table = true;
+  });
+  ASSERT_TRUE(f.h.win->find(fw::child_id("reading", "table")).has_value());
+  EXPECT_FALSE(f.h.win->find(fw::child_id("reading", "table-toggle")).has_value());
+  f.h.win->click(f.h.win->center_of(fw::child_id("reading", "actions-trigger")));
+  f.h.advance(200ms);
+  std::vector<std::string> items;
+  std::optional<fw::Bounds> view;
+  for (const auto& n : f.h.window().accessibility_tree().nodes) {
+    if (n.role != fw::accessibility::Role::MenuItem) continue;
+    items.push_back(n.properties.name.empty() ? n.name : n.properties.name);
+    if (items.back() == "View as chart") view = n.bounds;
+  }
+  EXPECT_EQ(items, (std::vector<std::string>{"View as chart", "Copy as CSV", "Copy as image"}));
+  ASSERT_TRUE(view);
+  f.h.win->click(f.centre(*view));
+  f.h.refresh();
+  EXPECT_TRUE(f.h.win->find(fw::child_id("reading", "plot")).has_value());
+  EXPECT_FALSE(f.h.win->find(fw::child_id("reading", "table")).has_value());
 }
 
 TEST(ChartBrush, DragZoomsAShortOneIsAClick) {
