@@ -256,8 +256,7 @@ TEST_F(MutationsTest, ShelfChanges) {
        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   EXPECT_EQ(change({ShelfChange::Create{"Refused", {key("md", "a")}}}),
             "database operation failed: refused");
-  EXPECT_EQ(members(), Rows{"Later:b"});
-  EXPECT_EQ(rows(*db, "SELECT name FROM shelves WHERE name = 'Refused'"), Rows{"Refused"})
+  EXPECT_EQ(members(), (Rows{"Later:b", "Refused:"}))
       << "a shelf whose series cannot be put on it stays, empty";
 }
 

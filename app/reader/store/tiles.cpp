@@ -428,6 +428,10 @@ void write_tiles_from(Cut& cut, images::BandReader& reader, std::uint32_t from) 
   }
 }
 
+// The largest tile 0 offered from memory: a strip's 800 or a stretched 1280 px wide, not a page
+// thousands of pixels wide.
+constexpr std::uint64_t kFreshTileBytes = 32ull << 20;
+
 // Writes the page's tiles from `file` with one decoder going down the page once. Without `later`
 // every tile is written here. With it, tile 0's rows are decoded here and offered from memory
 // (Cut::fresh), and `later` gets the rest: tile 0 compressed into its file, then the tiles below.
@@ -459,6 +463,14 @@ void run_cut(const std::shared_ptr<Cut>& cut, const std::filesystem::path& file,
   auto held = std::make_shared<HeldRows>(cut->job->size.width, cut->job->jpeg);
   if (auto failed = hold_tile_rows(*cut->job, 0, *reader, *held, true)) {
     return fail_cut(*cut, *failed);
+  }
+  // A wide page's tile 0 is not held a second time, as a stored copy and the copy its reader
+  // takes: it is compressed into its file before the answer, and only the tiles below come later.
+  if (std::uint64_t{cut->job->size.width} * kTileRows * 4 > kFreshTileBytes) {
+    settle_tile(*cut, 0, write_tile_file(*cut->job, 0, cut->tiles[0], *held, *reader));
+    held->clear();
+    later([cut, reader] { write_tiles_from(*cut, *reader, 1); });
+    return;
   }
   auto stored = stored_tile(*cut->job, 0, *held);
   if (!stored) return fail_cut(*cut, stored.error());
