@@ -20,6 +20,12 @@
 #include "src/update/verify.h"
 #include "ui-library/components/toasts/store.h"
 
+// g++ 12 gives a coroutine's frame type a linkage of its own, whatever the linkage of the types
+// it holds (GCC bug 101118), and warns outside the main file (so in every file of a unity batch)
+// when a frame holds a lambda or a type of an anonymous namespace; no frame is named across files.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
 namespace velpra::ui::app_update {
 namespace {
 
@@ -388,3 +394,5 @@ fw::Task<std::expected<std::string, std::string>> download_build(
 }
 
 }  // namespace velpra::ui::app_update
+
+#pragma GCC diagnostic pop

@@ -9,6 +9,12 @@
 #include "src/net/http_async.h"
 #include "src/update/minisign.h"
 
+// g++ 12 gives a coroutine's frame type a linkage of its own, whatever the linkage of the types
+// it holds (GCC bug 101118), and warns outside the main file (so in every file of a unity batch)
+// when a frame holds a lambda or a type of an anonymous namespace; no frame is named across files.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
 namespace velpra::ui::app_update {
 namespace {
 
@@ -129,3 +135,5 @@ fw::Task<FeedOutcome> fetch_latest_release(url::Url feed, net::HttpClientConfig 
 }
 
 }  // namespace velpra::ui::app_update
+
+#pragma GCC diagnostic pop

@@ -373,7 +373,7 @@ TEST_F(UpdateDialogWindow, TheSidebarEntryIsThereOnlyWhileAnUpdateNeedsTheUser) 
     show(c.state, false);
     const auto kind = static_cast<int>(c.state.kind);
     EXPECT_EQ(showing("sidebar-update"), c.text != nullptr) << kind;
-    if (c.text) EXPECT_TRUE(drawn(c.text)) << kind;
+    if (c.text) { EXPECT_TRUE(drawn(c.text)) << kind; }
   }
 }
 

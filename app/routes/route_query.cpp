@@ -61,7 +61,8 @@ void replace_own_params(std::span<const std::string_view> names, std::vector<Que
 
 vorl::router::Location route_location_with(std::string path,
                                            const std::vector<QueryParam>& params) {
-  if (path.empty()) path = "/";
+  // push_back, not = "/": g++ 12 warns falsely on assigning a one-letter literal (GCC bug 105329).
+  if (path.empty()) path.push_back('/');
   return vorl::router::Location{
       .path = std::move(path), .query = vorl::router::encode_search_params(params), .fragment = {}};
 }

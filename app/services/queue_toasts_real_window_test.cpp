@@ -101,7 +101,7 @@ TEST(QueueToastsRealWindow, FailuresAreAnnouncedInTheNotificationsRegion) {
   ASSERT_TRUE(run_until([&] { return shown("Download failed", "no network on this desk"); }));
   const auto failed = seen("Download failed");
   ASSERT_TRUE(failed) << "a screen reader sees the toast";
-  if (failed != "no pyatspi") EXPECT_NE(failed->find("\tDownload failed"), std::string::npos);
+  if (failed != "no pyatspi") { EXPECT_NE(failed->find("\tDownload failed"), std::string::npos); }
 
   // No downloads manager: nothing is deleted and the toast says why.
   records::DownloadRecord record;

@@ -118,7 +118,7 @@ TEST(IncognitoBand, ANarrowWindowCutsTheDescriptionFirst) {
         description = t;
     }
     EXPECT_NE(description, nullptr);
-    if (description) EXPECT_EQ(description->style.truncation, std::optional<std::string>("…"));
+    if (description) { EXPECT_EQ(description->style.truncation, std::optional<std::string>("…")); }
     return out;
   };
   const auto wide = widths(1000);

@@ -17,6 +17,11 @@
 
 namespace velpra::ui::start {
 
+// g++ 12 gives a coroutine's frame type a linkage of its own, whatever the linkage of the types
+// it holds (GCC bug 101118), and warns outside the main file (so in every file of a unity batch)
+// when a frame holds a lambda or a type of an anonymous namespace; no frame is named across files.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
 template <class Target, class Result, class Prefs>
 fw::Task<void> await_update_check(fw::AsyncApp cx, fw::WeakEntity<Target> target,
                                   fw::Task<Result> check, Prefs prefs) {
@@ -29,5 +34,6 @@ fw::Task<void> await_update_check(fw::AsyncApp cx, fw::WeakEntity<Target> target
     entity.check_finished(std::move(outcome), std::move(prefs), context);
   }));
 }
+#pragma GCC diagnostic pop
 
 }  // namespace velpra::ui::start

@@ -11,6 +11,12 @@
 #include "ui-library/router/links.h"
 #include "ui-library/use/device.h"
 
+// g++ 12 gives a coroutine's frame type a linkage of its own, whatever the linkage of the types
+// it holds (GCC bug 101118), and warns outside the main file (so in every file of a unity batch)
+// when a frame holds a lambda or a type of an anonymous namespace; no frame is named across files.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
 namespace velpra::ui::sync {
 namespace {
 
@@ -169,3 +175,5 @@ fw::Task<void> start_cubari_sign_in(fw::App& app, std::weak_ptr<CubariSyncHandle
 }
 
 }  // namespace velpra::ui::sync
+
+#pragma GCC diagnostic pop

@@ -154,6 +154,12 @@ class JpegRows final : public RowSource {
       rows -= unit - into;
     }
     if (rows == 0) return true;
+    return skip_whole_rows(rows);
+  }
+
+  // Apart from skip_scanlines, whose count changes before this jump point and so could come back
+  // from a longjmp clobbered.
+  bool skip_whole_rows(std::uint32_t rows) {
     if (setjmp(errors_.jump) != 0) return false;
     if (jpeg_skip_scanlines(&info_, rows) != rows) errors_.ended_early = true;
     return true;

@@ -9,12 +9,16 @@
 
 namespace velpra::images {
 
-namespace {
-
-struct ContextDeleter {
+namespace detail {
+// Not in the anonymous namespace: PngRowWriter::State, a class of the header, holds a context.
+struct PngContextDeleter {
   void operator()(spng_ctx* context) const { spng_ctx_free(context); }
 };
-using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
+}  // namespace detail
+
+namespace {
+
+using Context = std::unique_ptr<spng_ctx, detail::PngContextDeleter>;
 
 struct BufferDeleter {
   void operator()(void* buffer) const { std::free(buffer); }

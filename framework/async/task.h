@@ -328,6 +328,11 @@ Task<T> spawn_on(const std::shared_ptr<Executor>& executor, Task<T> task) {
   return Task<T>(std::move(core));
 }
 
+// g++ 12 gives a coroutine's frame type a linkage of its own, whatever the linkage of the types
+// it holds (GCC bug 101118), and warns outside the main file (so in every file of a unity batch)
+// when a frame holds a lambda or a type of an anonymous namespace; no frame is named across files.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
 // Keeps a callable alive as long as the task it made, which may refer to its captures.
 template <class F, class... Args>
   requires TaskFactory<F, Args...> &&
@@ -358,6 +363,7 @@ Task<void> call_plain(F f) {
 }
 
 }  // namespace detail
+#pragma GCC diagnostic pop
 
 template <class T>
 template <class U>

@@ -160,6 +160,8 @@ InputListener typed(EventHandler<E> f, std::optional<MouseButton> button = std::
     if (!e) return;
     if constexpr (requires { e->button; }) {
       if (button && e->button != *button) return;
+    } else {
+      static_cast<void>(button);  // events without a button take any
     }
     f(*e, w, a);
   };

@@ -227,7 +227,7 @@ TEST(DivHover, ALookBeyondColoursDrawsTheViewAgain) {
   EXPECT_FLOAT_EQ(f.w.style_of("fading")->opacity, 0.5f);
   for (const auto& p : f.w.window().scene().primitives) {
     const auto* q = std::get_if<PaintQuad>(&p.kind);
-    if (q && q->bounds.contains({245, 35})) EXPECT_FLOAT_EQ(p.opacity, 0.5f);
+    if (q && q->bounds.contains({245, 35})) { EXPECT_FLOAT_EQ(p.opacity, 0.5f); }
   }
 }
 

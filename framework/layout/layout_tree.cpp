@@ -13,6 +13,11 @@ namespace {
 constexpr std::uint32_t kNoParent = 0xFFFFFFFFu;
 constexpr int kSizeSlots = 4;
 
+}  // namespace
+
+// Not in the anonymous namespace: LayoutTree::Node, a class of the header, caches by these.
+namespace node_cache {
+
 // Size: the border box alone. Baseline: the border box and the first baseline (no shortcut for
 // known sizes, since the content must be walked). Layout: the boxes of the whole subtree.
 enum class Mode : std::uint8_t { Size, Baseline, Layout };
@@ -25,6 +30,21 @@ struct CacheKey {
   std::uint8_t flags = 0;
   friend bool operator==(const CacheKey&, const CacheKey&) = default;
 };
+
+struct CacheEntry {
+  CacheKey key;
+  Size size;
+  bool valid = false;
+  bool baseline_known = false;  // computed in Mode::Baseline
+  std::optional<float> baseline;
+};
+
+}  // namespace node_cache
+using node_cache::CacheEntry;
+using node_cache::CacheKey;
+using node_cache::Mode;
+
+namespace {
 
 constexpr std::uint32_t kAbsent = 0x7FC00001u;
 constexpr std::uint32_t kMinContent = 0x7FC00002u;
@@ -51,14 +71,6 @@ CacheKey make_key(KnownSize known, AvailableSize avail, KnownSize parent, Direct
            pack(parent.width), pack(parent.height)},
           static_cast<std::uint8_t>((dir == Direction::Rtl ? 1 : 0) | (content_only ? 2 : 0))};
 }
-
-struct CacheEntry {
-  CacheKey key;
-  Size size;
-  bool valid = false;
-  bool baseline_known = false;  // computed in Mode::Baseline
-  std::optional<float> baseline;
-};
 
 float clamp_size(float v, float lo, float hi) { return std::max(std::min(v, hi), lo); }
 
@@ -130,8 +142,8 @@ namespace {
 bool is_percent(Length l) { return l.unit == Length::Unit::Percent; }
 bool is_percent(const std::optional<Length>& l) { return l && is_percent(*l); }
 bool any_percent(const LogicalEdges& e) {
-  return is_percent(e.top) | is_percent(e.right) | is_percent(e.bottom) | is_percent(e.left) |
-         is_percent(e.inline_start) | is_percent(e.inline_end);
+  return is_percent(e.top) || is_percent(e.right) || is_percent(e.bottom) || is_percent(e.left) ||
+         is_percent(e.inline_start) || is_percent(e.inline_end);
 }
 
 }  // namespace
@@ -158,9 +170,10 @@ struct LayoutTree::Node {
   void set(const LayoutStyle& s) {
     style = s;
     resolved_valid = false;
-    uses_parent_width = is_percent(s.width) | is_percent(s.min_width) | is_percent(s.max_width) |
-                        any_percent(s.margin) | any_percent(s.padding);
-    uses_parent_height = is_percent(s.height) | is_percent(s.min_height) | is_percent(s.max_height);
+    uses_parent_width = is_percent(s.width) || is_percent(s.min_width) ||
+                        is_percent(s.max_width) || any_percent(s.margin) || any_percent(s.padding);
+    uses_parent_height =
+        is_percent(s.height) || is_percent(s.min_height) || is_percent(s.max_height);
   }
   std::vector<NodeId> children;
   std::uint32_t parent = kNoParent;

@@ -122,7 +122,7 @@ TEST(LayoutTree, ATreeBuiltAgainLaysOutAsAFreshOne) {
     fresh.tree.compute(fresh.root, kRoom, {k.rem});
     EXPECT_EQ(cards.boxes(), fresh.boxes()) << k.name;
     // Unchanged, each title is asked again only what it was asked before, and nothing more.
-    if (&k == &cases[0]) EXPECT_LE(*cards.measures, 12 * Cards::kAskedAtMost) << k.name;
+    if (&k == &cases[0]) { EXPECT_LE(*cards.measures, 12 * Cards::kAskedAtMost) << k.name; }
   }
 }
 

@@ -249,7 +249,7 @@ TEST(SceneScroll, ReachesFoundForAFrameServeTheSearchFromIt) {
     const auto& now = frames[k].primitives;
     ASSERT_EQ(found.size(), now.size()) << k;
     for (std::size_t i = 0; i < now.size(); ++i) {
-      if (found[i]) EXPECT_EQ(*found[i], primitive_reach(now[i])) << k << " primitive " << i;
+      if (found[i]) { EXPECT_EQ(*found[i], primitive_reach(now[i])) << k << " primitive " << i; }
     }
     // The backdrop and the badge did not change: their reaches are taken as found.
     EXPECT_TRUE(found.front() && found.back()) << k;
@@ -310,7 +310,7 @@ TEST(SceneScroll, TakesOnlyTheStepTheScrolledAreaNames) {
   for (const Case& c : cases) {
     const auto found = scene_scroll(c.before, c.after, kViewport, 1, primitive_reach);
     ASSERT_EQ(found.has_value(), c.step.has_value()) << c.name;
-    if (found) EXPECT_EQ(found->offset.y, *c.step) << c.name;
+    if (found) { EXPECT_EQ(found->offset.y, *c.step) << c.name; }
   }
 }
 
@@ -346,7 +346,7 @@ TEST(SceneScroll, AnAreaThatMovesCarriesItsContentWithIt) {
   for (const Case& c : cases) {
     const auto found = scene_scroll(beside(0, 0, true), c.after, kViewport, 1, primitive_reach);
     ASSERT_EQ(found.has_value(), c.step.has_value()) << c.name;
-    if (found) EXPECT_EQ(found->offset, *c.step) << c.name;
+    if (found) { EXPECT_EQ(found->offset, *c.step) << c.name; }
   }
 }
 

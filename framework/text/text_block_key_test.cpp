@@ -71,7 +71,7 @@ TEST(TextBlockKey, AStoredKeyIsFoundByTheSameValuesOnly) {
     cache.emplace(to_key(base.probe()), 1);
     EXPECT_EQ(cache.contains(changed.probe()), c.same) << c.what;
     EXPECT_EQ(same_block(to_key(changed.probe()), to_key(base.probe())), c.same) << c.what;
-    if (c.same) EXPECT_EQ(changed.probe().hash, base.probe().hash) << c.what;
+    if (c.same) { EXPECT_EQ(changed.probe().hash, base.probe().hash) << c.what; }
   }
 }
 

@@ -76,8 +76,8 @@ TEST(PointerInput, CaptureThenBubbleAndStopPropagation) {
   for (const auto& c : cases) {
     TestApp t;
     auto log = std::make_shared<std::vector<std::string>>();
-    auto listen = [&](std::string name, DispatchPhase phase) {
-      return [log, name, phase, stop = c.stop_at](const MouseDownEvent&, Window& w, App&) {
+    auto listen = [&](std::string name, DispatchPhase) {
+      return [log, name, stop = c.stop_at](const MouseDownEvent&, Window& w, App&) {
         log->push_back(name);
         if (name == stop) w.stop_propagation();
       };
@@ -430,11 +430,11 @@ TEST(PointerInput, PointerGestureReachesWhatIsUnderItAndItsOwnerEndsWithIt) {
           log->push_back("outer " + std::to_string(static_cast<int>(e.phase)));
         })
         .child(abs_div("card", 0, 0, 100, 100)
-                   .on_pointer_gesture([log, owner](const PointerGestureEvent& e, Window& w,
-                                                     App&) {
+                   .on_pointer_gesture([log, card = owner](const PointerGestureEvent& e,
+                                                          Window& w, App&) {
                      log->push_back("card " + std::to_string(static_cast<int>(e.phase)));
                      if (e.phase != PointerGestureEvent::Phase::Begin || w.gesture_owner()) return;
-                     w.set_gesture_owner(owner);
+                     w.set_gesture_owner(card);
                      w.stop_propagation();
                    }));
   });

@@ -19,6 +19,11 @@
 #include "framework/window/testing/test_window.h"
 #include "framework/window/view.h"
 
+// g++ 12 takes the element ids these tests copy for uninitialised where it
+// inlines std::variant or std::optional (a false alarm of its -O2 flow analysis).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 namespace fw {
 namespace {
 
@@ -2064,7 +2069,7 @@ TEST_F(WindowTest, EachFrameReportsItsOwnPathsWhileReusingTheLastOnesCopies) {
                        clicked.push_back(name);
                      }));
     }
-    return std::move(list);
+    return list;
   });
   const std::vector<std::vector<std::string>> frames = {
       {"a", "b"}, {"a-much-longer-name-than-fits-inline", "c", "d"}, {"c"}, {"b", "a"}};
@@ -2653,3 +2658,5 @@ TEST(PathBuilder, FailsOnCoordinatesThatAreNotFinite) {
 
 }  // namespace
 }  // namespace fw
+
+#pragma GCC diagnostic pop

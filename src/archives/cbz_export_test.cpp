@@ -1,9 +1,11 @@
 #include "src/archives/cbz_export.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -29,6 +31,28 @@ std::optional<std::string> run(const std::string& command) {
   while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe.get()))
     out.append(buffer.data(), n);
   if (pclose(pipe.release()) != 0) return std::nullopt;
+  return out;
+}
+
+// The output of a long-running command, read until a line holds `until` (or the command ends);
+// then its whole process group is stopped. The command prints its process id on the first line
+// and becomes its own group's leader.
+std::string run_until(const std::string& command, const std::string& until) {
+  const std::string full = "echo $$; exec setsid " + command + " 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(full.c_str(), "r"), pclose);
+  if (!pipe) return {};
+  std::string out;
+  std::array<char, 4096> line{};
+  pid_t group = 0;
+  if (fgets(line.data(), line.size(), pipe.get())) group = std::atoi(line.data());
+  bool stopped = false;
+  while (fgets(line.data(), line.size(), pipe.get())) {
+    out += line.data();
+    if (!stopped && group > 0 && out.find(until) != std::string::npos) {
+      kill(-group, SIGTERM);
+      stopped = true;
+    }
+  }
   return out;
 }
 
@@ -156,18 +180,18 @@ TEST_F(CbzExport, OpensInMComix) {
   ASSERT_TRUE(write_cbz_export(pngs, out()));
   fs::create_directories(dir_.path() / "home");
   fs::create_directories(dir_.path() / "tmp");
-  // MComix keeps running until it is stopped; the time limit ends it once it has shown the book.
-  const std::string command =
-      "cd '" + dir_.path().string() + "' && HOME='" + (dir_.path() / "home").string() +
-      "' TMPDIR='" + (dir_.path() / "tmp").string() + "' timeout 10 xvfb-run -a mcomix -W debug '" +
-      out().string() + "' 2>&1; true";
-  auto log = run(command);
-  ASSERT_TRUE(log);
-  EXPECT_NE(log->find("Archive handler ZipArchive for archive"), std::string::npos) << *log;
+  // MComix keeps running until it is stopped: it is stopped once it logs the last page, the
+  // time limit only ends a reader that never gets there.
+  const std::string command = "env -C '" + dir_.path().string() + "' HOME='" +
+                              (dir_.path() / "home").string() + "' TMPDIR='" +
+                              (dir_.path() / "tmp").string() +
+                              "' timeout 120 xvfb-run -a mcomix -W debug '" + out().string() + "'";
+  const std::string log = run_until(command, "Page 3 is available");
+  EXPECT_NE(log.find("Archive handler ZipArchive for archive"), std::string::npos) << log;
   for (const char* name : {"\"0001.png\"", "\"0002.png\"", "\"0003.png\""}) {
-    EXPECT_NE(log->find(name), std::string::npos) << name;
+    EXPECT_NE(log.find(name), std::string::npos) << name;
   }
-  EXPECT_NE(log->find("Page 3 is available"), std::string::npos) << *log;
+  EXPECT_NE(log.find("Page 3 is available"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -114,10 +114,10 @@ void expect_strict_weak_order(const std::vector<T>& values, Less less, std::mt19
     const T& c = values[random() % values.size()];
     ASSERT_FALSE(less(a, a));
     ASSERT_FALSE(less(a, b) && less(b, a));
-    if (less(a, b) && less(b, c)) ASSERT_TRUE(less(a, c));
+    if (less(a, b) && less(b, c)) { ASSERT_TRUE(less(a, c)); }
     const bool ab = !less(a, b) && !less(b, a);
     const bool bc = !less(b, c) && !less(c, b);
-    if (ab && bc) ASSERT_TRUE(!less(a, c) && !less(c, a));
+    if (ab && bc) { ASSERT_TRUE(!less(a, c) && !less(c, a)); }
   }
 }
 

@@ -111,7 +111,7 @@ TEST(SourceListingOrder, PagesOfThirtyWithTheNextToken) {
     const auto page = scanlators::search_scanlator_listing(records, "title", c.offset);
     EXPECT_EQ(page.items.size(), c.count) << c.offset;
     EXPECT_EQ(page.next_cursor, c.next) << c.offset;
-    if (!page.items.empty()) EXPECT_EQ(page.items.front().title, c.first);
+    if (!page.items.empty()) { EXPECT_EQ(page.items.front().title, c.first); }
   }
 }
 

@@ -35,6 +35,11 @@ struct BlockingInit {
   }
 };
 
+// g++ 12 gives a coroutine's frame type a linkage of its own, whatever the linkage of the types
+// it holds (GCC bug 101118), and warns outside the main file (so in every file of a unity batch)
+// when a frame holds a lambda or a type of an anonymous namespace; no frame is named across files.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
 // The job's result, computed on `blocking`.
 template <class F>
 asio::awaitable<std::invoke_result_t<F&>> on_blocking(asio::any_io_executor blocking, F job) {
@@ -44,5 +49,6 @@ asio::awaitable<std::invoke_result_t<F&>> on_blocking(asio::any_io_executor bloc
   Boxed<R> result = co_await std::move(op);
   co_return std::move(result.value);
 }
+#pragma GCC diagnostic pop
 
 }  // namespace velpra::downloads::detail

@@ -21,6 +21,12 @@
 #include "src/storage/downloads.h"
 #include "base/text/utf8.h"
 
+// g++ 12 gives a coroutine's frame type a linkage of its own, whatever the linkage of the types
+// it holds (GCC bug 101118), and warns outside the main file (so in every file of a unity batch)
+// when a frame holds a lambda or a type of an anonymous namespace; no frame is named across files.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
 namespace velpra::downloads {
 
 namespace fs = std::filesystem;
@@ -509,3 +515,5 @@ asio::awaitable<DownloadResult> relocate_chapter_download(DownloadsManager manag
 
 }  // namespace detail
 }  // namespace velpra::downloads
+
+#pragma GCC diagnostic pop

@@ -34,19 +34,24 @@ std::string display(const ImageError& error) {
   return {};
 }
 
-namespace {
-
-ImageError io_error(std::error_code ec) { return {.kind = ImageErrorKind::Io, .io = ec}; }
-ImageError worker_error(std::string text) {
-  return {.kind = ImageErrorKind::Worker, .worker = std::move(text)};
-}
-
+// Named, not anonymous: ImagePipeline, a class of the header, holds loads and their turns.
+namespace pipeline_parts {
 struct Load;
 
 // The loads of one URL take turns: the first runs, the others wait in arrival order.
 struct UrlTurns {
   std::deque<std::shared_ptr<Load>> waiting;
 };
+}  // namespace pipeline_parts
+using pipeline_parts::Load;
+using pipeline_parts::UrlTurns;
+
+namespace {
+
+ImageError io_error(std::error_code ec) { return {.kind = ImageErrorKind::Io, .io = ec}; }
+ImageError worker_error(std::string text) {
+  return {.kind = ImageErrorKind::Worker, .worker = std::move(text)};
+}
 
 // Creates or truncates the file and writes all of `bytes`.
 std::error_code write_file(const fs::path& path, std::string_view bytes) {
@@ -93,7 +98,7 @@ class ImagePipeline : public std::enable_shared_from_this<ImagePipeline> {
   std::atomic<std::uint64_t> turns_ended = 0;
 };
 
-namespace {
+namespace pipeline_parts {
 
 // Where a load stands; only the strand moves it on, except out of `Checking`.
 enum class Stage { Checking, WaitingTurn, TakingTurn, WaitingPermit, Fetching, Storing, Done };
@@ -119,6 +124,11 @@ struct Load {
   std::atomic<bool> finished = false;
   asio::cancellation_signal fetch_cancel;  // emitted on the strand only
 };
+
+}  // namespace pipeline_parts
+using pipeline_parts::Stage;
+
+namespace {
 
 ImageError cancelled_error() {
   return {.kind = ImageErrorKind::Network,

@@ -18,6 +18,12 @@
 #include "src/net/http_async.h"
 #include "src/records/time.h"
 
+// g++ 12 gives a coroutine's frame type a linkage of its own, whatever the linkage of the types
+// it holds (GCC bug 101118), and warns outside the main file (so in every file of a unity batch)
+// when a frame holds a lambda or a type of an anonymous namespace; no frame is named across files.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
 namespace velpra::mangadex {
 
 using namespace std::chrono_literals;
@@ -356,3 +362,5 @@ asio::awaitable<Result<std::vector<FollowedSeries>>> follows(std::shared_ptr<Man
 }  // namespace detail
 
 }  // namespace velpra::mangadex
+
+#pragma GCC diagnostic pop

@@ -25,6 +25,12 @@
 #include "src/storage/sync_snapshot.h"
 #include "src/sync/own_documents.h"
 
+// g++ 12 gives a coroutine's frame type a linkage of its own, whatever the linkage of the types
+// it holds (GCC bug 101118), and warns outside the main file (so in every file of a unity batch)
+// when a frame holds a lambda or a type of an anonymous namespace; no frame is named across files.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
 namespace velpra::own_sync {
 namespace {
 
@@ -454,3 +460,5 @@ asio::awaitable<std::expected<SyncCounts, SyncError>> run_velpra_sync(
 }
 
 }  // namespace velpra::own_sync
+
+#pragma GCC diagnostic pop

@@ -5,6 +5,10 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 // g++ 12 sees the error variant moved out of a coroutine frame as uninitialised (a false alarm).
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// g++ 12 gives a coroutine's frame type a linkage of its own, whatever the linkage of the types
+// it holds (GCC bug 101118), and warns outside the main file (so in every file of a unity batch)
+// when a frame holds a lambda or a type of an anonymous namespace; no frame is named across files.
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
 
 #include <array>
 #include <asio/redirect_error.hpp>

@@ -182,6 +182,10 @@ auto LibraryDatabase::with_connection_and_reader(F&& work)
   return run_locked(both, true);
 }
 
+// g++ 12 takes the error moved into the result here for uninitialised where it
+// inlines std::variant or std::optional (a false alarm of its -O2 flow analysis).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template <class F>
 auto LibraryDatabase::run_locked(F& work, bool sync) -> std::invoke_result_t<F&, Connection&> {
   std::unique_lock lock(shared_->mutex);
@@ -204,5 +208,6 @@ auto LibraryDatabase::run_locked(F& work, bool sync) -> std::invoke_result_t<F&,
     throw;
   }
 }
+#pragma GCC diagnostic pop
 
 }  // namespace velpra::storage

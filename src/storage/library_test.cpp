@@ -262,7 +262,7 @@ TEST(LibraryPage, ARecordThatDoesNotReadFailsTheWholeList) {
                          "added_at) VALUES ('src', 'bad', 'B', {}, 'reading', 1)",
                          record));
     // The bad row alone (read row by row) and in the whole library (read by tables).
-    for (const auto [limit, offset] : {std::pair<std::size_t, std::int64_t>{1, 5}, {10, 0}}) {
+    for (const auto& [limit, offset] : {std::pair<std::size_t, std::int64_t>{1, 5}, {10, 0}}) {
       const auto listed = list_library_page(db, limit, offset);
       ASSERT_FALSE(listed);
       EXPECT_TRUE(display(listed.error()).starts_with(failure)) << display(listed.error());

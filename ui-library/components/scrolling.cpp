@@ -158,8 +158,8 @@ class ScrollbarElement final : public fw::Element {
         },
         std::nullopt, fw::DispatchPhase::Bubble);
     window.on_mouse_event(
-        [state, handle, axis, rtl, view, hitbox](const fw::PlatformInput& input, fw::DispatchPhase,
-                                                 fw::Window& w, fw::App& a) {
+        [state, handle, axis, rtl, view](const fw::PlatformInput& input, fw::DispatchPhase,
+                                         fw::Window& w, fw::App& a) {
           const auto* down = std::get_if<fw::MouseDownEvent>(&input);
           if (!down || down->button != fw::MouseButton::Left) return;
           cancel_wheel_animation(a, handle);

@@ -36,7 +36,7 @@ TEST(ElementTransforms, SetClearAndNotify) {
   for (const auto& s : steps) {
     t.update([&](fw::App& a) { register_element_transform(s.id, s.value, a); });
     EXPECT_EQ(app.has_global<ElementTransformRegistry>(), s.exists) << s.name;
-    if (s.exists) EXPECT_EQ(ids(), s.order) << s.name;
+    if (s.exists) { EXPECT_EQ(ids(), s.order) << s.name; }
     EXPECT_EQ(told, s.told) << s.name;
   }
   EXPECT_EQ(app.global<ElementTransformRegistry>().records.front().second,

@@ -73,6 +73,10 @@ std::string_view download_row_label(DownloadRowState state) {
   return "";
 }
 
+// g++ 12 takes the current download compared here for uninitialised where it
+// inlines std::variant or std::optional (a false alarm of its -O2 flow analysis).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 DownloadRows build_download_rows(const DownloadsList& downloads,
                                  const services::DownloadQueueState& queue, std::uint32_t tab) {
   // The waiting items by chapter id alone, so most rows cost one hash and a miss; the full key is
@@ -122,6 +126,7 @@ DownloadRows build_download_rows(const DownloadsList& downloads,
   }
   return out;
 }
+#pragma GCC diagnostic pop
 
 std::shared_ptr<const DownloadRows> DownloadRowsMemo::get(const DownloadsPtr& downloads,
                                                           const services::DownloadQueueState& queue,

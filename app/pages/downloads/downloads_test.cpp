@@ -327,7 +327,7 @@ TEST_F(DownloadsPageTest, ARefetchShowsWhatAFreshPageShows) {
   for (std::size_t p = 0; p < kept.rows.size(); ++p) {
     SCOPED_TRACE(p);
     ASSERT_EQ(kept.rows[p].has_value(), fresh.rows[p].has_value());
-    if (kept.rows[p]) EXPECT_EQ(*kept.rows[p], *fresh.rows[p]);
+    if (kept.rows[p]) { EXPECT_EQ(*kept.rows[p], *fresh.rows[p]); }
   }
 }
 

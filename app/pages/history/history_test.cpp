@@ -324,7 +324,7 @@ TEST(HistoryRows, DetailProgressAndContinueTarget) {
     EXPECT_EQ(history_detail(entry), c.detail);
     const auto progress = history_progress(entry);
     ASSERT_EQ(progress.has_value(), c.progress.has_value());
-    if (progress) EXPECT_NEAR(*progress, *c.progress, 1e-6);
+    if (progress) { EXPECT_NEAR(*progress, *c.progress, 1e-6); }
     const auto target = continue_target(entry);
     EXPECT_EQ(target.caption, c.caption);
     EXPECT_EQ(target.route,

@@ -155,7 +155,7 @@ TEST(LibraryRowFacts, ProgressBadgeContinuePageAndKeys) {
     row.status = c.status;
     const auto fraction = library_progress(row);
     ASSERT_EQ(fraction.has_value(), c.fraction.has_value()) << i;
-    if (fraction) EXPECT_FLOAT_EQ(*fraction, *c.fraction) << i;
+    if (fraction) { EXPECT_FLOAT_EQ(*fraction, *c.fraction) << i; }
     EXPECT_EQ(unread_badge(row), c.badge) << i;
   }
   // The saved index counts from 0, the reader's page from 1: index 0 opens page 1, never 0.

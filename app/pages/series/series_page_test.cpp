@@ -371,7 +371,7 @@ TEST(SeriesPageLayout, FollowsTheWindowAndTheSwitch) {
     h.open(series_with(5), c.size, c.touch);
     const auto details = h.window->find("series-details");
     EXPECT_EQ(details.has_value(), c.wide);
-    if (details) EXPECT_FLOAT_EQ(details->size.width, 380);
+    if (details) { EXPECT_FLOAT_EQ(details->size.width, 380); }
     if (!c.wide) {
       const auto box = h.window->find("series-chapters-box");
       const auto section = h.window->find("series-chapter-section");

@@ -14,6 +14,12 @@
 #include "src/images/image_pipeline.h"
 #include "src/sources/network_stack.h"
 
+// g++ 12 gives a coroutine's frame type a linkage of its own, whatever the linkage of the types
+// it holds (GCC bug 101118), and warns outside the main file (so in every file of a unity batch)
+// when a frame holds a lambda or a type of an anonymous namespace; no frame is named across files.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
 namespace velpra::ui::reader {
 
 fw::Task<std::expected<std::filesystem::path, std::string>> fetch_page_file(
@@ -160,3 +166,5 @@ fw::Task<PageLoadResult> load_reader_page(PageRequest request,
 }
 
 }  // namespace velpra::ui::reader
+
+#pragma GCC diagnostic pop

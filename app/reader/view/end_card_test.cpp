@@ -114,7 +114,7 @@ TEST_F(EndCard, TheEntryPlaysForEachChapterOnly) {
   show("/read?source=mangadex&manga=m1&chapter=c3&page=1", end_card_only);
   f.win.advance_clock(std::chrono::milliseconds(400));
   const auto rest = *f.win.find(fw::ElementId("end-card"));
-  change([](Reader& r, fw::Context<Reader>& cx) { cx.notify(); });
+  change([](Reader&, fw::Context<Reader>& cx) { cx.notify(); });
   EXPECT_EQ(*f.win.find(fw::ElementId("end-card")), rest);  // a redraw does not replay it
   EXPECT_TRUE(f.win.find(fw::ElementId("end-card-in", 2)).has_value());
 }

@@ -234,7 +234,7 @@ TEST_F(ReaderFrameTest, TheShellsChordsStayOutOfTheReader) {
 TEST_F(ReaderFrameTest, TheFocusComesBackUnlessAnOverlayIsOpen) {
   auto reader = show(kFrameChapter);
   auto other = f.t.update([](fw::App&) { return fw::FocusHandle(); });
-  with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+  with(reader, [&](Reader& r, fw::Context<Reader>&) {
     EXPECT_TRUE(r.focus.is_focused(f.win.window()));
     return 0;
   });

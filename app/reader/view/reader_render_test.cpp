@@ -278,8 +278,9 @@ TEST_F(ReaderRender, TheTilesOfATallPageMeetWithoutASeam) {
       EXPECT_NEAR(shown[2], 200, 2) << where;
       EXPECT_NEAR(shown[0], red_at(page_row(static_cast<float>(y) + 0.5f - top, H)), 2 + slack)
           << where;
-      if (y < 304)
+      if (y < 304) {
         EXPECT_NEAR(at(y + 1)[0] - shown[0], step, 4) << where << ": no row lost or twice";
+      }
     }
   }
 }

@@ -81,7 +81,7 @@ TEST_F(PageSlotTest, ThePictureIsCutToTheTrimAndTheVisiblePart) {
     const auto shown = win.find(fw::ElementId("page-picture", 0));
     ASSERT_TRUE(shown) << c.what;
     const fw::Point origin = clip ? clip->origin : shown->origin;
-    if (clip) EXPECT_EQ(clip->size, (fw::Size{400, 600})) << c.what;
+    if (clip) { EXPECT_EQ(clip->size, (fw::Size{400, 600})) << c.what; }
     EXPECT_NEAR(shown->origin.x - origin.x, c.picture.origin.x, 0.01f) << c.what;
     EXPECT_NEAR(shown->origin.y - origin.y, c.picture.origin.y, 0.01f) << c.what;
     EXPECT_NEAR(shown->size.width, c.picture.size.width, 0.01f) << c.what;

@@ -15,6 +15,11 @@
 #include "framework/text/bundled_fonts.h"
 #include "framework/window/testing/test_window.h"
 
+// g++ 12 takes the truncation mark these tests assign for uninitialised where it
+// inlines std::variant or std::optional (a false alarm of its -O2 flow analysis).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 namespace fw {
 namespace {
 
@@ -622,3 +627,5 @@ TEST_F(QtTextRuns, ScriptsAreSmallerAndRaisedOrLowered) {
 
 }  // namespace
 }  // namespace fw
+
+#pragma GCC diagnostic pop

@@ -2360,7 +2360,7 @@ bool only_white(const QImage& image) {
   for (int y = 0; y < image.height(); ++y) {
     const auto* px = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     for (int x = 0; x < image.width(); ++x) {
-      const unsigned a = qAlpha(px[x]);
+      const int a = qAlpha(px[x]);
       if (qRed(px[x]) != a || qGreen(px[x]) != a || qBlue(px[x]) != a) return false;
     }
   }

@@ -573,7 +573,7 @@ TEST(MihonBackupWire, TheTopLevelWalkAgreesWithProtoc) {
     if (theirs[i]) {
       ++accepted;
       EXPECT_TRUE(ours.accepted) << "input " << i << " accepted by protoc only";
-      if (ours.accepted) EXPECT_EQ(ours.numbers, *theirs[i]) << "input " << i;
+      if (ours.accepted) { EXPECT_EQ(ours.numbers, *theirs[i]) << "input " << i; }
     } else {
       ++refused;
       EXPECT_FALSE(ours.accepted) << "input " << i << " refused by protoc only";

@@ -147,8 +147,9 @@ TEST(Button, ColourRolesAndVariantsPaintTheirColoursAndHoverColours) {
       const fw::Bounds b = *f.win->find(id(r, v));
       const auto hovered_bg = background_at(f.window(), b);
       ASSERT_TRUE(hovered_bg || colors.hover_background.a == 0) << what;
-      if (hovered_bg)
+      if (hovered_bg) {
         EXPECT_TRUE(testing::same_rgba8(*hovered_bg, colors.hover_background)) << what;
+      }
       bool found_text = false;
       for (const auto& p : f.window().scene().primitives) {
         const auto* t = std::get_if<fw::PaintText>(&p.kind);

@@ -78,7 +78,7 @@ TEST(ChartTooltipCard, LongLabelsGiveWay) {
   const fw::Bounds card = *f.h.win->find("card");
   EXPECT_LE(value->bounds.origin.x + value->bounds.size.width, card.origin.x + card.size.width);
   for (const fw::PaintQuad& q : painted_quads(f.h.window())) {
-    if (q.background == fw::Fill{red}) EXPECT_FLOAT_EQ(q.bounds.size.width, 8);
+    if (q.background == fw::Fill{red}) { EXPECT_FLOAT_EQ(q.bounds.size.width, 8); }
   }
   bool cut = false;
   for (const auto& p : chart_testing::painted_texts(f.h.window())) {

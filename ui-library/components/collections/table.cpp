@@ -1186,7 +1186,6 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       if (clamp.target) {
         bool ask = false;
         const std::pair<TablePagination, TablePagination> pair{page_state, *clamp.target};
-        std::optional<std::optional<std::pair<TablePagination, TablePagination>>> kept;
         (void)window.with_element_state<std::optional<std::pair<TablePagination, TablePagination>>>(
             fw::child_id(id, "page-clamp"),
             [&](std::optional<std::optional<std::pair<TablePagination, TablePagination>>> k,

@@ -26,6 +26,11 @@
 #include "ui-library/components/collections/table_sort.h"
 #include "ui-library/components/collections/virtual_window.h"
 
+// g++ 12 takes the cells these tests move into their cases for uninitialised where it
+// inlines std::variant or std::optional (a false alarm of its -O2 flow analysis).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 namespace vorl::components {
 namespace {
 
@@ -1157,3 +1162,5 @@ TEST(TableLayoutMerge, HalfAPixelMovesVirtualWidthsOnlyGrowAndExplicitWidthsStan
 
 }  // namespace
 }  // namespace vorl::components
+
+#pragma GCC diagnostic pop

@@ -207,7 +207,7 @@ TEST_F(ResizeActions, DragConvertsThePointerDeltaIntoTheUnitAndFollowsTheEdge) {
     const ResizeOutcome out = drag_outcome(control, 100, c.start_width, 100 + c.delta);
     EXPECT_FALSE(out.collapse) << c.name;
     ASSERT_EQ(out.size.has_value(), c.size.has_value()) << c.name;
-    if (c.size) EXPECT_NEAR(*out.size, *c.size, 1e-4) << c.name;
+    if (c.size) { EXPECT_NEAR(*out.size, *c.size, 1e-4) << c.name; }
   }
 }
 

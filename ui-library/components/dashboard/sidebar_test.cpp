@@ -168,7 +168,7 @@ TEST_F(SidebarWindow, CollapsedWithZeroSizeIsA64PxRailAndTheSlotsKnowIt) {
   EXPECT_TRUE(seen.back());
   // Not collapsible: the group's collapsed flag does not apply.
   seen.clear();
-  tweak = [&seen, inner = tweak](DashboardSidebar& s) {
+  tweak = [inner = tweak](DashboardSidebar& s) {
     inner(s);
     s.collapsible = false;
   };
@@ -289,7 +289,7 @@ TEST_F(SidebarWindow, EachModeOpensOnItsOwnTimeAndPlace) {
     EXPECT_NEAR(panel()->origin.x, c.x, 0.01) << int(c.mode) << int(c.side);
     EXPECT_NEAR(panel()->origin.y, c.y, 0.01) << int(c.mode);
     EXPECT_NEAR(panel()->size.width, c.width, 0.01) << int(c.mode);
-    if (c.mode == SidebarMenuMode::Full) EXPECT_NEAR(panel()->size.height, h, 0.01);
+    if (c.mode == SidebarMenuMode::Full) { EXPECT_NEAR(panel()->size.height, h, 0.01); }
   }
   // The sheet rises over 500 ms on its eased curve, its bottom inset a share of the window's
   // height: at half time the curve is at ~0.955.

@@ -61,7 +61,7 @@ Alert&& Alert::with_close(bool on) && {
   return std::move(*this);
 }
 
-fw::AnyElement Alert::render(fw::Window& window, fw::App& app) && {
+fw::AnyElement Alert::render(fw::Window&, fw::App& app) && {
   const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
   const AlertColors colors = alert_colors(t, color, variant);
   const bool horizontal = orientation == Orientation::Horizontal;

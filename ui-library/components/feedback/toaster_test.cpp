@@ -302,7 +302,7 @@ TEST(ToastClickGuard, RunsTheToastsClickUnlessSwipedOut) {
     auto listener = toast_slot_on_click("t", state, c.handler ? record : nullptr);
     listener(click, window, app);
     EXPECT_EQ(calls.size(), c.calls) << c.name;
-    if (!calls.empty()) EXPECT_EQ(calls.front(), "t") << c.name;
+    if (!calls.empty()) { EXPECT_EQ(calls.front(), "t") << c.name; }
   }
 
   // The handler may change the state it was guarded by.

@@ -83,8 +83,11 @@ TEST(FileDialogRender, OpenAndSaveMatchTheReferences) {
       fw::platform::SceneRenderer renderer(text);
       auto img = fw::platform::render_window(win.window(), renderer);
       ASSERT_TRUE(img);
-      fw::testing::expect_matches_reference(
-          *img, std::string("file-dialog-") + (save ? "save" : "open") + (dark ? "-dark" : "-light"));
+      // Appended, not joined with operator+: g++ 12 sees the joined string's move copy past its
+      // end (a false alarm of its inlined string copies).
+      std::string reference = save ? "file-dialog-save" : "file-dialog-open";
+      reference += dark ? "-dark" : "-light";
+      fw::testing::expect_matches_reference(*img, reference);
     }
   }
 }

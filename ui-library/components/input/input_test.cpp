@@ -172,7 +172,7 @@ TEST(InputComponent, TheSpinnerTakesTheSideTheIconsLeave) {
     EXPECT_EQ(lead.has_value(), c.leading_spins) << c.what;
     EXPECT_EQ(trail.has_value(), c.trailing_spins) << c.what;
     // The icon begins at the horizontal padding from the frame's outer edge.
-    if (lead) EXPECT_FLOAT_EQ(lead->origin.x - frame.origin.x, 10) << c.what;
+    if (lead) { EXPECT_FLOAT_EQ(lead->origin.x - frame.origin.x, 10) << c.what; }
     if (trail) {
       EXPECT_FLOAT_EQ(frame.origin.x + frame.size.width - (trail->origin.x + trail->size.width), 10)
           << c.what;
@@ -301,9 +301,10 @@ TEST(InputComponent, FrameColoursOfTheVariants) {
     // Focused: outline, subtle and a highlighted outline take the accent; none drops it.
     const bool accent_focused =
         c.variant == InputVariant::outline || c.variant == InputVariant::subtle;
-    if (accent_focused)
+    if (accent_focused) {
       EXPECT_PRED2(input_px_near, f.pixel(x, y), input_over_white(t.primary))
           << static_cast<int>(c.variant);
+    }
     if (c.variant == InputVariant::none) {
       EXPECT_PRED2(input_px_near, f.pixel(x, y), input_over_white(fw::rgba(0xffffffff)));
     }

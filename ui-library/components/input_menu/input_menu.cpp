@@ -530,6 +530,10 @@ bool input_menu_offers_create(const std::vector<ListboxGroup>& filtered, const s
   return true;
 }
 
+// g++ 12 takes the rows moved into the list here for uninitialised where it
+// inlines std::variant or std::optional (a false alarm of its -O2 flow analysis).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 InputMenuRows build_input_menu_rows(std::shared_ptr<const std::vector<ListboxGroup>> groups,
                                     const std::string& term,
                                     const std::optional<CreateItem>& create, bool virtual_list) {
@@ -575,6 +579,7 @@ InputMenuRows build_input_menu_rows(std::shared_ptr<const std::vector<ListboxGro
   out.navigable.groups = std::move(groups);
   return out;
 }
+#pragma GCC diagnostic pop
 
 fw::AnyElement render_input_menu_avatar(const AvatarSpec& avatar, float diameter, float text_size,
                                         fw::Window& window, fw::App& app) {

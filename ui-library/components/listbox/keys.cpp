@@ -4,6 +4,10 @@
 
 namespace vorl::components {
 
+// g++ 12 takes the highlighted index read here for uninitialised where it
+// inlines std::variant or std::optional (a false alarm of its -O2 flow analysis).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 std::optional<std::size_t> highlight_for_key(std::string_view key,
                                              std::optional<std::size_t> current,
                                              std::size_t count, bool loop) {
@@ -24,6 +28,7 @@ std::optional<std::size_t> highlight_for_key(std::string_view key,
   if (key == "end" || key == "pagedown") return last;
   return std::nullopt;
 }
+#pragma GCC diagnostic pop
 
 std::vector<std::string> toggle_value(const std::vector<std::string>& values,
                                       const std::string& chosen, bool multiple) {

@@ -49,7 +49,7 @@ void check_rich_invariants(const RichText& r, const std::string& where) {
     ASSERT_EQ(run.start, at) << where;
     ASSERT_LT(run.start, run.end) << where;
     ASSERT_TRUE(boundary(run.start) && boundary(run.end)) << where;
-    if (i > 0) ASSERT_FALSE(r.runs[i - 1].style == run.style) << where;
+    if (i > 0) { ASSERT_FALSE(r.runs[i - 1].style == run.style) << where; }
     at = run.end;
   }
   ASSERT_EQ(at, r.text.size()) << where;

@@ -277,7 +277,7 @@ fw::AnyElement render_item_row(const RowScope& scope, const MenuItem& item, std:
 }
 
 fw::AnyElement render_sheet_header_form(const RowScope& scope, const MenuItem& item,
-                                        std::size_t index, fw::Window& window, fw::App& app) {
+                                        std::size_t index, fw::Window&, fw::App& app) {
   const MenuLevel& level = scope.level;
   const MenuSizeMetrics& m = scope.metrics;
   auto back = [state = scope.context->state](fw::Window&, fw::App& a) {

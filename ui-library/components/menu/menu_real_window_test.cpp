@@ -183,7 +183,9 @@ TEST(MenuRealWindow, ClicksKeysSubLevelsAndARightClickAsAScreenReaderSeesThem) {
   }
   ASSERT_TRUE(xdotool(d, "key Escape"));
   ASSERT_TRUE(run_until([&] { return !drawn(kDropdownContent); })) << "Escape closes it";
-  if (screen_reader) EXPECT_FALSE(seen("View options", "1").has_value()) << "the menu node went";
+  if (screen_reader) {
+    EXPECT_FALSE(seen("View options", "1").has_value()) << "the menu node went";
+  }
 
   // From the keys: the trigger has the focus back; Down opens with "Refresh" highlighted, Down
   // moves to "Sort by", Right opens its sub-level, Down and Enter pick "Date added".

@@ -136,7 +136,7 @@ TEST(CommandPaletteRealWindow, TypingFiltersDownAndEnterRunAndAScreenReaderSeesT
 
   ASSERT_TRUE(fw::testing::xdotool(d, "key Down Return"));
   EXPECT_TRUE(run_until([&] { return ran->value == "Settings"; })) << ran->value;
-  if (screen_reader) EXPECT_EQ(seen("Ran: Settings", "20"), "label\tRan: Settings");
+  if (screen_reader) { EXPECT_EQ(seen("Ran: Settings", "20"), "label\tRan: Settings"); }
   tick = {};
   started.app->update([&](fw::App& a) { fw::remove_window(a, *window); });
   started.app->shutdown();

@@ -169,11 +169,11 @@ TEST(DrawerGeometry, SidePanelsPutTheHandleOnTheFreeEdgeInBothDirections) {
     EXPECT_EQ(p.h.win->style_of(kDrawerPanel)->layout.flex_direction, c.flex)
         << static_cast<int>(c.direction) << " rtl " << c.rtl;
     const fw::Bounds panel = p.panel();
-    if (c.direction == DrawerDirection::Left) EXPECT_FLOAT_EQ(panel.origin.x, 0);
+    if (c.direction == DrawerDirection::Left) { EXPECT_FLOAT_EQ(panel.origin.x, 0); }
     if (c.direction == DrawerDirection::Right) {
       EXPECT_FLOAT_EQ(panel.origin.x + panel.size.width, 600);
     }
-    if (c.direction == DrawerDirection::Top) EXPECT_FLOAT_EQ(panel.origin.y, 0);
+    if (c.direction == DrawerDirection::Top) { EXPECT_FLOAT_EQ(panel.origin.y, 0); }
   }
 }
 
@@ -239,7 +239,9 @@ TEST(DrawerRelease, TheReleaseTable) {
                                : fw::Point{300, p.panel().origin.y + 40};
     p.drag(from, c.dy, c.took);
     EXPECT_EQ(p.shown(), c.open_after) << c.name;
-    if (c.index_after) EXPECT_FLOAT_EQ(p.panel().origin.y, 40 + offsets[*c.index_after]) << c.name;
+    if (c.index_after) {
+      EXPECT_FLOAT_EQ(p.panel().origin.y, 40 + offsets[*c.index_after]) << c.name;
+    }
     EXPECT_EQ(p.releases, c.releases) << c.name;
     EXPECT_EQ(p.snaps_told.size(), c.snap_calls) << c.name;
   }
@@ -394,7 +396,7 @@ TEST(DrawerDismiss, ModalOverlayAndOutsideInteraction) {
     const std::string name = std::to_string(c.modal) + std::to_string(c.overlay) +
                              std::to_string(c.outside);
     EXPECT_EQ(p.h.win->find(fw::child_id("d", "overlay")).has_value(), c.backdrop) << name;
-    if (c.backdrop && !c.overlay) EXPECT_EQ(drawer_backdrop_colour(p).a, 0) << name;
+    if (c.backdrop && !c.overlay) { EXPECT_EQ(drawer_backdrop_colour(p).a, 0) << name; }
     p.h.win->click({50, 15});
     EXPECT_EQ(p.page_presses, c.page_gets_press ? 1 : 0) << name;
     p.settle();

@@ -202,7 +202,7 @@ TEST(OverlayRealWindow, ModalSlideoverAndConfirmationOpenTrapFocusCloseAndGiveFo
     const Seen s = seen_in_window("Filters");
     return s.dialog && s.focus_in_dialog;
   }));
-  if (screen_reader) EXPECT_EQ(atspi_role_and_name("Filters"), "dialog\tFilters");
+  if (screen_reader) { EXPECT_EQ(atspi_role_and_name("Filters"), "dialog\tFilters"); }
   ASSERT_TRUE(fw::testing::xdotool(d, "search --name velpra-overlays mousemove --window %1 "
                                       "100 400 click 1"));
   EXPECT_TRUE(run_until([&] {

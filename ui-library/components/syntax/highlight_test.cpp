@@ -162,14 +162,14 @@ TEST(Highlight, WordsNextToListedOnesAreNotListed) {
     };
     for (const auto* list : {&rules->keywords, &rules->literals}) {
       for (std::string_view word : *list) {
-        for (const std::string near : {std::string(word) + "x", std::string(word) + "X",
+        for (const std::string& near : {std::string(word) + "x", std::string(word) + "X",
                                        std::string(word.substr(0, word.size() - 1))}) {
           if (near.size() < 2 || listed(near)) continue;
           const std::string code = "x " + near + " y";
           for (const Token& t : tokenize_code(language, code)) {
             if (t.start != 2) continue;
             EXPECT_NE(t.kind, HlK::Keyword) << language << " " << near;
-            if (!capitals(near)) EXPECT_NE(t.kind, HlK::Constant) << language << " " << near;
+            if (!capitals(near)) { EXPECT_NE(t.kind, HlK::Constant) << language << " " << near; }
           }
         }
       }

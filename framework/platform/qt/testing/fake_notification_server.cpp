@@ -18,6 +18,11 @@ namespace {
 const QString kServerPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kServerInterface = QStringLiteral("org.freedesktop.Notifications");
 
+}  // namespace
+
+// Not in the anonymous namespace: FakeNotificationServer::Impl, a class of the header, holds one.
+namespace notification_parts {
+
 class ServerObject final : public QDBusVirtualObject {
  public:
   explicit ServerObject(QStringList capabilities) : capabilities_(std::move(capabilities)) {}
@@ -78,6 +83,11 @@ class ServerObject final : public QDBusVirtualObject {
  private:
   QStringList capabilities_;
 };
+
+}  // namespace notification_parts
+using notification_parts::ServerObject;
+
+namespace {
 
 QStringList qt_list(const std::vector<std::string>& texts) {
   QStringList out;

@@ -244,7 +244,7 @@ void type_ahead_key(FileExplorer& e, ExplorerCx& cx, const fw::KeyDownEvent& eve
   start = n == 0 ? 0 : start % n;
   const auto want = static_cast<unsigned char>(term.front());
   // From the start to the end, then from the top round to the start.
-  for (const auto [from, to] : {std::pair{start, n}, std::pair{std::size_t{0}, start}}) {
+  for (const auto& [from, to] : {std::pair{start, n}, std::pair{std::size_t{0}, start}}) {
     for (std::size_t i = from; i < to; ++i) {
       const auto& row = e.rows[i];
       if (row.row_kind != ExplorerRowKind::Entry) continue;

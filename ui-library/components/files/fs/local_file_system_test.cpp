@@ -118,7 +118,7 @@ TEST_F(LocalFs, ALargeFolderListsEveryEntryOnceInTheFoldersOwnOrder) {
   for (const auto& e : *entries) {
     names.push_back(e.name);
     EXPECT_EQ(e.path, dir_ / e.name);
-    if (e.name != "sub") EXPECT_EQ(e.size, std::stoul(e.name.substr(1)) % 7) << e.name;
+    if (e.name != "sub") { EXPECT_EQ(e.size, std::stoul(e.name.substr(1)) % 7) << e.name; }
   }
   EXPECT_EQ(names, listed);
   EXPECT_EQ(find(*entries, "sub")->kind, EntryKind::Dir);
@@ -167,7 +167,7 @@ TEST_F(LocalFs, ASortedReadGivesTheSortedListingOfTheSameEntries) {
     sort_entries(*expected);
     EXPECT_EQ(local_fs::read_dir_sorted(dir), expected);
     EXPECT_EQ(run(fs_->read_dir_sorted(dir)), expected);
-    if (c.link_to_folder) EXPECT_EQ((*expected)[2].name, "zz to a folder");
+    if (c.link_to_folder) { EXPECT_EQ((*expected)[2].name, "zz to a folder"); }
     // A large folder's entries are offered before they are examined, in the same order, each
     // the same but for what only examining gives.
     std::shared_ptr<const std::vector<DirEntry>> offered;
