@@ -493,12 +493,12 @@ void paint_chart_skeleton(const fw::Bounds& b, fw::Hsla color, float stroke, Cha
   if (auto built = area ? path.fill() : path.stroke(stroke)) w.paint_path(std::move(*built), fw::Fill{color});
 }
 
-fw::Div skeleton_pill(float width, float height, const theme::ResolvedTheme& t) {
-  return fw::div().w(fw::px(width)).h(fw::px(height)).flex_none().rounded(9999).bg(t.surface_raised);
+fw::Div skeleton_pill(float width, float height, float rem, const theme::ResolvedTheme& t) {
+  return fw::div().w(fw::px(width)).h(fw::px(height)).flex_none().rounded(0.25f * rem).bg(t.surface_raised);
 }
 
 // The loading skeleton (legend pills, axis label pills and a stand-in plot) or the empty state.
-fw::AnyElement chart_placeholder(const CartesianChart& c, const theme::ResolvedTheme& t) {
+fw::AnyElement chart_placeholder(const CartesianChart& c, const theme::ResolvedTheme& t, float rem) {
   fw::Div root = fw::div().id(c.id).flex().flex_col().gap(fw::rems(0.75f));
   root = c.width ? fw::Div(std::move(root).w(fw::px(*c.width))) : fw::Div(std::move(root).w_full());
   if (!c.loading) {
@@ -531,7 +531,7 @@ fw::AnyElement chart_placeholder(const CartesianChart& c, const theme::ResolvedT
                       (c.legend_position || chart_series_list(c).size() >= 2);
   const auto legend_pills = [&] {
     fw::Div row = fw::div().flex().flex_row().gap(fw::rems(1)).justify_center();
-    for (float w : {56.0f, 72.0f, 48.0f}) row.child(skeleton_pill(w, 12, t));
+    for (float w : {56.0f, 72.0f, 48.0f}) row.child(skeleton_pill(w, 12, rem, t));
     return row;
   };
   const bool legend_last = c.legend_position == LegendPosition::Bottom;
@@ -539,7 +539,7 @@ fw::AnyElement chart_placeholder(const CartesianChart& c, const theme::ResolvedT
   fw::Div area = fw::div().h(fw::px(c.height)).flex().flex_row().gap(fw::rems(0.5f));
   if (c.show_y_axis) {
     fw::Div ys = fw::div().flex().flex_col().justify_between().pb(fw::px(c.show_x_axis ? 28.0f : 0.0f));
-    for (int i = 0; i < 5; ++i) ys.child(skeleton_pill(28, 10, t));
+    for (int i = 0; i < 5; ++i) ys.child(skeleton_pill(28, 10, rem, t));
     area.child(std::move(ys));
   }
   fw::Div column = fw::div().flex_1().min_w(fw::px(0)).flex().flex_col().gap(fw::rems(0.5f));
@@ -567,7 +567,7 @@ fw::AnyElement chart_placeholder(const CartesianChart& c, const theme::ResolvedT
   column.child(std::move(box));
   if (c.show_x_axis) {
     fw::Div xs = fw::div().h(fw::px(20)).flex().flex_row().items_center().justify_between();
-    for (int i = 0; i < 6; ++i) xs.child(skeleton_pill(32, 10, t));
+    for (int i = 0; i < 6; ++i) xs.child(skeleton_pill(32, 10, rem, t));
     column.child(std::move(xs));
   }
   area.child(std::move(column));
@@ -629,7 +629,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   const auto root_width = [&](fw::Div d) {
     return width ? fw::Div(std::move(d).w(fw::px(*width))) : fw::Div(std::move(d).w_full());
   };
-  if (rows == 0 || loading) return chart_placeholder(*this, t);
+  if (rows == 0 || loading) return chart_placeholder(*this, t, window.rem_size());
 
   ChartEntity state = window.with_keyed_state<ChartState>(id, app, ChartState{});
   const ChartState& st = state.read(app);
@@ -930,6 +930,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   fw::Div plot = fw::div().id(fw::child_id(id, "plot")).relative();
   if (y_axis_title) {
     plot = fw::Div(std::move(plot).h_full().flex_1().min_w(fw::px(0)));
+  } else if (aspect_ratio) {
+    plot = fw::Div(std::move(plot).w_full().flex_1().min_h(fw::px(0)));
   } else {
     plot = fw::Div(std::move(plot).w_full().h(fw::px(height)));
   }
@@ -1024,15 +1026,23 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                                   cx.notify();
                                 });
                               })
-               .on_click([zoom_allowed, zoom_value, state](const fw::ClickEvent& e, fw::Window& w,
-                                                           fw::App& a) {
+               .on_click([zoom_allowed, zoom_value, state, emit, on_point_click = on_point_click](
+                             const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
                  if (state.read(a).swallow_click) {
                    state.update(a, [](ChartState& cs, auto&) { cs.swallow_click = false; });
                    return;
                  }
                  // A double click (not a key's activation) shows everything again.
-                 if (!zoom_allowed || e.from_keyboard || e.click_count != 2) return;
-                 set_controllable(*zoom_value, ChartZoom{}, w, a);
+                 if (zoom_allowed && !e.from_keyboard && e.click_count == 2) {
+                   set_controllable(*zoom_value, ChartZoom{}, w, a);
+                   return;
+                 }
+                 const ChartState& s = state.read(a);
+                 if (!s.hover_active || !on_point_click || !*on_point_click) return;
+                 // No series hovered: the first visible one's value at the row.
+                 const auto point = chart_hover_datum(*emit.data, emit.keys, s.hovered_row,
+                                                      s.hovered_series.value_or(0));
+                 if (point) (*on_point_click)(*point, w, a);
                })
                .on_key_down([state, emit, rows, reversed, series_count,
                              series_keys = kind != ChartKind::Scatter, zoom_allowed, zoom,
@@ -1145,8 +1155,11 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   }
 
   fw::Div root = root_width(fw::div().id(id).relative().flex().flex_col().gap(fw::rems(0.75f)));
+  if (aspect_ratio) root = fw::Div(std::move(root).aspect_ratio(*aspect_ratio));
   if (y_axis_title) {
-    fw::Div row = fw::div().flex().flex_row().w_full().h(fw::px(height));
+    fw::Div row = fw::div().flex().flex_row().w_full();
+    row = aspect_ratio ? fw::Div(std::move(row).flex_1().min_h(fw::px(0)))
+                       : fw::Div(std::move(row).h(fw::px(height)));
     row.child(chart_y_axis_title(*y_axis_title, chart_label_style(t, font_size), font_size,
                                  window.rem_size(), plot_bottom_inset(*input, font_size * 4 / 3)));
     row.child(std::move(plot));

@@ -80,6 +80,8 @@ std::optional<ChartHoverDatum> chart_hover_datum(const ChartData& data,
 
 using ChartPointCallback =
     std::shared_ptr<const std::function<void(const std::optional<ChartPoint>&, fw::Window&, fw::App&)>>;
+using ChartPointClick =
+    std::shared_ptr<const std::function<void(const ChartPoint&, fw::Window&, fw::App&)>>;
 using ChartPointsCallback =
     std::shared_ptr<const std::function<void(const std::vector<ChartPoint>&, fw::Window&, fw::App&)>>;
 
@@ -137,6 +139,7 @@ struct CartesianChart {
   ChartHoverCallback on_hover;
   ChartPointsCallback on_points_hover;  // every visible series' finite point at a new row
   ChartPointCallback on_point_hover;    // the new active point (row and series)
+  ChartPointClick on_point_click;       // a click, or the key activating the plot, on a row
   std::optional<std::string> sync_id;  // charts of one group follow each other's hover
   bool show_tooltip = true;
   ChartTooltipRenderer render_tooltip;  // the caller's own content inside the card
@@ -168,7 +171,8 @@ struct CartesianChart {
   float bar_width_ratio = 0.8f;
   float max_bar_width = 56;  // at least 1: see `with_max_bar_width`
   std::optional<float> width;
-  float height = 300;
+  std::optional<float> aspect_ratio;  // width / height of the chart; the plot takes what is left
+  float height = 300;  // the plot's, without an aspect ratio
   std::optional<std::string> point_title;  // the tooltip's title when set
 
   CartesianChart&& with_max_bar_width(float w) && {

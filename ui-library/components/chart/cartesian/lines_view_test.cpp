@@ -160,6 +160,36 @@ TEST(ChartLines, OwnTooltipContentGetsThePointTheRowsAndTheTitle) {
   EXPECT_EQ(inside, std::vector<std::string>{"Own card"});
 }
 
+TEST(ChartLines, AClickReportsTheHoveredOrFocusedPoint) {
+  std::vector<ChartPoint> clicks;
+  LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
+    c.on_point_click = std::make_shared<const std::function<void(const ChartPoint&, fw::Window&, fw::App&)>>(
+        [&](const ChartPoint& p, fw::Window&, fw::App&) { clicks.push_back(p); });
+  });
+  // The keyboard reaches the plot with no row focused: its activation reports nothing.
+  f.h.win->move_to({590, 390});
+  for (int i = 0; i < 4 && !f.figure()->focused; ++i) f.h.win->keystroke("tab");
+  ASSERT_TRUE(f.figure()->focused);
+  f.h.win->keystroke("enter");
+  EXPECT_TRUE(clicks.empty());
+  // A row moved to with the keys: the focused series' point.
+  f.h.win->keystroke("right");
+  f.h.refresh();
+  f.h.win->keystroke("enter");
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks.back(), (ChartPoint{"pages", 0, 10}));
+  // The pointer's row and series; without zoom a double click is two clicks, not a reset.
+  const fw::Bounds plot = f.plot();
+  const fw::Point at{plot.origin.x + plot.size.width * 0.74f, plot.origin.y + plot.size.height / 2};
+  f.h.win->move_to(at);
+  f.h.refresh();
+  f.h.win->click(at);
+  f.h.win->click(at);
+  ASSERT_EQ(clicks.size(), 3u);
+  EXPECT_EQ(clicks[1], (ChartPoint{"minutes", 3, 25}));
+  EXPECT_EQ(clicks[2], clicks[1]);
+}
+
 TEST(ChartLines, ScatterHoverReportsTheMarksOwnSeries) {
   LinesFixture f(ChartKind::Scatter);
   // Minutes at row 2 (x 20, 35) lies far from Pages' mark there (20, 20).
@@ -318,6 +348,16 @@ TEST(ChartLayout, TheYAxisTitleIsTurnedBesideThePlot) {
   // Unturned, the text lies inside the window: nothing of it is clipped.
   EXPECT_GE(box.origin.x, 0);
   EXPECT_TRUE(title->clip.origin.x <= box.origin.x && title->clip.right() >= box.right());
+}
+
+TEST(ChartLayout, AnAspectRatioSizesTheChartAndThePlotFillsWhatIsLeft) {
+  LinesFixture f(ChartKind::Line, [](CartesianChart& c) { c.aspect_ratio = 2; });
+  const fw::Bounds root = *f.h.win->find(fw::ElementId("reading"));
+  const fw::Bounds plot = f.plot();
+  EXPECT_FLOAT_EQ(root.size.height, root.size.width / 2);
+  EXPECT_FLOAT_EQ(plot.origin.y + plot.size.height, root.origin.y + root.size.height);
+  EXPECT_GT(plot.origin.y, root.origin.y);  // the legend stands above it
+  EXPECT_NE(plot.size.height, 240);
 }
 
 // "Copy as image" follows "Copy as CSV"; chosen, it takes the chart's recorded box and asks the
