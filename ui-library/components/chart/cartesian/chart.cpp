@@ -967,7 +967,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     plot = fw::Div(std::move(plot)
                .accessibility(std::move(a11y))
                .track_focus(focus)
-               .rounded(4)
+               .rounded(0.25f * window.rem_size())
                .focus_visible(std::move(ring))
                .on_mouse_move([state, cell, emit, rows](const fw::MouseMoveEvent& e,
                                                                    fw::Window& w, fw::App& a) {

@@ -73,7 +73,7 @@ fw::Div chart_legend(const fw::ElementId& chart_id, const std::vector<SeriesEntr
       item = fw::Div(std::move(item)
                          .accessibility(std::move(a11y))
                          .track_focus(focus)
-                         .rounded(4)
+                         .rounded(0.25f * window.rem_size())
                          .cursor(hand ? fw::Cursor::PointingHand : fw::Cursor::Arrow)
                          .hover(std::move(hover))
                          .focus_visible(std::move(ring))

@@ -261,7 +261,7 @@ fw::AnyElement Heatmap::render(fw::Window& window, fw::App& app) && {
                      .flex_none()
                      .w(fw::px(grid_w))
                      .h(fw::px(grid_h))
-                     .rounded(4)
+                     .rounded(0.25f * window.rem_size())
                      .track_focus(focus)
                      .focus_visible(std::move(ring))
                      .accessibility(std::move(a11y));
