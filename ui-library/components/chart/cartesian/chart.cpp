@@ -224,9 +224,8 @@ fw::Fill chart_area_fill(const fw::Path& path, const PlotRect& r, fw::Hsla c, bo
   return fw::Fill{fw::LinearGradient{180, {from, 0}, {to, 1}}};
 }
 
-// The plot layer (grid, axis lines, hover band, labels), then the series layer (area fills, the
-// cursor, strokes, bars, markers and the hovered row's dots).
-void paint_chart_plot(const PlotLayout& l, const PlotInput& in, const PlotPaint& p, fw::Window& w) {
+// The axes layer: grid, axis lines, marks, the hover band and the labels. It is never revealed.
+void paint_chart_axes(const PlotLayout& l, const PlotPaint& p, fw::Window& w) {
   const PlotRect& r = l.plot;
   for (const MarkRect& m : l.marks)
     if (m.filled) w.paint_quad(fw::PaintQuad{m.rect, {}, fw::Fill{m.color}, {}, {}, {}});
@@ -286,7 +285,12 @@ void paint_chart_plot(const PlotLayout& l, const PlotInput& in, const PlotPaint&
     if (m.label_color) style.color = *m.label_color;
     paint_chart_label(w, *m.label, style, p.font_size, l.line_height);
   }
+}
 
+// The series layer (area fills, the cursor, strokes, bars, markers and the hovered row's dots),
+// inside the reveal's frame.
+void paint_chart_series(const PlotLayout& l, const PlotInput& in, const PlotPaint& p, fw::Window& w) {
+  const PlotRect& r = l.plot;
   const auto series_layer = [&] {
     const std::size_t n = std::min(l.series.size(), p.colors.size());
     for (std::size_t s = 0; s < n; ++s)
@@ -581,6 +585,7 @@ fw::AnyElement chart_placeholder(const CartesianChart& c, const theme::ResolvedT
 
 std::vector<std::string> chart_right_axis_keys(const CartesianChart& chart) {
   std::vector<std::string> out;
+  if (chart.horizontal) return out;
   for (const std::string& k : chart.right_axis_series) {
     const bool line = std::find(chart.line_series.begin(), chart.line_series.end(), k) !=
                       chart.line_series.end();
@@ -857,8 +862,10 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                        paint.colors.empty() ? t.primary : paint.colors.front(), t.line_strong};
   // Changes glide once the chart has been drawn, unless motion is off.
   const bool animate = st.revealed && motion::motion_allowed(app);
+  // The layout of this frame, laid out by the axes canvas and painted by all three canvases.
+  auto frame = std::make_shared<std::shared_ptr<const PlotLayout>>();
   auto plot_canvas = fw::canvas(
-      [input, cell, label_style, font_size, animate, data_keep = data](
+      [input, cell, frame, label_style, font_size, animate, data_keep = data](
           const fw::Bounds& b, fw::Window& w, fw::App& a) {
         const fw::ResolvedTextStyle rs{&label_style, font_size, font_size * 4 / 3, nullptr};
         input->measure = [&w, rs](const std::string& text) {
@@ -881,14 +888,20 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
         input->geometry = nullptr;
         cell->input = *input;
         cell->data = data_keep;
-        return std::make_shared<const PlotLayout>(*cell->layout);
+        *frame = std::make_shared<const PlotLayout>(*cell->layout);
+        return *frame;
       },
-      [paint, input, state, zoom_value, brushing = zoom_allowed](
-          const fw::Bounds&, const std::shared_ptr<const PlotLayout>& l, fw::Window& w, fw::App& a) {
-        paint_chart_plot(*l, *input, paint, w);
-        if (brushing) paint_chart_brush(l, state, zoom_value, paint.brush, w, a);
+      [paint](const fw::Bounds&, const std::shared_ptr<const PlotLayout>& l, fw::Window& w, fw::App&) {
+        paint_chart_axes(*l, paint, w);
       });
-  plot_canvas.size_full();
+  plot_canvas.absolute().inset(fw::px(0));
+  const auto frame_layout = [frame](const fw::Bounds&, fw::Window&, fw::App&) { return *frame; };
+  auto series_canvas = fw::canvas(
+      frame_layout, [paint, input](const fw::Bounds&, const std::shared_ptr<const PlotLayout>& l,
+                                   fw::Window& w, fw::App&) {
+        if (l) paint_chart_series(*l, *input, paint, w);
+      });
+  series_canvas.size_full();
 
   // The reveal, once, on the first drawing with data: bars rise from one plot height below
   // inside a box that clips them; everything else is wiped in from the start side, the clip box
@@ -907,7 +920,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   const float overhang = rising ? 0.0f : 24.0f;
   motion::AnimatedElement content = motion::animated(
       "reveal-content",
-      fw::div().absolute().inset(fw::px(overhang)).child(std::move(plot_canvas)));
+      fw::div().absolute().inset(fw::px(overhang)).child(std::move(series_canvas)));
   content.transition = reveal_curve;
   std::optional<motion::MotionValues> clip_from;
   if (reveal) {
@@ -921,9 +934,11 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     }
     content.initial = from;
   }
-  motion::AnimatedElement clip = motion::animated(
-      "reveal-clip",
-      fw::div().absolute().inset(fw::px(-overhang)).overflow_hidden().child(std::move(content).into_element()));
+  // Rising bars are clipped above the x-axis band, so they come up out of the axis.
+  fw::Div clip_box = fw::div().absolute().inset(fw::px(-overhang)).overflow_hidden();
+  if (rising) clip_box = fw::Div(std::move(clip_box).bottom(fw::px(plot_bottom_inset(*input, font_size * 4 / 3))));
+  motion::AnimatedElement clip =
+      motion::animated("reveal-clip", std::move(clip_box).child(std::move(content).into_element()));
   clip.transition = reveal_curve;
   if (clip_from) clip.initial = *clip_from;
 
@@ -935,20 +950,40 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   } else {
     plot = fw::Div(std::move(plot).w_full().h(fw::px(height)));
   }
+  plot.child(std::move(plot_canvas));
   plot.child(std::move(clip).into_element());
+  if (zoom_allowed) {
+    auto brush_canvas = fw::canvas(
+        frame_layout, [state, zoom_value, color = paint.brush](
+                          const fw::Bounds&, const std::shared_ptr<const PlotLayout>& l,
+                          fw::Window& w, fw::App& a) {
+          if (l) paint_chart_brush(l, state, zoom_value, color, w, a);
+        });
+    brush_canvas.absolute().inset(fw::px(0));
+    plot.child(std::move(brush_canvas));
+  }
   if (zoom) {
     // "Reset zoom" at the plot's top end; its press stays with the button.
     Button reset = new_button(fw::child_id(id, "reset-zoom"), "Reset zoom")
                        .with_icon("i-lucide-zoom-out")
                        .with_color(theme::ColorRole::Neutral)
-                       .with_variant(theme::ColorVariant::Outline)
+                       .with_variant(theme::ColorVariant::Soft)
                        .with_size(ButtonSize::Xs);
     reset.on_click = std::make_shared<const ButtonClick>(
         [zoom_value](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
           w.stop_propagation();
           set_controllable(*zoom_value, ChartZoom{}, w, a);
         });
-    plot.child(fw::div().absolute().top(fw::px(4)).right(fw::px(4)).child(std::move(reset)));
+    // Its press never reaches the plot, where it would start a brush.
+    plot.child(fw::div()
+                   .absolute()
+                   .top(fw::px(0))
+                   .right(fw::px(0))
+                   .on_mouse_down(fw::MouseButton::Left,
+                                  [](const fw::MouseDownEvent&, fw::Window& w, fw::App&) {
+                                    w.stop_propagation();
+                                  })
+                   .child(std::move(reset)));
   }
 
   if (interactive) {

@@ -639,6 +639,27 @@ TEST(ChartReveal, OnceOnTheFirstDrawingWithData) {
   ASSERT_TRUE(rising);
   EXPECT_FLOAT_EQ(rising->y, 240);
   EXPECT_FLOAT_EQ(bars.h.layer_of("reveal-clip")->x, 0);
+  // The axes stand still while the bars rise out of the x-axis band, clipped above it.
+  const fw::Bounds bp = bars.plot();
+  std::size_t labels = 0;
+  for (const fw::Primitive& p : bars.h.window().scene().primitives) {
+    const auto* t = std::get_if<fw::PaintText>(&p.kind);
+    if (!t) continue;
+    EXPECT_EQ(p.layer, 0u) << t->text;  // in no moving layer
+    ++labels;
+  }
+  EXPECT_GT(labels, 5u);
+  bars.h.advance(std::chrono::seconds(1));
+  bars.h.refresh();
+  const fw::Hsla first = bars.theme().chart[0];
+  std::size_t clipped = 0;
+  for (const fw::Primitive& p : bars.h.window().scene().primitives) {
+    const auto* q = std::get_if<fw::PaintQuad>(&p.kind);
+    if (!q || q->background != fw::Fill{first} || q->bounds.origin.y < bp.origin.y) continue;
+    EXPECT_FLOAT_EQ(p.clip.origin.y + p.clip.size.height, bp.origin.y + bp.size.height - 24);  // L + 8
+    ++clipped;
+  }
+  EXPECT_EQ(clipped, 5u);
 }
 
 // Hiding the series that sets the top: the domain glides down while the old tick labels fade
