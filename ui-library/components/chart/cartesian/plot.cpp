@@ -312,6 +312,53 @@ std::pair<double, double> chart_x_extent(const ChartData& data, ChartKind kind) 
 
 namespace {
 
+struct ValueAxis {
+  double lo = 0, hi = 1, step = 1;
+  std::vector<double> ticks;
+};
+
+// The primary value axis from the data's extent: widened by the marks across it, (0, 1) or
+// (1, 10) without data, with 0 inside unless the data alone decides, then the fixed domain, whole
+// decades or nice steps, and its ticks when a grid or labels show them.
+ValueAxis primary_value_axis(const PlotInput& in, double min, double max, std::size_t c) {
+  const bool log = in.log_scale && !in.stacked;
+  for (const PlotMark& m : in.marks) {
+    if (m.on_x) continue;
+    if (std::isfinite(m.from)) min = std::min(min, m.from), max = std::max(max, m.from);
+    if (m.to > m.from && std::isfinite(m.to)) max = std::max(max, m.to);
+  }
+  if (!std::isfinite(min)) {
+    min = log ? 1 : 0;
+    max = log ? 10 : 1;
+  }
+  if (!log && !(in.exclude_zero && in.kind != ChartKind::Bar)) {
+    min = std::min(min, 0.0);
+    max = std::max(max, 0.0);
+  }
+  ValueAxis a;
+  if (in.y_domain) {
+    std::tie(a.lo, a.hi) = *in.y_domain;
+  } else if (log) {
+    if (min > 0 && max > 0 && std::isfinite(max)) {
+      a.lo = std::pow(10.0, std::floor(std::log10(min)));
+      a.hi = std::pow(10.0, std::ceil(std::log10(max)));
+      if (!(a.lo < a.hi)) a.hi = a.lo * 10;
+    } else {
+      a.lo = 1, a.hi = 10;
+    }
+  } else {
+    std::tie(a.lo, a.hi) = nice_domain(min, max, c);
+  }
+  a.step = nice_tick_step(std::abs(a.hi - a.lo), c);
+  if (in.show_grid || in.show_y_axis) a.ticks = log ? log_ticks(a.lo, a.hi, c) : nice_ticks(a.lo, a.hi, c);
+  return a;
+}
+
+// A value tick's text: on a logarithmic axis each tick's decimals follow its own size.
+std::string value_tick_text(const PlotInput& in, double value, double step) {
+  return format_compact_number(value, in.log_scale && !in.stacked ? value : step);
+}
+
 // Bars across the plot: categories down the left side, values along the bottom and the grid
 // standing upright.
 PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bounds) {
@@ -322,18 +369,14 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
   const ChartData& data = *in.data;
   const std::size_t rows = data.rows();
   l.band_count = rows;
-  auto [min, max] = chart_value_extent(in, 0, rows);
-  if (!std::isfinite(min)) min = 0, max = 1;
-  min = std::min(min, 0.0);
-  max = std::max(max, 0.0);
+  const auto [min, max] = chart_value_extent(in, 0, rows);
   const std::size_t c = std::max<std::size_t>(
       static_cast<std::size_t>(std::max(std::floor(bounds.size.width / 96), 0.0f)), 2);
-  std::tie(l.lo, l.hi) = in.y_domain ? *in.y_domain : nice_domain(min, max, c);
-  l.step = nice_tick_step(std::abs(l.hi - l.lo), c);
-  std::vector<double> ticks;
-  if (in.show_grid || in.show_y_axis) ticks = nice_ticks(l.lo, l.hi, c);
+  ValueAxis axis = primary_value_axis(in, min, max, c);
+  l.lo = axis.lo, l.hi = axis.hi, l.step = axis.step;
+  const std::vector<double> ticks = std::move(axis.ticks);
 
-  const float p = in.show_x_axis || in.show_y_axis ? 0.0f : std::ceil(in.line_width * 0.5f);
+  const float p = in.show_x_axis || in.show_y_axis ? 0.0f : chart_edge_allowance(in);
   std::vector<PlacedLabel> categories;
   float widest = 0;
   if (in.show_x_axis) {
@@ -361,6 +404,7 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
   f.band = true;
   f.band_count = rows;
   f.horizontal = true;
+  f.log_scale = in.log_scale && !in.stacked;
 
   const float b = pr.height / static_cast<float>(std::max<std::size_t>(rows, 1));
   const std::size_t stride = std::max<std::size_t>(rows / 200, 1);
@@ -374,7 +418,7 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
     const float x = frame_value_position(f, t);
     if (in.show_y_axis && x >= pr.left - 0.5f && x <= pr.left + pr.width + 0.5f) {
       PlacedLabel lab;
-      lab.text = format_compact_number(t, l.step);
+      lab.text = value_tick_text(in, t, l.step);
       lab.width = in.measure(lab.text);
       lab.origin = {std::clamp(x - lab.width / 2, bounds.origin.x, std::max(bounds.origin.x, hi_x - lab.width)),
                     pr.top + pr.height + 8};
@@ -469,45 +513,18 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
 
   // Domain: the extent, with 0 inside unless the data alone decides, widened to nice steps.
   const PlotExtents extents = plot_extents(in, first, end);
-  double min = extents.min, max = extents.max;
-  for (const PlotMark& m : in.marks) {
-    if (m.on_x) continue;
-    if (std::isfinite(m.from)) min = std::min(min, m.from), max = std::max(max, m.from);
-    if (m.to > m.from && std::isfinite(m.to)) max = std::max(max, m.to);
-  }
-  if (!std::isfinite(min)) {
-    min = log ? 1 : 0;
-    max = log ? 10 : 1;
-  }
-  if (!log && !(in.exclude_zero && !bar)) {
-    min = std::min(min, 0.0);
-    max = std::max(max, 0.0);
-  }
   const std::size_t c = std::max<std::size_t>(
       static_cast<std::size_t>(std::max(std::floor(bounds.size.height / 40), 0.0f)), 2);
-  std::vector<double> ticks;
-  if (in.y_domain) {
-    std::tie(l.lo, l.hi) = *in.y_domain;
-  } else if (log) {
-    if (min > 0 && max > 0 && std::isfinite(max)) {
-      l.lo = std::pow(10.0, std::floor(std::log10(min)));
-      l.hi = std::pow(10.0, std::ceil(std::log10(max)));
-      if (!(l.lo < l.hi)) l.hi = l.lo * 10;
-    } else {
-      l.lo = 1, l.hi = 10;
-    }
-  } else {
-    std::tie(l.lo, l.hi) = nice_domain(min, max, c);
-  }
-  l.step = nice_tick_step(std::abs(l.hi - l.lo), c);
-  if (in.show_grid || in.show_y_axis) ticks = log ? log_ticks(l.lo, l.hi, c) : nice_ticks(l.lo, l.hi, c);
+  ValueAxis axis = primary_value_axis(in, extents.min, extents.max, c);
+  l.lo = axis.lo, l.hi = axis.hi, l.step = axis.step;
+  std::vector<double> ticks = std::move(axis.ticks);
 
   std::vector<PlacedLabel> value_labels;
   float widest = 0;
   if (in.show_y_axis) {
     for (double t : ticks) {
       PlacedLabel p;
-      p.text = format_compact_number(t, l.step);
+      p.text = value_tick_text(in, t, l.step);
       p.width = in.measure(p.text);
       widest = std::max(widest, p.width);
       value_labels.push_back(std::move(p));
@@ -638,7 +655,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   if (in.show_y_axis) {
     for (double t : leaving) {
       PlacedLabel lab;
-      lab.text = format_compact_number(t, glide.old_step);
+      lab.text = value_tick_text(in, t, glide.old_step);
       lab.width = in.measure(lab.text);
       place_value_label(std::move(lab), t, leaving_opacity);
     }

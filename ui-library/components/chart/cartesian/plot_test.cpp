@@ -42,6 +42,33 @@ TEST(BarPlotGeometry, GroupedSlots) {
   EXPECT_FLOAT_EQ(l.bars[2][0].rect.size.height, 300);
 }
 
+TEST(ChartValueAxis, LogTicksWriteTheirOwnDecimalsAndBothLayoutsShareTheDomain) {
+  ChartData d;
+  d.set_column("a", {0.01, 0.2, 1});
+  PlotInput in = input_over(d, {"a"});
+  in.kind = ChartKind::Line;
+  in.log_scale = true;
+  const PlotLayout l = build_plot_layout(in, fw::Bounds{{0, 0}, {400, 300}});
+  std::vector<std::string> texts;
+  for (const PlacedLabel& lab : l.labels) texts.push_back(lab.text);
+  // With the axis' step (0.2) every tick below 0.1 would read "0".
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "0.01"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "0.02"), texts.end());
+
+  // Horizontal bars: a mark across the values widens the domain, and without axes the plot
+  // keeps the markers' room.
+  ChartData b;
+  b.set_column("v", {4, 6});
+  PlotInput h = input_over(b, {"v"});
+  h.horizontal = true;
+  h.marks.push_back(PlotMark{0, 40, false, std::nullopt, std::nullopt});
+  EXPECT_EQ(build_plot_layout(h, fw::Bounds{{0, 0}, {400, 300}}).hi, 40);
+  h.show_x_axis = h.show_y_axis = false;
+  h.show_points = true;
+  h.line_width = 2;
+  EXPECT_FLOAT_EQ(build_plot_layout(h, fw::Bounds{{0, 0}, {400, 300}}).plot.top, 4);
+}
+
 TEST(BarPlotGeometry, StackedOnlyTheOutermostSegmentIsRounded) {
   ChartData d;
   d.set_column("a", {3, 0, 5});
