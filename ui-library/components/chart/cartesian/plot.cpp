@@ -312,6 +312,8 @@ std::pair<double, double> chart_x_extent(const ChartData& data, ChartKind kind) 
 
 namespace {
 
+void add_bar_value_labels(const PlotInput& in, PlotLayout& l);
+
 struct ValueAxis {
   double lo = 0, hi = 1, step = 1;
   std::vector<double> ticks;
@@ -429,6 +431,7 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
   }
   l.bars = bar_marks(in, l);
   l.series.resize(l.bars.size());
+  if (in.bar_value_labels) add_bar_value_labels(in, l);
   l.marks = place_reference_marks(in.marks, f, in, L);
   if (in.x_title) {
     PlacedLabel t;
@@ -495,6 +498,40 @@ PlotExtents plot_extents(const PlotInput& in, std::size_t first, std::size_t end
   entry.emplace(std::move(key), e);
   return e;
 }
+
+namespace {
+
+// The value at each bar's end (stacked: each row's sum at its outermost bar), where it fits.
+void add_bar_value_labels(const PlotInput& in, PlotLayout& l) {
+  const std::size_t rows = in.data->rows();
+  const auto add = [&](double v, const BarMark& m) {
+    std::string text = in.value_label ? in.value_label(v, l.step) : format_compact_number(v, l.step);
+    const float w = in.measure(text);
+    if (auto lab = place_bar_value_label(std::move(text), w, v, m, l.plot, l.line_height, in.horizontal))
+      l.value_labels.push_back(std::move(*lab));
+  };
+  if (!in.stacked) {
+    for (const auto& series : l.bars)
+      for (const BarMark& m : series) add(m.value, m);
+    return;
+  }
+  std::vector<double> sums(rows, 0);
+  std::vector<const BarMark*> outer(rows, nullptr);
+  for (const auto& series : l.bars) {
+    for (const BarMark& m : series) {
+      if (m.index >= rows) continue;
+      sums[m.index] += m.value;
+      // The outermost bar: the highest standing, or across the plot the one reaching furthest.
+      const BarMark* o = outer[m.index];
+      if (!o || (in.horizontal ? m.rect.right() > o->rect.right() : m.rect.origin.y < o->rect.origin.y))
+        outer[m.index] = &m;
+    }
+  }
+  for (std::size_t r = 0; r < rows; ++r)
+    if (outer[r]) add(sums[r], *outer[r]);
+}
+
+}  // namespace
 
 PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   if (in.horizontal && in.kind == ChartKind::Bar && in.layout == SeriesLayout::Standard)
@@ -774,34 +811,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
                 bounds.origin.y + bounds.size.height - L};
     l.x_title = std::move(t);
   }
-  if (bar && in.bar_value_labels) {
-    const auto text_of = [&](double v) {
-      return in.value_label ? in.value_label(v, l.step) : format_compact_number(v, l.step);
-    };
-    const auto add = [&](double v, const BarMark& m) {
-      std::string text = text_of(v);
-      const float w = in.measure(text);
-      if (auto lab = place_bar_value_label(std::move(text), w, v, m, pr, L))
-        l.value_labels.push_back(std::move(*lab));
-    };
-    if (!in.stacked) {
-      for (const auto& series : l.bars)
-        for (const BarMark& m : series) add(m.value, m);
-    } else {
-      // One label a row: the sum at the outermost bar.
-      std::vector<double> sums(rows, 0);
-      std::vector<const BarMark*> outer(rows, nullptr);
-      for (const auto& series : l.bars) {
-        for (const BarMark& m : series) {
-          if (m.index >= rows) continue;
-          sums[m.index] += m.value;
-          if (!outer[m.index] || m.rect.origin.y < outer[m.index]->rect.origin.y) outer[m.index] = &m;
-        }
-      }
-      for (std::size_t r = 0; r < rows; ++r)
-        if (outer[r]) add(sums[r], *outer[r]);
-    }
-  }
+  if (bar && in.bar_value_labels) add_bar_value_labels(in, l);
   return l;
 }
 
@@ -817,12 +827,35 @@ float plot_bottom_inset(const PlotInput& in, float L) {
 }
 
 std::optional<BarValueLabel> place_bar_value_label(std::string text, float w, double value,
-                                                   const BarMark& bar, const PlotRect& plot, float h) {
+                                                   const BarMark& bar, const PlotRect& plot, float h,
+                                                   bool horizontal) {
   const fw::Bounds& b = bar.rect;
-  if (w > b.size.width + 10) return std::nullopt;
   BarValueLabel out;
   out.label.text = std::move(text);
   out.label.width = w;
+  if (horizontal) {
+    // Beside the bar's end, or inside it against the end.
+    if (h > b.size.height + 6) return std::nullopt;
+    const float y = b.origin.y + b.size.height / 2 - h / 2;
+    float x = 0;
+    if (value >= 0) {
+      x = b.right() + 4;
+      if (!(x + w <= plot.left + plot.width)) {
+        x = b.right() - 6 - w;
+        out.inside = true;
+      }
+    } else {
+      x = b.origin.x - 4 - w;
+      if (!(x >= plot.left)) {
+        x = b.origin.x + 6;
+        out.inside = true;
+      }
+    }
+    if (out.inside && !(b.size.width >= w + 12)) return std::nullopt;
+    out.label.origin = {x, y};
+    return out;
+  }
+  if (w > b.size.width + 10) return std::nullopt;
   const float x = b.origin.x + b.size.width / 2 - w / 2;
   float y = 0;
   if (value >= 0) {

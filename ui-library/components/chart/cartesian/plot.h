@@ -180,7 +180,7 @@ float plot_bottom_inset(const PlotInput& in, float line_height);
 // when the bar is tall enough; none when the text is over 10 px wider than the bar.
 std::optional<BarValueLabel> place_bar_value_label(std::string text, float text_width, double value,
                                                    const BarMark& bar, const PlotRect& plot,
-                                                   float line_height);
+                                                   float line_height, bool horizontal = false);
 
 // The rectangles and labels of the marks over a laid-out plot; marks out of view are skipped.
 std::vector<MarkRect> place_reference_marks(const std::vector<PlotMark>& marks,

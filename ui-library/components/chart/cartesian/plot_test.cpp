@@ -63,6 +63,11 @@ TEST(ChartValueAxis, LogTicksWriteTheirOwnDecimalsAndBothLayoutsShareTheDomain) 
   h.horizontal = true;
   h.marks.push_back(PlotMark{0, 40, false, std::nullopt, std::nullopt});
   EXPECT_EQ(build_plot_layout(h, fw::Bounds{{0, 0}, {400, 300}}).hi, 40);
+  h.bar_value_labels = true;
+  const PlotLayout labelled = build_plot_layout(h, fw::Bounds{{0, 0}, {400, 300}});
+  ASSERT_EQ(labelled.value_labels.size(), 2u);
+  EXPECT_EQ(labelled.value_labels[1].label.origin.x, labelled.bars[0][1].rect.right() + 4);
+  h.bar_value_labels = false;
   h.show_x_axis = h.show_y_axis = false;
   h.show_points = true;
   h.line_width = 2;
@@ -256,6 +261,28 @@ TEST(PlotInsets, BottomInsetAndBarValueLabels) {
     EXPECT_EQ(got->label.origin, *c.origin);
     EXPECT_EQ(got->inside, c.inside);
   }
+  // Bars across the plot (x 50, 20 tall from y 100): beside the end, or inside against it.
+  const auto across = [](float x, float w) {
+    BarMark m;
+    m.rect = fw::Bounds{{x, 100}, {w, 20}};
+    return m;
+  };
+  const Label beside[] = {
+      {across(0, 100), 5, 30, fw::Point{104, 102}, false},   // room after the end
+      {across(0, 190), 5, 30, fw::Point{154, 102}, true},    // reaches the right: inside
+      {across(0, 190), 5, 190, std::nullopt, false},         // fits neither
+      {across(40, 60), -3, 30, fw::Point{6, 102}, false},    // a negative bar: before it
+      {across(10, 100), -3, 30, fw::Point{16, 102}, true},   // at the left edge: inside
+  };
+  for (const Label& c : beside) {
+    const auto got = place_bar_value_label("v", c.text_width, c.value, c.bar, plot, 16, true);
+    ASSERT_EQ(got.has_value(), c.origin.has_value()) << c.value << " " << c.bar.rect.origin.x;
+    if (!got) continue;
+    EXPECT_EQ(got->label.origin, *c.origin);
+    EXPECT_EQ(got->inside, c.inside);
+  }
+  ASSERT_EQ(place_bar_value_label("v", 10, 1, across(0, 50), PlotRect{0, 0, 200, 200}, 30, true),
+            std::nullopt);  // taller than the bar + 6
 }
 
 TEST(PlotZoom, KeysAndFollowingTheRow) {
