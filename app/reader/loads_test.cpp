@@ -508,7 +508,21 @@ TEST_F(ReaderLoadsTest, TheSeriesFormatAdaptsTheSettingsOnceAndNeverATitlesOwn) 
   auto again = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
   with(again, [&](Reader& r, fw::Context<Reader>& cx) {
     EXPECT_EQ(r.settings.get_untracked(cx), own) << "the title's entry holds";
-    EXPECT_FALSE(r.series_format->has_value()) << "never matched";
+    EXPECT_EQ(*r.series_format, records::MangaFormat::Manga) << "known, not applied";
+    return 0;
+  });
+
+  // Back to the defaults as adapted to the series: the title gives its entry up.
+  const auto key = velpra::settings::title_settings_key("mangadex", "m1");
+  with(again, [&](Reader& r, fw::Context<Reader>& cx) {
+    EXPECT_TRUE(settings::persisted_reader_settings_by_title(cx).get_untracked(cx).contains(key));
+    r.settings.set(velpra::settings::adjust_for_series(r.default_settings.get_untracked(cx),
+                                                       records::MangaFormat::Manga),
+                   cx);
+    return 0;
+  });
+  with(again, [&](Reader&, fw::Context<Reader>& cx) {
+    EXPECT_FALSE(settings::persisted_reader_settings_by_title(cx).get_untracked(cx).contains(key));
     return 0;
   });
 }

@@ -27,8 +27,9 @@ inline constexpr std::string_view kAdultSource = "cubari-proxy:nhentai";
 struct OwnSyncOptions {
   // Unix seconds now; the system clock when empty.
   std::function<std::int64_t()> now;
-  // Receives the key of each unreadable shelves or series document that is skipped; the process
-  // log when empty.
+  // Receives the key of each skipped shelves document that does not read, and of each skipped
+  // series document that does not read or is of another format version; the process log when
+  // empty.
   std::function<void(std::string_view doc)> warn;
 };
 

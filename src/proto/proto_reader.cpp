@@ -28,10 +28,8 @@ FieldResult ProtoReader::next_field() {
   const std::size_t key_start = position_;
   std::uint64_t key = 0;
   if (!read_varint(key)) return malformed();
-  // A key is a 32-bit varint, read as protoc reads it: at most five bytes, the bits past 32
-  // dropped (field numbers up to 2^29 - 1).
-  if (position_ - key_start > 5) return malformed();
-  key &= 0xFFFF'FFFFu;
+  // Below 2^35 the field number, the key shifted right by three, fits in 32 bits.
+  if (position_ - key_start >= 2 && key >= (std::uint64_t{1} << 35)) return malformed();
   const auto wire_type = static_cast<unsigned>(key & 0x07u);
   const std::uint64_t number = key >> 3;
   const std::size_t remaining_after_key = buffer_.size() - position_;

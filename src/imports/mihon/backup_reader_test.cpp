@@ -18,6 +18,7 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <utility>
 
 #include "src/imports/mihon/testing/wire_writer.h"
 #include "src/proto/proto_reader.h"
@@ -443,9 +444,27 @@ TEST(MihonBackupReader, ManyEmptySeriesAreRefusedAtTheProgramsBound) {
 struct TopLevel {
   bool accepted = false;
   std::vector<std::uint32_t> numbers;
-  // Refused at a group or at field number 0, where protoc's rules differ from ours on purpose.
+  // Met a key where protoc's rules differ from ours on purpose: a group, field number 0, or a
+  // key protoc reads as a 32-bit varint of at most five bytes (it drops the bits past 32 and
+  // refuses a longer key; ours keeps every key below 2^35 whole).
   bool by_design = false;
 };
+
+// The key that starts at `at`, as far as it goes, and its length in bytes.
+std::pair<std::uint64_t, std::size_t> key_at(std::string_view bytes, std::size_t at) {
+  std::uint64_t key = 0;
+  std::size_t length = 0;
+  for (std::size_t i = at, shift = 0; i < bytes.size() && shift < 64; ++i, shift += 7) {
+    key |= std::uint64_t{static_cast<std::uint8_t>(bytes[i]) & 0x7Fu} << shift;
+    ++length;
+    if ((static_cast<std::uint8_t>(bytes[i]) & 0x80u) == 0) break;
+  }
+  return {key, length};
+}
+
+bool beyond_protoc_key(std::uint64_t key, std::size_t length) {
+  return length > 5 || key > 0xFFFF'FFFFu;
+}
 
 TopLevel walk_top_level(std::string_view bytes) {
   proto::ProtoReader reader(std::as_bytes(std::span(bytes.data(), bytes.size())));
@@ -457,16 +476,13 @@ TopLevel walk_top_level(std::string_view bytes) {
       out.accepted = true;
       return out;
     }
+    const auto [key, length] = key_at(bytes, at);
     if (std::holds_alternative<proto::Malformed>(next)) {
-      std::uint64_t key = 0;
-      for (std::size_t i = at, shift = 0; i < bytes.size() && shift < 64; ++i, shift += 7) {
-        key |= std::uint64_t{static_cast<std::uint8_t>(bytes[i]) & 0x7Fu} << shift;
-        if ((static_cast<std::uint8_t>(bytes[i]) & 0x80u) == 0) break;
-      }
-      key &= 0xFFFF'FFFFu;  // as the reader keeps it
-      out.by_design = (key & 7) == 3 || (key & 7) == 4 || (key >> 3) == 0;
+      out.by_design = out.by_design || (key & 7) == 3 || (key & 7) == 4 || (key >> 3) == 0 ||
+                      beyond_protoc_key(key, length);
       return out;
     }
+    if (beyond_protoc_key(key, length)) out.by_design = true;
     out.numbers.push_back(std::get<proto::ProtoField>(next).number);
   }
 }
@@ -568,7 +584,7 @@ TEST(MihonBackupWire, TheTopLevelWalkAgreesWithProtoc) {
   int compared = 0, accepted = 0, refused = 0;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const TopLevel ours = walk_top_level(inputs[i]);
-    if (!ours.accepted && ours.by_design) continue;
+    if (ours.by_design) continue;
     ++compared;
     if (theirs[i]) {
       ++accepted;
