@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "framework/platform/qt/testing/offscreen.h"
@@ -96,6 +97,34 @@ TEST(NetworkReach, NetworkManagerStatesReadAsReaches) {
   for (const auto& [state, reach] : cases) EXPECT_EQ(network_reach_of_nm_state(state), reach);
 }
 
+TEST(NetworkReach, ADefaultRouteIsOneThatIsUpNotRejectedAndNotOnLoopback) {
+  const std::string v4_head =
+      "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+  const std::string v4_default = "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
+  const std::string v4_subnet = "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
+  const std::string v4_down = "eth0\t00000000\t010200C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n";
+  const std::string zero = "00000000000000000000000000000000";
+  const std::string v6_default = zero + " 00 " + zero + " 00 fd000000000000000000000000000001 " +
+                                 "00000400 00000003 00000000 00000003 eth0\n";
+  const std::string v6_loopback_reject =
+      zero + " 00 " + zero + " 00 " + zero + " ffffffff 00000001 00000000 00200200 lo\n";
+  const std::string v6_prefix = "fe800000000000000000000000000000 40 " + zero + " 00 " + zero +
+                                " 00000100 00000002 00000000 00000001 eth0\n";
+  const struct {
+    std::string v4, v6;
+    bool found;
+  } cases[] = {
+      {v4_head + v4_default + v4_subnet, "", true},
+      {v4_head + v4_subnet, v6_prefix, false},
+      {v4_head + v4_down, v6_loopback_reject, false},
+      {v4_head, v6_prefix + v6_default, true},
+      {"", "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tables_have_default_route(c.v4, c.v6), c.found) << c.v4 << c.v6;
+  }
+}
+
 TEST_F(NetworkReachWatch, WithoutNetworkManagerNothingIsWatched) {
   Reports reports;
   EXPECT_FALSE(watch_network_reach([&](NetworkReach r) { reports.add(r); }, bus.address()));
@@ -105,7 +134,9 @@ TEST_F(NetworkReachWatch, WithoutNetworkManagerNothingIsWatched) {
 TEST_F(NetworkReachWatch, ReportsTheStateAtOnceThenEachChangeOfConnectivity) {
   serve();
   Reports reports;
-  auto watch = watch_network_reach([&](NetworkReach r) { reports.add(r); }, bus.address());
+  std::atomic<bool> routed{false};
+  auto watch = watch_network_reach([&](NetworkReach r) { reports.add(r); }, bus.address(),
+                                   [&] { return routed.load(); });
   ASSERT_TRUE(watch);
   EXPECT_EQ(reports.values(), std::vector{NetworkReach::Internet}) << "before the watch returns";
   // A change of another property says nothing of the network; the next one does.
@@ -113,6 +144,11 @@ TEST_F(NetworkReachWatch, ReportsTheStateAtOnceThenEachChangeOfConnectivity) {
   announce({{"Connectivity", QVariant::fromValue(1u)}});
   ASSERT_TRUE(reports.wait_for(2));
   EXPECT_EQ(reports.values(), (std::vector{NetworkReach::Internet, NetworkReach::None}));
+  // "None" while the kernel still routes to the network: an interface NetworkManager leaves alone.
+  routed = true;
+  announce({{"Connectivity", QVariant::fromValue(1u)}});
+  ASSERT_TRUE(reports.wait_for(3));
+  EXPECT_EQ(reports.values().back(), NetworkReach::Unknown);
   watch.reset();
 }
 
