@@ -22,6 +22,7 @@
 #include "framework/platform/bell.h"
 #include "framework/platform/process.h"
 #include "framework/platform/qt/dbus_notifications.h"
+#include "framework/platform/qt/nm_connectivity.h"
 #include "framework/platform/qt/qt_bell.h"
 #include "framework/platform/qt/qt_clipboard.h"
 #include "framework/platform/qt/qt_platform.h"
@@ -29,6 +30,7 @@
 #include "framework/platform/qt/qt_window.h"
 #include "framework/window/window_host.h"
 #include "ui-library/launch/launch.h"
+#include "ui-library/query/connectivity.h"
 #include "ui-library/use/framework_window_system.h"
 #include "ui-library/use/notification.h"
 #include "ui-library/use/system.h"
@@ -48,6 +50,36 @@ fw::AnyView main_root(fw::Window& window, fw::App& app) {
   return fw::AnyView(velpra::ui::new_root(window, kOwnTitleBar, app));
 }
 
+// The query cache's connectivity hints, from NetworkManager.
+class SystemConnectivity final : public vorl::query::ConnectivitySource {
+ public:
+  std::optional<fw::Subscription> register_hints(
+      std::function<void(vorl::query::ConnectivityLevel)> on_hint) override {
+    return fw::platform::watch_network_reach(
+        [on_hint = std::move(on_hint)](fw::platform::NetworkReach reach) {
+          on_hint(level_of(reach));
+        });
+  }
+
+ private:
+  static vorl::query::ConnectivityLevel level_of(fw::platform::NetworkReach reach) {
+    using vorl::query::ConnectivityLevel;
+    switch (reach) {
+      case fw::platform::NetworkReach::None:
+        return ConnectivityLevel::None;
+      case fw::platform::NetworkReach::Local:
+        return ConnectivityLevel::LocalAccess;
+      case fw::platform::NetworkReach::Internet:
+        return ConnectivityLevel::InternetAccess;
+      case fw::platform::NetworkReach::Portal:
+        return ConnectivityLevel::ConstrainedInternetAccess;
+      case fw::platform::NetworkReach::Unknown:
+        break;
+    }
+    return ConnectivityLevel::Unknown;
+  }
+};
+
 vorl::launch::LaunchPlatform qt_platform() {
   return {
       .platform = fw::platform::make_qt_platform(),
@@ -59,6 +91,9 @@ vorl::launch::LaunchPlatform qt_platform() {
             vorl::use::set_clipboard(app, fw::platform::make_qt_clipboard());
             fw::set_bell(app, fw::platform::make_qt_bell());
             vorl::use::set_notification_service(fw::platform::make_dbus_notifications());
+            // Before the query client is made: it registers for the hints when it starts.
+            app.set_global(
+                vorl::query::ConnectivityProvider{std::make_shared<SystemConnectivity>()});
           },
   };
 }

@@ -9,6 +9,7 @@
 #include "framework/app/test_app.h"
 #include "app/data/library_writes.h"
 #include "app/data/rhythm_cache.h"
+#include "src/sources/source_error.h"
 #include "ui-library/query/client.h"
 #include "ui-library/query/focus.h"
 #include "ui-library/query/mutation.h"
@@ -301,6 +302,11 @@ TEST_F(ObservedQueriesTest, ASearchRetriesOnceUnlessTheSourceAskedToSlowDown) {
   EXPECT_EQ(source_calls, 3) << "one retry, whose failure is final";
   EXPECT_EQ(failing->entry(app())->state().get_untracked(app()).status,
             vorl::query::QueryStatus::Error);
+  // A source without that listing is asked once more too: only the rate limit stops the retry.
+  next_source_answer = std::unexpected(sources::display(sources::NotFound{}));
+  auto missing = observe(search_query("missing"));
+  t.advance_clock(10s);
+  EXPECT_EQ(source_calls, 5);
 }
 
 TEST_F(ObservedQueriesTest, ANewSearchTextKeepsThePreviousResultsUntilItsOwnArrive) {
@@ -322,7 +328,7 @@ fw::Task<WriteResult> write_row(std::shared_ptr<FakeDatabase> db, std::string ro
   co_return std::monostate{};
 }
 
-TEST_F(ObservedQueriesTest, LibraryWritesRunOfflineOnceAndInvalidateTheDbQueriesOnlyWhenTheySucceed) {
+TEST_F(ObservedQueriesTest, LibraryWritesRunOfflineOnceAndInvalidateTheDbQueriesWhateverTheOutcome) {
   auto history = observe(db_list_query("history"));
   auto series = observe(series_details_query(SeriesKey{"mangadex", "x"}, std::nullopt));
   int synced = 0;
@@ -344,7 +350,7 @@ TEST_F(ObservedQueriesTest, LibraryWritesRunOfflineOnceAndInvalidateTheDbQueries
   t.run_until_parked();
   EXPECT_EQ(*failed.get().error(), "could not save the reading progress");
   EXPECT_EQ(synced, 1);
-  EXPECT_EQ(database->reads, db_reads + 1) << "a failed write changed nothing to read again";
+  EXPECT_EQ(database->reads, db_reads + 2) << "a failed write still shows what is stored";
   EXPECT_EQ(source_calls, 1);
 }
 

@@ -134,6 +134,8 @@ vorl::use::Notification to_system_notification(const ChapterNotification& notifi
   shown.title = notification.title;
   shown.body = notification.body;
   shown.payload = notification.link;
+  shown.category = {std::string(kNewChaptersCategory), std::string(kNewChaptersCategoryLabel)};
+  shown.presentation_hints.flag = 1;
   shown.app_name = std::string(kAppName);
   shown.app_id = std::string(kDesktopEntry);
   shown.app_icon = icon.string();

@@ -26,6 +26,9 @@ namespace velpra::ui::notify {
 inline constexpr std::string_view kNotifyLog = "velpra::ui::notify::platform";
 inline constexpr std::string_view kAppName = "Velpra";
 inline constexpr std::string_view kDesktopEntry = "velpra";
+// The kind of notification new chapters are announced as (the desktop does not show it).
+inline constexpr std::string_view kNewChaptersCategory = "new-chapters";
+inline constexpr std::string_view kNewChaptersCategoryLabel = "New chapters";
 inline constexpr std::size_t kNotificationTextLimit = 120;  // characters before "…"
 
 // One notification to show.

@@ -175,6 +175,11 @@ TEST(ChapterNotices, EachGoesToTheDesktopAsVelpraAndAFailureDoesNotStopTheRest) 
   EXPECT_EQ(shown.title, "Title b");
   EXPECT_EQ(shown.body, "Chapter 2");
   EXPECT_TRUE(shown.actions.empty());
+  // The record names its link twice (identifier and payload) and its kind.
+  const auto record = to_system_notification(notices[0], "/data/notification-icon.png");
+  EXPECT_EQ(record.id, notices[0].link);
+  EXPECT_EQ(record.payload, notices[0].link);
+  EXPECT_EQ(record.category, (std::pair<std::string, std::string>{"new-chapters", "New chapters"}));
   bool logged = false;
   for (const auto& record : log.records()) {
     if (record.message == "could not show a notification error=the server is busy") {

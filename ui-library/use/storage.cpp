@@ -275,7 +275,7 @@ bool schedule_setting_save(const std::string& key, fw::App& app) {
 }
 
 void log_skipped_restore(std::string_view error) {
-  fw::log::info(kTarget, "a restored setting was skipped (error: {})", error);
+  fw::log::info(kTarget, "a restored setting was skipped error={}", error);
 }
 
 }  // namespace detail

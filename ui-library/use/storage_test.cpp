@@ -298,7 +298,7 @@ TEST(SettingsStore, RestoringAValueSetsItOrLogsThatItWasSkipped) {
   ASSERT_EQ(log.records().size(), 2u);
   EXPECT_EQ(log.records()[0].level, fw::log::Level::Info);
   EXPECT_EQ(log.records()[0].message,
-            "a restored setting was skipped (error: expected value at line 1 column 1)");
+            "a restored setting was skipped error=expected value at line 1 column 1");
   s.t.update([&](fw::App& app) { restore_setting_value(flag, " true ", app); });
   EXPECT_TRUE(flag.get_untracked(s.app()));
   s.t.advance_clock(250ms);
