@@ -141,7 +141,12 @@ std::map<std::uint64_t, fs::path> existing_page_files(const fs::path& folder) {
   fs::directory_iterator it(folder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const auto& path = it->path();
-    if (auto index = parse_page_file_name(path_text(path.filename()))) files[*index] = path;
+    const auto index = parse_page_file_name(path_text(path.filename()));
+    if (!index) continue;
+    // A folder or a link named like a page is no page: reading it would fail or leave the folder.
+    std::error_code type_error;
+    if (!fs::is_regular_file(it->symlink_status(type_error)) || type_error) continue;
+    files[*index] = path;
   }
   return files;
 }

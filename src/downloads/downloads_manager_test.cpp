@@ -166,6 +166,18 @@ TEST_F(DownloadsManagerTest, ListsOnlyCompleteChaptersWithEveryPage) {
   EXPECT_TRUE(existing_page_files(temp.path() / "missing").empty());
 }
 
+TEST_F(DownloadsManagerTest, OnlyRegularFilesArePageFiles) {
+  const fs::path ch = temp.path() / "ch";
+  write(ch / "0001.jpg", "a");
+  fs::create_directories(ch / "0002.png");
+  std::error_code linked;
+  fs::create_symlink(ch / "0001.jpg", ch / "0003.jpg", linked);
+  ASSERT_FALSE(linked) << linked.message();
+  const auto files = existing_page_files(ch);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files.at(0), ch / "0001.jpg");
+}
+
 TEST(NewDownloadJob, TakesTheSeriesAndChapter) {
   records::Manga manga{.id = {"m1"}, .title = "Series"};
   manga.attribution.source = {"mangadex"};

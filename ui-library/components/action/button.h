@@ -34,6 +34,7 @@ namespace vorl::components {
 struct ButtonDefaults {
   std::optional<theme::ColorRole> color;
   std::optional<theme::ColorVariant> variant;
+  std::optional<ButtonSize> size;  // read by the dashboard's sidebar buttons
 };
 
 using ButtonClick = std::function<void(const fw::ClickEvent&, fw::Window&, fw::App&)>;

@@ -205,6 +205,20 @@ TEST(DashboardSidebarButtonLook, ProvidersFillOnlyUnsetFieldsAndTheSizeFloorAppl
     chosen.variant_set = true;
     EXPECT_EQ(resolve_sidebar_button_look(chosen, app).variant, theme::ColorVariant::Ghost);
   }
+  // An outer provider's size fills what the inner one leaves unset; a size set by the caller stays.
+  auto outer = std::make_shared<ProviderEntry>();
+  outer->defaults.set(ButtonDefaults{.variant = theme::ColorVariant::Solid, .size = ButtonSize::Sm});
+  {
+    ProviderScope outer_scope(app, outer);
+    ProviderScope inner_scope(app, entry);
+    const SidebarButtonLook look = resolve_sidebar_button_look({}, app);
+    EXPECT_EQ(look.variant, theme::ColorVariant::Soft);
+    EXPECT_EQ(look.size, ButtonSize::Sm);
+    SidebarButtonLook chosen;
+    chosen.size = ButtonSize::Xs;
+    chosen.size_set = true;
+    EXPECT_EQ(resolve_sidebar_button_look(chosen, app).size, ButtonSize::Xs);
+  }
   app.set_global(LargeControls{});
   EXPECT_EQ(resolve_sidebar_button_look({}, app).size, ButtonSize::Lg);
   SidebarButtonLook xl;

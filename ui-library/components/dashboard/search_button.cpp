@@ -16,13 +16,13 @@
 namespace vorl::components {
 namespace {
 
-// On this platform every command-key name is the Control key.
+// "meta" is the shortcut modifier, the Control key on this platform; "command" keeps its glyph.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kSearchKeyLabels = {{
     {"alt", "Alt"},           {"win", "\u229E"},       {"tab", "\u21E5"},
     {"end", "\u2198"},        {"meta", "Ctrl"},        {"ctrl", "Ctrl"},
     {"home", "\u2196"},       {"shift", "\u21E7"},     {"enter", "\u21B5"},
     {"option", "\u2325"},     {"delete", "\u2326"},    {"escape", "Esc"},
-    {"pageup", "\u21DE"},     {"command", "Ctrl"},     {"control", "\u2303"},
+    {"pageup", "\u21DE"},     {"command", "\u2318"},     {"control", "\u2303"},
     {"arrowup", "\u2191"},    {"capslock", "\u21EA"},  {"pagedown", "\u21DF"},
     {"backspace", "\u232B"},  {"arrowdown", "\u2193"}, {"arrowleft", "\u2190"},
     {"arrowright", "\u2192"},

@@ -26,7 +26,8 @@ TEST(SearchButtonKeys, DisplayNamesAndTheAccessibleShortcut) {
   } cases[] = {
       {"meta", "Ctrl"},
       {"ctrl", "Ctrl"},
-      {"command", "Ctrl"},
+      {"command", "\u2318"},
+      {"Control", "\u2303"},
       {"Shift", "\u21E7"},
       {"P", "P"},
       {"k", "K"},

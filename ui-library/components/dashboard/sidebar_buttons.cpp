@@ -11,7 +11,6 @@
 namespace vorl::components {
 namespace {
 
-
 struct SidebarButtonContent {
   fw::ElementId id;
   std::string icon;
@@ -62,12 +61,15 @@ std::shared_ptr<const ButtonClick> sidebar_button_click(DashboardFlagSetter own,
 SidebarButtonLook resolve_sidebar_button_look(SidebarButtonLook look, fw::App& app) {
   std::optional<theme::ColorRole> color;
   std::optional<theme::ColorVariant> variant;
+  std::optional<ButtonSize> size;
   visit_component_defaults<ButtonDefaults>(app, [&](const ButtonDefaults& d) {
     if (!color) color = d.color;
     if (!variant) variant = d.variant;
+    if (!size) size = d.size;
   });
   if (color && !look.color_set) look.color = *color;
   if (variant && !look.variant_set) look.variant = *variant;
+  if (size && !look.size_set) look.size = *size;
   look.size = effective_size(look.size, app);
   return look;
 }

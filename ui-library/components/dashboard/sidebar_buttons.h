@@ -24,7 +24,7 @@ struct SidebarButtonLook {
   theme::ColorRole color = theme::ColorRole::Neutral;
   theme::ColorVariant variant = theme::ColorVariant::Ghost;
   ButtonSize size = ButtonSize::Md;
-  bool color_set = false, variant_set = false;  // providers give no button size
+  bool color_set = false, variant_set = false, size_set = false;
 };
 
 struct DashboardSidebarToggle {

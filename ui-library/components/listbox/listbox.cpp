@@ -426,7 +426,8 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
     if (!disabled) {
       fw::Hsla ring = accent;
       ring.a *= 0.25f;
-      root.shadow({fw::BoxShadow{{0, 0}, 0, 3, active ? ring : fw::Hsla{0, 0, 0, 0}, false}});
+      // Fades in with the border while the frame is active, from transparent at rest.
+      root.shadow({fw::BoxShadow{{0, 0}, 0, 3, begin_color_transition(transitions, {}, ring), false}});
     }
   }
   if (disabled) root.opacity(0.75f);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -217,17 +219,31 @@ TEST(Listbox, DisabledAndEmbedded) {
   EXPECT_TRUE(f.h.window().focused_handle());
 }
 
+// The alpha of the focus ring as the last frame painted it (the listbox's is the only shadow).
+float painted_ring_alpha(const fw::Window& w) {
+  float alpha = -1;
+  for (const auto& p : w.scene().primitives) {
+    if (const auto* s = std::get_if<fw::PaintShadow>(&p.kind)) {
+      alpha = std::max(alpha, fw::to_rgba(s->shadow.color).a);
+    }
+  }
+  return alpha;
+}
+
 TEST(Listbox, FrameTurnsActiveOnKeysOrTheSearchField) {
+  using namespace std::chrono_literals;
   ListboxFixture f;
-  const auto ring = [&] {
-    const auto style = f.h.win->style_of(kBox);
-    return style && !style->box_shadow.empty() ? style->box_shadow.front().color.a : -1.0f;
-  };
-  EXPECT_EQ(ring(), 0.0f);
+  const float full = fw::to_rgba(theme::current_resolved_theme(f.h.app()).primary).a * 0.25f;
+  const auto ring = [&] { return painted_ring_alpha(f.h.window()); };
+  EXPECT_NEAR(ring(), 0.0f, 0.5f / 255);
   f.h.win->click(f.h.win->center_of(listbox_row("0-0")));
-  EXPECT_EQ(ring(), 0.0f) << "a pointer focus leaves the frame at rest";
+  f.h.advance(200ms);
+  EXPECT_NEAR(ring(), 0.0f, 0.5f / 255) << "a pointer focus leaves the frame at rest";
   f.h.win->keystroke("down");
-  EXPECT_GT(ring(), 0.0f);
+  // The ring fades in with the border instead of standing there at once.
+  EXPECT_LT(ring(), full / 2);
+  f.h.advance(200ms);
+  EXPECT_NEAR(ring(), full, 1.0f / 255);
 
   std::optional<fw::Entity<InputState>> input;
   ListboxFixture g;
@@ -236,10 +252,11 @@ TEST(Listbox, FrameTurnsActiveOnKeysOrTheSearchField) {
     b.search_input = input;
   };
   g.h.refresh();
-  const auto field_ring = [&] { return g.h.win->style_of(kBox)->box_shadow.front().color.a; };
-  EXPECT_EQ(field_ring(), 0.0f);
+  const auto field_ring = [&] { return painted_ring_alpha(g.h.window()); };
+  EXPECT_NEAR(field_ring(), 0.0f, 0.5f / 255);
   g.h.win->click(g.h.win->center_of(fw::child_id(kBox, "filter")));
-  EXPECT_GT(field_ring(), 0.0f) << "a click into the search field";
+  g.h.advance(200ms);
+  EXPECT_NEAR(field_ring(), full, 1.0f / 255) << "a click into the search field";
 }
 
 TEST(Listbox, AvatarShowsInitialsWithoutOrAfterAFailedPicture) {

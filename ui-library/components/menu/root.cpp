@@ -22,6 +22,8 @@ constexpr std::uint32_t kMenuExitNs = 100'000'000;
 // A sheet stays drawn through its drawer's slide out.
 constexpr std::uint32_t kMenuSheetExitNs = 500'000'000;
 constexpr float kMenuMinHeight = 64;
+// A sheet's menu leaves the top of the window to the page it came from.
+constexpr float kMenuSheetHeightShare = 0.85f;
 constexpr float kMenuEdgeGap = 8;
 
 // The key of a float in the IEEE total order (−0 before +0, NaN last for a positive NaN).
@@ -348,11 +350,10 @@ namespace {
 // The root level in a sheet: no trigger-bound limits and no outside-press listener (the drawer's
 // backdrop takes those presses, and the handle strip lies outside the level).
 fw::AnyElement render_sheet_root(const fw::ElementId& id, MenuContentOptions content,
-                                 const MenuRootFrame& f, MenuCallback floating_level_callback,
-                                 fw::App& app, fw::Window& window) {
+                                 const MenuRootFrame& f, fw::App& app, fw::Window& window) {
   MenuLevelOptions options;
   options.outside_press = false;
-  options.floating_level_callback = std::move(floating_level_callback);
+  options.max_height = kMenuSheetHeightShare * window.viewport_size().height;
   options.focus = f.focus;
   options.keyboard_opened = f.root.read(app).keyboard_opened;
   options.close = f.close;
@@ -476,8 +477,7 @@ fw::AnyElement DropdownMenu::render(fw::Window& window, fw::App& app) && {
 
   f.registry.update(app, [](MenuRegistry& r, fw::Context<MenuRegistry>&) { r.entries.clear(); });
   if (as_sheet) {
-    wrapper.child(render_sheet_root(id, std::move(content), f, floating_level_callback, app,
-                                    window));
+    wrapper.child(render_sheet_root(id, std::move(content), f, app, window));
     return wrapper;
   }
   const theme::ResolvedTheme& theme = theme::current_resolved_theme(app);
@@ -589,7 +589,7 @@ fw::AnyElement ContextMenu::render(fw::Window& window, fw::App& app) && {
 
   f.registry.update(app, [](MenuRegistry& r, fw::Context<MenuRegistry>&) { r.entries.clear(); });
   if (as_sheet) {
-    wrapper.child(render_sheet_root(id, std::move(content), f, {}, app, window));
+    wrapper.child(render_sheet_root(id, std::move(content), f, app, window));
     return wrapper;
   }
   const FloatingLayout& l = f.layout.read(app);

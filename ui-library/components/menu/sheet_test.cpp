@@ -38,6 +38,7 @@ struct SheetPage {
   std::vector<std::string> selected;
   std::optional<bool> sheet;
   bool context = false;
+  std::size_t extra_items = 0;
   fw::FocusHandle trigger_focus;
 
   explicit SheetPage(fw::Size size = {500, 800}) : h(size) {
@@ -52,6 +53,9 @@ struct SheetPage {
       MenuItem more = menu_item("more", "more");
       more.children = {{menu_item("deep", "deep")}};
       g.push_back(more);
+      for (std::size_t i = 0; i < extra_items; ++i) {
+        g.push_back(menu_item("extra " + std::to_string(i), "x" + std::to_string(i)));
+      }
       content.groups = {g};
       content.on_select = [this](const std::string& v, fw::Window&, fw::App&) {
         selected.push_back(v);
@@ -138,6 +142,20 @@ TEST(MenuSheet, TheFirstFrameMountsTheDrawerClosedAndTheNextSlidesItUp) {
   EXPECT_FLOAT_EQ(level.size.width, 500 - 2 - 16);
   for (const auto& n : p.h.window().accessibility_tree().nodes) {
     EXPECT_FALSE(n.role == fw::accessibility::Role::Button && n.name == "Close");
+  }
+}
+
+TEST(MenuSheet, ALongMenuStopsAt85PercentOfTheWindowHeight) {
+  for (bool context : {false, true}) {
+    SheetPage p({500, 400});
+    p.sheet = true;
+    p.context = context;
+    p.extra_items = 40;
+    p.h.refresh();
+    p.open();
+    p.settle();
+    ASSERT_TRUE(p.sheet_shown()) << context;
+    EXPECT_FLOAT_EQ(p.h.win->find(kSheetLevel)->size.height, 0.85f * 400) << context;
   }
 }
 
