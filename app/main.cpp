@@ -22,7 +22,7 @@
 #include "framework/platform/bell.h"
 #include "framework/platform/process.h"
 #include "framework/platform/qt/dbus_notifications.h"
-#include "framework/platform/qt/nm_connectivity.h"
+#include "framework/platform/qt/network_reach.h"
 #include "framework/platform/qt/qt_bell.h"
 #include "framework/platform/qt/qt_clipboard.h"
 #include "framework/platform/qt/qt_platform.h"
@@ -71,8 +71,6 @@ class SystemConnectivity final : public vorl::query::ConnectivitySource {
         return ConnectivityLevel::LocalAccess;
       case fw::platform::NetworkReach::Internet:
         return ConnectivityLevel::InternetAccess;
-      case fw::platform::NetworkReach::Portal:
-        return ConnectivityLevel::ConstrainedInternetAccess;
       case fw::platform::NetworkReach::Unknown:
         break;
     }
