@@ -9,6 +9,7 @@
 #include "framework/app/test_app.h"
 #include "app/data/library_writes.h"
 #include "app/data/rhythm_cache.h"
+#include "src/sources/source_error.h"
 #include "ui-library/query/client.h"
 #include "ui-library/query/focus.h"
 #include "ui-library/query/mutation.h"
@@ -299,6 +300,11 @@ TEST_F(ObservedQueriesTest, ASearchRetriesOnceUnlessTheSourceAskedToSlowDown) {
   auto failing = observe(search_query("failing"));
   t.advance_clock(10s);
   EXPECT_EQ(source_calls, 3) << "one retry, whose failure is final";
+  // A source without that listing is asked once more too.
+  next_source_answer = std::unexpected(sources::display(sources::NotFound{}));
+  auto missing = observe(search_query("missing"));
+  t.advance_clock(10s);
+  EXPECT_EQ(source_calls, 5);
   EXPECT_EQ(failing->entry(app())->state().get_untracked(app()).status,
             vorl::query::QueryStatus::Error);
 }
