@@ -66,7 +66,8 @@ fw::AnyElement swatch(std::string id, std::string tip, fw::Hsla dot, bool select
                       fw::Window& window, fw::App& app) {
   fw::accessibility::Properties props;
   props.role = fw::accessibility::Role::Button;
-  props.name = tip;
+  // Read out capitalised, as "Black" is, for one case style; the tooltip shows the palette's name.
+  props.name = velpra::text::uppercase_first(tip);
   props.selected = selected;
   auto circle =
       fw::div()
@@ -94,9 +95,6 @@ fw::AnyElement swatch(std::string id, std::string tip, fw::Hsla dot, bool select
                                        fw::AnyElement(std::move(circle)))
       .render(window, app);
 }
-
-// A palette's name as its swatch says it: capitalised, as "Black" is ("red" → "Red").
-std::string swatch_name(std::string_view palette) { return velpra::text::uppercase_first(palette); }
 
 fw::AnyElement swatch_row(std::vector<fw::AnyElement> swatches) {
   return fw::AnyElement(
@@ -182,7 +180,7 @@ fw::AnyElement appearance_panel(std::string_view prefix, std::uint16_t font_colu
     auto palette = vorl::theme::tailwind_palette(name);
     if (!palette) continue;
     primaries.push_back(swatch(
-        element_id(prefix, fmt::format("primary-{}", name)), swatch_name(name),
+        element_id(prefix, fmt::format("primary-{}", name)), std::string(name),
         palette->shades[kShade500], look.primary == name, std::string(name),
         [](fw::App& a, std::string_view n) { set_primary_color(a, n); }, theme, window, app));
   }
@@ -191,7 +189,7 @@ fw::AnyElement appearance_panel(std::string_view prefix, std::uint16_t font_colu
     auto palette = vorl::theme::tailwind_palette(name);
     if (!palette) continue;
     neutrals.push_back(swatch(
-        element_id(prefix, fmt::format("neutral-{}", name)), swatch_name(palette->name),
+        element_id(prefix, fmt::format("neutral-{}", name)), std::string(palette->name),
         palette->shades[kShade500], look.neutral == name, std::string(name),
         [](fw::App& a, std::string_view n) { set_neutral_color(a, n); }, theme, window, app));
   }

@@ -111,6 +111,20 @@ TEST_F(AppearancePanelTest, TheSwatchesAreNamedInOneCaseStyle) {
   for (const char* name : {"red", "sky", "slate"}) EXPECT_EQ(node_named(name), nullptr) << name;
 }
 
+// A palette swatch's tooltip shows the palette's own name, as the palettes are called.
+TEST_F(AppearancePanelTest, ASwatchTooltipShowsThePalettesName) {
+  win.refresh();
+  const auto texts_with = [&](std::string_view text) {
+    win.refresh();
+    const auto& texts = win.window().accessibility_tree().texts;
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  EXPECT_FALSE(texts_with("slate"));
+  win.move_to(win.center_of(fw::ElementId("settings-theme-neutral-slate")));
+  win.advance_clock(std::chrono::milliseconds(800));
+  EXPECT_TRUE(texts_with("slate"));
+}
+
 // The colours are reached by Tab and chosen with Enter or Space, as the fonts are.
 TEST_F(AppearancePanelTest, TheKeyboardChoosesAColour) {
   win.refresh();

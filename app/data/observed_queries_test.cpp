@@ -300,13 +300,13 @@ TEST_F(ObservedQueriesTest, ASearchRetriesOnceUnlessTheSourceAskedToSlowDown) {
   auto failing = observe(search_query("failing"));
   t.advance_clock(10s);
   EXPECT_EQ(source_calls, 3) << "one retry, whose failure is final";
-  EXPECT_EQ(failing->entry(app())->state().get_untracked(app()).status,
-            vorl::query::QueryStatus::Error);
-  // A source without that listing is asked once more too: only the rate limit stops the retry.
+  // A source without that listing is asked once more too.
   next_source_answer = std::unexpected(sources::display(sources::NotFound{}));
   auto missing = observe(search_query("missing"));
   t.advance_clock(10s);
   EXPECT_EQ(source_calls, 5);
+  EXPECT_EQ(failing->entry(app())->state().get_untracked(app()).status,
+            vorl::query::QueryStatus::Error);
 }
 
 TEST_F(ObservedQueriesTest, ANewSearchTextKeepsThePreviousResultsUntilItsOwnArrive) {

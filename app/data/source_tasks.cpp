@@ -51,7 +51,11 @@ DataResult<records::Series> saved_copy_or(storage::LibraryDatabase& db,
 DataResult<records::Series> load_local_series(const start::Services& services,
                                               const std::string& manga) {
   auto read = reload_local_series_files(services, manga);
-  if (read) return records::Series{*std::move(read), std::nullopt};
+  if (read) {
+    // The copy stands in when the files go missing later.
+    save_for_offline(*services.storage, *read, "could not save a local series");
+    return records::Series{*std::move(read), std::nullopt};
+  }
   auto copy = storage::get_series_manifest(
       *services.storage, series_ref(std::string(archives::kLocalSourceId), manga));
   if (copy && *copy) {

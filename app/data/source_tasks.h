@@ -46,8 +46,8 @@ using GroupSource = std::optional<records::GroupPages>;
 DataResult<records::ParsedManifest> reload_local_series_files(const start::Services& services,
                                                               const std::string& manga);
 
-// The series from its source, saved with the time for offline reading (source "local": from its
-// files, saving nothing). When the source cannot answer, the saved copy with the reason, else the
+// The series from its source (source "local": from its files), saved with the time for offline
+// reading. When the source cannot answer, the saved copy with the reason, else the
 // error; with adult content off, an adult-only source's refusal comes without the copy.
 fw::Task<DataResult<records::Series>> load_series(start::Services services, bool adult,
                                                   std::string source, std::string manga);

@@ -106,18 +106,29 @@ TEST_F(SourceTasksTest, AnUnreadableCopyIsNamedInTheError) {
   EXPECT_FALSE(saved_series(offline(), "mangadex", "x"));
 }
 
-TEST_F(SourceTasksTest, ALocalSeriesIsReadFromItsFilesAndNothingIsWritten) {
+TEST_F(SourceTasksTest, ALocalSeriesIsReadFromItsFilesAndSaved) {
   const auto folder = data / "pictures" / "Series";
   write_file(folder / "1.png");
   write_file(folder / "2.png");
   const std::string id = archives::local_series_id({storage::LocalSource::Series{folder}});
   ASSERT_TRUE(storage::save_local_series(*db, id, folder, 10));
+  // Recorded but never read: its files gone, there is no copy and the error names where they were.
+  const auto lost = data / "pictures" / "Lost";
+  const std::string lost_id = archives::local_series_id({storage::LocalSource::Series{lost}});
+  ASSERT_TRUE(storage::save_local_series(*db, lost_id, lost, 10));
   const auto services = offline();
+  const auto gone = run(load_series(services, true, "local", lost_id));
+  ASSERT_FALSE(gone);
+  EXPECT_TRUE(gone.error().starts_with(lost.string() + ": ")) << gone.error();
+  EXPECT_GT(gone.error().size(), lost.string().size() + 2);
+
   const auto series = run(load_series(services, true, "local", id));
   ASSERT_TRUE(series) << series.error();
   EXPECT_FALSE(series->offline_reason);
   ASSERT_EQ(series->manifest.chapters.size(), 1u);
-  EXPECT_FALSE(saved_series(services, "local", id)) << "the fetch stores nothing";
+  const auto saved = saved_series(services, "local", id);
+  ASSERT_TRUE(saved) << "saved for offline reading";
+  EXPECT_EQ(saved->manifest.chapters.size(), 1u);
 
   const auto chapter = series->manifest.chapters[0].id.text;
   const auto pages = run(load_chapter_pages(services, "local", id, chapter, std::nullopt));
@@ -126,20 +137,15 @@ TEST_F(SourceTasksTest, ALocalSeriesIsReadFromItsFilesAndNothingIsWritten) {
   ASSERT_EQ(pages->pages.size(), 2u);
   EXPECT_TRUE(std::holds_alternative<records::PageImage::Local>(pages->pages[0].image.value));
 
-  // Files gone: where they were and the system's text; with a copy from the import, the copy.
+  // Files gone after a read: the saved copy, with where they were and the system's text.
   std::filesystem::remove_all(folder);
   const std::string where = folder.string() + ": ";
-  const auto gone = run(load_series(services, true, "local", id));
-  ASSERT_FALSE(gone);
-  EXPECT_TRUE(gone.error().starts_with(where)) << gone.error();
-  EXPECT_GT(gone.error().size(), where.size());
-  ASSERT_TRUE(storage::save_series_manifest(
-      *db, storage::testing::manifest("local", id, {{"c1", "1"}}), 100));
   const auto again = run(load_series(services, true, "local", id));
   ASSERT_TRUE(again);
   ASSERT_TRUE(again->offline_reason);
   EXPECT_TRUE(again->offline_reason->starts_with("The files can't be read: " + where))
       << *again->offline_reason;
+  EXPECT_EQ(again->manifest.chapters.size(), 1u);
 
   const auto unrecorded = run(load_series(services, true, "local", "s2"));
   ASSERT_FALSE(unrecorded);

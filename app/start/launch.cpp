@@ -31,6 +31,7 @@
 #include "src/storage/location.h"
 #include "ui-library/components/dashboard/storage.h"
 #include "ui-library/components/files/dialog.h"
+#include "ui-library/components/image_loader.h"
 #include "ui-library/use/bus.h"
 #include "ui-library/use/instance.h"
 #include "ui-library/use/storage.h"
@@ -75,6 +76,12 @@ void install_app_appearance(fw::App& app, const LaunchContext&) {
 // After the theme, which the first dashboard render reads, and before the services.
 void install_dashboard_layout_store(fw::App& app, const LaunchContext&) {
   vorl::components::install_dashboard_storage(app, vorl::components::dashboard_storage_path(app));
+}
+
+// Covers and pages of the library's grids keep more decoded pictures than the library's default.
+void install_image_budgets(fw::App& app, const LaunchContext&) {
+  vorl::components::install_image_cache_limits(
+      app, {.decoded_budget = 64ull << 20, .encoded_budget = 8ull << 20});
 }
 
 void install_app_services(fw::App& app, const LaunchContext& context) {
@@ -130,7 +137,7 @@ constexpr std::array<InstallStep, 16> kSteps{{
     {"settings folder", &set_settings_folder},
     {"appearance", &install_app_appearance},
     {"dashboard layout store", &install_dashboard_layout_store},
-    {"image cache budgets"},
+    {"image cache budgets", &install_image_budgets},
     {"services", &install_app_services},
     {"download folder", &install_app_download_folder},
     {"covers", &install_app_covers},

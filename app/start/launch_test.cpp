@@ -25,6 +25,7 @@
 #include "src/storage/location.h"
 #include "src/testing/storage/test_database.h"
 #include "ui-library/components/dashboard/storage.h"
+#include "ui-library/components/image_loader.h"
 #include "ui-library/testing/scratch.h"
 #include "ui-library/use/bus.h"
 #include "ui-library/use/instance.h"
@@ -88,6 +89,9 @@ TEST(Launch, TheLaunchInstallsTheServicesOverTheDataFolder) {
     EXPECT_TRUE(app.has_global<services::Covers>());
     EXPECT_TRUE(services::global_queue(app).has_value());
     EXPECT_TRUE(services::download_queue_state_signal(app).has_value());
+    const auto budgets = vorl::components::image_cache_limits(app);
+    EXPECT_EQ(budgets.decoded_budget, 67'108'864u);
+    EXPECT_EQ(budgets.encoded_budget, 8'388'608u);
   });
   ::unsetenv("XDG_DATA_HOME");
 }

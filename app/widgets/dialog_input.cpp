@@ -15,6 +15,20 @@ std::optional<std::string> normalize_shelf_name(std::string_view text) {
   return name;
 }
 
+void focus_search_on_slash(const fw::Entity<vorl::components::InputState>& search,
+                           const fw::KeyDownEvent& event, fw::Window& window, fw::App& app) {
+  const auto& stroke = event.keystroke;
+  const bool slash = stroke.key == "/" || stroke.key_char == std::optional<std::string>("/");
+  if (!slash || stroke.modifiers.control || stroke.modifiers.alt || stroke.modifiers.platform) {
+    return;
+  }
+  if (window.input_handler() != nullptr) return;
+  const auto& state = search.read(app);
+  if (state.focus_handle.is_focused(window)) return;
+  vorl::components::focus_input(state, window);
+  window.stop_propagation();
+}
+
 std::string read_input_text(const fw::Entity<vorl::components::InputState>& input, fw::App& app) {
   return *input.read(app).text;
 }

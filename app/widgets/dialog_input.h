@@ -31,6 +31,11 @@ inline constexpr std::size_t kShelfNameLimit = 60;
 // no blank at either end, at most 60 characters. None when nothing is left.
 std::optional<std::string> normalize_shelf_name(std::string_view text);
 
+// "/" on a page (no Control, Alt or platform key) takes the keyboard to the page's search input
+// and goes no further; typed into a text field, the search one or another, it stays a character.
+void focus_search_on_slash(const fw::Entity<vorl::components::InputState>& search,
+                           const fw::KeyDownEvent& event, fw::Window& window, fw::App& app);
+
 // A copy of the input's current text.
 std::string read_input_text(const fw::Entity<vorl::components::InputState>& input, fw::App& app);
 

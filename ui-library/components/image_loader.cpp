@@ -287,6 +287,10 @@ void install_image_cache_limits(fw::App& app, ImageCacheLimits limits) {
   app.global_or_default<Books>().limits = limits;
 }
 
+ImageCacheLimits image_cache_limits(fw::App& app) {
+  return app.global_or_default<Books>().limits.value_or(ImageCacheLimits{});
+}
+
 const ImageCacheState& image_cache_state(fw::App& app) {
   return app.global_or_default<Books>().state;
 }

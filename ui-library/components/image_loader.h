@@ -44,6 +44,8 @@ void register_embedded_assets(
 
 // The budgets of the books; 8 MiB and 16 MiB until installed.
 void install_image_cache_limits(fw::App& app, ImageCacheLimits limits);
+// The budgets in force.
+ImageCacheLimits image_cache_limits(fw::App& app);
 
 // The picture of `origin` for a `width` × `height` box in the window being drawn: none while it
 // loads, else the picture or the error text. Keeps the books. A file of the file browser is read

@@ -9,6 +9,7 @@
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
 #include "app/widgets/cards.h"
+#include "app/widgets/dialog_input.h"
 #include "app/widgets/sectioned_page.h"
 #include "app/widgets/series_link.h"
 #include "base/text/white_space.h"
@@ -864,7 +865,14 @@ fw::AnyElement Explore::render_part(std::size_t index, std::optional<float> widt
 fw::AnyElement Explore::render(fw::Window& window, fw::Context<Explore>& cx) {
   std::vector<fw::AnyElement> header;
   header.push_back(widgets::browsing_navbar("explore", "Explore", {}, window, cx.app()));
-  return widgets::render_page_frame("explore", std::move(header), cx.entity(), window, cx.app());
+  return fw::AnyElement(
+      fw::div()
+          .size_full()
+          .on_key_down([search = input](const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
+            widgets::focus_search_on_slash(search, event, w, a);
+          })
+          .child(widgets::render_page_frame("explore", std::move(header), cx.entity(), window,
+                                            cx.app())));
 }
 
 fw::Entity<Explore> new_explore_page(const RouteContext& route, fw::App& app) {

@@ -14,6 +14,7 @@
 #include "app/shell/page_navbar.h"
 #include "app/widgets/card_grid.h"
 #include "app/widgets/cards.h"
+#include "app/widgets/dialog_input.h"
 #include "app/widgets/sectioned_page.h"
 #include "app/widgets/series_link.h"
 #include "base/text/white_space.h"
@@ -358,7 +359,14 @@ fw::AnyElement Home::render(fw::Window& window, fw::Context<Home>& cx) {
       header.push_back(shell::padded_toolbar_row(std::move(*panel)));
     }
   }
-  return widgets::render_page_frame("home", std::move(header), cx.entity(), window, app);
+  const auto search_input = search.read(app).input;
+  return fw::AnyElement(
+      fw::div()
+          .size_full()
+          .on_key_down([search_input](const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
+            widgets::focus_search_on_slash(search_input, event, w, a);
+          })
+          .child(widgets::render_page_frame("home", std::move(header), cx.entity(), window, app)));
 }
 
 fw::Entity<Home> new_home(const RouteContext& route, fw::App& app, LinkLookup lookup) {

@@ -209,6 +209,36 @@ TEST_F(HomePageTest, TheSearchBoxOpensExploreOnTheTypedText) {
   EXPECT_EQ(*home->read(f.t.app()).search.read(f.t.app()).input.read(f.t.app()).text, "");
 }
 
+// "/" takes the keyboard to the search box from anywhere on the page, but typed into a field
+// (the link box, or the search box itself) it stays a character of that field.
+TEST_F(HomePageTest, SlashFocusesTheSearchBoxUnlessAFieldHasTheKeyboard) {
+  show();
+  const auto focused = [&](const fw::Entity<vorl::components::InputState>& input) {
+    return input.read(f.t.app()).focus_handle.is_focused(f.win.window());
+  };
+  const auto search = home->read(f.t.app()).search.read(f.t.app()).input;
+  const auto link = opener().input;
+  f.win.click(f.win.center_of(fw::ElementId("link")));
+  draw();
+  ASSERT_TRUE(focused(link));
+  f.win.keystroke("/");
+  draw();
+  EXPECT_TRUE(focused(link));
+  EXPECT_FALSE(focused(search));
+
+  // From the link box's button, outside any field.
+  f.win.keystroke("tab");
+  draw();
+  ASSERT_FALSE(focused(link));
+  f.win.keystroke("ctrl-/");
+  draw();
+  EXPECT_FALSE(focused(search));
+  f.win.keystroke("/");
+  draw();
+  EXPECT_TRUE(focused(search));
+  EXPECT_EQ(*search.read(f.t.app()).text, "");
+}
+
 // A local series' cover is a file of the app's own folder: both of its cards draw it, as the
 // library's card does, rather than the placeholder.
 TEST_F(HomePageTest, BothCardsOfALocalSeriesDrawItsCoverFile) {

@@ -6,6 +6,7 @@
 
 #include "app/settings/persisted.h"
 #include "app/widgets/card_grid.h"
+#include "app/widgets/dialog_input.h"
 #include "app/widgets/sectioned_page.h"
 #include "app/widgets/write_failure.h"
 #include "base/text/case_mapping.h"
@@ -275,17 +276,7 @@ fw::AnyElement Library::render(fw::Window& window, fw::Context<Library>& cx) {
       fw::div()
           .size_full()
           .on_key_down([input](const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
-            const auto& stroke = event.keystroke;
-            const bool slash =
-                stroke.key == "/" || stroke.key_char == std::optional<std::string>("/");
-            if (!slash || stroke.modifiers.control || stroke.modifiers.alt ||
-                stroke.modifiers.platform) {
-              return;
-            }
-            const auto& state = input.read(a);
-            if (state.focus_handle.is_focused(w)) return;
-            vorl::components::focus_input(state, w);
-            w.stop_propagation();
+            widgets::focus_search_on_slash(input, event, w, a);
           })
           .child(std::move(frame))
           .child(fw::AnyView(shelf_dialog).into_element())
