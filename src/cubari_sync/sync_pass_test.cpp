@@ -273,6 +273,10 @@ TEST(LibraryReadTime, SaturatesAndClamps) {
   EXPECT_EQ(library_read_time(-5000, kNow), 0);
   EXPECT_EQ(library_read_time(1e300, kNow), kNow + 86400);
   EXPECT_EQ(library_read_time(std::numeric_limits<double>::infinity(), kNow), kNow + 86400);
+  // A merged record's time before 1970 stays negative; NaN is still 0.
+  EXPECT_EQ(library_read_time(-5999, kNow, true), -5);
+  EXPECT_EQ(library_read_time(std::nan(""), kNow, true), 0);
+  EXPECT_EQ(library_read_time(1e300, kNow, true), kNow + 86400);
 }
 
 }  // namespace
