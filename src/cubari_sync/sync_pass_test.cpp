@@ -12,6 +12,7 @@
 #include "src/storage/links/linked_history.h"
 #include "src/storage/read_marks.h"
 #include "src/storage/sync_mirror.h"
+#include "src/testing/storage/test_database.h"
 
 namespace velpra::cubari_sync {
 namespace {
@@ -265,6 +266,16 @@ TEST(CubariMerge, ThreeWayRules) {
   auto without_base = merge_cubari_records(remote, local, nullptr);
   EXPECT_EQ(chapter_set_from_json(without_base), (ChapterSet{"1", "4", "5", "6"}));
   EXPECT_TRUE(without_base.pinned);
+}
+
+// A merged record's time before 1970 is the read time of what it marks read, as it stands.
+TEST_F(CubariSyncTest, AMergedTimeBefore1970MarksReadAtThatTime) {
+  auto m = mangadex("old");
+  read_locally(m, {}, -10);
+  fake.put("cubari/series/mangadex-old", doc_json("old", R"(["5"])", -20000));
+  counts();
+  EXPECT_EQ(storage::testing::rows(db, "SELECT chapter_id, read_at FROM read_chapters"),
+            std::vector<std::string>{"ch-5|-10"});
 }
 
 TEST(LibraryReadTime, SaturatesAndClamps) {
