@@ -156,6 +156,11 @@ DataResult<records::ParsedManifest> reload_local_series_files(const start::Servi
     return std::unexpected(local_location_text(**source) + ": " +
                            archives::display(manifest.error()));
   }
+  // Progress kept under a chapter's earlier id follows it before the chapters are shown.
+  if (auto carried = storage::carry_local_chapter_ids(*services.storage, *manifest); !carried) {
+    fw::log::warn(kTarget, "could not carry over local chapter ids error={}",
+                  storage::display(carried.error()));
+  }
   return *std::move(manifest);
 }
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/library_folders/local_import.h"
+#include "base/text/utf8.h"
 #include "app/settings/persisted.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
@@ -71,7 +72,8 @@ fw::AnyElement render_library_folder_row(const std::string& folder, std::size_t 
                      .min_w(fw::px(0))
                      .child(folder_row_line(name, 0.875f, 1.25f, 500, theme.text_strong))
                      .child(folder_row_line(
-                         fmt::format("{} \u00b7 {}", folder, folder_status_text(folder, state)),
+                         fmt::format("{} \u00b7 {}", text::to_valid_utf8(text::name_bytes(folder)),
+                                     folder_status_text(folder, state)),
                          0.75f, 1.0f, 400, muted)))
           .child(fw::div().flex_none().child(std::move(forget).render(window, app))));
 }

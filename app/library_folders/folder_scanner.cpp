@@ -225,8 +225,9 @@ fw::Task<void> forget_folder_task(fw::AsyncApp cx, fw::Task<bool> first, std::st
   fw::Task<bool> asking = std::move(first);
   const bool forget = co_await std::move(asking);
   if (!forget) co_return;
-  auto counting = cx.background().spawn(
-      [db, folder]() -> FolderCount { return archives::folder_series_ids(*db, folder); });
+  auto counting = cx.background().spawn([db, folder]() -> FolderCount {
+    return archives::folder_series_ids(*db, archives::library_folder_path(folder));
+  });
   auto counted = co_await std::move(counting).join();
   const std::uint64_t count = counted && *counted ? (*counted)->size() : 0;
   bool remove_series = false;
@@ -369,7 +370,7 @@ vc::ConfirmOptions remove_folder_series_question(std::uint64_t count) {
 }
 
 std::string folder_display_name(std::string_view folder) {
-  std::filesystem::path path{std::string(folder)};
+  std::filesystem::path path = archives::library_folder_path(folder);
   while (path.has_relative_path() && path.filename().empty()) path = path.parent_path();
   const std::string name = text::to_valid_utf8(path.filename().native());
   return name.empty() ? std::string(folder) : name;

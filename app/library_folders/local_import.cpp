@@ -114,7 +114,8 @@ ImportOutcome import_local_path(storage::LibraryDatabase& db,
     if (auto bad = archives::first_unreadable_archive(*entries)) {
       const std::string why = archives::display(bad->error);
       if (bad->entry.path == canonical) return failed(why);
-      return failed(fmt::format("{}: {}", bad->entry.title, why));
+      return failed(fmt::format("{}: {}", text::to_valid_utf8(bad->entry.path.filename().native()),
+                                why));
     }
   }
   const archives::LocalSource source{archives::LocalSource::Series{canonical}};

@@ -17,6 +17,7 @@
 
 #include "app/start/testing/real_program.h"
 #include "framework/platform/qt/testing/real_window_session.h"
+#include "src/archives/folder_scanner.h"
 #include "src/storage/sql.h"
 #include "src/testing/archives/local_files.h"
 
@@ -106,6 +107,49 @@ TEST(RealFolderScan, KilledThreeTimesDuringAScanItStillHoldsEverySeries) {
   ASSERT_TRUE(after);
   EXPECT_EQ(after->recorded, kArchives);
   EXPECT_EQ(after->in_library, kArchives);
+}
+
+// A library folder whose path is not UTF-8, listed as the program keeps it: the program scans it
+// and records its series, the two archives whose names differ only in such a byte as two
+// chapters.
+TEST(RealFolderScan, ALibraryFolderWhosePathIsNotUtf8IsScanned) {
+  fw::testing::RealWindowSession session({});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
+  RealProgram program(session.display());
+  ASSERT_TRUE(program.ready());
+  const fs::path home = program.data().parent_path().parent_path();
+  const fs::path database = program.data() / "velpra.sqlite3";
+  const fs::path comics = home / "Bandes dessin\xE9""es";
+  archives::testing::write_cbz(comics / "A \xFF.cbz", 1, "<Series>Alpha</Series>");
+  archives::testing::write_cbz(comics / "A \xFE.cbz", 1, "<Series>Alpha</Series>");
+  archives::testing::write_cbz(comics / "Solo.cbz", 1);
+  const std::optional<std::string> listed = archives::library_folder_text(comics);
+  ASSERT_TRUE(listed);
+  fs::create_directories(program.data());
+  std::ofstream(program.data() / "library-folders.json") << "[\"" << *listed << "\"]";
+
+  const pid_t pid = program.start({});
+  ASSERT_GT(pid, 0);
+  std::optional<ScanRows> seen;
+  EXPECT_TRUE(eventually(
+      [&] {
+        seen = scan_rows(database);
+        return seen && seen->in_library == 1;
+      },
+      60s))
+      << "the folder's archive series did not arrive";
+  const auto chapters = [&]() -> std::optional<std::int64_t> {
+    auto c = storage::Connection::open(database.string(), storage::OpenMode::ReadOnly);
+    if (!c) return std::nullopt;
+    auto n = c->query_value<std::int64_t>(
+        "SELECT COUNT(DISTINCT chapter_id) FROM series_chapters WHERE source_id = 'local' AND "
+        "manga_id IN (SELECT id FROM local_groups)");
+    return n ? std::optional<std::int64_t>(*n) : std::nullopt;
+  };
+  EXPECT_TRUE(eventually([&] { return chapters() == 2; }, 60s))
+      << "the group of two archives did not arrive as two chapters";
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(RealProgram::wait_exit(pid, 10s), 0);
 }
 
 }  // namespace

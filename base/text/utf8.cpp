@@ -160,4 +160,16 @@ std::string unescape_ill_formed(std::string_view text) {
   return out;
 }
 
+std::string name_text(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  return escape_ill_formed(bytes);
+}
+
+std::string name_bytes(std::string_view text) {
+  if (text.find('%') == std::string_view::npos) return std::string(text);
+  std::string bytes = unescape_ill_formed(text);
+  if (!is_valid_utf8(bytes) && escape_ill_formed(bytes) == text) return bytes;
+  return std::string(text);
+}
+
 }  // namespace velpra::text

@@ -40,4 +40,13 @@ std::string escape_ill_formed(std::string_view bytes);
 // stays as it is.
 std::string unescape_ill_formed(std::string_view text);
 
+// A name's bytes as text that names it the way earlier versions did whenever they could: a
+// well-formed name stays exactly as it is, any other is escape_ill_formed.
+std::string name_text(std::string_view bytes);
+
+// The bytes a name_text stands for: the unescaped bytes when the text is the escape of an
+// ill-formed name, else the text itself. (A well-formed name that is itself spelled like such an
+// escape cannot be told from it.)
+std::string name_bytes(std::string_view text);
+
 }  // namespace velpra::text

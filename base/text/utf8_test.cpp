@@ -98,5 +98,28 @@ TEST(Utf8, EscapeOfIllFormedBytesReadsBackToThem) {
   EXPECT_EQ(unescape_ill_formed("%e9%zz"), "\xE9%zz");
 }
 
+TEST(Utf8, NameTextKeepsWellFormedNamesAndEscapesTheRest) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"Vol 1.cbz", "Vol 1.cbz"},
+      {"100% done", "100% done"},        // well-formed: stays, "%" and all
+      {"Vol%201.cbz", "Vol%201.cbz"},    // well-formed and escape-like, still itself
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"caf\xE9 100%", "caf%E9 100%25"},  // ill-formed: every "%" escaped too
+      {"a\xFF", "a%FF"},
+      {"a\xFE", "a%FE"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(name_text(c.bytes), c.text) << c.bytes;
+    EXPECT_EQ(name_bytes(name_text(c.bytes)), c.bytes) << c.text;
+  }
+  // Texts that are no escape of an ill-formed name read as themselves.
+  for (const std::string_view text : {"50%", "%C3%A9", "%e9", "caf%E9 100%"}) {
+    EXPECT_EQ(name_bytes(text), text);
+  }
+}
+
 }  // namespace
 }  // namespace velpra::text

@@ -73,7 +73,7 @@ std::expected<std::size_t, storage::StorageError> remove_folder_series(
     storage::LibraryDatabase& db, std::span<const std::string> folders) {
   std::size_t total = 0;
   for (const std::string& folder : folders) {
-    auto ids = folder_series_ids(db, folder);
+    auto ids = folder_series_ids(db, library_folder_path(folder));
     if (!ids) return std::unexpected(std::move(ids.error()));
     for (const std::string& id : *ids) {
       if (auto removed = storage::remove_from_library(db, local_ref(id)); !removed) {
@@ -88,8 +88,10 @@ std::expected<std::size_t, storage::StorageError> remove_folder_series(
 std::optional<std::string> library_folder_text(const fs::path& picked) {
   auto canonical = canonical_library_folder(picked);
   if (!canonical) return std::nullopt;
-  return text::to_valid_utf8(canonical->native());
+  return text::name_text(canonical->native());
 }
+
+fs::path library_folder_path(std::string_view text) { return fs::path(text::name_bytes(text)); }
 
 FolderScanner::FolderScanner(storage::LibraryDatabase& db, fs::path covers_root,
                              ArchiveOpener open_archive)
@@ -99,7 +101,7 @@ FolderStatus FolderScanner::scan_folder(const fs::path& folder, bool requested, 
   const std::lock_guard lock(mutex_);
   FolderStatus status;
   auto candidates =
-      scan_library_folder(folder, memory_[text::to_valid_utf8(folder.native())], open_archive_);
+      scan_library_folder(folder, memory_[folder.native()], open_archive_);
   if (!candidates) {
     status.error = display(candidates.error());
     if (auto ids = folder_series_ids(db_, folder)) status.missing = ids->size();
@@ -126,7 +128,7 @@ FolderStatus FolderScanner::scan_folder(const fs::path& folder, bool requested, 
     if (!bad) return std::nullopt;
     std::string why = display(bad->error);
     if (bad->entry.path == series->path) return why;
-    return bad->entry.title + ": " + why;
+    return text::to_valid_utf8(bad->entry.path.filename().native()) + ": " + why;
   };
 
   // One candidate into the library; what was done, or why it could not be.
@@ -192,7 +194,8 @@ FolderStatusList FolderScanner::scan_folders(const std::vector<std::string>& fol
   FolderStatusList out;
   out.reserve(folders.size());
   for (const std::string& folder : folders) {
-    out.emplace_back(folder, scan_folder(folder, requested.contains(folder), now()));
+    out.emplace_back(folder,
+                     scan_folder(library_folder_path(folder), requested.contains(folder), now()));
   }
   return out;
 }
@@ -213,7 +216,8 @@ void scan_next(const std::shared_ptr<ScanRun>& run) {
   if (run->results.size() == run->folders.size()) return run->done(std::move(run->results));
   const std::string& folder = run->folders[run->results.size()];
   FolderStatus status =
-      run->scanner->scan_folder(folder, run->requested.contains(folder), system_now());
+      run->scanner->scan_folder(library_folder_path(folder), run->requested.contains(folder),
+                                system_now());
   run->results.emplace_back(folder, std::move(status));
   asio::post(run->blocking, [run] { scan_next(run); });
 }

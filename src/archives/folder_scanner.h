@@ -15,6 +15,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -51,8 +52,11 @@ std::expected<std::size_t, storage::StorageError> remove_folder_series(
     storage::LibraryDatabase& db, std::span<const std::string> folders);
 
 // The text under which a folder the user picked is kept as a library folder: its canonical path
-// (ill-formed bytes read as U+FFFD); none when it is not a folder that can be read.
+// as text::name_text (a UTF-8 path as it is, another escaped, so its bytes survive); none when it
+// is not a folder that can be read.
 std::optional<std::string> library_folder_text(const std::filesystem::path& picked);
+// The folder a library folder's text names.
+std::filesystem::path library_folder_path(std::string_view text);
 
 // Scans library folders into the library. Shared across threads: scans take turns under its
 // own lock. The database must outlive it.
@@ -89,7 +93,7 @@ class FolderScanner {
   ArchiveOpener open_archive_;
   LocalSaveStep save_step_;
   std::mutex mutex_;                                 // guards memory_; held for a whole scan
-  std::map<std::string, LibraryScanMemory> memory_;  // by folder text
+  std::map<std::string, LibraryScanMemory> memory_;  // by folder path (bytes)
 };
 
 }  // namespace velpra::archives

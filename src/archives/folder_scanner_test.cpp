@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "base/testing/captured_events.h"
+#include "base/text/utf8.h"
 #include "src/archives/local_library.h"
 #include "src/archives/local_series.h"
 #include "src/storage/library.h"
@@ -256,6 +257,81 @@ TEST(LibraryFolderText, IsTheCanonicalFolderOrNone) {
             fs::canonical(dir.path() / "Comics").string());
   EXPECT_EQ(library_folder_text(dir.path() / "Comics" / "file.cbz"), std::nullopt);
   EXPECT_EQ(library_folder_text(dir.path() / "missing"), std::nullopt);
+}
+
+// Linux names are bytes: a library folder, a series folder, chapter folders and archives whose
+// names are not UTF-8, two chapters of each series differing only in such a byte.
+TEST(LibraryFolderText, AFolderWhosePathIsNotUtf8ScansAndItsSeriesOpen) {
+  storage::testing::TempFolder dir;
+  const fs::path lib = dir.path() / "BD \xE9t\xE9";
+  write_file(lib / "S\xE9rie" / "Ch \xFF" / "1.jpg");
+  write_file(lib / "S\xE9rie" / "Ch \xFE" / "1.jpg");
+  write_cbz(lib / "A \xFF.cbz", 1, "<Series>Alpha</Series>");
+  write_cbz(lib / "A \xFE.cbz", 2, "<Series>Alpha</Series>");
+
+  const std::optional<std::string> folder = library_folder_text(lib);
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(*folder, fs::canonical(dir.path()).string() + "/BD %E9t%E9");
+  EXPECT_EQ(library_folder_path(*folder), fs::canonical(lib));
+
+  storage::LibraryDatabase db = storage::testing::memory_database();
+  const fs::path covers = dir.path() / "local";
+  FolderScanner scanner(db, covers);
+  const FolderStatusList first = scanner.scan_folders({*folder}, {}, [] { return 100; });
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0], (std::pair{*folder, FolderStatus{std::nullopt, 2, 2, 0, 0}}));
+
+  const std::vector<std::string> ids = *folder_series_ids(db, library_folder_path(*folder));
+  ASSERT_EQ(ids.size(), 2u);
+  for (const std::string& id : ids) {
+    SCOPED_TRACE(id);
+    auto manifest =
+        storage::get_series_manifest(db, {records::SourceId{"local"}, records::MangaId{id}});
+    ASSERT_TRUE(manifest && *manifest);
+    const auto& chapters = (*manifest)->chapters;
+    ASSERT_EQ(chapters.size(), 2u);
+    EXPECT_NE(chapters[0].id, chapters[1].id);
+    for (const records::Chapter& chapter : chapters) {
+      EXPECT_TRUE(text::is_valid_utf8(chapter.id.text)) << chapter.id.text;
+      auto pages = load_local_chapter_pages(db, records::MangaId{id}, chapter.id, covers);
+      ASSERT_TRUE(pages) << chapter.id.text << ": " << display(pages.error());
+      EXPECT_FALSE(pages->empty()) << chapter.id.text;
+    }
+  }
+  // The same ids come again: nothing to read again.
+  EXPECT_EQ(scanner.scan_folders({*folder}, {}, [] { return 200; })[0].second,
+            (FolderStatus{std::nullopt, 2, 0, 0, 0}));
+  EXPECT_EQ(remove_folder_series(db, std::vector<std::string>{*folder}), 2u);
+}
+
+// A library stored by a version that named chapters lossily keeps its progress once scanned.
+TEST_F(FolderScan, ProgressOfAChapterStoredUnderItsLossyIdStaysWithIt) {
+  write_file(lib() / "Series A" / "Ch \xFF" / "1.jpg");
+  scan();
+  const std::string id = ref(lib() / "Series A").second.text;
+  const std::string lossy = "Ch \xEF\xBF\xBD";
+  // As the earlier version left it: the lossy id everywhere, progress and a read mark on it.
+  storage::testing::exec(
+      db_, "UPDATE series_manifests SET manifest_json = replace(manifest_json, 'Ch %FF', '" +
+               lossy + "') WHERE manga_id = '" + id + "';"
+               "UPDATE series_chapters SET chapter_id = '" + lossy + "' WHERE chapter_id = 'Ch %FF';"
+               "INSERT INTO read_chapters VALUES ('local', '" + id + "', '" + lossy + "', 50);"
+               "INSERT INTO reading_progress VALUES ('local', '" + id + "', '" + lossy +
+               "', 0, 1, 60, '');");
+
+  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 3, 0, 1, 0}));
+  auto manifest = storage::get_series_manifest(db_, ref(lib() / "Series A"));
+  ASSERT_TRUE(manifest && *manifest);
+  ASSERT_EQ((*manifest)->chapters.size(), 2u);
+  EXPECT_EQ((*manifest)->chapters[1].id.text, "Ch %FF");
+  const std::string where = " WHERE manga_id = '" + id + "'";
+  EXPECT_EQ(storage::testing::rows(db_, "SELECT chapter_id FROM read_chapters" + where),
+            std::vector<std::string>{"Ch %FF"});
+  EXPECT_EQ(storage::testing::rows(db_, "SELECT chapter_id FROM reading_progress" + where),
+            std::vector<std::string>{"Ch %FF"});
+  EXPECT_TRUE(storage::testing::rows(db_, "SELECT chapter_id FROM chapter_updates").empty());
+  EXPECT_TRUE(load_local_chapter_pages(db_, records::MangaId{id}, records::ChapterId{"Ch %FF"},
+                                       dir_.path() / "local"));
 }
 
 }  // namespace

@@ -74,10 +74,11 @@ std::expected<std::vector<LocalCandidate>, LocalError> walk(const fs::path& fold
       if (meta && meta->series) {
         auto [group, fresh] = groups.try_emplace(series_group_key(*meta->series));
         if (fresh) group->second.series = *meta->series;
-        group->second.names.push_back(std::move(e.name));
+        group->second.names.push_back(local_chapter_id(e.path));
         group->second.metas.push_back(*std::move(meta));
       } else {
-        out.push_back({{LocalSource::Series{std::move(e.path)}}, {std::move(e.name)}, {}});
+        std::string id = local_chapter_id(e.path);
+        out.push_back({{LocalSource::Series{std::move(e.path)}}, {std::move(id)}, {}});
       }
     }
   }
@@ -126,22 +127,24 @@ std::expected<std::vector<LocalCandidate>, LocalError> scan_library_folder(
   if (before.folder != folder) before = {};
   memory = {folder, {}, {}};
   const auto series_names = [&](const FolderEntry& e) {
-    auto found = before.series_folders.find(e.name);
+    const std::string name = e.path.filename().native();
+    auto found = before.series_folders.find(name);
     if (found == before.series_folders.end() || !unchanged(found->second, e.stamp)) {
-      found = before.series_folders.insert_or_assign(e.name, read_series_folder(e)).first;
+      found = before.series_folders.insert_or_assign(name, read_series_folder(e)).first;
     }
-    return memory.series_folders.insert_or_assign(e.name, std::move(found->second))
+    return memory.series_folders.insert_or_assign(name, std::move(found->second))
         .first->second.names;
   };
   const auto archive_meta = [&](const FolderEntry& e) {
-    auto found = before.archives.find(e.name);
+    const std::string name = e.path.filename().native();
+    auto found = before.archives.find(name);
     if (found == before.archives.end() || found->second.stamp != e.stamp) {
       auto archive = open_archive(e.path);
       LibraryScanMemory::Archive seen{e.stamp, std::nullopt};
       if (archive) seen.meta = read_archive_comic_info(*archive);
-      found = before.archives.insert_or_assign(e.name, std::move(seen)).first;
+      found = before.archives.insert_or_assign(name, std::move(seen)).first;
     }
-    return memory.archives.insert_or_assign(e.name, std::move(found->second)).first->second.meta;
+    return memory.archives.insert_or_assign(name, std::move(found->second)).first->second.meta;
   };
   auto candidates = walk(folder, {series_names, archive_meta});
   if (!candidates) memory = {};

@@ -52,8 +52,8 @@ struct LibraryScanMemory {
     std::optional<ComicMeta> meta;
   };
   std::filesystem::path folder;                                  // the library folder it belongs to
-  std::unordered_map<std::string, SeriesFolder> series_folders;  // by entry name
-  std::unordered_map<std::string, Archive> archives;             // by entry name
+  std::unordered_map<std::string, SeriesFolder> series_folders;  // by entry file name (bytes)
+  std::unordered_map<std::string, Archive> archives;             // by entry file name (bytes)
 };
 
 // The same scan, reading only what changed since `memory` was filled for this folder (a memory

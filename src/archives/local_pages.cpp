@@ -64,8 +64,8 @@ std::variant<LocalPagesResult, ArchiveChapter> locate(const LocalSource& source,
     auto listing = list_local_folder(std::get<LocalSource::Group>(source.kind).folder);
     if (!listing) return std::unexpected(std::move(listing.error()));
     for (FolderEntry& e : *listing) {
-      if (!e.is_folder && is_archive_name(e.name) && e.name == chapter_id) {
-        found = LocalEntry{std::move(e.name), std::move(e.path), true};
+      if (!e.is_folder && is_archive_name(e.name) && local_chapter_id(e.path) == chapter_id) {
+        found = LocalEntry{std::string(chapter_id), std::move(e.path), true};
         break;
       }
     }

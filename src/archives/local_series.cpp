@@ -126,11 +126,16 @@ std::optional<url::Url> local_file_url(const fs::path& path) {
   return url::file_url_from_path(absolute.native());
 }
 
+std::string local_chapter_id(const fs::path& path) {
+  return text::name_text(path.filename().native());
+}
+
 std::expected<std::vector<LocalEntry>, LocalError> scan_local_path(const fs::path& path) {
   if (is_plain_file(path).value_or(false)) {
-    const std::string name = path_text(path.filename());
-    if (!is_archive_name(name)) return std::unexpected(LocalError{LocalError::NoPages{}});
-    return std::vector<LocalEntry>{{name, path, true}};
+    if (!is_archive_name(path_text(path.filename()))) {
+      return std::unexpected(LocalError{LocalError::NoPages{}});
+    }
+    return std::vector<LocalEntry>{{local_chapter_id(path), path, true}};
   }
   auto listing = list_local_folder(path);
   if (!listing) return std::unexpected(std::move(listing.error()));
@@ -144,9 +149,9 @@ std::expected<std::vector<LocalEntry>, LocalError> scan_local_listing(
   for (const FolderEntry& e : listing) {
     if (e.is_folder) {
       auto pages = list_folder_pages(e.path);
-      if (pages && !pages->empty()) entries.push_back({e.name, e.path, false});
+      if (pages && !pages->empty()) entries.push_back({local_chapter_id(e.path), e.path, false});
     } else if (is_archive_name(e.name)) {
-      entries.push_back({e.name, e.path, true});
+      entries.push_back({local_chapter_id(e.path), e.path, true});
     } else if (is_page_image(e.name)) {
       loose_pages = true;
     }
@@ -186,7 +191,7 @@ std::optional<MetaEntry> next_group_entry(GroupCursor& cursor) {
     if (e.is_folder || !is_archive_name(e.name)) continue;
     std::optional<ComicMeta> meta = read_archive_comic_info(e.path);
     if (!meta || !meta->series || series_group_key(*meta->series) != cursor.key) continue;
-    return MetaEntry{{e.name, e.path, true}, std::move(meta)};
+    return MetaEntry{{local_chapter_id(e.path), e.path, true}, std::move(meta)};
   }
   return std::nullopt;
 }
@@ -238,7 +243,7 @@ records::ParsedManifest build_local_series(const LocalSource& source,
     const std::optional<ComicMeta>& chapter_meta = entries[j].meta;
     const std::string name = entry.title == "."  ? manga.title
                              : entry.is_archive ? path_text(entry.path.filename().stem())
-                                                : entry.title;
+                                                : path_text(entry.path.filename());
     records::Chapter chapter;
     chapter.id.text = entry.title;
     std::optional<std::string> number =
@@ -270,7 +275,7 @@ std::expected<records::ParsedManifest, LocalError> build_local_group_series(
   std::vector<MetaEntry> entries;
   entries.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
-    entries.push_back({{names[i], group->folder / names[i], true}, metas[i]});
+    entries.push_back({{names[i], group->folder / text::name_bytes(names[i]), true}, metas[i]});
   }
   return build_local_series(source, entries, covers_root);
 }

@@ -32,7 +32,9 @@ inline constexpr std::string_view kLocalGroupName = "Files";
 
 // One chapter source a scan found.
 struct LocalEntry {
-  std::string title;  // the archive's file name, the chapter folder's name, or "." for the folder
+  // The chapter's id: the archive's file name, the chapter folder's name (local_chapter_id), or
+  // "." for the folder itself.
+  std::string title;
   std::filesystem::path path;
   bool is_archive = false;
   friend bool operator==(const LocalEntry&, const LocalEntry&) = default;
@@ -43,6 +45,11 @@ struct MetaEntry {
   LocalEntry entry;
   std::optional<ComicMeta> meta;
 };
+
+// The chapter id of the archive or chapter folder at `path`: its file name as text::name_text,
+// so that two names that differ only in bytes that are not UTF-8 are two chapters, while a
+// UTF-8 name is its own id.
+std::string local_chapter_id(const std::filesystem::path& path);
 
 // The chapters of one archive or folder, in natural order: chapter folders holding page images
 // and archives; else the folder's loose pages as the one entry "."; else NoPages. A picked file

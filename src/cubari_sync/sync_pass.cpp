@@ -116,12 +116,14 @@ std::vector<std::string> all_names(const RecordMap& remote, const LocalPlan& pla
 
 }  // namespace
 
-std::int64_t library_read_time(double timestamp_ms, std::int64_t now) {
+std::int64_t library_read_time(double timestamp_ms, std::int64_t now, bool keep_negative) {
   std::int64_t seconds = saturating_i64(timestamp_ms / 1000.0);
   std::int64_t latest = now > std::numeric_limits<std::int64_t>::max() - kOneDay
                             ? std::numeric_limits<std::int64_t>::max()
                             : now + kOneDay;
-  return std::clamp<std::int64_t>(seconds, 0, std::max<std::int64_t>(latest, 0));
+  latest = std::max<std::int64_t>(latest, 0);
+  if (keep_negative && seconds < 0) return seconds;
+  return std::clamp<std::int64_t>(seconds, 0, latest);
 }
 
 CubariSeries merge_cubari_records(const CubariSeries& remote, const CubariSeries& local,
@@ -190,7 +192,7 @@ std::expected<bool, storage::StorageError> apply_merged_record(storage::LibraryD
   ChapterSet local_set = chapter_set_from_json(local.record);
   ChapterSet added = set_difference(merged_set, local_set);
   ChapterSet removed = set_difference(local_set, merged_set);
-  std::int64_t read_time = library_read_time(merged.timestamp, now);
+  std::int64_t read_time = library_read_time(merged.timestamp, now, true);
   auto chosen = records::series_ref(local.manga);
   bool changed = false;
   if (!added.empty()) {

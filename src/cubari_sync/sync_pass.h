@@ -49,8 +49,9 @@ std::unordered_set<std::string> select_published_docs(
     const std::unordered_map<std::string, LocalEntry>& local);
 
 // A record's timestamp (milliseconds) as a library time: whole seconds toward zero, NaN as 0,
-// held within [0, now + 1 day] so that no remote value lands far in the future.
-std::int64_t library_read_time(double timestamp_ms, std::int64_t now);
+// held within [0, now + 1 day] so that no remote value lands far in the future. With
+// `keep_negative` (a merged record's time) a time before 1970 stays as it is.
+std::int64_t library_read_time(double timestamp_ms, std::int64_t now, bool keep_negative = false);
 
 // Writes the record as its document: conditional on the expected ETag, or a create.
 asio::awaitable<remote_storage::Result<std::optional<std::string>>> put_cubari_record(

@@ -12,6 +12,7 @@
 #include "src/storage/links/linked_history.h"
 #include "src/storage/read_marks.h"
 #include "src/storage/sync_mirror.h"
+#include "src/testing/storage/test_database.h"
 
 namespace velpra::cubari_sync {
 namespace {
@@ -267,12 +268,26 @@ TEST(CubariMerge, ThreeWayRules) {
   EXPECT_TRUE(without_base.pinned);
 }
 
+// A merged record's time before 1970 is the read time of what it marks read, as it stands.
+TEST_F(CubariSyncTest, AMergedTimeBefore1970MarksReadAtThatTime) {
+  auto m = mangadex("old");
+  read_locally(m, {}, -10);
+  fake.put("cubari/series/mangadex-old", doc_json("old", R"(["5"])", -20000));
+  counts();
+  EXPECT_EQ(storage::testing::rows(db, "SELECT chapter_id, read_at FROM read_chapters"),
+            std::vector<std::string>{"ch-5|-10"});
+}
+
 TEST(LibraryReadTime, SaturatesAndClamps) {
   EXPECT_EQ(library_read_time(1'700'000'000'999.0, kNow), 1'700'000'000);
   EXPECT_EQ(library_read_time(std::nan(""), kNow), 0);
   EXPECT_EQ(library_read_time(-5000, kNow), 0);
   EXPECT_EQ(library_read_time(1e300, kNow), kNow + 86400);
   EXPECT_EQ(library_read_time(std::numeric_limits<double>::infinity(), kNow), kNow + 86400);
+  // A merged record's time before 1970 stays negative; NaN is still 0.
+  EXPECT_EQ(library_read_time(-5999, kNow, true), -5);
+  EXPECT_EQ(library_read_time(std::nan(""), kNow, true), 0);
+  EXPECT_EQ(library_read_time(1e300, kNow, true), kNow + 86400);
 }
 
 }  // namespace

@@ -169,8 +169,8 @@ void prune_then_finish(const std::shared_ptr<Load>& load) {
 }
 
 // On the strand: gives the permit back (to the next waiter first) and the URL's turn to the next
-// load of that URL, then ends this load; a success not `pruned` yet is pruned first.
-void leave(const std::shared_ptr<Load>& load, ImageResult result, bool pruned = false) {
+// load of that URL, then ends this load; a success is pruned first.
+void leave(const std::shared_ptr<Load>& load, ImageResult result) {
   auto& p = *load->pipeline;
   load->stage = Stage::Done;
   p.turns_ended.fetch_add(1);
@@ -197,7 +197,7 @@ void leave(const std::shared_ptr<Load>& load, ImageResult result, bool pruned = 
       take_turn(next);
     }
   }
-  if (!result || pruned) return finish(load, std::move(result));
+  if (!result) return finish(load, std::move(result));
   prune_then_finish(load);
 }
 
@@ -215,7 +215,8 @@ void acquire_permit(const std::shared_ptr<Load>& load) {
   fetch_now(load);
 }
 
-// Writes the body and prunes in one blocking job: the prune needs no trip back to the strand.
+// Writes the body; the prune comes after the permit and the URL's turn are given back, so that
+// it holds up no other load.
 void store(const std::shared_ptr<Load>& load, std::string body) {
   load->stage = Stage::Storing;
   asio::post(load->pipeline->blocking, [load, body = std::move(body)] {
@@ -228,13 +229,10 @@ void store(const std::shared_ptr<Load>& load, std::string body) {
         fs::remove(part, ignored);
       }
     }
-    std::optional<ImageResult> stored;
-    if (!ec && !load->cancelled) stored = prune_after(*load);
-    on_strand(load, [load, ec, stored = std::move(stored)]() mutable {
+    on_strand(load, [load, ec] {
       if (load->cancelled) return leave(load, std::unexpected(cancelled_error()));
       if (ec) return leave(load, std::unexpected(io_error(ec)));
-      if (!stored) return leave(load, load->path);
-      leave(load, std::move(*stored), true);
+      leave(load, load->path);
     });
   });
 }

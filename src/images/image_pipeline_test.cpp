@@ -279,6 +279,51 @@ TEST_F(ImagePipelineTest, PrunesAfterAFetch) {
   EXPECT_FALSE(fs::exists(*old));
 }
 
+// The prune follows a fetch once its permit and its URL's turn are given back: with file work
+// on an executor of its own, the load waiting for the permit fetches while the prune still waits.
+TEST_F(ImagePipelineTest, ThePruneHoldsUpNoOtherLoad) {
+  asio::io_context files;
+  pipeline = make_image_pipeline(io, files.get_executor(), holding_fetch(),
+                                 {.folder = dir, .cache_limit = kPng.size()});
+  const auto run_all = [&] {
+    for (std::size_t ran = 1; ran > 0;) {
+      io.restart();
+      files.restart();
+      ran = io.poll() + files.poll();
+    }
+  };
+  const auto answer_first = [&] {
+    auto done = std::move(held.front().done);
+    held.erase(held.begin());
+    done(kPng);
+  };
+  auto old = start("https://img.example.org/old");
+  run_all();
+  answer_first();
+  run_all();
+  ASSERT_TRUE(*old && **old);
+  fs::last_write_time(***old, fs::file_time_type::clock::now() - 1h);
+
+  std::vector<std::shared_ptr<std::optional<ImageResult>>> loads;
+  for (int i = 0; i < 5; ++i) loads.push_back(start("https://img.example.org/" + std::to_string(i)));
+  run_all();
+  ASSERT_EQ(held.size(), 4u);
+  answer_first();
+  io.restart();
+  io.poll();     // the body goes to the file work
+  files.restart();
+  files.poll();  // written and renamed
+  io.restart();
+  io.poll();     // the permit passes on
+  ASSERT_EQ(held.size(), 4u);
+  EXPECT_EQ(held.back().url, "https://img.example.org/4");
+  EXPECT_TRUE(fs::exists(***old));  // not pruned yet: two files where one fits
+  EXPECT_FALSE(loads[0]->has_value());
+  run_all();
+  EXPECT_FALSE(fs::exists(***old));
+  ASSERT_TRUE(*loads[0] && **loads[0]);
+}
+
 TEST_F(ImagePipelineTest, ClosedPermitsFailWaitingAndLaterLoads) {
   std::vector<std::shared_ptr<std::optional<ImageResult>>> loads;
   for (int i = 0; i < 5; ++i)

@@ -1,5 +1,7 @@
 #include "src/payloads/webfinger.h"
 
+#include <algorithm>
+
 #include "src/payloads/reading.h"
 
 VELPRA_JSON_CODEC(velpra::payloads::Link);
@@ -37,15 +39,8 @@ std::expected<Jrd, PayloadError> parse_jrd(std::string_view body) {
 std::optional<StorageDiscovery> discover_storage(std::string_view body) {
   const auto jrd = parse_jrd(body);
   if (!jrd) return std::nullopt;
-  const auto first_with = [&](std::string_view rel) -> const Link* {
-    for (const Link& link : jrd->links) {
-      if (link.rel == rel) return &link;
-    }
-    return nullptr;
-  };
-  const Link* chosen = first_with(kRemoteStorageRel);
-  if (!chosen) chosen = first_with(kOlderRemoteStorageRel);
-  if (!chosen || !chosen->href) return std::nullopt;
+  const auto chosen = std::ranges::find(jrd->links, kRemoteStorageRel, &Link::rel);
+  if (chosen == jrd->links.end() || !chosen->href) return std::nullopt;
   auto root = https_url(*chosen->href);
   if (!root) return std::nullopt;
   for (const json::Member& property : chosen->properties) {

@@ -17,8 +17,6 @@ namespace velpra::payloads {
 // The relation of a remoteStorage link, as the remoteStorage Internet-Draft names it.
 inline constexpr std::string_view kRemoteStorageRel =
     "http://tools.ietf.org/id/draft-dejong-remotestorage";
-// The relation servers of the earlier drafts still send.
-inline constexpr std::string_view kOlderRemoteStorageRel = "remotestorage";
 // The property of a remoteStorage link that names the authorization endpoint.
 inline constexpr std::string_view kImplicitGrantProperty =
     "http://tools.ietf.org/html/rfc6749#section-4.2";
@@ -44,8 +42,7 @@ struct StorageDiscovery {
 };
 
 // What the answer says about the account: from the first link whose relation is
-// kRemoteStorageRel (else the first whose relation is kOlderRemoteStorageRel), its "href" as the
-// storage root and its kImplicitGrantProperty as the authorization endpoint, both absolute https
+// kRemoteStorageRel, its "href" as the storage root and its kImplicitGrantProperty as the authorization endpoint, both absolute https
 // URLs. Nothing when the answer does not read, when there is no such link, or when the link
 // chosen lacks either URL; later links are not tried.
 std::optional<StorageDiscovery> discover_storage(std::string_view body);

@@ -106,9 +106,9 @@ TEST(WebFinger, DiscoveryFindsOnlyACompleteFirstStorageLink) {
   for (const auto& c : cases) EXPECT_EQ(discovered(c.body), c.found) << c.body;
 }
 
-// Servers of the earlier drafts name the link "remotestorage"; the current relation wins when
-// both are there, wherever it stands.
-TEST(WebFinger, TheOlderRelationIsTakenWhenTheCurrentOneIsMissing) {
+// Only the current relation names the storage: a link of the earlier drafts' "remotestorage"
+// relation is passed over like any other.
+TEST(WebFinger, OnlyTheCurrentRelationNamesTheStorage) {
   const auto link = [](std::string_view rel, std::string_view root) {
     return fmt::format(R"({{"rel":"{}","href":"{}","properties":{{"{}":"https://s.example/auth"}}}})",
                        rel, root, kAuth);
@@ -119,7 +119,7 @@ TEST(WebFinger, TheOlderRelationIsTakenWhenTheCurrentOneIsMissing) {
     std::string body;
     const char* found;
   } cases[] = {
-      {with_links(older), "https://s.example/old https://s.example/auth"},
+      {with_links(older), "nothing"},
       {with_links(older + "," + current), "https://s.example/new https://s.example/auth"},
       {with_links(current + "," + older), "https://s.example/new https://s.example/auth"},
       {with_links(R"({"rel":"remotestorage"},)" + current),

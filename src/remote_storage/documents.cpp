@@ -110,8 +110,9 @@ std::optional<std::vector<FolderItem>> parse_folder_listing(std::string_view byt
     if (!listing) return std::nullopt;
   }
   std::vector<FolderItem> out;
+  // Each ETag once in normal form: the form is not idempotent ("W/x" in quotes gives W/x).
   for (auto& listed : sync::listing_etags(*listing)) {
-    out.push_back({std::move(listed.name), normalize_etag(listed.etag)});
+    out.push_back({std::move(listed.name), std::move(listed.etag)});
   }
   std::sort(out.begin(), out.end(), [](const FolderItem& a, const FolderItem& b) {
     return std::tie(a.name, a.etag) < std::tie(b.name, b.etag);

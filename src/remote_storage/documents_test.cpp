@@ -55,9 +55,12 @@ TEST(DocumentUrl, JoinsEscapedSegments) {
 
 TEST(ParseFolderListing, ReadsItemsOrTopLevelMembers) {
   auto items = parse_folder_listing(
-      R"({"items":{"b":{"ETag":"W/\"2\""},"a":"\"1\"","sub/":{},"@x":"y","n":5,"o":{"ETag":3},"":null}})");
+      R"({"items":{"b":{"ETag":"W/\"2\""},"a":"\"1\"","sub/":{},"@x":"y","n":5,"o":{"ETag":3},"":null,)"
+      R"("q":"\"W/3\"","s":" W/\"4\" "}})");
   ASSERT_TRUE(items);
-  EXPECT_EQ(*items, (std::vector<FolderItem>{{"", ""}, {"a", "1"}, {"b", "2"}, {"n", ""}, {"o", ""}}));
+  // Each ETag normalised once: a "W/" inside the quotes stays.
+  EXPECT_EQ(*items, (std::vector<FolderItem>{
+                        {"", ""}, {"a", "1"}, {"b", "2"}, {"n", ""}, {"o", ""}, {"q", "W/3"}, {"s", "4"}}));
   auto top = parse_folder_listing(R"({"@context":"c","d":{"ETag":"7"},"f/":{}})");
   ASSERT_TRUE(top);
   EXPECT_EQ(*top, (std::vector<FolderItem>{{"d", "7"}}));

@@ -117,8 +117,8 @@ records::SearchPage search_scanlator_listing(std::span<const ListingSearchRecord
   const std::string key = net::normalize_words(query);
   const auto wanted = words_of(key);
   auto ranked = rank_search_records(records, wanted, key);
-  // An empty search is the site's own listing, in the site's order.
-  if (!key.empty()) std::ranges::stable_sort(ranked, [](const RankedRecord& a, const RankedRecord& b) {
+  // An empty search ranks every entry alike: the listing then comes newest update first.
+  std::ranges::stable_sort(ranked, [](const RankedRecord& a, const RankedRecord& b) {
     if (a.rank != b.rank) return a.rank < b.rank;
     if (a.record->last_updated != b.record->last_updated) {
       return a.record->last_updated > b.record->last_updated;

@@ -92,14 +92,17 @@ TEST(ScanlatorListing, SearchPagesThirtyAtATime) {
   EXPECT_EQ(search_scanlator_listing(records, "", 30).items.size(), 11u);
 }
 
-TEST(ScanlatorListing, AnEmptySearchKeepsTheSitesOwnOrder) {
-  const std::vector<ListingSearchRecord> records{record("b old", 1), record("a new", 9),
+// Every entry ranks alike for an empty search: newest update first, entries without a time
+// after those with one, equal times by title.
+TEST(ScanlatorListing, AnEmptySearchListsTheNewestUpdatesFirst) {
+  const std::vector<ListingSearchRecord> records{record("b old", 1), record("d none", 0),
+                                                 record("z tie", 5), record("a new", 9),
                                                  record("c", 5)};
   std::vector<std::string> titles;
   for (const auto& manga : search_scanlator_listing(records, "  ", 0).items) {
     titles.push_back(manga.title);
   }
-  EXPECT_EQ(titles, (std::vector<std::string>{"b old", "a new", "c"}));
+  EXPECT_EQ(titles, (std::vector<std::string>{"a new", "c", "z tie", "b old", "d none"}));
 }
 
 TEST(ScanlatorListing, SearchOrdersByRankThenUpdateThenTitle) {

@@ -1,5 +1,10 @@
 #include "src/storage/local_sources.h"
 
+#include <array>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
 #include "src/storage/try.h"
 #include "base/text/utf8.h"
 
@@ -100,6 +105,40 @@ std::expected<void, StorageError> save_local_source(Connection& connection, std:
       "INSERT INTO local_groups (id, folder, series, added_at) VALUES (?1, ?2, ?3, ?4) "
       "ON CONFLICT(id) DO UPDATE SET folder = excluded.folder, series = excluded.series",
       id, path_text(group.folder), group.series, added_at));
+}
+
+std::expected<void, StorageError> carry_local_chapter_ids(LibraryDatabase& db,
+                                                          const records::ParsedManifest& manifest) {
+  return db.with_connection([&](Connection& c) {
+    return transaction(c, [&] { return carry_local_chapter_ids(c, manifest); });
+  });
+}
+
+std::expected<void, StorageError> carry_local_chapter_ids(Connection& connection,
+                                                          const records::ParsedManifest& manifest) {
+  const records::SeriesRef series = records::series_ref(manifest.manga);
+  if (series.first.text != "local") return {};
+  // A table keyed by the chapter keeps a row the new id has already.
+  constexpr std::array<std::string_view, 7> kTables = {
+      "read_chapters", "page_bookmarks",   "downloads", "chapter_updates",
+      "series_chapters", "reading_progress", "history"};
+  std::unordered_set<std::string> ids;
+  for (const records::Chapter& chapter : manifest.chapters) ids.insert(chapter.id.text);
+  std::unordered_set<std::string> carried;
+  for (const records::Chapter& chapter : manifest.chapters) {
+    const std::string bytes = text::name_bytes(chapter.id.text);
+    if (bytes == chapter.id.text) continue;
+    std::string old_id = text::to_valid_utf8(bytes);
+    if (ids.contains(old_id) || !carried.insert(old_id).second) continue;
+    for (const std::string_view table : kTables) {
+      VELPRA_TRY(connection.execute(
+          fmt::format("UPDATE OR IGNORE {} SET chapter_id = ?3 WHERE source_id = 'local' AND "
+                      "manga_id = ?1 AND chapter_id = ?2",
+                      table),
+          series.second.text, old_id, chapter.id.text));
+    }
+  }
+  return {};
 }
 
 }  // namespace velpra::storage

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "src/records/manifest.h"
 #include "src/storage/database.h"
 #include "src/storage/error.h"
 
@@ -61,5 +62,16 @@ std::expected<void, StorageError> save_local_series(LibraryDatabase& db, std::st
 std::expected<void, StorageError> save_local_source(Connection& connection, std::string_view id,
                                                     const LocalSource& source,
                                                     std::int64_t added_at);
+
+// A local chapter whose name is not UTF-8 once had the name read with U+FFFD in place of the bad
+// bytes as its id. Moves what is stored under that old id (reading progress, history, read
+// marks, bookmarks, downloads, updates, the chapter list) to the chapter's id of the manifest,
+// unless another chapter of the manifest has the old id itself; of two chapters that once shared
+// one id, the first in the manifest takes it. Nothing for other sources or for UTF-8 names.
+std::expected<void, StorageError> carry_local_chapter_ids(LibraryDatabase& db,
+                                                          const records::ParsedManifest& manifest);
+// The same under the caller's lock and inside its transaction.
+std::expected<void, StorageError> carry_local_chapter_ids(Connection& connection,
+                                                          const records::ParsedManifest& manifest);
 
 }  // namespace velpra::storage

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "src/storage/manifests.h"
 #include "src/testing/storage/test_database.h"
 
 namespace velpra::storage {
 namespace {
 
+using testing::exec;
 using testing::rows;
 using Rows = std::vector<std::string>;
 
@@ -58,6 +60,56 @@ TEST(LocalSources, PathsThatAreNotUtf8KeepTheirBytes) {
   EXPECT_EQ(*listed, (std::vector<std::pair<std::string, LocalSource>>{
                          {"b", series("/comics/caf\xE9 100%.cbz")},
                          {"g", group("/caf\xE9/%E9", "Caf\xC3\xA9")}}));
+}
+
+records::ParsedManifest local_manifest(std::vector<std::string> ids) {
+  records::ParsedManifest manifest;
+  manifest.manga.id.text = "m";
+  manifest.manga.attribution.source.text = "local";
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    records::Chapter chapter;
+    chapter.id.text = std::move(ids[i]);
+    chapter.number = std::to_string(i + 1);
+    manifest.chapters.push_back(std::move(chapter));
+  }
+  return manifest;
+}
+
+// Earlier versions named a chapter "Ch \xFF" by its name with U+FFFD for the bad byte; its id is
+// now "Ch %FF". What was kept under the old id follows the chapter when its list is saved.
+TEST(LocalSources, ProgressUnderAChaptersLossyIdFollowsItToItsNewId) {
+  auto db = testing::memory_database();
+  const std::string lossy_a = "Ch \xEF\xBF\xBD";  // "Ch \xFF" and "Ch \xFE" as stored before
+  const std::string lossy_b = "B \xEF\xBF\xBD";   // "B \xE9"
+  const std::string literal = "C \xEF\xBF\xBD";   // a UTF-8 name holding U+FFFD itself
+  ASSERT_TRUE(save_series_manifest(db, local_manifest({"Ch 1", lossy_a, lossy_b, literal}), 10));
+  exec(db,
+       "INSERT INTO library (source_id, manga_id, title, manga_json, status, added_at) "
+       "VALUES ('local', 'm', 'M', '{}', 'reading', 1);"
+       "INSERT INTO read_chapters VALUES ('local', 'm', '" + lossy_a + "', 50), "
+       "('local', 'm', '" + literal + "', 51), ('other', 'm', '" + lossy_a + "', 52);"
+       "INSERT INTO page_bookmarks VALUES ('local', 'm', '" + lossy_b + "', 3, 60);"
+       "INSERT INTO reading_progress VALUES ('local', 'm', '" + lossy_a + "', 3, 10, 70, '');"
+       "INSERT INTO history VALUES ('local', 'm', '{}', '" + lossy_b + "', 'B', 0, 80);"
+       "INSERT INTO downloads VALUES ('local', 'm', '" + lossy_a +
+       "', 'M', 'A', 'complete', 1, 1, NULL, 1, NULL);");
+
+  ASSERT_TRUE(save_series_manifest(
+      db, local_manifest({"Ch 1", "Ch %FF", "Ch %FE", "B %E9", literal, "C %FF"}), 20));
+  EXPECT_EQ(rows(db, "SELECT source_id, chapter_id FROM read_chapters ORDER BY read_at"),
+            (Rows{"local|Ch %FF", "local|" + literal, "other|" + lossy_a}));
+  EXPECT_EQ(rows(db, "SELECT chapter_id FROM page_bookmarks"), Rows{"B %E9"});
+  EXPECT_EQ(rows(db, "SELECT chapter_id FROM reading_progress"), Rows{"Ch %FF"});
+  EXPECT_EQ(rows(db, "SELECT chapter_id FROM history"), Rows{"B %E9"});
+  EXPECT_EQ(rows(db, "SELECT chapter_id FROM downloads"), Rows{"Ch %FF"});
+  // The chapters that were there are no news; the one that shared an id and the one new name are.
+  EXPECT_EQ(rows(db, "SELECT chapter_id FROM chapter_updates ORDER BY chapter_id"),
+            (Rows{"C %FF", "Ch %FE"}));
+
+  // Saved again, nothing moves further.
+  ASSERT_TRUE(save_series_manifest(
+      db, local_manifest({"Ch 1", "Ch %FF", "Ch %FE", "B %E9", literal, "C %FF"}), 30));
+  EXPECT_EQ(rows(db, "SELECT chapter_id FROM reading_progress"), Rows{"Ch %FF"});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "src/storage/chapter_lists.h"
+#include "src/storage/local_sources.h"
 #include "src/storage/try.h"
 
 namespace velpra::storage {
@@ -26,6 +27,8 @@ std::expected<void, StorageError> save_series_manifest(Connection& c,
                        "VALUES (?1, ?2, ?3, ?4) ON CONFLICT(source_id, manga_id) DO UPDATE SET "
                        "manifest_json = excluded.manifest_json, updated_at = excluded.updated_at",
                        series.first.text, series.second.text, json, updated_at));
+  // Before the chapter list is compared: a chapter that only changed its id is no new chapter.
+  VELPRA_TRY(carry_local_chapter_ids(c, manifest));
   return replace_series_chapters(c, manifest, true, updated_at);
 }
 

@@ -2,10 +2,13 @@
 
 #include <string_view>
 
+#include "base/text/white_space.h"
+
 namespace velpra::sync {
 namespace {
 
 std::string bare_etag(std::string_view etag) {
+  etag = text::trim_white_space(etag);
   while (etag.starts_with("W/")) etag.remove_prefix(2);
   while (etag.starts_with('"')) etag.remove_prefix(1);
   while (etag.ends_with('"')) etag.remove_suffix(1);

@@ -302,10 +302,16 @@ struct MutationRun {
     if (completion) std::exchange(completion, std::nullopt)->send(std::move(outcome));
   }
 
+  // The application outlives every run: finding it gone when a run resumes is a broken
+  // invariant, not an outcome.
+  static void require_app(bool alive) {
+    if (!alive) fw::diag::panic("app was released before async operation completed");
+  }
+
   static fw::Task<void> run(std::shared_ptr<MutationRun> self, fw::AsyncApp app) {
     while (true) {
       auto callbacks = app.update([](fw::App& a) { return query_client(a)->callback_queue(); });
-      if (!callbacks) co_return;
+      require_app(callbacks.has_value());
       FetcherContext context{self->fetch_context, std::move(*callbacks), self->failure_count};
       auto call = self->options->mutation_fn(*self->variables, std::move(context));
       auto work = app.background().spawn(detail::await_holding(self->options, std::move(call)));
@@ -324,11 +330,12 @@ struct MutationRun {
                 ? self->options->retry_delay(self->failure_count, result.error())
                 : default_retry_delay(self->failure_count);
         ++self->failure_count;
-        if (!app.update([&](fw::App& a) { self->record_failure(a); })) co_return;
+        require_app(static_cast<bool>(app.update([&](fw::App& a) { self->record_failure(a); })));
         co_await app.foreground().timer(delay);
         continue;
       }
-      static_cast<void>(app.update([&](fw::App& a) { self->settle(std::move(result), a); }));
+      require_app(static_cast<bool>(
+          app.update([&](fw::App& a) { self->settle(std::move(result), a); })));
       co_return;
     }
   }
