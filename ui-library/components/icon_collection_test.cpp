@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+
+#include "base/testing/testdata_dir.h"
 #include "framework/app/test_app.h"
 #include "ui-library/components/icon_names.h"
 
@@ -216,7 +223,7 @@ TEST(BuiltinIcons, TwelveCollectionsWithTheirCounts) {
   EXPECT_EQ(r.find_svg("i-lucide-trash-2"), r.find_svg("i-lucide-trash"));
   // Names the set keeps as aliases are written as glyphs.
   EXPECT_TRUE(r.find_svg("i-lucide-circle-alert"));
-  EXPECT_TRUE(r.find_color_image("i-vscode-icons-file-type-cmake"));
+  EXPECT_TRUE(r.find_color_image("i-vscode-icons-file-type-rust"));
   EXPECT_TRUE(r.find_color_image("i-logos-vorl-icon"));
   EXPECT_FALSE(r.find_color_image("i-simple-icons-vorl"));
   EXPECT_FALSE(r.find_color_image("i-lucide-x"));
@@ -237,6 +244,33 @@ TEST(BuiltinIcons, EveryThemedPresetNameIsRegistered) {
       }
     }
     EXPECT_TRUE(lookup_icon_svg(app, "i-lucide-star-filled"));
+  });
+}
+
+// Every icon name written out in the library's sources (file browser, code blocks, components)
+// is in the compiled-in collections: a name the data lacks draws nothing where it is used.
+TEST(BuiltinIcons, EveryNameTheLibraryAsksForIsRegistered) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(velpra_testdata_dir()) / ".." / ".." / "ui-library";
+  const std::regex literal(R"re("(i-[a-z0-9]+(?:-[a-z0-9]+)+)")re");
+  fw::TestApp t;
+  t.update([&](fw::App& app) {
+    install_builtin_icons(app);
+    std::size_t seen = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      const std::string file = entry.path().filename().string();
+      if (!entry.is_regular_file() || file.ends_with("_test.cpp") ||
+          !(file.ends_with(".cpp") || file.ends_with(".h"))) {
+        continue;
+      }
+      std::ifstream in(entry.path());
+      const std::string text{std::istreambuf_iterator<char>(in), {}};
+      for (std::sregex_iterator m(text.begin(), text.end(), literal), end; m != end; ++m) {
+        ++seen;
+        EXPECT_TRUE(lookup_icon_svg(app, (*m)[1].str())) << (*m)[1].str() << " in " << file;
+      }
+    }
+    EXPECT_GT(seen, 0u);
   });
 }
 

@@ -40,7 +40,7 @@ float skeleton_contrast(const theme::ResolvedTheme& theme, bool has_children,
   return std::max(diff, 1.0f / 255);
 }
 
-fw::AnyElement Skeleton::render(fw::Window&, fw::App& app) && {
+fw::AnyElement Skeleton::render(fw::Window& window, fw::App& app) && {
   const theme::ResolvedTheme& th = theme::current_resolved_theme(app);
   fw::Div box = fw::div()
                     .role(fw::accessibility::Role::Alert)
@@ -56,23 +56,31 @@ fw::AnyElement Skeleton::render(fw::Window&, fw::App& app) && {
   const std::uint64_t period = th.timings.pulse_period_ms;
   if (period == 0 || th.reduce_motion || fw::reduced_motion(app)) return fw::AnyElement(std::move(box));
 
-  // Every skeleton without an id shares one key: its pulse is in phase with the others anyway.
+  // Every skeleton without an id shares one key, and with it one start: the first time any of
+  // them was drawn. A skeleton with an id pulses from its own first frame.
   static const fw::ElementId kSharedKey("skeleton-pulse");
+  std::optional<fw::Instant> own_start;
+  if (id) {
+    own_start = window.with_element_state<fw::Instant>(
+        fw::child_id(*id, "pulse-start"), [&](std::optional<fw::Instant> kept, fw::Window&) {
+          const fw::Instant at = kept.value_or(fw::animation_now(app));
+          return std::pair(at, at);
+        });
+  }
   fw::LayerHooks hooks;
-  hooks.animation = [period](const fw::Bounds&, fw::Window&, fw::App& a) {
-    // One app-wide start keeps every placeholder of a page pulsing together.
+  hooks.animation = [period, own_start](const fw::Bounds&, fw::Window&, fw::App& a) {
     struct PulseOrigin {
       std::optional<fw::Instant> at;
     };
-    auto& origin = a.global_or_default<PulseOrigin>();
-    if (!origin.at) origin.at = fw::animation_now(a);
+    auto& shared = a.global_or_default<PulseOrigin>();
+    if (!own_start && !shared.at) shared.at = fw::animation_now(a);
     fw::LayerAnimation layer;
     fw::MotionTrack& opacity = layer.tracks[3];
     opacity.easing = fw::TrackEasing::Function;
     opacity.function = &pulse_dip;
     opacity.duration = static_cast<float>(period) / 1000.0f;
     opacity.iterations = std::numeric_limits<float>::infinity();
-    opacity.start = *origin.at;
+    opacity.start = own_start ? *own_start : *shared.at;
     opacity.from = {1, 0};
     opacity.to = {0.5f, 0};
     return layer;

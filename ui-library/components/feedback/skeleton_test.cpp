@@ -68,6 +68,26 @@ TEST(SkeletonRender, SizedRoundedAlertThatPulsesOnTheThemePeriod) {
   EXPECT_EQ(round.h.win->style_of("avatar")->corner_radii.bottom_right, 9999);
 }
 
+// A placeholder that appears while another one is mid-dip starts its own pulse at full opacity.
+TEST(SkeletonRender, ALaterSkeletonPulsesFromItsOwnFirstFrame) {
+  bool second = false;
+  Harness h{{400, 300}};
+  h.set([&](fw::Window&, fw::App&) -> fw::AnyElement {
+    fw::Div root = full_root();
+    root.child(Skeleton().with_id("cover-0").with_size(150, 225));
+    if (second) root.child(Skeleton().with_id("cover-1").with_size(150, 225));
+    return root;
+  });
+  h.advance(1000ms);
+  second = true;
+  h.refresh();
+  EXPECT_NEAR(h.layer_of(fw::child_id("cover-0", "pulse"))->opacity, 0.5f, 1e-3);
+  EXPECT_NEAR(h.layer_of(fw::child_id("cover-1", "pulse"))->opacity, 1, 1e-3);
+  h.advance(1000ms);
+  EXPECT_NEAR(h.layer_of(fw::child_id("cover-0", "pulse"))->opacity, 1, 1e-3);
+  EXPECT_NEAR(h.layer_of(fw::child_id("cover-1", "pulse"))->opacity, 0.5f, 1e-3);
+}
+
 TEST(SkeletonRender, StillWithoutAPulsePeriodOrWithReducedMotion) {
   for (int which = 0; which < 2; ++which) {
     SkeletonFixture f([] { return Skeleton().with_id("line").with_size(120, 14); });

@@ -222,7 +222,7 @@ fw::AnyElement Input::render(fw::Window& window, fw::App& app) && {
                            .child(fw::AnyElement(fw::div()
                                                      .font_weight(500)
                                                      .text_color(t.text_muted)
-                                                     .margin_end(fw::px(6))
+                                                     .margin_end(fw::rems(0.375f))
                                                      .child(fw::text("Choose File"))))
                            .child(fw::text(name.empty() ? std::string("No file chosen") : name))));
   } else {
