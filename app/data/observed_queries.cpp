@@ -1,14 +1,11 @@
 #include "app/data/observed_queries.h"
 
-#include "src/sources/source_error.h"
 #include "ui-library/query/client.h"
 
 namespace velpra::ui::data {
 
 bool search_should_retry(std::uint32_t attempt, const std::string& error) {
-  // A source that answers "not found" (a site without that listing) answers so again.
-  static const std::string not_found = sources::display(sources::NotFound{});
-  return attempt == 0 && error != kRateLimitText && error != not_found;
+  return attempt == 0 && error != kRateLimitText;
 }
 
 void invalidate_db_queries(fw::App& app) {

@@ -233,7 +233,8 @@ TEST_F(ExploreSiteMissingTest, AScanlatorSiteAnsweringNotFoundShowsItsRowAsUnava
   f.shown = fw::AnyView(page);
   // Every row settles, Guya's with its failure: the test ends with no listing still being
   // fetched, as a fetch left running would outlast the app into the program's exit. A missing
-  // listing is not asked for again however long the clock moves.
+  // listing is asked for once more, as any failed search, and then no more however long the
+  // clock moves.
   ASSERT_TRUE(rows_settled(f.t, f.win.window(), [&] { f.win.refresh(); }));
   const auto& texts = f.win.window().accessibility_tree().texts;
   EXPECT_NE(std::ranges::find(texts, "Guya could not be reached"), texts.end());
@@ -241,7 +242,7 @@ TEST_F(ExploreSiteMissingTest, AScanlatorSiteAnsweringNotFoundShowsItsRowAsUnava
   EXPECT_TRUE(f.win.find(fw::ElementId("explore-retry", 1)));
   EXPECT_EQ(std::ranges::count_if(server.requests(),
                                   [](const auto& r) { return r.target.starts_with("/guya/"); }),
-            1);
+            2);
 }
 
 TEST_F(ExploreResultsTest, TheMangaDexRowWithItsChunksMatchesTheReferences) {
