@@ -392,7 +392,8 @@ fw::AnyElement MoveDialog::render(fw::Window& window, fw::Context<MoveDialog>& c
 
     if (const auto library = duplicates->data(app)) {
       const auto kept = lookalikes.get({library, records::series_ref(*series)}, true, [&] {
-        return find_library_lookalikes(*series, *library, kMoveLookalikeThreshold);
+        return find_library_lookalikes(*series, *library, kMoveLookalikeThreshold,
+                                       kMoveLookalikesShown);
       });
       const auto& found = *kept;
       if (!found.empty()) {

@@ -40,6 +40,7 @@ using DuplicatesObserver =
 
 inline constexpr float kMoveDialogWidth = 560;
 inline constexpr std::size_t kMoveResultsShown = 6;
+inline constexpr std::size_t kMoveLookalikesShown = 5;
 // Titles and names in the rows are cut to this many characters.
 inline constexpr std::size_t kMoveRowTextLimit = 120;
 inline constexpr std::chrono::milliseconds kMoveSearchDelay{600};

@@ -275,7 +275,7 @@ TEST_F(MoveDialogTest, OpeningShowsTheSearchStepWithoutSearching) {
   });
 }
 
-TEST_F(MoveDialogTest, TheLibrarysLookalikesComeFirstEveryOneOfThem) {
+TEST_F(MoveDialogTest, TheLibrarysLookalikesComeFirstFiveAtMost) {
   // The series' own row as the library stores it (the fixture's has no record).
   records::LibraryEntry own;
   own.manga = series;
@@ -301,10 +301,10 @@ TEST_F(MoveDialogTest, TheLibrarysLookalikesComeFirstEveryOneOfThem) {
   settle();
   const auto& texts = win.window().accessibility_tree().texts;
   EXPECT_NE(std::ranges::find(texts, "IN YOUR LIBRARY"), texts.end());
-  EXPECT_EQ(std::ranges::count(texts, "Probably the same"), 7);
-  EXPECT_GE(std::ranges::count(texts, "Guya"), 7) << "each row's source badge";
-  for (std::int64_t n = 0; n < 7; ++n) EXPECT_TRUE(win.find(fw::ElementId("move-library", n))) << n;
-  EXPECT_FALSE(win.find(fw::ElementId("move-library", 7)));
+  EXPECT_EQ(std::ranges::count(texts, "Probably the same"), 5);
+  EXPECT_GE(std::ranges::count(texts, "Guya"), 5) << "each row's source badge";
+  for (std::int64_t n = 0; n < 5; ++n) EXPECT_TRUE(win.find(fw::ElementId("move-library", n))) << n;
+  EXPECT_FALSE(win.find(fw::ElementId("move-library", 5)));
   EXPECT_LT(win.find(fw::ElementId("move-query"))->origin.y,
             win.find(fw::ElementId("move-library", 0))->origin.y);
   win.click(win.center_of(fw::ElementId("move-library-choose", 0)));
