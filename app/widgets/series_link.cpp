@@ -48,6 +48,7 @@ fw::Div series_card_column(const SeriesLinkData& series, std::optional<std::stri
   const float radius = 0.375f * window.rem_size();
   const auto faint = [](fw::Hsla c) { return fw::with_alpha(c, c.a * 0.6f); };
   auto cover = fw::div()
+                   .id("series-card-cover")
                    .relative()
                    .w(fw::px(width))
                    .h(fw::px(width * 1.5f))
