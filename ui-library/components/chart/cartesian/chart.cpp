@@ -494,7 +494,8 @@ void paint_chart_skeleton(const fw::Bounds& b, fw::Hsla color, float stroke, Cha
 }
 
 fw::Div skeleton_pill(float width, float height, const theme::ResolvedTheme& t) {
-  return fw::div().w(fw::px(width)).h(fw::px(height)).flex_none().rounded(9999).bg(t.surface_raised);
+  // 0.25 rem corners, as the legend items round theirs.
+  return fw::div().w(fw::px(width)).h(fw::px(height)).flex_none().rounded(4).bg(t.surface_raised);
 }
 
 // The loading skeleton (legend pills, axis label pills and a stand-in plot) or the empty state.
