@@ -122,9 +122,9 @@ fw::AnyElement render_library_folders_section(fw::Window& window, fw::App& app) 
 fw::AnyElement local_files_menu(std::weak_ptr<vorl::router::RouterState> router,
                                 fw::Window& window, fw::App& app) {
   auto trigger = vc::new_button(fw::ElementId("library-add-files-button"), "Add files")
-                     .with_icon("i-lucide-file-plus")
+                     .with_icon("i-lucide-folder-plus")
                      .with_color(ColorRole::Neutral)
-                     .with_variant(ColorVariant::Outline);
+                     .with_variant(ColorVariant::Ghost);
   trigger.accessible_label = "Add series from your files";
   vc::DropdownMenu menu(fw::ElementId("library-add-files"), std::move(trigger).render(window, app),
                         vc::new_menu_props_with_static_id("library-add-files-content"));
@@ -142,16 +142,18 @@ fw::AnyElement local_files_menu(std::weak_ptr<vorl::router::RouterState> router,
                                      [router](const std::string&, fw::Window& w, fw::App& a) {
                                        pick_local_files(false, w, router, a);
                                      }));
-    group.push_back(local_files_item(
+    // The series imported once, then the folders that are watched.
+    vc::MenuGroup watched;
+    watched.push_back(local_files_item(
         "library-add-library-folder", "A library folder\u2026", "i-lucide-library",
         [](const std::string&, fw::Window& w, fw::App& a) { pick_library_folder(w, a); }));
     if (!settings::persisted_library_folders(app).get(app).empty()) {
-      group.push_back(local_files_item(
+      watched.push_back(local_files_item(
           "library-rescan-folders", "Rescan library folders", "i-lucide-refresh-cw",
           [](const std::string&, fw::Window&, fw::App& a) { rescan_library_folders(a); }));
     }
     auto content = vc::new_menu_props_with_static_id("library-add-files-content");
-    content.groups = {std::move(group)};
+    content.groups = {std::move(group), std::move(watched)};
     return content;
   };
   return std::move(menu).render(window, app);

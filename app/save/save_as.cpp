@@ -173,7 +173,10 @@ std::filesystem::path cbz_export_start_folder() {
   std::error_code error;
   if (sources.downloads && std::filesystem::is_directory(*sources.downloads, error))
     return *sources.downloads;
-  return sources.home.value_or(std::filesystem::path("/"));
+  if (sources.home && std::filesystem::is_directory(*sources.home, error)) return *sources.home;
+  // No home folder to offer: the dialog opens where any user may write.
+  auto temporary = std::filesystem::temp_directory_path(error);
+  return error ? std::filesystem::path("/tmp") : temporary;
 }
 
 std::filesystem::path backup_start_folder(const std::filesystem::path& data_folder) {

@@ -57,7 +57,8 @@ inline constexpr std::string_view kWindowNotFound = "window not found";
 // afterwards whatever the answer, unless the user chose it itself as the place.
 fw::Task<SaveOutcome> save_prompt_task(SaveTarget target, fw::App& app);
 
-// Start folders: the CBZ export opens in the desktop's downloads folder (else the home folder),
+// Start folders: the CBZ export opens in the desktop's downloads folder (else the home folder when
+// it is one, else the temporary folder),
 // the backup in the home folder when it is one (else the data folder's "backups").
 std::filesystem::path cbz_export_start_folder();
 std::filesystem::path backup_start_folder(const std::filesystem::path& data_folder);

@@ -146,6 +146,11 @@ TEST(SaveAsFolders, ABackupOpensInTheHomeFolderWhenItIsOne) {
   std::ofstream(home / "not-a-folder") << "x";
   ::setenv("HOME", (home / "not-a-folder").c_str(), 1);
   EXPECT_EQ(backup_start_folder("/data/velpra"), std::filesystem::path("/data/velpra/backups"));
+  EXPECT_EQ(cbz_export_start_folder(), std::filesystem::temp_directory_path())
+      << "a CBZ is offered the temporary folder when the home is none";
+  ::setenv("HOME", home.path().c_str(), 1);
+  const auto downloads = cbz_export_start_folder();
+  EXPECT_TRUE(downloads == home.path() || downloads == home / "Downloads") << downloads;
   if (before) {
     ::setenv("HOME", kept.c_str(), 1);
   } else {

@@ -34,61 +34,96 @@ std::optional<vorl::components::ImageOrigin> cover_origin(const std::optional<ur
 
 fw::AnyElement series_card_frame(const SeriesLinkData& series, std::optional<std::string> line,
                                  float width, fw::Window& window, fw::App& app,
-                                 std::shared_ptr<fw::TextLook> title_look) {
-  return fw::AnyElement(
-      series_card_column(series, std::move(line), width, window, app, std::move(title_look)));
+                                 std::shared_ptr<fw::TextLook> title_look,
+                                 std::optional<float> progress) {
+  return fw::AnyElement(series_card_column(series, std::move(line), width, window, app,
+                                           std::move(title_look), progress));
 }
 
 fw::Div series_card_column(const SeriesLinkData& series, std::optional<std::string> line,
                            float width, fw::Window& window, fw::App& app,
-                           std::shared_ptr<fw::TextLook> title_look) {
+                           std::shared_ptr<fw::TextLook> title_look,
+                           std::optional<float> progress) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
-  constexpr float kBorder = 1;
+  const float radius = 0.375f * window.rem_size();
+  const auto faint = [](fw::Hsla c) { return fw::with_alpha(c, c.a * 0.6f); };
   auto cover = fw::div()
+                   .id("series-card-cover")
+                   .relative()
                    .w(fw::px(width))
                    .h(fw::px(width * 1.5f))
-                   .rounded(6)
+                   .rounded(radius)
                    .overflow_hidden()
                    .bg(theme.surface_subtle)
-                   .border(kBorder)
-                   .border_color(theme.line_subtle)
                    .flex()
                    .items_center()
                    .justify_center();
   if (series.cover) {
-    // Loaded at the size inside the border, which it fills: made for that box, it is copied as
-    // it is.
+    // Loaded at the size of the box it fills: made for that box, it is copied as it is.
     cover.child(sized_image_element(
-        *series.cover,
-        {.width = width - 2 * kBorder, .height = width * 1.5f - 2 * kBorder, .fill_parent = true}));
+        *series.cover, {.width = width, .height = width * 1.5f, .fill_parent = true}));
   } else {
     cover.child(vorl::components::Icon("i-lucide-book-image")
                     .size(std::clamp(width / 4, 14.0f, 32.0f))
                     .color(theme.text_muted)
                     .render(window, app));
   }
-  auto column =
+  // The ring lies over the picture, so the picture keeps the whole box.
+  cover.child(fw::AnyElement(fw::div()
+                                 .absolute()
+                                 .top(fw::px(0))
+                                 .left(fw::px(0))
+                                 .right(fw::px(0))
+                                 .bottom(fw::px(0))
+                                 .rounded(radius)
+                                 .border(1)
+                                 .border_color(faint(theme.line))));
+  if (progress) {
+    const float share = std::clamp(*progress, 0.0f, 1.0f);
+    cover.child(fw::AnyElement(
+        fw::div()
+            .absolute()
+            .left(fw::px(0))
+            .right(fw::px(0))
+            .bottom(fw::px(0))
+            .h(fw::px(3))
+            .bg(faint(theme.surface_emphasis))
+            .child(fw::AnyElement(fw::div()
+                                     .id("series-card-progress")
+                                     .h_full()
+                                     .w(fw::px(width * share))
+                                     .bg(theme.primary)))));
+  }
+  auto caption =
       fw::div()
           .flex()
           .flex_col()
-          .gap(fw::px(6))
-          .w(fw::px(width))
-          .child(fw::AnyElement(std::move(cover)))
+          .gap(fw::layout::rems(0.125f))
           .child(fw::AnyElement(
               fw::div()
                   .text_size(fw::layout::rems(0.875f))
+                  .line_height(fw::LineHeight{fw::LineHeight::Unit::Rem, 1.25f})
                   .font_weight(500)
+                  .text_color(theme.text_strong)
                   .line_clamp(2)
                   .overflow_hidden()
                   .child(fw::AnyElement(fw::text(series.title).keep_look(std::move(title_look))))));
   if (line) {
-    column.child(fw::AnyElement(fw::div()
-                                    .text_size(fw::layout::rems(0.75f))
-                                    .text_color(theme.text_muted)
-                                    .truncate()
-                                    .child(fw::AnyElement(fw::text(std::move(*line))))));
+    caption.child(fw::AnyElement(fw::div()
+                                     .text_size(fw::layout::rems(0.75f))
+                                     .line_height(fw::LineHeight{fw::LineHeight::Unit::Rem, 1})
+                                     .text_color(theme.text_muted)
+                                     .truncate()
+                                     .child(fw::AnyElement(fw::text(std::move(*line))))));
   }
-  return fw::Div(std::move(column));
+  return fw::div()
+      .id("series-card")
+      .flex()
+      .flex_col()
+      .gap(fw::layout::rems(0.5f))
+      .w(fw::px(width))
+      .child(fw::AnyElement(std::move(cover)))
+      .child(fw::AnyElement(std::move(caption)));
 }
 
 }  // namespace velpra::ui::widgets

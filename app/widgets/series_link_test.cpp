@@ -21,9 +21,9 @@
 namespace velpra::ui::widgets {
 namespace {
 
-// The cover fills the box inside its border: it is made for that box (148 × 222 of a 2:3 picture
-// in 148 × 223) and copied pixel for pixel, not the key's larger picture stretched on the fly.
-TEST(SeriesCard, TheCoverIsCopiedAsMadeForTheBoxInsideItsBorder) {
+// The cover fills its box under the ring: it is made for that box (150 × 225 of a 2:3 picture)
+// and copied pixel for pixel, not the key's larger picture stretched on the fly.
+TEST(SeriesCard, TheCoverIsCopiedAsMadeForItsBox) {
   static std::shared_ptr<fw::TextSystem> text = fw::testing::bundled_text_system();
   // Stripes and gradients, where a stretched or shifted picture shows.
   velpra::images::RgbaImage source{300, 450, std::vector<std::uint8_t>(300 * 450 * 4)};
@@ -72,20 +72,19 @@ TEST(SeriesCard, TheCoverIsCopiedAsMadeForTheBoxInsideItsBorder) {
   }
   ASSERT_TRUE(drawn);
   EXPECT_TRUE(drawn->drawn_size);
-  EXPECT_EQ(drawn->width, 148u);
-  EXPECT_EQ(drawn->height, 222u);
+  EXPECT_EQ(drawn->width, 150u);
+  EXPECT_EQ(drawn->height, 225u);
   // The picture as its bytes would make it for the box directly, for how it looks.
-  auto direct = fw::prepare_image(png, {148, 223, fw::ObjectFit::Contain});
+  auto direct = fw::prepare_image(png, {150, 225, fw::ObjectFit::Contain});
   ASSERT_TRUE(direct);
-  // Inside the border at (11, 11), the picture half a pixel down lands on the next whole row.
-  // The rounded corners are left out.
+  // At (10, 10); the ring along the edges and the rounded corners are left out.
   int largest = 0;
   double off = 0;
   std::size_t count = 0;
-  for (std::uint32_t y = 6; y < 216; ++y) {
-    for (std::uint32_t x = 6; x < 142; ++x) {
-      const std::size_t at = (std::size_t(y) * 148 + x) * 4;
-      const std::uint8_t* got = &shown->pixels[(std::size_t(y + 12) * shown->width + x + 11) * 4];
+  for (std::uint32_t y = 6; y < 219; ++y) {
+    for (std::uint32_t x = 6; x < 144; ++x) {
+      const std::size_t at = (std::size_t(y) * 150 + x) * 4;
+      const std::uint8_t* got = &shown->pixels[(std::size_t(y + 10) * shown->width + x + 10) * 4];
       for (int c = 0; c < 3; ++c) {
         largest = std::max(largest, std::abs(got[c] - drawn->frames[0].bgra[at + 2 - c]));
         off += std::abs(got[c] - (*direct)->frames[0].bgra[at + 2 - c]);
@@ -95,6 +94,41 @@ TEST(SeriesCard, TheCoverIsCopiedAsMadeForTheBoxInsideItsBorder) {
   }
   EXPECT_LE(largest, 1) << "copied as it is";
   EXPECT_LT(off / double(count), 4.0) << "the picture, made smaller";
+}
+
+// The progress lies along the cover's bottom edge, clamped to the card's width; none, no bar.
+TEST(SeriesCard, TheProgressBarIsClampedToTheCover) {
+  static std::shared_ptr<fw::TextSystem> text = fw::testing::bundled_text_system();
+  fw::TestApp t;
+  t.update([](fw::App& app) {
+    vorl::components::install_builtin_icons(app);
+    vorl::theme::swap_resolved_theme(
+        app, vorl::theme::resolve_theme(vorl::theme::default_theme(), false));
+  });
+  const SeriesLinkData series{.source_id = "local", .series_id = "s1", .title = "Kestrel Bay"};
+  struct Case {
+    std::optional<float> progress;
+    std::optional<float> width;  // of the fill; none: no bar
+  };
+  for (const Case c : {Case{1.7f, 150.0f}, Case{-0.2f, 0.0f}, Case{0.5f, 75.0f},
+                       Case{std::nullopt, std::nullopt}}) {
+    SCOPED_TRACE(c.progress ? std::to_string(*c.progress) : "none");
+    fw::testing::TestWindow win(
+        t, fw::Size{200, 320},
+        [&](fw::Window& w, fw::App& app) {
+          return fw::AnyElement(fw::div().p(fw::px(10)).child(
+              series_card_frame(series, "Reading", 150, w, app, nullptr, c.progress)));
+        },
+        1, text);
+    win.refresh();
+    t.run_until_parked();
+    const auto fill = win.find(fw::ElementId("series-card-progress"));
+    ASSERT_EQ(fill.has_value(), c.width.has_value());
+    if (!fill) continue;
+    EXPECT_FLOAT_EQ(fill->size.width, *c.width);
+    EXPECT_FLOAT_EQ(fill->size.height, 3);
+    EXPECT_FLOAT_EQ(fill->origin.y + 3, 10 + 225) << "on the cover's bottom edge";
+  }
 }
 
 }  // namespace

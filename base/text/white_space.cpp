@@ -104,17 +104,20 @@ std::string collapse_white_space(std::string_view text) {
   return out;
 }
 
-std::string controls_as_spaces(std::string_view text) {
+namespace {
+
+// The text with each control character (U+0000–U+001F, U+007F–U+009F) replaced by `with`.
+std::string replace_controls(std::string_view text, std::string_view with) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x20 || byte == 0x7F) {
-      out += ' ';
+      out += with;
     } else if (byte == 0xC2 && i + 1 < text.size() &&
                static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      out += ' ';  // U+0080–U+009F, two bytes
+      out += with;  // U+0080–U+009F, two bytes
       ++i;
     } else {
       out += text[i];
@@ -122,5 +125,11 @@ std::string controls_as_spaces(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string controls_as_spaces(std::string_view text) { return replace_controls(text, " "); }
+
+std::string without_controls(std::string_view text) { return replace_controls(text, ""); }
 
 }  // namespace velpra::text

@@ -22,5 +22,7 @@ std::string collapse_white_space(std::string_view text);
 // The text with each control character (U+0000–U+001F, U+007F–U+009F) as one space; every other
 // byte as it is.
 std::string controls_as_spaces(std::string_view text);
+// The text without its control characters (U+0000–U+001F, U+007F–U+009F).
+std::string without_controls(std::string_view text);
 
 }  // namespace velpra::text

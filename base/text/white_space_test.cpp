@@ -91,6 +91,8 @@ TEST(WhiteSpace, ControlsBecomeOneSpaceEach) {
             "a b ");                                                      // U+0085, U+009F
   EXPECT_EQ(controls_as_spaces("\xc2\xa0\xc3\xa9"), "\xc2\xa0\xc3\xa9");  // U+00A0 and é stay
   EXPECT_EQ(controls_as_spaces("\xc2"), "\xc2");                          // a cut sequence stays
+  // Dropped instead: the same characters, nothing in their place.
+  EXPECT_EQ(without_controls(std::string("a\tb\0c\x7f", 6) + "d\xc2\x85\xc2\xa0"), "abcd\xc2\xa0");
 }
 
 }  // namespace velpra::text

@@ -175,18 +175,10 @@ fw::AnyElement render_library_card(const Library& page, std::size_t index, std::
   widgets::SeriesLinkData card;
   card.title = row.manga.title;
   card.cover = widgets::cover_origin(row.manga.cover, app);
-  // The progress bar goes in the card's own column: a column around it spaced alike was one box
-  // more in every card.
-  fw::Div body = widgets::series_card_column(card, std::string(records::status_label(row.status)),
-                                             width, window, app, page.card_title_look);
-  if (progress) {
-    vorl::components::Progress bar(fw::ElementId("library-card-progress", i));
-    bar.value = *progress * 100.0f;
-    bar.size = 1;
-    bar.size_set = true;
-    body.child(std::move(bar).render(window, app));
-  }
-  fw::AnyElement content(std::move(body));
+  // The reading progress is a bar along the cover's bottom edge.
+  fw::AnyElement content(widgets::series_card_column(
+      card, std::string(records::status_label(row.status)), width, window, app,
+      page.card_title_look, progress));
   if (page.select_mode.get(app)) {
     return render_library_pick(page, index, shown, row, std::move(content), true, window, app);
   }

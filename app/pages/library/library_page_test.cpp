@@ -627,6 +627,17 @@ TEST_F(LibraryPageTest, TheAddFilesMenuOffersTheRescanOnlyWithLibraryFolders) {
   set_folders({"/comics"});
   draw();
   EXPECT_TRUE(has_text("Rescan library folders"));
+  // Two groups: the one-off imports, then the watched folders below a separator.
+  const auto t = tree();
+  const auto top = [&](std::string_view label) {
+    const auto* node = named(t, label);
+    EXPECT_TRUE(node) << label;
+    return node ? node->bounds.origin.y : 0.0f;
+  };
+  const float folder = top("A folder of chapters\u2026");
+  const float archives = top("CBZ or ZIP files\u2026");
+  const float watched = top("A library folder\u2026");
+  EXPECT_GT(watched - archives, archives - folder + 4) << "no separator between the groups";
 }
 
 TEST_F(LibraryPageTest, TheCardMenuPinsAndThePinnedSeriesLeads) {

@@ -445,7 +445,7 @@ vorl::components::MenuGroup status_items(std::string_view prefix,
                             records::LibraryStatus::Completed, records::LibraryStatus::OnHold,
                             records::LibraryStatus::Dropped}) {
     MenuItem item =
-        menu_radio_item(std::string(records::status_label(status)), entry.status == status,
+        menu_checkbox_item(std::string(records::status_label(status)), entry.status == status,
                         std::string(prefix) + "-" + std::string(records::stored_text(status)));
     item.color = widgets::library_status_role(status);
     item.on_select = [save = actions.save, change = data::status_set(entry, status)](
@@ -560,7 +560,9 @@ std::vector<fw::AnyElement> library_controls(const SeriesHero& hero, const recor
   vorl::components::DropdownMenu menu(fw::ElementId("series-library"),
                                       std::move(trigger).render(window, app), std::move(content));
   menu.side_offset = 8;
-  controls.push_back(std::move(menu).render(window, app));
+  // The three controls of a series in the library stay together when the row wraps.
+  auto library = fw::div().id("series-library-controls").flex().flex_wrap().gap(rems(0.5f));
+  library.child(std::move(menu).render(window, app));
 
   Button favorite = vorl::components::new_button("series-favorite-button", "");
   favorite.size = vorl::components::ButtonSize::Lg;
@@ -574,7 +576,7 @@ std::vector<fw::AnyElement> library_controls(const SeriesHero& hero, const recor
                                const fw::ClickEvent&, fw::Window&, fw::App& a) {
         static_cast<void>(vorl::query::mutate(save, change, a));
       });
-  controls.push_back(std::move(favorite).render(window, app));
+  library.child(std::move(favorite).render(window, app));
 
   // The shelves: while their query has no data the control works on no shelves.
   records::Shelves no_shelves;
@@ -596,12 +598,13 @@ std::vector<fw::AnyElement> library_controls(const SeriesHero& hero, const recor
                             .with_variant(ColorVariant::Outline)
                             .with_color(ColorRole::Neutral));
   if (hero.shelf_dialog) {
-    controls.push_back(widgets::shelf_menu(
+    library.child(widgets::shelf_menu(
         "series-shelves", std::move(trigger_button).render(window, app),
         widgets::shelf_check_items("series", shelves, data::SeriesList{key},
                                    widgets::shelf_change_hook(hero.shelf_change),
                                    *hero.shelf_dialog)));
   }
+  controls.push_back(fw::AnyElement(std::move(library)));
   return controls;
 }
 
@@ -673,6 +676,7 @@ fw::AnyElement actions_row(const SeriesHero& hero, const records::Series& series
                                                  chapters[*buttons.first_unread].id.text, 1u)));
     row = take(std::move(row).child(std::move(next).render(window, app)));
   }
+  if (hero.sources) row = take(std::move(row).child(fw::AnyView(*hero.sources).into_element()));
   const bool local = hero.source == "local";
   Button original = vorl::components::new_button(
       "series-original",
@@ -689,7 +693,6 @@ fw::AnyElement actions_row(const SeriesHero& hero, const records::Series& series
         open_source_link(manga, local, a);
       });
   row = take(std::move(row).child(std::move(original).render(window, app)));
-  if (hero.sources) row = take(std::move(row).child(fw::AnyView(*hero.sources).into_element()));
   return fw::AnyElement(std::move(row));
 }
 

@@ -343,8 +343,13 @@ TEST_F(SeriesPageTest, AddingToTheLibrarySwitchesTheHeadToItsLibraryControls) {
   EXPECT_TRUE(window->find("series-shelves-trigger"));
   EXPECT_NE(node_named("Shelves"), nullptr) << "named Shelves whatever its text";
 
-  // The other sources and the move are reached from the head.
-  EXPECT_TRUE(window->find("series-sources-trigger"));
+  // The other sources and the move are reached from the head; the source link ends the row.
+  const auto sources_at = window->find("series-sources-trigger");
+  const auto original_at = window->find("series-original");
+  ASSERT_TRUE(sources_at && original_at);
+  const float line_gap = original_at->center().y - sources_at->center().y;
+  EXPECT_TRUE(line_gap > 8 || (line_gap > -8 && sources_at->origin.x < original_at->origin.x))
+      << "the sources button comes before the source link";
   window->click(window->center_of("series-library-trigger"));
   settle();
   const auto* move = node_named("Move to another source\u2026");

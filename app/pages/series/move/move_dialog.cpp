@@ -18,6 +18,7 @@
 #include "framework/element/text.h"
 #include "src/records/time.h"
 #include "ui-library/components/action/button.h"
+#include "ui-library/components/data_display/badge.h"
 #include "ui-library/components/forms/switch.h"
 #include "ui-library/components/icon.h"
 #include "ui-library/components/input/input.h"
@@ -157,60 +158,75 @@ fw::Task<void> run_count_task(fw::WeakEntity<MoveDialog> dialog,
   }));
 }
 
-// A candidate's row: its cover, its title over a line of facts, and its "Choose" button.
+// A candidate's row: its cover, its title over a wrapping line of its source's badge and muted
+// notes, and its "Choose" button when it has one.
 fw::AnyElement move_series_row(fw::ElementId id, const records::Manga& candidate,
-                               std::string_view source, std::string facts, Button choose,
+                               std::vector<std::string> notes, std::optional<Button> choose,
                                fw::Window& window, fw::App& app) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
-  choose.accessible_label = "Move to " + candidate.title + " on " + std::string(source);
-  return fw::AnyElement(
-      fw::div()
-          .id(std::move(id))
-          .flex()
-          .items_center()
-          .gap(fw::rems(0.75f))
-          .py(fw::rems(0.25f))
-          .child(fw::div().w(fw::px(40)).flex_none().child(
-              cover_image(candidate.cover, 40, window, app)))
-          .child(fw::div()
-                     .flex()
-                     .flex_col()
-                     .flex_1()
-                     .min_w(fw::px(0))
-                     .gap(fw::rems(0.25f))
-                     .child(fw::div()
-                                .line_clamp(2)
-                                .text_size(fw::rems(0.875f))
-                                .line_height(fw::LineHeight{fw::LineHeight::Unit::Rem, 1.25f})
-                                .font_weight(500)
-                                .child(fw::text(move_row_text(candidate.title))))
-                     .child(fw::div()
-                                .truncate()
-                                .text_size(fw::rems(0.75f))
-                                .text_color(theme.text_muted)
-                                .child(fw::text(std::move(facts)))))
-          .child(std::move(choose)
-                     .with_color(vorl::theme::ColorRole::Neutral)
-                     .with_variant(vorl::theme::ColorVariant::Outline)
-                     .render(window, app)));
+  const std::string& source = candidate.attribution.source_name;
+  auto facts = fw::div().flex().flex_wrap().items_center().gap(fw::rems(0.5f)).min_w(fw::px(0));
+  facts.child(vorl::components::Badge{}
+                  .with_label(source)
+                  .with_color(ColorRole::Neutral)
+                  .with_variant(ColorVariant::Soft)
+                  .with_size(0)
+                  .render(window, app));
+  for (std::string& note : notes) {
+    facts.child(fw::div()
+                    .truncate()
+                    .min_w(fw::px(0))
+                    .text_size(fw::rems(0.75f))
+                    .text_color(theme.text_muted)
+                    .child(fw::text(std::move(note))));
+  }
+  auto row = fw::div()
+                 .id(std::move(id))
+                 .flex()
+                 .items_center()
+                 .gap(fw::rems(0.75f))
+                 .py(fw::rems(0.25f))
+                 .child(fw::div().w(fw::px(40)).flex_none().child(
+                     cover_image(candidate.cover, 40, window, app)))
+                 .child(fw::div()
+                            .flex()
+                            .flex_col()
+                            .flex_1()
+                            .min_w(fw::px(0))
+                            .gap(fw::rems(0.25f))
+                            .child(fw::div()
+                                       .line_clamp(2)
+                                       .text_size(fw::rems(0.875f))
+                                       .line_height(fw::LineHeight{fw::LineHeight::Unit::Rem, 1.25f})
+                                       .font_weight(500)
+                                       .child(fw::text(move_row_text(candidate.title))))
+                            .child(std::move(facts)));
+  if (choose) {
+    choose->accessible_label = "Move to " + candidate.title + " on " + source;
+    row.child(std::move(*choose)
+                  .with_color(vorl::theme::ColorRole::Neutral)
+                  .with_variant(vorl::theme::ColorVariant::Outline)
+                  .render(window, app));
+  }
+  return fw::AnyElement(std::move(row));
 }
 
-// The facts under a look-alike's title: its source, how far it was read, and whether it is
-// almost surely the same series.
-std::string lookalike_facts(const LibraryLookalike& found) {
-  std::string facts = found.entry.manga.attribution.source_name;
+// The notes under a look-alike's title: how far it was read, and whether it is almost surely the
+// same series.
+std::vector<std::string> lookalike_notes(const LibraryLookalike& found) {
+  std::vector<std::string> notes;
   if (const auto& counts = found.entry.chapters) {
-    facts += fmt::format(" · {} of {} read", counts->read, counts->total);
+    notes.push_back(fmt::format("{} of {} read", counts->read, counts->total));
   }
-  if (found.score >= kAlsoInLibraryThreshold) facts += " · Probably the same";
-  return facts;
+  if (found.score >= kAlsoInLibraryThreshold) notes.emplace_back("Probably the same");
+  return notes;
 }
 
 }  // namespace
 
 std::string move_row_text(std::string_view text) {
-  const std::string spaced = text::controls_as_spaces(text);
-  return std::string(text::trim_white_space(text::first_code_points(spaced, kMoveRowTextLimit)));
+  const std::string kept = text::without_controls(text);
+  return std::string(text::trim_white_space(text::first_code_points(kept, kMoveRowTextLimit)));
 }
 
 fw::Entity<MoveDialog> new_move_dialog(std::weak_ptr<vorl::router::RouterState> router,
@@ -393,8 +409,8 @@ fw::AnyElement MoveDialog::render(fw::Window& window, fw::Context<MoveDialog>& c
               });
           const records::Manga& manga = found[i].entry.manga;
           section.child(move_series_row(fw::ElementId("move-library", n), manga,
-                                        manga.attribution.source_name, lookalike_facts(found[i]),
-                                        std::move(choose), window, app));
+                                        lookalike_notes(found[i]), std::move(choose), window,
+                                        app));
         }
         body.child(std::move(section));
       }
@@ -421,13 +437,10 @@ fw::AnyElement MoveDialog::render(fw::Window& window, fw::Context<MoveDialog>& c
             [self, result](const fw::ClickEvent&, fw::Window&, fw::App& a) {
               if (auto d = self.upgrade()) pick_move_target(*d, result, a);
             });
-        const std::string source(provider.provider.name);
-        std::string facts = source;
-        if (!result.authors.empty() && !move_row_text(result.authors.front()).empty()) {
-          facts += " · " + move_row_text(result.authors.front());
-        }
-        section.child(move_series_row(fw::ElementId("move-result", id), result, source,
-                                      std::move(facts), std::move(choose), window, app));
+        std::vector<std::string> notes;
+        if (!result.authors.empty()) notes.push_back(move_row_text(result.authors.front()));
+        section.child(move_series_row(fw::ElementId("move-result", id), result, std::move(notes),
+                                      std::move(choose), window, app));
       }
       body.child(std::move(section));
     }
@@ -462,15 +475,8 @@ fw::AnyElement MoveDialog::render(fw::Window& window, fw::Context<MoveDialog>& c
 
     std::string summary = "Loading its chapters…";
     if (target) summary = move_target_summary(*target);
-    body.child(fw::div()
-                   .flex()
-                   .flex_col()
-                   .gap(fw::rems(0.125f))
-                   .child(fw::div().font_weight(500).child(fw::text(move_row_text(picked->title))))
-                   .child(fw::div()
-                              .text_size(fw::rems(0.75f))
-                              .text_color(theme.text_muted)
-                              .child(fw::text(picked->attribution.source_name + " · " + summary))));
+    body.child(move_series_row(fw::ElementId("move-target"), *picked, {std::move(summary)},
+                               std::nullopt, window, app));
 
     fw::Div lines = fw::div().flex().flex_col().gap(fw::rems(0.25f));
     lines.child(heading("WHAT CARRIES OVER", {}));

@@ -72,8 +72,9 @@ TEST(MoveRows, TextsLoseControlsAndStopAt120Characters) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"Blue\x01Tower", "Blue Tower"},
+      {"Blue\x01Tower", "BlueTower"},
       {" \x7F Blue \xC2\x9F\n", "Blue"},
+      {std::string(119, 'a') + "\x01\x02" + "bc", std::string(119, 'a') + "b"},
       {accents, accents.substr(0, 240)},
       {std::string(119, 'a') + "  b", std::string(119, 'a')},
       {"\x1B\x1B", ""},
@@ -300,7 +301,8 @@ TEST_F(MoveDialogTest, TheLibrarysLookalikesComeFirstFiveAtMost) {
   settle();
   const auto& texts = win.window().accessibility_tree().texts;
   EXPECT_NE(std::ranges::find(texts, "IN YOUR LIBRARY"), texts.end());
-  EXPECT_EQ(std::ranges::count(texts, "Guya \u00B7 Probably the same"), 5);
+  EXPECT_EQ(std::ranges::count(texts, "Probably the same"), 5);
+  EXPECT_GE(std::ranges::count(texts, "Guya"), 5) << "each row's source badge";
   for (std::int64_t n = 0; n < 5; ++n) EXPECT_TRUE(win.find(fw::ElementId("move-library", n))) << n;
   EXPECT_FALSE(win.find(fw::ElementId("move-library", 5)));
   EXPECT_LT(win.find(fw::ElementId("move-query"))->origin.y,

@@ -320,6 +320,14 @@ TEST(ChartView, LoadingSkeletons) {
   ASSERT_EQ(heights.size(), 8u);
   EXPECT_NEAR(heights[4] / heights[0], 0.92f / 0.55f, 0.02f);
   EXPECT_EQ(bars.figure(), nullptr);
+  // The axis label pills: five 28 px wide, six 32 px wide, each with 0.25 rem corners.
+  std::size_t pills = 0;
+  for (const auto& q : painted_quads(bars.h.window())) {
+    if (q.background != fw::Fill{t.surface_raised} || q.bounds.size.height != 10) continue;
+    ++pills;
+    EXPECT_EQ(q.corner_radii.top_left, 4) << q.bounds.size.width;
+  }
+  EXPECT_EQ(pills, 11u);
   // A line skeleton strokes 49 wave points at least 2 px wide; scatter paints 28 dots.
   ChartFixture line([](CartesianChart& c) {
     c.loading = true;
