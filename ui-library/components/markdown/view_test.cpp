@@ -131,6 +131,26 @@ TEST(MarkdownKeys, SelectAllAndCopyOnlyWithTheFocusInTheDocument) {
   EXPECT_EQ(m.clipboard_text(), "Alpha link end\nBeta code and K end\nGamma");
 }
 
+TEST(MarkdownSelection, AnEmptyBlockInsideCopiesAsALineButShowsNoHighlight) {
+  MarkdownWindow m("Alpha\n\n| a | b |\n|---|---|\n|   | c |\n\nOmega");
+  auto& w = *m.win;
+  const auto lines = m.lines();
+  w.click(lines.front().center());
+  w.keystroke("ctrl-a");
+  w.keystroke("ctrl-c");
+  EXPECT_EQ(m.clipboard_text(), "Alpha\na\nb\n\nc\nOmega");
+  fw::Hsla selection = theme::current_resolved_theme(m.t.app()).primary;
+  selection.a *= 0.28f;
+  std::size_t highlighted = 0;
+  for (const auto& p : w.window().scene().primitives) {
+    const auto* q = std::get_if<fw::PaintQuad>(&p.kind);
+    if (!q || q->background != std::optional<fw::Fill>(fw::Fill(selection))) continue;
+    ++highlighted;
+    EXPECT_GT(q->bounds.size.width, 4.0f) << "a marker where the empty cell is";
+  }
+  EXPECT_EQ(highlighted, 5u);  // Alpha, a, b, c, Omega
+}
+
 TEST(MarkdownLinks, SingleClickOpensOnReleaseAndClearsTheSelection) {
   MarkdownWindow m(kThreeParagraphs);
   auto& w = *m.win;
