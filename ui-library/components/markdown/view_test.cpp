@@ -297,7 +297,7 @@ TEST(MarkdownLayout, OuterSpacingPadsWithTheOuterMargins) {
 }
 
 TEST(MarkdownLayout, ListsTasksAndTheirAccessibility) {
-  MarkdownWindow m("7. seven\n8. eight\n\n- [x] done item\n- [ ] open item");
+  MarkdownWindow m("7. seven\n8. eight\n\n- [x] done item\n- [ ] open `item`");
   auto& w = m.win->window();
   EXPECT_TRUE(mdv_scene_has_text(w, "7."));
   EXPECT_TRUE(mdv_scene_has_text(w, "8."));
@@ -307,6 +307,8 @@ TEST(MarkdownLayout, ListsTasksAndTheirAccessibility) {
   EXPECT_EQ(checked->properties.checked, fw::accessibility::Toggle::True);
   EXPECT_EQ(checked->properties.name, "done item");
   EXPECT_EQ(open->properties.checked, fw::accessibility::Toggle::False);
+  // The label is the paragraph's text as it stands, the spacers around inline code included.
+  EXPECT_EQ(open->properties.name, "open \u00a0item\u00a0");
   ASSERT_NE(mdv_node_with_role(w, fw::accessibility::Role::List, 1), nullptr);
 }
 
