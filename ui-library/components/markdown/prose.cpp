@@ -150,9 +150,7 @@ fw::AnyElement prose_list(ProseContext& cx, const ListNode& list, fw::Window& wi
       fw::accessibility::Properties props;
       props.role = fw::accessibility::Role::Checkbox;
       props.checked = checked ? fw::accessibility::Toggle::True : fw::accessibility::Toggle::False;
-      if (const RichText* first = prose_first_paragraph(entry)) {
-        props.name = copy_without_ranges(first->text, first->spacers, 0, first->text.size());
-      }
+      if (const RichText* first = prose_first_paragraph(entry)) props.name = first->text;
       fw::Div box = fw::div()
                         .id(named_child_id(cx, "task", cx.text_block_counter))
                         .accessibility(std::move(props))

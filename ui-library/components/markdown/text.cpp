@@ -644,10 +644,10 @@ void SelectableText::paint(const fw::Bounds& bounds, fw::Window& window, fw::App
       const auto& [s, e] = *ordered;
       const std::size_t i = props_.block_index;
       if (s.block <= i && i <= e.block) {
+        // An empty block inside the selection copies as an empty line but shows nothing.
         const auto [from, to] = sel_block_range(i, text, s, e);
-        const bool empty_inside = text.empty() && i < e.block;
-        if (from < to || empty_inside) {
-          for (const auto& r : range_rects(l, text, from, empty_inside ? to + 1 : to)) {
+        if (from < to) {
+          for (const auto& r : range_rects(l, text, from, to)) {
             fw::PaintQuad q;
             q.bounds = r;
             q.background = fw::Fill(props_.selection_color);

@@ -131,6 +131,26 @@ TEST(MarkdownKeys, SelectAllAndCopyOnlyWithTheFocusInTheDocument) {
   EXPECT_EQ(m.clipboard_text(), "Alpha link end\nBeta code and K end\nGamma");
 }
 
+TEST(MarkdownSelection, AnEmptyBlockInsideCopiesAsALineButShowsNoHighlight) {
+  MarkdownWindow m("Alpha\n\n| a | b |\n|---|---|\n|   | c |\n\nOmega");
+  auto& w = *m.win;
+  const auto lines = m.lines();
+  w.click(lines.front().center());
+  w.keystroke("ctrl-a");
+  w.keystroke("ctrl-c");
+  EXPECT_EQ(m.clipboard_text(), "Alpha\na\nb\n\nc\nOmega");
+  fw::Hsla selection = theme::current_resolved_theme(m.t.app()).primary;
+  selection.a *= 0.28f;
+  std::size_t highlighted = 0;
+  for (const auto& p : w.window().scene().primitives) {
+    const auto* q = std::get_if<fw::PaintQuad>(&p.kind);
+    if (!q || q->background != std::optional<fw::Fill>(fw::Fill(selection))) continue;
+    ++highlighted;
+    EXPECT_GT(q->bounds.size.width, 4.0f) << "a marker where the empty cell is";
+  }
+  EXPECT_EQ(highlighted, 5u);  // Alpha, a, b, c, Omega
+}
+
 TEST(MarkdownLinks, SingleClickOpensOnReleaseAndClearsTheSelection) {
   MarkdownWindow m(kThreeParagraphs);
   auto& w = *m.win;
@@ -277,7 +297,7 @@ TEST(MarkdownLayout, OuterSpacingPadsWithTheOuterMargins) {
 }
 
 TEST(MarkdownLayout, ListsTasksAndTheirAccessibility) {
-  MarkdownWindow m("7. seven\n8. eight\n\n- [x] done item\n- [ ] open item");
+  MarkdownWindow m("7. seven\n8. eight\n\n- [x] done item\n- [ ] open `item`");
   auto& w = m.win->window();
   EXPECT_TRUE(mdv_scene_has_text(w, "7."));
   EXPECT_TRUE(mdv_scene_has_text(w, "8."));
@@ -287,6 +307,8 @@ TEST(MarkdownLayout, ListsTasksAndTheirAccessibility) {
   EXPECT_EQ(checked->properties.checked, fw::accessibility::Toggle::True);
   EXPECT_EQ(checked->properties.name, "done item");
   EXPECT_EQ(open->properties.checked, fw::accessibility::Toggle::False);
+  // The label is the paragraph's text as it stands, the spacers around inline code included.
+  EXPECT_EQ(open->properties.name, "open \u00a0item\u00a0");
   ASSERT_NE(mdv_node_with_role(w, fw::accessibility::Role::List, 1), nullptr);
 }
 
