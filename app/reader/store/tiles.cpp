@@ -624,6 +624,20 @@ std::expected<void, images::ImageError> await_tile(const std::filesystem::path& 
   return await_tile_of(*cut, index);
 }
 
+bool tile_being_cut(const std::filesystem::path& tile) {
+  std::shared_ptr<Cut> cut;
+  std::uint32_t index = 0;
+  {
+    RunningCuts& running = running_cuts();
+    std::lock_guard guard(running.mutex);
+    auto found = running.by_tile.find(tile.native());
+    if (found == running.by_tile.end()) return false;
+    std::tie(cut, index) = found->second;
+  }
+  std::lock_guard guard(cut->mutex);
+  return cut->states[index] == Cut::Tile::Waiting;
+}
+
 std::shared_ptr<const std::vector<std::uint8_t>> fresh_tile(const std::filesystem::path& tile) {
   std::shared_ptr<Cut> cut;
   {

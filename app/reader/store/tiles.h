@@ -60,6 +60,9 @@ std::expected<std::vector<std::filesystem::path>, images::ImageError> cut_page_t
 // file. The cut's failure when that tile could not be written.
 std::expected<void, images::ImageError> await_tile(const std::filesystem::path& tile);
 
+// Whether `tile` is still to be written by a cut of this process (reading it would wait).
+bool tile_being_cut(const std::filesystem::path& tile);
+
 // Tile 0 of a cut of this process whose file is still being written, as a stored PNG of the rows
 // just decoded (read back at the speed of a copy); none for any other file.
 std::shared_ptr<const std::vector<std::uint8_t>> fresh_tile(const std::filesystem::path& tile);
