@@ -18,6 +18,7 @@
 #include <system_error>
 #include <optional>
 #include <span>
+#include <semaphore>
 #include <thread>
 
 #include "app/reader/store/page_file.h"
@@ -472,6 +473,10 @@ constexpr std::uint64_t kFreshTileBytes = 32ull << 20;
 // Every tile of the cut is settled in the end, failed or not.
 void run_cut(const std::shared_ptr<Cut>& cut, const std::filesystem::path& file,
              std::uint32_t height, const TileRunner& later) {
+  // At most two pages hold a whole tile's rows at once, until their tile 0 is compressed.
+  static std::counting_semaphore<2> holding(2);
+  holding.acquire();
+  auto hold = std::shared_ptr<void>(nullptr, [](void*) { holding.release(); });
   const auto count = static_cast<std::uint32_t>(cut->tiles.size());
   auto bytes = read_page_file(file);
   if (!bytes) return fail_cut(*cut, tiles_io_error(bytes.error()));
@@ -504,6 +509,7 @@ void run_cut(const std::shared_ptr<Cut>& cut, const std::filesystem::path& file,
   if (std::uint64_t{cut->job->size.width} * kTileRows * 4 > kFreshTileBytes) {
     settle_tile(*cut, 0, write_tile_file(*cut->job, 0, cut->tiles[0], *held, *reader));
     held->clear();
+    hold.reset();
     later([cut, reader] { write_tiles_from(*cut, *reader, 1); });
     return;
   }
@@ -517,7 +523,7 @@ void run_cut(const std::shared_ptr<Cut>& cut, const std::filesystem::path& file,
     cut->fresh = fresh;
   }
   cut->changed.notify_all();
-  later([cut, reader, held, fresh]() mutable {
+  later([cut, reader, held, fresh, hold]() mutable {
     {
       auto rows = images::BandReader::open(*fresh);
       settle_tile(*cut, 0,
@@ -525,6 +531,7 @@ void run_cut(const std::shared_ptr<Cut>& cut, const std::filesystem::path& file,
                        : std::optional(tiles_image_error(std::move(rows.error()))));
     }
     fresh.reset();
+    hold.reset();
     heap::release_freed_pages();
     write_tiles_from(*cut, *reader, 1);
   });
