@@ -51,7 +51,8 @@ std::expected<std::vector<std::filesystem::path>, images::ImageError> cut_page_i
 // compressed: tile 0 is offered from memory (fresh_tile) while work handed to `writing.later`
 // writes its file and then the tiles below (await_tile waits for any of them). A page whose last
 // cut in this process failed answers only once every tile is in place, so that the failure
-// reaches the load.
+// reaches the load. At most two cuts hold a tile's rows at once (from their start until their
+// tile 0 is compressed); another waits for one of them.
 std::expected<std::vector<std::filesystem::path>, images::ImageError> cut_page_tile_zero_first(
     const std::filesystem::path& file, std::uint32_t height, const std::filesystem::path& folder,
     const TileWriting& writing);
