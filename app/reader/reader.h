@@ -188,6 +188,13 @@ struct Reader {
   // The pictures where a strip jump lands, asked for as it starts and held until it lands (their
   // pages are built only once they come near the view).
   std::vector<std::shared_ptr<const void>> landing_pictures;
+  // Small stand-ins for the tiles of the pages a jump from here can cross (the page in view and
+  // the pages either side), made at rest: a tile crossed before it is decoded at its size shows
+  // its stand-in stretched, not an empty box.
+  std::vector<std::shared_ptr<const void>> tile_previews;
+  // The spread whose pictures and its neighbours' were all made when the freed memory of their
+  // decodes was last handed back.
+  std::optional<std::int64_t> released_at_spread;
   ReaderScroll viewport;  // the stage as last laid out
   fw::ScrollHandle scroll;
   std::uint64_t stage_cell = 0;

@@ -9,6 +9,7 @@
 
 #include "app/data/source_tasks.h"
 #include "app/reader/store/tiles.h"
+#include "base/heap/heap.h"
 #include "framework/io/asio_bridge.h"
 #include "src/archives/local_pages.h"
 #include "src/images/image_pipeline.h"
@@ -80,8 +81,12 @@ class CutThreads {
     auto done = std::make_shared<std::atomic<bool>>(false);
     const std::lock_guard lock(mutex_);
     std::erase_if(running_, [](const Running& r) { return r.done->load(); });
-    running_.push_back({std::jthread([work = std::move(work), done] {
+    running_.push_back({std::jthread([work = std::move(work), done]() mutable {
                           work();
+                          // The cut's page file, decoder and rows are freed with it; handed
+                          // back now, not left on this thread's arena for the next seconds.
+                          work = nullptr;
+                          heap::release_freed_pages();
                           done->store(true);
                         }),
                         done});

@@ -311,7 +311,9 @@ TEST(CutPageIntoTiles, ATallPageIsDecodedOnceGoingDown) {
                              : cut_page_into_tiles(file, kHeight, tiles_folder);
       ASSERT_TRUE(tiles);
       for (auto& work : held) work();
-      EXPECT_EQ(images::band_rows_decoded() - before, kHeight);
+      // Answering early, tile 0's file is compressed from its stored copy in memory, read back
+      // once more.
+      EXPECT_EQ(images::band_rows_decoded() - before, kHeight + (answers_early ? 4096 : 0));
       ASSERT_EQ(tiles->size(), 489u);
       for (const std::size_t i : {std::size_t{0}, std::size_t{244}, std::size_t{488}}) {
         const std::uint32_t top = 4096 * static_cast<std::uint32_t>(i);

@@ -18,10 +18,12 @@
 #include <system_error>
 #include <optional>
 #include <span>
+#include <semaphore>
 #include <thread>
 
 #include "app/reader/store/page_file.h"
 #include "base/images/bands.h"
+#include "base/heap/heap.h"
 #include "base/images/png.h"
 #include "base/text/utf8.h"
 #include "framework/log/log.h"
@@ -142,10 +144,12 @@ struct TileJob {
 };
 
 // Rows of a tile whose colour type is not settled yet, kept in the narrowest type that holds them
-// so far (grey rows take one byte a pixel), and widened when a band says otherwise.
+// so far (grey rows take one byte a pixel), and widened when a band says otherwise. Room for the
+// tile's `rows` is taken at once in the type in use, never grown by doubling.
 class HeldRows {
  public:
-  HeldRows(std::uint32_t width, bool jpeg) : width_(width), jpeg_(jpeg) {}
+  HeldRows(std::uint32_t width, std::uint32_t rows, bool jpeg)
+      : width_(width), tile_rows_(rows), jpeg_(jpeg) {}
 
   bool grey() const { return grey_; }
   bool opaque() const { return opaque_; }
@@ -159,6 +163,7 @@ class HeldRows {
     if (grey != grey_ || opaque != opaque_) widen(grey, opaque);
     const std::size_t pixels = std::size_t{band.width} * band.height;
     const std::size_t at = data_.size();
+    data_.reserve(std::max(at + pixels * channels(), room()));
     data_.resize(at + pixels * channels());
     for (std::size_t i = 0; i < pixels; ++i) pack(&band.pixels[i * 4], &data_[at + i * channels()]);
     rows_ += band.height;
@@ -179,49 +184,65 @@ class HeldRows {
     return {};
   }
 
+  // Lets the rows go; the colour type stays.
   void clear() {
     data_ = {};
     rows_ = 0;
   }
 
  private:
-  std::size_t channels() const { return grey_ ? (opaque_ ? 1 : 2) : (opaque_ ? 3 : 4); }
-  void pack(const std::uint8_t* rgba, std::uint8_t* out) const {
-    if (grey_) {
+  static std::size_t channels(bool grey, bool opaque) {
+    return grey ? (opaque ? 1 : 2) : (opaque ? 3 : 4);
+  }
+  std::size_t channels() const { return channels(grey_, opaque_); }
+  std::size_t room() const { return std::size_t{width_} * tile_rows_ * channels(); }
+  static void pack(bool grey, bool opaque, const std::uint8_t* rgba, std::uint8_t* out) {
+    if (grey) {
       out[0] = rgba[0];
-      if (!opaque_) out[1] = rgba[3];
+      if (!opaque) out[1] = rgba[3];
       return;
     }
     out[0] = rgba[0];
     out[1] = rgba[1];
     out[2] = rgba[2];
-    if (!opaque_) out[3] = rgba[3];
+    if (!opaque) out[3] = rgba[3];
   }
-  void unpack(const std::uint8_t* in, std::uint8_t* rgba) const {
-    if (grey_) {
+  static void unpack(bool grey, bool opaque, const std::uint8_t* in, std::uint8_t* rgba) {
+    if (grey) {
       rgba[0] = rgba[1] = rgba[2] = in[0];
-      rgba[3] = opaque_ ? 255 : in[1];
+      rgba[3] = opaque ? 255 : in[1];
       return;
     }
     rgba[0] = in[0];
     rgba[1] = in[1];
     rgba[2] = in[2];
-    rgba[3] = opaque_ ? 255 : in[3];
+    rgba[3] = opaque ? 255 : in[3];
   }
+  void pack(const std::uint8_t* rgba, std::uint8_t* out) const { pack(grey_, opaque_, rgba, out); }
+  void unpack(const std::uint8_t* in, std::uint8_t* rgba) const {
+    unpack(grey_, opaque_, in, rgba);
+  }
+  // Pixel by pixel into the wider type, with no whole copy of the rows in between.
   void widen(bool grey, bool opaque) {
     std::vector<std::uint8_t> narrow = std::move(data_);
     const std::size_t from = channels();
     const std::size_t pixels = std::size_t{width_} * rows_;
-    std::vector<std::uint8_t> rgba(pixels * 4);
-    for (std::size_t i = 0; i < pixels; ++i) unpack(&narrow[i * from], &rgba[i * 4]);
-    narrow = {};
+    const bool was_grey = grey_;
+    const bool was_opaque = opaque_;
     grey_ = grey;
     opaque_ = opaque;
+    data_ = {};
+    data_.reserve(std::max(pixels * channels(), room()));
     data_.resize(pixels * channels());
-    for (std::size_t i = 0; i < pixels; ++i) pack(&rgba[i * 4], &data_[i * channels()]);
+    std::uint8_t rgba[4];
+    for (std::size_t i = 0; i < pixels; ++i) {
+      unpack(was_grey, was_opaque, &narrow[i * from], rgba);
+      pack(rgba, &data_[i * channels()]);
+    }
   }
 
   std::uint32_t width_ = 0;
+  std::uint32_t tile_rows_ = 0;
   bool jpeg_ = false;
   bool grey_ = true;
   bool opaque_ = true;
@@ -285,25 +306,36 @@ std::optional<images::ImageError> write_tile_file(const TileJob& job, std::uint3
 std::optional<images::ImageError> write_streamed_tile(const TileJob& job, std::uint32_t index,
                                                       const std::filesystem::path& path,
                                                       images::BandReader& reader) {
-  HeldRows held(job.size.width, job.jpeg);
+  HeldRows held(job.size.width, tile_rows(job, index), job.jpeg);
   if (auto failed = hold_tile_rows(job, index, reader, held, false)) return failed;
   return write_tile_file(job, index, path, held, reader);
 }
 
-// A tile's rows as a stored PNG, which reads back at the speed of a copy.
+// A tile's rows as a stored PNG, which reads back at the speed of a copy. Its bytes go into room
+// taken once for about the rows' size (a filter byte a row, a block header a 64 KiB), never
+// grown by doubling.
 std::expected<std::vector<std::uint8_t>, images::ImageError> stored_tile(const TileJob& job,
                                                                          std::uint32_t index,
                                                                          const HeldRows& held) {
-  auto writer = images::PngRowWriter::start({job.size.width, tile_rows(job, index)},
-                                            images::PngCompression::Stored, held.grey(),
-                                            held.opaque());
+  const std::uint32_t rows = tile_rows(job, index);
+  const std::size_t channels = (held.grey() ? 1 : 3) + (held.opaque() ? 0 : 1);
+  const std::size_t raw = std::size_t{rows} * (1 + std::size_t{job.size.width} * channels);
+  std::vector<std::uint8_t> png;
+  png.reserve(raw + raw / 65535 * 5 + 4096);
+  auto writer = images::PngRowWriter::start(
+      {job.size.width, rows}, images::PngCompression::Stored, held.grey(), held.opaque(),
+      [&png](std::span<const std::uint8_t> bytes) {
+        png.insert(png.end(), bytes.begin(), bytes.end());
+        return true;
+      });
   if (!writer) return std::unexpected(tiles_image_error(std::move(writer.error())));
   if (auto written = held.write_to(*writer); !written) {
     return std::unexpected(tiles_image_error(std::move(written.error())));
   }
-  auto png = writer->finish();
-  if (!png) return std::unexpected(tiles_image_error(std::move(png.error())));
-  return std::move(*png);
+  if (auto finished = writer->finish(); !finished) {
+    return std::unexpected(tiles_image_error(std::move(finished.error())));
+  }
+  return png;
 }
 
 // A cut running in this process: what its writers share, and how far each tile is.
@@ -425,6 +457,9 @@ void write_tiles_from(Cut& cut, images::BandReader& reader, std::uint32_t from) 
       continue;
     }
     settle_tile(cut, i, write_streamed_tile(*cut.job, i, cut.tiles[i], reader));
+    // A tile's rows and encoder are freed once it is written; the pages go back at once, so
+    // that cuts running side by side on threads of their own do not each keep theirs.
+    heap::release_freed_pages();
   }
 }
 
@@ -438,6 +473,10 @@ constexpr std::uint64_t kFreshTileBytes = 32ull << 20;
 // Every tile of the cut is settled in the end, failed or not.
 void run_cut(const std::shared_ptr<Cut>& cut, const std::filesystem::path& file,
              std::uint32_t height, const TileRunner& later) {
+  // At most two pages hold a whole tile's rows at once, until their tile 0 is compressed.
+  static std::counting_semaphore<2> holding(2);
+  holding.acquire();
+  auto hold = std::shared_ptr<void>(nullptr, [](void*) { holding.release(); });
   const auto count = static_cast<std::uint32_t>(cut->tiles.size());
   auto bytes = read_page_file(file);
   if (!bytes) return fail_cut(*cut, tiles_io_error(bytes.error()));
@@ -460,7 +499,8 @@ void run_cut(const std::shared_ptr<Cut>& cut, const std::filesystem::path& file,
   auto reader = std::make_shared<images::BandReader>(std::move(*opened));
   if (!later) return write_tiles_from(*cut, *reader, 0);
 
-  auto held = std::make_shared<HeldRows>(cut->job->size.width, cut->job->jpeg);
+  auto held = std::make_shared<HeldRows>(cut->job->size.width, tile_rows(*cut->job, 0),
+                                        cut->job->jpeg);
   if (auto failed = hold_tile_rows(*cut->job, 0, *reader, *held, true)) {
     return fail_cut(*cut, *failed);
   }
@@ -469,19 +509,30 @@ void run_cut(const std::shared_ptr<Cut>& cut, const std::filesystem::path& file,
   if (std::uint64_t{cut->job->size.width} * kTileRows * 4 > kFreshTileBytes) {
     settle_tile(*cut, 0, write_tile_file(*cut->job, 0, cut->tiles[0], *held, *reader));
     held->clear();
+    hold.reset();
     later([cut, reader] { write_tiles_from(*cut, *reader, 1); });
     return;
   }
   auto stored = stored_tile(*cut->job, 0, *held);
   if (!stored) return fail_cut(*cut, stored.error());
+  // The rows are held once only, as the stored copy: tile 0's file is compressed from it.
+  held->clear();
+  auto fresh = std::make_shared<const std::vector<std::uint8_t>>(std::move(*stored));
   {
     std::lock_guard guard(cut->mutex);
-    cut->fresh = std::make_shared<const std::vector<std::uint8_t>>(std::move(*stored));
+    cut->fresh = fresh;
   }
   cut->changed.notify_all();
-  later([cut, reader, held] {
-    settle_tile(*cut, 0, write_tile_file(*cut->job, 0, cut->tiles[0], *held, *reader));
-    held->clear();
+  later([cut, reader, held, fresh, hold]() mutable {
+    {
+      auto rows = images::BandReader::open(*fresh);
+      settle_tile(*cut, 0,
+                  rows ? write_tile_file(*cut->job, 0, cut->tiles[0], *held, *rows)
+                       : std::optional(tiles_image_error(std::move(rows.error()))));
+    }
+    fresh.reset();
+    hold.reset();
+    heap::release_freed_pages();
     write_tiles_from(*cut, *reader, 1);
   });
 }
@@ -578,6 +629,20 @@ std::expected<void, images::ImageError> await_tile(const std::filesystem::path& 
     std::tie(cut, index) = found->second;
   }
   return await_tile_of(*cut, index);
+}
+
+bool tile_being_cut(const std::filesystem::path& tile) {
+  std::shared_ptr<Cut> cut;
+  std::uint32_t index = 0;
+  {
+    RunningCuts& running = running_cuts();
+    std::lock_guard guard(running.mutex);
+    auto found = running.by_tile.find(tile.native());
+    if (found == running.by_tile.end()) return false;
+    std::tie(cut, index) = found->second;
+  }
+  std::lock_guard guard(cut->mutex);
+  return cut->states[index] == Cut::Tile::Waiting;
 }
 
 std::shared_ptr<const std::vector<std::uint8_t>> fresh_tile(const std::filesystem::path& tile) {

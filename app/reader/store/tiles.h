@@ -51,7 +51,8 @@ std::expected<std::vector<std::filesystem::path>, images::ImageError> cut_page_i
 // compressed: tile 0 is offered from memory (fresh_tile) while work handed to `writing.later`
 // writes its file and then the tiles below (await_tile waits for any of them). A page whose last
 // cut in this process failed answers only once every tile is in place, so that the failure
-// reaches the load.
+// reaches the load. At most two cuts hold a tile's rows at once (from their start until their
+// tile 0 is compressed); another waits for one of them.
 std::expected<std::vector<std::filesystem::path>, images::ImageError> cut_page_tile_zero_first(
     const std::filesystem::path& file, std::uint32_t height, const std::filesystem::path& folder,
     const TileWriting& writing);
@@ -59,6 +60,9 @@ std::expected<std::vector<std::filesystem::path>, images::ImageError> cut_page_t
 // Blocks until `tile`, being written by a cut of this process, is in place; at once for any other
 // file. The cut's failure when that tile could not be written.
 std::expected<void, images::ImageError> await_tile(const std::filesystem::path& tile);
+
+// Whether `tile` is still to be written by a cut of this process (reading it would wait).
+bool tile_being_cut(const std::filesystem::path& tile);
 
 // Tile 0 of a cut of this process whose file is still being written, as a stored PNG of the rows
 // just decoded (read back at the speed of a copy); none for any other file.

@@ -281,7 +281,7 @@ bool page_picture_loaded(const Reader& reader, const PageSlotView& view,
 
 void ask_page_pictures(const Reader& reader, const PageSlotView& view_in,
                        const ReaderSettings& settings, fw::Window& window, fw::App& app,
-                       std::vector<std::shared_ptr<const void>>& held) {
+                       std::vector<std::shared_ptr<const void>>& held, float tile_scale) {
   if (!reader.open || !reader.open->page_list) return;
   const PageList& list = *reader.open->page_list;
   if (view_in.index >= list.slots.size()) return;
@@ -299,7 +299,10 @@ void ask_page_pictures(const Reader& reader, const PageSlotView& view_in,
                                  page_drawn_image(width, height, matrix, window.scale_factor()));
     if (picture && *picture) held.push_back(**picture);
   };
-  if (page.tiles.empty()) return ask(page.file, place->width, place->height);
+  if (page.tiles.empty()) {
+    if (tile_scale >= 1.0f) ask(page.file, place->width, place->height);
+    return;
+  }
   const float source_height =
       std::max(1.0f, page.size[1] / std::max(page.trim[3] - page.trim[1], 1e-6f));
   const auto rows = static_cast<std::uint32_t>(std::max(1.0f, std::round(source_height)));
@@ -309,7 +312,10 @@ void ask_page_pictures(const Reader& reader, const PageSlotView& view_in,
     const float top = span.top - place->height * place->y0;  // in the slot's rows
     const bool inside =
         !view.band || (top + span.height >= view.band->top && top <= view.band->bottom);
-    if (inside && span.height > 0) ask(page.tiles[i], place->width, span.height);
+    // A stand-in waits for no cut: it would hold a loader while the tile is written.
+    if (inside && span.height > 0 && (tile_scale >= 1.0f || !tile_being_cut(page.tiles[i]))) {
+      ask(page.tiles[i], place->width * tile_scale, span.height * tile_scale);
+    }
   }
 }
 

@@ -77,10 +77,12 @@ bool page_picture_loaded(const Reader& reader, const PageSlotView& view,
 
 // Asks for the pictures the page at `view.index` would draw in its box (its tiles inside
 // `view.band`) without building it, adding those made to `held`: pictures wanted soon, such as
-// where a jump lands. A page not loaded yet asks for nothing.
+// where a jump lands. With `tile_scale` below 1, a tiled page's tiles are asked for that much
+// smaller, as stand-ins the painter stretches while the tiles at their size are made; an untiled
+// page, and a tile still being cut, then ask for nothing. A page not loaded yet asks for nothing.
 void ask_page_pictures(const Reader& reader, const PageSlotView& view,
                        const ReaderSettings& settings, fw::Window& window, fw::App& app,
-                       std::vector<std::shared_ptr<const void>>& held);
+                       std::vector<std::shared_ptr<const void>>& held, float tile_scale = 1.0f);
 
 // The page at `view.index` in its box; empty without an open chapter with a page list.
 fw::AnyElement render_page_loading(Reader& reader, const fw::WeakEntity<Reader>& self,

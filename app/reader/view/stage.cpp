@@ -11,6 +11,7 @@
 #include "app/reader/view/spread.h"
 #include "app/reader/view/stage_input.h"
 #include "app/reader/view/strip.h"
+#include "base/heap/heap.h"
 #include "framework/element/div.h"
 #include "ui-library/components/icon.h"
 #include "ui-library/components/motion/animated.h"
@@ -217,6 +218,19 @@ fw::AnyElement render_paged_content(Reader& reader, const ReaderSettings& settin
   content.child(build_spread(reader, self, settings, pages, true, cx.app()));
 
   const std::int64_t key = 2 * static_cast<std::int64_t>(at) + (second ? 1 : 0);
+  // Once the spread and its neighbours are made, the reader rests: the memory their decodes freed
+  // goes back to the system now rather than as the allocator's pages age.
+  if (neighbour_pictures && reader.released_at_spread != key) {
+    const auto made = [&](std::size_t index, bool second_half) {
+      return spread_pictures_loaded(
+          reader, settings, spread_page_sizes(reader, settings, spreads[index], stage, second_half),
+          window, cx);
+    };
+    if ((at + 1 >= spreads.size() || made(at + 1, false)) && (at == 0 || made(at - 1, true))) {
+      reader.released_at_spread = key;
+      cx.app().background().spawn([] { velpra::heap::release_freed_pages(); }).detach();
+    }
+  }
   vorl::motion::AnimatedElement entry =
       vorl::motion::animated(fw::ElementId("reader-spread", key), fw::AnyElement(std::move(content)));
   entry.initial = vorl::motion::MotionValues{.opacity = kSpreadEntryOpacity};

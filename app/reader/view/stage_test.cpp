@@ -5,6 +5,7 @@
 
 #include <tuple>
 
+#include "app/reader/labels.h"
 #include "app/reader/loads.h"
 #include "app/reader/store/page_analysis_cache.h"
 #include "app/reader/view/pairing.h"
@@ -448,6 +449,36 @@ TEST_F(ReaderStageTest, AJumpAlongALongStripBuildsOnlyThePagesNearTheView) {
   }
   EXPECT_TRUE(f.win.find(fw::ElementId("page-picture", 400))) << "the jump lands";
   EXPECT_TRUE(landing_asked_early) << "the landing picture was made before its page was built";
+}
+
+// At rest, a strip makes small stand-ins of the tiles a jump would cross, so that a tile crossed
+// before it is decoded at its size shows its stand-in stretched (a jump showed empty boxes for
+// 80 ms); the tile itself is asked for only once it comes near.
+TEST_F(ReaderStageTest, AStripAtRestMakesStandInsOfTheTilesAJumpCrosses) {
+  series.manifest.chapters.push_back(testing::chapter_of("c7", "7", {{"G", 2}}));
+  auto reader = show("/read?source=mangadex&manga=m1&chapter=c7&page=1");
+  set(reader, [](ReaderSettings& s) { s.mode = ReaderMode::Webtoon; });
+  DecodedPage tall = ready_page(picture("tall", 8, 8, 0x336699), 800, 12000);
+  for (const char* name : {"tile0", "tile1", "tile2"}) {
+    tall.tiles.push_back(picture(name, 8, 8, 0x336699));
+  }
+  set_slot(reader, 0, {PageSlot::Ready{tall}});
+  const TileSpan last = page_tile_spans(12000, 3, 12000).back();
+  const auto made = [&](float width, float height) {
+    return f.t.update([&](fw::App& app) {
+      const float scale = f.win.window().scale_factor();
+      return fw::image_loaded(f.win.window(), app,
+                              {fw::ImageSource::Kind::File, tall.tiles[2].string()},
+                              {fw::device_pixels(width, scale), fw::device_pixels(height, scale),
+                               fw::ObjectFit::Fill, false, std::nullopt});
+    });
+  };
+  for (int frame = 0; frame < 60 && !made(200, last.height / 4); ++frame) {
+    f.win.advance_clock(16ms);
+    f.t.run_until_parked();
+  }
+  EXPECT_TRUE(made(200, last.height / 4)) << "the last tile's stand-in, a quarter each way";
+  EXPECT_FALSE(made(800, last.height)) << "the last tile at its size, far below the view";
 }
 
 // A failed page of a webtoon keeps its "Try again" clear of the corner pill that shows the page

@@ -15,6 +15,9 @@ namespace {
 
 using velpra::settings::ReaderMode;
 
+// The stand-ins of tiles are this much of their size each way (a sixteenth of the memory).
+constexpr float kTilePreviewScale = 0.25f;
+
 constexpr float kStripCornerRoom = 48;
 
 enum class StripAnchorFrom { Waiting, OldLayout, CurrentPage };
@@ -194,6 +197,20 @@ fw::AnyElement render_strip(Reader& reader, const fw::WeakEntity<Reader>& self,
     }
   }
   reader.landing_pictures = std::move(landing);
+  // Asked at rest, after the band's pictures, so that those are made first; kept while a jump runs.
+  if (std::abs(target - scrolled) < 1.0f && !tops.empty()) {
+    std::vector<std::shared_ptr<const void>> previews;
+    const std::size_t here = first_reaching(scrolled);
+    for (std::size_t i = here > 0 ? here - 1 : 0; i <= here + 1 && i < tops.size() && i < heights.size();
+         ++i) {
+      ask_page_pictures(reader,
+                        PageSlotView{.index = static_cast<std::uint32_t>(i),
+                                     .width = widths[i],
+                                     .height = heights[i]},
+                        settings, window, app, previews, kTilePreviewScale);
+    }
+    reader.tile_previews = std::move(previews);
+  }
   // The corner pill sits 16 px above the bottom inset and is 24 px tall; a failed page keeps its
   // buttons above it.
   const float screen_bottom =
