@@ -357,7 +357,7 @@ TEST_F(CbzExportTest, FailuresAndCancelsTable) {
   EXPECT_TRUE(toast_titles().empty());
   EXPECT_TRUE(fs::is_empty(dir("out")));
 
-  // A read-only folder: the writer's text, no partial file left.
+  // A read-only folder: the writer's text, and nothing new in the folder.
   const fs::path locked = dir("locked");
   fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
   if (::geteuid() != 0) {
@@ -368,14 +368,14 @@ TEST_F(CbzExportTest, FailuresAndCancelsTable) {
   }
   fs::permissions(locked, fs::perms::owner_all);
 
-  // The final move fails (a folder of that name is there): the writer's text, and the partial
-  // file it had written is gone.
+  // The final move fails (a folder of that name is there): the writer's text, and the complete
+  // partial file it had written stays.
   const fs::path taken = dir("out") / "taken.cbz";
   fs::create_directory(taken);
   save(taken);
   EXPECT_EQ(toast_titles().back(), "Could not save the CBZ");
   EXPECT_EQ(vc::toast_plain_text(*toasts().back().description), "Is a directory");
-  EXPECT_FALSE(fs::exists(dir("out") / "taken.cbz.partial"));
+  EXPECT_TRUE(fs::is_regular_file(dir("out") / "taken.cbz.partial"));
 
   // A missing page: the chapter is not whole.
   fs::remove(fs::path(*record.directory) / "0002.jpg");
