@@ -14,6 +14,7 @@
 #include "app/library_folders/local_import.h"
 #include "app/library_folders/testing_fixture.h"
 #include "app/save/save_as.h"
+#include "app/services/sync_notice.h"
 #include "app/services/testing/served_images.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/element/div.h"
@@ -94,7 +95,14 @@ TEST_F(LocalFilesTest, ImportReportsTable) {
   archives::testing::write_file(in / "notes.txt", "not an archive");
   archives::testing::write_file(in / "other.txt", "not one either");
 
+  // An import only marks the library's queries stale: the syncs are not told.
+  int heard = 0;
+  t.update([&](fw::App& app) {
+    services::set_sync_change_listener(app, services::SyncListener::ListServer,
+                                       [&heard](fw::App&) { ++heard; });
+  });
   import({in / "a.cbz", in / "b.cbz", in / "c.cbz"});
+  EXPECT_EQ(heard, 0);
   ASSERT_EQ(toast_titles(), Strings{"Added 3 series"});
   EXPECT_EQ(toasts().back().icon, "i-lucide-folder-check");
   EXPECT_EQ(toasts().back().color, vorl::theme::ColorRole::Success);
