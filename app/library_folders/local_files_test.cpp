@@ -14,6 +14,7 @@
 #include "app/library_folders/local_import.h"
 #include "app/library_folders/testing_fixture.h"
 #include "app/save/save_as.h"
+#include "app/services/sync_notice.h"
 #include "app/services/testing/served_images.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/element/div.h"
@@ -94,7 +95,14 @@ TEST_F(LocalFilesTest, ImportReportsTable) {
   archives::testing::write_file(in / "notes.txt", "not an archive");
   archives::testing::write_file(in / "other.txt", "not one either");
 
+  // An import only marks the library's queries stale: the syncs are not told.
+  int heard = 0;
+  t.update([&](fw::App& app) {
+    services::set_sync_change_listener(app, services::SyncListener::ListServer,
+                                       [&heard](fw::App&) { ++heard; });
+  });
   import({in / "a.cbz", in / "b.cbz", in / "c.cbz"});
+  EXPECT_EQ(heard, 0);
   ASSERT_EQ(toast_titles(), Strings{"Added 3 series"});
   EXPECT_EQ(toasts().back().icon, "i-lucide-folder-check");
   EXPECT_EQ(toasts().back().color, vorl::theme::ColorRole::Success);
@@ -357,7 +365,7 @@ TEST_F(CbzExportTest, FailuresAndCancelsTable) {
   EXPECT_TRUE(toast_titles().empty());
   EXPECT_TRUE(fs::is_empty(dir("out")));
 
-  // A read-only folder: the writer's text, no partial file left.
+  // A read-only folder: the writer's text, and nothing new in the folder.
   const fs::path locked = dir("locked");
   fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
   if (::geteuid() != 0) {
@@ -368,14 +376,14 @@ TEST_F(CbzExportTest, FailuresAndCancelsTable) {
   }
   fs::permissions(locked, fs::perms::owner_all);
 
-  // The final move fails (a folder of that name is there): the writer's text, and the partial
-  // file it had written is gone.
+  // The final move fails (a folder of that name is there): the writer's text, and the complete
+  // partial file it had written stays.
   const fs::path taken = dir("out") / "taken.cbz";
   fs::create_directory(taken);
   save(taken);
   EXPECT_EQ(toast_titles().back(), "Could not save the CBZ");
   EXPECT_EQ(vc::toast_plain_text(*toasts().back().description), "Is a directory");
-  EXPECT_FALSE(fs::exists(dir("out") / "taken.cbz.partial"));
+  EXPECT_TRUE(fs::is_regular_file(dir("out") / "taken.cbz.partial"));
 
   // A missing page: the chapter is not whole.
   fs::remove(fs::path(*record.directory) / "0002.jpg");

@@ -9,7 +9,6 @@
 #include "app/library_folders/folder_scanner.h"
 #include "app/routes/route_query.h"
 #include "app/save/pick_paths.h"
-#include "app/services/sync_notice.h"
 #include "app/start/services.h"
 #include "base/text/utf8.h"
 #include "src/archives/local_library.h"
@@ -38,7 +37,6 @@ void report_import(const std::vector<ImportOutcome>& outcomes,
     if (outcome) added.push_back(*outcome);
     else failed.push_back(outcome.error());
   }
-  if (!added.empty()) services::notify_sync_of_change(app);
   if (!failed.empty()) {
     auto toast = vc::toast_titled_owned(
         "", fmt::format("{} couldn't be added", series_count_text(failed.size())));

@@ -32,7 +32,7 @@ std::time_t dos_epoch() {
 }
 
 LocalError zip_failure(zip_error_t* error) {
-  return LocalError{LocalError::Io{zip_error_strerror(error)}};
+  return LocalError{LocalError::Archive{zip_error_strerror(error)}};
 }
 
 // Creates or truncates the file; its own error when it cannot.
@@ -136,11 +136,7 @@ std::expected<void, LocalError> write_cbz_export(std::span<const fs::path> pages
   if (written && std::rename(partial.c_str(), destination.c_str()) != 0) {
     written = std::unexpected(local_io_error_from_errno(errno));
   }
-  // A failed export leaves nothing of its own in the user's folder.
-  if (!written) {
-    std::error_code ignored;
-    fs::remove(partial, ignored);
-  }
+  // A failed attempt's partial file stays; the next export to the same place truncates it.
   return written;
 }
 

@@ -134,8 +134,18 @@ TEST_F(CbzExport, AMissingPageLeavesTheDestinationAsItWas) {
   ASSERT_FALSE(written);
   EXPECT_EQ(display(written.error()), "No such file or directory");
   EXPECT_EQ(read_file(out()), "an older export");
-  // Nothing of the failed attempt stays beside it.
-  EXPECT_FALSE(fs::exists(cbz_partial_path(out())));
+  // The failed attempt's partial file stays beside it, and the next export truncates it.
+  EXPECT_TRUE(fs::exists(cbz_partial_path(out())));
+
+  // A page the ZIP writer cannot read (a folder) fails with the writer's own text.
+  with_missing[1] = dir_.path() / "in" / "sub";
+  auto refused = write_cbz_export(with_missing, out());
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().is<LocalError::Archive>()) << display(refused.error());
+  EXPECT_TRUE(display(refused.error()).starts_with("the archive can't be read: "))
+      << display(refused.error());
+  EXPECT_EQ(read_file(out()), "an older export");
+  EXPECT_TRUE(fs::exists(cbz_partial_path(out())));
 
   ASSERT_TRUE(write_cbz_export(pages(), out()));
   EXPECT_FALSE(fs::exists(cbz_partial_path(out())));
@@ -156,7 +166,7 @@ TEST_F(CbzExport, APageTooLargeForAPlainEntryIsRefusedBeforeItIsAdded) {
   ASSERT_FALSE(written);
   EXPECT_EQ(display(written.error()), "a page is too large for a CBZ entry");
   EXPECT_FALSE(fs::exists(out()));
-  EXPECT_FALSE(fs::exists(cbz_partial_path(out())));
+  EXPECT_TRUE(fs::exists(cbz_partial_path(out())));
 }
 
 // Another comic reader opens the export: MComix under a virtual display, when both are there.
