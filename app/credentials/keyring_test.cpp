@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <string>
+#include <vector>
+
 #include "framework/platform/qt/testing/test_keyring.h"
 #include "ui-library/testing/scratch.h"
 
@@ -20,6 +23,26 @@ TEST(DesktopKeyring, WithoutTheApplicationTheTokenLastsTheSession) {
   EXPECT_EQ(store.keep("rs", "t1"), TokenKept::ThisSessionOnly);
   EXPECT_EQ(store.token("rs"), "t1");
   EXPECT_FALSE(TokenStore(desktop_keyring(std::string(kCubariSyncService))).token("rs"));
+}
+
+// Every read, write and delete that finds no keyring leaves one warning naming the service, and
+// nothing more; a write that never reached a keyring is not a failed write.
+TEST(DesktopKeyring, WithoutAKeyringEachCallWarnsOnce) {
+  vorl::testing::LogCapture log;
+  auto keyring = desktop_keyring(std::string(kTamselService));
+  EXPECT_FALSE(keyring.read("https://lists.example.org"));
+  EXPECT_FALSE(keyring.write("https://lists.example.org", "sekrit-77aa"));
+  keyring.erase("https://lists.example.org");
+  std::vector<std::string> warnings;
+  for (const auto& record : log.records()) {
+    if (record.target != "velpra::ui::credentials") continue;
+    EXPECT_EQ(record.level, fw::log::Level::Warn) << record.message;
+    EXPECT_EQ(record.message.find("sekrit-77aa"), std::string::npos) << record.message;
+    EXPECT_NE(record.message.find(" service=" + std::string(kTamselService)), std::string::npos)
+        << record.message;
+    warnings.push_back(record.message.substr(0, record.message.find(" error=")));
+  }
+  EXPECT_EQ(warnings, (std::vector<std::string>(3, "no credential store")));
 }
 
 TEST(DesktopKeyring, KeepsTheTokenBetweenStoresUntilForgotten) {

@@ -511,6 +511,10 @@ TEST_F(ShellWindow, TabBarMarksAndPresses) {
 
   go_to("/stats");
   EXPECT_EQ(marked(), std::vector<std::string>{"More"});
+  const auto before = router()->history().size();
+  click("tab-updates");
+  EXPECT_EQ(path(), "/updates");
+  EXPECT_EQ(router()->history().size(), before) << "a tab replaces the page it leaves";
 }
 
 TEST_F(ShellWindow, TabBarShowsBelow768PxInTouchModeOnly) {

@@ -1,7 +1,5 @@
 #include "app/shell/sidebar_nav.h"
 
-#include <fmt/core.h>
-
 #include <chrono>
 #include <span>
 #include <string>
@@ -11,7 +9,6 @@
 #include "app/app_update/update_views.h"
 #include "app/settings/persisted.h"
 #include "app/shell/pages.h"
-#include "app/updates/update_checker.h"
 #include "app/window_title.h"
 #include "base/version.h"
 #include "framework/element/div.h"
@@ -277,24 +274,6 @@ fw::AnyElement sidebar_footer(bool collapsed, float slide, fw::Window& window, f
   // Shown only while an update needs the user.
   if (auto update = app_update::sidebar_update_entry(collapsed, window, app)) {
     footer.child(std::move(*update));
-  }
-  // The chapter-update checker's progress while it walks the library.
-  if (const updates::CheckStatus status = updates::checker_status(app).get(app); status.state == 1) {
-    const std::string text = fmt::format("Checking {}/{}", status.done, status.total);
-    auto checking = fw::div()
-                        .id("sidebar-checking")
-                        .w_full()
-                        .flex()
-                        .text_size(px(11))
-                        .text_color(vorl::theme::current_resolved_theme(app).text_muted)
-                        .accessible_name(text)
-                        .child(fw::AnyElement(fw::text(collapsed ? "\u2026" : text)));
-    if (collapsed) {
-      checking.justify_center();
-    } else {
-      checking.px_(rems(0.625f));
-    }
-    footer.child(fw::AnyElement(std::move(checking)));
   }
   return fw::AnyElement(std::move(footer)
                             .child(incognito_button(collapsed, window, app))
