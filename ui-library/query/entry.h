@@ -1248,15 +1248,17 @@ template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::visibility_changed(bool visible, fw::App& app) {
   if (interval_in_background()) return;
   if (visible) {
-    if (inner_.interval_skipped && inner_.options->refetch_interval) {
+    if (inner_.interval_skipped && inner_.interval_armed) {
+      // An interval the options no longer have still gets its tick: the tick disarms it, so
+      // that options bringing one later arm it again.
       inner_.interval_skipped = false;
+      const fw::Duration every = inner_.options->refetch_interval.value_or(fw::Duration{});
       const fw::Instant now = query_clock_now(app);
       fw::Instant at = now;
       if (inner_.updated_at) {
-        auto due = checked_add(*inner_.updated_at, *inner_.options->refetch_interval);
+        auto due = checked_add(*inner_.updated_at, every);
         at = std::max(now, due.value_or(fw::Instant::max()));
       }
-      ++inner_.interval_timer_gen;
       push_timer(at, EntryTimerKind::Interval, inner_.interval_timer_gen, app);
     }
     if (is_streamed() && !inner_.fetch && inner_.enabled_observers > 0 &&
