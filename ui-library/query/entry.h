@@ -769,7 +769,7 @@ void QueryEntry<K, D, E>::complete(std::uint64_t fetch_id, SharedResult result, 
   store_shared(std::move(*result), true, app, changed, record.compared_with);
   if (changed) recompute_size(app);
   recompute_tags(app);
-  set_fetch_state(FetchState{0, FetchStatus::Idle, fetch_state_.reason}, app);
+  set_fetch_state(FetchState{0, FetchStatus::Idle, 0}, app);
   emit(inspect::kSucceeded, changed ? 1 : 0, 0, app);
   const DataPtr data = data_untracked(app);
   for (auto& waiter : record.waiters) waiter.send(Outcome(data));
@@ -829,7 +829,7 @@ void QueryEntry<K, D, E>::settle_error(std::uint64_t fetch_id, E error, fw::App&
       s.error_updated_at = now;
       ++s.error_count;
     });
-    set_fetch_state(FetchState{a + 1, FetchStatus::Idle, reason}, app);
+    set_fetch_state(FetchState{a + 1, FetchStatus::Idle, 0}, app);
     for (auto& waiter : record.waiters) waiter.send(Outcome(std::unexpected(shared)));
     emit(inspect::kFailed, 0, a + 1, app);
     if (auto c = client()) {
@@ -854,8 +854,7 @@ void QueryEntry<K, D, E>::cancel_fetch(fw::App& app) {
   record.context->cancel();
   record.ui_task = {};
   record.waiters.clear();  // closed without a value
-  set_fetch_state(FetchState{fetch_state_.failure_count, FetchStatus::Idle, fetch_state_.reason},
-                  app);
+  set_fetch_state(FetchState{fetch_state_.failure_count, FetchStatus::Idle, 0}, app);
 }
 
 // ---- Streams ----
@@ -952,7 +951,7 @@ void QueryEntry<K, D, E>::apply_stream_batch(std::uint64_t fetch_id,
       inner_.fetch->waiters.clear();
     }
     recompute_tags(app);
-    set_fetch_state(FetchState{0, FetchStatus::Idle, fetch_state_.reason}, app);
+    set_fetch_state(FetchState{0, FetchStatus::Idle, 0}, app);
     const DataPtr data = data_untracked(app);
     for (auto& waiter : waiters) waiter.send(Outcome(data));
     evaluate_staleness(app);
@@ -971,7 +970,7 @@ void QueryEntry<K, D, E>::end_stream(std::uint64_t fetch_id, fw::App& app) {
     if (data) waiter.send(Outcome(data));
   }
   record.waiters.clear();
-  set_fetch_state(FetchState{0, FetchStatus::Idle, fetch_state_.reason}, app);
+  set_fetch_state(FetchState{0, FetchStatus::Idle, 0}, app);
   after_settle(app);
 }
 
@@ -1249,15 +1248,17 @@ template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::visibility_changed(bool visible, fw::App& app) {
   if (interval_in_background()) return;
   if (visible) {
-    if (inner_.interval_skipped && inner_.options->refetch_interval) {
+    if (inner_.interval_skipped && inner_.interval_armed) {
+      // An interval the options no longer have still gets its tick: the tick disarms it, so
+      // that options bringing one later arm it again.
       inner_.interval_skipped = false;
+      const fw::Duration every = inner_.options->refetch_interval.value_or(fw::Duration{});
       const fw::Instant now = query_clock_now(app);
       fw::Instant at = now;
       if (inner_.updated_at) {
-        auto due = checked_add(*inner_.updated_at, *inner_.options->refetch_interval);
+        auto due = checked_add(*inner_.updated_at, every);
         at = std::max(now, due.value_or(fw::Instant::max()));
       }
-      ++inner_.interval_timer_gen;
       push_timer(at, EntryTimerKind::Interval, inner_.interval_timer_gen, app);
     }
     if (is_streamed() && !inner_.fetch && inner_.enabled_observers > 0 &&

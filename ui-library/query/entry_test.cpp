@@ -339,6 +339,24 @@ TEST_F(QueryEntryTest, IntervalTicksPauseWhileHiddenAndResumeAfterTheLastData) {
   EXPECT_EQ(source.started(), 3) << "next tick at 1.4 s + 750 ms";
 }
 
+TEST_F(QueryEntryTest, AnIntervalDroppedWhileHiddenEndsWhenShownAndCanBeArmedAgain) {
+  auto polling = testing::options_from<DbKey>(source);
+  polling->refetch_interval = 750ms;
+  auto observer = observe(DbKey{"a"}, polling);
+  answer(1);
+  t.update([](fw::App& a) { set_app_visible(false, a); });
+  t.advance_clock(800ms);
+  ASSERT_EQ(source.started(), 1) << "the tick fell while hidden";
+  t.update([&](fw::App& a) {
+    observer->set_query(DbObserver::Handle{DbKey{"a"}, testing::options_from<DbKey>(source)}, a);
+  });
+  t.update([](fw::App& a) { set_app_visible(true, a); });
+  t.run_until_parked();
+  t.update([&](fw::App& a) { observer->set_query(DbObserver::Handle{DbKey{"a"}, polling}, a); });
+  t.advance_clock(750ms);
+  EXPECT_EQ(source.started(), 2) << "the interval asked for again polls";
+}
+
 TEST_F(QueryEntryTest, AnUnobservedEntryIsCollectedOnlyAfterItsFetchSettles) {
   auto c = client();
   const auto start = t.now();

@@ -209,11 +209,20 @@ TEST_F(InfiniteQueryTest, TheFetchStateTellsANextPageFetchFromARefetch) {
     const std::shared_ptr<const ErasedEntry> entry = observer->entry(app());
     return entry->fetch_status(app());
   };
+  // The hint belongs to the running fetch: an ended one, whether it stored pages or gave up,
+  // leaves none behind.
+  t.update([&](fw::App& a) { observer->fetch_next_page(a); });
+  EXPECT_EQ(erased_status(), (std::pair{FetchStatus::Fetching, std::uint8_t{1}}));
+  t.run_until_parked();
+  EXPECT_EQ(erased_status(), (std::pair{FetchStatus::Idle, std::uint8_t{0}}));
+  server.failing = {3};
   next_page(*observer);
-  EXPECT_EQ(erased_status(), (std::pair{FetchStatus::Idle, std::uint8_t{1}}));
+  EXPECT_EQ(observer->entry(app())->state().get_untracked(app()).status, QueryStatus::Error);
+  EXPECT_EQ(erased_status(), (std::pair{FetchStatus::Idle, std::uint8_t{0}}));
+  server.failing.clear();
   t.update([&](fw::App& a) { observer->refetch(a); });
   t.run_until_parked();
-  EXPECT_EQ(reasons, (std::vector<std::uint8_t>{1, 0}));
+  EXPECT_EQ(reasons, (std::vector<std::uint8_t>{1, 1, 0}));
   EXPECT_EQ(erased_status(), (std::pair{FetchStatus::Idle, std::uint8_t{0}}));
   EXPECT_EQ(fmt::format("{}", Data{{std::make_shared<const Page>(Page{1, 2})}, {1}}),
             "InfiniteData { pages: [Page 1], page_params: [1] }");
