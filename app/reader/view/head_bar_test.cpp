@@ -31,18 +31,6 @@ fw::AnyElement head_only(Reader& r, const ReaderSettings& s, fw::Window& w, fw::
 
 const records::SeriesRef kSeries{records::SourceId{"mangadex"}, records::MangaId{"m1"}};
 
-// The icon drawn inside the element `id` of the window's last frame; an empty one when none.
-fw::SvgDocument icon_inside(const fw::Window& window, const fw::ElementId& id) {
-  for (const auto& [gid, bounds] : window.drawn_elements()) {
-    if (gid.path.empty() || gid.path.back() != id) continue;
-    for (const auto& p : window.scene().primitives) {
-      const auto* svg = std::get_if<fw::PaintSvg>(&p.kind);
-      if (svg && bounds.contains(svg->bounds.origin)) return svg->document;
-    }
-  }
-  return fw::SvgDocument();
-}
-
 class HeadBar : public ::testing::Test, public ReaderViewFixture {
  protected:
   HeadBar() {
@@ -50,12 +38,6 @@ class HeadBar : public ::testing::Test, public ReaderViewFixture {
       EXPECT_TRUE(
           vorl::components::register_icon_collection(app, ui::assets::app_icon_collection()));
     });
-  }
-  fw::SvgDocument icon(const char* name) {
-    const auto found =
-        f.t.update([&](fw::App& app) { return vorl::components::lookup_icon_svg(app, name); });
-    EXPECT_TRUE(found) << name;
-    return found ? *found : fw::SvgDocument();
   }
   void state_changed() {
     f.t.update([](fw::App& app) { data::invalidate_db_queries(app); });
