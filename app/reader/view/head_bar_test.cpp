@@ -18,6 +18,7 @@
 #include "src/storage/read_marks.h"
 #include "ui-library/components/icon_collection.h"
 #include "ui-library/components/layout/breakpoints.h"
+#include "ui-library/router/links.h"
 
 namespace velpra::ui::testing {
 namespace {
@@ -179,6 +180,23 @@ TEST_F(HeadBar, TheMoreMenuOffersTheDownloadOnlyForWebChapters) {
   });
   EXPECT_FALSE(has("reader-download"));
   EXPECT_NE(node_named("Open the series"), nullptr) << "the rest of the menu stays\n" << texts();
+}
+
+TEST_F(HeadBar, OpenTheSeriesIsALinkToTheSeriesPage) {
+  show("/read?source=mangadex&manga=m1&chapter=c2&group=G&page=1", head_only);
+  change([](Reader& r, fw::Context<Reader>& cx) { r.actions_menu_open.set(true, cx); });
+  f.win.advance_clock(std::chrono::milliseconds(400));  // the menu has moved in
+  settle();
+  const auto* item = node_named("Open the series");
+  ASSERT_NE(item, nullptr) << texts();
+  EXPECT_EQ(item->properties.value, vorl::router::fmt_link_target(series_route_path("mangadex", "m1")));
+  const vorl::router::WindowId id{0};
+  f.t.update([&](fw::App& app) {
+    vorl::router::register_link_navigator(id, router->navigator(), std::span(&id, 1), app);
+  });
+  f.win.click(item->bounds.center());
+  settle();
+  EXPECT_EQ(router->location().path, series_route_path("mangadex", "m1").path);
 }
 
 TEST_F(HeadBar, BandHeightAndFullscreenFollowTouchMode) {
