@@ -144,7 +144,7 @@ std::size_t overview_columns(float stage_width) {
 void open_page_overview(Reader& reader, fw::Window& window, fw::Context<Reader>& cx) {
   const std::size_t columns = overview_columns(reader.viewport.viewport_size.width);
   reader.overview_open.set(true, cx);
-  reader.overview_scroll.scroll_to_item(reader.current_page / columns);
+  reader.overview_scroll.scroll_to_item(reader.current_page / columns, fw::ScrollStrategy::Center);
   // The page being read takes the focus: the arrows move on from it, Enter reads from there.
   vorl::components::focus_roving_item(reader.overview_focus, reader.current_page, window, cx);
   schedule_page_loads(reader, cx);

@@ -70,6 +70,19 @@ TEST_F(PageOverview, OpensOnTheRowOfTheCurrentPageAndLoadsEveryPage) {
   EXPECT_TRUE(has("reader-overview-rows"));
 }
 
+TEST_F(PageOverview, OpensWithTheCurrentPagesRowInTheMiddle) {
+  series.manifest.chapters[0] = chapter_of("c1", "1", {{"G", 60}});
+  show("/read?source=mangadex&manga=m1&chapter=c1&page=1", overview_only);
+  open_overview(36, 1000);  // row 6 of ten rows of six
+  const auto scroll = with(*shown_reader, [](Reader& r, fw::Context<Reader>&) {
+    return r.overview_scroll.state();
+  });
+  ASSERT_GT(scroll.viewport_height, 0);
+  ASSERT_LT(scroll.viewport_height, 4 * reader::kOverviewRowHeight);
+  EXPECT_FLOAT_EQ(scroll.offset, 6.5f * reader::kOverviewRowHeight - scroll.viewport_height / 2);
+  EXPECT_TRUE(f.win.find(fw::ElementId("reader-overview-page", 36)));
+}
+
 // The keyboard reaches every page: the page being read has the focus on opening, the arrows move
 // by cells and rows, and Enter reads from the focused page.
 TEST_F(PageOverview, TheArrowsMoveThroughThePagesAndEnterOpensOne) {

@@ -95,7 +95,8 @@ fw::AnyElement status_element(Reader& reader, ReaderStatus status, fw::App& app)
       return fw::AnyElement(status_alert("reader-series-error", "This series could not be opened",
                                          query_error_text(reader.series_query, app),
                                          refetch_button("reader-series-retry",
-                                                        reader.series_query)));
+                                                        reader.series_query))
+                                .with_icon("i-lucide-cloud-off"));
     case ReaderStatus::MissingChapter: {
       vc::Empty empty = status_empty("This chapter isn't available");
       empty.icon = "i-lucide-file-question";

@@ -171,6 +171,7 @@ TEST_F(ReaderFrameTest, AFailedPageListSaysWhyAndItsRetryFetchesItOnce) {
 }
 
 TEST_F(ReaderFrameTest, ASeriesErrorWinsAndItsRetryFetchesOnlyTheSeries) {
+  const fw::SvgDocument cloud_off = icon("i-lucide-cloud-off");
   router = f.router_at("/read?source=mangadex&manga=m1&chapter=c1", "Reader");
   int fetches = 0;
   const auto handle =
@@ -191,6 +192,8 @@ TEST_F(ReaderFrameTest, ASeriesErrorWinsAndItsRetryFetchesOnlyTheSeries) {
   f.win.refresh();
   EXPECT_TRUE(texts_contain("This series could not be opened")) << texts();
   EXPECT_TRUE(texts_contain("MangaDex did not answer"));
+  EXPECT_EQ(icon_inside(f.win.window(), fw::ElementId("reader-series-error")),
+            cloud_off);
   EXPECT_FALSE(texts_contain("This chapter isn't available"));
   const int before = fetches;
   f.win.click(f.win.center_of("reader-series-retry"));

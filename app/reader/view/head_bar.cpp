@@ -70,12 +70,6 @@ c::MenuItem reader_menu_checkbox(std::string id, std::string label, bool checked
   return item;
 }
 
-void go_to_series(Reader& reader, fw::Context<Reader>& cx) {
-  if (auto router = reader.router.lock())
-    router->navigate(series_route_path(reader.source_id, reader.manga_id),
-                     vorl::router::HistoryMode::push(), cx);
-}
-
 fw::AnyElement heading(Reader& reader, const records::Series* series, bool narrow,
                        fw::Window& window, fw::Context<Reader>& cx) {
   const auto& theme = vorl::theme::current_resolved_theme(cx.app());
@@ -181,8 +175,8 @@ fw::AnyElement actions(Reader& reader, const ReaderSettings& settings, fw::Windo
   }
   bar.child(c::button_on_click(reader_icon_button("reader-settings", "i-lucide-settings-2",
                                                   "Reader settings", {"O"}, cx),
-                               reader_click_keep_focus(weak, [](Reader& r, fw::Window&,
-                                                                fw::Context<Reader>& cx) {
+                               reader_click(weak, [](Reader& r, fw::Window&,
+                                                     fw::Context<Reader>& cx) {
                                  r.settings_open.set(true, cx);
                                }))
                 .render(window, cx));
@@ -249,10 +243,10 @@ fw::AnyElement actions(Reader& reader, const ReaderSettings& settings, fw::Windo
                                        }));
       break;
   }
-  third.push_back(reader_menu_item("reader-open-series", "Open the series", "i-lucide-library",
-                                   weak, [](Reader& r, fw::Window&, fw::Context<Reader>& cx) {
-                                     go_to_series(r, cx);
-                                   }));
+  c::MenuItem open_series = c::menu_item("Open the series", "reader-open-series");
+  open_series.icon = "i-lucide-library";
+  open_series.to.emplace(series_route_path(reader.source_id, reader.manga_id));
+  third.push_back(std::move(open_series));
 
   auto content = c::new_menu_props_with_static_id("reader-more-content");
   content.groups = {std::move(first), std::move(second), std::move(third)};

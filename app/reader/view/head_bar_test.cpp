@@ -18,6 +18,7 @@
 #include "src/storage/read_marks.h"
 #include "ui-library/components/icon_collection.h"
 #include "ui-library/components/layout/breakpoints.h"
+#include "ui-library/router/links.h"
 
 namespace velpra::ui::testing {
 namespace {
@@ -31,18 +32,6 @@ fw::AnyElement head_only(Reader& r, const ReaderSettings& s, fw::Window& w, fw::
 
 const records::SeriesRef kSeries{records::SourceId{"mangadex"}, records::MangaId{"m1"}};
 
-// The icon drawn inside the element `id` of the window's last frame; an empty one when none.
-fw::SvgDocument icon_inside(const fw::Window& window, const fw::ElementId& id) {
-  for (const auto& [gid, bounds] : window.drawn_elements()) {
-    if (gid.path.empty() || gid.path.back() != id) continue;
-    for (const auto& p : window.scene().primitives) {
-      const auto* svg = std::get_if<fw::PaintSvg>(&p.kind);
-      if (svg && bounds.contains(svg->bounds.origin)) return svg->document;
-    }
-  }
-  return fw::SvgDocument();
-}
-
 class HeadBar : public ::testing::Test, public ReaderViewFixture {
  protected:
   HeadBar() {
@@ -50,12 +39,6 @@ class HeadBar : public ::testing::Test, public ReaderViewFixture {
       EXPECT_TRUE(
           vorl::components::register_icon_collection(app, ui::assets::app_icon_collection()));
     });
-  }
-  fw::SvgDocument icon(const char* name) {
-    const auto found =
-        f.t.update([&](fw::App& app) { return vorl::components::lookup_icon_svg(app, name); });
-    EXPECT_TRUE(found) << name;
-    return found ? *found : fw::SvgDocument();
   }
   void state_changed() {
     f.t.update([](fw::App& app) { data::invalidate_db_queries(app); });
@@ -197,6 +180,23 @@ TEST_F(HeadBar, TheMoreMenuOffersTheDownloadOnlyForWebChapters) {
   });
   EXPECT_FALSE(has("reader-download"));
   EXPECT_NE(node_named("Open the series"), nullptr) << "the rest of the menu stays\n" << texts();
+}
+
+TEST_F(HeadBar, OpenTheSeriesIsALinkToTheSeriesPage) {
+  show("/read?source=mangadex&manga=m1&chapter=c2&group=G&page=1", head_only);
+  change([](Reader& r, fw::Context<Reader>& cx) { r.actions_menu_open.set(true, cx); });
+  f.win.advance_clock(std::chrono::milliseconds(400));  // the menu has moved in
+  settle();
+  const auto* item = node_named("Open the series");
+  ASSERT_NE(item, nullptr) << texts();
+  EXPECT_EQ(item->properties.value, vorl::router::fmt_link_target(series_route_path("mangadex", "m1")));
+  const vorl::router::WindowId id{0};
+  f.t.update([&](fw::App& app) {
+    vorl::router::register_link_navigator(id, router->navigator(), std::span(&id, 1), app);
+  });
+  f.win.click(item->bounds.center());
+  settle();
+  EXPECT_EQ(router->location().path, series_route_path("mangadex", "m1").path);
 }
 
 TEST_F(HeadBar, BandHeightAndFullscreenFollowTouchMode) {

@@ -11,9 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/assets/icons.h"
 #include "app/reader/testing/reader_fixture.h"
 #include "base/images/png.h"
 #include "framework/accessibility/accessibility.h"
+#include "ui-library/components/icon_collection.h"
 
 namespace velpra::ui::testing {
 
@@ -85,6 +87,30 @@ class ReaderViewFixture : public OpenReaderFixture {
   void settle() {
     f.t.run_until_parked();
     f.win.draw();
+  }
+
+  // The icon drawn inside the element `id` of the window's last frame; an empty one when none.
+  static fw::SvgDocument icon_inside(const fw::Window& window, const fw::ElementId& id) {
+    for (const auto& [gid, bounds] : window.drawn_elements()) {
+      if (gid.path.empty() || gid.path.back() != id) continue;
+      for (const auto& p : window.scene().primitives) {
+        const auto* svg = std::get_if<fw::PaintSvg>(&p.kind);
+        if (svg && bounds.contains(svg->bounds.origin)) return svg->document;
+      }
+    }
+    return fw::SvgDocument();
+  }
+
+  // The app's icon `name`, its icons registered on first use.
+  fw::SvgDocument icon(const char* name) {
+    const auto found = f.t.update([&](fw::App& app) {
+      if (auto svg = vorl::components::lookup_icon_svg(app, name)) return svg;
+      EXPECT_TRUE(
+          vorl::components::register_icon_collection(app, ui::assets::app_icon_collection()));
+      return vorl::components::lookup_icon_svg(app, name);
+    });
+    EXPECT_TRUE(found) << name;
+    return found ? *found : fw::SvgDocument();
   }
 
   const fw::accessibility::Tree& tree() { return f.win.window().accessibility_tree(); }
