@@ -1466,6 +1466,20 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       r.descendant_keys = p.descendant_keys;
       out.push_back(std::move(r));
     };
+    // Select-all covers the whole page, also the rows a virtualised body does not draw; read
+    // before the shown rows leave the walk.
+    if (selectable && virtual_on) {
+      all_keys.emplace();
+      for (std::size_t i = page_start; i < page_end; ++i) {
+        const PlacedRow& p = placed_body[i];
+        const TableRow* r = row_at(p.place);
+        if (!r || r->disabled) continue;
+        all_keys->push_back(r->key);
+        if (p.descendant_keys) {
+          all_keys->insert(all_keys->end(), p.descendant_keys->begin(), p.descendant_keys->end());
+        }
+      }
+    }
     std::vector<TableRow> top_out, body_out, bottom_out;
     for (const PlacedRow& p : order->top) take(p, top_out);
     const std::size_t first = virtual_on ? window_start : 0;
@@ -1501,7 +1515,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
         }
       }
     }
-    if (selectable) {
+    if (selectable && !virtual_on) {
       all_keys.emplace();
       for (auto* list : {&top_rows, &body_rows, &bottom_rows}) {
         std::vector<std::string> k = select_all_keys<TableRow>(*list);

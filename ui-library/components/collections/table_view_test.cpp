@@ -227,6 +227,41 @@ TEST(TableView, SelectAllAndRowBoxesFollowTheSelection) {
   EXPECT_EQ(told.back(), (RowKeys{"zz"}));
 }
 
+// A virtualised body draws a few rows; select-all still covers every row of the list.
+TEST(TableView, SelectAllOfAVirtualisedListCoversTheRowsNotDrawn) {
+  std::vector<RowKeys> told;
+  TableWindow w([&] {
+    std::vector<TableRow> rows;
+    for (int i = 0; i < 100; ++i) {
+      const std::string key = "r" + std::to_string(i);
+      rows.push_back(TableRow(key).with_disabled(i == 90).with_cell(
+          TableCell(fw::AnyElement(fw::text(key)))));
+    }
+    return fw::AnyElement(
+        Table("many")
+            .with_columns({TableColumn("sel", "").with_selection_column(true).with_compact(true),
+                           TableColumn("name", "Name")})
+            .with_rows(std::move(rows))
+            .with_virtualization(40, 2)
+            .with_height(200)
+            .with_on_selection_change(
+                [&](const RowKeys& s, fw::Window&, fw::App&) { told.push_back(s); }));
+  });
+  w.settle();
+  ASSERT_FALSE(w.row("r99"));
+  w.win->click(w.win->center_of(fw::ElementId("table-select-all", 0)));
+  w.settle();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told.back().size(), 99u);
+  EXPECT_TRUE(told.back().contains("r99"));
+  EXPECT_FALSE(told.back().contains("r90"));  // disabled
+  // Every covered row is selected now, so the box is checked and a click clears them all.
+  w.win->click(w.win->center_of(fw::ElementId("table-select-all", 0)));
+  w.settle();
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_TRUE(told.back().empty());
+}
+
 TEST(TableView, RowClickToggleFollowsWhoOwnsTheSelection) {
   std::vector<std::string> calls;
   auto make = [&](bool controlled, bool with_click) {
