@@ -283,6 +283,30 @@ TEST(TableSort, ValueOrderAscendingAndDescending) {
   }
 }
 
+TEST(TableSort, CompareSortValuesOfTwoValues) {
+  struct Case {
+    CellValue a, b;
+    SortOrder order;
+  };
+  const Case cases[] = {
+      {num(1), num(kNaN), SortOrder::Equal},
+      {num(kNaN), num(-5), SortOrder::Equal},
+      {num(-0.0), num(0), SortOrder::Equal},
+      {num(2.5), num(10), SortOrder::Less},
+      {num(10), txt("abc"), SortOrder::Less},
+      {num(kNaN), txt("a"), SortOrder::Less},
+      {txt("abc"), num(-1), SortOrder::Greater},
+      {txt("A"), txt("a"), SortOrder::Equal},
+      {txt("item10"), txt("item9"), SortOrder::Less},
+      {txt("abcd"), txt("abc"), SortOrder::Greater},
+      {txt("zoe"), txt("zo\u00eb"), SortOrder::Less},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(compare_sort_values(c.a, c.b), c.order)
+        << cell_value_text(c.a) << " " << cell_value_text(c.b);
+  }
+}
+
 TEST(TableSort, EmptyRowsKeepTheirOrderAndChildrenStillSort) {
   std::vector<ModelRow> rows = {
       mrow("p2", {}, {mrow("c2", {{"n", num(2)}}), mrow("c1", {{"n", num(1)}})}),
