@@ -822,15 +822,26 @@ fw::AnyElement loading_bar(LoadingAnimation animation, theme::ColorRole color, b
                       .h(fw::px(1))
                       .overflow_hidden();
   fw::Div indicator = fw::div().id("table-loading-indicator").absolute().top(fw::px(0)).h(fw::px(1)).bg(fill);
-  if (!motion::motion_allowed(app)) {
-    track.child(fw::AnyElement(std::move(indicator).left(fw::px(0)).w_full()));
-    return fw::AnyElement(std::move(track));
-  }
   auto& origin = app.global_or_default<TableLoadingOrigin>();
   if (!origin.at) origin.at = fw::animation_now(app);
   const fw::Instant start = *origin.at;
   fw::LayerHooks hooks;
-  if (animation == LoadingAnimation::Stretch) {
+  if (!motion::motion_allowed(app)) {
+    // Nothing moves: the whole track only fades a little and back.
+    (void)std::move(indicator).left(fw::px(0)).w_full();
+    hooks.animation = [start](const fw::Bounds&, fw::Window&, fw::App&) {
+      fw::LayerAnimation layer;
+      fw::MotionTrack& fade = layer.tracks[3];
+      fade.easing = fw::TrackEasing::Function;
+      fade.function = &still_loading_curve;
+      fade.duration = kTableLoadingCycleSeconds;
+      fade.iterations = std::numeric_limits<float>::infinity();
+      fade.start = start;
+      fade.from = {1, 0};
+      fade.to = {2, 0};
+      return layer;
+    };
+  } else if (animation == LoadingAnimation::Stretch) {
     (void)std::move(indicator).left(fw::percent(25)).w(fw::percent(50));
     hooks.animation = [start](const fw::Bounds&, fw::Window&, fw::App&) {
       fw::LayerAnimation layer;

@@ -1139,6 +1139,10 @@ TEST(TableLoading, IndicatorOffsetsOverOneCycle) {
   // Out and back: the way out mirrors the way back.
   EXPECT_NEAR(swing_easing(0.2f), 1 - swing_easing(0.7f), 1e-4f);
   EXPECT_GT(swing_easing(0.25f), 0.5f);  // the bezier leaves fast and settles
+  // With motion off the bar only fades: furthest at both ends of the cycle, whole in the middle.
+  for (const auto& [t, value] : {std::pair{0.0f, -0.5f}, {0.25f, -0.25f}, {0.5f, 0.0f}, {1.0f, -0.5f}}) {
+    EXPECT_NEAR(still_loading_curve(t), value, 1e-6f) << t;
+  }
 }
 
 TEST(TableLayoutMerge, HalfAPixelMovesVirtualWidthsOnlyGrowAndExplicitWidthsStand) {
