@@ -880,6 +880,9 @@ TEST(TableColumnWidths, DragsAndKeys) {
   EXPECT_EQ(dragged_column_width(100, 10, 22.5f, false, 32, 1000), 113.0f);
   EXPECT_EQ(dragged_column_width(100, 10, -200, false, 32, 1000), 32.0f);
   EXPECT_EQ(dragged_column_width(100, 10, 0, true, 32, 1000), 110.0f);  // left edge: widens
+  // A measured start width with a fraction still gives a whole-pixel width.
+  EXPECT_EQ(dragged_column_width(100.3f, 10, 22.4f, false, 32, 1000), 113.0f);
+  EXPECT_EQ(dragged_column_width(100.3f, 10, 10, false, 32, 1000), 100.0f);
   const float inf = std::numeric_limits<float>::infinity();
   struct Case {
     std::string key;
