@@ -1116,7 +1116,9 @@ TEST(TableSpans, CheckBoxesGoBeforeTheCellAtTheirColumn) {
       {{0, 1}, {1}, 3, {0, std::nullopt, 1}},  // a span of 0 moves the position by 1
       {{2, 1}, {1}, 3, {0, 1}},                // spanned over: no check box
       {{1}, {2}, 3, {0}},                      // the cells run out before it
-      {{}, {0}, 2, {std::nullopt}},
+      {{1}, {1}, 2, {0}},                      // no own cell follows it
+      {{}, {0}, 2, {}},
+      {{1}, {0, 1}, 3, {std::nullopt, std::nullopt, 0}},  // two in a row before one cell
       {{1, 1, 1}, {0}, 1, {std::nullopt, 0, 1, 2}},  // cells past the last column follow
   };
   for (const auto& c : cases) {
