@@ -533,10 +533,14 @@ struct LayoutMeasure {
   std::size_t first_row = 0;  // the shown index of measured row 0
   bool virtualized = false;
   fw::GlobalElementId identity;
+  // While columns resize: where the content starts, taken from the probe (child 0), which moves
+  // with the content as the body scrolls.
+  std::shared_ptr<fw::Point> origin;
 };
 
 fw::ChildrenBoundsCallback measure_table_layout(std::shared_ptr<LayoutMeasure> m) {
   return [m](std::span<const fw::Bounds> children, fw::Window& window, fw::App&) {
+    if (m->origin && !children.empty()) *m->origin = children.front().origin;
     const fw::Size viewport = window.viewport_size();
     bool visible = false;
     for (const fw::Bounds& b : children) {
@@ -1710,10 +1714,23 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
                           .flex()
                           .flex_row();
   if (resize) {
+    // A pinned column's cell is drawn as a copy after the cells in the flow: its handle is where
+    // the copy stands, not where its place in the flow has scrolled to.
+    std::vector<std::size_t> sticky_columns;
+    for (std::size_t i = 0; i < header_cells.size(); ++i) {
+      if (header_cells[i].second) sticky_columns.push_back(i);
+    }
     (void)std::move(header_row).on_children_bounds(
-        [rc = resize, n = ncols](std::span<const fw::Bounds> children, fw::Window&, fw::App&) {
+        [rc = resize, n = ncols, sticky = std::move(sticky_columns)](
+            std::span<const fw::Bounds> children, fw::Window&, fw::App&) {
           const std::size_t k = std::min(n, children.size());
           rc->header_cells->assign(children.begin(), children.begin() + static_cast<long>(k));
+          for (std::size_t j = 0; j < sticky.size(); ++j) {
+            const std::size_t child = k + j;
+            if (sticky[j] < rc->header_cells->size() && child < children.size()) {
+              (*rc->header_cells)[sticky[j]] = children[child];
+            }
+          }
         });
   }
   add_cell_elements(header_row, std::move(header_cells));
@@ -2055,7 +2072,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   // ---- The layout element ----
   auto measure = std::make_shared<LayoutMeasure>(LayoutMeasure{
       layout_state, cells.content_widths, explicit_flags, std::nullopt, std::nullopt, {},
-      shown_count, 0, virtual_on, identity});
+      shown_count, 0, virtual_on, identity, resize ? resize->origin : nullptr});
   fw::Div layout_el = fw::div().relative().flex().flex_col().w_full();
   if (layout_complete) (void)std::move(layout_el).min_w(fw::px(content_width));
   layout_el.child(fw::AnyElement(fw::div().w_full().h(fw::px(0))));
@@ -2109,10 +2126,6 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   props.column_count = static_cast<int>(ncols);
   (void)std::move(root).accessibility(std::move(props)).relative().w_full();
   if (resize) {
-    (void)std::move(root).on_children_bounds(
-        [origin = resize->origin](std::span<const fw::Bounds> children, fw::Window&, fw::App&) {
-          if (!children.empty()) *origin = children.front().origin;
-        });
     if (drag) {
       (void)std::move(root).on_any_mouse_event(
           [rc = resize_ro](const fw::PlatformInput& input, fw::DispatchPhase phase, fw::Window& w,

@@ -794,6 +794,61 @@ TEST(TableView, PinnedColumnsStayWhileTheBodyScrollsSideways) {
   EXPECT_NEAR(cell(5)->right(), right5, 1.0f);
 }
 
+// The guide of a drag starts at the dragged edge where it stands with the body scrolled
+// sideways, for a pinned column and for one that scrolls.
+TEST(TableView, APinnedColumnsResizeGuideStartsAtItsVisibleEdge) {
+  TableWindow w([&] {
+    std::vector<TableColumn> columns;
+    for (int i = 0; i < 6; ++i) {
+      TableColumn c("c" + std::to_string(i), "C" + std::to_string(i));
+      c.width = 200;
+      if (i == 0) c.pin = ColumnPin::Left;
+      columns.push_back(std::move(c));
+    }
+    TableRow row("r");
+    for (int i = 0; i < 6; ++i) {
+      row.cells.push_back(TableCell(fw::AnyElement(fw::text("v" + std::to_string(i)))));
+    }
+    std::vector<TableRow> rows;
+    rows.push_back(std::move(row));
+    return fw::AnyElement(Table("wide")
+                              .with_columns(std::move(columns))
+                              .with_rows(std::move(rows))
+                              .with_resizable_columns(true));
+  });
+  w.settle();
+  const fw::Bounds box = *w.win->find("wide");
+  for (int i = 0; i < 5; ++i) {
+    w.win->scroll(box.center(), fw::pixel_delta(-100, 0));
+    w.win->advance_clock(std::chrono::milliseconds(500));
+  }
+  w.settle();
+  fw::testing::TestWindow& tw = *w.win;
+  const fw::Point start = tw.center_of(fw::ElementId("table-resize", 0));
+  ASSERT_NEAR(start.x, box.origin.x + 200 - 4, 2.0f);  // the pinned column stayed in view
+  tw.move_to(start);
+  tw.press(start);
+  fw::HeldButtons left;
+  left.set(fw::MouseButton::Left, true);
+  tw.move_to({start.x + 1, start.y}, left);
+  w.settle();
+  const auto guide = tw.find("table-resize-guide");
+  ASSERT_TRUE(guide);
+  EXPECT_NEAR(guide->origin.x, start.x + 4, 2.0f);
+  tw.release({start.x + 1, start.y});
+  w.settle();
+  // A column that scrolls with the body: the same.
+  const fw::Point other = tw.center_of(fw::ElementId("table-resize", 3));
+  tw.move_to(other);
+  tw.press(other);
+  tw.move_to({other.x + 1, other.y}, left);
+  w.settle();
+  const auto moved = tw.find("table-resize-guide");
+  ASSERT_TRUE(moved);
+  EXPECT_NEAR(moved->origin.x, other.x + 4, 2.0f);
+  tw.release({other.x + 1, other.y});
+}
+
 TEST(TableView, StickyFooterStaysAtTheBottomOfAScrollingBody) {
   struct Case {
     const char* name;
