@@ -4,7 +4,6 @@
 #include <limits>
 #include <vector>
 
-#include "app/links/chapter_link.h"
 #include "base/text/case_mapping.h"
 #include "base/text/white_space.h"
 #include "base/url/url.h"
@@ -41,7 +40,7 @@ std::optional<PastedLink> read_mangadex_site_link(const url::Url& link,
     if (segments[i] == "title") return PastedSeries{"mangadex", std::string(segments[i + 1])};
   }
   for (std::size_t i = 0; i + 1 < segments.size(); ++i) {
-    if (segments[i] == "chapter" && is_mangadex_chapter_id(segments[i + 1])) {
+    if (segments[i] == "chapter") {
       return PastedMangaDexChapter{std::string(segments[i + 1])};
     }
   }
@@ -62,7 +61,8 @@ PastedLink read_cubari_source_path(const cubari::SourcePath& path, bool adult) {
   const auto& segments = path.segments;
   if (segments.empty() || segments[0].empty()) return PastedLinkError{std::string(kNoSeriesLinkText)};
   if (path.key == "md" || path.key == "mangadex") {
-    if (segments.size() >= 2 && is_mangadex_chapter_id(segments[1])) {
+    // The lookup checks the id before it asks anything.
+    if (segments.size() >= 2 && !segments[1].empty()) {
       return PastedMangaDexChapter{segments[1]};
     }
     return PastedSeries{"mangadex", segments[0]};

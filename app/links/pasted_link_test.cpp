@@ -22,10 +22,11 @@ TEST(PastedLink, ReadsEachKindOfLinkAndWordsWhatItCannotOpen) {
       {" \t\n ", false, PastedLinkError{"Paste a link first."}},
       {"  https://mangadex.org/title/abc-1/some-name  ", false, PastedSeries{"mangadex", "abc-1"}},
       {"https://www.mangadex.org/chapter/" + uuid + "/3", false, PastedMangaDexChapter{uuid}},
-      // An id that is no chapter id never becomes a lookup: nothing of it reaches a request.
+      // Any id after "chapter" is looked up; the lookup turns away one that is no chapter id.
       {"https://mangadex.org/chapter/..%2F..%2Fauth", false,
-       PastedLinkError{"This MangaDex link names no title or chapter."}},
-      {"https://mangadex.org/chapter/abc?x=1", false,
+       PastedMangaDexChapter{"..%2F..%2Fauth"}},
+      {"https://mangadex.org/chapter/abc?x=1", false, PastedMangaDexChapter{"abc"}},
+      {"https://mangadex.org/title", false,
        PastedLinkError{"This MangaDex link names no title or chapter."}},
       {"https://mangadex.org/user/me", false,
        PastedLinkError{"This MangaDex link names no title or chapter."}},
@@ -39,6 +40,7 @@ TEST(PastedLink, ReadsEachKindOfLinkAndWordsWhatItCannotOpen) {
        PastedChapter{"cubari-proxy:imgur", "imgur:abc", "1", 3}},
       {"https://cubari.moe/read/mk/abc/", false, PastedSeries{"cubari-proxy:mk", "mk:abc"}},
       {"https://cubari.moe/read/mangadex/abc-1/", false, PastedSeries{"mangadex", "abc-1"}},
+      {"https://cubari.moe/read/md/abc-1/7/2/", false, PastedMangaDexChapter{"7"}},
       {"https://cubari.moe/read/nhentai/123/", false,
        PastedLinkError{"This source is adult-only. Turn on adult content in Settings to open it."}},
       {"https://cubari.moe/read/nhentai/123/", true,

@@ -415,20 +415,32 @@ TEST_F(HomePageTest, AChapterLookupOpensTheReaderOnlyWhileItIsTheLatest) {
   EXPECT_EQ(*opener().input.read(f.t.app()).text, "");
 }
 
-TEST_F(HomePageTest, OnlyAChapterIdInTheShapeOfOneIsLookedUp) {
+TEST_F(HomePageTest, AChapterIdOfTheWrongShapeIsTurnedAwayByTheLookup) {
   std::vector<std::string> asked;
   show([&](std::string id, fw::App& app) {
     asked.push_back(id);
     return links::resolve_link_route(start::app_services(app), std::move(id));
   });
-  for (const std::string tail : {"..%2F..%2Fauth", "x?y=1", "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f%30"}) {
-    type_link("https://mangadex.org/chapter/" + tail);
+  const struct {
+    std::string tail;
+    std::string id;
+  } cases[] = {
+      {"..%2F..%2Fauth", "..%2F..%2Fauth"},
+      {"x?y=1", "x"},
+      {"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f%30", "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f%30"},
+  };
+  for (const auto& c : cases) {
+    asked.clear();
+    type_link("https://mangadex.org/chapter/" + c.tail);
     open();
-    EXPECT_EQ(opener().error, "This MangaDex link names no title or chapter.") << tail;
+    f.settle();
+    EXPECT_EQ(asked, std::vector<std::string>{c.id}) << c.tail;
+    EXPECT_EQ(opener().error, "the chapter is not valid") << c.tail;
     EXPECT_FALSE(opener().busy);
+    EXPECT_EQ(location(), "/");
   }
-  EXPECT_TRUE(asked.empty());
   // A well-formed id is asked for (and fails here: these tests have no network).
+  asked.clear();
   type_link("https://mangadex.org/chapter/" + std::string(kChapterA));
   open();
   f.settle();

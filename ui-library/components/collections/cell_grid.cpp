@@ -42,7 +42,8 @@ std::vector<std::optional<std::size_t>> checkbox_places(std::span<const std::siz
   out.reserve(column_spans.size() + selection_columns.size());
   std::size_t p = 0, next_sel = 0, own = 0;
   const std::size_t limit = std::max<std::size_t>(column_count, 1);
-  while (p < limit && (own < column_spans.size() || next_sel < selection_columns.size())) {
+  // Only before an own cell: a selection column after the row's last cell gets no check box.
+  while (p < limit && own < column_spans.size()) {
     while (next_sel < selection_columns.size() && selection_columns[next_sel] < p) ++next_sel;
     if (next_sel < selection_columns.size() && selection_columns[next_sel] == p) {
       out.push_back(std::nullopt);
@@ -50,7 +51,6 @@ std::vector<std::optional<std::size_t>> checkbox_places(std::span<const std::siz
       ++next_sel;
       continue;
     }
-    if (own >= column_spans.size()) break;
     p += std::max<std::size_t>(column_spans[own], 1);
     out.push_back(own++);
   }

@@ -59,8 +59,8 @@ float dragged_column_width(float start_width, float start_x, float x, bool rever
                            float max) {
   float delta = x - start_x;
   if (reversed) delta = -delta;
-  return std::clamp(start_width + std::round(delta), std::max(min, 1.0f),
-                    std::max(max, std::max(min, 1.0f)));
+  // The width itself is rounded: a measured start width may hold a fraction of a pixel.
+  return resize_width(start_width + delta, min, max);
 }
 
 ResizeKeyResult resize_key(std::string_view key, bool shift, bool reversed, float base, float min,

@@ -533,10 +533,14 @@ struct LayoutMeasure {
   std::size_t first_row = 0;  // the shown index of measured row 0
   bool virtualized = false;
   fw::GlobalElementId identity;
+  // While columns resize: where the content starts, taken from the probe (child 0), which moves
+  // with the content as the body scrolls.
+  std::shared_ptr<fw::Point> origin;
 };
 
 fw::ChildrenBoundsCallback measure_table_layout(std::shared_ptr<LayoutMeasure> m) {
   return [m](std::span<const fw::Bounds> children, fw::Window& window, fw::App&) {
+    if (m->origin && !children.empty()) *m->origin = children.front().origin;
     const fw::Size viewport = window.viewport_size();
     bool visible = false;
     for (const fw::Bounds& b : children) {
@@ -822,15 +826,26 @@ fw::AnyElement loading_bar(LoadingAnimation animation, theme::ColorRole color, b
                       .h(fw::px(1))
                       .overflow_hidden();
   fw::Div indicator = fw::div().id("table-loading-indicator").absolute().top(fw::px(0)).h(fw::px(1)).bg(fill);
-  if (!motion::motion_allowed(app)) {
-    track.child(fw::AnyElement(std::move(indicator).left(fw::px(0)).w_full()));
-    return fw::AnyElement(std::move(track));
-  }
   auto& origin = app.global_or_default<TableLoadingOrigin>();
   if (!origin.at) origin.at = fw::animation_now(app);
   const fw::Instant start = *origin.at;
   fw::LayerHooks hooks;
-  if (animation == LoadingAnimation::Stretch) {
+  if (!motion::motion_allowed(app)) {
+    // Nothing moves: the whole track only fades a little and back.
+    (void)std::move(indicator).left(fw::px(0)).w_full();
+    hooks.animation = [start](const fw::Bounds&, fw::Window&, fw::App&) {
+      fw::LayerAnimation layer;
+      fw::MotionTrack& fade = layer.tracks[3];
+      fade.easing = fw::TrackEasing::Function;
+      fade.function = &still_loading_curve;
+      fade.duration = kTableLoadingCycleSeconds;
+      fade.iterations = std::numeric_limits<float>::infinity();
+      fade.start = start;
+      fade.from = {1, 0};
+      fade.to = {2, 0};
+      return layer;
+    };
+  } else if (animation == LoadingAnimation::Stretch) {
     (void)std::move(indicator).left(fw::percent(25)).w(fw::percent(50));
     hooks.animation = [start](const fw::Bounds&, fw::Window&, fw::App&) {
       fw::LayerAnimation layer;
@@ -1466,6 +1481,20 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       r.descendant_keys = p.descendant_keys;
       out.push_back(std::move(r));
     };
+    // Select-all covers the whole page, also the rows a virtualised body does not draw; read
+    // before the shown rows leave the walk.
+    if (selectable && virtual_on) {
+      all_keys.emplace();
+      for (std::size_t i = page_start; i < page_end; ++i) {
+        const PlacedRow& p = placed_body[i];
+        const TableRow* r = row_at(p.place);
+        if (!r || r->disabled) continue;
+        all_keys->push_back(r->key);
+        if (p.descendant_keys) {
+          all_keys->insert(all_keys->end(), p.descendant_keys->begin(), p.descendant_keys->end());
+        }
+      }
+    }
     std::vector<TableRow> top_out, body_out, bottom_out;
     for (const PlacedRow& p : order->top) take(p, top_out);
     const std::size_t first = virtual_on ? window_start : 0;
@@ -1501,7 +1530,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
         }
       }
     }
-    if (selectable) {
+    if (selectable && !virtual_on) {
       all_keys.emplace();
       for (auto* list : {&top_rows, &body_rows, &bottom_rows}) {
         std::vector<std::string> k = select_all_keys<TableRow>(*list);
@@ -1685,10 +1714,23 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
                           .flex()
                           .flex_row();
   if (resize) {
+    // A pinned column's cell is drawn as a copy after the cells in the flow: its handle is where
+    // the copy stands, not where its place in the flow has scrolled to.
+    std::vector<std::size_t> sticky_columns;
+    for (std::size_t i = 0; i < header_cells.size(); ++i) {
+      if (header_cells[i].second) sticky_columns.push_back(i);
+    }
     (void)std::move(header_row).on_children_bounds(
-        [rc = resize, n = ncols](std::span<const fw::Bounds> children, fw::Window&, fw::App&) {
+        [rc = resize, n = ncols, sticky = std::move(sticky_columns)](
+            std::span<const fw::Bounds> children, fw::Window&, fw::App&) {
           const std::size_t k = std::min(n, children.size());
           rc->header_cells->assign(children.begin(), children.begin() + static_cast<long>(k));
+          for (std::size_t j = 0; j < sticky.size(); ++j) {
+            const std::size_t child = k + j;
+            if (sticky[j] < rc->header_cells->size() && child < children.size()) {
+              (*rc->header_cells)[sticky[j]] = children[child];
+            }
+          }
         });
   }
   add_cell_elements(header_row, std::move(header_cells));
@@ -2030,7 +2072,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   // ---- The layout element ----
   auto measure = std::make_shared<LayoutMeasure>(LayoutMeasure{
       layout_state, cells.content_widths, explicit_flags, std::nullopt, std::nullopt, {},
-      shown_count, 0, virtual_on, identity});
+      shown_count, 0, virtual_on, identity, resize ? resize->origin : nullptr});
   fw::Div layout_el = fw::div().relative().flex().flex_col().w_full();
   if (layout_complete) (void)std::move(layout_el).min_w(fw::px(content_width));
   layout_el.child(fw::AnyElement(fw::div().w_full().h(fw::px(0))));
@@ -2084,10 +2126,6 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   props.column_count = static_cast<int>(ncols);
   (void)std::move(root).accessibility(std::move(props)).relative().w_full();
   if (resize) {
-    (void)std::move(root).on_children_bounds(
-        [origin = resize->origin](std::span<const fw::Bounds> children, fw::Window&, fw::App&) {
-          if (!children.empty()) *origin = children.front().origin;
-        });
     if (drag) {
       (void)std::move(root).on_any_mouse_event(
           [rc = resize_ro](const fw::PlatformInput& input, fw::DispatchPhase phase, fw::Window& w,

@@ -1,6 +1,7 @@
 #include "ui-library/components/collections/table_loading.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ui-library/components/motion/easing.h"
 
@@ -10,6 +11,11 @@ float swing_easing(float t) {
   t = std::clamp(t, 0.0f, 1.0f);
   if (t <= 0.5f) return motion::solve_cubic_bezier_easing(0.4f, 0, 0.2f, 1, 2 * t);
   return 1 - motion::solve_cubic_bezier_easing(0.4f, 0, 0.2f, 1, 2 * t - 1);
+}
+
+float still_loading_curve(float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  return -0.5f * std::abs(2 * t - 1);
 }
 
 float loading_indicator_offset(LoadingAnimation animation, float t) {

@@ -283,6 +283,30 @@ TEST(TableSort, ValueOrderAscendingAndDescending) {
   }
 }
 
+TEST(TableSort, CompareSortValuesOfTwoValues) {
+  struct Case {
+    CellValue a, b;
+    SortOrder order;
+  };
+  const Case cases[] = {
+      {num(1), num(kNaN), SortOrder::Equal},
+      {num(kNaN), num(-5), SortOrder::Equal},
+      {num(-0.0), num(0), SortOrder::Equal},
+      {num(2.5), num(10), SortOrder::Less},
+      {num(10), txt("abc"), SortOrder::Less},
+      {num(kNaN), txt("a"), SortOrder::Less},
+      {txt("abc"), num(-1), SortOrder::Greater},
+      {txt("A"), txt("a"), SortOrder::Equal},
+      {txt("item10"), txt("item9"), SortOrder::Less},
+      {txt("abcd"), txt("abc"), SortOrder::Greater},
+      {txt("zoe"), txt("zo\u00eb"), SortOrder::Less},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(compare_sort_values(c.a, c.b), c.order)
+        << cell_value_text(c.a) << " " << cell_value_text(c.b);
+  }
+}
+
 TEST(TableSort, EmptyRowsKeepTheirOrderAndChildrenStillSort) {
   std::vector<ModelRow> rows = {
       mrow("p2", {}, {mrow("c2", {{"n", num(2)}}), mrow("c1", {{"n", num(1)}})}),
@@ -856,6 +880,9 @@ TEST(TableColumnWidths, DragsAndKeys) {
   EXPECT_EQ(dragged_column_width(100, 10, 22.5f, false, 32, 1000), 113.0f);
   EXPECT_EQ(dragged_column_width(100, 10, -200, false, 32, 1000), 32.0f);
   EXPECT_EQ(dragged_column_width(100, 10, 0, true, 32, 1000), 110.0f);  // left edge: widens
+  // A measured start width with a fraction still gives a whole-pixel width.
+  EXPECT_EQ(dragged_column_width(100.3f, 10, 22.4f, false, 32, 1000), 113.0f);
+  EXPECT_EQ(dragged_column_width(100.3f, 10, 10, false, 32, 1000), 100.0f);
   const float inf = std::numeric_limits<float>::infinity();
   struct Case {
     std::string key;
@@ -1089,7 +1116,9 @@ TEST(TableSpans, CheckBoxesGoBeforeTheCellAtTheirColumn) {
       {{0, 1}, {1}, 3, {0, std::nullopt, 1}},  // a span of 0 moves the position by 1
       {{2, 1}, {1}, 3, {0, 1}},                // spanned over: no check box
       {{1}, {2}, 3, {0}},                      // the cells run out before it
-      {{}, {0}, 2, {std::nullopt}},
+      {{1}, {1}, 2, {0}},                      // no own cell follows it
+      {{}, {0}, 2, {}},
+      {{1}, {0, 1}, 3, {std::nullopt, std::nullopt, 0}},  // two in a row before one cell
       {{1, 1, 1}, {0}, 1, {std::nullopt, 0, 1, 2}},  // cells past the last column follow
   };
   for (const auto& c : cases) {
@@ -1115,6 +1144,10 @@ TEST(TableLoading, IndicatorOffsetsOverOneCycle) {
   // Out and back: the way out mirrors the way back.
   EXPECT_NEAR(swing_easing(0.2f), 1 - swing_easing(0.7f), 1e-4f);
   EXPECT_GT(swing_easing(0.25f), 0.5f);  // the bezier leaves fast and settles
+  // With motion off the bar only fades: furthest at both ends of the cycle, whole in the middle.
+  for (const auto& [t, value] : {std::pair{0.0f, -0.5f}, {0.25f, -0.25f}, {0.5f, 0.0f}, {1.0f, -0.5f}}) {
+    EXPECT_NEAR(still_loading_curve(t), value, 1e-6f) << t;
+  }
 }
 
 TEST(TableLayoutMerge, HalfAPixelMovesVirtualWidthsOnlyGrowAndExplicitWidthsStand) {

@@ -48,7 +48,11 @@ int compare_sort_keys(const SortKey& a, const SortKey& b) {
 }  // namespace
 
 SortOrder compare_sort_values(const CellValue& a, const CellValue& b) {
-  return static_cast<SortOrder>(compare_sort_keys(make_sort_key(a), make_sort_key(b)));
+  const SortKey ka = make_sort_key(a), kb = make_sort_key(b);
+  // Between two numbers a NaN is neither less nor greater; the sorts place it by a rank of its
+  // own, as they need a strict order.
+  if (ka.rank <= 1 && kb.rank <= 1 && (ka.rank == 1 || kb.rank == 1)) return SortOrder::Equal;
+  return static_cast<SortOrder>(compare_sort_keys(ka, kb));
 }
 
 bool sort_key_before(const SortKey& a, const SortKey& b, SortDirection direction) {

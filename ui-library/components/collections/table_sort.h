@@ -19,7 +19,7 @@ namespace vorl::components {
 
 enum class SortOrder : signed char { Less = -1, Equal = 0, Greater = 1 };
 
-// The order of two values that are not empty (ascending).
+// The order of two values that are not empty (ascending); a NaN equals every number.
 SortOrder compare_sort_values(const CellValue& a, const CellValue& b);
 
 // A value made ready for comparing: its class (number, NaN, text, empty), number and

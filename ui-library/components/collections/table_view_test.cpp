@@ -227,6 +227,41 @@ TEST(TableView, SelectAllAndRowBoxesFollowTheSelection) {
   EXPECT_EQ(told.back(), (RowKeys{"zz"}));
 }
 
+// A virtualised body draws a few rows; select-all still covers every row of the list.
+TEST(TableView, SelectAllOfAVirtualisedListCoversTheRowsNotDrawn) {
+  std::vector<RowKeys> told;
+  TableWindow w([&] {
+    std::vector<TableRow> rows;
+    for (int i = 0; i < 100; ++i) {
+      const std::string key = "r" + std::to_string(i);
+      rows.push_back(TableRow(key).with_disabled(i == 90).with_cell(
+          TableCell(fw::AnyElement(fw::text(key)))));
+    }
+    return fw::AnyElement(
+        Table("many")
+            .with_columns({TableColumn("sel", "").with_selection_column(true).with_compact(true),
+                           TableColumn("name", "Name")})
+            .with_rows(std::move(rows))
+            .with_virtualization(40, 2)
+            .with_height(200)
+            .with_on_selection_change(
+                [&](const RowKeys& s, fw::Window&, fw::App&) { told.push_back(s); }));
+  });
+  w.settle();
+  ASSERT_FALSE(w.row("r99"));
+  w.win->click(w.win->center_of(fw::ElementId("table-select-all", 0)));
+  w.settle();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told.back().size(), 99u);
+  EXPECT_TRUE(told.back().contains("r99"));
+  EXPECT_FALSE(told.back().contains("r90"));  // disabled
+  // Every covered row is selected now, so the box is checked and a click clears them all.
+  w.win->click(w.win->center_of(fw::ElementId("table-select-all", 0)));
+  w.settle();
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_TRUE(told.back().empty());
+}
+
 TEST(TableView, RowClickToggleFollowsWhoOwnsTheSelection) {
   std::vector<std::string> calls;
   auto make = [&](bool controlled, bool with_click) {
@@ -757,6 +792,61 @@ TEST(TableView, PinnedColumnsStayWhileTheBodyScrollsSideways) {
   EXPECT_LT(cell(1)->origin.x, x1 - 50);  // the body moved
   EXPECT_NEAR(cell(0)->origin.x, left0, 1.0f);
   EXPECT_NEAR(cell(5)->right(), right5, 1.0f);
+}
+
+// The guide of a drag starts at the dragged edge where it stands with the body scrolled
+// sideways, for a pinned column and for one that scrolls.
+TEST(TableView, APinnedColumnsResizeGuideStartsAtItsVisibleEdge) {
+  TableWindow w([&] {
+    std::vector<TableColumn> columns;
+    for (int i = 0; i < 6; ++i) {
+      TableColumn c("c" + std::to_string(i), "C" + std::to_string(i));
+      c.width = 200;
+      if (i == 0) c.pin = ColumnPin::Left;
+      columns.push_back(std::move(c));
+    }
+    TableRow row("r");
+    for (int i = 0; i < 6; ++i) {
+      row.cells.push_back(TableCell(fw::AnyElement(fw::text("v" + std::to_string(i)))));
+    }
+    std::vector<TableRow> rows;
+    rows.push_back(std::move(row));
+    return fw::AnyElement(Table("wide")
+                              .with_columns(std::move(columns))
+                              .with_rows(std::move(rows))
+                              .with_resizable_columns(true));
+  });
+  w.settle();
+  const fw::Bounds box = *w.win->find("wide");
+  for (int i = 0; i < 5; ++i) {
+    w.win->scroll(box.center(), fw::pixel_delta(-100, 0));
+    w.win->advance_clock(std::chrono::milliseconds(500));
+  }
+  w.settle();
+  fw::testing::TestWindow& tw = *w.win;
+  const fw::Point start = tw.center_of(fw::ElementId("table-resize", 0));
+  ASSERT_NEAR(start.x, box.origin.x + 200 - 4, 2.0f);  // the pinned column stayed in view
+  tw.move_to(start);
+  tw.press(start);
+  fw::HeldButtons left;
+  left.set(fw::MouseButton::Left, true);
+  tw.move_to({start.x + 1, start.y}, left);
+  w.settle();
+  const auto guide = tw.find("table-resize-guide");
+  ASSERT_TRUE(guide);
+  EXPECT_NEAR(guide->origin.x, start.x + 4, 2.0f);
+  tw.release({start.x + 1, start.y});
+  w.settle();
+  // A column that scrolls with the body: the same.
+  const fw::Point other = tw.center_of(fw::ElementId("table-resize", 3));
+  tw.move_to(other);
+  tw.press(other);
+  tw.move_to({other.x + 1, other.y}, left);
+  w.settle();
+  const auto moved = tw.find("table-resize-guide");
+  ASSERT_TRUE(moved);
+  EXPECT_NEAR(moved->origin.x, other.x + 4, 2.0f);
+  tw.release({other.x + 1, other.y});
 }
 
 TEST(TableView, StickyFooterStaysAtTheBottomOfAScrollingBody) {
