@@ -482,6 +482,24 @@ TEST_F(ReaderLoadsTest, ANewPagesAnswerKeepsThePlaceWhenTheCountStays) {
   });
 }
 
+TEST_F(ReaderLoadsTest, AChapterWithoutPagesStaysAtZeroUnreadAndLoadsNothing) {
+  series.manifest.chapters.push_back(testing::chapter_of("c9", "9", {{"G", 0}}));
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c9");
+  answer_pages_with(*this, reader, 0, "no-pages");
+  with(reader, [](Reader& r, fw::Context<Reader>&) {
+    if (!r.open || !r.open->page_list) {
+      ADD_FAILURE() << "the empty page list did not arrive";
+      return 0;
+    }
+    EXPECT_TRUE(pages(r).slots.empty());
+    EXPECT_EQ(r.current_page, 0u);
+    EXPECT_TRUE(pages(r).loads.empty()) << "nothing to load";
+    EXPECT_FALSE(r.counted_reads.contains("c9")) << "a chapter without pages is not read";
+    EXPECT_FALSE(r.marking_reads.contains("c9"));
+    return 0;
+  });
+}
+
 TEST_F(ReaderLoadsTest, TheSeriesFormatAdaptsTheSettingsOnceAndNeverATitlesOwn) {
   series.manifest.manga.format = records::MangaFormat::Manga;
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");

@@ -142,7 +142,12 @@ void take_pages_answer(Reader& reader, fw::Context<Reader>& cx) {
   list.load_edges = flags.edges;
   list.answer_flag = answer->downloaded;
   open.page_list = std::move(list);
-  const auto last = static_cast<std::uint32_t>(count == 0 ? 0 : count - 1);
+  if (count == 0) {
+    // No page to stand on: nothing is read, saved or marked, and no load starts.
+    schedule_page_loads(reader, cx);
+    return;
+  }
+  const auto last = static_cast<std::uint32_t>(count - 1);
   place_at_start(reader, open.start_at_end ? last : std::min(open.start_page, last), cx);
 }
 

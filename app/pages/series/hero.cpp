@@ -612,12 +612,12 @@ void open_source_link(const records::Manga& manga, bool local, fw::App& app) {
   const url::Url& address = manga.attribution.original_url;
   if (local) {
     auto path = url::path_from_file_url(address);
-    std::error_code error;
-    if (!path || !std::filesystem::exists(*path, error)) {
-      fw::log::warn(kHeroLog, "not showing a series folder that does not exist url={}",
+    if (!path) {
+      fw::log::warn(kHeroLog, "not showing a series folder that is not a file address url={}",
                     address.href());
       return;
     }
+    // The file manager is asked even for a path that is gone; the desktop refuses one.
     if (!fw::reveal_path(*path, app)) {
       fw::log::warn(kHeroLog, "could not show the series folder path={}", *path);
     }

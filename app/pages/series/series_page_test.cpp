@@ -176,8 +176,8 @@ TEST_F(SeriesPageTest, ScrollingTheChaptersRendersTheListAloneNotThePage) {
   EXPECT_GT(window->window().render_count(list), scrolled);
 }
 
-// Only web addresses go to the browser; a local series' file is shown in the file manager when it
-// is there. Anything else does nothing.
+// Only web addresses go to the browser; a local series' file address goes to the file manager.
+// Anything else does nothing.
 TEST(SeriesSourceButton, OpensWebAddressesAndShowsLocalFilesOnly) {
   vorl::testing::ScratchFolder files;
   const auto archive = files.path() / "Blue Period.cbz";
@@ -195,9 +195,10 @@ TEST(SeriesSourceButton, OpensWebAddressesAndShowsLocalFilesOnly) {
       {"mangadex", archive_url, {}, {}},
       {"mangadex", "ftp://example.com/m1", {}, {}},
       {"local", archive_url, {}, {archive}},
+      // Asked for all the same: the desktop's revealer is the one that refuses a missing path.
       {"local", std::string(url::file_url_from_path((files.path() / "gone.cbz").string())->href()),
        {},
-       {}},
+       {files.path() / "gone.cbz"}},
       {"local", "https://mangadex.org/title/m1", {}, {}},
   };
   for (const auto& c : cases) {
