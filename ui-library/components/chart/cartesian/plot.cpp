@@ -5,6 +5,7 @@
 #include <limits>
 #include <span>
 #include <tuple>
+#include <utility>
 
 #include "ui-library/components/chart/scale/labels.h"
 #include "ui-library/components/chart/scale/nice.h"
@@ -471,6 +472,21 @@ PlotExtents scan_plot_extents(const PlotInput& in, std::size_t first, std::size_
       }
       break;
     }
+    // The combo lines drawn over the running totals are measured on the same axis.
+    bool first_column = true;
+    for (const std::string& k : in.keys) {
+      if (!data.column(k)) continue;
+      if (std::exchange(first_column, false)) continue;
+      if (std::find(in.line_keys.begin(), in.line_keys.end(), k) == in.line_keys.end()) continue;
+      if (std::find(in.right_keys.begin(), in.right_keys.end(), k) != in.right_keys.end()) continue;
+      const std::span<const double> values = column_from_start(data, k);
+      for (std::size_t r = first; r < std::min(end, values.size()); ++r) {
+        const double v = values[r];
+        if (!std::isfinite(v) || (in.log_scale && v <= 0)) continue;
+        e.min = std::min(e.min, v);
+        e.max = std::max(e.max, v);
+      }
+    }
   }
   e.right_min = std::numeric_limits<double>::infinity();
   e.right_max = -e.right_min;
@@ -765,12 +781,13 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   const ChartData& marks_data = *marks_in.data;
   if (in.layout == SeriesLayout::Candlestick) {
     build_candles(marks_in, l);
-  } else if (bar && in.layout == SeriesLayout::Waterfall) {
-    build_waterfall(marks_in, l);
   } else if (bar) {
-    l.bars = bar_marks(marks_in, l);
+    if (in.layout == SeriesLayout::Waterfall) {
+      build_waterfall(marks_in, l);
+    } else {
+      l.bars = bar_marks(marks_in, l);
+    }
     // Combo lines over the bars, with markers while there is room for them.
-    l.series.resize(l.bars.size());
     std::size_t s = 0;
     for (const std::string& k : in.keys) {
       if (!marks_data.column(k)) continue;
@@ -778,12 +795,14 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
         const bool markers = static_cast<float>(rows) <= pr.width / 12;
         const bool right = l.right_frame && std::find(in.right_keys.begin(), in.right_keys.end(),
                                                       k) != in.right_keys.end();
+        if (l.series.size() <= s) l.series.resize(s + 1);
         l.series[s] = combo_line_geometry(right ? *l.right_frame : f, marks_data,
                                           column_from_start(marks_data, k), in.curve,
                                           in.line_width, markers);
       }
       ++s;
     }
+    if (l.series.size() < l.bars.size()) l.series.resize(l.bars.size());
   } else {
     SeriesGeometryInput g;
     g.data = marks_in.data;

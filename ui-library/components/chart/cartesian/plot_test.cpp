@@ -370,6 +370,24 @@ TEST(PlotWaterfall, RunningTotalsTagsAndConnectors) {
   EXPECT_FLOAT_EQ(tl.bars[0][0].rect.origin.y + tl.bars[0][0].rect.size.height, 100);
   EXPECT_FLOAT_EQ(tl.bars[0][1].rect.size.height, 1);
   EXPECT_EQ(tl.connectors.size(), 1u);
+
+  // A line series over the waterfall is drawn as a combo line and measured on its axis; a
+  // further bar series is not drawn.
+  d.set_column("goal", {20, 20, 20, 20});
+  d.set_column("other", {100, 100, 100, 100});
+  PlotInput cin = in;
+  cin.keys = {"v", "goal", "other"};
+  cin.line_keys = {"goal"};
+  cin.line_width = 2;
+  const PlotLayout cl = build_plot_layout(cin, fw::Bounds{{0, 0}, {400, 120}});
+  EXPECT_EQ(cl.hi, 20);
+  ASSERT_EQ(cl.bars.size(), 1u);
+  EXPECT_EQ(cl.bars[0].size(), 4u);
+  ASSERT_EQ(cl.series.size(), 2u);
+  EXPECT_TRUE(cl.series[0].strokes.empty());
+  EXPECT_EQ(cl.series[1].strokes.size(), 1u);
+  ASSERT_EQ(cl.series[1].points.size(), 4u);  // 4 rows fit 400 / 12 markers
+  EXPECT_FLOAT_EQ(cl.series[1].points[0].y, cl.plot.top);  // 20 is the top of the domain
 }
 
 TEST(PlotCandles, WicksAndBodies) {
