@@ -190,7 +190,10 @@ void build_waterfall(const PlotInput& in, PlotLayout& l) {
   if (!key) return;
   l.bars.assign(1, {});
   const PlotRect& r = l.plot;
-  const float band = r.width / static_cast<float>(std::max<std::size_t>(l.band_count, 1));
+  // Across the plot the value axis runs along x and the bars stand one above the other.
+  const bool across = l.frame.horizontal;
+  const float band = (across ? r.height : r.width) /
+                     static_cast<float>(std::max<std::size_t>(l.band_count, 1));
   const float width = std::clamp(band * in.bar_width_ratio, 1.0f, std::max(in.max_bar_width, 1.0f));
   const float corner = std::min(in.bar_radius, width * 0.5f);
   const double base = std::clamp(0.0, std::min(l.lo, l.hi), std::max(l.lo, l.hi));
@@ -208,7 +211,8 @@ void build_waterfall(const PlotInput& in, PlotLayout& l) {
     const float length = std::max(std::abs(y1 - y0), 1.0f);
     const float centre = frame_x_position(l.frame, static_cast<double>(i));
     BarMark m;
-    m.rect = fw::Bounds{{centre - width / 2, std::min(y0, y1)}, {width, length}};
+    m.rect = across ? fw::Bounds{{std::min(y0, y1), centre - width / 2}, {length, width}}
+                    : fw::Bounds{{centre - width / 2, std::min(y0, y1)}, {width, length}};
     const float rad = std::min(corner, length * 0.5f);
     m.radii = {rad, rad, rad, rad};
     m.index = i;
@@ -216,11 +220,17 @@ void build_waterfall(const PlotInput& in, PlotLayout& l) {
     if (previous && previous_level) {
       // From the previous bar's far edge to this one's near edge, at the level they share.
       const float level = frame_value_position(l.frame, *previous_level);
-      const bool mirrored = previous->origin.x > m.rect.origin.x;
-      const float from_x = mirrored ? m.rect.origin.x + m.rect.size.width
-                                    : previous->origin.x + previous->size.width;
-      const float to_x = mirrored ? previous->origin.x : m.rect.origin.x;
-      l.connectors.push_back({fw::Bounds{{from_x, level - 0.5f}, {to_x - from_x, 1}}});
+      if (across) {
+        const float from_y = previous->origin.y + previous->size.height;
+        l.connectors.push_back(
+            {fw::Bounds{{level - 0.5f, from_y}, {1, m.rect.origin.y - from_y}}, 3});
+      } else {
+        const bool mirrored = previous->origin.x > m.rect.origin.x;
+        const float from_x = mirrored ? m.rect.origin.x + m.rect.size.width
+                                      : previous->origin.x + previous->size.width;
+        const float to_x = mirrored ? previous->origin.x : m.rect.origin.x;
+        l.connectors.push_back({fw::Bounds{{from_x, level - 0.5f}, {to_x - from_x, 1}}, 3});
+      }
     }
     l.bars[0].push_back(m);
     l.bar_tags.push_back(tag);
@@ -372,7 +382,12 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
   const ChartData& data = *in.data;
   const std::size_t rows = data.rows();
   l.band_count = rows;
-  const auto [min, max] = chart_value_extent(in, 0, rows);
+  auto [min, max] = chart_value_extent(in, 0, rows);
+  if (in.layout == SeriesLayout::Waterfall) {
+    const PlotExtents e = plot_extents(in, 0, rows);
+    min = e.min;
+    max = e.max;
+  }
   const std::size_t c = std::max<std::size_t>(
       static_cast<std::size_t>(std::max(std::floor(bounds.size.width / 96), 0.0f)), 2);
   ValueAxis axis = primary_value_axis(in, min, max, c);
@@ -430,7 +445,11 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
     const float gx = std::round(x);
     if (in.show_grid && gx >= pr.left - 0.5f && gx <= pr.left + pr.width + 0.5f) l.grid_x.push_back(gx);
   }
-  l.bars = bar_marks(in, l);
+  if (in.layout == SeriesLayout::Waterfall) {
+    build_waterfall(in, l);
+  } else {
+    l.bars = bar_marks(in, l);
+  }
   l.series.resize(l.bars.size());
   if (in.bar_value_labels) add_bar_value_labels(in, l);
   l.marks = place_reference_marks(in.marks, f, in, L);
@@ -550,7 +569,7 @@ void add_bar_value_labels(const PlotInput& in, PlotLayout& l) {
 }  // namespace
 
 PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
-  if (in.horizontal && in.kind == ChartKind::Bar && in.layout == SeriesLayout::Standard)
+  if (in.horizontal && in.kind == ChartKind::Bar && in.layout != SeriesLayout::Candlestick)
     return build_horizontal_bar_layout(in, bounds);
   PlotLayout l;
   l.bounds = bounds;

@@ -388,6 +388,23 @@ TEST(PlotWaterfall, RunningTotalsTagsAndConnectors) {
   EXPECT_EQ(cl.series[1].strokes.size(), 1u);
   ASSERT_EQ(cl.series[1].points.size(), 4u);  // 4 rows fit 400 / 12 markers
   EXPECT_FLOAT_EQ(cl.series[1].points[0].y, cl.plot.top);  // 20 is the top of the domain
+
+  // Across the plot the same waterfall runs along x, one bar above the other: two value ticks
+  // give the domain (0, 20), so x = 6 × value; bands 30 high, connectors 1 px wide at the
+  // previous total.
+  PlotInput hin = in;
+  hin.horizontal = true;
+  const PlotLayout hl = build_plot_layout(hin, fw::Bounds{{0, 0}, {120, 120}});
+  EXPECT_TRUE(hl.frame.horizontal);
+  EXPECT_EQ(hl.hi, 20);
+  ASSERT_EQ(hl.bars.size(), 1u);
+  ASSERT_EQ(hl.bars[0].size(), 4u);
+  EXPECT_EQ(hl.bar_tags, (std::vector<std::uint8_t>{0, 1, 0, 2}));
+  EXPECT_EQ(hl.bars[0][1].rect, (fw::Bounds{{42, 33}, {18, 24}}));  // 10 back to 7
+  EXPECT_EQ(hl.bars[0][3].rect, (fw::Bounds{{0, 93}, {72, 24}}));   // the total from 0
+  ASSERT_EQ(hl.connectors.size(), 3u);
+  EXPECT_EQ(hl.connectors[0].rect, (fw::Bounds{{59.5f, 27}, {1, 6}}));
+  EXPECT_EQ(hl.connectors[0].tag, 3);
 }
 
 TEST(PlotCandles, WicksAndBodies) {
