@@ -126,8 +126,7 @@ fw::AnyElement chart_y_axis_title(std::string text, fw::TextStyle style, float f
   return fw::AnyElement(std::move(column));
 }
 
-// The series nearest the pointer on the value axis at `row` (the grouped slot when the pointer
-// lies in one).
+// Over candles: the candle under the pointer at `row`, else the one whose end is nearest.
 std::optional<std::size_t> nearest_bar_series(const PlotLayout& l, std::size_t row, float y,
                                               float x) {
   std::optional<std::size_t> best;
@@ -430,7 +429,10 @@ std::pair<std::optional<std::size_t>, std::optional<std::size_t>> chart_hit(cons
     const auto row = l.frame.horizontal ? horizontal_band_at(pointer, l.plot, bands)
                                         : band_at(pointer, l.plot, bands, l.frame.reversed);
     if (!row) return {};
-    return {row, nearest_bar_series(l, *row, pointer.y, pointer.x)};
+    if (in.layout == SeriesLayout::Candlestick) {
+      return {row, nearest_bar_series(l, *row, pointer.y, pointer.x)};
+    }
+    return {row, bar_hover_series(in, l, *row, pointer)};
   }
   const auto row = linear_row_at(pointer, l.frame, *in.data);
   if (!row) return {};

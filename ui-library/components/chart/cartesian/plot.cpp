@@ -86,6 +86,28 @@ float band_center(std::size_t index, std::size_t band_count, const PlotRect& plo
   return reversed ? 2 * plot.left + plot.width - x : x;
 }
 
+BarSlots bar_slot_layout(const PlotInput& in, const PlotRect& plot, std::size_t band_count,
+                         std::size_t bar_series) {
+  const auto nb = static_cast<float>(std::max<std::size_t>(bar_series, 1));
+  const float extent = in.horizontal ? plot.height : plot.width;
+  const float band = extent / static_cast<float>(std::max<std::size_t>(band_count, 1));
+  const float max_w = std::max(in.max_bar_width, 1.0f);
+  BarSlots slots;
+  if (in.bar_width_ratio >= 1) {
+    slots.width = std::max(band - 1.0f, 1.0f) / nb;
+  } else {
+    const float group = band * in.bar_width_ratio;
+    if (in.stacked) {
+      slots.width = std::min(group, max_w);
+    } else {
+      slots.gap = std::min(group * 0.08f, 4.0f);
+      slots.width = std::clamp((group - (nb - 1) * slots.gap) / nb, 1.0f, max_w);
+    }
+  }
+  slots.group = in.stacked ? slots.width : nb * slots.width + (nb - 1) * slots.gap;
+  return slots;
+}
+
 namespace {
 
 // Bars of every row: grouped side by side, or stacked with only the outermost segment rounded.
@@ -104,23 +126,9 @@ std::vector<std::vector<BarMark>> bar_marks(const PlotInput& in, const PlotLayou
     is_bar[s] = std::find(in.line_keys.begin(), in.line_keys.end(), *found[s]) == in.line_keys.end();
     if (is_bar[s]) slot[s] = bar_count++;
   }
-  const auto nb = static_cast<float>(std::max<std::size_t>(bar_count, 1));
-  const float extent = in.horizontal ? l.plot.height : l.plot.width;
-  const float band = extent / static_cast<float>(std::max<std::size_t>(l.band_count, 1));
-  const float max_w = std::max(in.max_bar_width, 1.0f);
-  float width = 0, gap = 0;
-  if (in.bar_width_ratio >= 1) {
-    width = std::max(band - 1.0f, 1.0f) / nb;
-  } else {
-    const float group = band * in.bar_width_ratio;
-    if (in.stacked) {
-      width = std::min(group, max_w);
-    } else {
-      gap = std::min(group * 0.08f, 4.0f);
-      width = std::clamp((group - (nb - 1) * gap) / nb, 1.0f, max_w);
-    }
-  }
-  const float group_width = in.stacked ? width : nb * width + (nb - 1) * gap;
+  const auto [width, gap, group_width] = bar_slot_layout(in, l.plot, l.band_count, bar_count);
+  const float band = (in.horizontal ? l.plot.height : l.plot.width) /
+                     static_cast<float>(std::max<std::size_t>(l.band_count, 1));
   const float corner = std::min(in.bar_radius, width * 0.5f);
   const double base = in.log_scale ? std::min(l.lo, l.hi)
                                   : std::clamp(0.0, std::min(l.lo, l.hi), std::max(l.lo, l.hi));
@@ -1069,6 +1077,85 @@ std::optional<fw::Point> chart_point_anchor(const PlotInput& in, const PlotLayou
     }
   }
   return value_point(in, l.frame, l.right_frame, row, key, value);
+}
+
+std::optional<std::size_t> bar_hover_series(const PlotInput& in, const PlotLayout& l,
+                                            std::size_t row, fw::Point pointer) {
+  const ChartData& data = *in.data;
+  const PlotFrame& f = l.frame;
+  const auto is_line = [&](const std::string& k) {
+    return std::find(in.line_keys.begin(), in.line_keys.end(), k) != in.line_keys.end();
+  };
+  std::vector<std::size_t> bar_series;
+  for (std::size_t s = 0; s < in.keys.size(); ++s) {
+    if (data.column(in.keys[s]) && !is_line(in.keys[s])) bar_series.push_back(s);
+  }
+  const float along = f.horizontal ? pointer.y : pointer.x;
+  const float across = f.horizontal ? pointer.x : pointer.y;
+  if (!in.stacked && in.layout == SeriesLayout::Standard && bar_series.size() >= 2) {
+    // The slot under the pointer within the row's group, whatever its height.
+    const BarSlots slots = bar_slot_layout(in, f.plot, l.band_count, bar_series.size());
+    const float centre = frame_x_position(f, f.band ? static_cast<double>(row) : data.x_value(row));
+    const float p = f.reversed ? 2 * centre - along : along;
+    const float at = std::floor((p - (centre - slots.group / 2)) / (slots.width + slots.gap));
+    const auto last = static_cast<float>(bar_series.size() - 1);
+    return bar_series[static_cast<std::size_t>(std::clamp(at, 0.0f, last))];
+  }
+  // The series nearest the pointer along the value axis: a bar counts as near from its base to
+  // its top. A waterfall's bar is where it is drawn, from the running total; its other bar
+  // series are not drawn.
+  const bool waterfall = in.layout == SeriesLayout::Waterfall;
+  const BarMark* waterfall_bar = nullptr;
+  if (waterfall && !l.bars.empty()) {
+    for (const BarMark& m : l.bars.front()) {
+      if (m.index == row) waterfall_bar = &m;
+    }
+  }
+  double pos = 0, neg = 0;
+  std::optional<std::size_t> best;
+  float best_d = std::numeric_limits<float>::infinity();
+  bool first_column = true;
+  for (std::size_t s = 0; s < in.keys.size(); ++s) {
+    const std::string& key = in.keys[s];
+    if (!data.column(key)) continue;
+    const bool first = std::exchange(first_column, false);
+    const bool bar = !is_line(key);
+    const auto v = data.value(key, row);
+    if (!v || !std::isfinite(*v) || (f.log_scale && *v <= 0)) continue;
+    float lo_px = 0, hi_px = 0;
+    if (waterfall && bar) {
+      if (!first || waterfall_bar == nullptr) continue;
+      const fw::Bounds& r = waterfall_bar->rect;
+      lo_px = f.horizontal ? r.origin.x : r.origin.y;
+      hi_px = lo_px + (f.horizontal ? r.size.width : r.size.height);
+    } else {
+      const bool on_right = l.right_frame && std::find(in.right_keys.begin(), in.right_keys.end(),
+                                                       key) != in.right_keys.end();
+      const PlotFrame& own = on_right ? *l.right_frame : f;
+      double base = own.log_scale ? std::min(own.lo, own.hi)
+                                  : std::clamp(0.0, std::min(own.lo, own.hi), std::max(own.lo, own.hi));
+      double top = *v;
+      if (in.stacked && bar) {
+        double& sum = *v > 0 ? pos : neg;
+        base = sum;
+        top = sum + *v;
+        sum = top;
+      }
+      const float base_px = frame_value_position(own, base);
+      const float top_px = frame_value_position(own, top);
+      if (!bar) {
+        lo_px = hi_px = top_px;
+      } else {
+        lo_px = std::min(base_px, top_px);
+        hi_px = std::max(base_px, top_px);
+      }
+    }
+    const float d = across >= lo_px && across <= hi_px
+                        ? 0.0f
+                        : std::min(std::abs(across - lo_px), std::abs(across - hi_px));
+    if (d < best_d) best_d = d, best = s;
+  }
+  return best;
 }
 
 std::optional<std::size_t> linear_row_at(fw::Point pointer, const PlotFrame& f, const ChartData& data) {

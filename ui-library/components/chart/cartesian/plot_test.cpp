@@ -170,6 +170,50 @@ TEST(BarPlotHitTest, BandsAndEdges) {
   EXPECT_EQ(band_at({15, 40}, p, 0, false), std::nullopt);
 }
 
+TEST(BarPlotHitTest, TheSeriesUnderThePointer) {
+  // Grouped bars: the slot under the pointer, however high; bars 38 wide from x 10 and 52.
+  ChartData g;
+  g.set_column("a", {10});
+  g.set_column("b", {100});
+  PlotInput gin = input_over(g, {"a", "b"});
+  gin.show_x_axis = gin.show_y_axis = false;
+  gin.line_width = 0;
+  const PlotLayout gl = build_plot_layout(gin, fw::Bounds{{0, 0}, {100, 100}});
+  ASSERT_EQ(gl.bars[0][0].rect.origin.x, 10);
+  const float top_b = frame_value_position(gl.frame, 100);
+  EXPECT_EQ(bar_hover_series(gin, gl, 0, {20, top_b + 1}), 0u) << "above a, beside b's top";
+  EXPECT_EQ(bar_hover_series(gin, gl, 0, {60, 99}), 1u);
+  EXPECT_EQ(bar_hover_series(gin, gl, 0, {50, 50}), 0u) << "the gap belongs to the slot before";
+
+  // One bar series and a line: the nearest along the value axis, a bar from its base to its top.
+  ChartData c;
+  c.set_column("a", {10});
+  c.set_column("l", {60});
+  PlotInput cin = input_over(c, {"a", "l"});
+  cin.line_keys = {"l"};
+  cin.show_x_axis = cin.show_y_axis = false;
+  cin.line_width = 0;
+  const PlotLayout cl = build_plot_layout(cin, fw::Bounds{{0, 0}, {100, 100}});
+  EXPECT_EQ(bar_hover_series(cin, cl, 0, {50, frame_value_position(cl.frame, 55)}), 1u);
+  EXPECT_EQ(bar_hover_series(cin, cl, 0, {50, frame_value_position(cl.frame, 5)}), 0u);
+  EXPECT_EQ(bar_hover_series(cin, cl, 0, {50, frame_value_position(cl.frame, 30)}), 0u)
+      << "nearer the bar's top than the line";
+
+  // Stacked: each bar from its own running total.
+  ChartData s;
+  s.set_column("a", {10});
+  s.set_column("b", {-20});
+  s.set_column("c", {30});
+  PlotInput sin = input_over(s, {"a", "b", "c"});
+  sin.stacked = true;
+  sin.show_x_axis = sin.show_y_axis = false;
+  sin.line_width = 0;
+  const PlotLayout sl = build_plot_layout(sin, fw::Bounds{{0, 0}, {100, 100}});
+  EXPECT_EQ(bar_hover_series(sin, sl, 0, {50, frame_value_position(sl.frame, 5)}), 0u);
+  EXPECT_EQ(bar_hover_series(sin, sl, 0, {50, frame_value_position(sl.frame, -10)}), 1u);
+  EXPECT_EQ(bar_hover_series(sin, sl, 0, {50, frame_value_position(sl.frame, 25)}), 2u);
+}
+
 TEST(PlotMarks, LinesBandsAndLabels) {
   PlotFrame f;
   f.band = true;
