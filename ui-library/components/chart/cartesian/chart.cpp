@@ -252,10 +252,14 @@ void paint_chart_axes(const PlotLayout& l, const PlotPaint& p, fw::Window& w) {
     }
   }
   if (p.axis_lines) {
+    // The value axis in the border colour, the category (x) axis in the strong one: across the
+    // bottom and up the left side of horizontal bars the other way round.
+    const bool across = l.frame.horizontal;
     const float x = l.frame.reversed ? r.left + r.width - 1 : r.left;
-    w.paint_quad(fw::PaintQuad{fw::Bounds{{x, r.top}, {1, r.height}}, {}, fw::Fill{p.axis}, {}, {}, {}});
+    w.paint_quad(fw::PaintQuad{fw::Bounds{{x, r.top}, {1, r.height}}, {},
+                               fw::Fill{across ? p.axis_strong : p.axis}, {}, {}, {}});
     w.paint_quad(fw::PaintQuad{fw::Bounds{{r.left, r.top + r.height - 1}, {r.width, 1}}, {},
-                               fw::Fill{p.axis_strong}, {}, {}, {}});
+                               fw::Fill{across ? p.axis : p.axis_strong}, {}, {}, {}});
   }
   for (const MarkRect& m : l.marks) {
     if (m.filled) continue;
@@ -320,11 +324,6 @@ void paint_chart_series(const PlotLayout& l, const PlotInput& in, const PlotPain
     }
     for (std::size_t s = 0; s < n; ++s)
       for (const fw::Path& path : l.series[s].strokes) w.paint_path(path, fw::Fill{p.colors[s]});
-    for (const BarValueLabel& v : l.value_labels) {
-      fw::TextStyle style = p.label_style;
-      if (v.inside) style.color = p.inside_text;
-      paint_chart_label(w, v.label, style, p.font_size, l.line_height);
-    }
     for (std::size_t s = 0; s < n; ++s) {
       const SeriesGeometry& g = l.series[s];
       for (std::size_t i = 0; i < g.points.size(); ++i) {
@@ -356,12 +355,24 @@ void paint_chart_series(const PlotLayout& l, const PlotInput& in, const PlotPain
       chart_circle(w, c, rad, p.colors[s], 2, p.surface);
     }
   };
-  // While zoomed, or while the domains glide, the series stay inside the plot's x extent.
+  // While zoomed the series stay inside the plot's x extent; while the domains glide, upright
+  // bars stay within a few pixels of the plot's height.
   if (p.zoomed || l.transitioning) {
-    w.with_content_mask(fw::Bounds{{r.left, l.bounds.origin.y}, {r.width, l.bounds.size.height}},
-                        series_layer);
+    const bool upright_bars = p.kind == ChartKind::Bar && !l.frame.horizontal;
+    const float left = p.zoomed ? r.left : l.bounds.origin.x;
+    const float width = p.zoomed ? r.width : l.bounds.size.width;
+    const bool held = l.transitioning && upright_bars;
+    const float top = held ? r.top - 8 : l.bounds.origin.y;
+    const float height = held ? r.height + 16 : l.bounds.size.height;
+    w.with_content_mask(fw::Bounds{{left, top}, {width, height}}, series_layer);
   } else {
     series_layer();
+  }
+  // The bars' value labels, over everything and never clipped.
+  for (const BarValueLabel& v : l.value_labels) {
+    fw::TextStyle style = p.label_style;
+    if (v.inside) style.color = p.inside_text;
+    paint_chart_label(w, v.label, style, p.font_size, l.line_height);
   }
 }
 

@@ -216,6 +216,31 @@ TEST(ChartView, DrawsBarsLabelsAndTheFigure) {
   EXPECT_FALSE(fig->properties.value_text.has_value());
 }
 
+// The value axis line is drawn in the border colour and the category axis in the strong one,
+// whichever way the bars run.
+TEST(ChartView, AxisLinesTakeTheirColoursByAxis) {
+  for (const bool horizontal : {false, true}) {
+    SCOPED_TRACE(horizontal ? "horizontal" : "upright");
+    ChartFixture f([horizontal](CartesianChart& c) {
+      c.axis_lines = true;
+      c.horizontal = horizontal;
+    });
+    const auto& t = theme::current_resolved_theme(f.h.app());
+    std::optional<fw::Hsla> left, bottom;
+    for (const auto& q : painted_quads(f.h.window())) {
+      std::optional<fw::Hsla> fill;
+      for (const fw::Hsla c : {t.line, t.line_strong})
+        if (q.background == fw::Fill{c}) fill = c;
+      if (!fill) continue;
+      if (q.bounds.size.width == 1 && q.bounds.size.height > 50) left = fill;
+      if (q.bounds.size.height == 1 && q.bounds.size.width > 50) bottom = fill;
+    }
+    ASSERT_TRUE(left && bottom);
+    EXPECT_EQ(*left, horizontal ? t.line_strong : t.line);
+    EXPECT_EQ(*bottom, horizontal ? t.line : t.line_strong);
+  }
+}
+
 TEST(ChartView, HoverShowsTheBandAndTheCard) {
   ChartFixture f;
   const auto& t = theme::current_resolved_theme(f.h.app());
