@@ -299,17 +299,20 @@ void paint_chart_series(const PlotLayout& l, const PlotInput& in, const PlotPain
     for (std::size_t s = 0; s < n; ++s)
       for (const fw::Path& path : l.series[s].fills)
         w.paint_path(path, chart_area_fill(path, r, p.colors[s], p.area_gradient));
+    // Where the active row's dots stand; a dashed line marks it except over bars.
     std::optional<float> cursor_x;
-    if (p.cursor_row && p.kind != ChartKind::Bar && in.data) {
-      const float x = frame_x_position(l.frame, in.data->x_value(*p.cursor_row));
-      if (std::isfinite(x)) {
-        cursor_x = x;
-        const float rx = std::round(x);
-        if (r.height <= 1) {
-          chart_dashed_line(w, {rx, r.top}, 1, false, p.axis_strong);
-        } else {
-          chart_dashed_line(w, {rx, r.top}, r.height, true, p.axis_strong);
-        }
+    if (p.cursor_row && in.data && !(p.kind == ChartKind::Bar && l.frame.horizontal)) {
+      const double u = l.frame.band ? static_cast<double>(*p.cursor_row)
+                                    : in.data->x_value(*p.cursor_row);
+      const float x = frame_x_position(l.frame, u);
+      if (std::isfinite(x)) cursor_x = x;
+    }
+    if (cursor_x && p.kind != ChartKind::Bar) {
+      const float rx = std::round(*cursor_x);
+      if (r.height <= 1) {
+        chart_dashed_line(w, {rx, r.top}, 1, false, p.axis_strong);
+      } else {
+        chart_dashed_line(w, {rx, r.top}, r.height, true, p.axis_strong);
       }
     }
     // Bars first, so a combo chart's lines run over them.
@@ -339,8 +342,16 @@ void paint_chart_series(const PlotLayout& l, const PlotInput& in, const PlotPain
     // The hovered row's dots: a halo, then the dot ringed in the surface colour.
     const std::vector<std::optional<fw::Point>> at =
         series_points_at(in, l.frame, *p.cursor_row, l.right_frame);
+    // Over bars only the line series get dots: the bars show their row themselves.
+    std::vector<bool> bar_series;
+    for (const std::string& k : in.keys) {
+      if (!in.data->column(k)) continue;
+      bar_series.push_back(p.kind == ChartKind::Bar &&
+                           std::find(in.line_keys.begin(), in.line_keys.end(), k) ==
+                               in.line_keys.end());
+    }
     for (std::size_t s = 0; s < at.size() && s < p.colors.size(); ++s) {
-      if (!at[s]) continue;
+      if (!at[s] || (s < bar_series.size() && bar_series[s])) continue;
       float rad = 4.5f;
       if (p.kind == ChartKind::Scatter) {
         rad = 4;

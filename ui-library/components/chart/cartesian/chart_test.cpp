@@ -268,6 +268,33 @@ TEST(ChartView, HoverShowsTheBandAndTheCard) {
   EXPECT_FALSE(f.h.win->find(fw::child_id("weekly", "tooltip")).has_value());
 }
 
+// A bar chart's line series gets the hovered row's dot; its bars get none.
+TEST(ChartView, OverBarsOnlyTheLineSeriesHasTheHoveredDot) {
+  ChartFixture f([](CartesianChart& c) {
+    ChartData d = ChartData::with_categories({"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"});
+    d.set_column("chapters", {12, 3, 0, 7, 9, 15, 4});
+    d.set_column("goal", {10, 10, 10, 10, 10, 10, 10});
+    c.data = std::make_shared<const ChartData>(std::move(d));
+    c.series = {{std::nullopt, "chapters", "Chapters"}, {std::nullopt, "goal", "Goal"}};
+    c.line_series = {"goal"};
+  });
+  const auto& t = theme::current_resolved_theme(f.h.app());
+  const fw::Bounds sat = f.bars()[4].bounds;
+  f.h.win->move_to({sat.origin.x + sat.size.width / 2, sat.origin.y + sat.size.height - 2});
+  f.h.refresh();
+  const auto halo = [](fw::Hsla c) { return fw::Fill{fw::Hsla{c.h, c.s, c.l, c.a * 0.18f}}; };
+  std::size_t line_halos = 0, bar_halos = 0;
+  for (const auto& q : painted_quads(f.h.window())) {
+    if (q.background == halo(t.chart[1])) {
+      ++line_halos;
+      EXPECT_NEAR(q.bounds.origin.x + q.bounds.size.width / 2, sat.origin.x + sat.size.width / 2, 0.01);
+    }
+    if (q.background == halo(t.chart[0])) ++bar_halos;
+  }
+  EXPECT_EQ(line_halos, 1u);
+  EXPECT_EQ(bar_halos, 0u);
+}
+
 TEST(ChartView, MovesWithinOneRowTellTheHoverOnce) {
   ChartFixture f;
   const fw::Bounds sat = f.bars()[4].bounds;
