@@ -98,7 +98,7 @@ void BM_ChartImageCopy(benchmark::State& state) {
     fw::RgbaImage cut = crop_frame(*frame, *crop);
     const auto start = std::chrono::steady_clock::now();
     const velpra::images::RgbaImage picture{cut.width, cut.height, std::move(cut.pixels)};
-    auto png = velpra::images::encode_png(picture, velpra::images::PngCompression::Fast,
+    auto png = velpra::images::encode_png(picture, velpra::images::PngCompression::FastAnyFilter,
                                           velpra::images::PngGrey::AsColour,
                                           velpra::images::PngAlpha::Always);
     encode_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

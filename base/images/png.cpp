@@ -215,7 +215,8 @@ std::expected<PngRowWriter, CodecError> PngRowWriter::start(PixelSize size,
   if (code == 0) {
     const int level = compression == PngCompression::Stored ? 0
                       : compression == PngCompression::Fast ||
-                              compression == PngCompression::FastAdaptive
+                              compression == PngCompression::FastAdaptive ||
+                              compression == PngCompression::FastAnyFilter
                           ? 1
                           : 6;
     code = spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, level);

@@ -20,6 +20,8 @@ enum class PngCompression {
   FastAdaptive,  // deflate's fast level with the filter chosen row by row among None, Sub and
                  // Up (quick to undo): the tiles of tall pages, read back as they scroll in
   Default,  // zlib's usual balance
+  FastAnyFilter,  // deflate's fast level with the filter chosen row by row among all five: a
+                  // picture handed to other programs, such as a copied chart
 };
 
 enum class PngGrey {

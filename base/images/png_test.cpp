@@ -18,7 +18,7 @@ TEST(EncodePng, PicturesReadBackUnchanged) {
     const RgbaImage& image = source->frames[0].image;
     for (const PngCompression compression :
          {PngCompression::Stored, PngCompression::Fast, PngCompression::FastAdaptive,
-          PngCompression::Default}) {
+          PngCompression::Default, PngCompression::FastAnyFilter}) {
       const auto png = encode_png(image, compression);
       ASSERT_TRUE(png) << display(png.error());
       const auto back = decode(*png);

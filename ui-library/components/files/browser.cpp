@@ -218,14 +218,9 @@ fw::Entity<FileBrowser> new_file_browser_with_places(FileBrowserOptions options,
           on_search_changed(self, scx);
         }));
     if (file_name_input) {
-      auto last = std::make_shared<std::string>(*options.file_name);
+      // Any touch of the name field, a caret move as well as an edit, clears the message.
       b.subscriptions.push_back(cx.observe(
-          *file_name_input,
-          [last](FileBrowser& self, const fw::Entity<InputState>& field, BrowserCx& scx) {
-            // Only an edit of the name clears the message, not a caret move.
-            const std::string& now = *field.read(scx.app()).text;
-            if (now == *last) return;
-            *last = now;
+          *file_name_input, [](FileBrowser& self, const fw::Entity<InputState>&, BrowserCx& scx) {
             self.error.reset();
             scx.notify();
           }));

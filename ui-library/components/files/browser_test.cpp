@@ -187,6 +187,17 @@ TEST_F(BrowserModel, TheSaveCheckOpensFoldersReportsMissingOnesAndAsksBeforeRepl
   EXPECT_TRUE(answers_.empty());
   type_name("new/x.cbz ");
   EXPECT_FALSE(b().error) << "editing the name removes the message";
+  confirm_now();
+  ASSERT_TRUE(b().error);
+  t_.update([&](fw::App& app) {
+    b().file_name_input->update(app, [](InputState& s, fw::Context<InputState>& cx) {
+      s.selected_range = ByteRange{0, 0};
+      cx.notify();
+    });
+  });
+  t_.run_until_parked();
+  EXPECT_FALSE(b().error) << "moving the caret in the name removes the message as well";
+  EXPECT_EQ(name_text(), "new/x.cbz ");
 
   // "notes" exists without the extension: it does not count.
   type_name("notes");

@@ -126,8 +126,7 @@ fw::AnyElement chart_y_axis_title(std::string text, fw::TextStyle style, float f
   return fw::AnyElement(std::move(column));
 }
 
-// The series nearest the pointer on the value axis at `row` (the grouped slot when the pointer
-// lies in one).
+// Over candles: the candle under the pointer at `row`, else the one whose end is nearest.
 std::optional<std::size_t> nearest_bar_series(const PlotLayout& l, std::size_t row, float y,
                                               float x) {
   std::optional<std::size_t> best;
@@ -253,10 +252,14 @@ void paint_chart_axes(const PlotLayout& l, const PlotPaint& p, fw::Window& w) {
     }
   }
   if (p.axis_lines) {
+    // The value axis in the border colour, the category (x) axis in the strong one: across the
+    // bottom and up the left side of horizontal bars the other way round.
+    const bool across = l.frame.horizontal;
     const float x = l.frame.reversed ? r.left + r.width - 1 : r.left;
-    w.paint_quad(fw::PaintQuad{fw::Bounds{{x, r.top}, {1, r.height}}, {}, fw::Fill{p.axis}, {}, {}, {}});
+    w.paint_quad(fw::PaintQuad{fw::Bounds{{x, r.top}, {1, r.height}}, {},
+                               fw::Fill{across ? p.axis_strong : p.axis}, {}, {}, {}});
     w.paint_quad(fw::PaintQuad{fw::Bounds{{r.left, r.top + r.height - 1}, {r.width, 1}}, {},
-                               fw::Fill{p.axis_strong}, {}, {}, {}});
+                               fw::Fill{across ? p.axis : p.axis_strong}, {}, {}, {}});
   }
   for (const MarkRect& m : l.marks) {
     if (m.filled) continue;
@@ -296,17 +299,20 @@ void paint_chart_series(const PlotLayout& l, const PlotInput& in, const PlotPain
     for (std::size_t s = 0; s < n; ++s)
       for (const fw::Path& path : l.series[s].fills)
         w.paint_path(path, chart_area_fill(path, r, p.colors[s], p.area_gradient));
+    // Where the active row's dots stand; a dashed line marks it except over bars.
     std::optional<float> cursor_x;
-    if (p.cursor_row && p.kind != ChartKind::Bar && in.data) {
-      const float x = frame_x_position(l.frame, in.data->x_value(*p.cursor_row));
-      if (std::isfinite(x)) {
-        cursor_x = x;
-        const float rx = std::round(x);
-        if (r.height <= 1) {
-          chart_dashed_line(w, {rx, r.top}, 1, false, p.axis_strong);
-        } else {
-          chart_dashed_line(w, {rx, r.top}, r.height, true, p.axis_strong);
-        }
+    if (p.cursor_row && in.data && !(p.kind == ChartKind::Bar && l.frame.horizontal)) {
+      const double u = l.frame.band ? static_cast<double>(*p.cursor_row)
+                                    : in.data->x_value(*p.cursor_row);
+      const float x = frame_x_position(l.frame, u);
+      if (std::isfinite(x)) cursor_x = x;
+    }
+    if (cursor_x && p.kind != ChartKind::Bar) {
+      const float rx = std::round(*cursor_x);
+      if (r.height <= 1) {
+        chart_dashed_line(w, {rx, r.top}, 1, false, p.axis_strong);
+      } else {
+        chart_dashed_line(w, {rx, r.top}, r.height, true, p.axis_strong);
       }
     }
     // Bars first, so a combo chart's lines run over them.
@@ -321,11 +327,6 @@ void paint_chart_series(const PlotLayout& l, const PlotInput& in, const PlotPain
     }
     for (std::size_t s = 0; s < n; ++s)
       for (const fw::Path& path : l.series[s].strokes) w.paint_path(path, fw::Fill{p.colors[s]});
-    for (const BarValueLabel& v : l.value_labels) {
-      fw::TextStyle style = p.label_style;
-      if (v.inside) style.color = p.inside_text;
-      paint_chart_label(w, v.label, style, p.font_size, l.line_height);
-    }
     for (std::size_t s = 0; s < n; ++s) {
       const SeriesGeometry& g = l.series[s];
       for (std::size_t i = 0; i < g.points.size(); ++i) {
@@ -341,8 +342,16 @@ void paint_chart_series(const PlotLayout& l, const PlotInput& in, const PlotPain
     // The hovered row's dots: a halo, then the dot ringed in the surface colour.
     const std::vector<std::optional<fw::Point>> at =
         series_points_at(in, l.frame, *p.cursor_row, l.right_frame);
+    // Over bars only the line series get dots: the bars show their row themselves.
+    std::vector<bool> bar_series;
+    for (const std::string& k : in.keys) {
+      if (!in.data->column(k)) continue;
+      bar_series.push_back(p.kind == ChartKind::Bar &&
+                           std::find(in.line_keys.begin(), in.line_keys.end(), k) ==
+                               in.line_keys.end());
+    }
     for (std::size_t s = 0; s < at.size() && s < p.colors.size(); ++s) {
-      if (!at[s]) continue;
+      if (!at[s] || (s < bar_series.size() && bar_series[s])) continue;
       float rad = 4.5f;
       if (p.kind == ChartKind::Scatter) {
         rad = 4;
@@ -357,12 +366,24 @@ void paint_chart_series(const PlotLayout& l, const PlotInput& in, const PlotPain
       chart_circle(w, c, rad, p.colors[s], 2, p.surface);
     }
   };
-  // While zoomed, or while the domains glide, the series stay inside the plot's x extent.
+  // While zoomed the series stay inside the plot's x extent; while the domains glide, upright
+  // bars stay within a few pixels of the plot's height.
   if (p.zoomed || l.transitioning) {
-    w.with_content_mask(fw::Bounds{{r.left, l.bounds.origin.y}, {r.width, l.bounds.size.height}},
-                        series_layer);
+    const bool upright_bars = p.kind == ChartKind::Bar && !l.frame.horizontal;
+    const float left = p.zoomed ? r.left : l.bounds.origin.x;
+    const float width = p.zoomed ? r.width : l.bounds.size.width;
+    const bool held = l.transitioning && upright_bars;
+    const float top = held ? r.top - 8 : l.bounds.origin.y;
+    const float height = held ? r.height + 16 : l.bounds.size.height;
+    w.with_content_mask(fw::Bounds{{left, top}, {width, height}}, series_layer);
   } else {
     series_layer();
+  }
+  // The bars' value labels, over everything and never clipped.
+  for (const BarValueLabel& v : l.value_labels) {
+    fw::TextStyle style = p.label_style;
+    if (v.inside) style.color = p.inside_text;
+    paint_chart_label(w, v.label, style, p.font_size, l.line_height);
   }
 }
 
@@ -430,7 +451,10 @@ std::pair<std::optional<std::size_t>, std::optional<std::size_t>> chart_hit(cons
     const auto row = l.frame.horizontal ? horizontal_band_at(pointer, l.plot, bands)
                                         : band_at(pointer, l.plot, bands, l.frame.reversed);
     if (!row) return {};
-    return {row, nearest_bar_series(l, *row, pointer.y, pointer.x)};
+    if (in.layout == SeriesLayout::Candlestick) {
+      return {row, nearest_bar_series(l, *row, pointer.y, pointer.x)};
+    }
+    return {row, bar_hover_series(in, l, *row, pointer)};
   }
   const auto row = linear_row_at(pointer, l.frame, *in.data);
   if (!row) return {};

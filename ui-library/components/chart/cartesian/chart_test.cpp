@@ -216,6 +216,31 @@ TEST(ChartView, DrawsBarsLabelsAndTheFigure) {
   EXPECT_FALSE(fig->properties.value_text.has_value());
 }
 
+// The value axis line is drawn in the border colour and the category axis in the strong one,
+// whichever way the bars run.
+TEST(ChartView, AxisLinesTakeTheirColoursByAxis) {
+  for (const bool horizontal : {false, true}) {
+    SCOPED_TRACE(horizontal ? "horizontal" : "upright");
+    ChartFixture f([horizontal](CartesianChart& c) {
+      c.axis_lines = true;
+      c.horizontal = horizontal;
+    });
+    const auto& t = theme::current_resolved_theme(f.h.app());
+    std::optional<fw::Hsla> left, bottom;
+    for (const auto& q : painted_quads(f.h.window())) {
+      std::optional<fw::Hsla> fill;
+      for (const fw::Hsla c : {t.line, t.line_strong})
+        if (q.background == fw::Fill{c}) fill = c;
+      if (!fill) continue;
+      if (q.bounds.size.width == 1 && q.bounds.size.height > 50) left = fill;
+      if (q.bounds.size.height == 1 && q.bounds.size.width > 50) bottom = fill;
+    }
+    ASSERT_TRUE(left && bottom);
+    EXPECT_EQ(*left, horizontal ? t.line_strong : t.line);
+    EXPECT_EQ(*bottom, horizontal ? t.line : t.line_strong);
+  }
+}
+
 TEST(ChartView, HoverShowsTheBandAndTheCard) {
   ChartFixture f;
   const auto& t = theme::current_resolved_theme(f.h.app());
@@ -241,6 +266,33 @@ TEST(ChartView, HoverShowsTheBandAndTheCard) {
   f.h.win->move_to({590, 390});
   EXPECT_EQ(f.hovers.back(), std::nullopt);
   EXPECT_FALSE(f.h.win->find(fw::child_id("weekly", "tooltip")).has_value());
+}
+
+// A bar chart's line series gets the hovered row's dot; its bars get none.
+TEST(ChartView, OverBarsOnlyTheLineSeriesHasTheHoveredDot) {
+  ChartFixture f([](CartesianChart& c) {
+    ChartData d = ChartData::with_categories({"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"});
+    d.set_column("chapters", {12, 3, 0, 7, 9, 15, 4});
+    d.set_column("goal", {10, 10, 10, 10, 10, 10, 10});
+    c.data = std::make_shared<const ChartData>(std::move(d));
+    c.series = {{std::nullopt, "chapters", "Chapters"}, {std::nullopt, "goal", "Goal"}};
+    c.line_series = {"goal"};
+  });
+  const auto& t = theme::current_resolved_theme(f.h.app());
+  const fw::Bounds sat = f.bars()[4].bounds;
+  f.h.win->move_to({sat.origin.x + sat.size.width / 2, sat.origin.y + sat.size.height - 2});
+  f.h.refresh();
+  const auto halo = [](fw::Hsla c) { return fw::Fill{fw::Hsla{c.h, c.s, c.l, c.a * 0.18f}}; };
+  std::size_t line_halos = 0, bar_halos = 0;
+  for (const auto& q : painted_quads(f.h.window())) {
+    if (q.background == halo(t.chart[1])) {
+      ++line_halos;
+      EXPECT_NEAR(q.bounds.origin.x + q.bounds.size.width / 2, sat.origin.x + sat.size.width / 2, 0.01);
+    }
+    if (q.background == halo(t.chart[0])) ++bar_halos;
+  }
+  EXPECT_EQ(line_halos, 1u);
+  EXPECT_EQ(bar_halos, 0u);
 }
 
 TEST(ChartView, MovesWithinOneRowTellTheHoverOnce) {

@@ -72,7 +72,7 @@ void capture_chart_png(const fw::Bounds& bounds, fw::Window& window, fw::App& ap
   if (!crop) return report_image_copy_failure("the chart is off the window");
   fw::RgbaImage cut = crop_frame(*frame, *crop);
   const velpra::images::RgbaImage picture{cut.width, cut.height, std::move(cut.pixels)};
-  auto png = velpra::images::encode_png(picture, velpra::images::PngCompression::Fast,
+  auto png = velpra::images::encode_png(picture, velpra::images::PngCompression::FastAnyFilter,
                                         velpra::images::PngGrey::AsColour,
                                         velpra::images::PngAlpha::Always);
   if (!png) return report_image_copy_failure(velpra::images::display(png.error()));

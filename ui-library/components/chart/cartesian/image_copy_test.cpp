@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,8 +149,27 @@ TEST(ChartImageCopy, PngcheckAcceptsThePicture) {
     out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   }
   const int status = std::system(("pngcheck -q '" + file.string() + "' > /dev/null 2>&1").c_str());
+  // The encoder chooses each row's filter: not every row is filtered with Up.
+  std::string listing;
+  if (FILE* out = ::popen(("pngcheck -vv '" + file.string() + "' 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, out)) > 0) listing.append(buffer, got);
+    (void)::pclose(out);
+  }
   std::filesystem::remove(file);
   EXPECT_EQ(status, 0);
+  const std::size_t filters = listing.find("row filters");
+  ASSERT_NE(filters, std::string::npos) << listing;
+  const std::size_t from = listing.find('\n', filters);
+  const std::size_t to = listing.find('(', from);
+  ASSERT_NE(to, std::string::npos) << listing;
+  std::set<char> kinds;
+  for (char c : listing.substr(from, to - from)) {
+    if (c >= '0' && c <= '4') kinds.insert(c);
+  }
+  EXPECT_FALSE(kinds.empty()) << listing;
+  EXPECT_NE(kinds, std::set<char>{'2'}) << listing;
 }
 
 TEST(ChartImageCopy, NothingHappensWithoutBoundsOrOnceTheWindowClosed) {

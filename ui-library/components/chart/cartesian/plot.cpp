@@ -5,6 +5,7 @@
 #include <limits>
 #include <span>
 #include <tuple>
+#include <utility>
 
 #include "ui-library/components/chart/scale/labels.h"
 #include "ui-library/components/chart/scale/nice.h"
@@ -85,6 +86,28 @@ float band_center(std::size_t index, std::size_t band_count, const PlotRect& plo
   return reversed ? 2 * plot.left + plot.width - x : x;
 }
 
+BarSlots bar_slot_layout(const PlotInput& in, const PlotRect& plot, std::size_t band_count,
+                         std::size_t bar_series) {
+  const auto nb = static_cast<float>(std::max<std::size_t>(bar_series, 1));
+  const float extent = in.horizontal ? plot.height : plot.width;
+  const float band = extent / static_cast<float>(std::max<std::size_t>(band_count, 1));
+  const float max_w = std::max(in.max_bar_width, 1.0f);
+  BarSlots slots;
+  if (in.bar_width_ratio >= 1) {
+    slots.width = std::max(band - 1.0f, 1.0f) / nb;
+  } else {
+    const float group = band * in.bar_width_ratio;
+    if (in.stacked) {
+      slots.width = std::min(group, max_w);
+    } else {
+      slots.gap = std::min(group * 0.08f, 4.0f);
+      slots.width = std::clamp((group - (nb - 1) * slots.gap) / nb, 1.0f, max_w);
+    }
+  }
+  slots.group = in.stacked ? slots.width : nb * slots.width + (nb - 1) * slots.gap;
+  return slots;
+}
+
 namespace {
 
 // Bars of every row: grouped side by side, or stacked with only the outermost segment rounded.
@@ -103,23 +126,9 @@ std::vector<std::vector<BarMark>> bar_marks(const PlotInput& in, const PlotLayou
     is_bar[s] = std::find(in.line_keys.begin(), in.line_keys.end(), *found[s]) == in.line_keys.end();
     if (is_bar[s]) slot[s] = bar_count++;
   }
-  const auto nb = static_cast<float>(std::max<std::size_t>(bar_count, 1));
-  const float extent = in.horizontal ? l.plot.height : l.plot.width;
-  const float band = extent / static_cast<float>(std::max<std::size_t>(l.band_count, 1));
-  const float max_w = std::max(in.max_bar_width, 1.0f);
-  float width = 0, gap = 0;
-  if (in.bar_width_ratio >= 1) {
-    width = std::max(band - 1.0f, 1.0f) / nb;
-  } else {
-    const float group = band * in.bar_width_ratio;
-    if (in.stacked) {
-      width = std::min(group, max_w);
-    } else {
-      gap = std::min(group * 0.08f, 4.0f);
-      width = std::clamp((group - (nb - 1) * gap) / nb, 1.0f, max_w);
-    }
-  }
-  const float group_width = in.stacked ? width : nb * width + (nb - 1) * gap;
+  const auto [width, gap, group_width] = bar_slot_layout(in, l.plot, l.band_count, bar_count);
+  const float band = (in.horizontal ? l.plot.height : l.plot.width) /
+                     static_cast<float>(std::max<std::size_t>(l.band_count, 1));
   const float corner = std::min(in.bar_radius, width * 0.5f);
   const double base = in.log_scale ? std::min(l.lo, l.hi)
                                   : std::clamp(0.0, std::min(l.lo, l.hi), std::max(l.lo, l.hi));
@@ -189,7 +198,10 @@ void build_waterfall(const PlotInput& in, PlotLayout& l) {
   if (!key) return;
   l.bars.assign(1, {});
   const PlotRect& r = l.plot;
-  const float band = r.width / static_cast<float>(std::max<std::size_t>(l.band_count, 1));
+  // Across the plot the value axis runs along x and the bars stand one above the other.
+  const bool across = l.frame.horizontal;
+  const float band = (across ? r.height : r.width) /
+                     static_cast<float>(std::max<std::size_t>(l.band_count, 1));
   const float width = std::clamp(band * in.bar_width_ratio, 1.0f, std::max(in.max_bar_width, 1.0f));
   const float corner = std::min(in.bar_radius, width * 0.5f);
   const double base = std::clamp(0.0, std::min(l.lo, l.hi), std::max(l.lo, l.hi));
@@ -207,7 +219,8 @@ void build_waterfall(const PlotInput& in, PlotLayout& l) {
     const float length = std::max(std::abs(y1 - y0), 1.0f);
     const float centre = frame_x_position(l.frame, static_cast<double>(i));
     BarMark m;
-    m.rect = fw::Bounds{{centre - width / 2, std::min(y0, y1)}, {width, length}};
+    m.rect = across ? fw::Bounds{{std::min(y0, y1), centre - width / 2}, {length, width}}
+                    : fw::Bounds{{centre - width / 2, std::min(y0, y1)}, {width, length}};
     const float rad = std::min(corner, length * 0.5f);
     m.radii = {rad, rad, rad, rad};
     m.index = i;
@@ -215,11 +228,17 @@ void build_waterfall(const PlotInput& in, PlotLayout& l) {
     if (previous && previous_level) {
       // From the previous bar's far edge to this one's near edge, at the level they share.
       const float level = frame_value_position(l.frame, *previous_level);
-      const bool mirrored = previous->origin.x > m.rect.origin.x;
-      const float from_x = mirrored ? m.rect.origin.x + m.rect.size.width
-                                    : previous->origin.x + previous->size.width;
-      const float to_x = mirrored ? previous->origin.x : m.rect.origin.x;
-      l.connectors.push_back({fw::Bounds{{from_x, level - 0.5f}, {to_x - from_x, 1}}});
+      if (across) {
+        const float from_y = previous->origin.y + previous->size.height;
+        l.connectors.push_back(
+            {fw::Bounds{{level - 0.5f, from_y}, {1, m.rect.origin.y - from_y}}, 3});
+      } else {
+        const bool mirrored = previous->origin.x > m.rect.origin.x;
+        const float from_x = mirrored ? m.rect.origin.x + m.rect.size.width
+                                      : previous->origin.x + previous->size.width;
+        const float to_x = mirrored ? previous->origin.x : m.rect.origin.x;
+        l.connectors.push_back({fw::Bounds{{from_x, level - 0.5f}, {to_x - from_x, 1}}, 3});
+      }
     }
     l.bars[0].push_back(m);
     l.bar_tags.push_back(tag);
@@ -371,7 +390,12 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
   const ChartData& data = *in.data;
   const std::size_t rows = data.rows();
   l.band_count = rows;
-  const auto [min, max] = chart_value_extent(in, 0, rows);
+  auto [min, max] = chart_value_extent(in, 0, rows);
+  if (in.layout == SeriesLayout::Waterfall) {
+    const PlotExtents e = plot_extents(in, 0, rows);
+    min = e.min;
+    max = e.max;
+  }
   const std::size_t c = std::max<std::size_t>(
       static_cast<std::size_t>(std::max(std::floor(bounds.size.width / 96), 0.0f)), 2);
   ValueAxis axis = primary_value_axis(in, min, max, c);
@@ -429,7 +453,11 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
     const float gx = std::round(x);
     if (in.show_grid && gx >= pr.left - 0.5f && gx <= pr.left + pr.width + 0.5f) l.grid_x.push_back(gx);
   }
-  l.bars = bar_marks(in, l);
+  if (in.layout == SeriesLayout::Waterfall) {
+    build_waterfall(in, l);
+  } else {
+    l.bars = bar_marks(in, l);
+  }
   l.series.resize(l.bars.size());
   if (in.bar_value_labels) add_bar_value_labels(in, l);
   l.marks = place_reference_marks(in.marks, f, in, L);
@@ -470,6 +498,21 @@ PlotExtents scan_plot_extents(const PlotInput& in, std::size_t first, std::size_
         e.max = std::max(e.max, total);
       }
       break;
+    }
+    // The combo lines drawn over the running totals are measured on the same axis.
+    bool first_column = true;
+    for (const std::string& k : in.keys) {
+      if (!data.column(k)) continue;
+      if (std::exchange(first_column, false)) continue;
+      if (std::find(in.line_keys.begin(), in.line_keys.end(), k) == in.line_keys.end()) continue;
+      if (std::find(in.right_keys.begin(), in.right_keys.end(), k) != in.right_keys.end()) continue;
+      const std::span<const double> values = column_from_start(data, k);
+      for (std::size_t r = first; r < std::min(end, values.size()); ++r) {
+        const double v = values[r];
+        if (!std::isfinite(v) || (in.log_scale && v <= 0)) continue;
+        e.min = std::min(e.min, v);
+        e.max = std::max(e.max, v);
+      }
     }
   }
   e.right_min = std::numeric_limits<double>::infinity();
@@ -534,7 +577,7 @@ void add_bar_value_labels(const PlotInput& in, PlotLayout& l) {
 }  // namespace
 
 PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
-  if (in.horizontal && in.kind == ChartKind::Bar && in.layout == SeriesLayout::Standard)
+  if (in.horizontal && in.kind == ChartKind::Bar && in.layout != SeriesLayout::Candlestick)
     return build_horizontal_bar_layout(in, bounds);
   PlotLayout l;
   l.bounds = bounds;
@@ -765,12 +808,13 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   const ChartData& marks_data = *marks_in.data;
   if (in.layout == SeriesLayout::Candlestick) {
     build_candles(marks_in, l);
-  } else if (bar && in.layout == SeriesLayout::Waterfall) {
-    build_waterfall(marks_in, l);
   } else if (bar) {
-    l.bars = bar_marks(marks_in, l);
+    if (in.layout == SeriesLayout::Waterfall) {
+      build_waterfall(marks_in, l);
+    } else {
+      l.bars = bar_marks(marks_in, l);
+    }
     // Combo lines over the bars, with markers while there is room for them.
-    l.series.resize(l.bars.size());
     std::size_t s = 0;
     for (const std::string& k : in.keys) {
       if (!marks_data.column(k)) continue;
@@ -778,12 +822,14 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
         const bool markers = static_cast<float>(rows) <= pr.width / 12;
         const bool right = l.right_frame && std::find(in.right_keys.begin(), in.right_keys.end(),
                                                       k) != in.right_keys.end();
+        if (l.series.size() <= s) l.series.resize(s + 1);
         l.series[s] = combo_line_geometry(right ? *l.right_frame : f, marks_data,
                                           column_from_start(marks_data, k), in.curve,
                                           in.line_width, markers);
       }
       ++s;
     }
+    if (l.series.size() < l.bars.size()) l.series.resize(l.bars.size());
   } else {
     SeriesGeometryInput g;
     g.data = marks_in.data;
@@ -1031,6 +1077,85 @@ std::optional<fw::Point> chart_point_anchor(const PlotInput& in, const PlotLayou
     }
   }
   return value_point(in, l.frame, l.right_frame, row, key, value);
+}
+
+std::optional<std::size_t> bar_hover_series(const PlotInput& in, const PlotLayout& l,
+                                            std::size_t row, fw::Point pointer) {
+  const ChartData& data = *in.data;
+  const PlotFrame& f = l.frame;
+  const auto is_line = [&](const std::string& k) {
+    return std::find(in.line_keys.begin(), in.line_keys.end(), k) != in.line_keys.end();
+  };
+  std::vector<std::size_t> bar_series;
+  for (std::size_t s = 0; s < in.keys.size(); ++s) {
+    if (data.column(in.keys[s]) && !is_line(in.keys[s])) bar_series.push_back(s);
+  }
+  const float along = f.horizontal ? pointer.y : pointer.x;
+  const float across = f.horizontal ? pointer.x : pointer.y;
+  if (!in.stacked && in.layout == SeriesLayout::Standard && bar_series.size() >= 2) {
+    // The slot under the pointer within the row's group, whatever its height.
+    const BarSlots slots = bar_slot_layout(in, f.plot, l.band_count, bar_series.size());
+    const float centre = frame_x_position(f, f.band ? static_cast<double>(row) : data.x_value(row));
+    const float p = f.reversed ? 2 * centre - along : along;
+    const float at = std::floor((p - (centre - slots.group / 2)) / (slots.width + slots.gap));
+    const auto last = static_cast<float>(bar_series.size() - 1);
+    return bar_series[static_cast<std::size_t>(std::clamp(at, 0.0f, last))];
+  }
+  // The series nearest the pointer along the value axis: a bar counts as near from its base to
+  // its top. A waterfall's bar is where it is drawn, from the running total; its other bar
+  // series are not drawn.
+  const bool waterfall = in.layout == SeriesLayout::Waterfall;
+  const BarMark* waterfall_bar = nullptr;
+  if (waterfall && !l.bars.empty()) {
+    for (const BarMark& m : l.bars.front()) {
+      if (m.index == row) waterfall_bar = &m;
+    }
+  }
+  double pos = 0, neg = 0;
+  std::optional<std::size_t> best;
+  float best_d = std::numeric_limits<float>::infinity();
+  bool first_column = true;
+  for (std::size_t s = 0; s < in.keys.size(); ++s) {
+    const std::string& key = in.keys[s];
+    if (!data.column(key)) continue;
+    const bool first = std::exchange(first_column, false);
+    const bool bar = !is_line(key);
+    const auto v = data.value(key, row);
+    if (!v || !std::isfinite(*v) || (f.log_scale && *v <= 0)) continue;
+    float lo_px = 0, hi_px = 0;
+    if (waterfall && bar) {
+      if (!first || waterfall_bar == nullptr) continue;
+      const fw::Bounds& r = waterfall_bar->rect;
+      lo_px = f.horizontal ? r.origin.x : r.origin.y;
+      hi_px = lo_px + (f.horizontal ? r.size.width : r.size.height);
+    } else {
+      const bool on_right = l.right_frame && std::find(in.right_keys.begin(), in.right_keys.end(),
+                                                       key) != in.right_keys.end();
+      const PlotFrame& own = on_right ? *l.right_frame : f;
+      double base = own.log_scale ? std::min(own.lo, own.hi)
+                                  : std::clamp(0.0, std::min(own.lo, own.hi), std::max(own.lo, own.hi));
+      double top = *v;
+      if (in.stacked && bar) {
+        double& sum = *v > 0 ? pos : neg;
+        base = sum;
+        top = sum + *v;
+        sum = top;
+      }
+      const float base_px = frame_value_position(own, base);
+      const float top_px = frame_value_position(own, top);
+      if (!bar) {
+        lo_px = hi_px = top_px;
+      } else {
+        lo_px = std::min(base_px, top_px);
+        hi_px = std::max(base_px, top_px);
+      }
+    }
+    const float d = across >= lo_px && across <= hi_px
+                        ? 0.0f
+                        : std::min(std::abs(across - lo_px), std::abs(across - hi_px));
+    if (d < best_d) best_d = d, best = s;
+  }
+  return best;
 }
 
 std::optional<std::size_t> linear_row_at(fw::Point pointer, const PlotFrame& f, const ChartData& data) {

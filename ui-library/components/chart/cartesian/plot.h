@@ -254,6 +254,22 @@ std::optional<ChartZoom> zoom_after_key(std::string_view key, std::optional<std:
 ChartZoom zoom_following_row(std::size_t row, const ChartData& data, const PlotLayout& l,
                              const ChartZoom& zoom);
 
+// One bar's width, the gap between the bars of a group and the group's width, for
+// `bar_series` bars to a band.
+struct BarSlots {
+  float width = 0;
+  float gap = 0;
+  float group = 0;
+};
+BarSlots bar_slot_layout(const PlotInput& in, const PlotRect& plot, std::size_t band_count,
+                         std::size_t bar_series);
+
+// The series (its place among the drawn keys) a pointer over `row` of a bar chart points at: the
+// bar's slot in a group of two or more side by side, else the series nearest along the value
+// axis, bars counting from their base to their top and line series at their value.
+std::optional<std::size_t> bar_hover_series(const PlotInput& in, const PlotLayout& l,
+                                            std::size_t row, fw::Point pointer);
+
 // The row under the pointer y of horizontal bars: as `band_at` down the plot.
 std::optional<std::size_t> horizontal_band_at(fw::Point pointer, const PlotRect& plot,
                                               std::size_t bands);

@@ -170,6 +170,50 @@ TEST(BarPlotHitTest, BandsAndEdges) {
   EXPECT_EQ(band_at({15, 40}, p, 0, false), std::nullopt);
 }
 
+TEST(BarPlotHitTest, TheSeriesUnderThePointer) {
+  // Grouped bars: the slot under the pointer, however high; bars 38 wide from x 10 and 52.
+  ChartData g;
+  g.set_column("a", {10});
+  g.set_column("b", {100});
+  PlotInput gin = input_over(g, {"a", "b"});
+  gin.show_x_axis = gin.show_y_axis = false;
+  gin.line_width = 0;
+  const PlotLayout gl = build_plot_layout(gin, fw::Bounds{{0, 0}, {100, 100}});
+  ASSERT_EQ(gl.bars[0][0].rect.origin.x, 10);
+  const float top_b = frame_value_position(gl.frame, 100);
+  EXPECT_EQ(bar_hover_series(gin, gl, 0, {20, top_b + 1}), 0u) << "above a, beside b's top";
+  EXPECT_EQ(bar_hover_series(gin, gl, 0, {60, 99}), 1u);
+  EXPECT_EQ(bar_hover_series(gin, gl, 0, {50, 50}), 0u) << "the gap belongs to the slot before";
+
+  // One bar series and a line: the nearest along the value axis, a bar from its base to its top.
+  ChartData c;
+  c.set_column("a", {10});
+  c.set_column("l", {60});
+  PlotInput cin = input_over(c, {"a", "l"});
+  cin.line_keys = {"l"};
+  cin.show_x_axis = cin.show_y_axis = false;
+  cin.line_width = 0;
+  const PlotLayout cl = build_plot_layout(cin, fw::Bounds{{0, 0}, {100, 100}});
+  EXPECT_EQ(bar_hover_series(cin, cl, 0, {50, frame_value_position(cl.frame, 55)}), 1u);
+  EXPECT_EQ(bar_hover_series(cin, cl, 0, {50, frame_value_position(cl.frame, 5)}), 0u);
+  EXPECT_EQ(bar_hover_series(cin, cl, 0, {50, frame_value_position(cl.frame, 30)}), 0u)
+      << "nearer the bar's top than the line";
+
+  // Stacked: each bar from its own running total.
+  ChartData s;
+  s.set_column("a", {10});
+  s.set_column("b", {-20});
+  s.set_column("c", {30});
+  PlotInput sin = input_over(s, {"a", "b", "c"});
+  sin.stacked = true;
+  sin.show_x_axis = sin.show_y_axis = false;
+  sin.line_width = 0;
+  const PlotLayout sl = build_plot_layout(sin, fw::Bounds{{0, 0}, {100, 100}});
+  EXPECT_EQ(bar_hover_series(sin, sl, 0, {50, frame_value_position(sl.frame, 5)}), 0u);
+  EXPECT_EQ(bar_hover_series(sin, sl, 0, {50, frame_value_position(sl.frame, -10)}), 1u);
+  EXPECT_EQ(bar_hover_series(sin, sl, 0, {50, frame_value_position(sl.frame, 25)}), 2u);
+}
+
 TEST(PlotMarks, LinesBandsAndLabels) {
   PlotFrame f;
   f.band = true;
@@ -370,6 +414,41 @@ TEST(PlotWaterfall, RunningTotalsTagsAndConnectors) {
   EXPECT_FLOAT_EQ(tl.bars[0][0].rect.origin.y + tl.bars[0][0].rect.size.height, 100);
   EXPECT_FLOAT_EQ(tl.bars[0][1].rect.size.height, 1);
   EXPECT_EQ(tl.connectors.size(), 1u);
+
+  // A line series over the waterfall is drawn as a combo line and measured on its axis; a
+  // further bar series is not drawn.
+  d.set_column("goal", {20, 20, 20, 20});
+  d.set_column("other", {100, 100, 100, 100});
+  PlotInput cin = in;
+  cin.keys = {"v", "goal", "other"};
+  cin.line_keys = {"goal"};
+  cin.line_width = 2;
+  const PlotLayout cl = build_plot_layout(cin, fw::Bounds{{0, 0}, {400, 120}});
+  EXPECT_EQ(cl.hi, 20);
+  ASSERT_EQ(cl.bars.size(), 1u);
+  EXPECT_EQ(cl.bars[0].size(), 4u);
+  ASSERT_EQ(cl.series.size(), 2u);
+  EXPECT_TRUE(cl.series[0].strokes.empty());
+  EXPECT_EQ(cl.series[1].strokes.size(), 1u);
+  ASSERT_EQ(cl.series[1].points.size(), 4u);  // 4 rows fit 400 / 12 markers
+  EXPECT_FLOAT_EQ(cl.series[1].points[0].y, cl.plot.top);  // 20 is the top of the domain
+
+  // Across the plot the same waterfall runs along x, one bar above the other: two value ticks
+  // give the domain (0, 20), so x = 6 × value; bands 30 high, connectors 1 px wide at the
+  // previous total.
+  PlotInput hin = in;
+  hin.horizontal = true;
+  const PlotLayout hl = build_plot_layout(hin, fw::Bounds{{0, 0}, {120, 120}});
+  EXPECT_TRUE(hl.frame.horizontal);
+  EXPECT_EQ(hl.hi, 20);
+  ASSERT_EQ(hl.bars.size(), 1u);
+  ASSERT_EQ(hl.bars[0].size(), 4u);
+  EXPECT_EQ(hl.bar_tags, (std::vector<std::uint8_t>{0, 1, 0, 2}));
+  EXPECT_EQ(hl.bars[0][1].rect, (fw::Bounds{{42, 33}, {18, 24}}));  // 10 back to 7
+  EXPECT_EQ(hl.bars[0][3].rect, (fw::Bounds{{0, 93}, {72, 24}}));   // the total from 0
+  ASSERT_EQ(hl.connectors.size(), 3u);
+  EXPECT_EQ(hl.connectors[0].rect, (fw::Bounds{{59.5f, 27}, {1, 6}}));
+  EXPECT_EQ(hl.connectors[0].tag, 3);
 }
 
 TEST(PlotCandles, WicksAndBodies) {
