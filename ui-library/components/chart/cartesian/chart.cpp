@@ -1078,7 +1078,12 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                                                           fw::App& a) {
                                 if (!zoom_allowed || !cell->layout) return;
                                 const PlotRect& r = cell->layout->plot;
-                                if (e.position.x < r.left || e.position.x > r.left + r.width) return;
+                                // Inside the plot rectangle: its left and top edges in, the
+                                // right and bottom out (a press on the axis labels is no brush).
+                                if (!(e.position.x >= r.left && e.position.x < r.left + r.width &&
+                                      e.position.y >= r.top && e.position.y < r.top + r.height)) {
+                                  return;
+                                }
                                 state.update(a, [&](ChartState& cs, auto& cx) {
                                   cs.brush = ChartBrush{e.position.x, e.position.x};
                                   cs.swallow_click = false;

@@ -615,6 +615,12 @@ TEST(ChartBrush, DragZoomsAShortOneIsAClick) {
   EXPECT_NEAR(ranges[0]->second, 40, 1e-9);
   EXPECT_GT(ranges[0]->first, 0);
   EXPECT_EQ(brush_quads(), 0u);
+  // A press on the x-axis labels, below the plot's rectangle, starts no brush.
+  const float labels_y = box.origin.y + box.size.height - 4;
+  f.h.win->press({box.origin.x + 100, labels_y});
+  f.h.win->move_to({box.origin.x + 200, labels_y}, left);
+  f.h.win->release({box.origin.x + 200, labels_y});
+  EXPECT_EQ(ranges.size(), 1u);
 }
 
 TEST(ChartReveal, OnceOnTheFirstDrawingWithData) {
