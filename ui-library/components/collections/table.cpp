@@ -812,6 +812,23 @@ struct TableLoadingOrigin {
 // The track under the header with its indicator. Moving animations slide the half-width
 // indicator across the track on a shared 2-second cycle; Stretch pulses the middle half; without
 // motion the indicator fills the track and stands still.
+// The indicator's opacity from 1 toward `to` and back along `curve`, one loop a cycle.
+std::move_only_function<fw::LayerAnimation(const fw::Bounds&, fw::Window&, fw::App&)> looping_fade(
+    fw::Instant start, fw::EasingFunction curve, float to) {
+  return [start, curve, to](const fw::Bounds&, fw::Window&, fw::App&) {
+    fw::LayerAnimation layer;
+    fw::MotionTrack& fade = layer.tracks[3];
+    fade.easing = fw::TrackEasing::Function;
+    fade.function = curve;
+    fade.duration = kTableLoadingCycleSeconds;
+    fade.iterations = std::numeric_limits<float>::infinity();
+    fade.start = start;
+    fade.from = {1, 0};
+    fade.to = {to, 0};
+    return layer;
+  };
+}
+
 fw::AnyElement loading_bar(LoadingAnimation animation, theme::ColorRole color, bool rtl,
                            const theme::ResolvedTheme& t, fw::App& app) {
   const fw::Hsla fill = color == theme::ColorRole::Neutral
@@ -833,32 +850,10 @@ fw::AnyElement loading_bar(LoadingAnimation animation, theme::ColorRole color, b
   if (!motion::motion_allowed(app)) {
     // Nothing moves: the whole track only fades a little and back.
     (void)std::move(indicator).left(fw::px(0)).w_full();
-    hooks.animation = [start](const fw::Bounds&, fw::Window&, fw::App&) {
-      fw::LayerAnimation layer;
-      fw::MotionTrack& fade = layer.tracks[3];
-      fade.easing = fw::TrackEasing::Function;
-      fade.function = &still_loading_curve;
-      fade.duration = kTableLoadingCycleSeconds;
-      fade.iterations = std::numeric_limits<float>::infinity();
-      fade.start = start;
-      fade.from = {1, 0};
-      fade.to = {2, 0};
-      return layer;
-    };
+    hooks.animation = looping_fade(start, &still_loading_curve, 2);
   } else if (animation == LoadingAnimation::Stretch) {
     (void)std::move(indicator).left(fw::percent(25)).w(fw::percent(50));
-    hooks.animation = [start](const fw::Bounds&, fw::Window&, fw::App&) {
-      fw::LayerAnimation layer;
-      fw::MotionTrack& fade = layer.tracks[3];
-      fade.easing = fw::TrackEasing::Function;
-      fade.function = &swing_easing;
-      fade.duration = kTableLoadingCycleSeconds;
-      fade.iterations = std::numeric_limits<float>::infinity();
-      fade.start = start;
-      fade.from = {1, 0};
-      fade.to = {0.4f, 0};
-      return layer;
-    };
+    hooks.animation = looping_fade(start, &swing_easing, 0.4f);
   } else {
     (void)std::move(indicator).w(fw::percent(50));
     if (rtl) {

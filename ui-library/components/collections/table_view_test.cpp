@@ -759,24 +759,28 @@ TEST(TableView, ASortChangeReusesTheFilteredSourceRows) {
 
 // Pinned columns keep their place in the window while the body scrolls sideways; before that
 // they sit where their column is.
+// Six 200 px columns over one row, the first pinned left (and the last right when asked), wider
+// than the window.
+Table wide_pinned_table(bool pin_last) {
+  std::vector<TableColumn> columns;
+  for (int i = 0; i < 6; ++i) {
+    TableColumn c("c" + std::to_string(i), "C" + std::to_string(i));
+    c.width = 200;
+    if (i == 0) c.pin = ColumnPin::Left;
+    if (i == 5 && pin_last) c.pin = ColumnPin::Right;
+    columns.push_back(std::move(c));
+  }
+  TableRow row("r");
+  for (int i = 0; i < 6; ++i) {
+    row.cells.push_back(TableCell(fw::AnyElement(fw::text("v" + std::to_string(i)))));
+  }
+  std::vector<TableRow> rows;
+  rows.push_back(std::move(row));
+  return Table("wide").with_columns(std::move(columns)).with_rows(std::move(rows));
+}
+
 TEST(TableView, PinnedColumnsStayWhileTheBodyScrollsSideways) {
-  TableWindow w([&] {
-    std::vector<TableColumn> columns;
-    for (int i = 0; i < 6; ++i) {
-      TableColumn c("c" + std::to_string(i), "C" + std::to_string(i));
-      c.width = 200;
-      if (i == 0) c.pin = ColumnPin::Left;
-      if (i == 5) c.pin = ColumnPin::Right;
-      columns.push_back(std::move(c));
-    }
-    TableRow row("r");
-    for (int i = 0; i < 6; ++i) {
-      row.cells.push_back(TableCell(fw::AnyElement(fw::text("v" + std::to_string(i)))));
-    }
-    std::vector<TableRow> rows;
-    rows.push_back(std::move(row));
-    return fw::AnyElement(Table("wide").with_columns(std::move(columns)).with_rows(std::move(rows)));
-  });
+  TableWindow w([&] { return fw::AnyElement(wide_pinned_table(true)); });
   w.settle();
   auto cell = [&](int i) { return w.win->bounds_of({"wide", "r", fw::ElementId("table-cell", i)}); };
   ASSERT_TRUE(cell(0) && cell(1) && cell(5));
@@ -797,25 +801,7 @@ TEST(TableView, PinnedColumnsStayWhileTheBodyScrollsSideways) {
 // The guide of a drag starts at the dragged edge where it stands with the body scrolled
 // sideways, for a pinned column and for one that scrolls.
 TEST(TableView, APinnedColumnsResizeGuideStartsAtItsVisibleEdge) {
-  TableWindow w([&] {
-    std::vector<TableColumn> columns;
-    for (int i = 0; i < 6; ++i) {
-      TableColumn c("c" + std::to_string(i), "C" + std::to_string(i));
-      c.width = 200;
-      if (i == 0) c.pin = ColumnPin::Left;
-      columns.push_back(std::move(c));
-    }
-    TableRow row("r");
-    for (int i = 0; i < 6; ++i) {
-      row.cells.push_back(TableCell(fw::AnyElement(fw::text("v" + std::to_string(i)))));
-    }
-    std::vector<TableRow> rows;
-    rows.push_back(std::move(row));
-    return fw::AnyElement(Table("wide")
-                              .with_columns(std::move(columns))
-                              .with_rows(std::move(rows))
-                              .with_resizable_columns(true));
-  });
+  TableWindow w([&] { return fw::AnyElement(wide_pinned_table(false).with_resizable_columns(true)); });
   w.settle();
   const fw::Bounds box = *w.win->find("wide");
   for (int i = 0; i < 5; ++i) {
