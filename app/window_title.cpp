@@ -6,37 +6,25 @@
 #include <utility>
 
 #include "app/start/brand.h"
-#include "base/images/decode.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/element/div.h"
 #include "framework/element/media.h"
 #include "framework/element/text.h"
 #include "ui-library/components/window.h"
-#include "ui-library/launch/launch.h"
 #include "ui-library/router/router.h"
 #include "ui-library/theme/design.h"
 
 namespace velpra::ui {
-namespace {
 
-// The logo as a picture, made once per app: the launcher's decoded program icon when it set one,
-// else the compiled-in icon decoded here (tests run without the launcher).
-struct TitleBarLogo {
-  std::shared_ptr<const fw::RenderImage> picture;
-};
+const fw::SvgDocument& app_logo_image() {
+  // Made on first use and kept for the process: every window's title bar and sidebar share it.
+  static const fw::SvgDocument logo{std::string(start::logo_svg())};
+  return logo;
+}
 
-}  // namespace
-
-std::shared_ptr<const fw::RenderImage> app_logo(fw::App& app) {
-  if (const auto* icon = app.try_global<vorl::launch::AppIcon>()) return icon->render;
-  if (const auto* logo = app.try_global<TitleBarLogo>()) return logo->picture;
-  std::shared_ptr<const fw::RenderImage> picture;
-  if (auto decoded = velpra::images::decode(start::window_icon_png());
-      decoded && !decoded->frames.empty()) {
-    picture = vorl::launch::premultiplied_bgra(decoded->frames.front().image);
-  }
-  app.set_global(TitleBarLogo{picture});
-  return picture;
+fw::AnyElement app_logo_element(const char* id, fw::layout::Length size) {
+  return fw::AnyElement(fw::div().id(id).w(size).h(size).flex_none().child(
+      fw::AnyElement(fw::svg(app_logo_image()).size_full())));
 }
 
 namespace {
@@ -75,18 +63,7 @@ fw::AnyElement render_title_bar(const WindowTitle& view, fw::Window& window, fw:
                    .items_center()
                    .gap(fw::rems(0.5f))
                    .min_w(fw::px(0));
-  const auto logo = app_logo(app);
-  brand.child(fw::AnyElement(
-      fw::LoadedImg(
-          fw::ElementId("titlebar-logo"),
-          [logo](fw::Window&, fw::App&)
-              -> std::optional<std::expected<std::shared_ptr<const fw::RenderImage>, std::string>> {
-            if (!logo) return std::unexpected(std::string("no logo"));
-            return logo;
-          })
-          .w(fw::px(18))
-          .h(fw::px(18))
-          .flex_none()));
+  brand.child(app_logo_element("titlebar-logo", fw::px(18)));
   brand.child(fw::AnyElement(
       title_bar_text("titlebar-product", "Velpra", theme.text_strong).font_weight(700)));
   if (page_title) {
@@ -112,7 +89,6 @@ fw::AnyElement render_title_bar(const WindowTitle& view, fw::Window& window, fw:
   bar.height = 40;
   bar.leading = fw::AnyElement(std::move(brand));
   bar.centre_children.push_back(appearance::theme_menu(window, app));
-  bar.style.background = fw::Fill(theme.surface);
   fw::accessibility::Properties group;
   group.role = fw::accessibility::Role::Group;
   group.name = "Title bar";

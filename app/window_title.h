@@ -10,12 +10,10 @@
 
 #include "framework/app/app.h"
 #include "framework/element/element.h"
+#include "framework/layout/layout_style.h"
+#include "framework/scene/scene.h"
 #include "framework/window/window.h"
 #include "ui-library/router/outlet.h"
-
-namespace fw {
-struct RenderImage;
-}
 
 namespace velpra::ui {
 
@@ -28,8 +26,10 @@ struct TitleCrumbs {
 };
 TitleCrumbs split_page_title(std::string_view title);
 
-// The program's logo as a picture, made once per app and shared by the title bar and the sidebar.
-std::shared_ptr<const fw::RenderImage> app_logo(fw::App& app);
+// The program's logo, one SVG document made on first use and shared by every title bar and
+// sidebar; and it as an element of size × size under `id`.
+const fw::SvgDocument& app_logo_image();
+fw::AnyElement app_logo_element(const char* id, fw::layout::Length size);
 
 // The title bar of a window; reads the page title of the window's router (tracked).
 struct WindowTitle {

@@ -1,5 +1,6 @@
-// The title bar with a series' chapter as the page title, light and dark, against the committed
-// pictures tests/data/render/shell-titlebar-light.png and shell-titlebar-dark.png;
+// The title bar with a series' chapter as the page title, light and dark, over the window frame
+// that lies behind it in a window, against the committed pictures
+// tests/data/render/shell-titlebar-light.png and shell-titlebar-dark.png;
 // VELPRA_UPDATE_RENDER_REFERENCES writes them instead (check them by eye then).
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "framework/platform/qt/testing/reference_picture.h"
 #include "framework/window/view.h"
 #include "ui-library/components/icon_collection.h"
+#include "ui-library/components/window.h"
 #include "ui-library/router/location.h"
 #include "ui-library/router/outlet.h"
 #include "ui-library/router/router.h"
@@ -22,6 +24,16 @@
 
 namespace velpra::ui {
 namespace {
+
+// The bar leaves its background to what lies behind it: in a window, the frame.
+struct FramedTitle {
+  fw::Entity<WindowTitle> title;
+  fw::AnyElement render(fw::Window& window, fw::Context<FramedTitle>& cx) {
+    return vorl::components::WindowFrame{}
+        .child(fw::AnyView(title).into_element())
+        .render(window, cx.app());
+  }
+};
 
 TEST(WindowTitleRender, TitleBarMatchesTheReferences) {
   for (const bool dark : {false, true}) {
@@ -37,7 +49,9 @@ TEST(WindowTitleRender, TitleBarMatchesTheReferences) {
       options.routes = std::make_shared<testing::AnyPathRoutes>("Frieren \xE2\x80\x93 Chapter 12");
       options.initial = vorl::router::parse_path_location("/series");
       auto router = *vorl::router::create_router_state(std::move(options), app);
-      return app.new_entity<WindowTitle>(WindowTitle{vorl::router::new_router_view(router, app)});
+      auto bar =
+          app.new_entity<WindowTitle>(WindowTitle{vorl::router::new_router_view(router, app)});
+      return app.new_entity<FramedTitle>(FramedTitle{bar});
     });
     t.run_until_parked();
     w.set_root(fw::AnyView(title));

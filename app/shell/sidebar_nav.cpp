@@ -214,25 +214,13 @@ float sidebar_content_height(std::span<const fw::Bounds> children) {
 }
 
 fw::AnyElement sidebar_header(bool collapsed, fw::Window&, fw::App& app) {
-  const auto logo = app_logo(app);
   auto row = fw::div()
                  .id("sidebar-header")
                  .flex()
                  .items_center()
                  .gap(rems(0.5f))
                  .px_(rems(0.375f))
-                 .child(fw::AnyElement(
-                     fw::LoadedImg(
-                         fw::ElementId("sidebar-logo"),
-                         [logo](fw::Window&, fw::App&)
-                             -> std::optional<
-                                 std::expected<std::shared_ptr<const fw::RenderImage>, std::string>> {
-                           if (!logo) return std::unexpected(std::string("no logo"));
-                           return logo;
-                         })
-                         .w(rems(1.75f))
-                         .h(rems(1.75f))
-                         .flex_none()));
+                 .child(app_logo_element("sidebar-logo", rems(1.75f)));
   if (!collapsed) {
     row.child(fw::AnyElement(fw::div()
                                  .id("sidebar-product")
