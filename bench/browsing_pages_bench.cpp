@@ -6,9 +6,11 @@
 // the end of the first frame that shows its data; the frames after it (sections measured, the
 // overscan below the view built) are drawn untimed. On the test platform background work runs on
 // the same thread: "_fetch_ms" shows its share. The statistics case drops the cached numbers
-// first, so its fetch is in the figure; updates binds its lists after marking them seen in the
-// background, so that step is too; the others open with their data cached, as after an earlier
-// visit, and their refetch on arrival runs after the timed frame.
+// first, so its fetch is in the figure; updates marks its unseen updates seen while it is built
+// and then binds its lists, so that step is too (with all 1,000 unseen, the "db" queries are
+// fetched again); the others open with their data cached, as after an earlier visit, and their
+// refetch on arrival runs after the timed frame. The updates page's state alone is timed too:
+// the UI thread's share of opening it.
 //
 // Goals: statistics first frame (fetch included) under 30 ms, its redraw (tiles, 26-week
 // calendar, chart) under 5 ms and a pointer move over its chart to the drawn frame under 8 ms;
@@ -28,17 +30,20 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/app_update/app_update.h"
 #include "app/data/query_keys.h"
 #include "app/pages/downloads/download_rows.h"
 #include "app/pages/explore/explore.h"
 #include "app/pages/history/history_groups.h"
 #include "app/pages/testing/loopback_sources.h"
+#include "app/pages/updates/updates_page.h"
 #include "app/pages/updates/updates_sections.h"
 #include "app/root.h"
 #include "app/services/covers.h"
@@ -181,6 +186,7 @@ struct BrowsingBench {
       ui::services::install_covers(app);
       ui::services::install_download_queue(app);
       ui::updates::install_update_checker(app, false);
+      ui::app_update::install_app_update(app, false);
     });
     return true;
   }
@@ -235,7 +241,8 @@ BrowsingBench* shared_bench() {
 // `until_data`: the page's data comes after its first frame (fetched, or bound after a step of its
 // own), so the frame after that is timed.
 void first_frames(benchmark::State& state, const std::string& href, bool drop_stats,
-                  bool until_data, std::string_view expect) {
+                  bool until_data, std::string_view expect,
+                  const std::function<bool(BrowsingBench&)>& before_each = {}) {
   auto* bench = shared_bench();
   if (!bench) {
     state.SkipWithError("the library could not be made");
@@ -254,6 +261,15 @@ void first_frames(benchmark::State& state, const std::string& href, bool drop_st
           entry->remove(app);
         }
       });
+      state.ResumeTiming();
+    }
+    if (before_each) {
+      state.PauseTiming();
+      bench->close();
+      if (!before_each(*bench)) {
+        state.SkipWithError("the library could not be prepared");
+        return;
+      }
       state.ResumeTiming();
     }
     double fetch = 0;
@@ -336,6 +352,50 @@ void BM_UpdatesFirstFrame(benchmark::State& state) {
   first_frames(state, "/updates", false, true, "Chronicles of the Long Road");
 }
 BENCHMARK(BM_UpdatesFirstFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// After a check that found all 1,000 updates: opening the page marks them seen first.
+bool all_updates_unseen(BrowsingBench& bench) {
+  return bench.db
+      ->with_connection(
+          [](storage::Connection& c) { return c.execute("UPDATE chapter_updates SET seen = 0"); })
+      .has_value();
+}
+
+void BM_UpdatesFirstFrameAllUnseen(benchmark::State& state) {
+  first_frames(state, "/updates", false, true, "Chronicles of the Long Road", all_updates_unseen);
+}
+BENCHMARK(BM_UpdatesFirstFrameAllUnseen)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The call that builds the page's state with all 1,000 updates unseen, on the UI thread; what it
+// leaves to later work runs untimed.
+void BM_UpdatesPageStateAllUnseen(benchmark::State& state) {
+  auto* bench = shared_bench();
+  if (!bench) {
+    state.SkipWithError("the library could not be made");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench->close();
+    if (!all_updates_unseen(*bench)) {
+      state.SkipWithError("the library could not be prepared");
+      return;
+    }
+    state.ResumeTiming();
+    auto page = bench->t.update([](fw::App& app) {
+      return ui::pages::updates::new_updates_page(ui::RouteContext{}, app);
+    });
+    benchmark::DoNotOptimize(page);
+    state.PauseTiming();
+    bench->t.run_until_parked();
+    state.ResumeTiming();
+  }
+  bench->close();
+}
+BENCHMARK(BM_UpdatesPageStateAllUnseen)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_HistoryFirstFrame(benchmark::State& state) {
   first_frames(state, "/history", false, false, "Chronicles of the Long Road");

@@ -2,9 +2,9 @@
 // MangaDex, 500 on a scanlator site, 500 Cubari proxy series, 200 chapters each) served by the
 // loopback HTTPS server, the MangaDex spacing scaled down 50 times and the checker's 3 s pause on
 // the test app's virtual clock; `select_notified_chapters` over 1,000 found chapters of 300
-// library series, looked up in a library database file as the background step does (off the UI
-// thread); `describe_release_rhythm`; and the shared rhythm estimate of a series of 2,000
-// chapters.
+// library series (and of a library of 10,000), looked up in a library database file as the end
+// of a check does on the UI thread; `describe_release_rhythm`; and the shared rhythm estimate of
+// a series of 2,000 chapters.
 //
 // Goals: the whole check keeps the (scaled) MangaDex spacing, makes at most 40 image-server
 // lookups a minute (a check makes none) and uses under 50 MiB more memory at its peak than before; the selection under 20 ms; the description under 1 µs; the estimate under
@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,16 +69,18 @@ struct Library {
   }
 };
 
-Library& library() {
-  static Library made;
+// A generated library of `series` series (the found chapters' 300 first among them).
+Library& library(int series = kLibrarySeries) {
+  static std::map<int, Library> libraries;
+  Library& made = libraries[series];
   if (made.db) return made;
   made.folder = velpra::bench::make_scratch_folder("velpra-checker-bench");
   if (made.folder.empty()) std::abort();
   auto opened = storage::open_library_database(made.folder / "velpra.sqlite3");
   if (!opened) std::abort();
   made.db = std::make_unique<storage::LibraryDatabase>(std::move(*opened));
-  auto filled = made.db->with_connection([](storage::Connection& c) {
-    return storage::transaction(c, [&] { return bench::fill_library(c, kLibrarySeries, false); });
+  auto filled = made.db->with_connection([series](storage::Connection& c) {
+    return storage::transaction(c, [&] { return bench::fill_library(c, series, false); });
   });
   if (!filled) std::abort();
   return made;
@@ -99,8 +102,9 @@ std::vector<records::ChapterUpdate> found_chapters() {
   return found;
 }
 
+// On the UI thread at the end of a check; the argument is the library's size.
 void BM_SelectNotifiedChapters(benchmark::State& state) {
-  auto& l = library();
+  auto& l = library(static_cast<int>(state.range(0)));
   const auto found = found_chapters();
   std::size_t notices = 0;
   for (auto _ : state) {
@@ -111,7 +115,7 @@ void BM_SelectNotifiedChapters(benchmark::State& state) {
   }
   state.counters["notifications"] = static_cast<double>(notices);
 }
-BENCHMARK(BM_SelectNotifiedChapters)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectNotifiedChapters)->Arg(kLibrarySeries)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 void BM_DescribeReleaseRhythm(benchmark::State& state) {
   const records::Rhythm rhythm{.cadence = records::Cadence::weekly(),
@@ -297,7 +301,7 @@ void BM_CheckerOver2000Series(benchmark::State& state) {
 
     t.update([](fw::App& app) { updates::check_now(app); });
     const auto running = [&] {
-      return t.update([](fw::App& app) { return updates::checker_status(app)->get_untracked(app).state != 0; });
+      return t.update([](fw::App& app) { return updates::checker_status(app).get_untracked(app).state != 0; });
     };
     if (!t.run_until(running, std::chrono::seconds(10))) state.SkipWithError("no check started");
     // The virtual clock moves on only once a series is saved and its pause has begun: the
@@ -355,7 +359,7 @@ BENCHMARK(BM_CheckerOver2000Series)->Unit(benchmark::kMillisecond)->UseRealTime(
 struct WatchedRows {
   fw::AnyElement render(fw::Window&, fw::Context<WatchedRows>& cx) {
     const auto status = updates::checker_status(cx.app());
-    const auto progress = status ? status->get(cx.app()) : updates::CheckStatus{};
+    const auto progress = status.get(cx.app());
     // One line follows the check, as the updates page's does; the rows stay.
     auto column = fw::div().flex().flex_col().size_full().child(fw::AnyElement(
         fw::text(fmt::format("Checked {} of {}", progress.done, progress.total))));
@@ -387,7 +391,7 @@ struct RealCheck {
     followed.reset();
   }
   updates::CheckStatus status() {
-    return off.app->update([](fw::App& a) { return updates::checker_status(a)->get_untracked(a); });
+    return off.app->update([](fw::App& a) { return updates::checker_status(a).get_untracked(a); });
   }
 };
 

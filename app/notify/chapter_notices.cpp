@@ -159,12 +159,14 @@ std::size_t show_notifications(std::span<const ChapterNotification> notification
 void notify_new_chapters(std::vector<records::ChapterUpdate> found, std::int64_t since,
                          fw::App& app) {
   const auto notify_for = settings::persisted_notify_for(app).get_untracked(app);
-  if (notify_for == settings::NotifyFor::Off || found.empty()) return;
-  // Up to a thousand library lookups, each waiting for the database lock: not on the UI thread.
+  if (notify_for == settings::NotifyFor::Off) return;
+  // The library as the check leaves it decides, read here at its end; only the showing waits
+  // on the desktop, off the UI thread.
+  auto notifications =
+      select_notified_chapters(*start::app_services(app).storage, found, since, notify_for);
+  if (notifications.empty()) return;
   app.background()
-      .spawn([db = start::app_services(app).storage, found = std::move(found), since, notify_for,
-              icon = app_notification_icon(app)] {
-        const auto notifications = select_notified_chapters(*db, found, since, notify_for);
+      .spawn([notifications = std::move(notifications), icon = app_notification_icon(app)] {
         show_notifications(notifications, icon);
       })
       .detach();

@@ -52,7 +52,7 @@ using LibraryLookup =
 std::vector<ChapterNotification> select_notified_chapters(
     const LibraryLookup& lookup, std::span<const records::ChapterUpdate> found, std::int64_t since,
     settings::NotifyFor notify_for);
-// The same, looking series up in the library database (blocking: off the UI thread).
+// The same, looking series up in the library database, one statement under its lock each.
 std::vector<ChapterNotification> select_notified_chapters(
     storage::LibraryDatabase& db, std::span<const records::ChapterUpdate> found,
     std::int64_t since, settings::NotifyFor notify_for);
@@ -73,8 +73,8 @@ vorl::use::Notification to_system_notification(const ChapterNotification& notifi
 std::size_t show_notifications(std::span<const ChapterNotification> notifications,
                                const std::filesystem::path& icon);
 
-// The end of a check: with "notify-for" not "off", selects and shows the chapters found since
-// `since` on the background executor, detached. UI thread.
+// The end of a check: with "notify-for" not "off", selects the chapters found since `since`
+// here and shows their notifications on the background executor, detached. UI thread.
 void notify_new_chapters(std::vector<records::ChapterUpdate> found, std::int64_t since,
                          fw::App& app);
 

@@ -6,7 +6,11 @@
 #include <mutex>
 
 #include "app/notify/deep_link.h"
+#include "app/pages/testing/page_fixture.h"
+#include "app/settings/persisted.h"
 #include "framework/testing/fake_notifications.h"
+#include "src/storage/library.h"
+#include "src/testing/storage/test_database.h"
 #include "ui-library/testing/scratch.h"
 
 namespace velpra::ui::notify {
@@ -187,6 +191,37 @@ TEST(ChapterNotices, EachGoesToTheDesktopAsVelpraAndAFailureDoesNotStopTheRest) 
     }
   }
   EXPECT_TRUE(logged);
+}
+
+// The library is read when the check ends, on the UI thread: a series leaving the library just
+// after (before any background work runs) is still announced. Only the showing is queued.
+TEST(ChapterNotices, TheEndOfACheckSelectsAtOnceAndShowsInTheBackground) {
+  ui::testing::PageFixture f;
+  auto desktop = std::make_shared<FailingSome>(std::vector<int>{});
+  vorl::use::set_notification_service(desktop);
+  const records::SeriesRef series{records::SourceId{"src"}, records::MangaId{"a"}};
+  struct Case {
+    NotifyFor notify_for;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {{NotifyFor::All, {"Title a"}}, {NotifyFor::Off, {}}};
+  for (const auto& c : cases) {
+    records::LibraryEntry entry;
+    entry.manga = storage::testing::manga("src", "a", "Title a");
+    ASSERT_TRUE(storage::add_to_library(*f.database, entry));
+    desktop->shown.clear();
+    f.t.update([&](fw::App& app) {
+      settings::persisted_notify_for(app).set(c.notify_for, app);
+      notify_new_chapters({notice_found_chapter("a", "2")}, 100, app);
+    });
+    ASSERT_TRUE(storage::remove_from_library(*f.database, series));
+    EXPECT_TRUE(desktop->shown.empty()) << "shown only by the background job";
+    f.t.run_until_parked();
+    std::vector<std::string> titles;
+    for (const auto& n : desktop->shown) titles.push_back(n.title);
+    EXPECT_EQ(titles, c.shown) << debug_text(c.notify_for);
+  }
+  vorl::use::set_notification_service(nullptr);
 }
 
 }  // namespace

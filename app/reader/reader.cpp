@@ -288,11 +288,8 @@ void remember_title_settings(const std::string& key, const ReaderSettings& chose
   const ReaderSettings adapted =
       velpra::settings::adjust_for_series(defaults.get_untracked(app), *format);
   const bool as_defaults = chosen == adapted;
-  const bool unchanged = by_title.with_untracked(app, [&](const ReaderSettingsByTitle& map) {
-    const auto found = map.find(key);
-    return as_defaults ? found == map.end() : found != map.end() && found->second == chosen;
-  });
-  if (unchanged) return;
+  // In place: the map's readers hear of every change of the title's settings, also one that
+  // leaves its entry as it was.
   by_title.update(app, [&](ReaderSettingsByTitle& map) {
     if (as_defaults) {
       map.erase(key);

@@ -288,7 +288,7 @@ std::optional<std::string> reader_title_key(std::string_view source_id, std::str
 
 // After a change of the reader's settings: settings equal to the defaults as they apply to the
 // series (adapted to `format` when the defaults follow the series) remove the title's entry, any
-// others become it.
+// others become it; an in-place write of the map that notifies its readers either way.
 void remember_title_settings(const std::string& key, const ReaderSettings& chosen,
                              const vorl::use::Signal<ReaderSettings>& defaults,
                              const vorl::use::Signal<ReaderSettingsByTitle>& by_title,

@@ -143,6 +143,40 @@ TEST_F(ReaderRouteTest, SettingsLikeTheAdaptedDefaultsDropTheEntryOthersBecomeIt
   EXPECT_TRUE(by_title().get_untracked(f.t.app()).empty()) << "a released reader stores nothing";
 }
 
+// A panel control writes the title's settings in place, so an unchanged value reaches the map
+// too: its readers hear of it whether the entry stays, or stays absent.
+TEST_F(ReaderRouteTest, AWriteThatLeavesTheEntryAsItWasStillNotifiesTheMapsReaders) {
+  const auto key = velpra::settings::title_settings_key("mangadex", "m1");
+  auto reader = open(route("mangadex", "m1"));
+  auto settings_signal = read(reader, [](const Reader& r, fw::App&) { return r.settings; });
+  int heard = 0;
+  auto watching = f.t.update([&](fw::App& app) {
+    return vorl::use::watch(
+        settings::persisted_reader_settings_by_title(app),
+        [&](const ReaderSettingsByTitle&, fw::App&) { ++heard; }, app);
+  });
+  ReaderSettings changed;
+  changed.page_gap = 8;
+  struct Case {
+    const char* what;
+    ReaderSettings settings;
+    ReaderSettingsByTitle map;
+  };
+  const Case cases[] = {
+      {"the entry stays", changed, {{key, changed}}},
+      {"no entry, still none", ReaderSettings{}, {}},
+  };
+  for (const auto& c : cases) {
+    f.t.update([&](fw::App& app) { settings_signal.set(c.settings, app); });
+    f.t.run_until_parked();
+    const int before = heard;
+    f.t.update([&](fw::App& app) { settings_signal.update(app, [](ReaderSettings&) {}); });
+    f.t.run_until_parked();
+    EXPECT_EQ(heard, before + 1) << c.what;
+    EXPECT_EQ(by_title().get_untracked(f.t.app()), c.map) << c.what;
+  }
+}
+
 TEST_F(ReaderRouteTest, AnIdHoldingTheSeparatorStoresNothing) {
   auto reader = open(route("mangadex",
                            "m\x1f"

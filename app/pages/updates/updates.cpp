@@ -263,25 +263,12 @@ std::vector<services::ChapterKey> update_download_keys(const UpdatesList& update
   return keys;
 }
 
-namespace {
-
-// The observer's data, or while it is not bound yet the key's cached data, read without a fetch.
-template <class K, class D>
-std::shared_ptr<const D> bound_or_cached(const vorl::query::QueryObserver<K, D>& observer,
-                                         bool unbound, fw::App& app) {
-  auto data = observer.data(app);
-  if (data || !unbound) return data;
-  return vorl::query::get_query_data<K, D>(*vorl::query::query_client(app), K{}, app);
-}
-
-}  // namespace
-
 std::shared_ptr<const UpdatesList> Updates::updates_list(fw::App& app) const {
-  return bound_or_cached(*updates_observer, marking, app);
+  return updates_observer->data(app);
 }
 
 std::shared_ptr<const records::Rhythms> Updates::rhythms_list(fw::App& app) const {
-  return bound_or_cached(*rhythms_observer, marking, app);
+  return rhythms_observer->data(app);
 }
 
 std::shared_ptr<const UpdatesEntries> Updates::parts(fw::App& app) {

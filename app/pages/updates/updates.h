@@ -3,8 +3,7 @@
 // gathered into one row per series, then the series expected to release within a week and the
 // stalled ones. Rows read the first new chapter, download the new chapters, open the series or
 // dismiss its updates; the navbar clears every update. Opening the page marks every unseen update
-// seen off the UI thread first; the observers bind once that is done, so the lists arrive marked,
-// and meanwhile the page shows the lists cached from an earlier visit. UI thread only.
+// seen before its observers bind, so the lists arrive marked. UI thread only.
 
 #include <memory>
 #include <optional>
@@ -31,16 +30,14 @@ using UpdatesResults =
 using RhythmsResults = vorl::query::QueryObserver<data::RhythmsKey, records::Rhythms>;
 
 struct Updates {
-  std::shared_ptr<UpdatesResults> updates_observer;  // bound once the marking is done
-  std::shared_ptr<RhythmsResults> rhythms_observer;  // likewise
+  std::shared_ptr<UpdatesResults> updates_observer;
+  std::shared_ptr<RhythmsResults> rhythms_observer;
   data::WriteMutation<data::SomeSeries> clear_mutation;
   bool show_all_stalled = false;  // the stalled group lists every series, not the first five
-  bool marking = true;            // the unseen updates are still being marked seen
   std::weak_ptr<vorl::router::RouterState> router;
   UpdatesSectionsMemo sections;
 
-  // The lists as they stand; while the marking runs, what the cache kept from an earlier visit
-  // (its "New" badges as they were), read without a fetch, so the page opens on them.
+  // The lists as they stand (while a stale list is fetched again, the one it replaces).
   std::shared_ptr<const UpdatesList> updates_list(fw::App& app) const;
   std::shared_ptr<const records::Rhythms> rhythms_list(fw::App& app) const;
   // The page's parts for the lists as they stand, today's UTC day and the stalled choice.

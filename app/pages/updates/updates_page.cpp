@@ -12,26 +12,6 @@ namespace {
 
 constexpr std::string_view kTarget = "velpra::ui::pages::updates";
 
-// The marking's outcome reaches the page, when it is still open, on the UI thread.
-fw::Task<void> open_after_marking(fw::WeakEntity<Updates> page, fw::AsyncApp app,
-                                  std::shared_ptr<storage::LibraryDatabase> db) {
-  fw::Task<SeenMarking> marking =
-      app.background().spawn([db = std::move(db)] { return mark_unseen_updates_seen(*db); });
-  const SeenMarking marked = co_await std::move(marking);
-  if (marked.error) fw::log::warn(kTarget, "{} error={}", kMarkSeenFailed, *marked.error);
-  // The invalidation is the database's news, wanted whether or not the page is still open.
-  if (marked.had_unseen) {
-    if (!app.update([](fw::App& a) { data::invalidate_db_queries(a); })) co_return;
-  }
-  static_cast<void>(page.update(app, [](Updates& updates, fw::Context<Updates>& cx) {
-    fw::App& a = cx.app();
-    updates.updates_observer->set_query(data::updates_query(a), a);
-    updates.rhythms_observer->set_query(data::rhythms_query(a), a);
-    updates.marking = false;
-    cx.notify();
-  }));
-}
-
 }  // namespace
 
 SeenMarking mark_unseen_updates_seen(storage::LibraryDatabase& db) {
@@ -46,15 +26,19 @@ SeenMarking mark_unseen_updates_seen(storage::LibraryDatabase& db) {
 }
 
 fw::Entity<Updates> new_updates_page(const RouteContext& route, fw::App& app) {
+  auto updates_handle = data::updates_query(app);
+  auto clear = data::clear_updates_mutation(app);
+  // Opening the page is seeing its updates: marked before the lists bind, so they arrive marked.
+  const SeenMarking marked = mark_unseen_updates_seen(*start::app_services(app).storage);
+  if (marked.error) fw::log::warn(kTarget, "{} error={}", kMarkSeenFailed, *marked.error);
+  if (marked.had_unseen) data::invalidate_db_queries(app);
+  auto rhythms_handle = data::rhythms_query(app);
+  auto updates_observer = UpdatesResults::observe(std::move(updates_handle), app);
+  auto rhythms_observer = RhythmsResults::observe(std::move(rhythms_handle), app);
   auto slot = app.reserve_entity<Updates>();
-  auto page = app.insert_entity(std::move(slot),
-                                Updates{UpdatesResults::create(app), RhythmsResults::create(app),
-                                        data::clear_updates_mutation(app), false, true,
-                                        route.router});
-  app.foreground()
-      .spawn(open_after_marking(page.downgrade(), app.to_async(), start::app_services(app).storage))
-      .detach();
-  return page;
+  return app.insert_entity(std::move(slot),
+                           Updates{std::move(updates_observer), std::move(rhythms_observer),
+                                   std::move(clear), false, route.router});
 }
 
 }  // namespace velpra::ui::pages::updates

@@ -1,7 +1,9 @@
 #pragma once
-// Building the updates page's state: observers created unbound, the clear write, and the marking
-// of the unseen updates as the page's first background step. When the marking ends the "db"
-// queries are invalidated (only when something was unseen) and the observers bind. UI thread.
+// Building the updates page's state, on the UI thread during the page's construction: the
+// updates and rhythms queries, the clear write, and the marking of the unseen updates seen,
+// synchronously under the database lock, before the observers bind. When something was unseen
+// the "db" queries are invalidated, so an updates list cached from an earlier visit is stale when
+// its observer binds and is fetched again.
 
 #include <optional>
 #include <string>
@@ -23,7 +25,7 @@ struct SeenMarking {
 };
 
 // Counts the unseen updates of library series whose chapter is unread and, when there are any,
-// marks every unseen update seen. Any thread; takes the database lock per statement.
+// marks every unseen update seen. Takes the database lock per statement.
 SeenMarking mark_unseen_updates_seen(storage::LibraryDatabase& db);
 
 fw::Entity<Updates> new_updates_page(const RouteContext& route, fw::App& app);

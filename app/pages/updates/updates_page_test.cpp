@@ -1,13 +1,9 @@
-// Opening the updates page: the unseen updates are marked seen off the UI thread, the "db"
-// queries invalidated when something was unseen, and the lists bound after that, the cached ones
-// shown meanwhile.
+// Opening the updates page: the unseen updates are marked seen while the page is built, the "db"
+// queries invalidated when something was unseen, and the lists bound after that, a cached list
+// shown while it is fetched again.
 #include "app/pages/updates/updates_page.h"
 
 #include <gtest/gtest.h>
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include "app/pages/testing/page_fixture.h"
 #include "src/storage/library.h"
@@ -102,13 +98,13 @@ TEST_F(UpdatesPageTest, OpeningMarksTheUnseenUpdatesSeen) {
     vorl::testing::LogCapture log;
     auto probe = unobserved_db_entry();
     auto page = open();
-    f.t.run_until_parked();
+    // Done by the time the page exists, before any background work has run.
     EXPECT_EQ(rows(*f.database, "SELECT chapter_id, seen FROM chapter_updates ORDER BY 1"),
               c.seen_after);
     EXPECT_EQ(probe->is_invalidated(), c.invalidated);
     EXPECT_EQ(warnings(log), c.warnings);
+    f.t.run_until_parked();
     const Updates& state = page.read(f.t.app());
-    EXPECT_FALSE(state.marking);
     EXPECT_TRUE(state.updates_observer->peek_data(f.t.app()));
     EXPECT_TRUE(state.rhythms_observer->peek_data(f.t.app()));
   }
@@ -123,63 +119,32 @@ TEST_F(UpdatesPageTest, AFailingCountLogsNothingAndInvalidatesNothing) {
   f.t.run_until_parked();
   EXPECT_FALSE(probe->is_invalidated());
   EXPECT_EQ(warnings(log), 0u);
-  EXPECT_FALSE(page.read(f.t.app()).marking);
+  EXPECT_TRUE(page.read(f.t.app()).updates_observer->entry(f.t.app())) << "the page still binds";
 }
 
-TEST_F(UpdatesPageTest, OpeningDoesNotWaitForTheDatabaseAndTheListsArriveMarked) {
-  exec(*f.database, "INSERT INTO chapter_updates VALUES ('md', 'a', 'new', '2', 5, 0);");
-  // Another user of the database holds its lock, as a backup or an import does.
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool holding = false, release = false;
-  std::thread other([&] {
-    static_cast<void>(f.database->with_connection([&](storage::Connection&) {
-      std::unique_lock lock(mutex);
-      holding = true;
-      changed.notify_all();
-      changed.wait(lock, [&] { return release; });
-      return std::expected<void, storage::StorageError>();
-    }));
-  });
-  {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return holding; });
-  }
-  auto page = open();
-  {
-    const Updates& state = page.read(f.t.app());
-    EXPECT_TRUE(state.marking) << "the page draws its loading state meanwhile";
-    EXPECT_FALSE(state.updates_observer->entry(f.t.app())) << "nothing is fetched before marking";
-  }
-  {
-    std::lock_guard lock(mutex);
-    release = true;
-  }
-  changed.notify_all();
-  other.join();
-  f.t.run_until_parked();
-  const Updates& state = page.read(f.t.app());
-  EXPECT_FALSE(state.marking);
-  const auto list = state.updates_observer->peek_data(f.t.app());
-  ASSERT_TRUE(list);
-  ASSERT_EQ(list->size(), 1u);
-  EXPECT_TRUE(list->front().seen);
-}
-
-TEST_F(UpdatesPageTest, OpenedAgainTheListsCachedFromTheLastVisitShowWhileTheMarkingRuns) {
+// The observers bind after the marking, so the list they fetch is the marked one; a list cached
+// from an earlier visit is stale by then and shows until its fetch replaces it.
+TEST_F(UpdatesPageTest, TheObserversBindAfterTheMarkingAndACachedListIsFetchedAgain) {
   exec(*f.database, "INSERT INTO chapter_updates VALUES ('md', 'a', 'old', '1', 5, 0);");
   const auto first = open();
+  EXPECT_TRUE(first.read(f.t.app()).updates_observer->entry(f.t.app())) << "bound at once";
   f.t.run_until_parked();
-  ASSERT_TRUE(first.read(f.t.app()).updates_list(f.t.app()));
+  {
+    const auto list = first.read(f.t.app()).updates_list(f.t.app());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_TRUE(list->front().seen);
+  }
   exec(*f.database, "INSERT INTO chapter_updates VALUES ('md', 'a', 'new', '2', 6, 0);");
   const auto again = open();
   {
     const Updates& state = again.read(f.t.app());
-    ASSERT_TRUE(state.marking);
-    EXPECT_FALSE(state.updates_observer->entry(f.t.app())) << "nothing is fetched before marking";
+    const auto entry = state.updates_observer->entry(f.t.app());
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->is_invalidated()) << "the marking invalidated the cached list";
     const auto shown = state.updates_list(f.t.app());
     ASSERT_TRUE(shown);
-    ASSERT_EQ(shown->size(), 1u) << "the cached list, not a fetch";
+    ASSERT_EQ(shown->size(), 1u) << "the cached list until the fetch ends";
     EXPECT_EQ(shown->front().chapter_id.text, "old");
   }
   f.t.run_until_parked();

@@ -1,5 +1,5 @@
 // The updates page in the test window: rows per series and day, their buttons and menu, the
-// navbar's clear button, and opening the page while another connection holds the database.
+// navbar's clear button, and opening the page while another connection holds the database's lock.
 #include "app/pages/updates/updates.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/router/links.h"
+#include "ui-library/testing/scratch.h"
 
 namespace velpra::ui::pages::updates {
 namespace {
@@ -206,11 +207,10 @@ TEST_F(UpdatesTest, BelowTheNarrowWidthClassTheCheckAndClearButtonsShowOnlyTheir
 }
 
 // Another connection (a second process, a backup) holds the database's write lock while the page
-// opens: creating the page runs no statement, so the UI thread never waits for the lock (SQLite
-// would wait up to 5 s); the marking waits on the background executor and the lists arrive
-// marked once the lock is free. (The test platform runs background work only when the test lets
-// it, so this shows where the statements run; the frame-time figure is a benchmark's.)
-TEST(UpdatesOpening, AnotherConnectionHoldingTheLockDoesNotHoldTheWindow) {
+// opens: the marking waits for it on the UI thread as long as the connection's busy wait (5 s in
+// the program, shortened here), then fails; the page logs it once and opens on the updates as
+// stored, and they are fetched once the lock is free.
+TEST(UpdatesOpening, AnotherConnectionHoldingTheLockPastTheWaitLeavesTheUpdatesUnseen) {
   storage::testing::TempFolder folder;
   const auto path = folder.path() / "library.sqlite3";
   auto opened = storage::open_database_at(path);
@@ -220,6 +220,7 @@ TEST(UpdatesOpening, AnotherConnectionHoldingTheLockDoesNotHoldTheWindow) {
   entry.manga = storage::testing::manga("md", "a", "T a");
   ASSERT_TRUE(storage::add_to_library(*db, entry));
   exec(*db, "INSERT INTO chapter_updates VALUES ('md', 'a', 'c2', '2', 5, 0);");
+  exec(*db, "PRAGMA busy_timeout = 50;");
 
   ui::testing::PageFixture f;
   ui::testing::install_services_without_network(f.t, db, f.folder.path());
@@ -227,24 +228,24 @@ TEST(UpdatesOpening, AnotherConnectionHoldingTheLockDoesNotHoldTheWindow) {
   ASSERT_TRUE(other);
   exec(*other, "BEGIN EXCLUSIVE;");
 
-  const auto started = std::chrono::steady_clock::now();
+  vorl::testing::LogCapture log;
   auto page = f.t.update([&](fw::App& app) { return new_updates_page(RouteContext{}, app); });
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-  EXPECT_TRUE(page.read(f.t.app()).marking);
-  EXPECT_FALSE(page.read(f.t.app()).updates_observer->entry(f.t.app()))
-      << "nothing is fetched before the marking";
-  EXPECT_EQ(rows(*other, "SELECT seen FROM chapter_updates"), (Rows{"0"}));
+  std::size_t warned = 0;
+  for (const auto& record : log.records()) {
+    warned += record.message.starts_with("could not mark updates seen error=");
+  }
+  EXPECT_EQ(warned, 1u);
+  EXPECT_TRUE(page.read(f.t.app()).updates_observer->entry(f.t.app())) << "the page still binds";
 
   exec(*other, "COMMIT;");
   f.shown = fw::AnyView(page);
   f.t.run_until_parked();
   f.win.refresh();
-  EXPECT_FALSE(page.read(f.t.app()).marking);
-  EXPECT_EQ(rows(*db, "SELECT seen FROM chapter_updates"), (Rows{"1"}));
+  EXPECT_EQ(rows(*db, "SELECT seen FROM chapter_updates"), (Rows{"0"}));
   const auto list = page.read(f.t.app()).updates_observer->peek_data(f.t.app());
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 1u);
-  EXPECT_TRUE(list->front().seen);
+  EXPECT_FALSE(list->front().seen);
 }
 
 }  // namespace
