@@ -145,14 +145,6 @@ struct QueueApp {
   }
 };
 
-std::vector<velpra::net::testing::RecordedRequest> requests_under(const std::string& prefix) {
-  std::vector<velpra::net::testing::RecordedRequest> out;
-  for (auto& r : host().server.requests()) {
-    if (r.path().starts_with(prefix)) out.push_back(std::move(r));
-  }
-  return out;
-}
-
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -231,8 +223,7 @@ void BM_QueueFiveChapters(benchmark::State& state) {
 BENCHMARK(BM_QueueFiveChapters)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // curl fetching the same 300 URLs into files, as many at once as the argument says: one (the
-// goal's measure), or three (as many as the chapter job keeps asked for: the page it finishes and
-// the two after it).
+// goal's measure: a chapter job asks for one page at a time), or three.
 void BM_Curl(benchmark::State& state) {
   const fs::path folder = scratch_folder();
   const fs::path ca = folder / "ca.pem";
