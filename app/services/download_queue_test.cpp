@@ -279,6 +279,33 @@ TEST_F(DownloadQueueTest, DeletingTheRunningChapterRemovesItsFilesAndRowForGood)
   EXPECT_TRUE(toasts().empty());
 }
 
+// A delete right after a pause of the running chapter waits for the stopped job like the pause
+// does: neither the "paused" row nor a late page of the job comes back after the delete.
+TEST_F(DownloadQueueTest, DeletingAChapterJustPausedWhileRunningLeavesNothing) {
+  install();
+  save_series(1, 3);
+  hold("c1");
+  ASSERT_TRUE(enqueue_key(key("c1")));
+  ASSERT_TRUE(eventually([&] {
+    auto r = row("c1");
+    return held_count() > 0 && r && r->directory && r->status == DownloadStatus::Downloading;
+  }));
+  auto record = *row("c1");
+  auto deleting = t.update([&](fw::App& app) {
+    pause_download(app, key("c1"));
+    return delete_download(app, record);
+  });
+  auto waiting = t.app().foreground().spawn(std::move(deleting));
+  ASSERT_TRUE(eventually([&] { return waiting.is_finished(); }));
+  release("c1");
+  std::this_thread::sleep_for(50ms);
+  t.run_until_parked();
+  writes_landed();
+  EXPECT_FALSE(row("c1").has_value());
+  EXPECT_FALSE(fs::exists(*record.directory));
+  EXPECT_TRUE(toasts().empty());
+}
+
 TEST_F(DownloadQueueTest, PauseAllStartsNoWaitingChapterAndResumeAllKeepsTheOrder) {
   install();
   save_series(3);
