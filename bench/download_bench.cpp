@@ -1,8 +1,8 @@
 // A 60-page chapter of 1 MB pages downloaded by the chapter download task from the loopback
 // HTTPS server, side by side with curl --parallel --parallel-max 1 fetching the same 60 URLs into
-// files (the task keeps the page it finishes and the two after it asked for, so that its file
-// work never leaves the connection idle). The task's io_context runs on two threads like the
-// program's I/O runtime; file work goes to a pool of two.
+// files (the task fetches and places one page before it asks for the next, so curl one at a time
+// is its measure). The task's io_context runs on two threads like the program's I/O runtime; file
+// work goes to a pool of two.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -19,6 +19,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/data/queries.h"
 #include "app/services/download_queue.h"
 #include "app/services/testing/served_images.h"
 #include "bench/thread_cpu.h"
@@ -145,14 +146,6 @@ struct QueueApp {
   }
 };
 
-std::vector<velpra::net::testing::RecordedRequest> requests_under(const std::string& prefix) {
-  std::vector<velpra::net::testing::RecordedRequest> out;
-  for (auto& r : host().server.requests()) {
-    if (r.path().starts_with(prefix)) out.push_back(std::move(r));
-  }
-  return out;
-}
-
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -231,8 +224,7 @@ void BM_QueueFiveChapters(benchmark::State& state) {
 BENCHMARK(BM_QueueFiveChapters)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // curl fetching the same 300 URLs into files, as many at once as the argument says: one (the
-// goal's measure), or three (as many as the chapter job keeps asked for: the page it finishes and
-// the two after it).
+// goal's measure: a chapter job asks for one page at a time), or three.
 void BM_Curl(benchmark::State& state) {
   const fs::path folder = scratch_folder();
   const fs::path ca = folder / "ca.pem";
@@ -271,7 +263,9 @@ BENCHMARK(BM_Curl)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 // "Download unread" of 300 chapters, the first held at its first page: the UI thread's share
 // (the command's update and every UI turn until the rows are written, less the background work
-// the test platform runs on this thread) and the time until every status row is written.
+// the test platform runs on this thread) and the time until every status row is written. With
+// the argument 1 the database queries that an open series page and the library observe are
+// observed too, so every pump's invalidation refetches them.
 void BM_DownloadUnread300(benchmark::State& state) {
   constexpr int kUnread = 300;
   double command_ms_max = 0, command_cpu_ms_max = 0, ui_ms_max = 0, rows_ms_max = 0;
@@ -293,6 +287,23 @@ void BM_DownloadUnread300(benchmark::State& state) {
       fw::TestApp t;
       services::testing::install_services_with_served_images(t, db, folder, served);
       t.update([](fw::App& app) { services::install_download_queue(app); });
+      using Downloads = vorl::query::QueryObserver<velpra::ui::data::DownloadsKey,
+                                                   std::vector<velpra::records::DownloadRecord>>;
+      using SeriesState = vorl::query::QueryObserver<velpra::ui::data::SeriesStateKey,
+                                                     velpra::records::SeriesState>;
+      using Library = vorl::query::QueryObserver<velpra::ui::data::LibraryKey,
+                                                 std::vector<velpra::records::LibraryEntry>>;
+      std::shared_ptr<Downloads> downloads;
+      std::shared_ptr<SeriesState> series_state;
+      std::shared_ptr<Library> library;
+      if (state.range(0) == 1) {
+        t.update([&](fw::App& app) {
+          downloads = Downloads::observe(velpra::ui::data::downloads_query(app), app);
+          series_state = SeriesState::observe(
+              velpra::ui::data::series_state_query("src", "m", app), app);
+          library = Library::observe(velpra::ui::data::library_query(app), app);
+        });
+      }
       t.run_until_parked();
       std::vector<std::string> ids;
       for (int c = 1; c <= kUnread; ++c) ids.push_back("c" + std::to_string(c));
@@ -339,7 +350,7 @@ void BM_DownloadUnread300(benchmark::State& state) {
   state.counters["rows_written_ms_max"] = rows_ms_max;
   state.counters["failures"] = failures;
 }
-BENCHMARK(BM_DownloadUnread300)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DownloadUnread300)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // A pause while the running chapter reads its pages: from the click to the end of the job's
 // aborted I/O work (a remove, which waits for it the same way) and to the "paused" row.

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <map>
-#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -15,126 +13,19 @@
 #include "app/reader/actions.h"
 #include "app/reader/labels.h"
 #include "app/services/sync_notice.h"
+#include "base/text/plural.h"
 #include "framework/async/channel.h"
 #include "framework/io/abort.h"
 #include "framework/io/asio_bridge.h"
-#include "base/text/plural.h"
 #include "framework/log/log.h"
 #include "src/downloads/chapter_download.h"
 #include "src/storage/downloads.h"
-#include "src/storage/grouped_writes.h"
 #include "src/storage/manifests.h"
 #include "ui-library/components/toasts/store.h"
 
 namespace velpra::ui::services {
 
 constexpr std::string_view kQueueLog = "velpra::ui::download_queue";
-
-// One status row to write: the chapter's current row (or a new one from the stored manifest)
-// with this status.
-struct StatusRow {
-  ChapterKey key;
-  records::DownloadStatus status;
-  std::optional<std::string> error;
-  std::int64_t now = 0;
-};
-
-namespace {
-void write_status_rows(storage::LibraryDatabase& db, const std::vector<StatusRow>& rows);
-}  // namespace
-
-// Status rows land in call order on the background executor. Rows asked for while the writes
-// before them still run wait together and are written as one batch, in groups of short
-// transactions: a commit (and a disk sync) for each of 300 rows would take seconds.
-class StatusWriter {
- public:
-  explicit StatusWriter(fw::BackgroundExecutor background) : background_(std::move(background)) {}
-
-  // `before`, when given, is awaited after the earlier writes and before this one: a write that
-  // must wait for something keeps its place in the order.
-  void submit(std::shared_ptr<storage::LibraryDatabase> db, StatusRow row,
-              fw::Task<void> before = {}) {
-    // A row never joins a batch after a marker: the marker's waiter would wait for it too.
-    if (!before.valid() && join_open([&](Batch& batch) {
-          if (!batch.after.empty() || (batch.db && batch.db != db)) return false;
-          batch.db = db;
-          batch.rows.push_back(std::move(row));
-          return true;
-        })) {
-      return;
-    }
-    open_batch(std::move(before), [&](Batch& batch) {
-      batch.db = std::move(db);
-      batch.rows.push_back(std::move(row));
-    });
-  }
-
-  // Resolves once every write submitted before it has landed.
-  fw::Task<void> landed() {
-    auto [sender, receiver] = fw::oneshot<bool>();
-    auto tell = [sender = std::move(sender)]() mutable { sender.send(true); };
-    auto add = [&](Batch& batch) {
-      batch.after.push_back(std::move(tell));
-      return true;
-    };
-    if (!join_open(add)) open_batch({}, add);
-    return wait_for(std::move(receiver));
-  }
-
- private:
-  // Rows and markers that start together once the batch before has landed.
-  struct Batch {
-    std::mutex mutex;
-    bool started = false;
-    std::shared_ptr<storage::LibraryDatabase> db;
-    std::vector<StatusRow> rows;
-    std::vector<std::move_only_function<void()>> after;  // once the rows have landed
-  };
-
-  // Adds to the newest batch while it has not started; false when it has (or there is none).
-  template <class F>
-  bool join_open(F&& add) {
-    if (!open_) return false;
-    std::lock_guard guard(open_->mutex);
-    return !open_->started && add(*open_);
-  }
-
-  // A new batch after the others, filled by `fill` before it can start.
-  template <class F>
-  void open_batch(fw::Task<void> before, F&& fill) {
-    auto batch = std::make_shared<Batch>();
-    std::lock_guard guard(batch->mutex);
-    fill(*batch);
-    auto previous = std::move(tail_);
-    tail_ = background_.spawn([previous = std::move(previous), before = std::move(before),
-                               batch]() mutable -> fw::Task<void> {
-      if (previous.valid()) co_await std::move(previous).join();
-      if (before.valid()) co_await std::move(before).join();
-      std::vector<StatusRow> rows;
-      std::vector<std::move_only_function<void()>> after;
-      std::shared_ptr<storage::LibraryDatabase> db;
-      {
-        std::lock_guard started(batch->mutex);
-        batch->started = true;
-        rows = std::move(batch->rows);
-        after = std::move(batch->after);
-        db = std::move(batch->db);
-      }
-      if (db && !rows.empty()) write_status_rows(*db, rows);
-      for (auto& tell : after) tell();
-    });
-    open_ = std::move(batch);
-  }
-
-  static fw::Task<void> wait_for(fw::OneshotReceiver<bool> receiver) {
-    auto got = co_await std::move(receiver);
-    static_cast<void>(got);
-  }
-
-  fw::BackgroundExecutor background_;
-  fw::Task<void> tail_;
-  std::shared_ptr<Batch> open_;  // the newest batch, UI thread only
-};
 
 // Where the running job puts the abort of its I/O work.
 struct JobAbortSlot {
@@ -159,75 +50,6 @@ void show_alert_toast(fw::App& app, std::string_view title, std::string text) {
   toast.color = vorl::theme::ColorRole::Error;
   toast.icon = std::string(kAlertIcon);
   vorl::components::add_toast(std::move(toast), app);
-}
-
-using Manifests = std::map<records::SeriesRef, std::optional<records::ParsedManifest>>;
-
-// The series' stored manifest, read once per batch; none when it is missing or does not read.
-const records::ParsedManifest* batch_manifest(storage::Connection& c,
-                                              const records::SeriesRef& series,
-                                              Manifests& manifests) {
-  auto [entry, added] = manifests.try_emplace(series);
-  if (added) {
-    auto text = storage::stored_manifest_text(c, series);
-    if (text && *text) {
-      if (auto parsed = records::parse_stored_manifest(**text)) entry->second = std::move(*parsed);
-    }
-  }
-  return entry->second ? &*entry->second : nullptr;
-}
-
-// One row, inside the batch's transaction: false when there is no row and no manifest lists the
-// chapter, so that nothing is written.
-std::expected<bool, storage::StorageError> write_status_row(storage::Connection& c,
-                                                            const StatusRow& status,
-                                                            Manifests& manifests) {
-  const auto series = series_of(status.key);
-  std::optional<records::DownloadRecord> row;
-  auto found = storage::find_download_row(c, series, records::ChapterId{status.key.chapter_id});
-  if (!found) {
-    fw::log::warn(kQueueLog, "could not read the downloads error={}",
-                  storage::display(found.error()));
-  } else {
-    row = std::move(*found);
-  }
-  if (!row) {
-    const auto* manifest = batch_manifest(c, series, manifests);
-    if (!manifest) return false;
-    for (const auto& chapter : manifest->chapters) {
-      if (chapter.id.text == status.key.chapter_id) {
-        row = downloads::new_download_job(manifest->manga, chapter, 0);
-        break;
-      }
-    }
-    if (!row) return false;
-  }
-  row->status = status.status;
-  row->error = status.error;
-  row->updated_at_unix = status.now;
-  if (auto saved = storage::save_download_row(c, *row); !saved) {
-    return std::unexpected(std::move(saved.error()));
-  }
-  return true;
-}
-
-// The rows in order, in groups of short transactions; a row that cannot be saved is logged and
-// left out, and the rows after it are still written.
-void write_status_rows(storage::LibraryDatabase& db, const std::vector<StatusRow>& rows) {
-  Manifests manifests;
-  const storage::WriteGroups groups{.on_failure = storage::GroupFailure::UndoItem};
-  for (std::size_t next = 0; next < rows.size();) {
-    std::size_t at = next;
-    auto written = storage::write_in_groups(
-        db, rows.size() - next, groups, [&](storage::Connection& c, std::size_t i) {
-          at = next + i;
-          return write_status_row(c, rows[at], manifests);
-        });
-    if (written) return;
-    fw::log::warn(kQueueLog, "could not save the download error={}",
-                  storage::display(written.error()));
-    next = at + 1;
-  }
 }
 
 // Runs the chapter download on the I/O runtime.
@@ -260,7 +82,7 @@ fw::Task<downloads::TextResult> delete_on_io(downloads::DownloadsManager manager
 // The job's steps; its failure as the text the user sees.
 fw::Task<std::optional<std::string>> run_job_steps(QueuedDownload item, start::Services services,
                                                    std::shared_ptr<JobAbortSlot> abort,
-                                                   fw::Task<void> writes_landed) {
+                                                   fw::Task<void> stopped_gone) {
   if (!services.network) co_return services.network.error();
   downloads::DownloadsManager manager = (*services.network)->downloads;
 
@@ -286,8 +108,8 @@ fw::Task<std::optional<std::string>> run_job_steps(QueuedDownload item, start::S
 
   auto record = downloads::new_download_job(manifest.manga, *chapter,
                                             static_cast<std::uint32_t>(pages->size()));
-  // The chapter's "queued" row lands before the download writes its own.
-  co_await std::move(writes_landed);
+  // Two downloads never write one chapter's files: a stopped job's work ends first.
+  co_await std::move(stopped_gone);
   auto work =
       fw::io::run_on_io(download_on_io(std::move(manager), std::move(record), std::move(*pages)));
   abort->io = fw::io::IoAbort(work);
@@ -299,9 +121,9 @@ fw::Task<std::optional<std::string>> run_job_steps(QueuedDownload item, start::S
 
 fw::Task<void> run_download_job(fw::AsyncApp app, fw::WeakEntity<DownloadQueue> queue,
                                 QueuedDownload item, start::Services services,
-                                std::shared_ptr<JobAbortSlot> abort, fw::Task<void> writes_landed) {
+                                std::shared_ptr<JobAbortSlot> abort, fw::Task<void> stopped_gone) {
   auto steps = run_job_steps(std::move(item), std::move(services), std::move(abort),
-                             std::move(writes_landed));
+                             std::move(stopped_gone));
   std::optional<std::string> failure = co_await std::move(steps);
   // Gone queue: the result is dropped.
   static_cast<void>(queue.update(app, [&](DownloadQueue& q, fw::Context<DownloadQueue>& cx) {
@@ -316,6 +138,8 @@ std::optional<RunningDownload> take_out(DownloadQueue& queue, const ChapterKey& 
     stopped = std::move(queue.current);
     queue.current.reset();
     stopped->task = fw::Task<void>();  // cancels the job at its suspension
+    std::erase_if(queue.stopping, [](const auto& job) { return job->io.gone(); });
+    queue.stopping.push_back(stopped->abort);
   }
   std::erase_if(queue.queue, [&](const QueuedDownload& item) { return item.key == key; });
   return stopped;
@@ -335,15 +159,60 @@ void log_keep_running_refusal(const vorl::use::DeviceError& error) {
   fw::log::warn(kQueueLog, "could not keep the downloads running error={}", error.message);
 }
 
-void schedule_flush(DownloadQueue& queue, fw::App& app) {
-  if (queue.flush_scheduled) return;
-  queue.flush_scheduled = true;
-  app.defer([weak = queue.self](fw::App& a) {
-    static_cast<void>(weak.update(
-        a, [](DownloadQueue& q, fw::Context<DownloadQueue>&) { q.flush_scheduled = false; }));
-    data::invalidate_db_queries(a);
-    notify_sync_of_change(a);
-  });
+fw::Task<void> drain_jobs(std::vector<std::shared_ptr<JobAbortSlot>> jobs) {
+  for (const auto& job : jobs) co_await job->io.abort();
+}
+
+fw::Task<void> await_signal(fw::OneshotReceiver<bool> receiver) {
+  auto got = co_await std::move(receiver);
+  static_cast<void>(got);
+}
+
+// The series' stored manifest, none when it is missing or does not read. The text is read each
+// time; the parse is kept while the text stays the same (300 chapters queued at once would parse
+// a long chapter list 300 times).
+const records::ParsedManifest* stored_manifest(DownloadQueue& queue, storage::LibraryDatabase& db,
+                                               const records::SeriesRef& series) {
+  auto text = db.with_connection(
+      [&](storage::Connection& c) { return storage::stored_manifest_text(c, series); });
+  if (!text || !*text) return nullptr;
+  auto& kept = queue.manifest;
+  if (!kept || kept->series != series || kept->text != **text) {
+    auto parsed = records::parse_stored_manifest(**text);
+    if (!parsed) return nullptr;
+    kept = ParsedManifestCache{series, std::move(**text), std::move(*parsed)};
+  }
+  return &kept->manifest;
+}
+
+// A later status of the chapter, or its removal, takes the place of a "paused" still waiting.
+void forget_waiting_pause(DownloadQueue& queue, const ChapterKey& key) {
+  std::erase_if(queue.paused_after_stop, [&](const auto& waiting) { return waiting.first == key; });
+}
+
+void land_waiting_pause(DownloadQueue& queue, const ChapterKey& key, std::uint64_t ticket,
+                        fw::App& app) {
+  auto waiting = std::find(queue.paused_after_stop.begin(), queue.paused_after_stop.end(),
+                           std::pair(key, ticket));
+  if (waiting != queue.paused_after_stop.end()) {
+    record_status(queue, QueuedDownload{key, std::nullopt}, records::DownloadStatus::Paused,
+                  std::nullopt, app);
+    data::invalidate_db_queries(app);
+    notify_sync_of_change(app);
+  }
+  if (--queue.waiting_writes == 0) {
+    for (auto& waiter : queue.landed_waiters) waiter.send(true);
+    queue.landed_waiters.clear();
+  }
+}
+
+fw::Task<void> write_pause_when_gone(fw::AsyncApp app, fw::WeakEntity<DownloadQueue> queue,
+                                     ChapterKey key, std::uint64_t ticket,
+                                     std::shared_ptr<JobAbortSlot> abort) {
+  co_await drain_job(std::move(abort));
+  static_cast<void>(queue.update(app, [&](DownloadQueue& q, fw::Context<DownloadQueue>& cx) {
+    land_waiting_pause(q, key, ticket, cx.app());
+  }));
 }
 
 }  // namespace
@@ -367,7 +236,7 @@ class ReaderDownloads final : public reader::ChapterDownloadQueue {
 void install_download_queue(fw::App& app) {
   auto state = vorl::use::Signal<DownloadQueueState>(DownloadQueueState{}, app);
   auto entity = app.new_entity<DownloadQueue>([&](fw::Context<DownloadQueue>& cx) {
-    DownloadQueue queue{.state = state, .writer = std::make_shared<StatusWriter>(app.background())};
+    DownloadQueue queue{.state = state};
     queue.self = cx.weak_entity();
     return queue;
   });
@@ -396,21 +265,25 @@ bool enqueue(DownloadQueue& queue, QueuedDownload item, fw::App& app) {
 
 void pause(DownloadQueue& queue, const ChapterKey& key, fw::App& app) {
   auto stopped = take_out(queue, key);
-  QueuedDownload item{key, std::nullopt};
   if (stopped) {
-    // "paused" only once the job's I/O work is gone, so no late save of the job overwrites it;
-    // the write keeps its place among the others (a resume right after lands after it).
-    queue.writer->submit(start::app_services(app).storage,
-                         StatusRow{key, records::DownloadStatus::Paused, std::nullopt, unix_now(app)},
-                         drain_job(stopped->abort));
+    // "paused" only once the job's I/O work is gone, so no late save of the job overwrites it.
+    forget_waiting_pause(queue, key);
+    const std::uint64_t ticket = ++queue.last_ticket;
+    queue.paused_after_stop.emplace_back(key, ticket);
+    ++queue.waiting_writes;
+    app.foreground()
+        .spawn(write_pause_when_gone(app.to_async(), queue.self, key, ticket, stopped->abort))
+        .detach();
   } else {
-    record_status(queue, item, records::DownloadStatus::Paused, std::nullopt, app);
+    record_status(queue, QueuedDownload{key, std::nullopt}, records::DownloadStatus::Paused,
+                  std::nullopt, app);
   }
   pump(queue, app);
 }
 
 fw::Task<void> remove(DownloadQueue& queue, const ChapterKey& key, fw::App& app) {
   auto stopped = take_out(queue, key);
+  forget_waiting_pause(queue, key);
   pump(queue, app);
   return drain_job(stopped ? stopped->abort : nullptr);
 }
@@ -420,8 +293,9 @@ void pump(DownloadQueue& queue, fw::App& app) {
     QueuedDownload item = std::move(queue.queue.front());
     queue.queue.pop_front();
     auto abort = std::make_shared<JobAbortSlot>();
-    auto task = app.foreground().spawn(run_download_job(
-        app.to_async(), queue.self, item, start::app_services(app), abort, queue.writer->landed()));
+    auto task = app.foreground().spawn(run_download_job(app.to_async(), queue.self, item,
+                                                        start::app_services(app), abort,
+                                                        drain_jobs(queue.stopping)));
     queue.current = RunningDownload{std::move(item), std::move(task), std::move(abort)};
   }
 
@@ -433,11 +307,11 @@ void pump(DownloadQueue& queue, fw::App& app) {
   if (left > 0) {
     std::uint64_t done = queue.progress ? queue.progress->done : 0;
     float fraction = std::min(1.0F, static_cast<float>(done) / static_cast<float>(done + left));
-    vorl::use::KeepRunningRequest request{.kind = 1,
-                                          .progress = fraction,
-                                          .title = "Downloading chapters",
-                                          .detail = text::count_text(left, "chapter", "chapters") +
-                                                    " left"};
+    vorl::use::KeepRunningRequest request{
+        .kind = 1,
+        .progress = fraction,
+        .title = "Downloading chapters",
+        .detail = text::count_text(left, "chapter", "chapters") + " left"};
     if (queue.progress && queue.progress->handle.number() == vorl::use::current_keep_running()) {
       vorl::use::update_keep_running(queue.progress->handle, std::move(request));
     } else {
@@ -454,13 +328,51 @@ void pump(DownloadQueue& queue, fw::App& app) {
   }
 
   queue.state.set(std::move(next), app);
-  schedule_flush(queue, app);
+  // On every pump: the downloads page reads the rows again, and the syncs hear of the change.
+  data::invalidate_db_queries(app);
+  notify_sync_of_change(app);
 }
 
 void record_status(DownloadQueue& queue, const QueuedDownload& item, records::DownloadStatus status,
                    std::optional<std::string> error, fw::App& app) {
-  queue.writer->submit(start::app_services(app).storage,
-                       StatusRow{item.key, status, std::move(error), unix_now(app)});
+  forget_waiting_pause(queue, item.key);
+  const auto& storage = start::app_services(app).storage;
+  if (!storage) return;
+  auto& db = *storage;
+  const auto series = series_of(item.key);
+  // The chapter's own row, not the series' list: one row that does not read then leaves the
+  // others' counts alone, and 300 writes read 300 rows, not 300 lists.
+  std::optional<records::DownloadRecord> row;
+  auto found = storage::get_download_record(db, series, records::ChapterId{item.key.chapter_id});
+  if (!found) {
+    fw::log::warn(kQueueLog, "could not read the downloads error={}",
+                  storage::display(found.error()));
+  } else {
+    row = std::move(*found);
+  }
+  if (!row) {
+    const records::ParsedManifest* stored = stored_manifest(queue, db, series);
+    if (stored == nullptr) return;
+    const records::ParsedManifest& manifest = *stored;
+    for (const auto& chapter : manifest.chapters) {
+      if (chapter.id.text == item.key.chapter_id) {
+        row = downloads::new_download_job(manifest.manga, chapter, 0);
+        break;
+      }
+    }
+    if (!row) return;
+  }
+  row->status = status;
+  row->error = std::move(error);
+  row->updated_at_unix = unix_now(app);
+  // Not waited for on disk, like a download's page count: a status lost in a power cut leaves the
+  // row as it was, and the queue itself never outlives the process.
+  auto saved = db.with_connection_unsynced(
+      [&](storage::Connection& c) { return storage::save_download_row(c, *row); });
+  if (!saved) {
+    fw::log::warn(kQueueLog, "could not save the download error={}",
+                  storage::display(saved.error()));
+  }
 }
 
 void finish_current(DownloadQueue& queue, std::optional<std::string> error, fw::App& app) {
@@ -548,9 +460,8 @@ std::size_t download_unread_chapters(fw::App& app, const std::string& source_id,
   }
   resume_all_downloads(app, wanted);
   auto toast = vorl::components::toast_with_description_owned(
-      vorl::components::toast_titled_owned("",
-                                           "Downloading " + text::count_text(wanted.size(), "chapter",
-                                                                               "chapters")),
+      vorl::components::toast_titled_owned(
+          "", "Downloading " + text::count_text(wanted.size(), "chapter", "chapters")),
       "Follow them in Downloads.");
   toast.icon = std::string("i-lucide-download");
   vorl::components::add_toast(std::move(toast), app);
@@ -587,11 +498,6 @@ fw::Task<void> run_delete(fw::AsyncApp app, records::DownloadRecord record,
   ended.send(true);
 }
 
-fw::Task<void> await_end(fw::OneshotReceiver<bool> ended) {
-  auto got = co_await std::move(ended);
-  static_cast<void>(got);
-}
-
 }  // namespace
 
 fw::Task<void> delete_download(fw::App& app, records::DownloadRecord record) {
@@ -605,14 +511,18 @@ fw::Task<void> delete_download(fw::App& app, records::DownloadRecord record) {
       .spawn(run_delete(app.to_async(), std::move(record), start::app_services(app),
                         std::move(drained), std::move(landed), std::move(sender)))
       .detach();
-  return await_end(std::move(receiver));
+  return await_signal(std::move(receiver));
 }
 
 fw::Task<void> status_writes_landed(fw::App& app) {
   auto queue = global_queue(app);
   if (!queue) return fw::Task<void>::ready();
-  auto writer = queue->read(app).writer;
-  return writer->landed();
+  return queue->update(app, [](DownloadQueue& q, fw::Context<DownloadQueue>&) {
+    if (q.waiting_writes == 0) return fw::Task<void>::ready();
+    auto [sender, receiver] = fw::oneshot<bool>();
+    q.landed_waiters.push_back(std::move(sender));
+    return await_signal(std::move(receiver));
+  });
 }
 
 }  // namespace velpra::ui::services

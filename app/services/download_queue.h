@@ -1,8 +1,8 @@
 #pragma once
 // The download queue: chapters saved for offline reading one at a time, in the order they were
 // asked for. The queue keeps its waiting items and the running job on the UI thread, writes each
-// chapter's status row through one serial background writer (in call order), holds a keep-running
-// request while it has work and publishes a snapshot of what runs and waits. It lives in memory
+// chapter's status row there as it changes, holds a keep-running request while it has work and
+// publishes a snapshot of what runs and waits. It lives in memory
 // only: rows left "queued" or "downloading" by an earlier run stay so until the user acts on them.
 //
 // A stopped download never writes after it stopped: pausing, removing or deleting the running
@@ -20,8 +20,10 @@
 #include "app/services/download_queue_state.h"
 #include "app/start/services.h"
 #include "framework/app/app.h"
+#include "framework/async/channel.h"
 #include "framework/async/task.h"
 #include "src/records/library_records.h"
+#include "src/records/manifest.h"
 #include "ui-library/use/device.h"
 #include "ui-library/use/signal.h"
 
@@ -45,7 +47,6 @@ struct QueuedDownload {
   std::optional<std::string> group;  // none: the job picks the group
 };
 
-class StatusWriter;
 struct JobAbortSlot;
 
 struct RunningDownload {
@@ -59,14 +60,27 @@ struct HeldProgress {
   std::uint64_t done = 0;  // jobs that ended while it was held
 };
 
+// The last stored manifest a status row was built from, with its text.
+struct ParsedManifestCache {
+  records::SeriesRef series;
+  std::string text;
+  records::ParsedManifest manifest;
+};
+
 struct DownloadQueue {
   std::optional<HeldProgress> progress;
   std::deque<QueuedDownload> queue;
   std::optional<RunningDownload> current;
   vorl::use::Signal<DownloadQueueState> state;
-  std::shared_ptr<StatusWriter> writer;
   fw::WeakEntity<DownloadQueue> self;
-  bool flush_scheduled = false;  // the end-of-update invalidation is queued
+  // Stopped jobs whose I/O work may still run; the next job's download waits for them.
+  std::vector<std::shared_ptr<JobAbortSlot>> stopping;
+  // "paused" rows waiting for a stopped job to be gone, with their tickets.
+  std::vector<std::pair<ChapterKey, std::uint64_t>> paused_after_stop;
+  std::uint64_t last_ticket = 0;
+  std::size_t waiting_writes = 0;  // waits for stopped jobs not yet ended
+  std::vector<fw::OneshotSender<bool>> landed_waiters;
+  std::optional<ParsedManifestCache> manifest;
 };
 
 // The app-wide global holding the queue.
@@ -93,7 +107,7 @@ void pause(DownloadQueue& queue, const ChapterKey& key, fw::App& app);
 fw::Task<void> remove(DownloadQueue& queue, const ChapterKey& key, fw::App& app);
 // Starts the next item when nothing runs, then publishes the snapshot and the progress.
 void pump(DownloadQueue& queue, fw::App& app);
-// Writes the chapter's row (through the serial writer).
+// Writes the chapter's row: its stored row, else one from the stored manifest, with this status.
 void record_status(DownloadQueue& queue, const QueuedDownload& item, records::DownloadStatus status,
                    std::optional<std::string> error, fw::App& app);
 // The running job's end; no text is success.
@@ -126,7 +140,7 @@ fw::Task<void> delete_download(fw::App& app, records::DownloadRecord record);
 
 // ---- For tests and benchmarks ----
 
-// Resolves once every status write queued so far has landed.
+// Resolves once no "paused" row waits for a stopped job any more.
 fw::Task<void> status_writes_landed(fw::App& app);
 
 }  // namespace velpra::ui::services

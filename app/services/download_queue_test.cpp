@@ -279,6 +279,33 @@ TEST_F(DownloadQueueTest, DeletingTheRunningChapterRemovesItsFilesAndRowForGood)
   EXPECT_TRUE(toasts().empty());
 }
 
+// A delete right after a pause of the running chapter waits for the stopped job like the pause
+// does: neither the "paused" row nor a late page of the job comes back after the delete.
+TEST_F(DownloadQueueTest, DeletingAChapterJustPausedWhileRunningLeavesNothing) {
+  install();
+  save_series(1, 3);
+  hold("c1");
+  ASSERT_TRUE(enqueue_key(key("c1")));
+  ASSERT_TRUE(eventually([&] {
+    auto r = row("c1");
+    return held_count() > 0 && r && r->directory && r->status == DownloadStatus::Downloading;
+  }));
+  auto record = *row("c1");
+  auto deleting = t.update([&](fw::App& app) {
+    pause_download(app, key("c1"));
+    return delete_download(app, record);
+  });
+  auto waiting = t.app().foreground().spawn(std::move(deleting));
+  ASSERT_TRUE(eventually([&] { return waiting.is_finished(); }));
+  release("c1");
+  std::this_thread::sleep_for(50ms);
+  t.run_until_parked();
+  writes_landed();
+  EXPECT_FALSE(row("c1").has_value());
+  EXPECT_FALSE(fs::exists(*record.directory));
+  EXPECT_TRUE(toasts().empty());
+}
+
 TEST_F(DownloadQueueTest, PauseAllStartsNoWaitingChapterAndResumeAllKeepsTheOrder) {
   install();
   save_series(3);
@@ -410,9 +437,9 @@ TEST_F(DownloadQueueTest, DownloadUnreadQueuesTheChaptersNeitherReadNorDownloade
   ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
 }
 
-// The rows of one batch: in call order, each on its own (a row that cannot be saved loses no
-// other), built from the manifest when the stored row does not read, and none for a chapter that
-// no manifest lists.
+// Status rows are written inside the update that asks for them, in call order, each on its own
+// (a row that cannot be saved loses no other), built from the manifest when the stored row does
+// not read, and none for a chapter that no manifest lists.
 TEST_F(DownloadQueueTest, StatusRowsLandInCallOrderAndAFailingRowLosesNoOther) {
   install();
   save_series(5);
@@ -438,7 +465,6 @@ TEST_F(DownloadQueueTest, StatusRowsLandInCallOrderAndAFailingRowLosesNoOther) {
       write(key("c1", "m2"), DownloadStatus::Queued);
     });
   });
-  writes_landed();
   EXPECT_EQ(status("c1"), DownloadStatus::Paused);
   EXPECT_EQ(status("c2"), std::nullopt);
   EXPECT_EQ(status("c3"), DownloadStatus::Failed);
@@ -472,7 +498,9 @@ struct RefusingDevice final : vorl::use::DeviceAdapter {
   }
 };
 
-TEST_F(DownloadQueueTest, ManyEnqueuesInOneUpdateInvalidateOnceAndLogANoServiceRefusalOnce) {
+// Every pump tells the syncs, even one that changes nothing; a desktop without the device
+// service logs its refusal once.
+TEST_F(DownloadQueueTest, EveryPumpNoticesTheSyncsAndANoServiceRefusalIsLoggedOnce) {
   install();
   save_series(5);
   served.hold("/c");
@@ -489,7 +517,7 @@ TEST_F(DownloadQueueTest, ManyEnqueuesInOneUpdateInvalidateOnceAndLogANoServiceR
       resume_all_downloads(app, {key("c1"), key("c2"), key("c3"), key("c4"), key("c5")});
       pause_all_downloads(app, {key("c1"), key("c2"), key("c3"), key("c4"), key("c5")});
     });
-    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(notices, 10);  // five enqueues and five pauses
     std::size_t refusals = 0;
     for (const auto& message : log.messages()) {
       if (message.find("could not keep the downloads running") != std::string::npos) ++refusals;
@@ -503,6 +531,15 @@ TEST_F(DownloadQueueTest, ManyEnqueuesInOneUpdateInvalidateOnceAndLogANoServiceR
     }
     ASSERT_TRUE(eventually([&] { return status("c1") == DownloadStatus::Paused; }));
   }
+  // Removing a chapter that is not queued writes nothing and still tells the syncs.
+  notices = 0;
+  auto removed = t.update([&](fw::App& app) {
+    return global_queue(app)->update(app, [&](DownloadQueue& q, fw::Context<DownloadQueue>& cx) {
+      return remove(q, key("c9"), cx.app());
+    });
+  });
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(status("c9"), std::nullopt);
 }
 
 }  // namespace

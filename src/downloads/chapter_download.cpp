@@ -3,18 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <asio/bind_cancellation_slot.hpp>
-#include <asio/bind_executor.hpp>
-#include <asio/cancellation_signal.hpp>
 #include <asio/post.hpp>
-#include <asio/redirect_error.hpp>
-#include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 
 #include "src/downloads/blocking.h"
 #include "src/records/time.h"
@@ -148,102 +142,15 @@ Placed place_cached_page(const fs::path& cached, const fs::path& folder, std::ui
   return placed;
 }
 
-// Pages loading ahead of the one being finished.
-constexpr std::size_t kPagesAhead = 2;
-
-// The loads of a chapter's pages through the image pipeline, started ahead of their turn: while
-// a page's body is stored, placed and counted, the requests of the pages after it run, so that
-// the connection does not wait for the disk or the database. On the download's executor only.
-// Loads still running when it goes (the download stopped or failed) are dropped.
-class PageLoads {
- public:
-  PageLoads(std::shared_ptr<images::ImagePipeline> images, const asio::any_io_executor& executor)
-      : images_(std::move(images)), executor_(executor), state_(std::make_shared<State>(executor)) {}
-  PageLoads(const PageLoads&) = delete;
-  PageLoads& operator=(const PageLoads&) = delete;
-  ~PageLoads() {
-    for (auto& [index, load] : state_->loads) load->cancel.emit(asio::cancellation_type::terminal);
-  }
-
-  // Starts the page's load unless it runs already.
-  void start(std::uint64_t index, const url::Url& url) {
-    auto [at, added] = state_->loads.try_emplace(index);
-    if (!added) return;
-    auto load = std::make_shared<Load>();
-    at->second = load;
-    auto landed = [load, state = std::weak_ptr<State>(state_)](images::ImageResult r) {
-      load->result = std::move(r);
-      if (auto s = state.lock()) s->wake.cancel();
-    };
-    images::async_load_image(
-        images_, url,
-        asio::bind_cancellation_slot(load->cancel.slot(),
-                                     asio::bind_executor(executor_, std::move(landed))));
-  }
-
-  // The page's result once its load has ended (started now when it was not running).
-  asio::awaitable<images::ImageResult> take(std::uint64_t index, const url::Url& url) {
-    start(index, url);
-    const std::shared_ptr<Load> load = state_->loads[index];
-    while (!load->result) {
-      std::error_code ignored;
-      auto wait = state_->wake.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
-      co_await std::move(wait);
-      auto state = co_await asio::this_coro::cancellation_state;
-      if (state.cancelled() != asio::cancellation_type::none) {
-        co_return std::unexpected(images::ImageError{
-            .kind = images::ImageErrorKind::Network,
-            .network = net::NetworkError{.kind = net::NetworkErrorKind::Cancelled}});
-      }
-    }
-    state_->loads.erase(index);
-    co_return std::move(*load->result);
-  }
-
-  // Cancels the loads still running and ends once each of them has landed: a cancelled load may
-  // still be about to fetch on the pipeline's strand, and a stopped download must be gone only
-  // when none of its loads can fetch any more. Its own cancellation does not cut this short.
-  asio::awaitable<void> drop() {
-    for (auto& [index, load] : state_->loads) {
-      if (!load->result) load->cancel.emit(asio::cancellation_type::terminal);
-    }
-    for (auto& [index, load] : state_->loads) {
-      while (!load->result) {
-        std::error_code ignored;
-        auto wait = state_->wake.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
-        co_await std::move(wait);
-      }
-    }
-    state_->loads.clear();
-  }
-
- private:
-  struct Load {
-    asio::cancellation_signal cancel;
-    std::optional<images::ImageResult> result;
-  };
-  struct State {
-    explicit State(const asio::any_io_executor& executor) : wake(executor) {
-      wake.expires_at(asio::steady_timer::time_point::max());
-    }
-    asio::steady_timer wake;  // its wait ends when a load lands
-    std::map<std::uint64_t, std::shared_ptr<Load>> loads;
-  };
-  std::shared_ptr<images::ImagePipeline> images_;
-  asio::any_io_executor executor_;
-  std::shared_ptr<State> state_;
-};
-
-// Takes the page's load and places its file, giving the placed file; a cache file removed
+// Loads the page into the cache and places it, giving the placed file; a cache file removed
 // before it could be placed is loaded once more.
 asio::awaitable<std::expected<fs::path, DownloadError>> fetch_page(const DownloadsManager& manager,
-                                                                   PageLoads& loads,
                                                                    const url::Url& url,
                                                                    const fs::path& folder,
                                                                    std::uint64_t index) {
   const auto& blocking = images::pipeline_blocking(*manager.images);
   for (int attempt = 0;; ++attempt) {
-    auto load = loads.take(index, url);
+    auto load = images::async_load_image(manager.images, url, asio::use_awaitable);
     auto loaded = co_await std::move(load);
     if (!loaded) co_return std::unexpected(image_error(std::move(loaded.error())));
     fs::path cached = std::move(*loaded);
@@ -329,43 +236,42 @@ asio::io_context& manager_io(const DownloadsManager& manager) {
   return images::pipeline_io(*manager.images);
 }
 
-namespace {
-
-// The pages missing from the folder loaded and placed, the row saved after each of them.
-asio::awaitable<DownloadResult> place_pages(const DownloadsManager& manager, DownloadRecord& record,
-                                            const std::vector<records::Page>& pages,
-                                            const std::map<std::uint64_t, fs::path>& present,
-                                            const fs::path& folder, PageLoads& loads) {
+asio::awaitable<DownloadResult> download_chapter(DownloadsManager manager, DownloadRecord record,
+                                                 std::vector<records::Page> pages) {
   auto& db = *manager.database;
   const auto& blocking = images::pipeline_blocking(*manager.images);
-  // The page and the next missing ones after it load while it is finished.
-  const auto load_from = [&](std::uint64_t first) {
-    std::size_t started = 0;
-    for (std::uint64_t i = first; i < pages.size() && started <= kPagesAhead; ++i) {
-      if (present.contains(i)) continue;
-      loads.start(i, pages[i].url);
-      ++started;
-    }
-  };
-  // The first requests go out before the row's save and the folder wait for the disk.
-  load_from(0);
+
+  auto stored = storage::get_download_record(db, series_of(record), record.chapter_id);
+  if (!stored) co_return std::unexpected(database_error(std::move(stored.error())));
+  if (*stored && (*stored)->directory) record.directory = (*stored)->directory;
+  if (!record.directory) {
+    auto chosen = readable_chapter_directory(manager, record, download_folder(manager));
+    if (!chosen) co_return std::unexpected(std::move(chosen.error()));
+    record.directory = path_text(*chosen);
+  }
 
   record.status = DownloadStatus::Downloading;
   record.error.reset();
   if (auto saved = save(db, record); !saved) co_return saved;
 
+  const fs::path folder = chapter_directory(manager, record);
   auto make_folder = [folder] { return make_chapter_folder(folder); };
   auto make = on_blocking(blocking, std::move(make_folder));
   const std::error_code made = co_await std::move(make);
   if (made) co_return std::unexpected(io_error(made));
 
+  auto list_folder = [folder] { return existing_page_files(folder); };
+  auto listing = on_blocking(blocking, std::move(list_folder));
+  const auto present = co_await std::move(listing);
+
+  // One page at a time: each is fetched, placed and counted before the next is asked for, so a
+  // chapter holds at most one of the pipeline's fetch permits.
   PageSyncs syncs(manager, blocking);
   for (std::uint64_t i = 0; i < pages.size(); ++i) {
     if (auto there = present.find(i); there != present.end()) {
       syncs.add(there->second);
     } else {
-      load_from(i);
-      auto fetch = fetch_page(manager, loads, pages[i].url, folder, i);
+      auto fetch = fetch_page(manager, pages[i].url, folder, i);
       auto fetched = co_await std::move(fetch);
       if (!fetched) {
         // A dropped task leaves the row as it was last saved.
@@ -399,45 +305,6 @@ asio::awaitable<DownloadResult> place_pages(const DownloadsManager& manager, Dow
   record.status = DownloadStatus::Complete;
   record.error.reset();
   co_return save(db, record);
-}
-
-}  // namespace
-
-asio::awaitable<DownloadResult> download_chapter(DownloadsManager manager, DownloadRecord record,
-                                                 std::vector<records::Page> pages) {
-  auto& db = *manager.database;
-  const auto& blocking = images::pipeline_blocking(*manager.images);
-
-  auto stored = storage::get_download_record(db, series_of(record), record.chapter_id);
-  if (!stored) co_return std::unexpected(database_error(std::move(stored.error())));
-  if (*stored && (*stored)->directory) record.directory = (*stored)->directory;
-  if (!record.directory) {
-    auto chosen = readable_chapter_directory(manager, record, download_folder(manager));
-    if (!chosen) co_return std::unexpected(std::move(chosen.error()));
-    record.directory = path_text(*chosen);
-  }
-
-  const fs::path folder = chapter_directory(manager, record);
-  auto list_folder = [folder] { return existing_page_files(folder); };
-  auto listing = on_blocking(blocking, std::move(list_folder));
-  const auto present = co_await std::move(listing);
-
-  // Named: g++ 12 mishandles temporaries in a full expression holding a co_await.
-  const asio::any_io_executor executor = co_await asio::this_coro::executor;
-  PageLoads loads(manager.images, executor);
-  std::exception_ptr fault;
-  DownloadResult result;
-  try {
-    auto placing = place_pages(manager, record, pages, present, folder, loads);
-    result = co_await std::move(placing);
-  } catch (...) {
-    fault = std::current_exception();  // a cancelled await; rethrown once the loads are gone
-  }
-  co_await asio::this_coro::throw_if_cancelled(false);
-  auto dropping = loads.drop();
-  co_await std::move(dropping);
-  if (fault) std::rethrow_exception(fault);
-  co_return result;
 }
 
 asio::awaitable<TextResult> delete_chapter_download(DownloadsManager manager,

@@ -37,7 +37,7 @@ asio::io_context& manager_io(const DownloadsManager& manager);
 // pages whose files are missing, and saves the row after every page: downloading at the start,
 // complete at the end, failed with the pipeline's text when a page cannot be fetched (`Image`).
 // The page counts in between are not waited for on disk; each page file is synced while the
-// next pages load, and "complete" is saved only after every page file and the folders holding
+// next page loads, and "complete" is saved only after every page file and the folders holding
 // them are synced, so a crash never leaves a complete row over pages that did not reach the disk
 // (a failing sync is `Io`).
 // A row that records a folder keeps it; otherwise a readable folder in the current download

@@ -45,6 +45,7 @@ class ChapterDownloadTest : public ::testing::Test {
   std::vector<std::string> fetched;
   std::vector<std::shared_ptr<bool>> held_cancelled;
   std::vector<std::function<void(images::ImageFetchResult)>> held;
+  std::function<void()> on_fetch;  // called as each request goes out
   std::shared_ptr<storage::LibraryDatabase> db =
       std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database());
   DownloadsManager manager;
@@ -56,6 +57,7 @@ class ChapterDownloadTest : public ::testing::Test {
                                       asio::cancellation_slot cancel,
                                       std::function<void(images::ImageFetchResult)> done) {
       const std::string href(url.href());
+      if (on_fetch) on_fetch();
       fetched.push_back(href);
       auto it = bodies.find(href);
       if (it == bodies.end() || it->second.empty()) {
@@ -172,9 +174,8 @@ TEST_F(ChapterDownloadTest, AFailingPageMarksTheChapterFailedAndARestartResumes)
   fetched.clear();
   out = download(job(10), 10);
   ASSERT_TRUE(out.result) << display(out.result.error());
-  // Page 6 was loaded ahead of its turn before page 5 failed: it comes from the cache.
-  std::vector<std::string> rest{url_of(5)};
-  for (int i = 7; i <= 10; ++i) rest.push_back(url_of(i));
+  std::vector<std::string> rest;
+  for (int i = 5; i <= 10; ++i) rest.push_back(url_of(i));
   EXPECT_EQ(fetched, rest);
   r = row();
   EXPECT_EQ(r.status, DownloadStatus::Complete);
@@ -305,22 +306,25 @@ TEST_F(ChapterDownloadTest, ACacheFileGoneBeforeItIsPlacedIsLoadedOnceMore) {
 }
 
 TEST_F(ChapterDownloadTest, ADroppedDownloadKeepsItsRowAndStopsTheFetch) {
-  serve(1, 1, kPng);  // pages 2 to 4 are held open
+  serve(1, 1, kPng);  // page 2 is held open
+  // The first request goes out only once the row says downloading and the folder is made.
+  std::vector<std::pair<DownloadStatus, bool>> at_fetch;
+  on_fetch = [&] { at_fetch.push_back({row().status, fs::is_directory(chapter_folder())}); };
   asio::cancellation_signal drop;
   auto out = std::make_shared<bool>(false);
   download_chapter(manager, job(5), pages(5),
                    asio::bind_cancellation_slot(
                        drop.slot(), [out](std::exception_ptr, DownloadResult) { *out = true; }));
   settle();
-  // While page 2 is awaited the two after it are asked for, and no further.
-  EXPECT_EQ(fetched, (std::vector<std::string>{url_of(1), url_of(2), url_of(3), url_of(4)}));
-  ASSERT_EQ(held.size(), 3u);
+  ASSERT_FALSE(at_fetch.empty());
+  EXPECT_EQ(at_fetch.front(), std::make_pair(DownloadStatus::Downloading, true));
+  // One page at a time: while page 2 is awaited no later page is asked for.
+  EXPECT_EQ(fetched, (std::vector<std::string>{url_of(1), url_of(2)}));
+  ASSERT_EQ(held.size(), 1u);
   drop.emit(asio::cancellation_type::terminal);
   settle();
   EXPECT_TRUE(*out);
-  for (const auto& cancelled : held_cancelled) {
-    EXPECT_TRUE(*cancelled) << "every load ahead is dropped too";
-  }
+  EXPECT_TRUE(*held_cancelled.front());
   const auto r = row();
   EXPECT_EQ(r.status, DownloadStatus::Downloading);
   EXPECT_EQ(r.downloaded_pages, 1u);
