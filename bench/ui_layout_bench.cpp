@@ -1,7 +1,8 @@
 // Page layout: a sectioned-scroll page of 50 sections and 5,000 rows scrolled from top to bottom
 // (whole frames on the test platform: render, layout, prepaint, paint), with and without the
 // accessibility flag, and standing still while one section changes; the scroll area's windowing of
-// 10,000 items in 3 lanes and of 1,000 and 1,000,000 uniform items; taking a section's states out
+// 10,000 items in 3 lanes and of 1,000 and 1,000,000 uniform items, and whole frames of a
+// virtualised area of 10,000 rows scrolled; taking a section's states out
 // and putting them back; a changing write of the dashboard's stored sizes.
 #include <benchmark/benchmark.h>
 
@@ -134,6 +135,65 @@ void BM_SectionedPageOneSectionChanges(benchmark::State& state) {
   report_frames(state, ms);
 }
 BENCHMARK(BM_SectionedPageOneSectionChanges)->Arg(0)->Arg(1);
+
+// A virtualised scroll area of 10,000 rows of 40 px (one lane, or three with sizes of their
+// own) in a 760 px window, scrolled 120 px a frame: whole frames.
+struct VirtualAreaPage {
+  bool lanes = false;
+  vorl::components::ScrollAreaHandle handle;
+  fw::AnyElement render(fw::Window& window, fw::Context<VirtualAreaPage>& cx) {
+    vorl::components::VirtualizeOptions options;
+    options.estimate_size = 40;
+    options.overscan = 4;
+    options.gap = lanes ? 8 : 0;
+    options.lanes = lanes ? 3 : 1;
+    vorl::components::ScrollArea area("bench-area");
+    area.style.width = fw::layout::percent(100);
+    area.style.height = fw::layout::percent(100);
+    if (lanes) {
+      area.item_size = std::make_shared<const vorl::components::ItemSizeFn>(
+          [](std::size_t i, float) { return 30.0f + static_cast<float>(i % 7) * 5; });
+    }
+    return fw::AnyElement(fw::div().size_full().child(
+        std::move(area)
+            .items(10'000,
+                   [](std::size_t i, fw::Window&, fw::App&) -> std::optional<fw::AnyElement> {
+                     return fw::AnyElement(fw::div().flex().items_center().size_full().child(
+                         fw::AnyElement("Row " + std::to_string(i))));
+                   })
+            .virtualized(options)
+            .with_handle(handle)
+            .render(window, cx.app())));
+  }
+};
+
+void BM_VirtualScrollAreaScrolled(benchmark::State& state) {
+  fw::TestApp t;
+  fw::Window window(t.app(), fw::WindowOptions{{1180, 760}, 16, 1});
+  auto view = t.app().new_entity<VirtualAreaPage>(VirtualAreaPage{state.range(0) != 0, {}});
+  window.set_root(fw::AnyView(view));
+  const auto draw = [&] {
+    t.update([&](fw::App& a) { window.draw(a); });
+    t.run_until_parked();
+  };
+  for (int i = 0; i < 4; ++i) draw();
+  fw::ScrollHandle scroll = view.read(t.app()).handle.scroll_handle();
+  std::vector<double> ms;
+  float position = 0;
+  for (auto _ : state) {
+    const float max = scroll.max_offset().height;
+    position = position + 120 > max ? 0 : position + 120;
+    vorl::components::set_scroll_position(scroll, 0, position);
+    const auto start = Clock::now();
+    t.update([&](fw::App& a) {
+      window.mark_view_dirty(view.id());
+      window.draw(a);
+    });
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  report_frames(state, ms);
+}
+BENCHMARK(BM_VirtualScrollAreaScrolled)->Arg(0)->Arg(1);
 
 void BM_ScrollAreaWindowing(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));

@@ -29,9 +29,6 @@ namespace velpra::ui::pages {
 inline constexpr float kListPagePadding = 24;
 // The space above a list page's first part, px.
 inline constexpr float kListPageTop = 16;
-// What a part counts as before any is measured, about a heading and a block of rows together:
-// the first frame of a long list builds the parts that fill the view, not a fixed number.
-inline constexpr float kListPartEstimate = 400;
 
 // The wall clock in whole seconds since 1970 (0 before it): what the pages' day groups and "ago"
 // texts are read against.
@@ -117,7 +114,6 @@ fw::AnyElement render_list_page(std::string_view key, const fw::Entity<P>& page,
   // The first part stands clear of the header, the last of the window's edge.
   scroll.style.padding.top = fw::px(kListPageTop);
   scroll.style.padding.bottom = fw::px(kListPagePadding);
-  scroll.estimate = kListPartEstimate;
   static_cast<void>(std::move(scroll).builder(
       [parts](const fw::ElementId& id, std::optional<float> width, fw::Window& window, fw::App& a) {
         std::optional<float> inner;

@@ -239,9 +239,27 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
                               .child(fw::AnyElement(std::move(column))));
   }
   if (!width) {
-    // The line length is known one frame later; drawing every card of a large library for that
-    // one frame would stall the opening.
-    return fw::AnyElement(fw::div());
+    // Until the page knows its width: every card in one wrapping part at the base width; the
+    // measurement then splits it into lines.
+    focus.columns.reset();
+    focus.vertical = false;
+    auto keys = keys_of(focus);
+    auto cards = fw::div()
+                     .flex()
+                     .flex_row()
+                     .flex_wrap()
+                     .gap_x(fw::layout::rems(1))
+                     .gap_y(fw::layout::rems(1.5f))
+                     .w_full();
+    for (std::size_t i = 0; i < n; ++i) {
+      cards.child(render_library_card(*this, i, n, EntryPtr(view.rows, &(*view.rows)[shown[i]]),
+                                      kLibraryCardWidth, window, app));
+    }
+    return fw::AnyElement(fw::div()
+                              .w_full()
+                              .px_(fw::px(widgets::kPartPadding))
+                              .on_key_down(std::move(keys))
+                              .child(fw::AnyElement(std::move(cards))));
   }
   const auto [grid, s, e] = grid_part(*width, responsive, n, index);
   focus.columns = grid.columns;

@@ -109,56 +109,104 @@ fw::AnyElement ScrollArea::render(fw::Window& window, fw::App& app) && {
   } else {
     const VirtualizeOptions& options = *virtualize;
     fw::ScrollHandle reading = outer ? *outer_scroll_handle : own;
-    // 6. A pending request moves the reading scroller now, from the last layout's sizes.
+    // 4. Where the items go, from the sizes the last layout recorded.
+    const fw::Bounds own_bounds = own.bounds();
+    const float cross = area_non_negative(
+        (vertical ? own_bounds.size.width : own_bounds.size.height) - cross_padding);
+    const VirtualLayout layout = virtual_layout(item_count, options, item_size.get(), cross);
+    // 5. The visible window.
+    const fw::Bounds read_bounds = reading.bounds();
+    float viewport = vertical ? read_bounds.size.height : read_bounds.size.width;
+    float margin = options.scroll_margin;
+    if (!outer) {
+      viewport = area_non_negative(viewport - main_padding);
+      margin = 0;
+    }
+    const auto position_of = [&] {
+      const fw::Point offset = reading.offset();
+      return vertical ? -offset.y : std::abs(offset.x);
+    };
+    // 6. A pending request moves the reading scroller now.
     if (auto pending = std::exchange(cells.pending, std::nullopt);
         pending && pending->first < item_count) {
-      const fw::Bounds own_bounds = own.bounds();
-      const float cross = area_non_negative(
-          (vertical ? own_bounds.size.width : own_bounds.size.height) - cross_padding);
-      const VirtualLayout layout = virtual_layout(item_count, options, item_size.get(), cross);
-      const fw::Bounds read_bounds = reading.bounds();
-      const fw::Point offset = reading.offset();
-      const float position = vertical ? -offset.y : std::abs(offset.x);
-      float viewport = vertical ? read_bounds.size.height : read_bounds.size.width;
-      float margin = options.scroll_margin;
       float max_position = 0;
       if (outer) {
         const fw::Size max = reading.max_offset();
         max_position = area_non_negative(vertical ? max.height : max.width);
       } else {
-        viewport = area_non_negative(viewport - main_padding);
-        margin = 0;
         max_position = area_non_negative(layout.total - viewport);
       }
       const ItemPlacement p = layout.placement(pending->first);
-      const float moved = scroll_request_position(p.start, p.size, pending->second, position,
-                                                  viewport, margin, max_position);
+      const float moved = scroll_request_position(p.start, p.size, pending->second,
+                                                  position_of(), viewport, margin, max_position);
+      const fw::Point offset = reading.offset();
       if (vertical) {
         reading.set_offset({offset.x, -moved});
       } else {
         reading.set_offset({rtl ? moved : -moved, offset.y});
       }
     }
-    VirtualItems items;
-    items.reading = reading;
-    items.vertical = vertical;
-    items.rtl = rtl;
-    items.outer = outer;
-    items.main_padding_start = vertical ? pad_top : (rtl ? pad_right : pad_left);
-    items.main_padding = main_padding;
-    items.count = item_count;
-    items.options = options;
-    items.item_size = item_size;
-    items.build = [render = render_item](std::size_t i, fw::Window& w, fw::App& a) {
-      std::optional<fw::AnyElement> item = (*render)(i, w, a);
-      return item ? std::move(*item) : fw::AnyElement();
-    };
-    if (vertical) {
-      content_el.style().width = fw::layout::percent(100);
-    } else {
-      content_el.style().height = fw::layout::percent(100);
+    // 7. Not laid out yet: one more frame, once over the handle's life, places the items in the
+    // size the layout gives the area.
+    if (item_count > 0 && (!(read_bounds.size.width > 0) || !(own_bounds.size.width > 0))) {
+      if (!std::exchange(cells.frame_requested, true)) window.request_animation_frame();
     }
-    content_el = fw::Div(std::move(content_el).child(virtual_items_element(std::move(items))));
+    // 8. The items in view and the overscan.
+    const float from = position_of() - margin;
+    float to = from + viewport;
+    if (!(viewport > 0)) {
+      const fw::Size window_size = window.viewport_size();
+      to = from + static_cast<float>(vertical ? window_size.height : window_size.width);
+    }
+    const ItemRange range = layout.built(from, to, options.overscan);
+    // 9. The content: one lane element per lane, each holding its items' wrappers.
+    if (vertical) {
+      content_el.style().height = fw::layout::px(layout.total);
+      content_el.style().width = fw::layout::percent(100);
+      content_el.style().flex_direction = fw::layout::FlexDirection::Row;
+    } else {
+      content_el.style().width = fw::layout::px(layout.total);
+      content_el.style().height = fw::layout::percent(100);
+      content_el.style().flex_direction = fw::layout::FlexDirection::Column;
+    }
+    content_el.style().column_gap = fw::layout::px(options.gap);
+    content_el.style().row_gap = fw::layout::px(options.gap);
+    std::vector<fw::Div> lanes(layout.lanes);
+    for (fw::Div& lane : lanes) {
+      lane = fw::Div(fw::div()
+                         .relative()
+                         .flex_grow(1)
+                         .flex_shrink(1)
+                         .flex_basis(fw::layout::percent(0))
+                         .min_w(fw::px(0))
+                         .min_h(fw::px(0)));
+    }
+    for (std::size_t i = range.first; i < range.end; ++i) {
+      const ItemPlacement p = layout.placement(i);
+      fw::Div wrapper;
+      wrapper.id(fw::ElementId("item", static_cast<std::int64_t>(i)));
+      wrapper.style().position = fw::layout::Position::Absolute;
+      wrapper.style().display = fw::layout::Display::Flex;
+      if (vertical) {
+        wrapper.style().flex_direction = fw::layout::FlexDirection::Column;
+        wrapper.style().inset.top = fw::layout::px(p.start);
+        wrapper.style().inset.left = fw::layout::px(0);
+        wrapper.style().inset.right = fw::layout::px(0);
+        wrapper.style().height = fw::layout::px(p.size);
+      } else {
+        wrapper.style().inset.top = fw::layout::px(0);
+        wrapper.style().inset.bottom = fw::layout::px(0);
+        (rtl ? wrapper.style().inset.right : wrapper.style().inset.left) = fw::layout::px(p.start);
+        wrapper.style().width = fw::layout::px(p.size);
+      }
+      std::optional<fw::AnyElement> item = (*render_item)(i, window, app);
+      if (item) wrapper = fw::Div(std::move(wrapper).child(std::move(*item)));
+      fw::Div& lane = lanes[std::min<std::size_t>(p.lane, lanes.size() - 1)];
+      lane = fw::Div(std::move(lane).child(fw::AnyElement(std::move(wrapper))));
+    }
+    for (fw::Div& lane : lanes) {
+      content_el = fw::Div(std::move(content_el).child(fw::AnyElement(std::move(lane))));
+    }
   }
 
   // 9. The scroll container.

@@ -1,7 +1,8 @@
 #pragma once
 // `ScrollArea`: the library's scrolling container along one axis. It shows child elements or
-// items made on demand; virtualised, it builds only the items in view (in lanes, sized uniformly
-// or by a callback) through the library's windowing element. It scrolls with the spring wheel and
+// items made on demand; virtualised, it builds at render only the items in view (in lanes, sized
+// uniformly or by a callback) from the sizes and position the last layout recorded, and asks once
+// for another frame while it has not been laid out. It scrolls with the spring wheel and
 // the keyboard, shows a focus ring, fades the edges that have more content beyond them, and
 // brings an item into view when its `ScrollAreaHandle` asks. It draws no scrollbar. UI thread.
 
@@ -38,6 +39,8 @@ class ScrollAreaHandle {
     return cells_->pending;
   }
   std::optional<fw::EntityId> owner_view() const { return cells_->owner_view; }
+  // Whether the area has asked for one more frame because it had items but no laid-out size.
+  bool frame_requested() const { return cells_->frame_requested; }
   bool horizontal() const { return cells_->horizontal; }
 
   friend bool operator==(const ScrollAreaHandle& a, const ScrollAreaHandle& b) {
@@ -49,6 +52,7 @@ class ScrollAreaHandle {
   struct Cells {
     fw::ScrollHandle scroll;
     std::optional<std::pair<std::size_t, ScrollAlign>> pending;
+    bool frame_requested = false;
     std::optional<fw::EntityId> owner_view;
     bool horizontal = false;
   };

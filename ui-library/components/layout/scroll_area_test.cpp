@@ -123,10 +123,13 @@ struct AreaFixture {
   bool fades = false;
   fw::layout::Direction direction = fw::layout::Direction::Ltr;
   std::optional<fw::testing::TestWindow> win;
+  // The items each render asked for.
+  std::vector<std::set<std::int64_t>> asked;
 
   void open(fw::Size size = {200, 100}) {
     win.emplace(t, size, [this](fw::Window& w, fw::App&) -> fw::AnyElement {
       w.set_layout_direction(direction);
+      asked.emplace_back();
       VirtualizeOptions o;
       o.estimate_size = 20;
       o.overscan = 2;
@@ -137,7 +140,8 @@ struct AreaFixture {
       return fw::AnyElement(
           std::move(area)
               .items(count,
-                     [](std::size_t i, fw::Window&, fw::App&) -> std::optional<fw::AnyElement> {
+                     [this](std::size_t i, fw::Window&, fw::App&) -> std::optional<fw::AnyElement> {
+                       asked.back().insert(static_cast<std::int64_t>(i));
                        return fw::AnyElement(
                            fw::div()
                                .id(fw::ElementId("row", static_cast<std::int64_t>(i)))
@@ -176,6 +180,23 @@ TEST(ScrollArea, BuildsOnlyTheRowsNearTheViewport) {
   f.handle.scroll_handle().set_offset({0, -195});
   f.win->refresh();
   EXPECT_EQ(f.built_rows(), run(7, 16));
+}
+
+// The first render finds no laid-out size: it builds what the window's height could show and
+// asks once for another frame, which builds from the area's own size. A long-lived handle asks
+// no more.
+TEST(ScrollArea, AnUnsizedFirstRenderUsesTheWindowsHeightAndAsksForOneMoreFrame) {
+  AreaFixture f;
+  EXPECT_FALSE(f.handle.frame_requested());
+  f.open({200, 300});
+  ASSERT_GE(f.asked.size(), 2u);
+  EXPECT_EQ(f.asked.front(), run(0, 16));  // rows 0 to 14 in 300 px, and 2 of overscan
+  EXPECT_EQ(f.asked.back(), run(0, 6));
+  EXPECT_TRUE(f.handle.frame_requested());
+  const std::size_t renders = f.asked.size();
+  f.win->draw();
+  EXPECT_EQ(f.asked.size(), renders);
+  EXPECT_EQ(f.built_rows(), run(0, 6));
 }
 
 TEST(ScrollArea, RequestsMoveThePositionOrAreDropped) {

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <ranges>
 #include <string>
 #include <unordered_map>
@@ -28,23 +26,19 @@ struct SectionSlot {
   std::optional<fw::Entity<Measured>> measured;
   // Where the section's element states live, as its wrapper was last drawn.
   std::optional<fw::GlobalElementId> state_prefix;
-  // Its stashed states were put back for a draw ahead: the window holds them until it is built,
-  // or the end of the frame after that draw stashes them again.
-  bool lent = false;
 };
 
-// Where the sections stand as counted: each one's height (measured, or the height counted for it)
-// and where it and the run of placeholders from the first section up to it reach. Worked out
-// again from the first section whose counted height changed, so a frame that measured nothing
+// Where the sections stand: each one's offset, the gaps before it included (a section not
+// measured yet adds its gap alone), and the block standing in for the measured run [0, i].
+// Worked out again from the first section whose height changed, so a frame that measured nothing
 // finds the sections in reach by a search instead of a pass over the page.
 struct CountedLayout {
-  std::vector<float> heights;
-  std::vector<float> starts;   // each section's offset, the gaps before it included
-  std::vector<float> leading;  // the block standing in for sections [0, i]: heights and gaps
-  std::optional<float> estimate;  // the mean the sections not measured count at
+  std::vector<float> heights;  // measured, or 0
+  std::vector<float> starts;
+  std::vector<float> leading;
   float gap = 0;
-  std::uint64_t known = 0;  // the version of the last visit's heights it counted
-  // Every counted height is at least zero (and the gap too): offsets and ends only grow.
+  std::size_t unmeasured = 0;
+  // Every height is at least zero (and the gap too): offsets and ends only grow.
   bool ordered = true;
 };
 
@@ -53,8 +47,7 @@ struct PageState {
   // The sections' measured heights, beside the slots: the frame's passes read these alone.
   std::vector<std::optional<float>> heights;
   std::uint64_t kind = 0;       // of the sections measured
-  bool heights_changed = true;  // since the mean below was taken
-  std::optional<float> mean;    // of the heights measured above zero
+  bool heights_changed = true;  // since `counted` was worked out
   CountedLayout counted;
   // The sections built by the last render, ascending: those whose states may be in the window.
   std::vector<std::size_t> live;
@@ -63,25 +56,11 @@ struct PageState {
   // The sections with a focus handle, by its id.
   std::unordered_map<fw::FocusId, std::size_t> focus_slots;
   std::optional<float> width;
-  // The sections' heights when this scroll was last drawn (the leading ones, and the mean of all),
-  // counted on until they are measured.
-  std::vector<float> known_heights;
-  std::optional<float> known_height;
-  std::uint64_t known_version = 0;  // bumped as `known_heights` changes
   ScrollAreaHandle handle;
   bool borrowed = false;
   // The scroll offset last drawn, and whether the scroll last moved down the page.
   std::optional<float> last_offset;
   bool moving_down = true;
-  // The last step's length, and when it was drawn.
-  float last_step = 0;
-  fw::Instant stepped_at{};
-  // Waits for the frames after the scroll last drew to stop (`wait_for_rest`); the draw it then
-  // asks for draws ahead for a step from rest, once between two steps.
-  std::optional<fw::Task<void>> rest_wait;
-  bool waiting_for_rest = false;
-  bool rest_ask = false;
-  bool rested = false;
 };
 
 // The exclusive borrow of a page state: a nested one is a re-entrancy fault.
@@ -135,147 +114,28 @@ void prepare_ahead(const std::function<void(std::size_t, fw::App&)>& prepare,
   for (; lane < kPreparedSections; ++lane) fw::drop_idle(app, fw::IdleKey{owner, lane});
 }
 
-// At most this many sections past the overscan are drawn ahead while idle.
-constexpr std::size_t kSectionsDrawnAhead = 4;
-
-// A frame that draws the scroll this soon after a step, at the offset the step left (a section
-// measured otherwise than counted, a full redraw), draws ahead as that step did: the next step
-// is likely to come.
-constexpr auto kStepKept = std::chrono::milliseconds(250);
-
-// The frames after a step (a cover that arrived, a spinner) let go of what the step drew ahead,
-// and a scroll starting again from rest would build its first step's sections in that step's
-// frame. Once no frame has come for this long, the scroll draws once more and has them drawn
-// ahead again while idle.
-constexpr auto kRestQuiet = std::chrono::milliseconds(300);
-
-// Until a span of kRestQuiet passes without a frame; then, when nothing is drawn ahead, the host
-// draws again with `rest_ask` set.
-fw::Task<void> wait_for_rest(fw::AsyncApp cx, std::weak_ptr<PageState> weak,
-                             std::weak_ptr<const void> alive, fw::Window* window, fw::EntityId host,
-                             std::uint64_t seen) {
-  bool done = false;
-  while (!done) {
-    co_await cx.foreground().timer(kRestQuiet);
-    if (alive.expired()) co_return;  // the window has closed
-    static_cast<void>(cx.update([&](fw::App& app) {
-      auto s = weak.lock();
-      if (!s) {
-        done = true;
-        return;
-      }
-      if (window->frame_number() != seen) {
-        seen = window->frame_number();
-        return;
-      }
-      done = true;
-      s->waiting_for_rest = false;
-      if (window->views_drawn_ahead() > 0) return;
-      s->rest_ask = true;
-      app.notify(host);
-    }));
-  }
-}
-
-// The sections past the built ones, in the direction of the scroll, that the next step of the
-// same length brings into reach (`reaches`): drawn ahead, the next frame replays them instead
-// of drawing them.
-template <class Reaches>
-std::vector<std::size_t> sections_ahead(const std::vector<std::uint8_t>& built,
-                                        std::pair<std::size_t, std::size_t> reached,
-                                        const Reaches& reaches, bool down) {
-  std::vector<std::size_t> out;
-  const auto take = [&](std::size_t i) {
-    if (out.size() == kSectionsDrawnAhead || !reaches(i)) return false;
-    if (!built[i]) out.push_back(i);
-    return true;
-  };
-  if (down) {
-    for (std::size_t i = reached.second + 1; i < built.size() && take(i); ++i) {
-    }
-  } else {
-    for (std::size_t i = reached.first; i-- > 0 && take(i);) {
-    }
-  }
-  return out;
-}
-
-// A section to draw ahead, with its block's bounds as the frame lays it out: the width probe,
-// drawn after the blocks in the content, asks for it there, in the context of a built one.
-struct AheadSection {
-  std::size_t index = 0;
-  fw::AnyView view;
-  fw::ElementId wrapper;
-  float height = 0;
-  std::optional<fw::Bounds> block;
-};
-
-// Right before a section is drawn ahead: the states stashed from its last visit go back to the
-// window for that draw, as they would for a frame building it.
-void lend_stash(const std::weak_ptr<PageState>& weak, std::size_t i, fw::Window& window) {
-  auto s = weak.lock();
-  if (!s || s->borrowed || i >= s->slots.size()) return;
-  SectionSlot& slot = s->slots[i];
-  if (!slot.stash || slot.stash->empty()) return;
-  window.put_back_element_states(std::move(*slot.stash));
-  slot.stash.reset();
-  slot.lent = true;
-}
-
-// At the end of the frame after that draw: unless that frame built the section, its states go
-// back to the slot (a frame that only drew a cover anew does not even render the scroll).
-void reclaim_stash(const std::weak_ptr<PageState>& weak, std::size_t i, fw::Window& window) {
-  auto s = weak.lock();
-  if (!s || s->borrowed || i >= s->slots.size()) return;
-  SectionSlot& slot = s->slots[i];
-  if (!std::exchange(slot.lent, false)) return;
-  if (!slot.stash && slot.state_prefix) slot.stash = window.take_element_states(*slot.state_prefix);
-}
-
-// How many sections of unknown height one frame builds while none has a height yet.
-constexpr std::size_t kFreshSectionsPerFrame = 16;
-
 // Placeholders within this many sections of a built one are blocks of their own.
 constexpr std::size_t kSeparatePlaceholders = 16;
-
-// The mean height of the sections measured with some height; none when there are none.
-std::optional<float> estimated_section_height(const std::vector<std::optional<float>>& heights) {
-  double sum = 0;
-  std::size_t n = 0;
-  for (const auto& height : heights) {
-    if (height && *height > 0 && std::isfinite(*height)) {
-      sum += *height;
-      ++n;
-    }
-  }
-  if (n == 0) return std::nullopt;
-  return static_cast<float>(sum / static_cast<double>(n));
-}
 
 bool same_bits(float a, float b) {
   return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
-bool same_bits(std::optional<float> a, std::optional<float> b) {
-  return a ? b && same_bits(*a, *b) : !b;
-}
 
-// Counts each section at its measured height, or else at the last visit's or `estimate`; with
-// no estimate a section not measured adds its gap alone to the offsets. The offsets are worked
-// out again from the first section whose count changed.
-void count_sections(PageState& state, std::optional<float> estimate, float gap) {
+// Counts each section at its measured height; one not measured adds its gap alone to the
+// offsets after it. The offsets are worked out again from the first section whose height changed.
+void count_sections(PageState& state, float gap) {
   CountedLayout& c = state.counted;
   const auto& heights = state.heights;
   const std::size_t n = heights.size();
-  const bool same_inputs =
-      same_bits(c.estimate, estimate) && same_bits(c.gap, gap) && c.known == state.known_version;
-  if (same_inputs && !state.heights_changed && c.heights.size() == n) return;
-  std::size_t from = same_inputs ? std::min(c.heights.size(), n) : 0;
+  const bool same_gap = same_bits(c.gap, gap);
+  if (same_gap && !state.heights_changed && c.heights.size() == n) return;
+  std::size_t from = same_gap ? std::min(c.heights.size(), n) : 0;
   c.heights.resize(n);
   bool ordered = gap >= 0;
+  std::size_t unmeasured = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const float h = heights[i]                        ? *heights[i]
-                    : i < state.known_heights.size() ? state.known_heights[i]
-                                                      : estimate.value_or(0.0f);
+    const float h = heights[i].value_or(0.0f);
+    unmeasured += heights[i] ? 0 : 1;
     ordered = ordered && h >= 0;
     if (i < from && !same_bits(h, c.heights[i])) from = i;
     c.heights[i] = h;
@@ -285,13 +145,13 @@ void count_sections(PageState& state, std::optional<float> estimate, float gap) 
   c.starts[0] = 0;
   for (std::size_t i = from; i < n; ++i) {
     const float y = c.starts[i];
-    c.starts[i + 1] = heights[i] || estimate ? y + (c.heights[i] + gap) : y + gap;
+    c.starts[i + 1] = heights[i] ? y + (c.heights[i] + gap) : y + gap;
     c.leading[i] = i == 0 ? c.heights[0] : c.leading[i - 1] + gap + c.heights[i];
   }
-  c.estimate = estimate;
   c.gap = gap;
-  c.known = state.known_version;
+  c.unmeasured = unmeasured;
   c.ordered = ordered;
+  state.heights_changed = false;
 }
 
 bool report_section_height(const std::shared_ptr<PageState>& state, std::size_t index,
@@ -303,83 +163,6 @@ bool report_section_height(const std::shared_ptr<PageState>& state, std::size_t 
   cell = height;
   state->heights_changed = true;
   return true;
-}
-
-// What each scroll had when last drawn, by window and viewport size: its content width, the
-// heights of its leading sections and their mean height. A page shown again (a switch from the
-// sidebar) builds its first frame at that width and only what those heights put in view, instead
-// of a frame without the parts that need the width. A stale one is mended by the first
-// measurements.
-struct KnownLayout {
-  const fw::Window* window = nullptr;
-  fw::ElementId id;
-  fw::Size viewport;
-  float width = 0;
-  std::optional<float> section_height;
-  std::vector<float> leading_heights;
-  std::uint64_t kind = 0;  // of the sections measured
-};
-struct KnownLayouts {
-  std::vector<KnownLayout> list;  // the latest last
-};
-constexpr std::size_t kKnownLayouts = 32;
-
-std::optional<KnownLayout> known_layout(const fw::Window& window, const fw::ElementId& id,
-                                        fw::App& app) {
-  const auto* known = app.try_global<KnownLayouts>();
-  if (!known) return std::nullopt;
-  for (const auto& k : known->list) {
-    if (k.window == &window && k.id == id && k.viewport == window.viewport_size()) return k;
-  }
-  return std::nullopt;
-}
-
-// The leading sections kept: those measured in a row from the top, over twice the window's height.
-constexpr std::size_t kKnownLeading = 64;
-
-// How many sections from the top count as leading: those measured in a row, up to twice the
-// window's height.
-std::size_t leading_sections(const std::vector<std::optional<float>>& heights,
-                             float window_height) {
-  std::size_t n = 0;
-  float y = 0;
-  for (const auto& height : heights) {
-    if (!height || n >= kKnownLeading || y > 2 * window_height) break;
-    ++n;
-    y += *height;
-  }
-  return n;
-}
-
-// Runs on every render of a measured scroll: an unchanged layout is compared in place and
-// allocates nothing.
-void keep_layout(const fw::Window& window, const fw::ElementId& id, float width,
-                 std::optional<float> section_height,
-                 const std::vector<std::optional<float>>& slots, std::uint64_t kind, fw::App& app) {
-  const std::size_t leading =
-      leading_sections(slots, static_cast<float>(window.viewport_size().height));
-  const auto same_leading = [&](const std::vector<float>& kept) {
-    return kept.size() == leading &&
-           std::equal(kept.begin(), kept.end(), slots.begin(),
-                      [](float h, const std::optional<float>& slot) { return h == *slot; });
-  };
-  auto& list = app.global_or_default<KnownLayouts>().list;
-  const auto same = std::ranges::find_if(
-      list, [&](const KnownLayout& k) { return k.window == &window && k.id == id; });
-  if (same != list.end()) {
-    if (same->viewport == window.viewport_size() && same->width == width &&
-        same->section_height == section_height && same->kind == kind &&
-        same_leading(same->leading_heights)) {
-      return;
-    }
-    list.erase(same);
-  }
-  std::vector<float> heights;
-  heights.reserve(leading);
-  for (std::size_t i = 0; i < leading; ++i) heights.push_back(*slots[i]);
-  if (list.size() >= kKnownLayouts) list.erase(list.begin());
-  list.push_back(KnownLayout{&window, id, window.viewport_size(), width, section_height,
-                             std::move(heights), kind});
 }
 
 void report_content_width(const std::shared_ptr<PageState>& state, fw::EntityId host,
@@ -416,15 +199,6 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
   std::optional<float> measured_width;
   {
     PageBorrow borrow(*state);
-    if (!state->width && state->slots.empty()) {
-      if (const auto known = known_layout(window, p.id, app)) {
-        state->width = known->width;
-        state->known_height = known->section_height;
-        state->known_heights = known->leading_heights;
-        state->kind = known->kind;
-        ++state->known_version;
-      }
-    }
     measured_width = state->width;
   }
   SectionViews sections;
@@ -445,7 +219,6 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
 
   const float gap = p.gap.value_or(0);
   std::vector<fw::AnyElement> elements;
-  auto ahead_sections = std::make_shared<std::vector<AheadSection>>();
   {
     PageBorrow borrow(*state);
     auto& slots = state->slots;
@@ -454,9 +227,6 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     if (sections.kind != state->kind) {
       state->kind = sections.kind;
       for (auto& h : heights) h.reset();
-      state->known_heights.clear();
-      state->known_height.reset();
-      ++state->known_version;
       state->heights_changed = true;
     }
     if (slots.size() != n) {
@@ -497,45 +267,19 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     }
     const fw::ScrollHandle scroll = handle.scroll_handle();
     const float oy = scroll.offset().y;
-    float vh = scroll.bounds().size.height;
-    if (state->heights_changed) state->mean = estimated_section_height(heights);
-    std::optional<float> estimate = state->mean;
-    if (estimate) {
-      // Measured now: what was known from the last visit has served.
-      if (!state->known_heights.empty()) {
-        state->known_heights.clear();
-        ++state->known_version;
-      }
-      state->known_height.reset();
-      if (state->width) {
-        keep_layout(window, p.id, *state->width, estimate, heights, state->kind, app);
-      }
-    }
-    const std::optional<float> first_estimate =
-        state->known_height ? state->known_height : p.estimate;
-    float overscan = p.overscan;
-    // Not laid out yet: the window's height bounds what the first frame can show.
-    if (!(vh > 0)) vh = static_cast<float>(window.viewport_size().height);
-    if (!estimate && first_estimate && *first_estimate > 0) {
-      estimate = first_estimate;
-      // Nothing measured yet: the first frame builds only what the estimate puts in view, and the
-      // sections' first measurements draw the host again, with the overscan.
-      overscan = 0;
-    }
-    const float top = -oy - overscan;
-    const float bottom = vh - oy + overscan;
-    const bool build_all = window.accessibility_active();
-    const auto unmeasured = [&](std::size_t i) {
-      return i < state->known_heights.size() ? state->known_heights[i] : estimate.value_or(0.0f);
-    };
-    count_sections(*state, estimate, gap);
-    state->heights_changed = false;
+    const float vh = scroll.bounds().size.height;
+    const float top = -oy - p.overscan;
+    const float bottom = vh - oy + p.overscan;
+    // Every section is built while the accessibility tree is, and before the scroll area has
+    // been laid out (its viewport still 0).
+    const bool build_all = window.accessibility_active() || !(vh > 0);
+    count_sections(*state, gap);
     const CountedLayout& counted = state->counted;
 
     // Flags a byte each: prepare_ahead reads them by index.
     auto& built = state->built;
     std::vector<std::size_t> built_list;  // ascending
-    // The first and last section within the overscan.
+    // The first and last measured section within the overscan.
     std::optional<std::pair<std::size_t, std::size_t>> reached;
     const auto in_reach = [&](std::size_t i) {
       const float y = counted.starts[i];
@@ -546,9 +290,11 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     const auto near_anchor = [&](std::size_t i) {
       return anchor && (i > *anchor ? i - *anchor : *anchor - i) <= 1;
     };
-    if (estimate && !build_all && counted.ordered) {
-      // Every section counts at some height and offsets only grow: the sections in reach are
-      // one run, found by search.
+    if (build_all) {
+      for (std::size_t i = 0; i < n; ++i) built_list.push_back(i);
+    } else if (counted.unmeasured == 0 && counted.ordered) {
+      // Every section is measured and offsets only grow: the sections in reach are one run,
+      // found by search.
       const auto index = std::views::iota(std::size_t{0}, n);
       const auto position = [&](auto it) { return static_cast<std::size_t>(it - index.begin()); };
       const std::size_t first = position(std::ranges::partition_point(index, [&](std::size_t i) {
@@ -563,73 +309,22 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
       for (std::size_t i = first; i < end; ++i) built_list.push_back(i);
       for (std::size_t i = std::max({from, first, end}); i < to; ++i) built_list.push_back(i);
     } else {
-      std::size_t fresh = 0;
       for (std::size_t i = 0; i < n; ++i) {
-        bool build = build_all || near_anchor(i);
-        if (heights[i] || estimate) {
-          build = in_reach(i) || build;
-        } else {
-          // Nothing measured: a bounded number per frame, so a long page fills in over a few
-          // frames instead of stalling one.
-          build = build || fresh < kFreshSectionsPerFrame;
-          fresh += build ? 1 : 0;
-        }
+        // A section not measured yet is always built.
+        const bool build = !heights[i] || in_reach(i) || near_anchor(i);
         if (build) built_list.push_back(i);
       }
     }
     for (const std::size_t i : built_list) built[i] = 1;
-    // Of a built section not measured yet: whether it lies wholly outside the viewport, in the
-    // overscan, at the height counted for it.
-    const auto unseen = [&](std::size_t i) {
-      const float y = counted.starts[i];
-      const float h = counted.heights[i];
-      return estimate && !heights[i] && h > 0 && std::isfinite(h) &&
-             (order_le(y + h, -oy) || order_ge(y, vh - oy));
-    };
-    float step = state->last_offset ? std::abs(oy - *state->last_offset) : 0;
-    if (step > 0) {
-      state->rested = false;
-      state->rest_ask = false;
+    if (state->last_offset && oy != *state->last_offset) {
       state->moving_down = oy < *state->last_offset;
-      state->last_step = step;
-      state->stepped_at = app.now();
-    } else if (app.now() - state->stepped_at < kStepKept) {
-      step = state->last_step;
-    } else if (std::exchange(state->rest_ask, false)) {
-      // From rest, the next step is likely one like the last, the way the scroll last went (a
-      // jump farther than a viewport is no wheel step); the first is taken to go down a
-      // viewport. At an end there is only the way back.
-      state->rested = true;
-      step = state->last_step > 0 ? std::min(state->last_step, vh) : vh;
-      if (!(oy < 0)) state->moving_down = true;
-      if (!(oy > -scroll.max_offset().height)) state->moving_down = false;
-    }
-    if (!state->rested && !state->waiting_for_rest && !build_all) {
-      state->waiting_for_rest = true;
-      fw::AsyncApp cx = app.to_async();
-      state->rest_wait = cx.foreground().spawn(
-          wait_for_rest(cx, state, window.lifetime(), &window, host_id, window.frame_number()));
     }
     state->last_offset = oy;
-    // A section drawn ahead is cached in the box the next frame gives it in the overscan, so
-    // that frame replays it: its measured height, or the one counted for it.
-    const auto ahead_box = [&](std::size_t i) { return heights[i] ? *heights[i] : unmeasured(i); };
-    std::vector<std::size_t> ahead;
-    if (!build_all && reached && step > 0 && estimate && counted.ordered) {
-      const float next_top = top - step, next_bottom = bottom + step;
-      ahead = sections_ahead(
-          built, *reached,
-          [&](std::size_t i) {
-            const float y = counted.starts[i];
-            return order_ge(y + counted.heights[i], next_top) && order_le(y, next_bottom);
-          },
-          state->moving_down);
-    }
     if (sections.prepare && !build_all && reached) {
       prepare_ahead(
           sections.prepare, built, *reached,
-          [&](std::size_t i) { return (heights[i] ? *heights[i] : unmeasured(i)) + gap; },
-          p.overscan, state->moving_down, host_id, app);
+          [&](std::size_t i) { return counted.heights[i] + gap; }, p.overscan,
+          state->moving_down, host_id, app);
     }
     // Sections built last frame and not now give their states to their slots, to be put back
     // when they are built again.
@@ -639,37 +334,6 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
       if (!slot.stash && slot.state_prefix) {
         slot.stash = window.take_element_states(*slot.state_prefix);
       }
-    }
-    // The section's measured view, made the first time, and the id of the block it is shown in.
-    // Drawn in a box of `box_height`, a height that fills that box is kept without asking for a
-    // frame: the layout it counts in stays as it is, and a frame drawn for it before the next
-    // step would let go of what was drawn ahead.
-    const auto measured_view = [&](std::size_t i, std::optional<float> box_height) {
-      SectionSlot& slot = slots[i];
-      const fw::AnyView view = sections.view(i);
-      adopt(i, view);
-      if (!slot.measured) {
-        slot.measured = app.new_entity<Measured>(Measured{view});
-      }
-      slot.measured->update(app, [&](Measured& m, fw::Context<Measured>&) {
-        m.notify = host_id;
-        m.on_measure = [state, i, box_height](float, float height) {
-          return report_section_height(state, i, height) && height != box_height;
-        };
-      });
-      return fw::ElementId("section", static_cast<std::int64_t>(fw::to_u64(slot.measured->id())));
-    };
-    std::erase_if(ahead, [&](std::size_t i) {
-      const float h = ahead_box(i);
-      return !(h > 0) || !std::isfinite(h);
-    });
-    for (const std::size_t i : ahead) {
-      const fw::ElementId wrapper = measured_view(i, ahead_box(i));
-      fw::StyleRefinement box;
-      box.width = fw::layout::percent(100);
-      box.height = fw::layout::px(ahead_box(i));
-      ahead_sections->push_back(
-          AheadSection{i, fw::AnyView(*slots[i].measured).cached(box), wrapper, ahead_box(i), {}});
     }
     // Placeholders near the built sections are one block each; farther ones in a row stand in as
     // one block as high as they are with their gaps, so the layout holds a bounded number of
@@ -683,29 +347,24 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
       elements.push_back(fw::AnyElement(fw::div().w_full().h(fw::px(h)).flex_none()));
     };
     const auto placeholder = [&](std::size_t i) {
-      fw::Div block = fw::div()
-                          .id(fw::ElementId("section", -1 - static_cast<std::int64_t>(i)))
-                          .w_full()
-                          .h(fw::px(counted.heights[i]))
-                          .flex_none();
-      const auto at = std::find(ahead.begin(), ahead.end(), i);
-      if (at != ahead.end()) {
-        block = fw::Div(std::move(block).on_bounds(
-            [list = ahead_sections, k = static_cast<std::size_t>(at - ahead.begin())](
-                const fw::Bounds& bounds, fw::Window&, fw::App&) { (*list)[k].block = bounds; }));
-      }
-      elements.push_back(fw::AnyElement(std::move(block)));
+      elements.push_back(fw::AnyElement(
+          fw::div()
+              .id(fw::ElementId("section", -1 - static_cast<std::int64_t>(i)))
+              .w_full()
+              .h(fw::px(counted.heights[i]))
+              .flex_none()));
     };
     const auto build = [&](std::size_t i) {
       SectionSlot& slot = slots[i];
-      // A section coming into the overscan is cached in a box of the height counted for it: one
-      // of the height it turns out to have is reused by the next frame instead of drawn again.
-      // A section in view takes its content's height, as the page shows it exactly.
-      const std::optional<float> box = heights[i] ? heights[i]
-                                       : unseen(i)  ? std::optional<float>(unmeasured(i))
-                                                    : std::nullopt;
-      const auto wrapper_id = measured_view(i, box);
-      slot.lent = false;  // its states serve this frame
+      const fw::AnyView view = sections.view(i);
+      adopt(i, view);
+      if (!slot.measured) slot.measured = app.new_entity<Measured>(Measured{view});
+      slot.measured->update(app, [&](Measured& m, fw::Context<Measured>&) {
+        m.notify = host_id;
+        m.on_measure = [state, i](float, float height) {
+          return report_section_height(state, i, height);
+        };
+      });
       if (slot.stash) {
         window.put_back_element_states(std::move(*slot.stash));
         slot.stash.reset();
@@ -715,15 +374,15 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
         state->focus_slots.emplace(slot.focus->id(), i);
       }
       std::weak_ptr<PageState> weak = state;
-      elements.push_back(fw::AnyElement(
-          fw::Div(section_wrapper(*slot.measured, box)
-                      .id(wrapper_id)
-                      .track_focus(*slot.focus)
-                      .on_bounds([weak, i](const fw::Bounds&, fw::Window& w, fw::App&) {
-                        auto s = weak.lock();
-                        if (!s || s->borrowed || i >= s->slots.size()) return;
-                        s->slots[i].state_prefix = w.current_global_id();
-                      }))));
+      elements.push_back(fw::AnyElement(fw::Div(
+          section_wrapper(*slot.measured, heights[i])
+              .id(fw::ElementId("section", static_cast<std::int64_t>(fw::to_u64(slot.measured->id()))))
+              .track_focus(*slot.focus)
+              .on_bounds([weak, i](const fw::Bounds&, fw::Window& w, fw::App&) {
+                auto s = weak.lock();
+                if (!s || s->borrowed || i >= s->slots.size()) return;
+                s->slots[i].state_prefix = w.current_global_id();
+              }))));
     };
     std::size_t next = 0;  // the first section not placed yet
     for (std::size_t k = 0; k < built_list.size(); ++k) {
@@ -746,20 +405,7 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
   std::weak_ptr<PageState> weak = state;
   elements.push_back(fw::AnyElement(
       fw::div().absolute().top(fw::px(0)).left(fw::px(0)).right(fw::px(0)).h(fw::px(0)).on_bounds(
-          [weak, host_id, ahead_sections](const fw::Bounds& bounds, fw::Window& w, fw::App& a) {
-            // Where a built section's view would be: its block's place, in a block of its id.
-            for (const auto& section : *ahead_sections) {
-              if (!section.block) continue;
-              const fw::Bounds box{section.block->origin,
-                                   {section.block->size.width, section.height}};
-              w.with_id(section.wrapper, [&] {
-                const std::size_t i = section.index;
-                w.draw_ahead(
-                    section.view, box,
-                    [weak, i](fw::Window& drawing) { lend_stash(weak, i, drawing); },
-                    [weak, i](fw::Window& drawn) { reclaim_stash(weak, i, drawn); });
-              });
-            }
+          [weak, host_id](const fw::Bounds& bounds, fw::Window&, fw::App& a) {
             if (auto s = weak.lock()) report_content_width(s, host_id, bounds, a);
           })));
 

@@ -2,12 +2,11 @@
 // `SectionedScroll`: the vertical scroller of every page. It stacks section views in a scroll
 // area, measures each section's height, builds in full only the sections near the viewport (and
 // the focused one with its neighbours) and replaces the others by blocks of their measured
-// heights. A section not measured yet counts at the mean measured height; while nothing has a
-// height, at the caller's estimate, or else a frame builds a few of them and the page fills in
-// over the next frames. A replaced section's element states are taken out of the window and put
-// back when it is built again, so its text fields and inner scroll positions survive. The content
-// width is measured too and handed to the sections builder on the next frame; a scroll of the
-// same id drawn again in a window of the same size starts from the width it last had. UI thread.
+// heights. A section not measured yet is always built, and adds only the gap to the offsets of
+// those after it; before the scroll is laid out, and while the accessibility tree is built, every
+// section is. A replaced section's element states are taken out of the window and put back when
+// it is built again, so its text fields and inner scroll positions survive. The content width is
+// measured too and handed to the sections builder on the next frame. UI thread.
 
 #include <cstdint>
 #include <functional>
@@ -42,7 +41,7 @@ struct SectionViews {
   // in idle time, for the sections just past the overscan in the direction of the scroll.
   std::function<void(std::size_t, fw::App&)> prepare;
   // The kind of sections: when it changes (a page shown as a list instead of a grid), the
-  // heights measured of the other kind no longer count, not even as an estimate.
+  // heights measured of the other kind no longer count.
   std::uint64_t kind = 0;
 };
 using LazySectionsBuilder = std::function<SectionViews(
@@ -57,9 +56,6 @@ struct SectionedScroll {
   std::optional<float> gap;
   std::optional<ScrollAreaHandle> handle;
   float overscan = 600;
-  // The height a section counts at while none is measured, the first frame bounded by the
-  // window's height; without it a frame builds a few (the first one every section).
-  std::optional<float> estimate;
   // The scroll fills a box its parent sizes (the style's width and height, no padding): drawn
   // cached in that box, a wheel step or a section measured redraws the scroll alone, not the page
   // around it. A render of the parent hands it new sections and draws it anew.
@@ -82,7 +78,6 @@ struct SectionedScroll {
     return (handle = std::move(h), std::move(*this));
   }
   SectionedScroll&& with_overscan(float px) && { return (overscan = px, std::move(*this)); }
-  SectionedScroll&& with_estimate(float px) && { return (estimate = px, std::move(*this)); }
 
   fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };

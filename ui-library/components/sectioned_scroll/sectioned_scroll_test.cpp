@@ -70,7 +70,6 @@ struct PageFixture {
   std::vector<fw::Entity<Section>> sections;
   std::optional<float> gap;
   float overscan = 100;
-  std::optional<float> estimate;
   ScrollAreaHandle handle;
   bool own_handle = false;  // leave the handle to the sectioned scroll
   std::vector<std::optional<float>> widths_seen;
@@ -95,7 +94,6 @@ struct PageFixture {
       scroll.style.height = fw::layout::percent(100);
       scroll.gap = gap;
       scroll.overscan = overscan;
-      scroll.estimate = estimate;
       if (!own_handle) scroll.handle = handle;
       if (prepare) {
         scroll.sections = std::make_shared<const LazySectionsBuilder>(
@@ -194,26 +192,18 @@ TEST(SectionedScroll, FirstFrameBuildsEverySectionThenOnlyThoseNearTheViewport) 
   EXPECT_EQ(f.built(), span(4, 6));
 }
 
-TEST(SectionedScroll, WithAnEstimateTheFirstFrameBuildsOnlyWhatItCouldShow) {
-  PageFixture f(40);
-  f.estimate = 300;
-  f.open();
-  for (std::size_t i = 0; i < f.sections.size(); ++i) {
-    EXPECT_EQ(f.win->window().render_count(f.sections[i].id()) > 0, i <= 1) << i;
+// Before the scroll area is laid out its viewport is 0: the first frame builds every section,
+// whatever the overscan, and the frames after it only those in reach.
+TEST(SectionedScroll, TheFirstFrameBuildsEverySectionWhateverTheOverscan) {
+  for (const float overscan : {0.0f, 100.0f}) {
+    PageFixture f(40, 100);
+    f.overscan = overscan;
+    f.open(false, true);
+    EXPECT_EQ(f.built(), span(0, 39)) << overscan;
+    f.settle();
+    EXPECT_EQ(f.built(), span(0, overscan > 0 ? 4 : 3)) << overscan;
+    EXPECT_EQ(f.handle.scroll_handle().max_offset().height, 40 * 100.0f - 300);
   }
-  EXPECT_EQ(f.handle.scroll_handle().max_offset().height, 40 * 300.0f - 300);
-}
-
-TEST(SectionedScroll, TheFirstFrameLeavesTheOverscanToTheFramesAfterIt) {
-  PageFixture f(40, 100);
-  f.estimate = 100;
-  f.overscan = 300;
-  f.open(false, true);
-  // A 300 px viewport: only what the estimate puts in view (3 starts at its lower edge).
-  EXPECT_EQ(f.built(), span(0, 3));
-  // The first measurements draw it again with the overscan below.
-  f.settle();
-  EXPECT_EQ(f.built(), span(0, 6));
 }
 
 // 300 px sections in a 300 px viewport with 600 px of overscan: idle time readies the sections
@@ -275,81 +265,6 @@ TEST(SectionedScroll, AMeasuredSectionThatChangesHeightMovesTheOnesAfterIt) {
     EXPECT_EQ(blocks[1].size.height, h);
     EXPECT_EQ(blocks[2].origin.y - blocks[1].origin.y, h);
     EXPECT_EQ(f.handle.scroll_handle().max_offset().height, 9 * 300.0f + h - 300);
-  }
-}
-
-// A section that comes into the overscan is drawn once when it has the height counted for it
-// (the others' mean), and again when it has not; the sections after it then move. Drawn ahead
-// in the box counted for it, the frame its other height asks for draws it ahead again in its own,
-// as the step did, and the next step replays that.
-TEST(SectionedScroll, ASectionComingIntoTheOverscanAtItsCountedHeightIsDrawnOnce) {
-  PageFixture f(40);
-  f.estimate = 300;
-  f.own_handle = true;
-  f.sections[3].update(f.t.app(), [](Section& s, fw::Context<Section>&) { s.height = 350; });
-  f.open();
-  const auto renders = [&](std::size_t i) {
-    return f.win->window().render_count(f.sections[i].id());
-  };
-  f.wheel(300);
-  EXPECT_EQ(renders(2), 1u);
-  EXPECT_EQ(renders(3), 2u);
-  EXPECT_EQ(f.win->window().views_drawn_ahead(), 1u);
-  f.wheel(300);
-  ASSERT_TRUE(f.built().contains(3));
-  EXPECT_EQ(renders(3), 2u);
-  f.wheel(300);
-  const auto third = f.win->find(fw::ElementId("sec", 3));
-  const auto fourth = f.win->find(fw::ElementId("sec", 4));
-  ASSERT_TRUE(third && fourth);
-  EXPECT_EQ(third->size.height, 350);
-  EXPECT_EQ(fourth->origin.y - third->origin.y, 350);
-}
-
-// The section the next step of the same length brings into reach is drawn ahead while idle; at
-// the height it was counted at, its first measurement asks for no frame, which would let go of it
-// before that step.
-TEST(SectionedScroll, ASectionDrawnAheadAtItsCountedHeightWaitsForTheNextStep) {
-  PageFixture f(40);
-  f.estimate = 300;
-  f.open();
-  f.scroll_to(300);
-  EXPECT_EQ(f.built(), span(0, 2));
-  EXPECT_EQ(f.win->window().views_drawn_ahead(), 1u);
-  EXPECT_EQ(f.win->window().render_count(f.sections[3].id()), 1u);
-  EXPECT_FALSE(f.win->window().needs_draw());
-}
-
-// Frames that do not step (a cover arriving) let go of what a step drew ahead. Once no frame has
-// come for a while, the page draws once more and has the section of a step like the last drawn
-// ahead, and that step replays it; from the page's first frames, one of a viewport down. One
-// such draw between two steps.
-TEST(SectionedScroll, AtRestTheNextStepsSectionIsDrawnAheadAgain) {
-  for (const bool stepped : {true, false}) {
-    SCOPED_TRACE(stepped);
-    PageFixture f(40);
-    f.estimate = 300;
-    f.own_handle = true;
-    f.open();
-    // At 300 a step of 300 brings section 3 into reach; at 0, a viewport's step section 2.
-    if (stepped) f.wheel(300);
-    const std::size_t next = stepped ? 3 : 2;
-    // Past the time a step's draw ahead is drawn again after each frame.
-    f.win->advance_clock(std::chrono::milliseconds(260));
-    f.sections[0].update(f.t.app(), [](Section&, fw::Context<Section>& cx) { cx.notify(); });
-    f.settle();
-    ASSERT_EQ(f.win->window().views_drawn_ahead(), 0u);
-    ASSERT_FALSE(f.built().contains(static_cast<std::int64_t>(next)));
-    for (int k = 0; k < 3; ++k) f.win->advance_clock(std::chrono::milliseconds(200));
-    f.settle();
-    EXPECT_EQ(f.win->window().views_drawn_ahead(), 1u);
-    const auto renders = f.win->window().render_count(f.sections[next].id());
-    const auto frames = f.win->window().frame_number();
-    f.win->advance_clock(std::chrono::seconds(2));
-    EXPECT_EQ(f.win->window().frame_number(), frames);
-    f.wheel(300);
-    ASSERT_TRUE(f.built().contains(static_cast<std::int64_t>(next)));
-    EXPECT_EQ(f.win->window().render_count(f.sections[next].id()), renders);
   }
 }
 
@@ -423,54 +338,7 @@ TEST(SectionedScroll, TypedTextAndInnerScrollSurviveBeingScrolledAway) {
   EXPECT_TRUE(f.shows("kept"));
 }
 
-// Coming back up to a section with states from an earlier visit, the step before it comes into
-// reach draws it ahead with those states, and the step that brings it replays that draw. A step
-// that turns away, or a frame between, leaves the states with the section.
-TEST(SectionedScroll, ASectionWithKeptStatesIsDrawnAheadWithThemOnTheWayBack) {
-  // What happens after the step that drew it ahead: the next step brings it, a step turns away,
-  // or a frame comes between that does not step (a section drawn anew, as a cover that arrived).
-  enum class After { Brought, TurnedAway, FrameBetween };
-  for (const After after : {After::Brought, After::TurnedAway, After::FrameBetween}) {
-    SCOPED_TRACE(static_cast<int>(after));
-    PageFixture f(40);
-    f.estimate = 300;
-    f.own_handle = true;
-    f.open();
-    // Wheel steps of one section each.
-    const auto step = [&](int sections) { f.wheel(sections > 0 ? 300 : -300, std::abs(sections)); };
-    step(2);
-    ASSERT_TRUE(f.built().contains(2));
-    f.sections[2].read(f.t.app()).field_focus.focus(f.win->window());
-    f.win->type_text("kept");
-    f.win->window().focus(fw::FocusHandle());
-    step(8);
-    ASSERT_FALSE(f.built().contains(2));
-    step(-6);  // at 1200: the next step up brings section 2 into reach
-    const auto renders = f.win->window().render_count(f.sections[2].id());
-    EXPECT_EQ(f.win->window().views_drawn_ahead(), 1u);
-    if (after == After::Brought) {
-      step(-1);
-      EXPECT_EQ(f.win->window().render_count(f.sections[2].id()), renders);
-    } else if (after == After::TurnedAway) {
-      step(4);
-      ASSERT_FALSE(f.built().contains(2));
-      step(-6);
-    } else {
-      f.sections[4].update(f.t.app(), [](Section&, fw::Context<Section>& cx) { cx.notify(); });
-      f.settle();
-      ASSERT_FALSE(f.built().contains(2));
-      step(-1);
-    }
-    ASSERT_TRUE(f.built().contains(2));
-    EXPECT_TRUE(f.shows("kept"));
-    // The states stay with the section after the frame that showed it.
-    f.sections[2].update(f.t.app(), [](Section&, fw::Context<Section>& cx) { cx.notify(); });
-    f.settle();
-    EXPECT_TRUE(f.shows("kept"));
-  }
-}
-
-TEST(SectionedScroll, ANewViewDropsTheOldStashAndCountsAtTheMeanHeightUntilMeasured) {
+TEST(SectionedScroll, ANewViewDropsTheOldStashAndIsBuiltUntilMeasured) {
   PageFixture f;
   f.open();
   f.scroll_to(600);
@@ -482,27 +350,23 @@ TEST(SectionedScroll, ANewViewDropsTheOldStashAndCountsAtTheMeanHeightUntilMeasu
   ASSERT_EQ(f.built(), span(4, 6));
   f.t.run_until_parked();
   ASSERT_TRUE(f.t.app().entity_alive(old_typed));  // kept in the stash
-  // A new view at index 2, far from the viewport: not built, and it counts at the others' mean
-  // height, so nothing after it moves.
+  // A new view at index 2, far from the viewport: its slot forgets the height, so the next frame
+  // builds it in full and measures it; from then on it is a placeholder of its own height.
   f.sections[2] = f.t.app().new_entity<Section>(Section{2, 200});
   f.win->window().refresh();
   f.t.update([&](fw::App& app) { f.win->window().draw(app); });  // one frame only
-  EXPECT_EQ(f.built(), span(4, 6));
-  EXPECT_EQ(f.win->window().render_count(f.sections[2].id()), 0u);
-  f.settle();
-  EXPECT_EQ(f.built(), span(4, 6));
-  EXPECT_EQ(f.handle.scroll_handle().max_offset().height, 10 * 300.0f - 300);
-  f.t.run_until_parked();
-  EXPECT_FALSE(f.t.app().entity_alive(old_typed));
-  // Back at section 2 the new view starts afresh and takes its own height.
-  f.scroll_to(600);
-  ASSERT_TRUE(f.built().contains(2));
+  EXPECT_TRUE(f.built().contains(2));
+  EXPECT_EQ(f.win->window().render_count(f.sections[2].id()), 1u);
   for (const auto& p : f.win->window().scene().primitives) {
     if (const auto* text = std::get_if<fw::PaintText>(&p.kind)) {
       EXPECT_NE(text->text, "old");
     }
   }
+  f.settle();
+  EXPECT_FALSE(f.built().contains(2));
   EXPECT_EQ(f.handle.scroll_handle().max_offset().height, 9 * 300.0f + 200 - 300);
+  f.t.run_until_parked();
+  EXPECT_FALSE(f.t.app().entity_alive(old_typed));
 }
 
 TEST(SectionedScroll, SlotsFollowTheirViews) {
@@ -525,8 +389,8 @@ TEST(SectionedScroll, SlotsFollowTheirViews) {
 }
 
 // A page of a thousand parts whose count grows at once (a large library once its width is
-// known) builds only what can be in view, and fills in as it is scrolled.
-TEST(SectionedScroll, AThousandNewSectionsBuildOnlyWhatCanBeSeen) {
+// known): the frame after builds every new section to measure it, the next only those in reach.
+TEST(SectionedScroll, AThousandNewSectionsAreBuiltOnceThenOnlyThoseInReach) {
   PageFixture f(1, 0);
   f.open();
   for (std::int64_t i = 1; i < 1000; ++i) {
@@ -536,13 +400,10 @@ TEST(SectionedScroll, AThousandNewSectionsBuildOnlyWhatCanBeSeen) {
     s.height = 300;
     cx.notify();
   });
-  std::size_t most = 0;
-  for (int frame = 0; frame < 10; ++frame) {
-    f.win->refresh();
-    most = std::max(most, f.built().size());
-  }
+  f.win->window().refresh();
+  f.win->window().draw(f.t.app());
+  EXPECT_EQ(f.built(), span(0, 999));
   f.settle();
-  EXPECT_LE(most, 17u);  // the first, and sixteen not measured yet
   EXPECT_EQ(f.built(), span(0, 1));
   EXPECT_EQ(f.handle.scroll_handle().max_offset().height, 1000 * 300.0f - 300);
   f.scroll_to(150'000);
@@ -559,57 +420,22 @@ TEST(SectionedScroll, TheBuilderSeesTheWidthFromTheSecondFrameAndAStablePageSett
   EXPECT_EQ(frames, 1);
 }
 
-TEST(SectionedScroll, WithoutAnEstimateTheFirstFrameBuildsABoundedNumber) {
+// Not rendered for a frame, the scroll's state goes: shown again it starts as a new one, with no
+// width for the builder and every section built on its first frame.
+TEST(SectionedScroll, ShownAgainTheScrollStartsAfresh) {
   PageFixture f(40);
-  f.open(false, true);
-  EXPECT_EQ(f.built(), span(0, 15));
-  f.settle();
-  EXPECT_EQ(f.built(), span(0, 1));
-}
-
-TEST(SectionedScroll, ShownAgainInAWindowOfTheSameSizeTheFirstFrameHasItsWidthAndSectionHeight) {
-  struct Case {
-    fw::Size window_then;
-    std::optional<float> first_width;
-    std::set<std::int64_t> first_built;
-  };
-  const Case cases[] = {
-      // Its width from the frame it left, and only what the known height puts in view.
-      {{400, 300}, 400.0f, span(0, 1)},
-      // Another size: neither is known, so a bounded number is built as for a new page.
-      {{500, 300}, std::nullopt, span(0, 15)},
-  };
-  for (const auto& c : cases) {
-    PageFixture f(40);
-    f.open();
-    f.shown = false;
-    f.win->refresh();
-    f.win->resize(c.window_then);
-    f.widths_seen.clear();
-    f.shown = true;
-    f.win->window().refresh();
-    f.win->window().draw(f.t.app());
-    ASSERT_FALSE(f.widths_seen.empty());
-    EXPECT_EQ(f.widths_seen.front(), c.first_width) << c.window_then.width;
-    EXPECT_EQ(f.built(), c.first_built) << c.window_then.width;
-    f.settle();
-    EXPECT_EQ(f.widths_seen.back(), c.window_then.width);
-    EXPECT_EQ(f.built(), span(0, 1)) << c.window_then.width;
-  }
-}
-
-TEST(SectionedScroll, ShownAgainTheFirstFrameCountsTheLeadingSectionsAtTheirOwnHeights) {
-  // A 20 px heading over 600 px blocks: the mean (about 580 px) would put the first block
-  // below the 300 px window.
-  PageFixture f(10, 600);
-  f.sections[0].update(f.t.app(), [](Section& s, fw::Context<Section>&) { s.height = 20; });
   f.open();
-  EXPECT_EQ(f.built(), span(0, 1));
   f.shown = false;
   f.win->refresh();
+  f.widths_seen.clear();
   f.shown = true;
   f.win->window().refresh();
   f.win->window().draw(f.t.app());
+  ASSERT_FALSE(f.widths_seen.empty());
+  EXPECT_EQ(f.widths_seen.front(), std::nullopt);
+  EXPECT_EQ(f.built(), span(0, 39));
+  f.settle();
+  EXPECT_EQ(f.widths_seen.back(), 400.0f);
   EXPECT_EQ(f.built(), span(0, 1));
 }
 
