@@ -11,7 +11,6 @@
 #include "app/reader/store/tiles.h"
 #include "base/heap/heap.h"
 #include "framework/io/asio_bridge.h"
-#include "src/archives/local_pages.h"
 #include "src/images/image_pipeline.h"
 #include "src/sources/network_stack.h"
 
@@ -112,17 +111,11 @@ void run_on_own_thread(std::function<void()> work) {
   }
 }
 
-// The blocking half for a page file on disk: a page of an archive still being extracted comes
-// first in its extraction. A tall page's tiles are written after the load has answered (tile 0
-// shows from memory meanwhile), and then count towards the image cache's `limit`.
-PageLoadResult decode_page_file(const std::filesystem::path& file, bool local,
+// The blocking half for a page file on disk. A tall page's tiles are written after the load has
+// answered (tile 0 shows from memory meanwhile), and then count towards the image cache's `limit`.
+PageLoadResult decode_page_file(const std::filesystem::path& file,
                                 const std::optional<std::filesystem::path>& tiles,
                                 PageLoadOptions options, std::uint64_t limit) {
-  if (local) {
-    if (auto extracted = archives::await_local_page(file); !extracted) {
-      return std::unexpected(std::string(kPageUnreadable) + archives::display(extracted.error()));
-    }
-  }
   const TileWriting writing{.later = run_on_own_thread, .cache_limit = limit};
   return decode_page(file, tiles, options, writing);
 }
@@ -144,7 +137,7 @@ fw::Task<PageLoadResult> load_remote_reader_page(url::Url url,
   // co_await expression twice in some cases.
   auto decode = [file = std::move(*fetched), tiles = page_tile_folder(services), options,
                  limit = page_cache_limit(services)] {
-    return decode_page_file(file, false, tiles, options, limit);
+    return decode_page_file(file, tiles, options, limit);
   };
   fw::Task<PageLoadResult> decoding = background.spawn(std::move(decode));
   PageLoadResult result = co_await std::move(decoding);
@@ -163,7 +156,7 @@ fw::Task<PageLoadResult> load_reader_page(PageRequest request,
     return background.spawn(
         [file = local->path, tiles = page_tile_folder(services), options,
          limit = page_cache_limit(services)] {
-          return decode_page_file(file, true, tiles, options, limit);
+          return decode_page_file(file, tiles, options, limit);
         });
   }
   return load_remote_reader_page(std::get<records::PageImage::Remote>(request.source.value).url,

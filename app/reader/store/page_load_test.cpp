@@ -6,9 +6,6 @@
 
 #include <asio/io_context.hpp>
 #include <fstream>
-#include <future>
-
-#include <unistd.h>
 
 #include "app/reader/store/tiles.h"
 #include "base/images/png.h"
@@ -67,11 +64,10 @@ class PageLoadTest : public ::testing::Test {
     return outcome ? *outcome : std::unexpected(std::string("the task ended without a result"));
   }
 
-  // The pages of the archive chapter `cbz` of a local series, extracted on `extraction`.
-  archives::LocalPagesResult chapter_pages(const fs::path& cbz, asio::io_context& extraction) {
+  // The pages of the archive chapter `cbz` of a local series.
+  archives::LocalPagesResult chapter_pages(const fs::path& cbz) {
     const archives::LocalSource source{archives::LocalSource::Series{cbz.parent_path()}};
-    return archives::local_chapter_pages(source, cbz.filename().string(), folder.path() / "local",
-                                         archives::open_local_archive, extraction.get_executor());
+    return archives::local_chapter_pages(source, cbz.filename().string(), folder.path() / "local");
   }
 
   static records::PageImage remote(std::string_view address) {
@@ -109,70 +105,20 @@ TEST_F(PageLoadTest, ALocalPageIsReadBeforeItsLoadIsAwaited) {
   EXPECT_EQ(page->size, (std::array<float, 2>{30, 50}));
 }
 
-TEST_F(PageLoadTest, APageOfAnArchiveStillBeingExtractedIsAwaitedAndADamagedEntryFailsAlone) {
-  // Three stored pages; the second one's bytes no longer match their checksum.
+TEST_F(PageLoadTest, ThePagesOfAnArchiveChapterLoadAsSoonAsTheirListAnswers) {
   const fs::path cbz = folder.path() / "Series" / "c1.cbz";
   fs::create_directories(cbz.parent_path());
   archives::testing::write_zip(
       cbz, {{.name = "001.png", .bytes = load_test_png(30, 50), .deflate = false},
-            {.name = "002.png", .bytes = load_test_png(31, 50), .deflate = false},
-            {.name = "003.png", .bytes = load_test_png(32, 50), .deflate = false}});
-  {
-    std::ifstream in(cbz, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t second = bytes.find("002.png");
-    ASSERT_NE(second, std::string::npos);
-    bytes[second + 7 + 200] ^= 0x5a;  // well inside the entry's data
-    std::ofstream(cbz, std::ios::binary | std::ios::trunc) << bytes;
+            {.name = "002.png", .bytes = load_test_png(31, 50)},
+            {.name = "003.png", .bytes = load_test_png(32, 50)}});
+  auto pages = chapter_pages(cbz);
+  ASSERT_TRUE(pages) << archives::display(pages.error());
+  for (std::size_t i : {2u, 0u}) {
+    const auto page = load(records::PageImage{records::PageImage::Local{(*pages)[i]}}, std::nullopt);
+    ASSERT_TRUE(page) << page.error();
+    EXPECT_EQ(page->size, (std::array<float, 2>{30.0f + static_cast<float>(i), 50}));
   }
-  asio::io_context extraction;
-  auto pages = chapter_pages(cbz, extraction);
-  ASSERT_TRUE(pages) << archives::display(pages.error());
-  auto local = [&](std::size_t i) {
-    return records::PageImage{records::PageImage::Local{(*pages)[i]}};
-  };
-  extraction.run_one();  // page 1 only
-  const auto first = load(local(0), std::nullopt);
-  ASSERT_TRUE(first) << first.error();
-  EXPECT_EQ(first->size, (std::array<float, 2>{30, 50}));
-
-  // Page 3 is not there yet: its load waits for the extraction, then reads it.
-  auto third = std::async(std::launch::async, [&] { return load(local(2), std::nullopt); });
-  extraction.run();
-  const auto third_page = third.get();
-  ASSERT_TRUE(third_page) << third_page.error();
-  EXPECT_EQ(third_page->size, (std::array<float, 2>{32, 50}));
-
-  const auto damaged = load(local(1), std::nullopt);
-  ASSERT_FALSE(damaged);
-  EXPECT_TRUE(damaged.error().starts_with("The page could not be read: ")) << damaged.error();
-  EXPECT_NE(damaged.error().find("CRC"), std::string::npos) << damaged.error();
-}
-
-// The disk fills while a chapter is extracted, and space comes back: loading the page again, as
-// the reader's retry does, extracts it again rather than repeating the failure.
-TEST_F(PageLoadTest, APageThatFailedForWantOfSpaceLoadsWhenTriedAgain) {
-  const fs::path cbz = folder.path() / "Series" / "c1.cbz";
-  fs::create_directories(cbz.parent_path());
-  archives::testing::write_zip(cbz, {{.name = "001.png", .bytes = load_test_png(30, 50)}});
-  asio::io_context extraction;
-  auto pages = chapter_pages(cbz, extraction);
-  ASSERT_TRUE(pages) << archives::display(pages.error());
-  // A temporary page file leading to /dev/full is a full disk for one write: the failed write
-  // removes it.
-  const fs::path page = pages->front();
-  fs::path temporary = page;
-  temporary += "." + std::to_string(::getpid()) + ".part";
-  fs::create_symlink("/dev/full", temporary);
-  extraction.run();
-  const records::PageImage local{records::PageImage::Local{page}};
-
-  fs::create_symlink("/dev/full", temporary);
-  EXPECT_EQ(load(local, std::nullopt).error(),
-            "The page could not be read: No space left on device");
-  const auto loaded = load(local, std::nullopt);
-  ASSERT_TRUE(loaded) << loaded.error();
-  EXPECT_EQ(loaded->size, (std::array<float, 2>{30, 50}));
 }
 
 TEST_F(PageLoadTest, RemotePagesComeFromTheImageCacheAndTheirTilesGoBesideThem) {
