@@ -12,6 +12,7 @@
 #include "framework/app/test_app.h"
 #include "framework/async/blocking_io.h"
 #include "framework/io/asio_bridge.h"
+#include "src/archives/local_library.h"
 #include "src/archives/local_pages.h"
 #include "src/images/image_pipeline.h"
 #include "src/sources/network_stack.h"
@@ -119,6 +120,57 @@ TEST_F(PageLoadTest, ThePagesOfAnArchiveChapterLoadAsSoonAsTheirListAnswers) {
     ASSERT_TRUE(page) << page.error();
     EXPECT_EQ(page->size, (std::array<float, 2>{30.0f + static_cast<float>(i), 50}));
   }
+}
+
+// Started from a link into the reader: the named page is extracted and loaded before the reader
+// asks, and the reader's load of that page with those options takes what was done.
+TEST_F(PageLoadTest, APageTheProgramWasStartedToReadIsLoadedAheadAndTakenOnce) {
+  const fs::path cbz = folder.path() / "Series" / "c1.cbz";
+  fs::create_directories(cbz.parent_path());
+  archives::testing::write_zip(cbz, {{.name = "001.png", .bytes = load_test_png(30, 50)},
+                                     {.name = "002.png", .bytes = load_test_png(31, 50)},
+                                     {.name = "003.png", .bytes = load_test_png(32, 50)}});
+  const archives::LocalSource source{archives::LocalSource::Series{cbz}};
+  auto imported = archives::import_local_source(*db, source, folder.path() / "local", 0);
+  ASSERT_TRUE(imported) << archives::display(imported.error());
+  const std::string manga = imported->manga.id.text;
+  const std::string chapter = imported->chapters.front().id.text;
+  const start::Services services{db, std::unexpected(std::string("offline")),
+                                 folder.path() / "local", folder.path() / "archives"};
+
+  begin_local_page_head_start(services, manga, chapter, 2, {});
+  await_local_page_head_start();
+  const archives::LocalSource stored{archives::LocalSource::Series{cbz}};
+  auto pages = archives::local_chapter_pages(stored, chapter, folder.path() / "local");
+  ASSERT_TRUE(pages) << archives::display(pages.error());
+  ASSERT_EQ(pages->size(), 3u);
+  // Page 2's file goes: only the head start's result can still answer for it, and only once,
+  // and only for the options it was made with.
+  const fs::path second = (*pages)[1];
+  const std::string bytes = storage::testing::read_file(second);
+  fs::remove(second);
+  const records::PageImage local{records::PageImage::Local{second}};
+  EXPECT_FALSE(load(local, services, {.trim = true}));
+  const auto taken = load(local, services);
+  ASSERT_TRUE(taken) << taken.error();
+  EXPECT_EQ(taken->file, second);
+  EXPECT_EQ(taken->size, (std::array<float, 2>{31, 50}));
+  EXPECT_FALSE(load(local, services));
+
+  // A link without a page: the saved position of that chapter, else the first page.
+  std::ofstream(second, std::ios::binary) << bytes;
+  begin_local_page_head_start(services, manga, chapter, std::nullopt, {});
+  await_local_page_head_start();
+  fs::remove((*pages)[0]);
+  EXPECT_TRUE(load(records::PageImage{records::PageImage::Local{(*pages)[0]}}, services));
+  // The last page for page 0, and nothing for a series the library does not have.
+  begin_local_page_head_start(services, manga, chapter, 0, {});
+  await_local_page_head_start();
+  fs::remove((*pages)[2]);
+  EXPECT_TRUE(load(records::PageImage{records::PageImage::Local{(*pages)[2]}}, services));
+  begin_local_page_head_start(services, "none", chapter, 1, {});
+  await_local_page_head_start();
+  EXPECT_TRUE(load(records::PageImage{records::PageImage::Local{second}}, services));
 }
 
 TEST_F(PageLoadTest, RemotePagesComeFromTheImageCacheAndTheirTilesGoBesideThem) {
