@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <asio/io_context.hpp>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -124,11 +123,8 @@ struct LiveReader {
     const std::string chapter = imported->chapters.front().id.text;
     extracted_pages.clear();
     if (extracted) {
-      asio::io_context here;
-      auto pages = archives::local_chapter_pages(source, chapter, local,
-                                                 archives::open_local_archive, here.get_executor());
+      auto pages = archives::local_chapter_pages(source, chapter, local);
       if (!pages) return std::nullopt;
-      here.run();
       extracted_pages = std::move(*pages);
     }
     return vorl::router::fmt_location(

@@ -464,26 +464,9 @@ void warm_archive() {
   }
 }
 
+// From the request to the page list of an archive never opened: the whole chapter extracted into
+// its staging folder, marked and renamed.
 void BM_LocalChapter_PageListNeverExtracted(benchmark::State& state) {
-  warm_archive();
-  for (auto _ : state) {
-    state.PauseTiming();
-    const fs::path root = fresh_root();
-    asio::io_context held;  // the extraction is not run: the list alone is timed
-    state.ResumeTiming();
-    auto pages =
-        archives::local_chapter_pages(chapter_archive().source(), chapter_archive().chapter, root,
-                                      archives::open_local_archive, held.get_executor());
-    if (!pages || pages->size() != 200) {
-      state.SkipWithError("the page list did not come");
-      return;
-    }
-  }
-  state.counters["goal_ms"] = 10;
-}
-
-// From the request to the page's file in place, the extraction on its own threads.
-void page_ready(benchmark::State& state, std::size_t page, double goal_ms) {
   warm_archive();
   for (auto _ : state) {
     state.PauseTiming();
@@ -491,43 +474,16 @@ void page_ready(benchmark::State& state, std::size_t page, double goal_ms) {
     state.ResumeTiming();
     auto pages =
         archives::local_chapter_pages(chapter_archive().source(), chapter_archive().chapter, root);
-    if (!pages || !archives::await_local_page((*pages)[page])) {
-      state.SkipWithError("the page did not come");
-      return;
-    }
-    state.PauseTiming();
-    // The rest of the extraction ends before its folder goes.
-    for (const fs::path& file : *pages) (void)archives::await_local_page(file);
-    state.ResumeTiming();
-  }
-  state.counters["goal_ms"] = goal_ms;
-}
-
-void BM_LocalChapter_Page0Ready(benchmark::State& state) { page_ready(state, 0, 20); }
-void BM_LocalChapter_Page150Ready(benchmark::State& state) { page_ready(state, 149, 25); }
-
-// The whole extraction on this thread, page by page, to ".complete".
-void BM_LocalChapter_WholeExtraction(benchmark::State& state) {
-  warm_archive();
-  for (auto _ : state) {
-    state.PauseTiming();
-    const fs::path root = fresh_root();
-    state.ResumeTiming();
-    asio::io_context here;
-    auto pages =
-        archives::local_chapter_pages(chapter_archive().source(), chapter_archive().chapter, root,
-                                      archives::open_local_archive, here.get_executor());
-    here.run();
-    if (!pages || !fs::exists(pages->front().parent_path() / ".complete")) {
-      state.SkipWithError("the extraction did not end");
+    if (!pages || pages->size() != 200 || !fs::exists(pages->front().parent_path() / ".complete")) {
+      state.SkipWithError("the page list did not come");
       return;
     }
   }
-  state.counters["goal_ratio_to_one_shot"] = 1.05;
+  state.counters["goal_ms"] = 10;
 }
 
-// The one-shot extraction the page-by-page one replaced: every entry copied in a row into a
-// staging folder, then the folder marked and renamed.
+// The same extraction on one thread: every entry copied in a row into a staging folder, then the
+// folder marked and renamed.
 void BM_LocalChapter_OneShotExtraction(benchmark::State& state) {
   warm_archive();
   for (auto _ : state) {
@@ -560,12 +516,7 @@ void BM_LocalChapter_OneShotExtraction(benchmark::State& state) {
 
 void BM_LocalChapter_Reopen(benchmark::State& state) {
   const fs::path root = fresh_root();
-  {
-    asio::io_context here;
-    (void)archives::local_chapter_pages(chapter_archive().source(), chapter_archive().chapter, root,
-                                        archives::open_local_archive, here.get_executor());
-    here.run();
-  }
+  (void)archives::local_chapter_pages(chapter_archive().source(), chapter_archive().chapter, root);
   for (auto _ : state) {
     auto pages =
         archives::local_chapter_pages(chapter_archive().source(), chapter_archive().chapter, root);
@@ -589,18 +540,9 @@ BENCHMARK(BM_Tile800x4096_ReadBack)->DenseRange(0, 2)->Unit(benchmark::kMillisec
 BENCHMARK(BM_LoadCutPageAgain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnalysePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalysePage_CacheHit)->Unit(benchmark::kNanosecond);
-// Every run of these extracts the whole chapter (while paused where it is not measured).
+// Every run of these extracts the whole chapter.
 BENCHMARK(BM_LocalChapter_PageListNeverExtracted)
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_LocalChapter_Page0Ready)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LocalChapter_Page150Ready)
-    ->Iterations(10)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_LocalChapter_WholeExtraction)
-    ->Iterations(3)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_LocalChapter_OneShotExtraction)

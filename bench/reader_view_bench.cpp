@@ -23,7 +23,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <asio/io_context.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -99,12 +98,7 @@ struct ReaderApp {
     if (!imported || imported->chapters.empty()) return;
     const std::string chapter = imported->chapters.front().id.text;
     if (extracted) {
-      asio::io_context here;
-      if (!archives::local_chapter_pages(source, chapter, local, archives::open_local_archive,
-                                         here.get_executor())) {
-        return;
-      }
-      here.run();
+      if (!archives::local_chapter_pages(source, chapter, local)) return;
     }
     app.t.update([&](fw::App& a) {
       auto defaults = ui::settings::persisted_reader_settings(a);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <variant>
+#include <vector>
 
 #include "app/app_update/app_update.h"
 #include "app/services/covers.h"
@@ -18,9 +20,14 @@
 #include "app/backup/weekly_backup.h"
 #include "app/library_folders/folder_scanner.h"
 #include "app/links/desktop_links.h"
+#include "app/notify/deep_link.h"
 #include "app/notify/notification_icon.h"
 #include "app/pages/settings/download_folder.h"
 #include "app/pages/welcome/welcome.h"
+#include "app/reader/store/page_load.h"
+#include "app/routes/route_chain.h"
+#include "app/routes/route_query.h"
+#include "app/settings/persisted.h"
 #include "app/start/connectivity.h"
 #include "app/start/library_stand_in.h"
 #include "app/start/services.h"
@@ -28,12 +35,16 @@
 #include "framework/app/app.h"
 #include "framework/log/log.h"
 #include "framework/platform/path_reveal.h"
+#include "src/archives/local_series.h"
 #include "src/storage/location.h"
 #include "ui-library/components/dashboard/storage.h"
 #include "ui-library/components/files/dialog.h"
 #include "ui-library/components/image_loader.h"
+#include "ui-library/router/location.h"
+#include "ui-library/router/search_params.h"
 #include "ui-library/use/bus.h"
 #include "ui-library/use/instance.h"
+#include "ui-library/use/links.h"
 #include "ui-library/use/storage.h"
 
 namespace velpra::ui::start {
@@ -84,6 +95,35 @@ void install_image_budgets(fw::App& app, const LaunchContext&) {
       app, {.decoded_budget = 64ull << 20, .encoded_budget = 8ull << 20});
 }
 
+// A start from a link into the reader of a local series: the page's extraction and load begin
+// now, beside the window's start-up, and the reader finds them done or under way. The link read
+// is the one the window's router opens: the last that names a page.
+void begin_linked_local_page(fw::App& app) {
+  const auto* services = app.try_global<Services>();
+  if (!services) return;
+  // The arguments' links, as the launch hands them to the router (which gets them later).
+  const std::vector<std::string> urls = vorl::use::links_among(vorl::use::process_arguments());
+  for (auto url = urls.rbegin(); url != urls.rend(); ++url) {
+    auto location = notify::parse_app_deep_link(*url);
+    if (!location) location = vorl::router::location_from_scheme_url(*url, "velpra");
+    if (!location) continue;
+    const Route route = route_from_path(location->path);
+    if (std::holds_alternative<NotFoundRoute>(route)) continue;
+    if (!std::holds_alternative<ReaderRoute>(route)) return;
+    const ReaderQuery query = parse_reader_query(vorl::router::parse_search_params(location->query));
+    if (query.source != archives::kLocalSourceId || query.manga.empty() || query.chapter.empty())
+      return;
+    const auto reader = settings::persisted_reader_settings(app).get_untracked(app);
+    // The reader's own load options in a window wider than high.
+    const reader::PageLoadOptions options{
+        .trim = reader.trim_margins,
+        .edges = reader.mode == velpra::settings::ReaderMode::Paged &&
+                 reader.spread == velpra::settings::SpreadMode::Auto};
+    reader::begin_local_page_head_start(*services, query.manga, query.chapter, query.page, options);
+    return;
+  }
+}
+
 void install_app_services(fw::App& app, const LaunchContext& context) {
   install_services(app, context.database, context.data_folder, program_source_stack(app));
   app.update_global<Services>([](Services& services, fw::App&) {
@@ -93,6 +133,8 @@ void install_app_services(fw::App& app, const LaunchContext& context) {
   // here, while nothing else holds the database: on the first frame it waited for the library's
   // own reading, for as long as that takes.
   static_cast<void>(pages::welcome::welcome_done_setting(app));
+  // As soon as the services are in, well before the window's first frame.
+  begin_linked_local_page(app);
 }
 
 void install_app_covers(fw::App& app, const LaunchContext&) { services::install_covers(app); }

@@ -35,10 +35,7 @@ void archives(Bytes data) {
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   const ar::LocalSource source{ar::LocalSource::Series{zip}};
   (void)ar::read_local_source(source, cache);
-  // The pages come into place behind the list; all of them are awaited before the cache goes.
-  if (auto pages = ar::local_chapter_pages(source, "input.cbz", cache)) {
-    for (const fs::path& page : *pages) (void)ar::await_local_page(page);
-  }
+  (void)ar::local_chapter_pages(source, "input.cbz", cache);
   std::error_code ignored;
   fs::remove_all(cache, ignored);
 

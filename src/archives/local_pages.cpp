@@ -6,13 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <asio/thread_pool.hpp>
+#include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <variant>
 
@@ -26,8 +25,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kCompleteMarker = ".complete";
+// Threads copying one archive's pages into its staging folder, each with the archive opened on
+// its own (an opened archive serves one thread at a time).
+constexpr unsigned kMaxCopiers = 8;
 
-// An archive chapter still to be extracted (or finished by a read before this one).
+// An archive chapter: its file and the folder of its current version.
 struct ArchiveChapter {
   fs::path archive;
   fs::path final;
@@ -41,12 +43,20 @@ LocalPagesResult pages_of(const fs::path& folder) {
   return pages;
 }
 
-bool is_complete(const fs::path& final) {
-  std::error_code ec;
-  return fs::exists(final / kCompleteMarker, ec);
+// The first 20 hexadecimal digits of SHA-256 of "path:size:seconds" of the archive as it is now.
+// The path's own bytes go in, so two names that read alike as text never share a folder.
+std::expected<std::string, LocalError> version_key(const fs::path& archive) {
+  struct stat info {};
+  if (::stat(archive.c_str(), &info) != 0) {
+    return std::unexpected(local_io_error_from_errno(errno));
+  }
+  const std::int64_t seconds = info.st_mtim.tv_sec < 0 ? 0 : info.st_mtim.tv_sec;
+  const std::string version =
+      fmt::format("{}:{}:{}", archive.native(), static_cast<std::uint64_t>(info.st_size), seconds);
+  return crypto::sha256_hex(version).substr(0, 20);
 }
 
-// The chapter's entry: its pages when it is a folder or already extracted, else the archive.
+// The chapter's entry: its pages when it is a folder, else the archive and its folder.
 std::variant<LocalPagesResult, ArchiveChapter> locate(const LocalSource& source,
                                                       std::string_view chapter_id,
                                                       const fs::path& root) {
@@ -74,24 +84,7 @@ std::variant<LocalPagesResult, ArchiveChapter> locate(const LocalSource& source,
   if (!found->is_archive) return pages_of(found->path);
   auto final = extraction_folder(source, found->path, root);
   if (!final) return std::unexpected(std::move(final.error()));
-  if (is_complete(*final)) return pages_of(*final);
   return ArchiveChapter{std::move(found->path), *std::move(final)};
-}
-
-// The first 20 hexadecimal digits of SHA-256 of "path:size:seconds" of the archive as it is now.
-std::expected<std::string, LocalError> version_key(const fs::path& archive) {
-  struct stat info {};
-  if (::stat(archive.c_str(), &info) != 0) {
-    return std::unexpected(local_io_error_from_errno(errno));
-  }
-  const std::int64_t seconds = info.st_mtim.tv_sec < 0 ? 0 : info.st_mtim.tv_sec;
-  const std::string version =
-      fmt::format("{}:{}:{}", archive.native(), static_cast<std::uint64_t>(info.st_size), seconds);
-  return crypto::sha256_hex(version).substr(0, 20);
-}
-
-std::expected<void, LocalError> io_failure(const std::error_code& ec) {
-  return std::unexpected(local_io_error(ec));
 }
 
 std::expected<void, LocalError> create_empty_file(const fs::path& path) {
@@ -100,274 +93,131 @@ std::expected<void, LocalError> create_empty_file(const fs::path& path) {
   return {};
 }
 
-// One extraction of an archive into its folder, shared by every read of that folder. The page
-// list is fixed once `listed`; the archive is used by one step at a time, each step posted only
-// when the one before has ended.
-struct Extraction {
-  enum class Page : std::uint8_t { Waiting, InPlace, Failed };
-
-  fs::path folder;
-  fs::path archive_path;
-  ArchiveOpener open_archive;
-  std::vector<fs::path> files;
-  std::unordered_map<std::string, std::uint32_t> index_of;  // by the file's path
-  std::optional<LocalArchive> archive;
-  std::vector<ArchivePage> entries;
-
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool listed = false;
-  std::optional<LocalError> listing_failure;
-  std::vector<Page> pages;
-  std::vector<LocalError> failures;  // meaningful where the page is Failed
-  std::deque<std::uint32_t> preferred;
-  std::uint32_t next = 0;     // no Waiting page before this one, preferred ones aside
-  std::uint64_t written = 0;  // bytes of the pages written so far
-  bool over = false;          // no step runs any more
-};
-
-// The extractions of the process by folder, until they end with every page in place (and
-// afterwards when some page failed, so that its readers get its failure).
-struct Extractions {
-  std::mutex mutex;
-  std::unordered_map<std::string, std::shared_ptr<Extraction>> by_folder;
-};
-
-Extractions& extractions() {
-  static Extractions all;
-  return all;
-}
-
-std::shared_ptr<Extraction> find_extraction(const fs::path& folder) {
-  Extractions& all = extractions();
-  const std::lock_guard lock(all.mutex);
-  auto it = all.by_folder.find(folder.native());
-  return it == all.by_folder.end() ? nullptr : it->second;
-}
-
-void forget(const std::shared_ptr<Extraction>& job) {
-  Extractions& all = extractions();
-  const std::lock_guard lock(all.mutex);
-  auto it = all.by_folder.find(job->folder.native());
-  if (it != all.by_folder.end() && it->second == job) all.by_folder.erase(it);
-}
-
-LocalError stopped_early() {
-  return LocalError{LocalError::Io{"the extraction stopped before reaching this page"}};
-}
-
-// Every page still waiting fails with `why`. Under the job's lock.
-void fail_waiting(Extraction& job, const LocalError& why) {
-  for (std::size_t i = 0; i < job.pages.size(); ++i) {
-    if (job.pages[i] != Extraction::Page::Waiting) continue;
-    job.pages[i] = Extraction::Page::Failed;
-    job.failures[i] = why;
+// One lock per extraction folder, so that two reads of an archive never share its staging
+// folder: the later one waits and then lists what the earlier one extracted.
+std::shared_ptr<std::mutex> folder_lock(const fs::path& final) {
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::weak_ptr<std::mutex>> locks;
+  const std::lock_guard guard(mutex);
+  std::erase_if(locks, [](const auto& entry) { return entry.second.expired(); });
+  std::weak_ptr<std::mutex>& slot = locks[final.native()];
+  auto lock = slot.lock();
+  if (!lock) {
+    lock = std::make_shared<std::mutex>();
+    slot = lock;
   }
+  return lock;
 }
 
-void post_step(const std::shared_ptr<Extraction>& job, const asio::any_io_executor& executor);
+using CopyResult = std::expected<std::uint64_t, LocalError>;
 
-// Ends the job: ".complete" when every page is in place, written after the last rename. A page
-// set waiting again since the last step found none gets another step instead.
-void finish(const std::shared_ptr<Extraction>& job, const asio::any_io_executor& executor) {
-  bool complete = true;
-  {
-    std::unique_lock lock(job->mutex);
-    if (std::ranges::find(job->pages, Extraction::Page::Waiting) != job->pages.end()) {
-      lock.unlock();
-      return post_step(job, executor);
-    }
-    job->over = true;
-    for (const Extraction::Page page : job->pages)
-      complete = complete && page == Extraction::Page::InPlace;
-    job->archive.reset();
-  }
-  job->changed.notify_all();
-  if (complete && create_empty_file(job->folder / kCompleteMarker)) forget(job);
+std::string page_file_name(std::size_t k, const ArchivePage& page) {
+  return fmt::format("{:04}.{}", k, page.extension);
 }
 
-// A step that was posted but never ran (its executor stopped): the pages it would have written
-// fail, and the next open starts again.
-struct StepTicket {
-  std::shared_ptr<Extraction> job;
-  ~StepTicket() {
-    if (!job) return;
-    {
-      const std::lock_guard lock(job->mutex);
-      job->over = true;
-      fail_waiting(*job, stopped_early());
-    }
-    job->changed.notify_all();
-    forget(job);
-  }
-};
-
-std::expected<std::uint64_t, LocalError> write_page(Extraction& job, std::uint32_t index) {
-  auto stream = open_archive_entry(*job.archive, job.entries[index].index);
+CopyResult copy_page(LocalArchive& archive, const ArchivePage& page, const fs::path& file) {
+  auto stream = open_archive_entry(archive, page.index);
   if (!stream) return std::unexpected(std::move(stream.error()));
-  const fs::path& file = job.files[index];
-  fs::path temporary = file;
-  temporary += fmt::format(".{}.part", ::getpid());
-  auto copied = copy_page_capped(*stream, temporary);
-  std::error_code ec;
-  if (copied) fs::rename(temporary, file, ec);
-  if (!copied || ec) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    if (!copied) return copied;
-    return std::unexpected(local_io_error(ec));
+  return copy_page_capped(*stream, file);
+}
+
+// Copies pages into `staging` on several threads, each taking the next page not taken. Stops
+// taking pages past one that failed, and once the pages copied come to more than 2 GiB; the
+// pages not copied stay none.
+std::vector<std::optional<CopyResult>> copy_pages_at_once(LocalArchive& archive,
+                                                          const fs::path& path,
+                                                          const ArchiveOpener& open_archive,
+                                                          const std::vector<ArchivePage>& pages,
+                                                          const fs::path& staging) {
+  std::vector<std::optional<CopyResult>> copied(pages.size());
+  std::atomic<std::size_t> next = 0;
+  std::atomic<std::size_t> first_failed = pages.size();
+  std::atomic<std::uint64_t> total = 0;
+  const auto copy_from = [&](LocalArchive& own) {
+    for (;;) {
+      const std::size_t i = next.fetch_add(1);
+      if (i >= pages.size() || i > first_failed.load() || total.load() > kMaxArchivePageBytes)
+        return;
+      CopyResult result = copy_page(own, pages[i], staging / page_file_name(i + 1, pages[i]));
+      if (result) {
+        total += *result;
+      } else {
+        std::size_t seen = first_failed.load();
+        while (i < seen && !first_failed.compare_exchange_weak(seen, i)) {
+        }
+      }
+      copied[i] = std::move(result);
+    }
+  };
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t helpers =
+      std::min<std::size_t>(std::min(hardware, kMaxCopiers), pages.size()) - 1;
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t t = 0; t < helpers; ++t) {
+      try {
+        threads.emplace_back([&] {
+          // An archive that does not open again leaves its pages to the other threads.
+          if (auto own = open_archive(path)) copy_from(*own);
+        });
+      } catch (const std::system_error&) {
+        break;  // no thread to spare: the others copy its share
+      }
+    }
+    copy_from(archive);
   }
   return copied;
 }
 
-// Writes the next page: the first preferred one still waiting, else the first in page order.
-void step(const std::shared_ptr<Extraction>& job, const asio::any_io_executor& executor) {
-  std::optional<std::uint32_t> index;
-  {
-    const std::lock_guard lock(job->mutex);
-    while (!index && !job->preferred.empty()) {
-      const std::uint32_t i = job->preferred.front();
-      job->preferred.pop_front();
-      if (job->pages[i] == Extraction::Page::Waiting) index = i;
-    }
-    while (!index && job->next < job->pages.size()) {
-      if (job->pages[job->next] == Extraction::Page::Waiting)
-        index = job->next;
-      else
-        ++job->next;
-    }
+// Steps 3 to 8 of an archive chapter's read, under its folder's lock.
+LocalPagesResult extract_archive(const ArchiveChapter& chapter, const ArchiveOpener& open_archive) {
+  if (std::error_code ec; fs::exists(chapter.final / kCompleteMarker, ec)) {
+    return pages_of(chapter.final);
   }
-  if (!index) return finish(job, executor);
-  auto written = write_page(*job, *index);
-  bool too_much = false;
-  {
-    const std::lock_guard lock(job->mutex);
-    if (written) {
-      job->pages[*index] = Extraction::Page::InPlace;
-      job->written += *written;
-      too_much = job->written > kMaxArchivePageBytes;
-    } else {
-      job->pages[*index] = Extraction::Page::Failed;
-      job->failures[*index] = std::move(written.error());
-    }
-    if (too_much)
-      fail_waiting(*job, LocalError{LocalError::TooLarge{TooLargeReason::TooManyBytes}});
-  }
-  job->changed.notify_all();
-  if (too_much) return finish(job, executor);
-  post_step(job, executor);
-}
-
-// Sets a failed page waiting again, reopening the archive when the job has ended, so that the
-// page is extracted anew rather than its failure (a full disk, say) kept for good. Under the
-// job's lock; true when the job needs a step posted again.
-std::expected<bool, LocalError> revive(Extraction& job, std::uint32_t index) {
-  const bool ended = job.over;
-  if (ended) {
-    auto key = version_key(job.archive_path);
-    if (!key) return std::unexpected(std::move(key.error()));
-    if (*key != job.folder.filename().native()) {
-      return std::unexpected(
-          LocalError{LocalError::Io{"the archive has changed since its pages were listed"}});
-    }
-    auto opened = job.open_archive(job.archive_path);
-    if (!opened) return std::unexpected(std::move(opened.error()));
-    job.archive = *std::move(opened);
-    job.over = false;
-  }
-  job.pages[index] = Extraction::Page::Waiting;
-  return ended;
-}
-
-void post_step(const std::shared_ptr<Extraction>& job, const asio::any_io_executor& executor) {
-  auto ticket = std::make_shared<StepTicket>();
-  ticket->job = job;
-  asio::post(executor, [ticket, executor] {
-    const std::shared_ptr<Extraction> running = std::move(ticket->job);
-    step(running, executor);
-  });
-}
-
-bool in_place(const fs::path& file) {
-  struct stat info {};
-  return ::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// Opens and lists the archive for a new job, marks the pages a stopped extraction left in place
-// and starts on the rest. Runs on the reading thread, before the job's first step.
-std::expected<void, LocalError> start_extraction(Extraction& job, const fs::path& archive,
-                                                 const ArchiveOpener& open_archive) {
-  auto opened = open_archive(archive);
-  if (!opened) return std::unexpected(std::move(opened.error()));
-  auto pages = list_archive_pages(*opened);
-  if (!pages) return std::unexpected(std::move(pages.error()));
-  if (pages->empty()) return std::unexpected(no_pages());
-  std::error_code ec;
-  fs::create_directories(job.folder, ec);
-  if (ec) return io_failure(ec);
-  // A staging folder of the way extraction used to work is of no use any more.
-  fs::path staging = job.folder;
+  fs::path staging = chapter.final;
   staging += ".partial";
-  fs::remove_all(staging, ec);
+  std::error_code ec;
+  // Left by a run that stopped half-way: nothing in it is trusted.
+  if (fs::symlink_status(staging, ec).type() != fs::file_type::not_found) {
+    fs::remove_all(staging, ec);
+    if (ec) return std::unexpected(local_io_error(ec));
+  }
+  fs::create_directories(staging, ec);
+  if (ec) return std::unexpected(local_io_error(ec));
 
-  job.entries = *std::move(pages);
-  job.files.reserve(job.entries.size());
-  job.pages.assign(job.entries.size(), Extraction::Page::Waiting);
-  job.failures.assign(job.entries.size(), no_pages());
-  for (std::size_t k = 1; k <= job.entries.size(); ++k) {
-    job.files.push_back(job.folder / fmt::format("{:04}.{}", k, job.entries[k - 1].extension));
-    job.index_of.emplace(job.files.back().native(), static_cast<std::uint32_t>(k - 1));
-    if (in_place(job.files.back())) job.pages[k - 1] = Extraction::Page::InPlace;
-  }
-  job.archive = *std::move(opened);
-  return {};
-}
+  auto archive = open_archive(chapter.archive);
+  if (!archive) return std::unexpected(std::move(archive.error()));
+  auto pages = list_archive_pages(*archive);
+  if (!pages) return std::unexpected(std::move(pages.error()));
 
-// The page list of an archive chapter not complete on disk: from its running extraction, or from
-// a new one this read starts.
-LocalPagesResult extraction_pages(const ArchiveChapter& chapter, const ArchiveOpener& open_archive,
-                                  const asio::any_io_executor& executor) {
-  std::shared_ptr<Extraction> job;
-  bool starts = false;
-  {
-    Extractions& all = extractions();
-    const std::lock_guard lock(all.mutex);
-    auto& slot = all.by_folder[chapter.final.native()];
-    if (slot) {
-      const std::lock_guard job_lock(slot->mutex);
-      // One that ended with failed pages is tried again by this open.
-      if (slot->over) slot.reset();
+  // The outcome is that of copying the pages one after the other in page order: the first
+  // failure in that order, or the page at which the total passes 2 GiB. Pages the threads left
+  // are copied here, in order.
+  std::vector<std::optional<CopyResult>> copied =
+      copy_pages_at_once(*archive, chapter.archive, open_archive, *pages, staging);
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < pages->size(); ++i) {
+    if (!copied[i]) {
+      copied[i] = copy_page(*archive, (*pages)[i], staging / page_file_name(i + 1, (*pages)[i]));
     }
-    if (!slot) {
-      slot = std::make_shared<Extraction>();
-      slot->folder = chapter.final;
-      slot->archive_path = chapter.archive;
-      slot->open_archive = open_archive;
-      starts = true;
+    if (!*copied[i]) return std::unexpected(std::move(copied[i]->error()));
+    total += **copied[i];
+    if (total > kMaxArchivePageBytes) {
+      std::error_code ignored;
+      fs::remove_all(staging, ignored);
+      return std::unexpected(LocalError{LocalError::TooLarge{TooLargeReason::TooManyBytes}});
     }
-    job = slot;
   }
-  if (!starts) {
-    std::unique_lock lock(job->mutex);
-    job->changed.wait(lock, [&] { return job->listed || job->listing_failure; });
-    if (job->listing_failure) return std::unexpected(*job->listing_failure);
-    return job->files;
+  if (auto marked = create_empty_file(staging / kCompleteMarker); !marked) {
+    return std::unexpected(std::move(marked.error()));
   }
-  auto started = start_extraction(*job, chapter.archive, open_archive);
-  {
-    const std::lock_guard lock(job->mutex);
-    if (started)
-      job->listed = true;
-    else
-      job->listing_failure = started.error();
+  if (fs::symlink_status(chapter.final, ec).type() != fs::file_type::not_found) {
+    fs::remove_all(chapter.final, ec);
+    if (ec) return std::unexpected(local_io_error(ec));
   }
-  job->changed.notify_all();
-  if (!started) {
-    forget(job);
-    return std::unexpected(std::move(started.error()));
-  }
-  post_step(job, executor);
-  return job->files;
+  fs::rename(staging, chapter.final, ec);
+  if (ec) return std::unexpected(local_io_error(ec));
+  return pages_of(chapter.final);
 }
 
 }  // namespace
@@ -380,61 +230,14 @@ std::expected<fs::path, LocalError> extraction_folder(const LocalSource& source,
   return root / local_series_id(source) / *key;
 }
 
-asio::any_io_executor extraction_executor() {
-  extractions();  // made first, so that it outlives the pool's last steps at exit
-  static asio::thread_pool pool(2);
-  return pool.get_executor();
-}
-
 LocalPagesResult local_chapter_pages(const LocalSource& source, std::string_view chapter_id,
-                                     const fs::path& root, const ArchiveOpener& open_archive,
-                                     asio::any_io_executor extraction) {
+                                     const fs::path& root, const ArchiveOpener& open_archive) {
   auto located = locate(source, chapter_id, root);
   if (auto* result = std::get_if<LocalPagesResult>(&located)) return std::move(*result);
-  return extraction_pages(std::get<ArchiveChapter>(located), open_archive, extraction);
-}
-
-void prefer_local_pages(std::span<const fs::path> pages) {
-  for (auto page = pages.rbegin(); page != pages.rend(); ++page) {
-    const std::shared_ptr<Extraction> job = find_extraction(page->parent_path());
-    if (!job) continue;
-    const std::lock_guard lock(job->mutex);
-    if (!job->listed || job->over) continue;
-    auto found = job->index_of.find(page->native());
-    if (found == job->index_of.end()) continue;
-    const std::uint32_t index = found->second;
-    if (job->pages[index] != Extraction::Page::Waiting) continue;
-    std::erase(job->preferred, index);
-    job->preferred.push_front(index);
-  }
-}
-
-std::expected<void, LocalError> await_local_page(const fs::path& page,
-                                                 const asio::any_io_executor& extraction) {
-  const std::shared_ptr<Extraction> job = find_extraction(page.parent_path());
-  if (!job) return {};
-  std::unique_lock lock(job->mutex);
-  job->changed.wait(lock, [&] { return job->listed || job->listing_failure; });
-  if (!job->listed) return {};
-  auto found = job->index_of.find(page.native());
-  if (found == job->index_of.end()) return {};
-  const std::uint32_t index = found->second;
-  if (job->pages[index] == Extraction::Page::Failed) {
-    auto revived = revive(*job, index);
-    if (!revived) return std::unexpected(std::move(revived.error()));
-    if (*revived) {
-      lock.unlock();
-      post_step(job, extraction);
-      lock.lock();
-    }
-  }
-  if (job->pages[index] == Extraction::Page::Waiting &&
-      std::find(job->preferred.begin(), job->preferred.end(), index) == job->preferred.end()) {
-    job->preferred.push_back(index);
-  }
-  job->changed.wait(lock, [&] { return job->pages[index] != Extraction::Page::Waiting; });
-  if (job->pages[index] == Extraction::Page::Failed) return std::unexpected(job->failures[index]);
-  return {};
+  const auto& chapter = std::get<ArchiveChapter>(located);
+  const std::shared_ptr<std::mutex> lock = folder_lock(chapter.final);
+  const std::lock_guard guard(*lock);
+  return extract_archive(chapter, open_archive);
 }
 
 namespace detail {
@@ -442,10 +245,10 @@ namespace detail {
 void start_local_chapter_pages(asio::any_io_executor blocking, LocalSource source,
                                std::string chapter_id, fs::path root, ArchiveOpener open_archive,
                                std::function<void(LocalPagesResult)> done) {
-  asio::post(blocking, [blocking, source = std::move(source), chapter_id = std::move(chapter_id),
+  asio::post(blocking, [source = std::move(source), chapter_id = std::move(chapter_id),
                         root = std::move(root), open_archive = std::move(open_archive),
                         done = std::move(done)] {
-    done(local_chapter_pages(source, chapter_id, root, open_archive, blocking));
+    done(local_chapter_pages(source, chapter_id, root, open_archive));
   });
 }
 

@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <asio/io_context.hpp>
+#include <functional>
 #include <atomic>
 #include <fstream>
 #include <iterator>
 #include <thread>
-
-#include <unistd.h>
 
 #include "src/testing/archives/local_files.h"
 #include "src/testing/archives/zip_writer.h"
@@ -33,39 +32,36 @@ class LocalPages : public ::testing::Test {
   fs::path series() const { return dir_.path() / "Series"; }
   fs::path root() const { return dir_.path() / "local"; }
   LocalSource source() const { return {LocalSource::Series{series()}}; }
-  // Opens archives and counts the opens.
+  // Opens archives and counts the opens; `on_first_open` runs before the first.
   ArchiveOpener counting_opener() {
     return [this](const fs::path& path) {
-      ++opens_;
+      if (opens_++ == 0 && on_first_open_) on_first_open_();
       return open_local_archive(path);
     };
   }
-  // Reads with the extraction on `extraction_`, which the test runs.
   LocalPagesResult read(std::string_view chapter) {
-    return local_chapter_pages(source(), chapter, root(), counting_opener(),
-                               extraction_->get_executor());
-  }
-  // Runs the extraction to its end.
-  void extract() {
-    extraction_->run();
-    extraction_->restart();
+    return local_chapter_pages(source(), chapter, root(), counting_opener());
   }
   fs::path final_folder(std::string_view chapter) {
     return *extraction_folder(source(), series() / chapter, root());
   }
+  fs::path staging_folder(std::string_view chapter) {
+    fs::path staging = final_folder(chapter);
+    staging += ".partial";
+    return staging;
+  }
 
   storage::testing::TempFolder dir_;
   std::atomic<int> opens_ = 0;
-  std::unique_ptr<asio::io_context> extraction_ = std::make_unique<asio::io_context>();
+  std::function<void()> on_first_open_;
 };
 
-bool on_disk(const fs::path& file) { return fs::exists(file); }
+bool on_disk(const fs::path& file) { return fs::exists(fs::symlink_status(file)); }
 
 TEST_F(LocalPages, AnArchiveChapterIsExtractedOnceInPageOrder) {
   write_cbz(series() / "c1.cbz", 12);
   auto first = read("c1.cbz");
   ASSERT_TRUE(first) << display(first.error());
-  extract();
   std::vector<std::string> expected;
   for (int k = 1; k <= 12; ++k) expected.push_back(fmt::format("{:04}.jpg", k));
   EXPECT_EQ(names(*first), expected);
@@ -73,148 +69,99 @@ TEST_F(LocalPages, AnArchiveChapterIsExtractedOnceInPageOrder) {
   EXPECT_EQ(first->front().parent_path(), final);
   EXPECT_EQ(final.parent_path(), root() / local_series_id(source()));
   EXPECT_EQ(final.filename().string().size(), 20u);
+  // Every page is in place when the list answers, and the marker came with the rename.
   EXPECT_TRUE(fs::exists(final / ".complete"));
-  EXPECT_EQ(storage::testing::read_file(final / "0012.jpg"), "page 12");
+  EXPECT_FALSE(on_disk(staging_folder("c1.cbz")));
+  for (int k = 1; k <= 12; ++k)
+    EXPECT_EQ(storage::testing::read_file((*first)[k - 1]), fmt::format("page {}", k));
 
+  // The second read only lists the folder.
+  const int opened = opens_;
   auto second = read("c1.cbz");
   ASSERT_TRUE(second);
   EXPECT_EQ(*second, *first);
-  EXPECT_EQ(opens_, 1);
+  EXPECT_EQ(opens_, opened);
 
   // A new modification time is a new version of the archive.
   fs::last_write_time(series() / "c1.cbz",
                       fs::last_write_time(series() / "c1.cbz") + std::chrono::hours(1));
   auto third = read("c1.cbz");
   ASSERT_TRUE(third);
-  extract();
-  EXPECT_EQ(opens_, 2);
+  EXPECT_GT(opens_, opened);
   EXPECT_NE(final_folder("c1.cbz"), final);
+  EXPECT_EQ(third->front().parent_path(), final_folder("c1.cbz"));
   EXPECT_EQ(names(*third), expected);
 }
 
-TEST_F(LocalPages, ThePageListComesBeforeThePagesAndWantedPagesComeFirst) {
-  write_cbz(series() / "c1.cbz", 200);
-  auto pages = read("c1.cbz");
-  ASSERT_TRUE(pages) << display(pages.error());
-  ASSERT_EQ(pages->size(), 200u);
-  EXPECT_EQ(names(*pages).back(), "0200.jpg");
-  EXPECT_FALSE(on_disk(pages->front()));
-
-  // Held after three pages: those are there and can be read, the rest is not.
-  for (int i = 0; i < 3; ++i) extraction_->run_one();
-  EXPECT_TRUE(await_local_page((*pages)[0]));
-  EXPECT_EQ(storage::testing::read_file((*pages)[2]), "page 3");
-  EXPECT_FALSE(on_disk((*pages)[3]));
-
-  // A reader at page 150 gets it next, before the pages between.
-  const std::vector<fs::path> wanted{(*pages)[149], (*pages)[160]};
-  prefer_local_pages(wanted);
-  extraction_->run_one();
-  EXPECT_EQ(storage::testing::read_file((*pages)[149]), "page 150");
-  EXPECT_FALSE(on_disk((*pages)[3]));
-  extraction_->run_one();
-  EXPECT_TRUE(on_disk((*pages)[160]));
-  EXPECT_FALSE(on_disk(final_folder("c1.cbz") / ".complete"));
-
-  // A reader waiting for a page gets it once it is written.
-  std::expected<void, LocalError> waited;
-  {
-    std::jthread reader([&] { waited = await_local_page((*pages)[120]); });
-    extract();
-  }
-  EXPECT_TRUE(waited);
-  EXPECT_TRUE(on_disk(final_folder("c1.cbz") / ".complete"));
-  EXPECT_EQ(storage::testing::read_file((*pages)[199]), "page 200");
-  EXPECT_EQ(opens_, 1);
-}
-
-TEST_F(LocalPages, AStoppedExtractionIsFinishedByTheNextOpenKeepingThePagesInPlace) {
+TEST_F(LocalPages, AnInterruptedExtractionIsDiscardedAndRedone) {
   write_cbz(series() / "c1.cbz", 10);
-  fs::path staging = final_folder("c1.cbz");
-  staging += ".partial";  // the way extraction used to work
-  write_file(staging / "0001.jpg", "half");
+  // A run that stopped half-way left a torn page, a stray file and even a marker.
+  write_file(staging_folder("c1.cbz") / "0001.jpg", "half");
+  write_file(staging_folder("c1.cbz") / "0011.jpg", "stray");
+  write_file(staging_folder("c1.cbz") / ".complete", "");
   auto pages = read("c1.cbz");
   ASSERT_TRUE(pages) << display(pages.error());
-  for (int i = 0; i < 3; ++i) extraction_->run_one();
-  write_file((*pages)[0], "kept");
-  extraction_.reset();  // the program stops half-way
-  EXPECT_FALSE(on_disk(final_folder("c1.cbz") / ".complete"));
-  (void)await_local_page((*pages)[5]);  // answers, though nothing writes it any more
-  EXPECT_FALSE(on_disk((*pages)[5]));
+  EXPECT_EQ(pages->size(), 10u);
+  EXPECT_EQ(storage::testing::read_file((*pages)[0]), "page 1");
+  EXPECT_EQ(storage::testing::read_file((*pages)[9]), "page 10");
+  EXPECT_FALSE(on_disk(final_folder("c1.cbz") / "0011.jpg"));
+  EXPECT_FALSE(on_disk(staging_folder("c1.cbz")));
 
-  extraction_ = std::make_unique<asio::io_context>();
+  // A key folder without its marker is no finished extraction: it is replaced.
+  fs::remove(final_folder("c1.cbz") / ".complete");
+  write_file(final_folder("c1.cbz") / "0003.jpg", "torn");
   auto again = read("c1.cbz");
   ASSERT_TRUE(again) << display(again.error());
-  EXPECT_EQ(*again, *pages);
-  extract();
-  EXPECT_TRUE(on_disk(final_folder("c1.cbz") / ".complete"));
-  EXPECT_EQ(storage::testing::read_file((*pages)[0]), "kept");
-  EXPECT_EQ(storage::testing::read_file((*pages)[9]), "page 10");
-  EXPECT_FALSE(on_disk(staging));
-  EXPECT_EQ(names(*read("c1.cbz")).size(), 10u);  // no temporary files left among the pages
+  EXPECT_EQ(storage::testing::read_file((*again)[2]), "page 3");
+  EXPECT_TRUE(fs::exists(final_folder("c1.cbz") / ".complete"));
 }
 
-TEST_F(LocalPages, ADamagedEntryFailsItsOwnPageOnly) {
+TEST_F(LocalPages, ADamagedEntryFailsTheReadAndNothingIsTakenForFinished) {
   fs::create_directories(series());
-  testing::write_zip(series() / "c1.cbz",
-                     {{.name = "001.jpg", .bytes = "page 1", .deflate = false},
-                      {.name = "002.jpg", .bytes = "page 2", .deflate = false},
-                      {.name = "003.jpg", .bytes = "page 3", .deflate = false}});
+  std::vector<testing::ZipEntry> entries;
+  for (int k = 1; k <= 30; ++k) {
+    entries.push_back({.name = fmt::format("{:03}.jpg", k),
+                       .bytes = fmt::format("page {:02}", k),
+                       .deflate = false});
+  }
+  testing::write_zip(series() / "c1.cbz", entries);
   {
-    // The stored bytes of page 2 no longer match their checksum.
+    // The stored bytes of pages 4 and 20 no longer match their checksums.
     std::string bytes = storage::testing::read_file(series() / "c1.cbz");
-    const std::size_t at = bytes.find("page 2");
-    ASSERT_NE(at, std::string::npos);
-    bytes[at + 1] = 'b';
+    for (const char* page : {"page 04", "page 20"}) {
+      const std::size_t at = bytes.find(page);
+      ASSERT_NE(at, std::string::npos);
+      bytes[at + 1] = 'b';
+    }
     std::ofstream(series() / "c1.cbz", std::ios::binary | std::ios::trunc) << bytes;
   }
   auto pages = read("c1.cbz");
-  ASSERT_TRUE(pages) << display(pages.error());
-  extract();
-  auto damaged = await_local_page((*pages)[1]);
-  ASSERT_FALSE(damaged);
-  EXPECT_NE(display(damaged.error()).find("CRC"), std::string::npos) << display(damaged.error());
-  EXPECT_FALSE(on_disk((*pages)[1]));
-  EXPECT_TRUE(await_local_page((*pages)[0]));
-  EXPECT_EQ(storage::testing::read_file((*pages)[2]), "page 3");
-  EXPECT_FALSE(on_disk(final_folder("c1.cbz") / ".complete"));
+  ASSERT_FALSE(pages);
+  EXPECT_NE(display(pages.error()).find("CRC"), std::string::npos) << display(pages.error());
+  // The failure is page 4's, the first in page order: the pages before it are in the staging
+  // folder, left for the next read to clear, and there is no folder under the key.
+  EXPECT_EQ(storage::testing::read_file(staging_folder("c1.cbz") / "0003.jpg"), "page 03");
+  EXPECT_FALSE(on_disk(final_folder("c1.cbz")));
+  EXPECT_FALSE(read("c1.cbz"));
+  EXPECT_FALSE(on_disk(final_folder("c1.cbz")));
 }
 
-// While the disk is full a page's temporary file leads to /dev/full, which refuses every write
-// with "No space left on device"; the failed write removes that file, and with it the lack of
-// space.
-void fill_disk_for(const fs::path& page) {
-  fs::path temporary = page;
-  temporary += fmt::format(".{}.part", ::getpid());
-  fs::create_symlink("/dev/full", temporary);
-}
-
-TEST_F(LocalPages, PagesThatFailedForWantOfSpaceAreExtractedAgainByARetryOrTheNextOpen) {
+TEST_F(LocalPages, AFullDiskFailsTheReadWithTheSystemsTextAndTheNextReadExtractsAgain) {
   write_cbz(series() / "c1.cbz", 4);
-  auto pages = read("c1.cbz");
-  ASSERT_TRUE(pages) << display(pages.error());
-  for (int i = 1; i <= 3; ++i) fill_disk_for((*pages)[i]);
-  extract();
-  EXPECT_TRUE(await_local_page((*pages)[0]));
-  for (int i = 1; i <= 3; ++i) EXPECT_FALSE(on_disk((*pages)[i]));
-
-  // A retry while the disk is still full fails again, with the system's text; once there is
-  // space the next retry writes the page. Retries run on the process's extraction threads.
-  fill_disk_for((*pages)[1]);
-  auto full = await_local_page((*pages)[1]);
+  // The disk is full for page 2: its file leads to /dev/full, which refuses every write. The
+  // staging folder is made before the archive is opened, so the link goes in then.
+  on_first_open_ = [this] {
+    fs::create_symlink("/dev/full", staging_folder("c1.cbz") / "0002.jpg");
+  };
+  auto full = read("c1.cbz");
   ASSERT_FALSE(full);
   EXPECT_EQ(display(full.error()), "No space left on device");
-  ASSERT_TRUE(await_local_page((*pages)[1]));
-  EXPECT_EQ(storage::testing::read_file((*pages)[1]), "page 2");
+  EXPECT_FALSE(on_disk(final_folder("c1.cbz")));
 
-  // Opening the chapter again gives the same pages, and the others come too.
   auto again = read("c1.cbz");
   ASSERT_TRUE(again) << display(again.error());
-  EXPECT_EQ(*again, *pages);
-  extract();
-  EXPECT_TRUE(await_local_page((*pages)[2]));
-  EXPECT_TRUE(await_local_page((*pages)[3]));
-  EXPECT_EQ(storage::testing::read_file((*pages)[3]), "page 4");
+  EXPECT_EQ(storage::testing::read_file((*again)[1]), "page 2");
+  EXPECT_EQ(storage::testing::read_file((*again)[3]), "page 4");
 }
 
 TEST_F(LocalPages, FolderChaptersAreListedAndMissingOnesRefused) {
@@ -241,30 +188,31 @@ TEST_F(LocalPages, FolderChaptersAreListedAndMissingOnesRefused) {
 TEST_F(LocalPages, GroupChaptersAreArchivesOfTheFolder) {
   write_cbz(series() / "A1.cbz", 3, "<Series>Alpha</Series>");
   const LocalSource group{LocalSource::Group{series(), "Alpha"}};
-  auto pages =
-      local_chapter_pages(group, "A1.cbz", root(), open_local_archive, extraction_->get_executor());
+  auto pages = local_chapter_pages(group, "A1.cbz", root());
   ASSERT_TRUE(pages) << display(pages.error());
   EXPECT_EQ(pages->size(), 3u);
   EXPECT_EQ(pages->front().parent_path().parent_path(), root() / local_series_id(group));
-  EXPECT_TRUE(
-      local_chapter_pages(group, "a1.cbz", root(), open_local_archive, extraction_->get_executor())
-          .error()
-          .is<LocalError::NoSuchChapter>());
+  EXPECT_TRUE(local_chapter_pages(group, "a1.cbz", root()).error().is<LocalError::NoSuchChapter>());
 }
 
 TEST_F(LocalPages, TwoReadsAtOnceExtractOnceAndBothGetEveryPage) {
+  // The opens of one extraction of such an archive, for the count below.
+  write_cbz(series() / "c0.cbz", 40);
+  ASSERT_TRUE(read("c0.cbz"));
+  const int one_extraction = opens_.exchange(0);
+
   write_cbz(series() / "c1.cbz", 40);
   LocalPagesResult a, b;
   {
     std::jthread ta([&] { a = read("c1.cbz"); });
     std::jthread tb([&] { b = read("c1.cbz"); });
   }
-  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(a) << display(a.error());
+  ASSERT_TRUE(b) << display(b.error());
   EXPECT_EQ(a->size(), 40u);
   EXPECT_EQ(*a, *b);
-  extract();
   EXPECT_EQ(storage::testing::read_file(a->back()), "page 40");
-  EXPECT_EQ(opens_, 1);
+  EXPECT_EQ(opens_, one_extraction);
 }
 
 TEST_F(LocalPages, TheAsynchronousReadExtractsOnItsExecutor) {

@@ -191,7 +191,6 @@ TEST_F(LocalSeries, ImportStoresTheSourceAndTheManifest) {
   ASSERT_EQ(pages->size(), 1u);
   const auto page_file = url::path_from_file_url(pages->front().url);
   ASSERT_TRUE(page_file);
-  ASSERT_TRUE(await_local_page(*page_file));  // extracted behind the list
   EXPECT_EQ(storage::testing::read_file(*page_file), "page 1");
   EXPECT_EQ(fs::path(*page_file).parent_path().parent_path(), covers() / id);
   auto unknown = load_local_chapter_pages(db, records::MangaId{"none"},

@@ -4,7 +4,9 @@
 // only starts and awaits.
 
 #include <filesystem>
+#include <cstdint>
 #include <optional>
+#include <string>
 
 #include "app/reader/store/page_store.h"
 #include "app/start/services.h"
@@ -33,5 +35,17 @@ fw::Task<PageLoadResult> load_reader_page(PageRequest request,
                                           std::optional<start::Services> services,
                                           PageLoadOptions options,
                                           fw::BackgroundExecutor background);
+
+// A page of a local series the program was started to read: its chapter's page list (the
+// extraction), then the page's load with `options`, on a thread of their own while the window
+// starts. `page` as the reader's route gives it (1-based, 0 the last page, none the saved
+// position or the first). The reader's load of that file with those options takes the result
+// (waiting for it when it is under way) rather than doing the work again; any other load goes
+// its own way. Only the latest head start counts.
+void begin_local_page_head_start(start::Services services, std::string manga, std::string chapter,
+                                 std::optional<std::uint32_t> page, PageLoadOptions options);
+
+// Blocks until the latest head start has its result or gave up.
+void await_local_page_head_start();
 
 }  // namespace velpra::ui::reader

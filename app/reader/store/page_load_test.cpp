@@ -6,15 +6,13 @@
 
 #include <asio/io_context.hpp>
 #include <fstream>
-#include <future>
-
-#include <unistd.h>
 
 #include "app/reader/store/tiles.h"
 #include "base/images/png.h"
 #include "framework/app/test_app.h"
 #include "framework/async/blocking_io.h"
 #include "framework/io/asio_bridge.h"
+#include "src/archives/local_library.h"
 #include "src/archives/local_pages.h"
 #include "src/images/image_pipeline.h"
 #include "src/sources/network_stack.h"
@@ -67,11 +65,10 @@ class PageLoadTest : public ::testing::Test {
     return outcome ? *outcome : std::unexpected(std::string("the task ended without a result"));
   }
 
-  // The pages of the archive chapter `cbz` of a local series, extracted on `extraction`.
-  archives::LocalPagesResult chapter_pages(const fs::path& cbz, asio::io_context& extraction) {
+  // The pages of the archive chapter `cbz` of a local series.
+  archives::LocalPagesResult chapter_pages(const fs::path& cbz) {
     const archives::LocalSource source{archives::LocalSource::Series{cbz.parent_path()}};
-    return archives::local_chapter_pages(source, cbz.filename().string(), folder.path() / "local",
-                                         archives::open_local_archive, extraction.get_executor());
+    return archives::local_chapter_pages(source, cbz.filename().string(), folder.path() / "local");
   }
 
   static records::PageImage remote(std::string_view address) {
@@ -109,70 +106,71 @@ TEST_F(PageLoadTest, ALocalPageIsReadBeforeItsLoadIsAwaited) {
   EXPECT_EQ(page->size, (std::array<float, 2>{30, 50}));
 }
 
-TEST_F(PageLoadTest, APageOfAnArchiveStillBeingExtractedIsAwaitedAndADamagedEntryFailsAlone) {
-  // Three stored pages; the second one's bytes no longer match their checksum.
+TEST_F(PageLoadTest, ThePagesOfAnArchiveChapterLoadAsSoonAsTheirListAnswers) {
   const fs::path cbz = folder.path() / "Series" / "c1.cbz";
   fs::create_directories(cbz.parent_path());
   archives::testing::write_zip(
       cbz, {{.name = "001.png", .bytes = load_test_png(30, 50), .deflate = false},
-            {.name = "002.png", .bytes = load_test_png(31, 50), .deflate = false},
-            {.name = "003.png", .bytes = load_test_png(32, 50), .deflate = false}});
-  {
-    std::ifstream in(cbz, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t second = bytes.find("002.png");
-    ASSERT_NE(second, std::string::npos);
-    bytes[second + 7 + 200] ^= 0x5a;  // well inside the entry's data
-    std::ofstream(cbz, std::ios::binary | std::ios::trunc) << bytes;
-  }
-  asio::io_context extraction;
-  auto pages = chapter_pages(cbz, extraction);
+            {.name = "002.png", .bytes = load_test_png(31, 50)},
+            {.name = "003.png", .bytes = load_test_png(32, 50)}});
+  auto pages = chapter_pages(cbz);
   ASSERT_TRUE(pages) << archives::display(pages.error());
-  auto local = [&](std::size_t i) {
-    return records::PageImage{records::PageImage::Local{(*pages)[i]}};
-  };
-  extraction.run_one();  // page 1 only
-  const auto first = load(local(0), std::nullopt);
-  ASSERT_TRUE(first) << first.error();
-  EXPECT_EQ(first->size, (std::array<float, 2>{30, 50}));
-
-  // Page 3 is not there yet: its load waits for the extraction, then reads it.
-  auto third = std::async(std::launch::async, [&] { return load(local(2), std::nullopt); });
-  extraction.run();
-  const auto third_page = third.get();
-  ASSERT_TRUE(third_page) << third_page.error();
-  EXPECT_EQ(third_page->size, (std::array<float, 2>{32, 50}));
-
-  const auto damaged = load(local(1), std::nullopt);
-  ASSERT_FALSE(damaged);
-  EXPECT_TRUE(damaged.error().starts_with("The page could not be read: ")) << damaged.error();
-  EXPECT_NE(damaged.error().find("CRC"), std::string::npos) << damaged.error();
+  for (std::size_t i : {2u, 0u}) {
+    const auto page = load(records::PageImage{records::PageImage::Local{(*pages)[i]}}, std::nullopt);
+    ASSERT_TRUE(page) << page.error();
+    EXPECT_EQ(page->size, (std::array<float, 2>{30.0f + static_cast<float>(i), 50}));
+  }
 }
 
-// The disk fills while a chapter is extracted, and space comes back: loading the page again, as
-// the reader's retry does, extracts it again rather than repeating the failure.
-TEST_F(PageLoadTest, APageThatFailedForWantOfSpaceLoadsWhenTriedAgain) {
+// Started from a link into the reader: the named page is extracted and loaded before the reader
+// asks, and the reader's load of that page with those options takes what was done.
+TEST_F(PageLoadTest, APageTheProgramWasStartedToReadIsLoadedAheadAndTakenOnce) {
   const fs::path cbz = folder.path() / "Series" / "c1.cbz";
   fs::create_directories(cbz.parent_path());
-  archives::testing::write_zip(cbz, {{.name = "001.png", .bytes = load_test_png(30, 50)}});
-  asio::io_context extraction;
-  auto pages = chapter_pages(cbz, extraction);
-  ASSERT_TRUE(pages) << archives::display(pages.error());
-  // A temporary page file leading to /dev/full is a full disk for one write: the failed write
-  // removes it.
-  const fs::path page = pages->front();
-  fs::path temporary = page;
-  temporary += "." + std::to_string(::getpid()) + ".part";
-  fs::create_symlink("/dev/full", temporary);
-  extraction.run();
-  const records::PageImage local{records::PageImage::Local{page}};
+  archives::testing::write_zip(cbz, {{.name = "001.png", .bytes = load_test_png(30, 50)},
+                                     {.name = "002.png", .bytes = load_test_png(31, 50)},
+                                     {.name = "003.png", .bytes = load_test_png(32, 50)}});
+  const archives::LocalSource source{archives::LocalSource::Series{cbz}};
+  auto imported = archives::import_local_source(*db, source, folder.path() / "local", 0);
+  ASSERT_TRUE(imported) << archives::display(imported.error());
+  const std::string manga = imported->manga.id.text;
+  const std::string chapter = imported->chapters.front().id.text;
+  const start::Services services{db, std::unexpected(std::string("offline")),
+                                 folder.path() / "local", folder.path() / "archives"};
 
-  fs::create_symlink("/dev/full", temporary);
-  EXPECT_EQ(load(local, std::nullopt).error(),
-            "The page could not be read: No space left on device");
-  const auto loaded = load(local, std::nullopt);
-  ASSERT_TRUE(loaded) << loaded.error();
-  EXPECT_EQ(loaded->size, (std::array<float, 2>{30, 50}));
+  begin_local_page_head_start(services, manga, chapter, 2, {});
+  await_local_page_head_start();
+  const archives::LocalSource stored{archives::LocalSource::Series{cbz}};
+  auto pages = archives::local_chapter_pages(stored, chapter, folder.path() / "local");
+  ASSERT_TRUE(pages) << archives::display(pages.error());
+  ASSERT_EQ(pages->size(), 3u);
+  // Page 2's file goes: only the head start's result can still answer for it, and only once,
+  // and only for the options it was made with.
+  const fs::path second = (*pages)[1];
+  const std::string bytes = storage::testing::read_file(second);
+  fs::remove(second);
+  const records::PageImage local{records::PageImage::Local{second}};
+  EXPECT_FALSE(load(local, services, {.trim = true}));
+  const auto taken = load(local, services);
+  ASSERT_TRUE(taken) << taken.error();
+  EXPECT_EQ(taken->file, second);
+  EXPECT_EQ(taken->size, (std::array<float, 2>{31, 50}));
+  EXPECT_FALSE(load(local, services));
+
+  // A link without a page: the saved position of that chapter, else the first page.
+  std::ofstream(second, std::ios::binary) << bytes;
+  begin_local_page_head_start(services, manga, chapter, std::nullopt, {});
+  await_local_page_head_start();
+  fs::remove((*pages)[0]);
+  EXPECT_TRUE(load(records::PageImage{records::PageImage::Local{(*pages)[0]}}, services));
+  // The last page for page 0, and nothing for a series the library does not have.
+  begin_local_page_head_start(services, manga, chapter, 0, {});
+  await_local_page_head_start();
+  fs::remove((*pages)[2]);
+  EXPECT_TRUE(load(records::PageImage{records::PageImage::Local{(*pages)[2]}}, services));
+  begin_local_page_head_start(services, "none", chapter, 1, {});
+  await_local_page_head_start();
+  EXPECT_TRUE(load(records::PageImage{records::PageImage::Local{second}}, services));
 }
 
 TEST_F(PageLoadTest, RemotePagesComeFromTheImageCacheAndTheirTilesGoBesideThem) {
