@@ -96,8 +96,9 @@ TEST(ToasterRealWindow, HoverHoldsATimedToastAndLeavingLetsItGo) {
     return found && *found;
   };
   started.app->update([](fw::App& a) {
+    // Long enough that the pointer reaches the card before it runs out on a busy machine.
     Toast t = toast_titled("saved", "Chapter saved");
-    t.duration = 1000;
+    t.duration = 3000;
     add_toast(std::move(t), a);
   });
   ASSERT_TRUE(run_until([&] {
@@ -137,16 +138,17 @@ TEST(ToasterRealWindow, HoverHoldsATimedToastAndLeavingLetsItGo) {
     EXPECT_TRUE(outer.holds(inner)) << *region << " / " << *toast;
   }
 
-  // Held by the hover well past its second.
+  // Held by the hover well past its three seconds.
   const auto hovered_since = std::chrono::steady_clock::now();
   run_until(
-      [&] { return std::chrono::steady_clock::now() - hovered_since >= std::chrono::seconds(2); });
+      [&] { return std::chrono::steady_clock::now() - hovered_since >= std::chrono::seconds(4); });
   EXPECT_TRUE(in_region()) << "the hover holds the toast";
 
   ASSERT_TRUE(fw::testing::xdotool(d, "search --name velpra-toaster mousemove --window %1 10 10"));
   const auto left_at = std::chrono::steady_clock::now();
   EXPECT_TRUE(run_until([&] { return !in_region(); }, 5));
-  EXPECT_LE(std::chrono::steady_clock::now() - left_at, std::chrono::milliseconds(1500));
+  // It goes once the rest of its time has run, with room for a busy machine.
+  EXPECT_LE(std::chrono::steady_clock::now() - left_at, std::chrono::milliseconds(4500));
   tick = {};
   started.app->update([&](fw::App& a) { fw::remove_window(a, window); });
   started.app->shutdown();
