@@ -68,6 +68,15 @@ TEST(MotionTrack, VelocityAndFinishing) {
   auto rest = sample_track_with_velocity(idle, {3, 4}, start);
   EXPECT_EQ(rest.value, (Vec2{3, 4}));
   EXPECT_EQ(rest.velocity, (Vec2{0, 0}));
+
+  // A paused track rests on the stored target too, whatever time it is.
+  auto paused = linear_track(1);
+  paused.start = start;
+  paused.paused = true;
+  auto held = sample_track_with_velocity(paused, {7, 8}, start + std::chrono::milliseconds(500));
+  EXPECT_EQ(held.value, (Vec2{7, 8}));
+  EXPECT_EQ(held.velocity, (Vec2{0, 0}));
+  EXPECT_FALSE(track_running(paused, start + std::chrono::milliseconds(500)));
 }
 
 }  // namespace

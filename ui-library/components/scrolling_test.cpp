@@ -94,6 +94,7 @@ fw::StyleRefinement full() {
 // A 200 × 204 area over 1,020 px of content with its vertical bar.
 struct Area {
   std::optional<theme::ScrollbarVisibility> visibility;
+  float content_height = 1020;
   fw::ScrollHandle handle;
   fw::AnyElement render(fw::Window& w, fw::Context<Area>&) {
     fw::Div area;
@@ -101,7 +102,7 @@ struct Area {
     area.style().width = fw::layout::px(200);
     area.style().height = fw::layout::px(204);
     fw::Div body;
-    body.style().height = fw::layout::px(1020);
+    body.style().height = fw::layout::px(content_height);
     body.style().flex_shrink = 0;
     fw::Div scroller = make_scrollable(std::move(area).child(std::move(body)), 0, w, &handle);
     fw::Div root;
@@ -117,8 +118,9 @@ struct Fixture {
   fw::TestApp t;
   fw::Entity<Area> view;
   std::optional<TestWindow> win;
-  explicit Fixture(std::optional<theme::ScrollbarVisibility> v = std::nullopt)
-      : view(t.app().new_entity<Area>(Area{v})) {
+  explicit Fixture(std::optional<theme::ScrollbarVisibility> v = std::nullopt,
+                   float content_height = 1020)
+      : view(t.app().new_entity<Area>(Area{v, content_height})) {
     win.emplace(t, fw::Size{300, 300}, [this](fw::Window&, fw::App&) -> fw::AnyElement {
       return fw::AnyView(view).cached(full());
     });
@@ -225,6 +227,17 @@ TEST(Scrollbar, DraggingTheThumbClampsAndEndsOnAnyRelease) {
   EXPECT_EQ(f.offset(), 0);
   f.win->release({-50, -50});  // outside the content
   f.win->move_to({193, 150});
+  EXPECT_EQ(f.offset(), 0);
+}
+
+TEST(Scrollbar, ContentThatFitsPaintsNoBarEvenWhenAlwaysShown) {
+  Fixture f(theme::ScrollbarVisibility::Always, 150);
+  EXPECT_TRUE(f.bar_quads().empty());
+  f.win->move_to({193, 100});
+  f.win->draw();
+  EXPECT_TRUE(f.bar_quads().empty());
+  f.win->press({193, 100});
+  f.win->release({193, 100});
   EXPECT_EQ(f.offset(), 0);
 }
 

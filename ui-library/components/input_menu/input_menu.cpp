@@ -26,7 +26,6 @@ namespace {
 
 constexpr float kInputMenuMaxPopupHeight = 240;
 constexpr std::uint32_t kInputMenuFadeNs = 100'000'000;
-constexpr float kInputMenuRowInset = 4;  // 0.25 rem
 
 constexpr std::array<InputMenuMetrics, 5> kInputMenuMetrics = {{
     {4, 8, 12, 16, 10, 12, 8, 7},
@@ -37,6 +36,9 @@ constexpr std::array<InputMenuMetrics, 5> kInputMenuMetrics = {{
 }};
 
 fw::LineHeight input_menu_line(float px) { return {fw::LineHeight::Unit::Px, px}; }
+
+// The inset of the popup's rows and of its virtual list.
+constexpr auto kInputMenuRowInset = fw::rems(0.25f);
 
 fw::Hsla input_menu_alpha(fw::Hsla c, float factor) {
   c.a *= factor;
@@ -111,8 +113,8 @@ fw::AnyElement render_input_menu_leading(const InputMenuRowContext& c, const Lis
                             .items_center()
                             .justify_center()
                             .overflow_hidden()
-                            .text_size(fw::px(18))
-                            .line_height(input_menu_line(28))
+                            .text_size(fw::rems(1.125f))
+                            .line_height({fw::LineHeight::Unit::Rem, 1.75f})
                             .child(text.text));
 }
 
@@ -129,7 +131,7 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
   }
   if (const auto* heading = std::get_if<InputMenuRow::HeadingRow>(&row.row)) {
     return fw::AnyElement(fw::div()
-                              .px_(fw::px(kInputMenuRowInset))
+                              .px_(kInputMenuRowInset)
                               .child(input_menu_one_line()
                                          .p(fw::px(m.control_gap))
                                          .text_size(fw::px(m.tag_text_size))
@@ -141,8 +143,8 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
   if (std::holds_alternative<InputMenuRow::SeparatorRow>(row.row)) {
     return fw::AnyElement(fw::div()
                               .h(fw::px(1))
-                              .mt(fw::px(kInputMenuRowInset))
-                              .mb(fw::px(kInputMenuRowInset))
+                              .mt(kInputMenuRowInset)
+                              .mb(kInputMenuRowInset)
                               .bg(theme.line));
   }
 
@@ -232,7 +234,7 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
                          }));
   }
   option.child(std::move(content));
-  fw::Div wrapper = fw::div().px_(fw::px(kInputMenuRowInset));
+  fw::Div wrapper = fw::div().px_(kInputMenuRowInset);
   // The press must not blur the input: the menu would close before the click.
   if (interactive && c.open) {
     wrapper =
@@ -306,7 +308,7 @@ fw::AnyElement render_input_menu_content(InputMenuPopupInput in, const InputMenu
     fw::UniformList virtual_rows =
         fw::uniform_list(fw::child_id(id, "virtual"), count, row_height, std::move(range))
             .track_scroll(s.virtual_list_scroll);
-    virtual_rows.py(fw::px(kInputMenuRowInset))
+    virtual_rows.py(kInputMenuRowInset)
         .h(fw::px(input_menu_virtual_list_height(count, row_height)))
         .flex_none();
     list = fw::AnyElement(fw::div()
@@ -944,13 +946,12 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
     trigger_a11y.role = fw::accessibility::Role::Button;
     trigger_a11y.name = translate_in_current_locale("inputMenu.trigger", {}, app);
     Icon glyph = Icon(*slots.trailing).size(icon_size).color(theme.text_faint);
-    if (slots.trailing_spins) {
-      (void)std::move(glyph).spin_key(fw::child_id(p.id, "trailing-spin"));
-    } else if (p.trailing_icon_rotation != 0) {
+    if (p.trailing_icon_rotation != 0) {
       (void)std::move(glyph)
           .rotation(open ? p.trailing_icon_rotation : 0.0f)
           .rotation_key(fw::child_id(p.id, "trailing-rotation"));
     }
+    if (slots.trailing_spins) (void)std::move(glyph).spin_key(fw::child_id(p.id, "trailing-spin"));
     fw::Div trigger = fw::div()
                           .id(fw::child_id(p.id, "trigger"))
                           .flex()

@@ -386,6 +386,23 @@ TEST(InputMenu, ARowClickChoosesWithoutClosingFirst) {
   EXPECT_EQ(f.changes.size(), 1u);
 }
 
+TEST(InputMenu, RowsAreInsetByAQuarterRem) {
+  InputMenuFixture f;
+  f.h.window().set_rem_size(20);
+  f.h.refresh();
+  f.h.win->click(f.input_center());
+  f.h.win->keystroke("down");
+  f.settle();
+  ASSERT_TRUE(f.is_open());
+  const auto panel = f.h.win->find(fw::child_id(kInputMenuId, "content"));
+  std::optional<fw::Bounds> first;
+  for (std::size_t i = 0; i < 3 && !first; ++i) {
+    first = f.h.win->find(fw::child_id(kInputMenuId, "option-" + std::to_string(i)));
+  }
+  ASSERT_TRUE(panel && first);
+  EXPECT_FLOAT_EQ(first->left() - panel->left(), 1 + 5);  // the border, then 0.25 rem
+}
+
 TEST(InputMenu, TagsClearAndTheTrigger) {
   InputMenuFixture f([](InputMenu& m) {
     m.multiple = true;

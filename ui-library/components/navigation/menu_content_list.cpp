@@ -15,7 +15,7 @@ namespace {
 
 using fw::accessibility::Role;
 
-fw::LineHeight content_line_px(float px) { return {fw::LineHeight::Unit::Px, px}; }
+fw::LineHeight content_line_rem(float rem) { return {fw::LineHeight::Unit::Rem, rem}; }
 
 fw::AnyElement nav_content_grid(const NavMenuContext& ctx, const NavContentEntry& entry,
                                 const SharedNavValues& enabled, fw::App& app) {
@@ -56,7 +56,7 @@ fw::AnyElement nav_content_grid(const NavMenuContext& ctx, const NavContentEntry
                        .px_(fw::px(12))
                        .rounded(t.radius_px)
                        .text_size(fw::rems(0.875f))
-                       .line_height(content_line_px(20))
+                       .line_height(content_line_rem(1.25f))
                        .text_color(label);
     fw::accessibility::Properties& props = link.accessibility_in_place();
     props.role = Role::Link;

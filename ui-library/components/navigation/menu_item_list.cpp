@@ -39,6 +39,7 @@ fw::Cursor nav_cursor(const NavMenuContext& ctx) {
 }
 
 fw::LineHeight nav_line_px(float px) { return {fw::LineHeight::Unit::Px, px}; }
+fw::LineHeight nav_line_rem(float rem) { return {fw::LineHeight::Unit::Rem, rem}; }
 
 fw::Hsla nav_scaled_alpha(fw::Hsla c, float factor) { return fw::with_alpha(c, c.a * factor); }
 
@@ -67,7 +68,7 @@ fw::AnyElement nav_popover_list(const NavMenuContext& ctx, const NavigationMenuI
                                 .px_(fw::px(6))
                                 .py(fw::px(2))
                                 .text_size(fw::rems(0.75f))
-                                .line_height(nav_line_px(16))
+                                .line_height(nav_line_rem(1))
                                 .text_color(t.text_strong)
                                 .child(fw::AnyElement(fw::text(item.label)))));
   const fw::Hsla ring = nav_scaled_alpha(nav_ring_color(t, ctx.color), 0.25f);
@@ -99,7 +100,7 @@ fw::AnyElement nav_popover_list(const NavMenuContext& ctx, const NavigationMenuI
                        .p(fw::px(6))
                        .rounded(t.radius_px)
                        .text_size(fw::rems(0.875f))
-                       .line_height(nav_line_px(20))
+                       .line_height(nav_line_rem(1.25f))
                        .text_color(text)
                        .accessibility(std::move(props))
                        .on_hover_without_render(
@@ -127,7 +128,7 @@ fw::AnyElement nav_popover_list(const NavMenuContext& ctx, const NavigationMenuI
               });
     }
     if (child.icon) link.child(fw::AnyElement(Icon(*child.icon).size(20).color(icon)));
-    fw::Div label = fw::div().flex().flex_row().items_center().min_w(fw::px(0)).truncate();
+    fw::Div label = fw::div().flex().flex_col().min_w(fw::px(0)).truncate();
     label.child(fw::AnyElement(fw::text(child.label)));
     if (child.external && ctx.external_icon) {
       label.child(fw::AnyElement(Icon(*ctx.external_icon).size(12).color(t.text_faint)));
@@ -372,7 +373,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
                      .gap(fw::px(compact ? 4 : 6))
                      .rounded(t.radius_px)
                      .text_size(fw::rems(0.875f))
-                     .line_height(nav_line_px(20))
+                     .line_height(nav_line_rem(1.25f))
                      .font_weight(500)
                      .text_color(text_color);
   if (hover_background) (void)std::move(link).group(kNavLinkGroup);

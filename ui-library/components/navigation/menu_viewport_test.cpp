@@ -213,6 +213,19 @@ TEST(NavigationMenuHorizontal, ContentGridsTakeTwoColumnsOrOne) {
   }
 }
 
+TEST(NavigationMenuHorizontal, ContentLinksKeepTheirLineHeightInRem) {
+  Bar bar;
+  NavWindow f([&] { return bar.make(); }, "/", {900, 500});
+  f.window().set_rem_size(20);
+  f.window().refresh();
+  f.win->draw();
+  f.win->move_to(f.win->center_of(nav_part("link", "item-0")));
+  f.win->advance_clock(100ms);
+  const auto link = f.win->find(nav_part("content-link", "item-0/0"));
+  ASSERT_TRUE(link);
+  EXPECT_FLOAT_EQ(link->size.height, 8 + 25 + 8);  // one line of 1.25 rem between 8 px paddings
+}
+
 TEST(NavigationMenuHorizontal, ReducedMotionOpensAndClosesAtOnce) {
   Bar bar;
   NavWindow f([&] { return bar.make(); }, "/", {900, 500});

@@ -391,6 +391,18 @@ TEST(NavigationMenuVertical, ALongLabelIsCutInsideTheRowBeforeWhatFollowsIt) {
   }
 }
 
+TEST(NavigationMenuVertical, LinkTextAndLineFollowTheRemSize) {
+  Log log = std::make_shared<std::vector<std::string>>();
+  NavWindow f([&] { return sidebar(log); });
+  f.window().set_rem_size(20);
+  f.window().refresh();
+  f.win->draw();
+  const auto labels = painted_texts(f.window(), "Library");
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_FLOAT_EQ(labels[0]->font_size, 17.5f);  // 0.875 rem
+  EXPECT_FLOAT_EQ(labels[0]->line_height, 25);   // 1.25 rem
+}
+
 TEST(NavigationMenuCollapsed, OnlyTheLeadingPartAndOneTooltipAtATime) {
   Log log = std::make_shared<std::vector<std::string>>();
   NavWindow f([&] { return sidebar(log, true); }, "/browse");
