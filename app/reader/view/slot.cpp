@@ -216,8 +216,10 @@ fw::AnyElement page_image_element(PageImage image) {
   const float height = std::max(1.0f, image.height);
   fw::ImageSource source{fw::ImageSource::Kind::File, image.file.string()};
   fw::ImageLoader loader = [source, width, height, matrix = image.matrix, reader = image.reader,
-                            index = image.index, file = image.file](fw::Window& window,
-                                                                    fw::App& app) {
+                            index = image.index, file = image.file, ask = image.ask](
+                               fw::Window& window,
+                               fw::App& app) -> std::optional<fw::AssetResult<fw::RenderImage>> {
+    if (!ask) return std::nullopt;
     auto picture = fw::use_image(window, app, source,
                                  page_drawn_image(width, height, matrix, window.scale_factor()));
     if (picture && !*picture) note_picture_failure(reader, index, file, picture->error(), app);
@@ -230,11 +232,15 @@ fw::AnyElement page_image_element(PageImage image) {
           .w(fw::px(width))
           .h(fw::px(height))
           .flex_none()
-          .loading([color, number](fw::Window&, fw::App&) {
-            return page_decoding_placeholder(color, number);
-          })
           // Until the page turns failed, at the end of this frame.
           .failure([](fw::Window&, fw::App&) { return fw::AnyElement(fw::div().size_full()); });
+  // A picture waiting its turn decodes nothing yet, so it shows no decoding placeholder (whose
+  // delay would draw frame after frame while the pictures ahead of it decode).
+  if (image.ask) {
+    static_cast<void>(std::move(picture).loading([color, number](fw::Window&, fw::App&) {
+      return page_decoding_placeholder(color, number);
+    }));
+  }
   if (image.matrix) static_cast<void>(std::move(picture).color_matrix(*image.matrix));
   return fw::AnyElement(std::move(picture));
 }
@@ -356,7 +362,8 @@ fw::AnyElement render_page_loading(Reader& reader, const fw::WeakEntity<Reader>&
                   .width = W,
                   .height = H,
                   .matrix = filter_color_matrix(settings.filter),
-                  .placeholder_color = colors.text};
+                  .placeholder_color = colors.text,
+                  .ask = view.picture};
   // The band is given in the slot's rows; the picture starts H × c0.y above them.
   std::optional<TileBand> band = view.band;
   if (band) {
@@ -364,7 +371,7 @@ fw::AnyElement render_page_loading(Reader& reader, const fw::WeakEntity<Reader>&
     band->bottom += H * c0y;
   }
   auto box = fw::div().flex_none().flex().flex_col().w(fw::px(W)).h(fw::px(H));
-  if (view.picture) box.child(picture_box_contents(image, page, H, source_height, band));
+  box.child(picture_box_contents(image, page, H, source_height, band));
   if (view.shown) {
     // Named in place: the setters return the same box.
     static_cast<void>(std::move(box)

@@ -39,7 +39,7 @@ struct PageSlotView {
   // Shown to the reader (a hidden neighbour spread only holds its pictures: no texts, buttons or
   // names).
   bool shown = true;
-  // False: the page's box is laid out without its picture, which is neither asked for nor drawn.
+  // False: the picture waits its turn: its element is drawn, asking for nothing yet.
   bool picture = true;
 };
 
@@ -59,6 +59,9 @@ struct PageImage {
   float height = 1;
   std::optional<fw::ColorMatrix> matrix;
   fw::Hsla placeholder_color;
+  // False: the picture is not asked for yet (it waits for others to decode first) and shows no
+  // decoding placeholder.
+  bool ask = true;
 };
 fw::AnyElement page_image_element(PageImage image);
 

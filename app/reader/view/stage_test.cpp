@@ -129,16 +129,23 @@ TEST_P(ReaderNeighbourPictures, TheShownSpreadDecodesBeforeItsNeighboursAskForPi
     }
     f.t.run_until_parked();
   }
-  const int shown = static_cast<int>(c.shown.size());
-  const int neighbours = static_cast<int>(c.neighbours.size());
+  const auto asked = [&] {
+    const fw::QueuedLoadCounts counts =
+        f.t.update([](fw::App& app) { return fw::queued_load_counts(app); });
+    return counts.started + counts.waiting;
+  };
+  const auto before = asked();
+  const auto shown = c.shown.size();
+  const auto neighbours = c.neighbours.size();
   one_frame();
-  EXPECT_EQ(pictures_of(c.shown), shown);
-  EXPECT_EQ(pictures_of(c.neighbours), 0) << "the neighbours wait for the shown pictures";
-  EXPECT_EQ(count_found("page-picture", 20), shown + neighbours) << "their boxes are laid out";
+  EXPECT_EQ(pictures_of(c.shown), static_cast<int>(shown));
+  EXPECT_EQ(pictures_of(c.neighbours), static_cast<int>(neighbours))
+      << "the neighbours' pictures are drawn, waiting";
+  EXPECT_EQ(asked() - before, shown) << "the neighbours wait for the shown pictures";
   f.t.run_until_parked();
   one_frame();
   EXPECT_FALSE(f.win.find(fw::ElementId("page-decoding", c.shown.front() + 1)));
-  EXPECT_EQ(pictures_of(c.neighbours), neighbours) << "the shown pictures are in";
+  EXPECT_EQ(asked() - before, shown + neighbours) << "the shown pictures are in";
   f.t.run_until_parked();
   f.win.draw();
   f.win.keystroke("right");
