@@ -76,7 +76,6 @@ fw::Div slot_placeholder_box(const PageSlotView& view, const SlotColors& colors)
 
 fw::AnyElement loading_placeholder(const PageSlotView& view, const SlotColors& colors) {
   auto box = slot_placeholder_box(view, colors);
-  if (!view.shown) return fw::AnyElement(std::move(box));
   const std::uint32_t number = view.index + 1;
   box.child(fw::div()
                 .flex()
@@ -109,7 +108,6 @@ fw::AnyElement failed_placeholder(const Reader& reader, const fw::WeakEntity<Rea
                                   const PageSlotView& view, const std::string& error,
                                   const SlotColors& colors) {
   auto box = slot_placeholder_box(view, colors);
-  if (!view.shown) return fw::AnyElement(std::move(box));
   if (view.on_screen) {
     // Centred in the part on screen: a tall box's centre can sit under the corner pill or below
     // the view.
@@ -122,39 +120,46 @@ fw::AnyElement failed_placeholder(const Reader& reader, const fw::WeakEntity<Rea
   const std::size_t failed = failed_page_indices(reader.open->page_list->slots).size();
 
   auto buttons = fw::div().flex().flex_wrap().justify_center().gap(fw::rems(0.5f));
-  if (failed >= 2) {
-    vc::Button all =
-        retry_button(fw::ElementId("page-retry-all", index), "Fetch all " + std::to_string(failed),
-                     self, [](Reader& r, fw::Context<Reader>& cx) { retry_failed_pages(r, cx); });
-    all.icon = "i-lucide-rotate-cw";
-    all.accessible_label = "Fetch all " + std::to_string(failed) + " missing pages";
-    buttons.child(std::move(all));
-    vc::Button one =
-        retry_button(fw::ElementId("page-retry", index), "Just this one", self,
-                     [index](Reader& r, fw::Context<Reader>& cx) { retry_page(r, index, cx); });
-    one.accessible_label = "Try page " + number + " again";
-    buttons.child(std::move(one)
-                      .with_size(vc::ButtonSize::Sm)
-                      .with_variant(vorl::theme::ColorVariant::Outline)
-                      .with_color(vorl::theme::ColorRole::Neutral));
-  } else {
-    vc::Button again =
-        retry_button(fw::ElementId("page-retry", index), "Try again", self,
-                     [index](Reader& r, fw::Context<Reader>& cx) { retry_page(r, index, cx); });
-    again.icon = "i-lucide-rotate-cw";
-    again.accessible_label = "Try again";
-    buttons.child(std::move(again)
-                      .with_size(vc::ButtonSize::Sm)
-                      .with_variant(vorl::theme::ColorVariant::Outline)
-                      .with_color(vorl::theme::ColorRole::Neutral));
+  // Unseen, its buttons would lie over the page on screen, taking its clicks and the focus.
+  if (view.shown) {
+    if (failed >= 2) {
+      vc::Button all = retry_button(
+          fw::ElementId("page-retry-all", index), "Fetch all " + std::to_string(failed), self,
+          [](Reader& r, fw::Context<Reader>& cx) { retry_failed_pages(r, cx); });
+      all.icon = "i-lucide-rotate-cw";
+      all.accessible_label = "Fetch all " + std::to_string(failed) + " missing pages";
+      buttons.child(std::move(all));
+      vc::Button one =
+          retry_button(fw::ElementId("page-retry", index), "Just this one", self,
+                       [index](Reader& r, fw::Context<Reader>& cx) { retry_page(r, index, cx); });
+      one.accessible_label = "Try page " + number + " again";
+      buttons.child(std::move(one)
+                        .with_size(vc::ButtonSize::Sm)
+                        .with_variant(vorl::theme::ColorVariant::Outline)
+                        .with_color(vorl::theme::ColorRole::Neutral));
+    } else {
+      vc::Button again =
+          retry_button(fw::ElementId("page-retry", index), "Try again", self,
+                       [index](Reader& r, fw::Context<Reader>& cx) { retry_page(r, index, cx); });
+      again.icon = "i-lucide-rotate-cw";
+      again.accessible_label = "Try again";
+      buttons.child(std::move(again)
+                        .with_size(vc::ButtonSize::Sm)
+                        .with_variant(vorl::theme::ColorVariant::Outline)
+                        .with_color(vorl::theme::ColorRole::Neutral));
+    }
   }
 
-  // Named for assistive technology as it reads: what failed, why, and its retries inside.
   const std::string title = "Page " + number + " didn't load";
-  box.child(fw::div()
-                .role(fw::accessibility::Role::Group)
-                .accessible_name(title)
-                .accessible_description(error)
+  auto card = fw::div();
+  if (view.shown) {
+    // Named for assistive technology as it reads: what failed, why, and its retries inside.
+    static_cast<void>(std::move(card)
+                          .role(fw::accessibility::Role::Group)
+                          .accessible_name(title)
+                          .accessible_description(error));
+  }
+  box.child(std::move(card)
                 .flex()
                 .flex_col()
                 .items_center()

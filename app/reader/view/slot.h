@@ -36,8 +36,9 @@ struct PageSlotView {
   // Rows of the box on screen and clear of the reader's corner pill, where a failed page centres
   // its message and buttons; none: the whole box.
   std::optional<TileBand> on_screen;
-  // Shown to the reader (a hidden neighbour spread only holds its pictures: no texts, buttons or
-  // names).
+  // Shown to the reader. Hidden (a neighbour spread), the page's picture and failure carry no
+  // accessible names, and a failed page offers no buttons: unseen, they would take the clicks and
+  // the focus meant for the page on screen.
   bool shown = true;
   // False: the picture waits its turn: its element is drawn, asking for nothing yet.
   bool picture = true;

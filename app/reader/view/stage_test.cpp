@@ -93,6 +93,27 @@ TEST_F(ReaderStageTest, PagedShowsTheCurrentSpreadAndHoldsItsNeighboursOutOfSigh
       << "beyond the last spread the last shows";
 }
 
+// The hidden neighbours' placeholders are drawn whole, save the failed pages' buttons, which
+// would lie unseen over the page on screen.
+TEST_F(ReaderStageTest, HiddenNeighboursDrawTheirPlaceholdersButOfferNoButtons) {
+  auto reader = show("/read?source=mangadex&manga=m1&chapter=c1&page=5");
+  EXPECT_TRUE(f.win.find(fw::ElementId("page-loading", 4)));
+  EXPECT_TRUE(f.win.find(fw::ElementId("page-loading", 3))) << "the previous spread's loader";
+  EXPECT_TRUE(f.win.find(fw::ElementId("page-loading", 5))) << "the next spread's loader";
+  for (std::uint32_t i : {3u, 4u, 5u}) set_slot(reader, i, {PageSlot::Failed{"gone"}});
+  f.win.refresh();
+  EXPECT_TRUE(f.win.find(fw::ElementId("page-retry", 4)));
+  EXPECT_FALSE(f.win.find(fw::ElementId("page-retry", 3)));
+  EXPECT_FALSE(f.win.find(fw::ElementId("page-retry-all", 5)));
+  const auto retry = f.win.center_of(fw::ElementId("page-retry", 4));
+  f.win.click(retry);
+  f.t.run_until_parked();
+  EXPECT_FALSE(std::holds_alternative<PageSlot::Failed>(with(reader, [](Reader& r,
+                                                                        fw::Context<Reader>&) {
+    return r.open->page_list->slots[4].state;
+  }))) << "the shown page's retry takes the click";
+}
+
 struct NeighbourCase {
   std::string what;
   SpreadMode spread;
