@@ -42,10 +42,6 @@ namespace vorl::router {
 class RouterState;
 }
 
-namespace vorl::components {
-struct ListboxItem;
-}
-
 namespace velpra::ui::reader {
 
 using velpra::settings::ReaderSettings;
@@ -240,12 +236,6 @@ struct Reader {
   vorl::use::Signal<bool> shortcuts_open;
   vorl::use::Signal<bool> overview_open;
   vorl::use::Signal<bool> chapters_menu_open;
-  // The open chapter menu's options, shared with the select while the series and its read
-  // state are the data they were made from (a long list is then neither built nor searched again).
-  struct ChapterMenuOptions {
-    std::shared_ptr<const void> series, state;
-    std::shared_ptr<const std::vector<std::vector<vorl::components::ListboxItem>>> groups;
-  } chapter_menu_options;
   vorl::use::Signal<bool> actions_menu_open;
   vorl::use::Signal<bool> display_menu_open;
   vorl::use::Signal<bool> group_menu_open;

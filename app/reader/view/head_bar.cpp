@@ -1,8 +1,10 @@
 #include "app/reader/view/head_bar.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 
 #include "app/reader/actions.h"
@@ -10,7 +12,9 @@
 #include "app/reader/labels.h"
 #include "app/reader/marks.h"
 #include "app/reader/navigation.h"
+#include "app/reader/pointer.h"
 #include "app/reader/settings/panel.h"
+#include "app/reader/timers.h"
 #include "app/reader/view/display_popover.h"
 #include "app/reader/view/floating_bar.h"
 #include "app/services/download_queue_state.h"
@@ -23,8 +27,6 @@
 #include "ui-library/components/menu/root.h"
 #include "ui-library/components/overlay/tooltip.h"
 #include "ui-library/components/select/select.h"
-#include "app/reader/pointer.h"
-#include "app/reader/timers.h"
 #include "ui-library/router/router.h"
 #include "ui-library/theme/design.h"
 
@@ -298,46 +300,27 @@ ChapterDownloadLook chapter_download_look(const Reader& reader, fw::App& app) {
   return ChapterDownloadLook::Offered;
 }
 
-std::vector<c::ListboxItem> chapter_options(const Reader& reader, bool list_open, fw::App& app) {
+std::vector<c::ListboxItem> chapter_options(const Reader& reader, fw::App& app) {
   std::vector<c::ListboxItem> options;
   if (!reader.open || !reader.series_query) return options;
   const auto series = reader.series_query->data(app);
   if (!series) return options;
   const auto& chapters = series->manifest.chapters;
-  const auto state =
-      reader.series_state_query ? reader.series_state_query->data(app) : nullptr;
-  auto option = [&](std::size_t index) {
-    const records::Chapter& chapter = chapters[index];
-    c::ListboxItem item(std::to_string(index), chapter_display_title(chapter));
-    if (const auto volume = chapter_volume_text(chapter)) item.description = "Volume " + *volume;
-    if (state && state->read.contains(chapter.id))
-      item.leading = c::ItemLeading{c::ItemLeading::Icon{"i-lucide-check"}};
-    return item;
-  };
-  if (!list_open) {
-    // Closed, the trigger shows the open chapter alone; the whole list is built when it opens.
-    if (reader.open->chapter_index < chapters.size())
-      options.push_back(option(reader.open->chapter_index));
-    return options;
+  // The read marks are looked up in a copy made once for the frame.
+  std::unordered_set<records::ChapterId> read;
+  if (reader.series_state_query) {
+    if (const auto state = reader.series_state_query->data(app)) read = state->read;
   }
   options.reserve(chapters.size());
-  for (std::size_t i = 0; i < chapters.size(); ++i) options.push_back(option(i));
-  return options;
-}
-
-std::shared_ptr<const std::vector<c::ListboxGroup>> shared_chapter_options(Reader& reader,
-                                                                          fw::App& app) {
-  std::shared_ptr<const void> series, state;
-  if (reader.series_query) series = reader.series_query->data(app);
-  if (reader.series_state_query) state = reader.series_state_query->data(app);
-  auto& kept = reader.chapter_menu_options;
-  if (!kept.groups || kept.series != series || kept.state != state) {
-    kept.groups = std::make_shared<const std::vector<c::ListboxGroup>>(
-        std::vector<c::ListboxGroup>{chapter_options(reader, true, app)});
-    kept.series = std::move(series);
-    kept.state = std::move(state);
+  for (std::size_t i = 0; i < chapters.size(); ++i) {
+    const records::Chapter& chapter = chapters[i];
+    c::ListboxItem item(std::to_string(i), chapter_display_title(chapter));
+    if (const auto volume = chapter_volume_text(chapter)) item.description = "Volume " + *volume;
+    if (read.contains(chapter.id))
+      item.leading = c::ItemLeading{c::ItemLeading::Icon{"i-lucide-check"}};
+    options.push_back(std::move(item));
   }
-  return kept.groups;
+  return options;
 }
 
 fw::AnyElement render_chapter_navigation(Reader& reader, fw::Window& window,
@@ -359,11 +342,7 @@ fw::AnyElement render_chapter_navigation(Reader& reader, fw::Window& window,
 
   auto chapters = c::select_menu_props(fw::ElementId("reader-chapter"));
   chapters.searchable = true;
-  if (reader.chapters_menu_open.get(cx)) {
-    chapters.shared_items = shared_chapter_options(reader, cx);
-  } else {
-    chapters.items = {chapter_options(reader, false, cx)};
-  }
+  chapters.items = {chapter_options(reader, cx)};
   chapters.value = c::SelectValues{std::to_string(reader.open->chapter_index)};
   chapters.placeholder = "Chapter";
   chapters.search_placeholder = "Find a chapter";

@@ -26,12 +26,8 @@ enum class ChapterDownloadLook : std::uint8_t { Absent, Downloaded, Downloading,
 // own files (the queue takes no jobs of them); a complete download wins over a queue entry.
 ChapterDownloadLook chapter_download_look(const Reader& reader, fw::App& app);
 
-// The chapter select's options: every chapter with its volume and read mark while the list is
-// open; closed, only the open chapter's (all the trigger shows).
-std::vector<vorl::components::ListboxItem> chapter_options(const Reader& reader, bool list_open,
-                                                           fw::App& app);
-// The open menu's options, made again only when the series or its read state changed.
-std::shared_ptr<const std::vector<std::vector<vorl::components::ListboxItem>>>
-shared_chapter_options(Reader& reader, fw::App& app);
+// The chapter select's options, made afresh on every frame: every chapter of the series in its
+// order, with its volume and its read mark.
+std::vector<vorl::components::ListboxItem> chapter_options(const Reader& reader, fw::App& app);
 
 }  // namespace velpra::ui::reader

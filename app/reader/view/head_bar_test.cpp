@@ -263,9 +263,22 @@ TEST_F(HeadBar, LongTitlesAreCutInsideTheHeading) {
   EXPECT_GE(actions.size.width, 4 * 28.0f);  // the actions kept their size
 }
 
-class ChapterNavigation : public ::testing::Test, public ReaderViewFixture {};
+class ChapterNavigation : public HeadBar {
+ protected:
+  std::vector<vorl::components::ListboxItem> options() {
+    return with(*shown_reader,
+                [](Reader& r, fw::Context<Reader>& cx) { return reader::chapter_options(r, cx); });
+  }
+  void set_menu_open(bool open) {
+    with(*shown_reader, [open](Reader& r, fw::Context<Reader>& cx) {
+      r.chapters_menu_open.set(open, cx);
+      return 0;
+    });
+    settle();
+  }
+};
 
-TEST_F(ChapterNavigation, OptionsCarryVolumesAndReadMarksOnlyWhileOpen) {
+TEST_F(ChapterNavigation, EveryChapterIsAnOptionWithItsVolumeAndReadMarkOpenOrClosed) {
   series.manifest.chapters[1].volume = "3";
   series.manifest.chapters[2].volume = " n/A ";
   ASSERT_TRUE(storage::set_chapter_read(*f.database, kSeries,
@@ -273,37 +286,30 @@ TEST_F(ChapterNavigation, OptionsCarryVolumesAndReadMarksOnlyWhileOpen) {
                                         true, 100)
                   .has_value());
   show("/read?source=mangadex&manga=m1&chapter=c2&group=G&page=1", head_only);
-  auto options = [&](bool open) {
-    return with(*shown_reader, [open](Reader& r, fw::Context<Reader>& cx) {
-      return reader::chapter_options(r, open, cx);
-    });
-  };
-  const auto closed = options(false);
-  ASSERT_EQ(closed.size(), 1u);  // the trigger needs only the open chapter
-  EXPECT_EQ(closed[0].value, "1");
-  const auto all = options(true);
-  ASSERT_EQ(all.size(), 4u);
-  EXPECT_EQ(all[1].description, "Volume 3");
-  EXPECT_EQ(all[2].description, std::nullopt);
-  EXPECT_TRUE(all[0].leading.has_value());  // c1 is read
-  EXPECT_FALSE(all[2].leading.has_value());
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open ? "open" : "closed");
+    set_menu_open(open);
+    const auto all = options();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].value, "0");
+    EXPECT_EQ(all[3].value, "3");
+    EXPECT_EQ(all[1].description, "Volume 3");
+    EXPECT_EQ(all[2].description, std::nullopt);
+    EXPECT_TRUE(all[0].leading.has_value());  // c1 is read
+    EXPECT_FALSE(all[2].leading.has_value());
+  }
 }
 
-TEST_F(ChapterNavigation, TheOpenMenusOptionsAreKeptWhileTheirDataIsTheSame) {
+TEST_F(ChapterNavigation, ANewReadStateMarksTheOptionsOfTheOpenList) {
   show("/read?source=mangadex&manga=m1&chapter=c2&group=G&page=1", head_only);
-  const auto [first, again, all] = with(*shown_reader, [](Reader& r, fw::Context<Reader>& cx) {
-    return std::tuple(reader::shared_chapter_options(r, cx), reader::shared_chapter_options(r, cx),
-                      reader::chapter_options(r, true, cx));
-  });
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first, again) << "the same data: the same list, not built again";
-  ASSERT_EQ(first->size(), 1u);
-  ASSERT_EQ((*first)[0].size(), all.size());
-  const auto remade = with(*shown_reader, [](Reader& r, fw::Context<Reader>& cx) {
-    r.chapter_menu_options.state = std::make_shared<int>(0);  // as after a new read state
-    return reader::shared_chapter_options(r, cx);
-  });
-  EXPECT_NE(remade, first);
+  set_menu_open(true);
+  EXPECT_FALSE(options()[2].leading.has_value());
+  ASSERT_TRUE(storage::set_chapter_read(*f.database, kSeries,
+                                        std::vector<records::ChapterId>{records::ChapterId{"c3"}},
+                                        true, 100)
+                  .has_value());
+  state_changed();
+  EXPECT_TRUE(options()[2].leading.has_value()) << "read while the list stayed open";
 }
 
 TEST_F(ChapterNavigation, GroupSelectOnlyForSeveralGroups) {

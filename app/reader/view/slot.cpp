@@ -76,7 +76,6 @@ fw::Div slot_placeholder_box(const PageSlotView& view, const SlotColors& colors)
 
 fw::AnyElement loading_placeholder(const PageSlotView& view, const SlotColors& colors) {
   auto box = slot_placeholder_box(view, colors);
-  if (!view.shown) return fw::AnyElement(std::move(box));
   const std::uint32_t number = view.index + 1;
   box.child(fw::div()
                 .flex()
@@ -109,7 +108,6 @@ fw::AnyElement failed_placeholder(const Reader& reader, const fw::WeakEntity<Rea
                                   const PageSlotView& view, const std::string& error,
                                   const SlotColors& colors) {
   auto box = slot_placeholder_box(view, colors);
-  if (!view.shown) return fw::AnyElement(std::move(box));
   if (view.on_screen) {
     // Centred in the part on screen: a tall box's centre can sit under the corner pill or below
     // the view.
@@ -122,39 +120,46 @@ fw::AnyElement failed_placeholder(const Reader& reader, const fw::WeakEntity<Rea
   const std::size_t failed = failed_page_indices(reader.open->page_list->slots).size();
 
   auto buttons = fw::div().flex().flex_wrap().justify_center().gap(fw::rems(0.5f));
-  if (failed >= 2) {
-    vc::Button all =
-        retry_button(fw::ElementId("page-retry-all", index), "Fetch all " + std::to_string(failed),
-                     self, [](Reader& r, fw::Context<Reader>& cx) { retry_failed_pages(r, cx); });
-    all.icon = "i-lucide-rotate-cw";
-    all.accessible_label = "Fetch all " + std::to_string(failed) + " missing pages";
-    buttons.child(std::move(all));
-    vc::Button one =
-        retry_button(fw::ElementId("page-retry", index), "Just this one", self,
-                     [index](Reader& r, fw::Context<Reader>& cx) { retry_page(r, index, cx); });
-    one.accessible_label = "Try page " + number + " again";
-    buttons.child(std::move(one)
-                      .with_size(vc::ButtonSize::Sm)
-                      .with_variant(vorl::theme::ColorVariant::Outline)
-                      .with_color(vorl::theme::ColorRole::Neutral));
-  } else {
-    vc::Button again =
-        retry_button(fw::ElementId("page-retry", index), "Try again", self,
-                     [index](Reader& r, fw::Context<Reader>& cx) { retry_page(r, index, cx); });
-    again.icon = "i-lucide-rotate-cw";
-    again.accessible_label = "Try again";
-    buttons.child(std::move(again)
-                      .with_size(vc::ButtonSize::Sm)
-                      .with_variant(vorl::theme::ColorVariant::Outline)
-                      .with_color(vorl::theme::ColorRole::Neutral));
+  // Unseen, its buttons would lie over the page on screen, taking its clicks and the focus.
+  if (view.shown) {
+    if (failed >= 2) {
+      vc::Button all = retry_button(
+          fw::ElementId("page-retry-all", index), "Fetch all " + std::to_string(failed), self,
+          [](Reader& r, fw::Context<Reader>& cx) { retry_failed_pages(r, cx); });
+      all.icon = "i-lucide-rotate-cw";
+      all.accessible_label = "Fetch all " + std::to_string(failed) + " missing pages";
+      buttons.child(std::move(all));
+      vc::Button one =
+          retry_button(fw::ElementId("page-retry", index), "Just this one", self,
+                       [index](Reader& r, fw::Context<Reader>& cx) { retry_page(r, index, cx); });
+      one.accessible_label = "Try page " + number + " again";
+      buttons.child(std::move(one)
+                        .with_size(vc::ButtonSize::Sm)
+                        .with_variant(vorl::theme::ColorVariant::Outline)
+                        .with_color(vorl::theme::ColorRole::Neutral));
+    } else {
+      vc::Button again =
+          retry_button(fw::ElementId("page-retry", index), "Try again", self,
+                       [index](Reader& r, fw::Context<Reader>& cx) { retry_page(r, index, cx); });
+      again.icon = "i-lucide-rotate-cw";
+      again.accessible_label = "Try again";
+      buttons.child(std::move(again)
+                        .with_size(vc::ButtonSize::Sm)
+                        .with_variant(vorl::theme::ColorVariant::Outline)
+                        .with_color(vorl::theme::ColorRole::Neutral));
+    }
   }
 
-  // Named for assistive technology as it reads: what failed, why, and its retries inside.
   const std::string title = "Page " + number + " didn't load";
-  box.child(fw::div()
-                .role(fw::accessibility::Role::Group)
-                .accessible_name(title)
-                .accessible_description(error)
+  auto card = fw::div();
+  if (view.shown) {
+    // Named for assistive technology as it reads: what failed, why, and its retries inside.
+    static_cast<void>(std::move(card)
+                          .role(fw::accessibility::Role::Group)
+                          .accessible_name(title)
+                          .accessible_description(error));
+  }
+  box.child(std::move(card)
                 .flex()
                 .flex_col()
                 .items_center()
@@ -216,8 +221,10 @@ fw::AnyElement page_image_element(PageImage image) {
   const float height = std::max(1.0f, image.height);
   fw::ImageSource source{fw::ImageSource::Kind::File, image.file.string()};
   fw::ImageLoader loader = [source, width, height, matrix = image.matrix, reader = image.reader,
-                            index = image.index, file = image.file](fw::Window& window,
-                                                                    fw::App& app) {
+                            index = image.index, file = image.file, ask = image.ask](
+                               fw::Window& window,
+                               fw::App& app) -> std::optional<fw::AssetResult<fw::RenderImage>> {
+    if (!ask) return std::nullopt;
     auto picture = fw::use_image(window, app, source,
                                  page_drawn_image(width, height, matrix, window.scale_factor()));
     if (picture && !*picture) note_picture_failure(reader, index, file, picture->error(), app);
@@ -230,11 +237,15 @@ fw::AnyElement page_image_element(PageImage image) {
           .w(fw::px(width))
           .h(fw::px(height))
           .flex_none()
-          .loading([color, number](fw::Window&, fw::App&) {
-            return page_decoding_placeholder(color, number);
-          })
           // Until the page turns failed, at the end of this frame.
           .failure([](fw::Window&, fw::App&) { return fw::AnyElement(fw::div().size_full()); });
+  // A picture waiting its turn decodes nothing yet, so it shows no decoding placeholder (whose
+  // delay would draw frame after frame while the pictures ahead of it decode).
+  if (image.ask) {
+    static_cast<void>(std::move(picture).loading([color, number](fw::Window&, fw::App&) {
+      return page_decoding_placeholder(color, number);
+    }));
+  }
   if (image.matrix) static_cast<void>(std::move(picture).color_matrix(*image.matrix));
   return fw::AnyElement(std::move(picture));
 }
@@ -356,7 +367,8 @@ fw::AnyElement render_page_loading(Reader& reader, const fw::WeakEntity<Reader>&
                   .width = W,
                   .height = H,
                   .matrix = filter_color_matrix(settings.filter),
-                  .placeholder_color = colors.text};
+                  .placeholder_color = colors.text,
+                  .ask = view.picture};
   // The band is given in the slot's rows; the picture starts H × c0.y above them.
   std::optional<TileBand> band = view.band;
   if (band) {
@@ -364,7 +376,7 @@ fw::AnyElement render_page_loading(Reader& reader, const fw::WeakEntity<Reader>&
     band->bottom += H * c0y;
   }
   auto box = fw::div().flex_none().flex().flex_col().w(fw::px(W)).h(fw::px(H));
-  if (view.picture) box.child(picture_box_contents(image, page, H, source_height, band));
+  box.child(picture_box_contents(image, page, H, source_height, band));
   if (view.shown) {
     // Named in place: the setters return the same box.
     static_cast<void>(std::move(box)

@@ -36,10 +36,11 @@ struct PageSlotView {
   // Rows of the box on screen and clear of the reader's corner pill, where a failed page centres
   // its message and buttons; none: the whole box.
   std::optional<TileBand> on_screen;
-  // Shown to the reader (a hidden neighbour spread only holds its pictures: no texts, buttons or
-  // names).
+  // Shown to the reader. Hidden (a neighbour spread), the page's picture and failure carry no
+  // accessible names, and a failed page offers no buttons: unseen, they would take the clicks and
+  // the focus meant for the page on screen.
   bool shown = true;
-  // False: the page's box is laid out without its picture, which is neither asked for nor drawn.
+  // False: the picture waits its turn: its element is drawn, asking for nothing yet.
   bool picture = true;
 };
 
@@ -59,6 +60,9 @@ struct PageImage {
   float height = 1;
   std::optional<fw::ColorMatrix> matrix;
   fw::Hsla placeholder_color;
+  // False: the picture is not asked for yet (it waits for others to decode first) and shows no
+  // decoding placeholder.
+  bool ask = true;
 };
 fw::AnyElement page_image_element(PageImage image);
 

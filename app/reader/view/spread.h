@@ -25,7 +25,8 @@ bool wide_pages_split(const Reader& reader, const ReaderSettings& settings);
 std::vector<SpreadPage> spread_page_sizes(const Reader& reader, const ReaderSettings& settings,
                                           Spread spread, ReaderSize stage, bool second_half);
 
-// The spread's pages in one centred row; without `pictures` their boxes hold none.
+// The spread's pages in one centred row; without `pictures` their pictures wait, asking for
+// none.
 fw::AnyElement build_spread(Reader& reader, const fw::WeakEntity<Reader>& self,
                             const ReaderSettings& settings, const std::vector<SpreadPage>& pages,
                             bool shown, fw::App& app, bool pictures = true);

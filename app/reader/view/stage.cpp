@@ -198,10 +198,11 @@ fw::AnyElement render_paged_content(Reader& reader, const ReaderSettings& settin
                      .justify_center()
                      .w(fw::px(std::max(size.width, stage.width)))
                      .h(fw::px(std::max(size.height, stage.height)));
-  // The neighbours are never seen: they hold their pictures so that a turn shows them at once.
-  // They come before the shown spread, whose pictures, asked for last, are decoded first; until
-  // those are made (a chapter opened, a jump) the neighbours ask for none, so that the shown
-  // pictures decode without theirs beside them.
+  // The shown spread comes first, then the next and the previous one. The neighbours are never
+  // seen: they hold their pictures so that a turn shows them at once. Until the shown pictures
+  // are made (a chapter opened, a jump) the neighbours' pictures wait, asking for none, so that
+  // the shown pictures decode without theirs beside them.
+  content.child(build_spread(reader, self, settings, pages, true, cx.app()));
   const bool neighbour_pictures = spread_pictures_loaded(reader, settings, pages, window, cx);
   const auto hidden = [&](std::size_t index, bool second_half) {
     const auto neighbour = spread_page_sizes(reader, settings, spreads[index], stage, second_half);
@@ -215,7 +216,6 @@ fw::AnyElement render_paged_content(Reader& reader, const ReaderSettings& settin
   };
   if (at + 1 < spreads.size()) content.child(hidden(at + 1, false));
   if (at > 0) content.child(hidden(at - 1, true));
-  content.child(build_spread(reader, self, settings, pages, true, cx.app()));
 
   const std::int64_t key = 2 * static_cast<std::int64_t>(at) + (second ? 1 : 0);
   // Once the spread and its neighbours are made, the reader rests: the memory their decodes freed

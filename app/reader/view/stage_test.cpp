@@ -93,6 +93,27 @@ TEST_F(ReaderStageTest, PagedShowsTheCurrentSpreadAndHoldsItsNeighboursOutOfSigh
       << "beyond the last spread the last shows";
 }
 
+// The hidden neighbours' placeholders are drawn whole, save the failed pages' buttons, which
+// would lie unseen over the page on screen.
+TEST_F(ReaderStageTest, HiddenNeighboursDrawTheirPlaceholdersButOfferNoButtons) {
+  auto reader = show("/read?source=mangadex&manga=m1&chapter=c1&page=5");
+  EXPECT_TRUE(f.win.find(fw::ElementId("page-loading", 4)));
+  EXPECT_TRUE(f.win.find(fw::ElementId("page-loading", 3))) << "the previous spread's loader";
+  EXPECT_TRUE(f.win.find(fw::ElementId("page-loading", 5))) << "the next spread's loader";
+  for (std::uint32_t i : {3u, 4u, 5u}) set_slot(reader, i, {PageSlot::Failed{"gone"}});
+  f.win.refresh();
+  EXPECT_TRUE(f.win.find(fw::ElementId("page-retry", 4)));
+  EXPECT_FALSE(f.win.find(fw::ElementId("page-retry", 3)));
+  EXPECT_FALSE(f.win.find(fw::ElementId("page-retry-all", 5)));
+  const auto retry = f.win.center_of(fw::ElementId("page-retry", 4));
+  f.win.click(retry);
+  f.t.run_until_parked();
+  EXPECT_FALSE(std::holds_alternative<PageSlot::Failed>(with(reader, [](Reader& r,
+                                                                        fw::Context<Reader>&) {
+    return r.open->page_list->slots[4].state;
+  }))) << "the shown page's retry takes the click";
+}
+
 struct NeighbourCase {
   std::string what;
   SpreadMode spread;
@@ -129,16 +150,23 @@ TEST_P(ReaderNeighbourPictures, TheShownSpreadDecodesBeforeItsNeighboursAskForPi
     }
     f.t.run_until_parked();
   }
-  const int shown = static_cast<int>(c.shown.size());
-  const int neighbours = static_cast<int>(c.neighbours.size());
+  const auto asked = [&] {
+    const fw::QueuedLoadCounts counts =
+        f.t.update([](fw::App& app) { return fw::queued_load_counts(app); });
+    return counts.started + counts.waiting;
+  };
+  const auto before = asked();
+  const auto shown = c.shown.size();
+  const auto neighbours = c.neighbours.size();
   one_frame();
-  EXPECT_EQ(pictures_of(c.shown), shown);
-  EXPECT_EQ(pictures_of(c.neighbours), 0) << "the neighbours wait for the shown pictures";
-  EXPECT_EQ(count_found("page-picture", 20), shown + neighbours) << "their boxes are laid out";
+  EXPECT_EQ(pictures_of(c.shown), static_cast<int>(shown));
+  EXPECT_EQ(pictures_of(c.neighbours), static_cast<int>(neighbours))
+      << "the neighbours' pictures are drawn, waiting";
+  EXPECT_EQ(asked() - before, shown) << "the neighbours wait for the shown pictures";
   f.t.run_until_parked();
   one_frame();
   EXPECT_FALSE(f.win.find(fw::ElementId("page-decoding", c.shown.front() + 1)));
-  EXPECT_EQ(pictures_of(c.neighbours), neighbours) << "the shown pictures are in";
+  EXPECT_EQ(asked() - before, shown + neighbours) << "the shown pictures are in";
   f.t.run_until_parked();
   f.win.draw();
   f.win.keystroke("right");
