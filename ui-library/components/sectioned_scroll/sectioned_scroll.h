@@ -60,7 +60,7 @@ struct SectionedScroll {
   // The height a section counts at while none is measured, the first frame bounded by the
   // window's height; without it a frame builds a few (the first one every section).
   std::optional<float> estimate;
-  // The scroll fills a box its parent sizes (the style's width and height, no padding): drawn
+  // The scroll fills a box its parent sizes (the style's width, height and flex sizing): drawn
   // cached in that box, a wheel step or a section measured redraws the scroll alone, not the page
   // around it. A render of the parent hands it new sections and draws it anew.
   bool bounded = false;
