@@ -1,7 +1,8 @@
 // Resizing a dashboard panel: a typical page (group, inline sidebar with ten links, a panel with
 // navbar, toolbar and a body of 10 sections) re-laid out per pointer move of a drag of the
 // sidebar's handle, whole frames on the test platform (dispatch, render, layout, prepaint, paint);
-// and opening and closing the search with Ctrl+K, frame by frame.
+// opening and closing the search with Ctrl+K, frame by frame; and the UI thread's share of a
+// changing `set` on the file storage (the end of a drag), in the system's temporary folder.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,12 +17,14 @@
 #include "framework/element/text.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
+#include "scratch_folder.h"
 #include "ui-library/components/dashboard/group.h"
 #include "ui-library/components/dashboard/navbar.h"
 #include "ui-library/components/dashboard/panel.h"
 #include "ui-library/components/dashboard/search.h"
 #include "ui-library/components/dashboard/search_button.h"
 #include "ui-library/components/dashboard/sidebar.h"
+#include "ui-library/components/dashboard/storage.h"
 #include "ui-library/components/input/state.h"
 #include "ui-library/components/sectioned_scroll/sectioned_scroll.h"
 
@@ -188,6 +191,27 @@ void BM_SearchOpenAndClose(benchmark::State& state) {
   report_resize_frames(state, ms);
 }
 BENCHMARK(BM_SearchOpenAndClose);
+
+// A window's worth of records (a few groups, each with panels and a sidebar); every set changes one.
+void BM_FileStorageChangingSet(benchmark::State& state) {
+  const auto folder = velpra::bench::make_scratch_folder("velpra-dashboard");
+  if (folder.empty()) {
+    state.SkipWithError("no scratch folder");
+    return;
+  }
+  vc::FileDashboardStorage storage(folder / "dashboard.json");
+  for (int i = 0; i < 12; ++i) storage.set("dashboard-panel-page-" + std::to_string(i), 50, false);
+  std::vector<double> ms;
+  float size = 10;
+  for (auto _ : state) {
+    size = size >= 20 ? 10 : size + 0.5f;
+    const auto begin = Clock::now();
+    storage.set("dashboard-sidebar-main", size, false);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+  }
+  report_resize_frames(state, ms);
+}
+BENCHMARK(BM_FileStorageChangingSet);
 
 }  // namespace
 

@@ -352,6 +352,8 @@ TEST_F(ShellWindow, ConnectionNoticeClosesUntilTheTroubleChanges) {
 
   set_connection(ConnectivityState::SourceNotResponding);
   EXPECT_EQ(notice_title(), "MangaDex isn't responding");
+  // The notice pushed the page's panel down under the resting pointer: hover waits for it to rest.
+  advance(std::chrono::milliseconds(100));
   click(fw::child_id(fw::ElementId("source-trouble"), "close"));
   EXPECT_EQ(notice_title(), "");
 

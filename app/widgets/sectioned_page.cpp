@@ -6,6 +6,7 @@
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "ui-library/components/dashboard/navbar.h"
+#include "ui-library/components/dashboard/panel.h"
 #include "ui-library/components/sectioned_scroll/sectioned_scroll.h"
 #include "ui-library/theme/design.h"
 
@@ -39,34 +40,25 @@ fw::AnyElement section_heading(std::string title, std::optional<fw::AnyElement> 
   return fw::AnyElement(std::move(row));
 }
 
-fw::AnyElement page_frame_with_sections(std::string_view key, std::vector<fw::AnyElement> header,
-                                        vorl::components::LazySectionsBuilder sections,
-                                        fw::Window& window, fw::App& app, std::optional<float> gap,
-                                        PageEnds ends,
-                                        std::optional<vorl::components::ScrollAreaHandle> handle) {
-  const auto& theme = vorl::theme::current_resolved_theme(app);
-  auto head = fw::div().id(std::string(key) + "-header").flex().flex_col().flex_none().w_full();
-  for (auto& element : header) head.child(std::move(element));
+vorl::components::SectionedScroll page_sections_scroll(std::string_view key) {
   vorl::components::SectionedScroll scroll(fw::ElementId(std::string(key) + "-sections"));
-  scroll.gap = gap;
-  // Bounded by the frame, so that it scrolls and builds only what is near its viewport.
-  scroll.style.width = fw::layout::percent(100);
+  // Drawn alone in the box the panel gives it, so that a wheel step or a part measured redraws
+  // the scroll and not the page.
   scroll.style.height = fw::layout::percent(100);
-  if (ends.top > 0) scroll.style.padding.top = fw::px(ends.top);
-  if (ends.bottom > 0) scroll.style.padding.bottom = fw::px(ends.bottom);
   scroll.bounded = true;
-  if (handle) scroll.handle = std::move(*handle);
-  auto body = std::move(scroll).lazy_builder(std::move(sections)).render(window, app);
-  return fw::AnyElement(
-      fw::div()
-          .id(std::string(key))
-          .size_full()
-          .flex()
-          .flex_col()
-          .bg(theme.surface)
-          .child(fw::AnyElement(std::move(head)))
-          .child(
-              fw::AnyElement(fw::div().flex_1().min_h(fw::px(0)).w_full().child(std::move(body)))));
+  return scroll;
+}
+
+fw::AnyElement page_panel(std::string_view key, fw::AnyElement header,
+                          vorl::components::SectionedScroll sections, fw::Window& window,
+                          fw::App& app, std::optional<float> gap,
+                          std::optional<vorl::components::ScrollAreaHandle> scroll) {
+  if (gap) sections.gap = gap;
+  if (scroll) sections.handle = std::move(*scroll);
+  vorl::components::DashboardPanel panel{fw::ElementId(std::string(key))};
+  panel.header.push_back(std::move(header));
+  panel.body_scroll = std::move(sections);
+  return std::move(panel).render(window, app);
 }
 
 }  // namespace velpra::ui::widgets

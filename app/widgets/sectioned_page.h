@@ -1,9 +1,11 @@
 #pragma once
-// The frame every browsing page is drawn in: the page's header (its navbar and anything under
-// it) in a block "{key}-header", then its parts in a sectioned scroll "{key}-sections" that
-// measures its content width and hands it to each part. Also the navbar those pages share.
+// The frame every page is drawn in: a dashboard panel "{key}" whose header is the page part
+// "{key}-header" (its navbar and anything under it) and whose body is the sectioned scroll
+// "{key}-sections" that measures its content width and hands it to each part. Also the navbar
+// those pages share.
 // UI thread, inside render.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,13 +18,6 @@
 
 namespace velpra::ui::widgets {
 
-// The side padding of every part, and the width a part's content has inside it.
-inline constexpr float kPartPadding = 24;
-inline std::optional<float> part_content_width(std::optional<float> width) {
-  if (!width) return std::nullopt;
-  return *width > 2 * kPartPadding ? *width - 2 * kPartPadding : 0.0f;
-}
-
 // The page navbar "{key}-navbar" titled `title`: the sidebar collapse button leading, the
 // shell's menu button as its toggle, then `actions` on the right.
 fw::AnyElement browsing_navbar(std::string_view key, std::string title,
@@ -33,31 +28,39 @@ fw::AnyElement browsing_navbar(std::string_view key, std::string title,
 fw::AnyElement section_heading(std::string title, std::optional<fw::AnyElement> action,
                                fw::App& app);
 
-// Space above the first part and below the last, px, for pages whose parts bring none: kept
-// out of the parts, so that parts alike stay of one height and those not measured yet count
-// at it.
-struct PageEnds {
-  float top = 0;
-  float bottom = 0;
-};
+// The page as a dashboard panel "{key}": its header a page part "{key}-header" drawn by `header`
+// (always without a width), its body the sectioned scroll "{key}-sections" of `sections`, which
+// the panel pads on every side and spaces by that padding unless `gap` is given. `scroll`, when
+// given, is the handle the page moves its scroll with.
+fw::AnyElement page_panel(std::string_view key, fw::AnyElement header,
+                          vorl::components::SectionedScroll sections, fw::Window& window,
+                          fw::App& app, std::optional<float> gap = std::nullopt,
+                          std::optional<vorl::components::ScrollAreaHandle> scroll = std::nullopt);
 
-// The frame around a sections builder; `render_page_frame` is the one pages call. `gap` spaces
-// the parts (none: the sectioned scroll's own spacing); `scroll`, when given, is the handle the
-// page moves its scroll with.
-fw::AnyElement page_frame_with_sections(
-    std::string_view key, std::vector<fw::AnyElement> header,
-    vorl::components::LazySectionsBuilder sections, fw::Window& window, fw::App& app,
-    std::optional<float> gap = std::nullopt, PageEnds ends = {},
-    std::optional<vorl::components::ScrollAreaHandle> scroll = std::nullopt);
+// The sectioned scroll "{key}-sections", not yet given its sections.
+vorl::components::SectionedScroll page_sections_scroll(std::string_view key);
 
+// A page's header renderer from `f` (page, width, window, page context) -> element.
+template <class P, class F>
+vorl::components::PartRenderer<P> page_header(F f) {
+  return std::make_shared<const typename vorl::components::PartRenderer<P>::element_type>(
+      std::move(f));
+}
+
+// The frame pages call: `page_panel` with the page's header part and its parts, built near the
+// viewport.
 template <vorl::components::SectionedPage P>
 fw::AnyElement render_page_frame(
-    std::string_view key, std::vector<fw::AnyElement> header, fw::Entity<P> page,
-    fw::Window& window, fw::App& app, std::optional<float> gap = std::nullopt, PageEnds ends = {},
+    std::string_view key, fw::Entity<P> page, vorl::components::PartRenderer<P> header,
+    fw::Window& window, fw::App& app, std::optional<float> gap = std::nullopt,
     std::optional<vorl::components::ScrollAreaHandle> scroll = std::nullopt) {
-  return page_frame_with_sections(key, std::move(header),
-                                  vorl::components::lazy_page_sections(std::move(page)), window,
-                                  app, gap, ends, std::move(scroll));
+  auto head = vorl::components::PagePart<P>{fw::ElementId(std::string(key) + "-header"), page,
+                                            std::move(header)}
+                  .render(window, app);
+  auto sections = page_sections_scroll(key).lazy_builder(
+      vorl::components::lazy_page_sections(std::move(page)));
+  return page_panel(key, std::move(head), std::move(sections), window, app, gap,
+                    std::move(scroll));
 }
 
 }  // namespace velpra::ui::widgets

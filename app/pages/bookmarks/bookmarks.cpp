@@ -58,14 +58,14 @@ std::string_view bookmarks_empty_description(bool responsive) {
 
 std::size_t Bookmarks::part_count(std::optional<float> width, fw::Context<Bookmarks>& cx) {
   const auto list = observer->data(cx.app());
-  return bookmark_part_count(list.get(), widgets::part_content_width(width),
+  return bookmark_part_count(list.get(), width,
                              vorl::components::touch_layout(cx.app()));
 }
 
 fw::AnyElement Bookmarks::render_part(std::size_t index, std::optional<float> page_width,
                                       fw::Window& window, fw::Context<Bookmarks>& cx) {
   fw::App& app = cx.app();
-  const std::optional<float> width = widgets::part_content_width(page_width);
+  const std::optional<float> width = page_width;
   const auto list = observer->data(app);
   const bool responsive = vorl::components::touch_layout(app);
   if (!list || list->empty()) {
@@ -74,16 +74,14 @@ fw::AnyElement Bookmarks::render_part(std::size_t index, std::optional<float> pa
     empty.description =
         std::make_shared<const std::string>(bookmarks_empty_description(responsive));
     empty.loading = !list;
-    return fw::AnyElement(
-        fw::div().w_full().px_(fw::px(widgets::kPartPadding)).pt(fw::px(32)).child(
-            std::move(empty).render(window, app)));
+    return std::move(empty).render(window, app);
   }
   if (!width) return fw::AnyElement(fw::div());
   const auto grid = widgets::card_grid_layout(*width, kBookmarkCardWidth, responsive);
   const std::size_t first = index * grid.columns;
   const std::size_t end = std::min(list->size(), first + grid.columns);
   const std::int64_t now = bookmarks_now(app);
-  auto row = fw::div().flex().flex_row().gap(fw::px(widgets::kCardGridGap)).pt(fw::px(16));
+  auto row = fw::div().flex().flex_row().gap(fw::px(widgets::kCardGridGap));
   for (std::size_t i = first; i < end; ++i) {
     const auto& item = (*list)[i];
     auto card = widgets::series_card_frame(widgets::series_link_of(item.manga, app),
@@ -96,23 +94,25 @@ fw::AnyElement Bookmarks::render_part(std::size_t index, std::optional<float> pa
                   .with_label(item.manga.title + ", " + bookmark_place(item))
                   .render(window, app));
   }
-  return fw::AnyElement(fw::div().w_full().px_(fw::px(widgets::kPartPadding)).child(
-      fw::AnyElement(std::move(row))));
+  return fw::AnyElement(std::move(row));
 }
 
 fw::AnyElement Bookmarks::render(fw::Window& window, fw::Context<Bookmarks>& cx) {
-  fw::App& app = cx.app();
-  const auto list = observer->data(app);
-  auto badge = vorl::components::Badge{}
-                   .with_label(bookmark_count_label(list ? list->size() : 0))
-                   .with_variant(vorl::theme::ColorVariant::Soft)
-                   .with_color(vorl::theme::ColorRole::Neutral)
-                   .render(window, app);
-  std::vector<fw::AnyElement> header;
-  std::vector<fw::AnyElement> actions;
-  actions.push_back(std::move(badge));
-  header.push_back(widgets::browsing_navbar("bookmarks", "Bookmarks", std::move(actions), window, app));
-  return widgets::render_page_frame("bookmarks", std::move(header), cx.entity(), window, app);
+  auto header = widgets::page_header<Bookmarks>(
+      [](Bookmarks& page, std::optional<float>, fw::Window& w, fw::Context<Bookmarks>& c) {
+        fw::App& app = c.app();
+        const auto list = page.observer->data(app);
+        auto badge = vorl::components::Badge{}
+                         .with_label(bookmark_count_label(list ? list->size() : 0))
+                         .with_variant(vorl::theme::ColorVariant::Soft)
+                         .with_color(vorl::theme::ColorRole::Neutral)
+                         .render(w, app);
+        std::vector<fw::AnyElement> actions;
+        actions.push_back(std::move(badge));
+        return widgets::browsing_navbar("bookmarks", "Bookmarks", std::move(actions), w, app);
+      });
+  return widgets::render_page_frame("bookmarks", cx.entity(), std::move(header), window,
+                                    cx.app());
 }
 
 fw::AnyView bookmarks_route_handler(const RouteContext&, fw::Window&, fw::App& app) {

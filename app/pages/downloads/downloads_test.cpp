@@ -338,7 +338,7 @@ TEST_F(DownloadsPageTest, NarrowRowsPutTheStatusUnderTheChapter) {
   auto wide = f.win.find(bar);
   ASSERT_TRUE(wide);
   EXPECT_FLOAT_EQ(wide->size.width, 220) << "800 px leaves 752 px: the wide row";
-  f.win.resize({560, 600});  // 512 px inside the page's padding
+  f.win.resize({540, 600});  // 508 px inside the panel's 16 px padding
   draw();
   auto narrow = f.win.find(bar);
   ASSERT_TRUE(narrow);

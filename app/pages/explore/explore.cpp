@@ -775,35 +775,22 @@ fw::AnyElement Explore::render_part(std::size_t index, std::optional<float> widt
   if (index >= parts.size()) return fw::AnyElement(fw::div());
   const ExplorePart& part = parts[index];
   const auto& theme = vorl::theme::current_resolved_theme(app);
-  const float top = index == 0 ? 16
-                    : (part.kind == ExplorePart::Kind::Source &&
-                       parts[index - 1].kind == ExplorePart::Kind::Source)
-                        ? 20
-                        : 32;
-  auto padded = [top](fw::AnyElement inner) {
-    return fw::AnyElement(fw::div()
-                              .w_full()
-                              .px_(fw::px(widgets::kPartPadding))
-                              .pt(fw::px(top))
-                              .child(std::move(inner)));
-  };
   const std::string q(text::trim_white_space(query.get(app).q));
   const fw::WeakEntity<Explore> weak = cx.weak_entity();
   switch (part.kind) {
     case ExplorePart::Kind::Search:
-      return padded(render_search_header(*this, q, window, cx));
+      return render_search_header(*this, q, window, cx);
     case ExplorePart::Kind::Source:
-      return padded(render_explore_row(*this, part.source, q, window, cx));
+      return render_explore_row(*this, part.source, q, window, cx);
     case ExplorePart::Kind::NoSource: {
       auto empty = vorl::components::new_empty_state("No source selected");
       empty.icon = "i-lucide-list-filter";
       empty.description =
           std::make_shared<const std::string>("Pick at least one source above to search it.");
-      return padded(std::move(empty).render(window, app));
+      return std::move(empty).render(window, app);
     }
     case ExplorePart::Kind::OpenLink: {
-      const auto inner = widgets::part_content_width(width);
-      const bool narrow = inner && *inner < 520;
+      const bool narrow = width && *width < 520;
       auto kinds = fw::div().flex().gap(fw::px(12)).w_full();
       if (narrow) {
         kinds.flex_col();
@@ -843,35 +830,36 @@ fw::AnyElement Explore::render_part(std::size_t index, std::optional<float> widt
         kinds.child(fw::AnyElement(std::move(card)));
       }
       static_cast<void>(weak);
-      return padded(fw::AnyElement(
+      return fw::AnyElement(
           fw::div()
               .id("explore-open-link")
               .flex()
               .flex_col()
               .gap(fw::px(12))
-              .pb(fw::px(32))
               .child(widgets::section_heading("Open a link", std::nullopt, app))
               .child(fw::AnyElement(std::move(kinds)))
               .child(fw::AnyElement(fw::div()
                                         .id("explore-link-box")
                                         .w_full()
                                         .max_w(fw::px(720))
-                                        .child(fw::AnyView(link_opener).into_element())))));
+                                        .child(fw::AnyView(link_opener).into_element()))));
     }
   }
   return fw::AnyElement(fw::div());
 }
 
 fw::AnyElement Explore::render(fw::Window& window, fw::Context<Explore>& cx) {
-  std::vector<fw::AnyElement> header;
-  header.push_back(widgets::browsing_navbar("explore", "Explore", {}, window, cx.app()));
+  auto header = widgets::page_header<Explore>(
+      [](Explore&, std::optional<float>, fw::Window& w, fw::Context<Explore>& c) {
+        return widgets::browsing_navbar("explore", "Explore", {}, w, c.app());
+      });
   return fw::AnyElement(
       fw::div()
           .size_full()
           .on_key_down([search = input](const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
             widgets::focus_search_on_slash(search, event, w, a);
           })
-          .child(widgets::render_page_frame("explore", std::move(header), cx.entity(), window,
+          .child(widgets::render_page_frame("explore", cx.entity(), std::move(header), window,
                                             cx.app())));
 }
 

@@ -164,12 +164,12 @@ TEST_F(HistoryPageTest, PinnedFirstThenUtcDaysAndEachRowLinksItsSeries) {
   auto page = show();
   EXPECT_EQ(names(Role::Heading),
             (std::vector<std::string>{"History", "Pinned", "Today", "Yesterday"}));
-  // The first heading stands clear of the navbar.
+  // The first heading stands the panel's padding clear of the navbar.
   const auto sections = f.win.find(fw::ElementId("history-sections"));
   const auto pinned = centre_of(Role::Heading, "Pinned");
   ASSERT_TRUE(sections && pinned);
-  EXPECT_GT(pinned->y - sections->origin.y, 16.0f);
-  EXPECT_LT(pinned->y - sections->origin.y, 32.0f);
+  EXPECT_GT(pinned->y - sections->origin.y, 24.0f);
+  EXPECT_LT(pinned->y - sections->origin.y, 40.0f);
   const auto links = names(Role::Link);
   for (const auto* title : {"T a", "T b", "T p"}) {
     EXPECT_NE(std::ranges::find(links, title), links.end()) << title;

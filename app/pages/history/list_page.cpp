@@ -71,7 +71,7 @@ fw::AnyElement list_heading(std::string_view label, bool first, fw::App& app) {
 fw::AnyElement empty_part() { return fw::AnyElement(fw::div()); }
 
 fw::AnyElement padded_part(fw::AnyElement content) {
-  return fw::AnyElement(fw::div().w_full().px_(fw::px(kListPagePadding)).child(std::move(content)));
+  return fw::AnyElement(fw::div().w_full().child(std::move(content)));
 }
 
 fw::AnyElement cover_thumbnail(const records::Manga& manga, float width, fw::Window& window,
@@ -168,18 +168,6 @@ vorl::components::DashboardNavbar list_navbar(std::string_view page, std::string
   bar.leading.push_back(shell::navbar_collapse_button(window, app));
   bar.toggle_element = shell::navbar_menu_button(window, app);
   return bar;
-}
-
-fw::AnyElement list_page_frame(fw::AnyElement header, vorl::components::SectionedScroll sections,
-                               fw::App& app) {
-  const auto& theme = vorl::theme::current_resolved_theme(app);
-  return fw::AnyElement(fw::div()
-                            .size_full()
-                            .flex()
-                            .flex_col()
-                            .bg(theme.surface)
-                            .child(std::move(header))
-                            .child(fw::AnyElement(std::move(sections).with_gap(0))));
 }
 
 }  // namespace velpra::ui::pages

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/widgets/sectioned_page.h"
 #include "framework/app/app.h"
 #include "framework/element/div.h"
 #include "framework/element/element.h"
@@ -25,10 +26,6 @@
 
 namespace velpra::ui::pages {
 
-// Left and right padding of a list page's parts, px; the parts get the width inside it.
-inline constexpr float kListPagePadding = 24;
-// The space above a list page's first part, px.
-inline constexpr float kListPageTop = 16;
 
 // The wall clock in whole seconds since 1970 (0 before it): what the pages' day groups and "ago"
 // texts are read against.
@@ -52,7 +49,7 @@ fw::AnyElement list_heading(std::string_view label, bool first, fw::App& app);
 // The part drawn for an index past a page's list.
 fw::AnyElement empty_part();
 
-// A part's content inside the page's side padding.
+// A part's content across the width the page's panel leaves inside its padding.
 fw::AnyElement padded_part(fw::AnyElement content);
 
 // The series cover `width` px wide at 2:3, a book icon while it has no picture yet.
@@ -89,8 +86,9 @@ void start_write(const Handle& write, Payload payload, fw::App& app) {
   if (run.valid() && !run.is_finished()) run.detach();
 }
 
-// The frame of a list page with the key `key`: `header` ("{key}-header") above the sectioned
-// scroll "{key}-sections" of the page's parts, each part given the width inside the padding.
+// The frame of a list page with the key `key`: the page panel (`widgets::page_panel`) with the
+// header part "{key}-header" drawn by `header` above the sectioned scroll "{key}-sections" of the
+// page's parts.
 template <vorl::components::SectionedPage P>
 fw::AnyElement render_list_page(std::string_view key, const fw::Entity<P>& page,
                                 vorl::components::PartRenderer<P> header, fw::Window& window,
@@ -98,31 +96,16 @@ fw::AnyElement render_list_page(std::string_view key, const fw::Entity<P>& page,
 
 // ---- Implementation ----
 
-fw::AnyElement list_page_frame(fw::AnyElement header, vorl::components::SectionedScroll sections,
-                               fw::App& app);
-
 template <vorl::components::SectionedPage P>
 fw::AnyElement render_list_page(std::string_view key, const fw::Entity<P>& page,
-                                vorl::components::PartRenderer<P> header, fw::Window&,
+                                vorl::components::PartRenderer<P> header, fw::Window& window,
                                 fw::App& app) {
-  auto parts = vorl::components::page_sections(page);
-  vorl::components::SectionedScroll scroll(fw::ElementId(std::string(key) + "-sections"));
-  scroll.style.flex_grow = 1;
-  scroll.style.flex_shrink = 1;
-  scroll.style.min_height = fw::px(0);
-  scroll.style.width = fw::layout::percent(100);
-  // The first part stands clear of the header, the last of the window's edge.
-  scroll.style.padding.top = fw::px(kListPageTop);
-  scroll.style.padding.bottom = fw::px(kListPagePadding);
-  static_cast<void>(std::move(scroll).builder(
-      [parts](const fw::ElementId& id, std::optional<float> width, fw::Window& window, fw::App& a) {
-        std::optional<float> inner;
-        if (width) inner = std::max(0.0f, *width - 2 * kListPagePadding);
-        return parts(id, inner, window, a);
-      }));
+  auto scroll = widgets::page_sections_scroll(key);
+  static_cast<void>(std::move(scroll).builder(vorl::components::page_sections(page)));
   auto head = vorl::components::PagePart<P>{fw::ElementId(std::string(key) + "-header"), page,
-                                            std::move(header)};
-  return list_page_frame(fw::AnyElement(std::move(head)), std::move(scroll), app);
+                                            std::move(header)}
+                  .render(window, app);
+  return widgets::page_panel(key, std::move(head), std::move(scroll), window, app);
 }
 
 }  // namespace velpra::ui::pages

@@ -250,7 +250,7 @@ std::size_t Home::part_count(std::optional<float> width, fw::Context<Home>& cx) 
   const auto history_data = history->data(app);
   const auto library_data = library->data(app);
   return home_parts(history_data.get(), library_data.get(),
-                    welcome::welcome_done_setting(app).get(app), widgets::part_content_width(width),
+                    welcome::welcome_done_setting(app).get(app), width,
                     vorl::components::touch_layout(app))
       .size();
 }
@@ -258,7 +258,7 @@ std::size_t Home::part_count(std::optional<float> width, fw::Context<Home>& cx) 
 fw::AnyElement Home::render_part(std::size_t index, std::optional<float> page_width,
                                  fw::Window& window, fw::Context<Home>& cx) {
   fw::App& app = cx.app();
-  const std::optional<float> width = widgets::part_content_width(page_width);
+  const std::optional<float> width = page_width;
   const auto history_data = history->data(app);
   const auto library_data = library->data(app);
   const bool responsive = vorl::components::touch_layout(app);
@@ -267,10 +267,6 @@ fw::AnyElement Home::render_part(std::size_t index, std::optional<float> page_wi
   if (index >= parts.size()) return fw::AnyElement(fw::div());
   const HomePart& part = parts[index];
   const auto& theme = vorl::theme::current_resolved_theme(app);
-  auto padded = [](fw::AnyElement inner, float top) {
-    return fw::AnyElement(
-        fw::div().w_full().px_(fw::px(widgets::kPartPadding)).pt(fw::px(top)).child(std::move(inner)));
-  };
   switch (part.kind) {
     case HomePart::Kind::OpenLink: {
       auto column =
@@ -286,19 +282,17 @@ fw::AnyElement Home::render_part(std::size_t index, std::optional<float> page_wi
                           "MangaDex titles and chapters, links to " + cubari_reader_host() +
                           ", gist manifests, Imgur and other galleries.")))))
               .child(fw::AnyView(link_opener).into_element());
-      return padded(fw::AnyElement(std::move(column)), 24);
+      return fw::AnyElement(std::move(column));
     }
     case HomePart::Kind::Welcome:
-      return padded(fw::AnyView(welcome).into_element(), 24);
+      return fw::AnyView(welcome).into_element();
     case HomePart::Kind::Heading: {
       const bool next = part.section == HomeSection::Continue;
-      return padded(widgets::section_heading(
-                        next ? "Continue reading" : "From your library",
-                        section_link_button(next ? "all-history" : "all-library",
-                                            next ? "History" : "Library",
-                                            next ? "/history" : "/library", window, app),
-                        app),
-                    32);
+      return widgets::section_heading(
+          next ? "Continue reading" : "From your library",
+          section_link_button(next ? "all-history" : "all-library", next ? "History" : "Library",
+                              next ? "/history" : "/library", window, app),
+          app);
     }
     case HomePart::Kind::Row: {
       const float card = width ? widgets::card_grid_layout(*width, kHomeCardWidth, responsive).card_width
@@ -315,7 +309,7 @@ fw::AnyElement Home::render_part(std::size_t index, std::optional<float> page_wi
           row.child(library_card((*library_data)[picked[i]], i, card, window, app));
         }
       }
-      return padded(fw::AnyElement(std::move(row)), 16);
+      return fw::AnyElement(std::move(row));
     }
     case HomePart::Kind::Nothing: {
       auto empty = vorl::components::new_empty_state("Nothing to read yet");
@@ -327,21 +321,23 @@ fw::AnyElement Home::render_part(std::size_t index, std::optional<float> page_wi
                     .with_link(vorl::router::parse_path_location("/explore"));
       empty.actions.push_back(std::move(go));
       empty.loading = !history_data || !library_data;
-      return padded(std::move(empty).render(window, app), 32);
+      return std::move(empty).render(window, app);
     }
   }
   return fw::AnyElement(fw::div());
 }
 
-fw::AnyElement Home::render(fw::Window& window, fw::Context<Home>& cx) {
-  fw::App& app = cx.app();
-  std::vector<fw::AnyElement> header;
+namespace {
+
+// The navbar with the search, and the covers panel under it while covers are loading.
+fw::AnyElement render_home_header(Home& page, fw::Window& window, fw::App& app) {
+  auto header = fw::div().flex().flex_col().w_full();
   std::vector<fw::AnyElement> actions;
-  actions.push_back(fw::AnyView(search).into_element());
-  header.push_back(widgets::browsing_navbar("home", "Home", std::move(actions), window, app));
+  actions.push_back(fw::AnyView(page.search).into_element());
+  header.child(widgets::browsing_navbar("home", "Home", std::move(actions), window, app));
   std::vector<std::string> covers;
-  const auto history_data = history->data(app);
-  const auto library_data = library->data(app);
+  const auto history_data = page.history->data(app);
+  const auto library_data = page.library->data(app);
   if (history_data) {
     for (const auto& entry : *history_data) {
       if (entry.manga.cover) covers.emplace_back(entry.manga.cover->href());
@@ -356,9 +352,20 @@ fw::AnyElement Home::render(fw::Window& window, fw::Context<Home>& cx) {
   // Without the covers service (a window drawn on its own) there is nothing to report.
   if (app.has_global<services::Covers>()) {
     if (auto panel = services::render_covers_panel("home", covers, window, app)) {
-      header.push_back(shell::padded_toolbar_row(std::move(*panel)));
+      header.child(shell::padded_toolbar_row(std::move(*panel)));
     }
   }
+  return fw::AnyElement(std::move(header));
+}
+
+}  // namespace
+
+fw::AnyElement Home::render(fw::Window& window, fw::Context<Home>& cx) {
+  fw::App& app = cx.app();
+  auto header = widgets::page_header<Home>(
+      [](Home& page, std::optional<float>, fw::Window& w, fw::Context<Home>& c) {
+        return render_home_header(page, w, c.app());
+      });
   const auto search_input = search.read(app).input;
   return fw::AnyElement(
       fw::div()
@@ -366,7 +373,7 @@ fw::AnyElement Home::render(fw::Window& window, fw::Context<Home>& cx) {
           .on_key_down([search_input](const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
             widgets::focus_search_on_slash(search_input, event, w, a);
           })
-          .child(widgets::render_page_frame("home", std::move(header), cx.entity(), window, app)));
+          .child(widgets::render_page_frame("home", cx.entity(), std::move(header), window, app)));
 }
 
 fw::Entity<Home> new_home(const RouteContext& route, fw::App& app, LinkLookup lookup) {

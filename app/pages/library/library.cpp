@@ -110,7 +110,7 @@ std::size_t Library::part_count(std::optional<float> page_width, fw::Context<Lib
   }
   const auto view = sort_library_rows(*this, app);
   return library_part_count(false, 0, view.shown->size(), prefs.get(app).view,
-                            widgets::part_content_width(page_width),
+                            page_width,
                             vorl::components::touch_layout(app));
 }
 
@@ -156,7 +156,6 @@ fw::AnyElement library_empty(std::string_view title, std::string_view icon,
   }
   return fw::AnyElement(fw::div()
                             .w_full()
-                            .px_(fw::px(widgets::kPartPadding))
                             .child(std::move(empty).render(window, app)));
 }
 
@@ -165,7 +164,7 @@ fw::AnyElement library_empty(std::string_view title, std::string_view icon,
 void Library::prepare_part(std::size_t index, std::optional<float> page_width,
                            fw::Context<Library>& cx) {
   fw::App& app = cx.app();
-  const auto width = widgets::part_content_width(page_width);
+  const auto width = page_width;
   if (selected_duplicates(*this, app)) return;
   const bool list = prefs.get(app).view == LibraryView::List;
   if (!list && !width) return;
@@ -193,7 +192,6 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
       return fw::AnyElement(
           fw::div()
               .w_full()
-              .px_(fw::px(widgets::kPartPadding))
               .child(render_duplicate_group(
                   *this, index, DuplicateGroupPtr(groups, &groups->groups[index]), window, app)));
     }
@@ -214,7 +212,7 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
                          false, false, window, app);
   }
   const auto prefs_now = prefs.get(app);
-  const std::optional<float> width = widgets::part_content_width(page_width);
+  const std::optional<float> width = page_width;
   const bool responsive = vorl::components::touch_layout(app);
   focus.count = n;
   const auto keys_of = [](vorl::components::RovingFocus group) {
@@ -234,8 +232,7 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
     }
     return fw::AnyElement(fw::div()
                               .w_full()
-                              .px_(fw::px(widgets::kPartPadding))
-                              .on_key_down(std::move(keys))
+                                .on_key_down(std::move(keys))
                               .child(fw::AnyElement(std::move(column))));
   }
   if (!width) {
@@ -257,7 +254,6 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
     }
     return fw::AnyElement(fw::div()
                               .w_full()
-                              .px_(fw::px(widgets::kPartPadding))
                               .on_key_down(std::move(keys))
                               .child(fw::AnyElement(std::move(cards))));
   }
@@ -272,7 +268,6 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
   }
   return fw::AnyElement(fw::div()
                             .w_full()
-                            .px_(fw::px(widgets::kPartPadding))
                             .on_key_down(std::move(keys))
                             .child(fw::AnyElement(std::move(line))));
 }
@@ -283,12 +278,17 @@ fw::AnyElement Library::render(fw::Window& window, fw::Context<Library>& cx) {
   LibraryListKey list{view.tab, filter.get(app), prefs.get(app)};
   if (list_drawn && *list_drawn != list) scroll.scroll_handle().set_offset({0, 0});
   list_drawn = std::move(list);
-  auto header = render_library_header(*this, view, window, cx);
+  auto header = widgets::page_header<Library>(
+      [](Library& page, std::optional<float>, fw::Window& w, fw::Context<Library>& c) {
+        auto column = fw::div().flex().flex_col().w_full();
+        for (auto& e : render_library_header(page, sort_library_rows(page, c.app()), w, c)) {
+          column.child(std::move(e));
+        }
+        return fw::AnyElement(std::move(column));
+      });
   const float gap = library_section_spacing(list_drawn->prefs.view);
-  // The first cards stand 16 px below the toolbar, the last a padding above the window's edge.
-  auto frame =
-      widgets::render_page_frame("library", std::move(header), cx.entity(), window, app, gap,
-                                 {.top = 16, .bottom = widgets::kPartPadding}, scroll);
+  auto frame = widgets::render_page_frame("library", cx.entity(), std::move(header), window, app,
+                                          gap, scroll);
   auto input = filter_input;
   return fw::AnyElement(
       fw::div()

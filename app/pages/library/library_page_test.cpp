@@ -490,7 +490,7 @@ TEST_F(LibraryPageTest, ANarrowPageKeepsTheToolbarControlsInsideTheWindow) {
   EXPECT_TRUE(page().select_mode.get_untracked(f.t.app()));
 }
 
-// The first cards and rows keep the empty state's 16 px from the toolbar.
+// The first cards and rows stand the panel's padding below the toolbar.
 TEST_F(LibraryPageTest, PartsAreTwentyFourPixelsApartInTheGridAndFourInTheList) {
   for (int i = 0; i < 10; ++i) add("md", std::to_string(i), "Series " + std::to_string(i), 100 - i);
   show();
@@ -509,11 +509,11 @@ TEST_F(LibraryPageTest, PartsAreTwentyFourPixelsApartInTheGridAndFourInTheList) 
   };
   EXPECT_FLOAT_EQ(gap_between(fw::ElementId("roving-card", 0), fw::ElementId("roving-card", 9)),
                   24.0f);
-  EXPECT_FLOAT_EQ(below_the_top(fw::ElementId("roving-card", 0)), 16.0f);
+  EXPECT_FLOAT_EQ(below_the_top(fw::ElementId("roving-card", 0)), 24.0f);
   click(fw::ElementId("view-list"));
   EXPECT_FLOAT_EQ(gap_between(fw::ElementId("library-row", 7), fw::ElementId("library-row", 8)),
                   4.0f);
-  EXPECT_FLOAT_EQ(below_the_top(fw::ElementId("library-row", 0)), 16.0f);
+  EXPECT_FLOAT_EQ(below_the_top(fw::ElementId("library-row", 0)), 24.0f);
 }
 
 // A large library never draws all its cards: not on the frame its width becomes known, and not

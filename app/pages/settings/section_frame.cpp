@@ -200,8 +200,8 @@ fw::AnyElement render_settings_section(Settings& page, std::size_t index, bool m
 }
 
 float estimated_section_top(std::size_t part) {
-  // The first part's room above it.
-  float top = part == 0 ? 0.0f : kFirstPartRoom;
+  // Below the panel's padding, each section a gap below the one before.
+  float top = kFirstPartRoom;
   for (std::size_t i = 0; i < std::min(part, kShownSections.size()); ++i)
     top += kEstimatedSectionHeight[kShownSections[i]] + kSectionGap;
   return top;

@@ -12,6 +12,7 @@
 #include "app/settings/persisted.h"
 #include "app/shell/page_navbar.h"
 #include "app/start/services.h"
+#include "app/widgets/sectioned_page.h"
 #include "base/text/white_space.h"
 #include "framework/element/div.h"
 #include "framework/log/log.h"
@@ -119,30 +120,16 @@ void load_page_state(const fw::WeakEntity<Settings>& page, fw::App& app) {
 }  // namespace
 
 fw::AnyElement Settings::render(fw::Window& window, fw::Context<Settings>& cx) {
-  fw::App& app = cx.app();
-  auto entity = self.upgrade();
-  vorl::components::SectionedScroll scroll("settings-sections");
-  scroll.style.width = fw::layout::percent(100);
-  scroll.style.flex_grow = 1;
-  scroll.style.flex_basis = fw::layout::percent(0);
-  scroll.style.min_height = fw::px(0);
-  if (entity)
-    static_cast<void>(std::move(scroll).builder(vorl::components::page_sections(*entity)));
-  return fw::AnyElement(
-      fw::div()
-          .id("settings")
-          .flex()
-          .flex_col()
-          .size_full()
-          .bg(fw::Fill(vorl::theme::current_resolved_theme(app).surface))
-          .child(fw::div().id("settings-header").flex_none().child(settings_navbar(window, app)))
-          .child(fw::div()
-                     .flex()
-                     .flex_col()
-                     .flex_1()
-                     .min_h(fw::px(0))
-                     .px_(fw::rems(1.5f))
-                     .child(std::move(scroll).with_gap(kSectionGap).render(window, app))));
+  auto header = widgets::page_header<Settings>(
+      [](Settings&, std::optional<float>, fw::Window& w, fw::Context<Settings>& c) {
+        return settings_navbar(w, c.app());
+      });
+  auto scroll = widgets::page_sections_scroll("settings");
+  static_cast<void>(std::move(scroll).builder(vorl::components::page_sections(cx.entity())));
+  auto head = vorl::components::PagePart<Settings>{fw::ElementId("settings-header"), cx.entity(),
+                                                   std::move(header)}
+                  .render(window, cx.app());
+  return widgets::page_panel("settings", std::move(head), std::move(scroll), window, cx.app());
 }
 
 std::size_t Settings::part_count(std::optional<float>, fw::Context<Settings>&) const {
@@ -161,12 +148,7 @@ fw::AnyElement Settings::render_part(std::size_t part, std::optional<float> widt
   auto section = deferred ? render_settings_section_placeholder(index, window, cx)
                           : render_settings_section(*this, index, width.has_value(),
                                                     width.value_or(0), window, cx);
-  // The first and last parts keep a little room from the page's edges.
-  return fw::AnyElement(fw::div()
-                            .w_full()
-                            .pt(fw::px(part == 0 ? kFirstPartRoom : 0.0f))
-                            .pb(fw::rems(part + 1 == kShownSections.size() ? 2.0f : 0.0f))
-                            .child(std::move(section)));
+  return section;
 }
 
 SectionSlice Settings::part_slice(std::size_t part) const {

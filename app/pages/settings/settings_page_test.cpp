@@ -454,7 +454,7 @@ TEST_F(SettingsPageTest, BeforeTheWidthIsKnownOnlyTheSectionsInTheWindowAreBuilt
   // The first frame, which builds every section, has no width yet.
   auto part_window = [this](std::size_t part, std::optional<float> width) {
     return fw::testing::TestWindow(
-        f.t, {1180, 760}, [this, part, width](fw::Window& window, fw::App& app) {
+        f.t, {1180, 740}, [this, part, width](fw::Window& window, fw::App& app) {
           return page.update(app, [&](Settings& s, fw::Context<Settings>& cx) {
             return s.render_part(part, width, window, cx);
           });
@@ -463,7 +463,8 @@ TEST_F(SettingsPageTest, BeforeTheWidthIsKnownOnlyTheSectionsInTheWindowAreBuilt
   auto first = part_window(section::kAppearance, std::nullopt);
   first.draw();
   EXPECT_TRUE(first.find("settings-theme-primary-red"));
-  // The Reader section starts below a 760 px window once the navbar is counted.
+  // The Reader section starts below a 740 px window once the navbar and the panel's padding and
+  // gap are counted.
   auto second = part_window(1, std::nullopt);
   second.draw();
   EXPECT_TRUE(second.find("settings-section-1-header"));

@@ -42,11 +42,6 @@ vc::ValueFormatter duration_formatter(double unit_seconds) {
       [unit_seconds](double v) { return stats_duration_of_seconds(v * unit_seconds); });
 }
 
-fw::AnyElement stats_padded(fw::AnyElement inner, float top) {
-  return fw::AnyElement(
-      fw::div().w_full().px_(px(widgets::kPartPadding)).pt(px(top)).child(std::move(inner)));
-}
-
 // A bordered panel with a heading over its content.
 fw::AnyElement stats_card(std::string heading, fw::AnyElement body, fw::App& app) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
@@ -190,34 +185,34 @@ fw::AnyElement render_stats_empty(bool loading, fw::Window& window, fw::App& app
 
 std::size_t Stats::part_count(std::optional<float> width, fw::Context<Stats>& cx) {
   const auto data = observer->data(cx.app());
-  return stats_part_count(shown_overview(data), widgets::part_content_width(width));
+  return stats_part_count(shown_overview(data), width);
 }
 
 fw::AnyElement Stats::render_part(std::size_t index, std::optional<float> page_width,
                                   fw::Window& window, fw::Context<Stats>& cx) {
   fw::App& app = cx.app();
-  const std::optional<float> width = widgets::part_content_width(page_width);
+  const std::optional<float> width = page_width;
   const auto data = observer->data(app);
   const auto& o = shown_overview(data);
   const std::size_t parts = stats_part_count(o, width);
-  if (parts == 1) return stats_padded(render_stats_empty(!data, window, app), 32);
+  if (parts == 1) return render_stats_empty(!data, window, app);
   const bool wide = parts == 3;
   switch (index) {
     case 0:
-      return stats_padded(render_stats_tiles(o, window, app), 16);
+      return render_stats_tiles(o, window, app);
     case 1: {
-      if (!wide) return stats_padded(render_reading_calendar(o, width, window, app), kStatsGap);
+      if (!wide) return render_reading_calendar(o, width, window, app);
       const float half = std::floor((*width - kStatsGap) / 2);
       auto row = fw::div().flex().flex_row().items_start().gap(px(kStatsGap)).w_full();
       row.child(render_reading_calendar(o, half, window, app));
       row.child(fw::AnyElement(fw::div().flex_1().min_w(px(0)).child(
           render_reading_lists(data.get(), window, app))));
-      return stats_padded(fw::AnyElement(std::move(row)), kStatsGap);
+      return fw::AnyElement(std::move(row));
     }
     case 2:
-      return stats_padded(render_weekly_chart(o, window, app), kStatsGap);
+      return render_weekly_chart(o, window, app);
     case 3:
-      if (!wide) return stats_padded(render_reading_lists(data.get(), window, app), kStatsGap);
+      if (!wide) return render_reading_lists(data.get(), window, app);
       break;
     default:
       break;
@@ -227,9 +222,13 @@ fw::AnyElement Stats::render_part(std::size_t index, std::optional<float> page_w
 
 fw::AnyElement Stats::render(fw::Window& window, fw::Context<Stats>& cx) {
   fw::App& app = cx.app();
-  std::vector<fw::AnyElement> header;
-  header.push_back(widgets::browsing_navbar("stats", "Stats", {}, window, app));
-  return widgets::render_page_frame("stats", std::move(header), cx.entity(), window, app);
+  return widgets::render_page_frame(
+      "stats", cx.entity(),
+      widgets::page_header<Stats>(
+          [](Stats&, std::optional<float>, fw::Window& w, fw::Context<Stats>& c) {
+            return widgets::browsing_navbar("stats", "Stats", {}, w, c.app());
+          }),
+      window, app);
 }
 
 fw::AnyView stats_route_handler(const RouteContext&, fw::Window&, fw::App& app) {

@@ -135,7 +135,7 @@ TEST_F(StatsPageTest, TilesCalendarChartAndListsFromTheStoredReading) {
   EXPECT_FALSE(node_named("b: 10 min"));
 
   // Narrow: the lists move under the chart and the calendar shows the weeks that fit.
-  f.win.resize({300 + 48, 900});
+  f.win.resize({300 + 32, 900});  // 300 px inside the panel's 16 px padding
   f.win.refresh();
   f.win.refresh();
   ASSERT_TRUE(f.t.run_until([&] {

@@ -3,14 +3,12 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <utility>
 
 #include "base/json/codec.h"
 #include "base/text/utf8.h"
 #include "framework/diag/panic.h"
 #include "framework/log/log.h"
-#include "framework/platform/thread_pool.h"
 #include "ui-library/use/storage.h"
 
 namespace {
@@ -64,53 +62,8 @@ DashboardLayout load_dashboard_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-// Writes the file off the UI thread: one text waits at most, a newer one replacing it, and one
-// write runs at a time, so the file always ends with the newest text.
-class FileDashboardStorage::Writer {
- public:
-  explicit Writer(std::filesystem::path path) : path_(std::move(path)) {}
-  ~Writer() {
-    write_waiting();
-    pool_.shutdown();
-  }
-
-  void post(std::string text) {
-    bool queued = false;
-    {
-      std::lock_guard lock(mutex_);
-      queued = waiting_.has_value();
-      waiting_ = std::move(text);
-    }
-    if (!queued) pool_.post([this] { write_waiting(); });
-  }
-
-  // Takes the waiting text and writes it; a write under way finishes first.
-  void write_waiting() {
-    std::lock_guard writing(write_mutex_);
-    std::optional<std::string> text;
-    {
-      std::lock_guard lock(mutex_);
-      text = std::exchange(waiting_, std::nullopt);
-    }
-    if (text) vorl::use::write_settings_file(path_, *text);
-  }
-
- private:
-  std::filesystem::path path_;
-  std::mutex mutex_;  // guards `waiting_`
-  std::optional<std::string> waiting_;
-  std::mutex write_mutex_;  // held while a text is taken and written
-  fw::platform::ThreadPool pool_{1, "dashboard-save"};
-};
-
 FileDashboardStorage::FileDashboardStorage(std::optional<std::filesystem::path> path)
     : path_(std::move(path)) {}
-
-FileDashboardStorage::~FileDashboardStorage() = default;
-
-void FileDashboardStorage::flush() {
-  if (writer_) writer_->write_waiting();
-}
 
 DashboardLayout& FileDashboardStorage::cache() {
   if (!cache_) cache_ = path_ ? load_dashboard_file(*path_) : DashboardLayout{};
@@ -137,10 +90,9 @@ void FileDashboardStorage::set(std::string_view key, float size, bool collapsed)
   if (!inserted && found->second.collapsed == collapsed && found->second.size == size) return;
   found->second = {size, collapsed};
   if (!path_) return;
-  // The writer creates the folder, writes "dashboard.json.tmp", renames it over the file and logs
-  // a failure; the UI thread only serialises.
-  if (!writer_) writer_ = std::make_unique<Writer>(*path_);
-  writer_->post(write_dashboard_layout(records));
+  // Creates the folder, writes "dashboard.json.tmp" and renames it over the file, so a crash never
+  // truncates it; a failure is logged and the next changing set writes the whole map again.
+  vorl::use::write_settings_file(*path_, write_dashboard_layout(records));
 }
 
 std::optional<DashboardStoredSize> MemoryDashboardStorage::get(std::string_view key) {
@@ -158,14 +110,7 @@ void MemoryDashboardStorage::set(std::string_view key, float size, bool collapse
 std::shared_ptr<FileDashboardStorage> dashboard_storage_path(fw::App& app) {
   auto folder = vorl::use::settings_folder(app);
   if (!folder) return std::make_shared<FileDashboardStorage>(std::nullopt);
-  auto storage = std::make_shared<FileDashboardStorage>(*folder / "dashboard.json");
-  // Nothing changed in the run may be lost when the app quits.
-  app.on_app_quit([weak = std::weak_ptr<FileDashboardStorage>(storage)](fw::App&) {
-       if (auto s = weak.lock()) s->flush();
-       return fw::Task<void>::ready();
-     })
-      .detach();
-  return storage;
+  return std::make_shared<FileDashboardStorage>(*folder / "dashboard.json");
 }
 
 void install_dashboard_storage(fw::App& app, std::shared_ptr<DashboardStorage> storage) {

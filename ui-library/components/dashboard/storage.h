@@ -3,11 +3,10 @@
 //
 // The shell reaches the records only through `DashboardStorage`. `FileDashboardStorage` keeps
 // them in "dashboard.json" in the settings folder: the file is read once, at the first `get` or
-// `set`, and rewritten whole after every `set` that changes a record. The rewrite runs on a
-// writer thread, in order, the latest text winning over one not yet written; `flush` (run at
-// quit, and by the destructor) writes what is left and waits for a write under way. A rewrite goes
-// through "dashboard.json.tmp" and a rename (the settings store's writer), so a crash never
-// truncates the file; a failed write is logged and the records stay current in memory for the run.
+// `set`, and rewritten whole, on the calling thread, by every `set` that changes a record. A
+// rewrite goes through "dashboard.json.tmp" and a rename (the settings store's writer), so a crash
+// never truncates the file; a failed write is logged and the records stay current in memory for
+// the run.
 // A file that does not parse starts the storage empty and is kept as "dashboard.json.bak". A size
 // that is not finite is never stored by the file storage (logged, the old record kept).
 // `MemoryDashboardStorage` keeps the records for the run only.
@@ -51,14 +50,7 @@ class FileDashboardStorage final : public DashboardStorage {
   std::optional<DashboardStoredSize> get(std::string_view key) override;
   void set(std::string_view key, float size, bool collapsed) override;
 
-  ~FileDashboardStorage() override;
-
   const std::optional<std::filesystem::path>& path() const { return path_; }
-
-  // Writes the text not yet written now, on the calling thread; waits for a write under way.
-  void flush();
-
-  class Writer;
 
  private:
   DashboardLayout& cache();
@@ -66,7 +58,6 @@ class FileDashboardStorage final : public DashboardStorage {
   std::optional<std::filesystem::path> path_;
   std::optional<DashboardLayout> cache_;
   bool busy_ = false;
-  std::unique_ptr<Writer> writer_;  // from the first write
 };
 
 class MemoryDashboardStorage final : public DashboardStorage {

@@ -91,7 +91,6 @@ TEST(FileDashboardStorage, CreatesTheFileAndWritesOnlyOnChange) {
   EXPECT_FALSE(std::filesystem::exists(f.path));
 
   f.storage.set("dashboard-panel-x", 10.0f, false);
-  f.storage.flush();
   EXPECT_EQ(read_file(f.path),
             "{\n  \"dashboard-panel-x\": {\n    \"size\": 10.0,\n    \"collapsed\": false\n  }\n}");
   EXPECT_FALSE(std::filesystem::exists(f.folder / "deeper" / "dashboard.json.tmp"));
@@ -99,15 +98,12 @@ TEST(FileDashboardStorage, CreatesTheFileAndWritesOnlyOnChange) {
   // An unchanged record writes nothing: a removed file stays removed.
   std::filesystem::remove(f.path);
   f.storage.set("dashboard-panel-x", 10.0f, false);
-  f.storage.flush();
   EXPECT_FALSE(std::filesystem::exists(f.path));
 
   f.storage.set("dashboard-panel-x", 10.000001f, false);
-  f.storage.flush();
   EXPECT_TRUE(std::filesystem::exists(f.path));
   std::filesystem::remove(f.path);
   f.storage.set("dashboard-panel-x", 10.000001f, true);
-  f.storage.flush();
   EXPECT_TRUE(std::filesystem::exists(f.path));
   EXPECT_EQ(f.storage.get("dashboard-panel-x"), (DashboardStoredSize{10.000001f, true}));
 }
@@ -121,7 +117,6 @@ TEST(FileDashboardStorage, ReadsTheFileOnceAndRewritesItWhole) {
   EXPECT_EQ(f.storage.get("b"), (DashboardStoredSize{20, true}));
 
   f.storage.set("c", 1, false);
-  f.storage.flush();
   EXPECT_EQ(read_file(f.path),
             "{\n  \"a\": {\n    \"size\": 12.5,\n    \"collapsed\": false\n  },\n"
             "  \"b\": {\n    \"size\": 20.0,\n    \"collapsed\": true\n  },\n"
@@ -138,7 +133,6 @@ TEST(FileDashboardStorage, KeepsAMalformedFileAsBackupBeforeReplacingIt) {
     EXPECT_EQ(f.storage.get("a"), std::nullopt) << bad;
     EXPECT_EQ(read_file(f.path), bad);  // untouched until the next change
     f.storage.set("a", 5, false);
-    f.storage.flush();
     EXPECT_EQ(read_file(f.path.parent_path() / "dashboard.json.bak"), bad);
     EXPECT_EQ(read_file(f.path),
               "{\n  \"a\": {\n    \"size\": 5.0,\n    \"collapsed\": false\n  }\n}");
@@ -152,14 +146,11 @@ TEST(FileDashboardStorage, NeverStoresANonFiniteSize) {
   DashboardFileFixture f;
   vorl::testing::LogCapture log;
   f.storage.set("a", 4, true);
-  f.storage.flush();
   const auto before = read_file(f.path);
   for (float bad : {std::nanf(""), std::numeric_limits<float>::infinity(),
                     -std::numeric_limits<float>::infinity()}) {
     f.storage.set("a", bad, false);
-    f.storage.flush();
     f.storage.set("new", bad, false);
-    f.storage.flush();
   }
   EXPECT_EQ(read_file(f.path), before);
   EXPECT_EQ(f.storage.get("a"), (DashboardStoredSize{4, true}));
@@ -170,22 +161,20 @@ TEST(FileDashboardStorage, NeverStoresANonFiniteSize) {
 TEST(FileDashboardStorage, AFailedWriteKeepsTheOldFileAndTheNewRecord) {
   DashboardFileFixture f;
   f.storage.set("a", 1, false);
-  f.storage.flush();
   const auto before = read_file(f.path);
   // A folder where the temporary file goes makes the write fail (root ignores permissions).
   std::filesystem::create_directories(f.folder / "deeper" / "dashboard.json.tmp" / "x");
   vorl::testing::LogCapture log;
   f.storage.set("a", 2, false);
-  f.storage.flush();
   EXPECT_EQ(read_file(f.path), before);
   EXPECT_EQ(f.storage.get("a"), (DashboardStoredSize{2, false}));
   ASSERT_EQ(log.records().size(), 1u);
   EXPECT_EQ(log.records()[0].level, fw::log::Level::Warn);
 }
 
-// Writes run off the UI thread; a burst ends with its last record on disk, and what is still
-// waiting at quit is written then.
-TEST(FileDashboardStorage, WritesInOrderAndFlushesAtQuit) {
+// Every changing set has written the file when it returns: a burst leaves each record on disk in
+// turn, and quitting has nothing left to write.
+TEST(FileDashboardStorage, WritesBeforeSetReturns) {
   vorl::testing::ScratchFolder folder;
   const auto path = folder / "dashboard.json";
   const auto expected = [](int size) {
@@ -196,13 +185,13 @@ TEST(FileDashboardStorage, WritesInOrderAndFlushesAtQuit) {
     fw::TestApp t;
     vorl::use::set_storage_folder(t.app(), folder.path());
     auto storage = dashboard_storage_path(t.app());
-    for (int i = 1; i <= 200; ++i) storage->set("a", static_cast<float>(i), false);
-    storage->flush();
-    EXPECT_EQ(read_file(path), expected(200));
-    for (int i = 1; i <= 50; ++i) storage->set("a", static_cast<float>(i), false);
+    for (int i = 1; i <= 50; ++i) {
+      storage->set("a", static_cast<float>(i), false);
+      ASSERT_EQ(read_file(path), expected(i));
+    }
+    std::filesystem::remove(path);
     t.quit();
-    // Written by the quit, while the storage is still alive.
-    EXPECT_EQ(read_file(path), expected(50));
+    EXPECT_FALSE(std::filesystem::exists(path));
   }
   EXPECT_FALSE(std::filesystem::exists(folder / "dashboard.json.tmp"));
 }

@@ -456,6 +456,11 @@ fw::AnyElement SectionedScroll::render(fw::Window& window, fw::App& app) && {
   fw::StyleRefinement box;
   box.width = style.width;
   box.height = style.height;
+  // In a panel's column the box takes the rest of the height, as the scroll itself would.
+  box.flex_grow = style.flex_grow;
+  box.flex_shrink = style.flex_shrink;
+  box.flex_basis = style.flex_basis;
+  box.min_height = style.min_height;
   host.update(app, [&](ScrollHost& h, fw::Context<ScrollHost>&) { h.props = std::move(*this); });
   if (!alone) return fw::AnyView(host).into_element();
   if (!fw::renders_alone(app, host.id())) fw::render_alone(app, host.id());
