@@ -1,5 +1,5 @@
 #pragma once
-// Many items written in groups of short transactions (the imports): a commit for each item would
+// Many items written in groups of short transactions (the download queue's rows): a commit for each item would
 // cost most of the time, one transaction for all would keep the library lock, and with it the
 // UI's reads, for seconds. A group ends after a number of written items, or before the next item
 // and the commit would take the lock past a span of time: the last item's and the last commit's
