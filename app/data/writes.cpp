@@ -32,7 +32,8 @@ WriteResult mark_all_read(storage::LibraryDatabase& db, const SeriesList& series
     std::vector<records::ChapterId> ids;
     ids.reserve((*manifest)->chapters.size());
     for (const auto& chapter : (*manifest)->chapters) ids.push_back(chapter.id);
-    if (auto marked = storage::set_chapter_read(db, one, ids, true, at); !marked) return done(marked);
+    if (auto marked = storage::set_chapter_read(db, one, ids, true, at); !marked)
+      return done(marked);
   }
   return std::monostate{};
 }
@@ -84,25 +85,25 @@ WriteResult run_bulk(storage::LibraryDatabase& db, const Bulk& bulk) {
   // One series after the other, each write taking the lock for itself: the first failure ends
   // the action, the series before it stay written and the ones after it are not tried, and
   // other writes may land between two series.
-  return std::visit(
-      velpra::Overloaded{
-          [&](const Bulk::Save& save) -> WriteResult {
-            for (const auto& entry : save.entries) {
-              if (auto saved = storage::update_library_field(db, entry, save.field); !saved)
-                return done(saved);
-            }
-            return std::monostate{};
-          },
-          [&](const Bulk::MarkRead& mark) { return mark_all_read(db, mark.series); },
-          [&](const Bulk::Remove& remove) -> WriteResult {
-            for (const auto& series : remove.series) {
-              if (auto removed = storage::remove_from_library(db, series); !removed)
-                return done(removed);
-            }
-            return std::monostate{};
-          },
-      },
-      bulk.action);
+  return std::visit(velpra::Overloaded{
+                        [&](const Bulk::Save& save) -> WriteResult {
+                          for (const auto& entry : save.entries) {
+                            if (auto saved = storage::update_library_field(db, entry, save.field);
+                                !saved)
+                              return done(saved);
+                          }
+                          return std::monostate{};
+                        },
+                        [&](const Bulk::MarkRead& mark) { return mark_all_read(db, mark.series); },
+                        [&](const Bulk::Remove& remove) -> WriteResult {
+                          for (const auto& series : remove.series) {
+                            if (auto removed = storage::remove_from_library(db, series); !removed)
+                              return done(removed);
+                          }
+                          return std::monostate{};
+                        },
+                    },
+                    bulk.action);
 }
 
 WriteResult set_read_marks(storage::LibraryDatabase& db, const records::SeriesRef& series,

@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
+#include "base/text/utf8.h"
 #include "src/storage/location.h"
 #include "src/storage/schema.h"
 #include "src/storage/try.h"
-#include "base/text/utf8.h"
 
 namespace velpra::storage {
 

@@ -5,6 +5,7 @@
 // connection is the handle's only one to the file: its log is synced and checkpointed by SQLite
 // inside the commits, under the lock.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -40,6 +41,8 @@ class LibraryDatabase {
   auto with_connection(F&& work) -> std::invoke_result_t<F&, Connection&>;
 
   bool poisoned() const;
+  // How many operations wait for the lock now; any thread, also from inside an operation.
+  std::uint64_t waiting() const { return shared_->mutex.waiting(); }
 
   // Ends the database for the rest of the run, as quitting does: waits for the running operation,
   // copies the whole log into the file and closes the connection; the last connection to a file
@@ -52,8 +55,8 @@ class LibraryDatabase {
   struct Shared {
     explicit Shared(Connection c) : connection(std::move(c)) {}
     mutable FairMutex mutex;  // waiters are served in order, between one operation and the next
-    bool poisoned = false;  // under the lock
-    bool closed = false;    // under the lock
+    bool poisoned = false;    // under the lock
+    bool closed = false;      // under the lock
     Connection connection;
   };
   std::unique_ptr<Shared> shared_;

@@ -444,8 +444,7 @@ read_page_by_tables(Connection& c, std::int64_t bound, std::int64_t offset, std:
 // growing the list by moving every entry again costs more than the reading. A page of a few
 // rows looks each one up; a page of much of the library reads the tables whole. Counts that were
 // not saved are counted here and saved with the file.
-std::expected<std::vector<LibraryEntry>, StorageError> read_page(Connection& c,
-                                                                 std::int64_t bound,
+std::expected<std::vector<LibraryEntry>, StorageError> read_page(Connection& c, std::int64_t bound,
                                                                  std::int64_t offset) {
   VELPRA_TRY_ASSIGN(const std::int64_t stored,
                     c.query_value<std::int64_t>("SELECT COUNT(*) FROM library"));

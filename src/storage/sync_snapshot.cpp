@@ -285,9 +285,8 @@ struct Apply {
 std::expected<SyncSnapshot, StorageError> read_sync_snapshot(LibraryDatabase& db,
                                                              std::string_view device_id) {
   // One read transaction: every table as of one commit.
-  return db.with_connection([&](Connection& c) {
-    return transaction(c, [&] { return read_snapshot(c, device_id); });
-  });
+  return db.with_connection(
+      [&](Connection& c) { return transaction(c, [&] { return read_snapshot(c, device_id); }); });
 }
 
 std::expected<void, StorageError> apply_sync_snapshot(LibraryDatabase& db,

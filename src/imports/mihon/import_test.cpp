@@ -260,6 +260,23 @@ TEST_F(MihonImportTest, AFailureKeepsEverySeriesWrittenBeforeIt) {
   EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM read_chapters"), std::vector<std::string>{"129"});
 }
 
+TEST_F(MihonImportTest, AnotherWriteLandsBetweenTwoStatementsOfTheImport) {
+  add_mangadex(uuid(1));
+  add_mangadex(uuid(2));
+  storage::testing::exec(*db,
+                         "CREATE TABLE written (n INTEGER PRIMARY KEY, what TEXT);"
+                         "CREATE TRIGGER note AFTER INSERT ON library "
+                         "BEGIN INSERT INTO written (what) VALUES (new.manga_id); END;");
+  // The first series' look-up goes first, then the other write, then the rest of the import.
+  std::expected<MihonImportSummary, storage::StorageError> summary;
+  storage::testing::queue_behind_lock(
+      *db, [&] { summary = import_mihon_backup(*db, backup, kNow); },
+      [&] { storage::testing::exec(*db, "INSERT INTO written (what) VALUES ('other')"); });
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(rows(*db, "SELECT what FROM written ORDER BY n"),
+            (std::vector<std::string>{"other", uuid(1), uuid(2)}));
+}
+
 TEST_F(MihonImportTest, ASeriesWhoseShelfFailsKeepsItsEntryAndReadMarks) {
   for (int i = 1; i <= 3; ++i) {
     MihonSeries& series = add_mangadex(uuid(i));
