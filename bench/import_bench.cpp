@@ -5,8 +5,7 @@
 // toast's text is made from it on the UI thread; nothing else is left). Beside it the reader's
 // share alone. While the import runs, a stand-in for the UI thread reads one library entry every
 // 16.7 ms, as a page's frame does; its longest read is the longest the UI would wait for the
-// database (`ui_read_max_ms`). The import itself tells the longest time it held the lock
-// (`hold_max_ms`).
+// database (`ui_read_max_ms`).
 // `peak_growth_mb` is how far the process's peak memory rose over the import, beside the size of
 // the decompressed backup (`inflated_mb`).
 //
@@ -16,7 +15,7 @@
 // MangaDex: the write step of an import of 2,000 followed series.
 //
 // Goals: the Mihon import under 5 s, its reader under 1 s, the peak growth under the inflated
-// size plus 64 MiB, no UI read over 16.7 ms (every lock hold under 8 ms); the MangaDex write step
+// size plus 64 MiB, no UI read over 16.7 ms; the MangaDex write step
 // under 1 s.
 
 #include <benchmark/benchmark.h>
@@ -191,23 +190,16 @@ class FrameReader {
 void BM_MihonImport(benchmark::State& state, bool uneven) {
   BackupFile& file = backup_file(uneven);
   double ui_read_max = 0;
-  double hold_max = 0;
   double peak_growth = 0;
   for (auto _ : state) {
     auto db = fresh_database(file.folder);
     const double before = current_memory_mb();
     reset_peak_memory();
     FrameReader frames(*db);
-    std::chrono::steady_clock::duration held{};
-    imports::mihon::ImportOptions options;
-    options.groups.held = [&held](std::chrono::steady_clock::duration d) {
-      held = std::max(held, d);
-    };
     const auto begun = std::chrono::steady_clock::now();
-    auto result = ui::import::run_mihon_import(file.path, *db, options);
+    auto result = ui::import::run_mihon_import(file.path, *db);
     const auto took = std::chrono::steady_clock::now() - begun;
     ui_read_max = std::max(ui_read_max, frames.stop());
-    hold_max = std::max(hold_max, std::chrono::duration<double, std::milli>(held).count());
     peak_growth = std::max(peak_growth, peak_memory_mb() - before);
     if (!result) {
       state.SkipWithError(result.error().c_str());
@@ -217,7 +209,6 @@ void BM_MihonImport(benchmark::State& state, bool uneven) {
     state.SetIterationTime(std::chrono::duration<double>(took).count());
   }
   state.counters["ui_read_max_ms"] = ui_read_max;
-  state.counters["hold_max_ms"] = hold_max;
   state.counters["peak_growth_mb"] = peak_growth;
   state.counters["inflated_mb"] = static_cast<double>(file.inflated) / (1 << 20);
   state.counters["file_mb"] = static_cast<double>(fs::file_size(file.path)) / (1 << 20);

@@ -5,14 +5,12 @@
 #include "src/records/time.h"
 #include "src/storage/chapter_updates.h"
 #include "src/storage/duplicates.h"
-#include "src/storage/grouped_writes.h"
 #include "src/storage/history.h"
 #include "src/storage/library.h"
 #include "src/storage/links/series_links.h"
 #include "src/storage/manifests.h"
 #include "src/storage/read_marks.h"
 #include "src/storage/shelves.h"
-#include "src/storage/try.h"
 
 namespace velpra::ui::data {
 namespace {
@@ -23,55 +21,21 @@ WriteResult done(const std::expected<T, storage::StorageError>& result) {
   return std::monostate{};
 }
 
-// Every chapter of each series' stored manifest, with one read time for the whole action. A
-// group's manifests are read before its transaction and parsed outside the lock: a long
-// chapter list takes longer to parse than to read.
+// Every chapter of each series' stored manifest, with one read time for the whole action; a
+// series without a stored chapter list is skipped.
 WriteResult mark_all_read(storage::LibraryDatabase& db, const SeriesList& series) {
   const std::int64_t at = records::now_unix_seconds();
-  std::vector<std::optional<std::vector<records::ChapterId>>> chapters(series.size());
-  // The first series whose manifest could not be read, and why: the action stops there.
-  std::optional<std::pair<std::size_t, storage::StorageError>> unread;
-  storage::WriteGroups groups{.on_failure = storage::GroupFailure::UndoItem};
-  groups.prepare = [&](std::size_t first, std::size_t end) {
-    if (unread) return;
-    auto texts = db.with_connection(
-        [&](storage::Connection& c)
-            -> std::expected<std::vector<std::optional<std::string>>, storage::StorageError> {
-          std::vector<std::optional<std::string>> read;
-          for (std::size_t i = first; i < end; ++i) {
-            VELPRA_TRY_ASSIGN(auto text, storage::stored_manifest_text(c, series[i]));
-            read.push_back(std::move(text));
-          }
-          return read;
-        });
-    if (!texts) {
-      unread.emplace(first, std::move(texts.error()));
-      return;
-    }
-    for (std::size_t i = first; i < end; ++i) {
-      const auto& text = (*texts)[i - first];
-      if (!text) continue;  // no stored chapter list: nothing to mark
-      auto manifest = records::parse_stored_manifest(*text);
-      if (!manifest) {
-        unread.emplace(i, storage::json_error(manifest.error()));
-        return;
-      }
-      auto& ids = chapters[i].emplace();
-      ids.reserve(manifest->chapters.size());
-      for (const auto& chapter : manifest->chapters) ids.push_back(chapter.id);
-    }
-  };
-  groups.weight = [&](std::size_t i) {
-    return chapters[i] ? static_cast<double>(chapters[i]->size()) : 0.0;
-  };
-  return done(storage::write_in_groups(
-      db, series.size(), groups,
-      [&](storage::Connection& c, std::size_t i) -> std::expected<bool, storage::StorageError> {
-        if (unread && unread->first == i) return std::unexpected(unread->second);
-        if (!chapters[i]) return false;
-        VELPRA_TRY(storage::mark_chapters_read(c, series[i], *chapters[i], at));
-        return true;
-      }));
+  for (const records::SeriesRef& one : series) {
+    auto manifest = storage::get_series_manifest(db, one);
+    if (!manifest) return done(manifest);
+    if (!*manifest) continue;
+    std::vector<records::ChapterId> ids;
+    ids.reserve((*manifest)->chapters.size());
+    for (const auto& chapter : (*manifest)->chapters) ids.push_back(chapter.id);
+    if (auto marked = storage::set_chapter_read(db, one, ids, true, at); !marked)
+      return done(marked);
+  }
+  return std::monostate{};
 }
 
 struct SyncListeners {
@@ -118,32 +82,28 @@ WriteResult change_shelves(storage::LibraryDatabase& db, const ShelfChange& chan
 }
 
 WriteResult run_bulk(storage::LibraryDatabase& db, const Bulk& bulk) {
-  using Written = std::expected<bool, storage::StorageError>;
-  // The series go in groups of short transactions: a commit for each took seconds over
-  // thousands of series, and one for all would hold the page's reads for as long. Each series
-  // has a savepoint of its own, so the first failure keeps what was done before it.
-  const storage::WriteGroups groups{.on_failure = storage::GroupFailure::UndoItem};
-  return std::visit(
-      velpra::Overloaded{
-          [&](const Bulk::Save& save) {
-            return done(storage::write_in_groups(
-                db, save.entries.size(), groups,
-                [&](storage::Connection& c, std::size_t i) -> Written {
-                  VELPRA_TRY(storage::update_library_field(c, save.entries[i], save.field));
-                  return true;
-                }));
-          },
-          [&](const Bulk::MarkRead& mark) { return mark_all_read(db, mark.series); },
-          [&](const Bulk::Remove& remove) {
-            return done(storage::write_in_groups(
-                db, remove.series.size(), groups,
-                [&](storage::Connection& c, std::size_t i) -> Written {
-                  VELPRA_TRY(storage::remove_from_library(c, remove.series[i]));
-                  return true;
-                }));
-          },
-      },
-      bulk.action);
+  // One series after the other, each write taking the lock for itself: the first failure ends
+  // the action, the series before it stay written and the ones after it are not tried, and
+  // other writes may land between two series.
+  return std::visit(velpra::Overloaded{
+                        [&](const Bulk::Save& save) -> WriteResult {
+                          for (const auto& entry : save.entries) {
+                            if (auto saved = storage::update_library_field(db, entry, save.field);
+                                !saved)
+                              return done(saved);
+                          }
+                          return std::monostate{};
+                        },
+                        [&](const Bulk::MarkRead& mark) { return mark_all_read(db, mark.series); },
+                        [&](const Bulk::Remove& remove) -> WriteResult {
+                          for (const auto& series : remove.series) {
+                            if (auto removed = storage::remove_from_library(db, series); !removed)
+                              return done(removed);
+                          }
+                          return std::monostate{};
+                        },
+                    },
+                    bulk.action);
 }
 
 WriteResult set_read_marks(storage::LibraryDatabase& db, const records::SeriesRef& series,

@@ -63,6 +63,37 @@ TEST(Writes, ABulkRemoveStopsAtItsFirstFailureKeepingWhatItDid) {
             (std::vector<std::string>{"b", "c"}));
 }
 
+TEST(Writes, AnotherWriteLandsBetweenTwoSeriesOfABulkAction) {
+  auto db = storage::testing::memory_database();
+  std::vector<records::LibraryEntry> entries;
+  for (const auto* id : {"a", "b", "c"}) {
+    entries.push_back(entry("md", id));
+    ASSERT_TRUE(storage::add_to_library(db, entries.back()));
+    entries.back().favorite = true;
+  }
+  exec(db,
+       "CREATE TABLE written (n INTEGER PRIMARY KEY, what TEXT);"
+       "CREATE TRIGGER note AFTER UPDATE ON library "
+       "BEGIN INSERT INTO written (what) VALUES (new.manga_id); END;");
+  // The bulk action's first series goes first, then the other write, then the rest.
+  WriteResult bulk = std::monostate{};
+  std::expected<void, storage::StorageError> other;
+  storage::testing::queue_behind_lock(
+      db,
+      [&] {
+        bulk = run_bulk(db, {Bulk::Save{entries, storage::LibraryField::Favorite}});
+      },
+      [&] {
+        other = db.with_connection([](storage::Connection& c) {
+          return c.execute_batch("INSERT INTO written (what) VALUES ('other')");
+        });
+      });
+  ASSERT_TRUE(bulk) << bulk.error();
+  ASSERT_TRUE(other);
+  EXPECT_EQ(rows(db, "SELECT what FROM written ORDER BY n"),
+            (std::vector<std::string>{"a", "other", "b", "c"}));
+}
+
 TEST(Writes, DismissingThreeSeriesRecordsThreePairs) {
   auto db = storage::testing::memory_database();
   ASSERT_TRUE(dismiss_duplicate_series(db, {key("md", "a"), key("md", "b"), key("wc", "c")}));

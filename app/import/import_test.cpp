@@ -365,6 +365,24 @@ TEST(MangaDexFollows, NewSeriesTakeTheirStatusAndPresentOnesStayAsTheyAre) {
   EXPECT_EQ(status_of("adult"), records::LibraryStatus::Reading);
 }
 
+TEST(MangaDexFollows, AnotherWriteLandsBetweenTwoStatementsOfTheImport) {
+  auto db = storage::testing::memory_database();
+  storage::testing::exec(db,
+                         "CREATE TABLE written (n INTEGER PRIMARY KEY, what TEXT);"
+                         "CREATE TRIGGER note AFTER INSERT ON library "
+                         "BEGIN INSERT INTO written (what) VALUES (new.manga_id); END;");
+  const std::vector<mangadex::FollowedSeries> follows = {
+      followed("s1", mangadex::FollowStatus::None), followed("s2", mangadex::FollowStatus::None)};
+  // The first series' look-up goes first, then the other write, then the rest of the import.
+  std::expected<FollowsImportSummary, storage::StorageError> summary;
+  storage::testing::queue_behind_lock(
+      db, [&] { summary = import_followed_series(db, follows, true, 1000); },
+      [&] { storage::testing::exec(db, "INSERT INTO written (what) VALUES ('other')"); });
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(storage::testing::rows(db, "SELECT what FROM written ORDER BY n"),
+            (std::vector<std::string>{"other", "s1", "s2"}));
+}
+
 TEST(MangaDexFollows, ADatabaseFailureKeepsTheSeriesAddedBeforeIt) {
   auto db = storage::testing::memory_database();
   storage::testing::exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON library WHEN "

@@ -16,9 +16,7 @@
 #include "src/mangadex/client_async.h"
 #include "src/records/time.h"
 #include "src/sources/source_error.h"
-#include "src/storage/grouped_writes.h"
 #include "src/storage/library.h"
-#include "src/storage/sql.h"
 #include "ui-library/components/action/button.h"
 #include "ui-library/components/feedback/alert.h"
 #include "ui-library/components/feedback/toast.h"
@@ -130,35 +128,27 @@ std::expected<FollowsImportSummary, storage::StorageError> import_followed_serie
     storage::LibraryDatabase& db, std::span<const mangadex::FollowedSeries> follows,
     bool adult_allowed, std::int64_t now) {
   FollowsImportSummary summary;
-  // Groups of series share one transaction (a commit each would cost most of the time), and the
-  // database is free between groups for the UI's reads. A failing series leaves nothing of
-  // itself while the series before it stay.
-  storage::WriteGroups groups;
-  groups.on_failure = storage::GroupFailure::UndoItem;
-  auto written = storage::write_in_groups(
-      db, follows.size(), groups,
-      [&](storage::Connection& c, std::size_t i) -> std::expected<bool, storage::StorageError> {
-        const mangadex::FollowedSeries& followed = follows[i];
-        if (!adult_allowed && followed.adult) {
-          ++summary.left_out_adult;
-          return false;
-        }
-        auto stored = storage::get_library_entry(c, records::series_ref(followed.manga));
-        if (!stored) return std::unexpected(std::move(stored.error()));
-        if (*stored) {
-          ++summary.already_in_library;
-          return true;
-        }
-        records::LibraryEntry entry;
-        entry.manga = followed.manga;
-        entry.status = library_status_of(followed.status);
-        entry.added_at_unix = now;
-        if (auto added = storage::add_to_library(c, entry); !added)
-          return std::unexpected(std::move(added.error()));
-        ++summary.added;
-        return true;
-      });
-  if (!written) return std::unexpected(std::move(written.error()));
+  // Each series is looked up right before it would be written, one statement at a time: other
+  // writers may run between two series, and a failure keeps the series added before it.
+  for (const mangadex::FollowedSeries& followed : follows) {
+    if (!adult_allowed && followed.adult) {
+      ++summary.left_out_adult;
+      continue;
+    }
+    auto stored = storage::get_library_entry(db, records::series_ref(followed.manga));
+    if (!stored) return std::unexpected(std::move(stored.error()));
+    if (*stored) {
+      ++summary.already_in_library;
+      continue;
+    }
+    records::LibraryEntry entry;
+    entry.manga = followed.manga;
+    entry.status = library_status_of(followed.status);
+    entry.added_at_unix = now;
+    if (auto added = storage::add_to_library(db, entry); !added)
+      return std::unexpected(std::move(added.error()));
+    ++summary.added;
+  }
   return summary;
 }
 

@@ -45,7 +45,7 @@ DownloadResult save(storage::LibraryDatabase& db, DownloadRecord& record) {
 // are not fetched again.
 DownloadResult save_progress(storage::LibraryDatabase& db, DownloadRecord& record) {
   record.updated_at_unix = records::now_unix_seconds();
-  auto saved = storage::save_download_progress(db, record);
+  auto saved = storage::save_download_record(db, record);
   if (!saved) return std::unexpected(database_error(std::move(saved.error())));
   return {};
 }

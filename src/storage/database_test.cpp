@@ -8,6 +8,7 @@
 #include <future>
 #include <string>
 
+#include "src/storage/reading_time.h"
 #include "src/storage/try.h"
 #include "src/testing/storage/test_database.h"
 
@@ -123,31 +124,21 @@ std::string fill_batch(int batch) {
          std::to_string(batch) + "-' || i, hex(randomblob(2000)) FROM n";
 }
 
-TEST(WriteAheadLog, CheckpointsRunBesideTheLockKeepTheLogSmallAndLoseNothing) {
+TEST(WriteAheadLog, CommitsSyncAndCheckpointInsideTheLockKeepTheLogSmallAndLoseNothing) {
   TempFolder folder;
   const fs::path path = folder.path() / "velpra.sqlite3";
   {
     auto db = open_library_database(path);
     ASSERT_TRUE(db) << display(db.error());
-    EXPECT_EQ(rows(*db, "PRAGMA wal_autocheckpoint"), Rows{"0"}) << "commits never checkpoint";
-    EXPECT_EQ(rows(*db, "PRAGMA synchronous"), Rows{"1"}) << "each call syncs after the lock";
-
-    // The commit asks; the checkpoint runs to its end while the writer still holds the lock.
-    auto held = db->with_connection([&](Connection& c) -> std::expected<std::uint64_t, StorageError> {
-      VELPRA_TRY(c.execute_batch(fill_batch(0)));
-      return db->settle_checkpoints();
-    });
-    ASSERT_TRUE(held);
-    EXPECT_EQ(*held, 1u);
-
-    // Each later batch starts the log over, since the last checkpoint copied all of it.
+    // SQLite's own: every commit is on disk before the lock goes, and the commit that fills the
+    // log past 1,000 pages copies it into the file.
+    EXPECT_EQ(rows(*db, "PRAGMA synchronous"), Rows{"2"});
+    EXPECT_EQ(rows(*db, "PRAGMA wal_autocheckpoint"), Rows{"1000"});
     std::uintmax_t largest = 0;
-    for (int batch = 1; batch <= 8; ++batch) {
+    for (int batch = 0; batch < 9; ++batch) {
       testing::exec(*db, fill_batch(batch));
-      db->settle_checkpoints();
       largest = std::max(largest, fs::file_size(path.string() + "-wal"));
     }
-    EXPECT_EQ(db->settle_checkpoints(), 9u);
     EXPECT_LT(largest, 3u * 1200u * 4096u) << "the log grows to one batch, not nine";
   }
   auto reopened = open_database_at(path);
@@ -156,21 +147,11 @@ TEST(WriteAheadLog, CheckpointsRunBesideTheLockKeepTheLogSmallAndLoseNothing) {
   EXPECT_EQ(rows(*reopened, "PRAGMA quick_check"), Rows{"ok"});
 }
 
-TEST(WriteAheadLog, AnInMemoryDatabaseHasNoCheckpoints) {
-  auto db = open_memory_database();
-  ASSERT_TRUE(db);
-  testing::exec(*db, fill_batch(0));
-  EXPECT_EQ(db->settle_checkpoints(), 0u);
-}
-
 using Count = std::expected<std::int64_t, StorageError>;
 
 Count count_meta(Connection& c) {
   return c.query_value<std::int64_t>("SELECT COUNT(*) FROM local_meta");
 }
-
-// The count, or -1 when the read failed.
-std::int64_t value_of(const Count& count) { return count ? *count : -1; }
 
 TEST(ClosingTheDatabase, EndsTheWriteUnderWayEmptiesTheLogAndRefusesWhatComesAfter) {
   TempFolder folder;
@@ -205,7 +186,6 @@ TEST(ClosingTheDatabase, EndsTheWriteUnderWayEmptiesTheLogAndRefusesWhatComesAft
     });
     ASSERT_FALSE(write);
     EXPECT_EQ(display(write.error()), "database is closed");
-    EXPECT_TRUE(db->with_reader(count_meta).error().is<StorageError::Closed>());
     EXPECT_TRUE(db->close()) << "a second close does nothing";
   }
   auto reopened = open_database_at(path);
@@ -218,71 +198,39 @@ TEST(ClosingTheDatabase, AnInMemoryDatabaseRefusesWhatComesAfter) {
   auto db = open_memory_database();
   ASSERT_TRUE(db);
   EXPECT_TRUE(db->close());
-  EXPECT_TRUE(db->with_reader(count_meta).error().is<StorageError::Closed>());
+  EXPECT_TRUE(db->with_connection(count_meta).error().is<StorageError::Closed>());
 }
 
-TEST(ReadBesideTheLock, SeesAllOfEachCommitOrNoneOfItAndNeitherSideWaits) {
+TEST(OneLock, ALongReadAskedForDuringAWriteWaitsForItAndSeesAllOfIt) {
   TempFolder folder;
   auto db = open_library_database(folder.path() / "velpra.sqlite3");
   ASSERT_TRUE(db) << display(db.error());
   LibraryDatabase& library = *db;
 
-  // A writer holds the lock in the middle of a two-row transaction.
-  std::promise<void> inside, go;
+  // A writer holds the lock in the middle of a two-row transaction while the own sync's read of
+  // every day of reading asks for it.
+  std::promise<void> inside, asked;
   auto writer = std::async(std::launch::async, [&] {
     return library.with_connection([&](Connection& c) -> std::expected<void, StorageError> {
-      VELPRA_TRY(c.execute_batch("BEGIN; INSERT INTO local_meta (key, value) VALUES ('a', '1');"
-                                 "INSERT INTO local_meta (key, value) VALUES ('b', '2');"));
+      VELPRA_TRY(c.execute_batch(
+          "BEGIN; INSERT INTO reading_time (source_id, manga_id, day, seconds, pages, chapters) "
+          "VALUES ('s', 'a', 1, 60, 3, 1);"
+          "INSERT INTO reading_time (source_id, manga_id, day, seconds, pages, chapters) "
+          "VALUES ('s', 'b', 1, 60, 3, 1);"));
       inside.set_value();
-      go.get_future().wait();
+      asked.get_future().wait();
       return c.execute_batch("COMMIT");
     });
   });
   inside.get_future().wait();
-  auto during = std::async(std::launch::async, [&] { return library.with_reader(count_meta); });
-  ASSERT_EQ(during.wait_for(std::chrono::seconds(10)), std::future_status::ready)
-      << "the read waited for the writer's lock";
-  EXPECT_EQ(value_of(during.get()), 0);
-  go.set_value();
-  ASSERT_TRUE(writer.get());
-  EXPECT_EQ(value_of(library.with_reader(count_meta)), 2);
-
-  // A commit made while a read runs is not seen by it, and does not wait for it.
-  auto read = library.with_reader([&](Connection& c) -> std::expected<Rows, StorageError> {
-    VELPRA_TRY_ASSIGN(const std::int64_t before, count_meta(c));
-    auto commit = std::async(std::launch::async, [&] {
-      return library.with_connection([](Connection& w) {
-        return w.execute_batch("INSERT INTO local_meta (key, value) VALUES ('c', '3')");
-      });
-    });
-    EXPECT_EQ(commit.wait_for(std::chrono::seconds(10)), std::future_status::ready)
-        << "the writer waited for the read";
-    EXPECT_TRUE(commit.get());
-    VELPRA_TRY_ASSIGN(const std::int64_t after, count_meta(c));
-    return Rows{std::to_string(before), std::to_string(after)};
+  auto read = std::async(std::launch::async, [&] {
+    asked.set_value();
+    return list_own_reading_time(library);
   });
-  ASSERT_TRUE(read) << display(read.error());
-  EXPECT_EQ(*read, (Rows{"2", "2"}));
-  EXPECT_EQ(value_of(library.with_reader(count_meta)), 3);
-}
-
-TEST(ReadBesideTheLock, NeverWritesOnAFileOrInMemory) {
-  TempFolder folder;
-  auto file = open_library_database(folder.path() / "velpra.sqlite3");
-  auto memory = open_memory_database();
-  ASSERT_TRUE(file && memory);
-  for (LibraryDatabase* db : {&*file, &*memory}) {
-    testing::exec(*db, "INSERT INTO local_meta (key, value) VALUES ('k', 'v')");
-    for (const char* write : {"INSERT INTO local_meta (key, value) VALUES ('x', 'y')",
-                              "DELETE FROM local_meta", "CREATE TEMP TABLE scratch (n)"}) {
-      auto tried = db->with_reader([&](Connection& c) { return c.execute_batch(write); });
-      EXPECT_FALSE(tried) << write;
-    }
-    EXPECT_EQ(rows(*db, "SELECT key, value FROM local_meta"), Rows{"k|v"});
-    // The connection that writes still does.
-    testing::exec(*db, "INSERT INTO local_meta (key, value) VALUES ('k2', 'v2')");
-    EXPECT_EQ(value_of(db->with_reader(count_meta)), 2);
-  }
+  ASSERT_TRUE(writer.get());
+  auto days = read.get();
+  ASSERT_TRUE(days) << display(days.error());
+  EXPECT_EQ(days->size(), 2u) << "the read ran beside the write";
 }
 
 }  // namespace

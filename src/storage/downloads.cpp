@@ -51,11 +51,6 @@ std::expected<void, StorageError> save_download_record(LibraryDatabase& db,
   return db.with_connection([&](Connection& c) { return save_download_row(c, r); });
 }
 
-std::expected<void, StorageError> save_download_progress(LibraryDatabase& db,
-                                                         const records::DownloadRecord& r) {
-  return db.with_connection_unsynced([&](Connection& c) { return save_download_row(c, r); });
-}
-
 std::expected<std::optional<records::DownloadRecord>, StorageError> find_download_row(
     Connection& c, const records::SeriesRef& series, const records::ChapterId& chapter) {
   VELPRA_TRY_ASSIGN(auto found, c.query_mapped(kOneDownload, read_download_row,

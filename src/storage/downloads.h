@@ -21,10 +21,6 @@ namespace velpra::storage {
 // too (none clears it), except the folder, which a record without one leaves as stored.
 std::expected<void, StorageError> save_download_record(LibraryDatabase& db,
                                                        const records::DownloadRecord& record);
-// The same without waiting for the disk (LibraryDatabase::with_connection_unsynced): for a
-// running download's page count, which a crash may set back to an earlier count.
-std::expected<void, StorageError> save_download_progress(LibraryDatabase& db,
-                                                         const records::DownloadRecord& record);
 // The same under the caller's lock, inside its transaction.
 std::expected<void, StorageError> save_download_row(Connection& connection,
                                                     const records::DownloadRecord& record);

@@ -1,10 +1,10 @@
 #pragma once
-// Many items written in groups of short transactions (the imports): a commit for each item would
-// cost most of the time, one transaction for all would keep the library lock, and with it the
-// UI's reads, for seconds. A group ends after a number of written items, or before the next item
-// and the commit would take the lock past a span of time: the last item's and the last commit's
-// times stand for the next ones, in proportion to the items' weights when those are given. The
-// lock is free between groups. Any thread but the UI's.
+// Many items written in groups of short transactions (the download queue's rows): a commit for each
+// item would cost most of the time, one transaction for all would keep the library lock, and with
+// it the UI's reads, for seconds. A group ends after a number of written items, or before the next
+// item and the commit would take the lock past a span of time: the last item's and the last
+// commit's times stand for the next ones, in proportion to the items' weights when those are given.
+// The lock is free between groups. Any thread but the UI's.
 
 #include <chrono>
 #include <cstddef>

@@ -111,7 +111,6 @@ constexpr std::string_view kLibraryByRowid =
     "SELECT manga_json, status, favorite, pinned, added_at, last_read_at, rowid, source_id, "
     "manga_id FROM library ORDER BY rowid";
 // Read from the key index alone.
-constexpr std::string_view kLibraryKeys = "SELECT rowid, source_id, manga_id FROM library";
 constexpr std::string_view kAllPositions =
     "SELECT source_id, manga_id, chapter_id, page_index, page_count FROM reading_progress";
 constexpr std::string_view kAllLastUpdates =
@@ -305,10 +304,8 @@ class RecordDecoders {
   std::vector<std::jthread> helpers_;  // last: joined before the rest goes
 };
 
-// A page of this many entries or more decodes its records on helper threads as well, and reads
-// the positions and updates on a second connection when it has one.
+// A page of this many entries or more decodes its records on helper threads as well.
 constexpr std::size_t kEntriesForHelpers = 512;
-constexpr std::size_t kEntriesBeside = kEntriesForHelpers;
 constexpr unsigned kMostHelpers = 3;
 
 // One core fewer than the process may use, as the reading thread has one: under an affinity mask
@@ -341,46 +338,11 @@ std::expected<void, StorageError> join_by_series(Connection& c, std::string_view
 
 using PageRowids = std::vector<std::pair<std::int64_t, std::size_t>>;  // (rowid, position)
 
-// The page's series keys from the library's key index, each with its position in the page;
-// `rowids` is sorted by rowid.
-std::expected<SeriesPositions, StorageError> page_positions(Connection& c,
-                                                            const PageRowids& rowids) {
-  SeriesPositions position_of(rowids.size());
-  VELPRA_TRY_ASSIGN(auto keys, c.prepare(kLibraryKeys));
-  while (true) {
-    VELPRA_TRY_ASSIGN(const bool more, keys.step());
-    if (!more) return position_of;
-    const Row row = keys.row();
-    VELPRA_TRY_ASSIGN(const std::int64_t rowid, row.integer(0));
-    const auto in_page =
-        std::ranges::lower_bound(rowids, rowid, {}, &PageRowids::value_type::first);
-    if (in_page == rowids.end() || in_page->first != rowid) continue;
-    const auto source = row.text_bytes(1);
-    const auto manga = row.text_bytes(2);
-    if (!source || !manga) continue;
-    position_of.add(*source, *manga, in_page->second);
-  }
-}
-
-// Where the joins put each series' reading position and newest update: the entries themselves,
-// or columns of their own that a reading on another thread fills (see SideJoins).
-struct PageEntries {
-  std::vector<LibraryEntry>& entries;
-  std::optional<records::LibraryProgress>& progress(std::size_t at) { return entries[at].progress; }
-  std::optional<std::int64_t>& last_update(std::size_t at) { return entries[at].last_update_unix; }
-};
-struct PageColumns {
-  std::vector<std::optional<records::LibraryProgress>> progresses;
-  std::vector<std::optional<std::int64_t>> last_updates;
-  std::optional<records::LibraryProgress>& progress(std::size_t at) { return progresses[at]; }
-  std::optional<std::int64_t>& last_update(std::size_t at) { return last_updates[at]; }
-};
-
-// The series' reading positions and newest updates, into `into`.
-template <class Into>
+// The series' reading positions and newest updates, into their entries.
 std::expected<void, StorageError> join_positions_and_updates(Connection& c,
                                                              const SeriesPositions& position_of,
-                                                             FirstFailure& failure, Into& into) {
+                                                             FirstFailure& failure,
+                                                             std::vector<LibraryEntry>& entries) {
   VELPRA_TRY(join_by_series(
       c, kAllPositions, position_of, failure,
       [&](const Row& row, std::size_t at) -> std::expected<void, StorageError> {
@@ -388,7 +350,7 @@ std::expected<void, StorageError> join_positions_and_updates(Connection& c,
         VELPRA_TRY_ASSIGN(auto page_index, row.optional_u32(3));
         VELPRA_TRY_ASSIGN(auto page_count, row.optional_u32(4));
         if (chapter) {
-          into.progress(at) =
+          entries[at].progress =
               records::LibraryProgress{records::ChapterId{std::move(*chapter)},
                                        page_index.value_or(0), page_count.value_or(0)};
         }
@@ -396,73 +358,17 @@ std::expected<void, StorageError> join_positions_and_updates(Connection& c,
       }));
   return join_by_series(c, kAllLastUpdates, position_of, failure,
                         [&](const Row& row, std::size_t at) -> std::expected<void, StorageError> {
-                          VELPRA_TRY_ASSIGN(into.last_update(at), row.optional_integer(2));
+                          VELPRA_TRY_ASSIGN(entries[at].last_update_unix, row.optional_integer(2));
                           return {};
                         });
 }
 
-// The positions and updates read on a second connection while this one reads the library: its
-// read begins under this transaction's write lock, so it sees this snapshot. Run on a thread of
-// its own, or in finish() when no thread could be had. It fills columns of its own, which go
-// into the entries once both readings are done.
-class SideJoins {
- public:
-  SideJoins(Connection& side, const PageRowids& rowids)
-      : side_(side),
-        rowids_(rowids),
-        read_{std::vector<std::optional<records::LibraryProgress>>(rowids.size()),
-              std::vector<std::optional<std::int64_t>>(rowids.size())} {
-    try {
-      thread_ = std::jthread([this] { run(); });
-    } catch (const std::system_error&) {
-      // read in finish()
-    }
-  }
-  SideJoins(const SideJoins&) = delete;
-  SideJoins& operator=(const SideJoins&) = delete;
-
-  // Waits for the reading and moves what it read into `entries`; its failure to read, else its
-  // first failing entry.
-  std::expected<FirstFailure, StorageError> finish(std::vector<LibraryEntry>& entries) {
-    if (thread_.joinable()) {
-      thread_.join();
-    } else if (!ran_) {
-      run();
-    }
-    if (!done_) return std::unexpected(std::move(done_.error()));
-    for (std::size_t at = 0; at < entries.size(); ++at) {
-      entries[at].progress = std::move(read_.progresses[at]);
-      entries[at].last_update_unix = read_.last_updates[at];
-    }
-    return std::move(failure_);
-  }
-
- private:
-  void run() {
-    ran_ = true;
-    done_ = transaction(side_, [&]() -> std::expected<void, StorageError> {
-      VELPRA_TRY_ASSIGN(const auto position_of, page_positions(side_, rowids_));
-      return join_positions_and_updates(side_, position_of, failure_, read_);
-    });
-  }
-
-  Connection& side_;
-  const PageRowids& rowids_;
-  PageColumns read_;
-  bool ran_ = false;
-  FirstFailure failure_;
-  std::expected<void, StorageError> done_;
-  std::jthread thread_;  // last: joined before the rest goes
-};
-
 // The page read as one pass over each table, joined here by series, instead of looking up every
 // row's position, counts and updates in their indexes: a page of most of a large library reads
-// in a fraction of the time. With `side`, a second connection that sees this transaction's
-// snapshot, the positions and updates are read there at the same time. Gives the entries the
-// row-by-row reading gives, its first failure included, and which entries have no saved counts.
+// in a fraction of the time. Gives the entries the row-by-row reading gives, its first failure
+// included, and which entries have no saved counts.
 std::expected<std::pair<std::vector<LibraryEntry>, std::vector<std::size_t>>, StorageError>
-read_page_by_tables(Connection& c, Connection* side, std::int64_t bound, std::int64_t offset,
-                    std::size_t expected) {
+read_page_by_tables(Connection& c, std::int64_t bound, std::int64_t offset, std::size_t expected) {
   PageRowids rowids;
   rowids.reserve(expected);
   {
@@ -481,8 +387,6 @@ read_page_by_tables(Connection& c, Connection* side, std::int64_t bound, std::in
   SeriesPositions position_of(rowids.size());
   FirstFailure failure;
   RecordDecoders decoders(entries, decoding_helpers(rowids.size()));
-  std::optional<SideJoins> beside;
-  if (side != nullptr) beside.emplace(*side, rowids);
   {
     VELPRA_TRY_ASSIGN(auto rows, c.prepare(kLibraryByRowid));
     auto next = rowids.begin();
@@ -509,10 +413,7 @@ read_page_by_tables(Connection& c, Connection* side, std::int64_t bound, std::in
   if (auto decoding = decoders.finish(); decoding.error) {
     failure.note(decoding.at, std::move(*decoding.error));
   }
-  if (!beside) {
-    PageEntries into{entries};
-    VELPRA_TRY(join_positions_and_updates(c, position_of, failure, into));
-  }
+  VELPRA_TRY(join_positions_and_updates(c, position_of, failure, entries));
   // The counts come last in the row-by-row reading: a failing entry of theirs counts only when
   // it comes before every other failure.
   FirstFailure counts_failure;
@@ -529,10 +430,6 @@ read_page_by_tables(Connection& c, Connection* side, std::int64_t bound, std::in
                        }
                        return {};
                      });
-  if (beside) {
-    VELPRA_TRY_ASSIGN(auto joined, beside->finish(entries));
-    if (joined.error) failure.note(joined.at, std::move(*joined.error));
-  }
   if (!counts) return std::unexpected(std::move(counts.error()));
   if (counts_failure.error) failure.note(counts_failure.at, std::move(*counts_failure.error));
   if (failure.error) return std::unexpected(std::move(*failure.error));
@@ -547,8 +444,7 @@ read_page_by_tables(Connection& c, Connection* side, std::int64_t bound, std::in
 // growing the list by moving every entry again costs more than the reading. A page of a few
 // rows looks each one up; a page of much of the library reads the tables whole. Counts that were
 // not saved are counted here and saved with the file.
-std::expected<std::vector<LibraryEntry>, StorageError> read_page(Connection& c, Connection* side,
-                                                                 std::int64_t bound,
+std::expected<std::vector<LibraryEntry>, StorageError> read_page(Connection& c, std::int64_t bound,
                                                                  std::int64_t offset) {
   VELPRA_TRY_ASSIGN(const std::int64_t stored,
                     c.query_value<std::int64_t>("SELECT COUNT(*) FROM library"));
@@ -558,8 +454,7 @@ std::expected<std::vector<LibraryEntry>, StorageError> read_page(Connection& c, 
   std::vector<std::size_t> uncounted;
   if (expected > 0 && expected * 4 >= stored) {
     const auto count = static_cast<std::size_t>(expected);
-    VELPRA_TRY_ASSIGN(auto page, read_page_by_tables(c, count >= kEntriesBeside ? side : nullptr,
-                                                     bound, offset, count));
+    VELPRA_TRY_ASSIGN(auto page, read_page_by_tables(c, bound, offset, count));
     entries = std::move(page.first);
     uncounted = std::move(page.second);
   } else {
@@ -702,22 +597,13 @@ std::expected<std::vector<records::LibraryEntry>, StorageError> list_library_pag
   // SQLite reads a negative limit as none.
   constexpr auto kMaxLimit = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
   const std::int64_t bound = limit > kMaxLimit ? -1 : static_cast<std::int64_t>(limit);
-  // A page this small has no use for a second connection.
-  const bool small = bound >= 0 && bound < static_cast<std::int64_t>(kEntriesBeside);
-  return db.with_connection_and_reader([&](Connection& c, Connection* reader) {
+  return db.with_connection([&](Connection& c) {
     // One transaction: one snapshot for the page and its counts, and one file lock instead of
     // one for each statement.
-    const auto read =
-        [&](Connection* side) -> std::expected<std::vector<LibraryEntry>, StorageError> {
+    return transaction(c, [&]() -> std::expected<std::vector<LibraryEntry>, StorageError> {
       VELPRA_TRY(forget_saved_written_elsewhere(c));
-      return read_page(c, side, bound, offset);
-    };
-    if (reader == nullptr || small || threads::usable_cores() < 3) {
-      return transaction(c, [&] { return read(nullptr); });
-    }
-    // The reader may read beside this connection only while no commit can come in between.
-    return transaction_holding_writes(
-        c, [&](bool holding) { return read(holding ? reader : nullptr); });
+      return read_page(c, bound, offset);
+    });
   });
 }
 

@@ -46,8 +46,8 @@ std::expected<void, StorageError> count_chapter_read(LibraryDatabase& db,
 
 std::expected<std::vector<sync::StatRow>, StorageError> list_own_reading_time(LibraryDatabase& db) {
   using Rows = std::vector<sync::StatRow>;
-  // Every day of reading, for the own sync: beside the lock, so that writers do not wait.
-  return db.with_reader([](Connection& c) -> std::expected<Rows, StorageError> {
+  // Every day of reading, for the own sync.
+  return db.with_connection([](Connection& c) -> std::expected<Rows, StorageError> {
     VELPRA_TRY_ASSIGN(
         auto rows, (c.query_list<std::string, std::string, std::int64_t, Clamped, Clamped, Clamped>(
                        "SELECT source_id, manga_id, day, seconds, pages, chapters "

@@ -29,7 +29,6 @@ std::expected<void, StorageError> count_chapter_read(LibraryDatabase& db,
                                                      std::int64_t at);
 
 // This installation's rows by day, source id and manga id; a counter stored negative reads 0.
-// Read beside the lock (LibraryDatabase::with_reader).
 std::expected<std::vector<sync::StatRow>, StorageError> list_own_reading_time(LibraryDatabase& db);
 
 // Replaces another device's rows of the days from_day to to_day (both included) with the given

@@ -20,8 +20,6 @@ struct RawStatement {
 
 struct ConnectionState {
   sqlite3* db = nullptr;
-  void (*wal_hook)(void*, int) = nullptr;
-  void* wal_context = nullptr;
   // Most recently used first.
   std::vector<std::unique_ptr<RawStatement>> cache;
 
@@ -351,35 +349,9 @@ std::expected<Statement, StorageError> Connection::prepare(std::string_view sql)
 
 bool Connection::in_transaction() const { return sqlite3_get_autocommit(state_->db) == 0; }
 
-bool Connection::try_begin_immediate() {
-  auto waits = query_value<std::int64_t>("PRAGMA busy_timeout");
-  if (!waits) return false;
-  sqlite3_busy_timeout(state_->db, 0);
-  const int rc = sqlite3_exec(state_->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  sqlite3_busy_timeout(state_->db, static_cast<int>(*waits));
-  return rc == SQLITE_OK;
-}
-
 std::string Connection::file_path() const {
   const char* name = sqlite3_db_filename(state_->db, "main");
   return name != nullptr ? name : "";
-}
-
-void Connection::set_wal_commit_hook(WalCommitHook on_commit, void* context) {
-  if (on_commit == nullptr) {
-    sqlite3_wal_autocheckpoint(state_->db, 1000);  // SQLite's default
-    return;
-  }
-  state_->wal_hook = on_commit;
-  state_->wal_context = context;
-  sqlite3_wal_hook(
-      state_->db,
-      [](void* state, sqlite3*, const char*, int pages) {
-        auto* s = static_cast<detail::ConnectionState*>(state);
-        s->wal_hook(s->wal_context, pages);
-        return SQLITE_OK;
-      },
-      state_.get());
 }
 
 std::int64_t Connection::total_changes() const { return sqlite3_total_changes64(state_->db); }

@@ -250,9 +250,6 @@ class Connection {
 
   // Whether a transaction is open on the connection.
   bool in_transaction() const;
-  // "BEGIN IMMEDIATE" without waiting: false, and no transaction, when another connection holds
-  // the write lock now or the file cannot be written.
-  bool try_begin_immediate();
   // Rows changed by every write since the connection opened.
   std::int64_t total_changes() const;
   std::int64_t last_insert_rowid() const;
@@ -260,10 +257,6 @@ class Connection {
   std::size_t cached_statements() const;
   // The file the main database lives in; empty for an in-memory database.
   std::string file_path() const;
-  // Calls on_commit(context, pages in the write-ahead log) after each commit in WAL mode, in
-  // place of SQLite's own checkpoint after commits; a null on_commit brings that back.
-  using WalCommitHook = void (*)(void* context, int pages);
-  void set_wal_commit_hook(WalCommitHook on_commit, void* context);
 
  private:
   explicit Connection(std::unique_ptr<detail::ConnectionState> state);
@@ -275,13 +268,6 @@ class Connection {
 // is returned. work returns std::expected<T, StorageError>.
 template <class F>
 auto transaction(Connection& connection, F&& work) -> std::invoke_result_t<F&>;
-
-// As transaction(), begun with the write lock when no other connection holds it at this moment
-// (it never waits for it); work(holding) is told whether it has it. While it is held no other
-// connection commits, so a read that another connection begins meanwhile sees the same snapshot
-// as this transaction.
-template <class F>
-auto transaction_holding_writes(Connection& connection, F&& work) -> std::invoke_result_t<F&, bool>;
 
 // ---------------------------------------------------------------------------------------------
 // Template definitions.
@@ -459,13 +445,6 @@ auto transaction(Connection& connection, F&& work) -> std::invoke_result_t<F&> {
     return std::unexpected(std::move(begun.error()));
   }
   return detail::end_transaction(connection, work());
-}
-
-template <class F>
-auto transaction_holding_writes(Connection& connection, F&& work)
-    -> std::invoke_result_t<F&, bool> {
-  if (connection.try_begin_immediate()) return detail::end_transaction(connection, work(true));
-  return transaction(connection, [&] { return work(false); });
 }
 
 }  // namespace velpra::storage

@@ -31,8 +31,8 @@ constexpr MirrorTable kOwn{
 
 std::expected<std::vector<SyncDocRow>, StorageError> list_docs(LibraryDatabase& db,
                                                                const MirrorTable& table) {
-  // A whole table of documents for a sync pass: beside the lock, so that writers do not wait.
-  return db.with_reader(
+  // A whole table of documents for a sync pass.
+  return db.with_connection(
       [&](Connection& c) -> std::expected<std::vector<SyncDocRow>, StorageError> {
         VELPRA_TRY_ASSIGN(auto rows,
                           (c.query_list<std::string, std::string, std::string>(table.list)));

@@ -28,7 +28,7 @@ struct SyncDocState {
   friend bool operator==(const SyncDocState&, const SyncDocState&) = default;
 };
 
-// Every row, in no set order, read beside the lock (LibraryDatabase::with_reader).
+// Every row, in no set order.
 std::expected<std::vector<SyncDocRow>, StorageError> list_cubari_sync_docs(LibraryDatabase& db);
 // Keeps the state of the document, replacing an older one; no state deletes its row.
 std::expected<void, StorageError> save_cubari_sync_doc(LibraryDatabase& db, std::string_view doc,

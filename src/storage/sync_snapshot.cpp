@@ -284,8 +284,9 @@ struct Apply {
 
 std::expected<SyncSnapshot, StorageError> read_sync_snapshot(LibraryDatabase& db,
                                                              std::string_view device_id) {
-  // Tens of milliseconds over a large library: beside the lock, so that writers never wait on it.
-  return db.with_reader([&](Connection& c) { return read_snapshot(c, device_id); });
+  // One read transaction: every table as of one commit.
+  return db.with_connection(
+      [&](Connection& c) { return transaction(c, [&] { return read_snapshot(c, device_id); }); });
 }
 
 std::expected<void, StorageError> apply_sync_snapshot(LibraryDatabase& db,

@@ -22,10 +22,10 @@ namespace velpra::storage {
 using SyncSnapshot = std::unordered_map<records::SeriesRef, sync::SeriesRecord>;
 
 // Reads the library, history, positions, read marks, bookmarks (by chapter id, then page) and
-// shelf memberships of every series, each table once, in one read beside the lock (all of a
-// write made meanwhile or none of it). The series record comes
-// from the library row, else the history row; stored JSON that does not read leaves it absent
-// and is no failure. A position or page outside the unsigned 32-bit range fails the whole read.
+// shelf memberships of every series, each table once, in one read transaction (all of a write
+// made meanwhile or none of it). The series record comes from the library row, else the history
+// row; stored JSON that does not read leaves it absent and is no failure. A position or page
+// outside the unsigned 32-bit range fails the whole read.
 std::expected<SyncSnapshot, StorageError> read_sync_snapshot(LibraryDatabase& db,
                                                              std::string_view device_id);
 

@@ -14,7 +14,6 @@
 #include "src/storage/library.h"
 #include "src/storage/read_marks.h"
 #include "src/storage/shelves.h"
-#include "src/storage/sql.h"
 #include "src/storage/try.h"
 
 namespace velpra::imports::mihon {
@@ -22,7 +21,6 @@ namespace {
 
 using records::ChapterId;
 using records::SeriesRef;
-using storage::Connection;
 using storage::StorageError;
 
 // Relative addresses, as Mihon keeps them, resolve against a host that never resolves.
@@ -146,7 +144,7 @@ bool all_read(const MihonSeries& series) {
          std::ranges::all_of(series.chapters, [](const MihonChapter& c) { return c.read; });
 }
 
-// A series as it will be written, made before its group takes the lock.
+// A series as it will be written, made before any of its writes.
 struct PreparedSeries {
   std::optional<MappedSeries> mapped;  // none: left out
   std::vector<ChapterId> read_keys;
@@ -185,26 +183,23 @@ PreparedSeries prepare_series(const MihonBackup& backup, const MihonSeries& seri
   return out;
 }
 
-// The state one import keeps across its groups.
+// The state one import keeps from series to series.
 struct ImportRun {
   const MihonBackup& backup;
   std::int64_t now;
-  const ImportOptions& options;
   MihonImportSummary summary;
   std::map<std::int64_t, std::int64_t> shelf_of_order;
   std::set<std::int64_t> shelves_used;
-  // The series prepared for the coming groups, by their place in the backup.
-  std::map<std::size_t, PreparedSeries> ahead;
 };
 
-// Writes one prepared series whole inside the caller's transaction.
-std::expected<void, StorageError> write_series(Connection& c, ImportRun& run,
+// Writes one prepared series, each database operation taking the lock for itself.
+std::expected<void, StorageError> write_series(storage::LibraryDatabase& db, ImportRun& run,
                                                const MihonSeries& series,
                                                const PreparedSeries& prepared) {
   const records::Manga& manga = prepared.mapped->manga;
   const SeriesRef key = records::series_ref(manga);
 
-  VELPRA_TRY_ASSIGN(const auto stored, storage::get_library_entry(c, key));
+  VELPRA_TRY_ASSIGN(const auto stored, storage::get_library_entry(db, key));
   if (stored) {
     ++run.summary.already_in_library;
   } else {
@@ -213,18 +208,18 @@ std::expected<void, StorageError> write_series(Connection& c, ImportRun& run,
     entry.status = prepared.status;
     entry.added_at_unix = prepared.added_at;
     entry.last_read_at_unix = prepared.read_time;
-    VELPRA_TRY(storage::add_to_library(c, entry));
+    VELPRA_TRY(storage::add_to_library(db, entry));
     if (prepared.visited) {
       // A newer visit stored meanwhile stays: the backup never moves history back.
-      VELPRA_TRY(storage::save_history_entry(c, manga, *prepared.visited, prepared.visited_label,
+      VELPRA_TRY(storage::save_history_entry(db, manga, *prepared.visited, prepared.visited_label,
                                              false, *prepared.read_time));
     }
     ++run.summary.imported;
   }
 
   if (!prepared.read_keys.empty()) {
-    VELPRA_TRY(storage::mark_chapters_read(c, key, prepared.read_keys,
-                                           prepared.read_time.value_or(run.now)));
+    VELPRA_TRY(storage::set_chapter_read(db, key, prepared.read_keys, true,
+                                         prepared.read_time.value_or(run.now)));
     run.summary.chapters_read += prepared.read_keys.size();
   }
 
@@ -233,10 +228,10 @@ std::expected<void, StorageError> write_series(Connection& c, ImportRun& run,
     if (category == run.backup.categories.end()) continue;
     auto shelf = run.shelf_of_order.find(order);
     if (shelf == run.shelf_of_order.end()) {
-      VELPRA_TRY_ASSIGN(const std::int64_t id, storage::create_shelf(c, category->name));
+      VELPRA_TRY_ASSIGN(const std::int64_t id, storage::create_shelf(db, category->name));
       shelf = run.shelf_of_order.emplace(order, id).first;
     }
-    VELPRA_TRY(storage::set_series_shelves(c, shelf->second, std::span(&key, 1), true));
+    VELPRA_TRY(storage::set_series_shelves(db, shelf->second, std::span(&key, 1), true));
     run.shelves_used.insert(shelf->second);
   }
   return {};
@@ -263,38 +258,16 @@ std::optional<std::string> chapter_key_from_number(float number, bool prefixed) 
 std::expected<MihonImportSummary, storage::StorageError> import_mihon_backup(
     storage::LibraryDatabase& db, const MihonBackup& backup, std::int64_t now,
     const ImportOptions& options) {
-  ImportRun run{backup, now, options, {}, {}, {}, {}};
-  storage::WriteGroups groups = options.groups;
-  groups.prepare = [&run](std::size_t first, std::size_t end) {
-    for (std::size_t i = first; i < end; ++i) {
-      const MihonSeries& series = run.backup.series[i];
-      if (series.favorite)
-        run.ahead.emplace(i, prepare_series(run.backup, series, run.now, run.options));
+  ImportRun run{backup, now, {}, {}, {}};
+  for (const MihonSeries& series : backup.series) {
+    if (!series.favorite) continue;
+    const PreparedSeries prepared = prepare_series(backup, series, now, options);
+    if (!prepared.mapped) {
+      run.summary.left_out.push_back({series.title, source_label(backup, series.source)});
+      continue;
     }
-  };
-  // A series writes its entry, history and lookups (about eight rows' worth), then a row for
-  // each read mark and shelf: one of 5,000 chapters takes the lock a hundred times longer than
-  // one of 40.
-  groups.weight = [&run](std::size_t i) -> double {
-    auto found = run.ahead.find(i);
-    if (found == run.ahead.end() || !found->second.mapped) return 0;
-    return 8.0 + static_cast<double>(found->second.read_keys.size()) +
-           static_cast<double>(run.backup.series[i].categories.size());
-  };
-  auto written = storage::write_in_groups(
-      db, backup.series.size(), groups,
-      [&](Connection& c, std::size_t i) -> std::expected<bool, StorageError> {
-        auto node = run.ahead.extract(i);
-        if (node.empty()) return false;  // not a favourite
-        const MihonSeries& series = backup.series[i];
-        if (!node.mapped().mapped) {
-          run.summary.left_out.push_back({series.title, source_label(backup, series.source)});
-          return false;
-        }
-        VELPRA_TRY(write_series(c, run, series, node.mapped()));
-        return true;
-      });
-  if (!written) return std::unexpected(std::move(written.error()));
+    VELPRA_TRY(write_series(db, run, series, prepared));
+  }
   run.summary.shelves_used = run.shelves_used.size();
   return std::move(run.summary);
 }

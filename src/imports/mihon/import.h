@@ -6,10 +6,10 @@
 // marks and shelves. History never moves backwards: a stored visit that is newer than the
 // backup's stays.
 //
-// Series are written whole, in groups that each take one transaction (a group ends after a number
-// of series, or before the lock would be held past a span of time), with the database free
-// between groups for the UI's reads and other writers. A storage failure undoes its group and
-// keeps every earlier one. Runs on a background thread.
+// Series are written one after the other, each database operation taking the lock for its own
+// statement or transaction, so the UI's reads and other writers run between them. There is no
+// transaction around the import: a storage failure ends it and keeps everything written before.
+// Runs on a background thread.
 
 #include <cstdint>
 #include <expected>
@@ -22,7 +22,6 @@
 #include "src/mangadex/build.h"
 #include "src/storage/database.h"
 #include "src/storage/error.h"
-#include "src/storage/grouped_writes.h"
 
 namespace velpra::imports::mihon {
 
@@ -44,12 +43,10 @@ struct ImportOptions {
   // Where the sources' sites are, for the series' addresses.
   mangadex::Hosts mangadex_hosts;
   catalog::Hosts catalog_hosts;
-  // A group's bounds: 64 written series, or the lock held for 4 ms; a failure undoes its group.
-  storage::WriteGroups groups;
 };
 
 // Writes the backup's series into the library as of `now` (Unix seconds). The first storage
-// error ends the import; the groups committed before it stay.
+// error ends the import; what was written before it stays.
 std::expected<MihonImportSummary, storage::StorageError> import_mihon_backup(
     storage::LibraryDatabase& db, const MihonBackup& backup, std::int64_t now,
     const ImportOptions& options = {});

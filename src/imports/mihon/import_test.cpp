@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "src/storage/grouped_writes.h"
 #include "src/storage/history.h"
 #include "src/storage/library.h"
 #include "src/storage/shelves.h"
@@ -245,48 +246,53 @@ TEST_F(MihonImportTest, ASecondImportAddsOnlyMarksAndShelves) {
   EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM read_chapters"), std::vector<std::string>{"3"});
 }
 
-TEST_F(MihonImportTest, AFailureUndoesItsGroupAndKeepsTheEarlierOnes) {
+TEST_F(MihonImportTest, AFailureKeepsEverySeriesWrittenBeforeIt) {
   for (int i = 1; i <= 200; ++i) add_mangadex(uuid(i)).chapters = {{"/c/1", 1, true}};
   storage::testing::exec(*db, fmt::format("CREATE TRIGGER refuse BEFORE INSERT ON library "
                                           "WHEN NEW.manga_id = '{}' "
                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END",
                                           uuid(130)));
-  ImportOptions options;
-  options.groups.time.reset();
-  const auto failed = import_mihon_backup(*db, backup, kNow, options);
+  const auto failed = import_mihon_backup(*db, backup, kNow);
   ASSERT_FALSE(failed);
   EXPECT_NE(storage::display(failed.error()).find("refused"), std::string::npos);
   EXPECT_EQ(rows(*db, "SELECT COUNT(*), MAX(manga_id) FROM library"),
-            std::vector<std::string>{fmt::format("128|{}", uuid(128))});
-  EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM read_chapters"), std::vector<std::string>{"128"});
+            std::vector<std::string>{fmt::format("129|{}", uuid(129))});
+  EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM read_chapters"), std::vector<std::string>{"129"});
 }
 
-TEST_F(MihonImportTest, AGroupEndsBeforeItsNextSeriesAndCommitWouldPassItsTime) {
-  for (int i = 1; i <= 7; ++i) add_mangadex(uuid(i));
-  // Every reading of the clock is 2 ms later: a series takes 2 ms and so does a commit. Of the
-  // 8 ms, the first group takes three series (no commit seen yet), the next ones two.
-  struct Case {
-    int refused;
-    int kept;
-  };
-  for (const Case c : {Case{4, 3}, Case{6, 5}}) {
-    storage::testing::TempFolder own;
-    auto opened = storage::open_database_at(own.path() / "library.sqlite3");
-    ASSERT_TRUE(opened);
-    storage::LibraryDatabase fresh(*std::move(opened));
-    storage::testing::exec(fresh, fmt::format("CREATE TRIGGER refuse BEFORE INSERT ON library "
-                                              "WHEN NEW.manga_id = '{}' "
-                                              "BEGIN SELECT RAISE(ABORT, 'refused'); END",
-                                              uuid(c.refused)));
-    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
-    ImportOptions options;
-    options.groups.time = std::chrono::milliseconds(8);
-    options.groups.clock = [now] { return *now += std::chrono::milliseconds(2); };
-    ASSERT_FALSE(import_mihon_backup(fresh, backup, kNow, options));
-    EXPECT_EQ(rows(fresh, "SELECT COUNT(*) FROM library"),
-              std::vector<std::string>{std::to_string(c.kept)})
-        << "refused " << c.refused;
+TEST_F(MihonImportTest, AnotherWriteLandsBetweenTwoStatementsOfTheImport) {
+  add_mangadex(uuid(1));
+  add_mangadex(uuid(2));
+  storage::testing::exec(*db,
+                         "CREATE TABLE written (n INTEGER PRIMARY KEY, what TEXT);"
+                         "CREATE TRIGGER note AFTER INSERT ON library "
+                         "BEGIN INSERT INTO written (what) VALUES (new.manga_id); END;");
+  // The first series' look-up goes first, then the other write, then the rest of the import.
+  std::expected<MihonImportSummary, storage::StorageError> summary;
+  storage::testing::queue_behind_lock(
+      *db, [&] { summary = import_mihon_backup(*db, backup, kNow); },
+      [&] { storage::testing::exec(*db, "INSERT INTO written (what) VALUES ('other')"); });
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(rows(*db, "SELECT what FROM written ORDER BY n"),
+            (std::vector<std::string>{"other", uuid(1), uuid(2)}));
+}
+
+TEST_F(MihonImportTest, ASeriesWhoseShelfFailsKeepsItsEntryAndReadMarks) {
+  for (int i = 1; i <= 3; ++i) {
+    MihonSeries& series = add_mangadex(uuid(i));
+    series.chapters = {{"/c/1", 1, true}};
+    series.categories = {1};
   }
+  backup.categories = {{1, "Later"}};
+  storage::testing::exec(*db, fmt::format("CREATE TRIGGER refuse BEFORE INSERT ON shelf_series "
+                                          "WHEN NEW.manga_id = '{}' "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                                          uuid(2)));
+  ASSERT_FALSE(import_mihon_backup(*db, backup, kNow));
+  EXPECT_EQ(rows(*db, "SELECT manga_id FROM library ORDER BY manga_id"),
+            (std::vector<std::string>{uuid(1), uuid(2)}));
+  EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM read_chapters"), std::vector<std::string>{"2"});
+  EXPECT_EQ(rows(*db, "SELECT manga_id FROM shelf_series"), std::vector<std::string>{uuid(1)});
 }
 
 TEST_F(MihonImportTest, EachGroupsItemsArePreparedBeforeItTakesTheLock) {

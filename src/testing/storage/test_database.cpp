@@ -1,4 +1,3 @@
-#include "base/testing/testdata_dir.h"
 #include "src/testing/storage/test_database.h"
 
 #include <fmt/format.h>
@@ -9,6 +8,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+
+#include "base/testing/testdata_dir.h"
 
 namespace velpra::storage::testing {
 
@@ -181,6 +183,24 @@ void seed_three_copy_title(LibraryDatabase& db) {
        " ('cubari-proxy:imgur', 'cb', '12', '12'),"
        " ('weebcentral', 'wc', 'w-1', '1'), ('weebcentral', 'wc', 'w-2', '2'),"
        " ('weebcentral', 'wc', 'w-12', '12'), ('weebcentral', 'wc', 'w-5', '5');");
+}
+
+void queue_behind_lock(LibraryDatabase& db, const std::function<void()>& first,
+                       const std::function<void()>& second) {
+  std::thread one, two;
+  const auto started = [&](std::thread& thread, const std::function<void()>& work,
+                           std::uint64_t waiters) {
+    thread = std::thread(work);
+    while (db.waiting() < waiters) std::this_thread::yield();
+  };
+  auto held = db.with_connection([&](Connection&) -> std::expected<void, StorageError> {
+    started(one, first, 1);
+    started(two, second, 2);
+    return {};
+  });
+  one.join();
+  two.join();
+  ASSERT_TRUE(held);
 }
 
 void poison(LibraryDatabase& db) {

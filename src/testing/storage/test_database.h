@@ -3,6 +3,7 @@
 // a test can state what the tables hold after a write.
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -80,5 +81,11 @@ void seed_three_copy_title(LibraryDatabase& db);
 
 // Poisons the handle's lock the way a failure while holding it does.
 void poison(LibraryDatabase& db);
+
+// Holds the lock while `first` starts on a thread of its own and waits for it, then `second` on
+// another, and lets go once both wait: the lock serves them in that order, one operation at a
+// time. Returns when both have ended.
+void queue_behind_lock(LibraryDatabase& db, const std::function<void()>& first,
+                       const std::function<void()>& second);
 
 }  // namespace velpra::storage::testing
