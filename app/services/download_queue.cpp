@@ -365,9 +365,7 @@ void record_status(DownloadQueue& queue, const QueuedDownload& item, records::Do
   row->status = status;
   row->error = std::move(error);
   row->updated_at_unix = unix_now(app);
-  // Not waited for on disk, like a download's page count: a status lost in a power cut leaves the
-  // row as it was, and the queue itself never outlives the process.
-  auto saved = db.with_connection_unsynced(
+  auto saved = db.with_connection(
       [&](storage::Connection& c) { return storage::save_download_row(c, *row); });
   if (!saved) {
     fw::log::warn(kQueueLog, "could not save the download error={}",
