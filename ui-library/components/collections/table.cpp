@@ -1219,6 +1219,9 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       const std::size_t p = static_cast<std::size_t>(range.start) + position;
       return identity_order ? p : (*order)[p];
     };
+    // Positions outside the drawn window hold placeholder rows, so that every position of the
+    // page keeps its place in the list.
+    if (virtual_on) body_rows.resize(window_start);
     for (std::size_t pos = window_start; pos < window_end; ++pos) {
       TableRow r = (*row_builder)(index_at(pos), window, app);
       build_row_content(r, r, window, app);
@@ -1238,7 +1241,10 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       if (seen.row_count != row_count || seen.revision != row_revision) {
         seen = SourceSpanEntry{row_count, row_revision, 1};
       }
-      for (const TableRow& r : body_rows) seen.longest = longest_span(r, seen.longest);
+      body_rows.resize(body_count);
+      for (std::size_t pos = window_start; pos < window_end; ++pos) {
+        seen.longest = longest_span(body_rows[pos], seen.longest);
+      }
       if (window_start > 0 && seen.longest > 1) {
         spans_above = rows_reaching(
                           [&](std::size_t pos) {
@@ -1542,15 +1548,21 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   }
   body_offset = top_rows.size();
   const std::size_t shown_count = top_rows.size() + body_count + bottom_rows.size();
+  // The body rows drawn: a virtualised row source holds placeholders outside its window.
+  const std::span<TableRow> drawn_body =
+      source && virtual_on
+          ? std::span<TableRow>(body_rows).subspan(window_start, window_end - window_start)
+          : std::span<TableRow>(body_rows);
 
   // Duplicate keys: unsupported; said once per table. Without one, every drawn row's key is its
   // own and the rows drawn need not collect theirs again.
   bool duplicate_keys = false;
   {
     std::unordered_set<std::string_view> seen;
-    seen.reserve(top_rows.size() + body_rows.size() + bottom_rows.size());
-    for (auto* list : {&top_rows, &body_rows, &bottom_rows}) {
-      for (const TableRow& r : *list) {
+    seen.reserve(top_rows.size() + drawn_body.size() + bottom_rows.size());
+    for (const std::span<TableRow> list : {std::span<TableRow>(top_rows), drawn_body,
+                                           std::span<TableRow>(bottom_rows)}) {
+      for (const TableRow& r : list) {
         if (!seen.insert(r.key).second) {
           duplicate_keys = true;
           if (table_caches().duplicate_keys_logged.insert(identity).second) {
@@ -1746,10 +1758,10 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   std::vector<std::pair<std::size_t, std::size_t>> measured_rows;  // (body child, shown index)
   const std::size_t drawn_first = body_offset + window_start;
   // Span grid over the drawn rows.
-  std::vector<std::vector<TableRow>*> lists{&top_rows, &body_rows, &bottom_rows};
   std::vector<TableRow*> drawn;
-  for (auto* list : lists) {
-    for (TableRow& r : *list) drawn.push_back(&r);
+  for (const std::span<TableRow> list : {std::span<TableRow>(top_rows), drawn_body,
+                                         std::span<TableRow>(bottom_rows)}) {
+    for (TableRow& r : list) drawn.push_back(&r);
   }
   body.reserve(drawn.size() + 2);
   measured_rows.reserve(drawn.size());
@@ -1812,7 +1824,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   std::unordered_set<std::string> drawn_keys;
   for (std::size_t di = 0; di < drawn.size(); ++di) {
     TableRow& r = *drawn[di];
-    const std::size_t shown_index = di < top_rows.size() ? di : (di < top_rows.size() + body_rows.size() ? drawn_first + (di - top_rows.size()) : body_offset + body_count + (di - top_rows.size() - body_rows.size()));
+    const std::size_t shown_index = di < top_rows.size() ? di : (di < top_rows.size() + drawn_body.size() ? drawn_first + (di - top_rows.size()) : body_offset + body_count + (di - top_rows.size() - drawn_body.size()));
     fw::Div row = table_row_div(shown_index + 2);
     // A repeated key would give two elements one id; the later ones take their place's id.
     const bool unique_key = !r.key.empty() && (!duplicate_keys || drawn_keys.insert(r.key).second);
