@@ -204,7 +204,7 @@ void BM_ButtonPointerSweep(benchmark::State& state) {
   float x = 0;
   for (auto _ : state) {
     x = x > 1170 ? 0 : x + 7;
-    benchmark::DoNotOptimize(f.move(*w, {x, 40 + (static_cast<int>(x) % 600)}));
+    benchmark::DoNotOptimize(f.move(*w, {x, static_cast<float>(40 + (static_cast<int>(x) % 600))}));
   }
 }
 BENCHMARK(BM_ButtonPointerSweep)->Unit(benchmark::kMicrosecond);

@@ -169,15 +169,13 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
   }
 
   const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
-  // Only a button that shows its own run keeps the flag: a screen of plain buttons made one
-  // entity each for nothing.
-  std::optional<fw::Entity<bool>> loading_flag;
-  if (loading_auto) {
-    loading_flag = window.with_keyed_state<bool>(fw::child_id(id, "loading-auto"), app, false);
-  }
+  // Every button keeps the flag from its first render on, so a run started while `loading_auto`
+  // was on still shows when a later frame turns it back on.
+  const fw::Entity<bool> loading_flag =
+      window.with_keyed_state<bool>(fw::child_id(id, "loading-auto"), app, false);
 
   const bool busy = submit_target && submit_target->is_busy(app);
-  const bool is_loading = loading || (loading_flag && (busy || loading_flag->read(app)));
+  const bool is_loading = loading || (loading_auto && (busy || loading_flag.read(app)));
   const bool is_disabled = disabled || is_loading;
   const bool enabled = !is_disabled;
   const router::WindowId window_id =
@@ -360,7 +358,7 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
         fw::PooledAllocator<ButtonClickRecord>(),
         ButtonClickRecord{std::move(on_click), std::move(on_click_async), std::move(submit_target),
                           loading_auto,
-                          loading_flag ? loading_flag->downgrade() : fw::WeakEntity<bool>(),
+                          loading_flag.downgrade(),
                           std::move(link_target), std::move(navigator)});
     // A click of another mouse button follows the link through the same record: a copy of the
     // target and the navigator was one more block for every link button drawn.

@@ -4,7 +4,7 @@
 // on five steps. It runs a click callback, an asynchronous one whose run can show a spinner by
 // itself, submits a form-like target and can lead somewhere as a link. Hover colours fade through
 // the tint of `tint.h`. A component: what outlives a frame is keyed element state under its id
-// ("hovered", "tint", "loading-auto" with `loading_auto`, "preload"). UI thread only.
+// ("hovered", "tint", "loading-auto", "preload"). UI thread only.
 
 #include <cstdint>
 #include <functional>

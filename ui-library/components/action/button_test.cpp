@@ -441,6 +441,36 @@ TEST(ButtonLoading, AutoLoadingShowsUntilTheTaskEndsAlsoWhenItFails) {
   }
 }
 
+// The flag lives from the first render whatever `loading_auto` says: a run still going when
+// frames turn the option off and on again shows again, and its end clears it.
+TEST(ButtonLoading, TheFlagOutlivesFramesWithoutAutoLoading) {
+  int finished = 0;
+  bool autoload = true;
+  ActionWindow f([&] {
+    return fw::AnyElement(
+        new_button("b", "Sync")
+            .with_loading_auto(autoload)
+            .with_on_click_async([&](const fw::ClickEvent&, fw::Window&, fw::App& app) {
+              return wait_then(app.to_async(), false, &finished);
+            }));
+  });
+  f.win->click(f.win->center_of("b"));
+  EXPECT_TRUE(f.node("b")->properties.disabled);
+  autoload = false;
+  f.refresh();
+  EXPECT_FALSE(f.node("b")->properties.disabled);
+  f.win->advance_clock(300ms);
+  f.refresh();
+  autoload = true;
+  f.refresh();
+  EXPECT_TRUE(f.node("b")->properties.disabled);
+  f.win->advance_clock(800ms);
+  f.t.run_until_parked();
+  f.win->draw();
+  EXPECT_EQ(finished, 1);
+  EXPECT_FALSE(f.node("b")->properties.disabled);
+}
+
 TEST(ButtonLoading, WithoutAutoLoadingNothingShowsAndTheTaskStillRuns) {
   int finished = 0;
   ActionWindow f([&] {

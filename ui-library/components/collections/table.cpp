@@ -93,36 +93,38 @@ struct SourceRowsEntry {
   std::vector<std::size_t> sorted;
 };
 
-// What the order of rows given directly was derived from, besides the rows hash.
+// What the order of rows given directly was derived from. Row contents are not part of it: the
+// order stands while a column resize drag lasts, whatever the rows hold.
 struct DirectRowsKey {
   std::string needle;
   std::vector<std::string> skipped;
   TableColumnFilters filters;
   std::optional<ColumnSort> sort;
-  bool trees = false;  // some top-level row has children
-  RowKeys expanded;    // only with trees: a flat list shows the same rows whatever is expanded
-  std::vector<std::uint8_t> pins;  // of the top-level rows: 0 none, 1 top, 2 bottom
+  RowKeys expanded;
+  std::size_t top_level = 0;  // rows given at the top level
   bool virtualized = false;
+  bool trees = false;  // some top-level row has children (kept beside the key, not compared)
 };
 
 // `b` without its expanded set, which is compared with `expanded` rather than copied each render.
 bool same_direct_rows_key(const DirectRowsKey& a, const DirectRowsKey& b, const RowKeys& expanded) {
   return a.needle == b.needle && a.skipped == b.skipped && same_filters(a.filters, b.filters) &&
-         a.sort == b.sort && a.virtualized == b.virtualized && a.trees == b.trees &&
-         a.pins == b.pins && (!a.trees || a.expanded == expanded);
+         a.sort == b.sort && a.top_level == b.top_level && a.virtualized == b.virtualized &&
+         a.expanded == expanded;
 }
 
 // A shown row by its place in the preorder walk of the rows as given, with what the table
 // filled in.
 struct PlacedRow {
+  std::string key;
   std::size_t place = 0;
   std::size_t depth = 0;
   bool has_children = false;
   SharedKeyList descendant_keys;
 };
 
-// The rows shown for a key and rows hash, kept so that a render whose rows and settings did not
-// change (a hover) neither filters, sorts nor flattens again.
+// The rows shown for a key, kept for a table with resizable columns: while a resize drag lasts,
+// a render with the same settings neither filters, sorts nor flattens again.
 struct DirectRowsEntry {
   DirectRowsKey key;
   std::uint64_t rows_hash = 0;
@@ -134,7 +136,9 @@ struct DirectRowsEntry {
 std::vector<PlacedRow> placed_rows(const std::vector<TableRow>& rows) {
   std::vector<PlacedRow> out;
   out.reserve(rows.size());
-  for (const TableRow& r : rows) out.push_back({r.place, r.depth, r.has_children, r.descendant_keys});
+  for (const TableRow& r : rows) {
+    out.push_back({r.key, r.place, r.depth, r.has_children, r.descendant_keys});
+  }
   return out;
 }
 
@@ -155,18 +159,12 @@ void preorder_rows(List& rows, std::vector<Pointer>& out) {
   }
 }
 
-// A row's pin as the order key holds it: 0 none, 1 top, 2 bottom.
-std::uint8_t pin_code(const std::optional<RowPin>& pin) {
-  return !pin ? 0 : (*pin == RowPin::Top ? 1 : 2);
-}
-
 // Rows given directly as one pass over them reads them: their hash and what else the render reads
 // of every row.
 struct GivenRowsScan {
   std::uint64_t hash = 0;
   bool trees = false;               // some top-level row has children
   bool builders = false;            // some row holds a cells or expanded builder
-  std::vector<std::uint8_t> pins;   // of the top-level rows, as `pin_code` gives them
   std::vector<TableRow*> preorder;  // with trees, of a list the render owns
 };
 
@@ -175,16 +173,9 @@ struct GivenRowsScan {
 template <class List>
 GivenRowsScan scan_row_list(List& rows) {
   GivenRowsScan s;
-  // Written through a cursor, one a top-level row: with no call to grow the list in the pass, the
-  // hash's chains stay in registers across it.
-  s.pins.resize(rows.size());
-  std::uint8_t* pin = s.pins.data();
-  auto visit = [&s, &pin](const TableRow& r, bool top) {
+  auto visit = [&s](const TableRow& r, bool top) {
     s.builders = s.builders || r.cells_builder || r.expanded_builder;
-    if (top) {
-      s.trees = s.trees || !r.children.empty();
-      *pin++ = pin_code(r.pin);
-    }
+    if (top) s.trees = s.trees || !r.children.empty();
   };
   RowsHasher h;
   if constexpr (std::is_const_v<List>) {
@@ -1219,6 +1210,9 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       const std::size_t p = static_cast<std::size_t>(range.start) + position;
       return identity_order ? p : (*order)[p];
     };
+    // Positions outside the drawn window hold placeholder rows, so that every position of the
+    // page keeps its place in the list.
+    if (virtual_on) body_rows.resize(window_start);
     for (std::size_t pos = window_start; pos < window_end; ++pos) {
       TableRow r = (*row_builder)(index_at(pos), window, app);
       build_row_content(r, r, window, app);
@@ -1238,7 +1232,10 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       if (seen.row_count != row_count || seen.revision != row_revision) {
         seen = SourceSpanEntry{row_count, row_revision, 1};
       }
-      for (const TableRow& r : body_rows) seen.longest = longest_span(r, seen.longest);
+      body_rows.resize(body_count);
+      for (std::size_t pos = window_start; pos < window_end; ++pos) {
+        seen.longest = longest_span(body_rows[pos], seen.longest);
+      }
       if (window_start > 0 && seen.longest > 1) {
         spans_above = rows_reaching(
                           [&](std::size_t pos) {
@@ -1267,59 +1264,41 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     // The list the caller keeps, handed again: what was read of it the first time still holds.
     const bool kept_list = shared_rows && kept_order != order_cache.end() &&
                            kept_order->second.source == shared_rows;
-    // The derived order is kept for the rows hash and the settings it came from; a render with
-    // neither changed (a hover, a resize drag) reuses it. A column's own filter test cannot be
-    // compared, so with one the rows are derived every time.
-    const bool keep_order = std::none_of(filters.begin(), filters.end(), [](const ResolvedFilter& f) {
-      return f.test && *f.test;
-    });
+    // The derived order is kept only for a table with resizable columns, and used only while a
+    // column resize drag lasts; every other render derives it again.
+    const bool hashing = !drag && (paginated || resizable_columns || virtual_on);
     std::optional<DirectRowsKey> order_key;
     std::uint64_t order_hash = 0;
     bool trees = false;
     if (kept_list) {
       trees = kept_order->second.key.trees;
-      if (keep_order) {
-        order_key = DirectRowsKey{row_search.needle, row_search.skipped_columns, filter_entries,
-                                  current_sort, trees, {}, kept_order->second.key.pins, virtual_on};
-      }
+    } else if (hashing) {
+      trees = scan_given().trees;
     } else {
-      std::vector<std::uint8_t> pins;
-      if (!drag && (paginated || keep_order)) {
-        // The rows are hashed: their pins come from the same pass.
-        GivenRowsScan& s = scan_given();
-        trees = s.trees;
-        if (keep_order) pins = std::move(s.pins);
-      } else {
-        if (keep_order) pins.reserve(given.size());
-        for (const TableRow& r : given) {
-          trees = trees || !r.children.empty();
-          if (keep_order) pins.push_back(pin_code(r.pin));
-        }
-      }
-      if (keep_order) {
-        order_key = DirectRowsKey{row_search.needle, row_search.skipped_columns, filter_entries,
-                                  current_sort, trees, {}, std::move(pins), virtual_on};
-      }
+      for (const TableRow& r : given) trees = trees || !r.children.empty();
     }
-    if (order_key && !drag) {
+    if (resizable_columns) {
+      order_key = DirectRowsKey{row_search.needle, row_search.skipped_columns, filter_entries,
+                                current_sort, {}, given.size(), virtual_on, trees};
+    }
+    if (hashing) {
       if (!paginated) rows_hash = hash_given();
       order_hash = rows_hash;
     }
     if (!order_key) kept_order = order_cache.end();
     // Rows by their place in the walk of the rows as given; the shown ones are moved out of it
-    // once the page and the drawn window are known. In a flat list a row's place is its index.
+    // once the page and the drawn window are known.
     std::vector<TableRow*> by_place;
-    bool places_are_indices = false;
     // Of the caller's kept list: the shown rows are copied out of it rather than moved.
     const std::vector<const TableRow*>* kept_places = nullptr;
     const DirectRowsEntry* order = nullptr;
     DirectRowsEntry derived;
+    DirectRowsEntry remapped;
     // The rows a search or filter leaves out, freed with the rest of the spent rows.
     std::vector<TableRow> filtered_out;
     // During a drag the rows are not hashed: the kept order stands while the settings do.
-    if (order_key && kept_order != order_cache.end() &&
-        same_direct_rows_key(kept_order->second.key, *order_key, *expanded_shared) &&
-        (drag || kept_order->second.rows_hash == order_hash)) {
+    if (order_key && drag && kept_order != order_cache.end() &&
+        same_direct_rows_key(kept_order->second.key, *order_key, *expanded_shared)) {
       DirectRowsEntry& reused = kept_order->second;
       if (shared_rows && !kept_list) {
         // An equal list handed anew: it is the one read from now on.
@@ -1327,18 +1306,37 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
         reused.source_places.clear();
         preorder_rows(*shared_rows, reused.source_places);
       }
-      order = &reused;
       if (shared_rows) {
         kept_places = &reused.source_places;
-      } else if (trees) {
-        if (scan && !scan->preorder.empty()) {
-          by_place = std::move(scan->preorder);
-        } else {
-          preorder_rows(rows, by_place);
-        }
+      } else if (scan && !scan->preorder.empty()) {
+        by_place = std::move(scan->preorder);
       } else {
-        places_are_indices = true;
+        preorder_rows(rows, by_place);
       }
+      // The rows as given now, by key over the whole tree: each kept entry takes the row of its
+      // key (the last of a repeated key first), and one whose key is gone is skipped.
+      std::unordered_map<std::string_view, std::vector<std::size_t>> by_key;
+      const std::size_t walked = kept_places ? kept_places->size() : by_place.size();
+      by_key.reserve(walked);
+      for (std::size_t place = 0; place < walked; ++place) {
+        by_key[(kept_places ? (*kept_places)[place] : by_place[place])->key].push_back(place);
+      }
+      remapped.rows_hash = reused.rows_hash;
+      const std::pair<const std::vector<PlacedRow>*, std::vector<PlacedRow>*> lists[] = {
+          {&reused.top, &remapped.top}, {&reused.body, &remapped.body},
+          {&reused.bottom, &remapped.bottom}};
+      for (const auto& [from, to] : lists) {
+        to->reserve(from->size());
+        for (const PlacedRow& kept_row : *from) {
+          const auto found = by_key.find(kept_row.key);
+          if (found == by_key.end() || found->second.empty()) continue;
+          PlacedRow now = kept_row;
+          now.place = found->second.back();
+          found->second.pop_back();
+          to->push_back(std::move(now));
+        }
+      }
+      order = &remapped;
     } else {
       if (shared_rows) {
         rows = *shared_rows;
@@ -1373,13 +1371,13 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       for (auto* list : {&top_rows, &body_rows, &bottom_rows}) {
         for (TableRow& r : *list) by_place[r.place] = &r;
       }
-      if (order_key && trees) order_key->expanded = *expanded_shared;
+      if (order_key) order_key->expanded = *expanded_shared;
       derived = DirectRowsEntry{order_key ? std::move(*order_key) : DirectRowsKey{}, order_hash,
                                 shared_rows, std::move(derived.source_places),
                                 placed_rows(top_rows), placed_rows(body_rows),
                                 placed_rows(bottom_rows)};
       order = &derived;
-      if (order_key && !drag) {
+      if (order_key) {
         make_room_for(order_cache, identity, kTableRowCacheLimit);
         auto& kept = order_cache[identity];
         kept = std::move(derived);
@@ -1418,7 +1416,6 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     cut_window(body_count);
     auto row_at = [&](std::size_t place) -> const TableRow* {
       if (kept_places) return place < kept_places->size() ? (*kept_places)[place] : nullptr;
-      if (places_are_indices) return place < rows.size() ? &rows[place] : nullptr;
       return place < by_place.size() ? by_place[place] : nullptr;
     };
     auto page_row = [&](std::size_t i) { return row_at(placed_body[page_start + i].place); };
@@ -1458,11 +1455,6 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
         const TableRow* kept = row_at(p.place);
         if (!kept) return;
         r = shown_row_copy(*kept, window, app);
-      } else if (places_are_indices) {
-        // Each place is shown once, so no row is taken twice.
-        if (p.place >= rows.size()) return;
-        r = std::move(rows[p.place]);
-        build_row_content(r, r, window, app);
       } else {
         if (p.place >= by_place.size() || !by_place[p.place]) return;
         r = std::move(*by_place[p.place]);
@@ -1542,15 +1534,21 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   }
   body_offset = top_rows.size();
   const std::size_t shown_count = top_rows.size() + body_count + bottom_rows.size();
+  // The body rows drawn: a virtualised row source holds placeholders outside its window.
+  const std::span<TableRow> drawn_body =
+      source && virtual_on
+          ? std::span<TableRow>(body_rows).subspan(window_start, window_end - window_start)
+          : std::span<TableRow>(body_rows);
 
   // Duplicate keys: unsupported; said once per table. Without one, every drawn row's key is its
   // own and the rows drawn need not collect theirs again.
   bool duplicate_keys = false;
   {
     std::unordered_set<std::string_view> seen;
-    seen.reserve(top_rows.size() + body_rows.size() + bottom_rows.size());
-    for (auto* list : {&top_rows, &body_rows, &bottom_rows}) {
-      for (const TableRow& r : *list) {
+    seen.reserve(top_rows.size() + drawn_body.size() + bottom_rows.size());
+    for (const std::span<TableRow> list : {std::span<TableRow>(top_rows), drawn_body,
+                                           std::span<TableRow>(bottom_rows)}) {
+      for (const TableRow& r : list) {
         if (!seen.insert(r.key).second) {
           duplicate_keys = true;
           if (table_caches().duplicate_keys_logged.insert(identity).second) {
@@ -1746,10 +1744,10 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   std::vector<std::pair<std::size_t, std::size_t>> measured_rows;  // (body child, shown index)
   const std::size_t drawn_first = body_offset + window_start;
   // Span grid over the drawn rows.
-  std::vector<std::vector<TableRow>*> lists{&top_rows, &body_rows, &bottom_rows};
   std::vector<TableRow*> drawn;
-  for (auto* list : lists) {
-    for (TableRow& r : *list) drawn.push_back(&r);
+  for (const std::span<TableRow> list : {std::span<TableRow>(top_rows), drawn_body,
+                                         std::span<TableRow>(bottom_rows)}) {
+    for (TableRow& r : list) drawn.push_back(&r);
   }
   body.reserve(drawn.size() + 2);
   measured_rows.reserve(drawn.size());
@@ -1812,7 +1810,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   std::unordered_set<std::string> drawn_keys;
   for (std::size_t di = 0; di < drawn.size(); ++di) {
     TableRow& r = *drawn[di];
-    const std::size_t shown_index = di < top_rows.size() ? di : (di < top_rows.size() + body_rows.size() ? drawn_first + (di - top_rows.size()) : body_offset + body_count + (di - top_rows.size() - body_rows.size()));
+    const std::size_t shown_index = di < top_rows.size() ? di : (di < top_rows.size() + drawn_body.size() ? drawn_first + (di - top_rows.size()) : body_offset + body_count + (di - top_rows.size() - drawn_body.size()));
     fw::Div row = table_row_div(shown_index + 2);
     // A repeated key would give two elements one id; the later ones take their place's id.
     const bool unique_key = !r.key.empty() && (!duplicate_keys || drawn_keys.insert(r.key).second);

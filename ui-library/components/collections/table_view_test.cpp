@@ -989,6 +989,47 @@ TEST(TableView, AResizeDragKeepsTheDerivedRowOrder) {
   EXPECT_EQ(w.order(keys), (std::vector<std::string>{"r2", "r1", "r0"}));
 }
 
+// During a resize drag the kept order hands out rows by key: a list handed in another order
+// keeps the order derived before, a row whose key is gone is left out, and a column's own filter
+// test does not stop the reuse. After the release the rows are derived anew.
+TEST(TableView, AResizeDragTakesTheKeptRowsByKey) {
+  for (const bool own_test : {false, true}) {
+    std::vector<std::pair<std::string, double>> given = {{"r0", 1}, {"r1", 2}, {"r2", 3}};
+    TableWindow w([&] {
+      std::vector<TableRow> rows;
+      for (const auto& [key, n] : given) rows.push_back(text_row(key, "x", n));
+      TableColumn name("name", "Name");
+      if (own_test) {
+        name = std::move(name).with_filter(
+            [](const std::optional<CellValue>& v, const FilterValue&) { return v.has_value(); });
+      }
+      return fw::AnyElement(Table("kept")
+                                .with_columns({std::move(name), TableColumn("n", "N")})
+                                .with_rows(std::move(rows))
+                                .with_column_filters({{"name", FilterValue::of_text("x")}})
+                                .with_default_sort(ColumnSort{"n", SortDirection::Ascending})
+                                .with_resizable_columns(true));
+    });
+    w.settle();
+    using Keys = std::vector<std::string>;
+    const Keys keys = {"r0", "r1", "r2", "r9"};
+    EXPECT_EQ(w.order(keys), (Keys{"r0", "r1", "r2"})) << own_test;
+    const fw::Point start = w.win->center_of(fw::ElementId("table-resize", 0));
+    fw::HeldButtons left;
+    left.set(fw::MouseButton::Left, true);
+    w.win->move_to(start);
+    w.win->press(start);
+    w.win->move_to({start.x + 5, start.y}, left);
+    given = {{"r2", 1}, {"r9", 2}, {"r0", 3}};
+    w.refresh();
+    EXPECT_EQ(w.order(keys), (Keys{"r0", "r2"})) << own_test;
+    w.win->release({start.x + 5, start.y});
+    w.refresh();
+    w.settle();
+    EXPECT_EQ(w.order(keys), (Keys{"r2", "r9", "r0"})) << own_test;
+  }
+}
+
 // Renders whose rows and settings did not change reuse the derived order; a changed value, pin
 // or child shows in the same frame.
 TEST(TableView, TheKeptOrderFollowsValuesPinsAndChildren) {

@@ -50,7 +50,7 @@ fw::AnyElement render_prose_code_block(ProseContext& cx, const std::optional<std
 
   SelectableTextProps props;
   props.text = code;
-  if (language && !cx.text_only) {
+  if (language) {
     props.runs = cx.code_runs ? cx.code_runs->runs(*language, code, cx.syntax_palette, cx.dark)
                               : highlight_code(*language, code, cx.syntax_palette).text_runs();
   }
@@ -62,8 +62,6 @@ fw::AnyElement render_prose_code_block(ProseContext& cx, const std::optional<std
   props.code_border = cx.code_border;
   props.link_underline_color = cx.link_color;
   props.code_box_height = 0;
-  // Only its place in the registry is wanted: no header, copy state or box.
-  if (cx.text_only) return fw::AnyElement(SelectableText(std::move(props)));
 
   const auto state = prose_copy_state(id, window, app);
   const bool copied = use::is_copied(state, app);

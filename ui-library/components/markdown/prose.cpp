@@ -29,12 +29,10 @@ fw::LineHeight prose_lh_rem(float v) { return {fw::LineHeight::Unit::Rem, v}; }
 void prose_italic(fw::Div& d, fw::FontStyle style) { d.style().text.font_style = style; }
 
 fw::AnyElement prose_paragraph(ProseContext& cx, const RichText& text) {
-  if (cx.text_only) return fw::AnyElement(build_text_element(cx, text, 0));
   return fw::AnyElement(fw::div().child(fw::AnyElement(build_text_element(cx, text, 0))));
 }
 
 fw::AnyElement prose_heading(ProseContext& cx, const HeadingNode& h) {
-  if (cx.text_only) return fw::AnyElement(build_text_element(cx, h.text, 0));
   const std::size_t n = cx.text_block_counter;
   struct Level {
     float font_rem, line_rem;
@@ -514,69 +512,8 @@ fw::AnyElement render_node(ProseContext& cx, const Node& node, fw::Window& windo
 
 fw::AnyElement render_spaced_block(ProseContext& cx, const Node& node, float top,
                                    fw::Window& window, fw::App& app) {
-  // Built only for its texts' places in the registry: the element is not laid out.
-  if (cx.text_only) return render_node(cx, node, window, app);
   return fw::AnyElement(
       fw::div().w_full().min_w(px(0)).mt(px(top)).child(render_node(cx, node, window, app)));
-}
-
-void register_block_texts(ProseContext& cx, const Node& node, fw::Window& window, fw::App& app) {
-  // In the order the renderers above build their texts.
-  auto children = [&](const std::vector<Node>& nodes) {
-    for (const Node& child : nodes) register_block_texts(cx, child, window, app);
-  };
-  switch (node.kind()) {
-    case NodeKind::Paragraph:
-      register_unbuilt_text(cx, node.as<ParagraphNode>()->text);
-      return;
-    case NodeKind::Heading:
-      register_unbuilt_text(cx, node.as<HeadingNode>()->text);
-      return;
-    case NodeKind::BlockQuote:
-      children(node.as<BlockQuoteNode>()->children);
-      return;
-    case NodeKind::AlertQuote:
-      children(node.as<AlertQuoteNode>()->children);
-      return;
-    case NodeKind::List:
-      for (const ListEntry& entry : node.as<ListNode>()->items) children(entry.children);
-      return;
-    case NodeKind::CodeBlock:
-      register_unbuilt_code(cx, node.as<CodeBlockNode>()->code);
-      return;
-    case NodeKind::PipeTable: {
-      const TableNode& table = *node.as<TableNode>();
-      static const RichText kEmpty;
-      const std::size_t columns = std::max<std::size_t>(1, table.columns());
-      for (std::size_t r = 0; r <= table.body_rows(); ++r) {
-        const std::span<const RichText> row = table.row_at(r);
-        for (std::size_t k = 0; k < columns; ++k) {
-          register_unbuilt_text(cx, k < row.size() ? row[k] : kEmpty);
-        }
-      }
-      return;
-    }
-    case NodeKind::ImageBlock: {
-      const ImageNode& image = *node.as<ImageNode>();
-      if (markdown_image_allowed(image.url)) return;
-      RichText alt;
-      push_styled_text(alt, image.alt, TextStyle{});
-      register_unbuilt_text(cx, alt);
-      return;
-    }
-    case NodeKind::Rule:
-      return;
-    case NodeKind::FootnoteDefinition:
-      children(node.as<FootnoteNode>()->children);
-      return;
-    case NodeKind::Component: {
-      const bool was = cx.text_only;
-      cx.text_only = true;
-      (void)render_node(cx, node, window, app);
-      cx.text_only = was;
-      return;
-    }
-  }
 }
 
 std::vector<fw::AnyElement> render_blocks(ProseContext& cx, const std::vector<Node>& nodes,

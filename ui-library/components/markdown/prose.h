@@ -20,10 +20,6 @@ std::vector<fw::AnyElement> render_blocks(ProseContext& cx, const std::vector<No
 // One block of such a list in its box, `top` px below the block before it.
 fw::AnyElement render_spaced_block(ProseContext& cx, const Node& node, float top,
                                    fw::Window& window, fw::App& app);
-// A block that is not laid out: its texts take their block indices and places in the selection's
-// registry as its render would give them, without its elements (components are still built
-// text-only, as their renderers alone know their texts).
-void register_block_texts(ProseContext& cx, const Node& node, fw::Window& window, fw::App& app);
 
 // "name-n" under the document's id; no counter moves.
 fw::ElementId named_child_id(const ProseContext& cx, std::string_view name, std::size_t n);

@@ -151,47 +151,8 @@ void apply_run_style(std::vector<fw::HighlightRun>& runs, std::size_t start, std
   runs.insert(it, std::move(run));
 }
 
-namespace {
-
-void prose_register(ProseContext& cx, SelectableBlock block) {
-  const std::size_t index = cx.text_block_counter++;
-  if (!cx.selection) return;
-  auto& blocks = cx.selection->text_blocks;
-  if (blocks.size() <= index) blocks.resize(index + 1);
-  blocks[index] = std::move(block);
-}
-
-}  // namespace
-
-void register_unbuilt_text(ProseContext& cx, const RichText& rich) {
-  // Empty lists stay unshared: readers take none as empty.
-  prose_register(
-      cx, SelectableBlock{std::make_shared<const std::string>(rich.text), nullptr,
-                          rich.spacers.empty()
-                              ? nullptr
-                              : std::make_shared<const std::vector<ByteRange>>(rich.spacers),
-                          rich.links.empty()
-                              ? nullptr
-                              : std::make_shared<const std::vector<LinkSpan>>(rich.links)});
-}
-
-void register_unbuilt_code(ProseContext& cx, const std::string& code) {
-  prose_register(cx, SelectableBlock{std::make_shared<const std::string>(code), nullptr, nullptr,
-                                     nullptr});
-}
-
 SelectableText build_text_element(ProseContext& cx, const RichText& rich, std::uint8_t align) {
   const std::size_t block_index = cx.text_block_counter++;
-  if (cx.text_only) {
-    // Built only to join the registry: the text with what copying and link hits need.
-    SelectableTextProps props;
-    props.text = rich.text;
-    props.spacers = std::make_shared<const std::vector<ByteRange>>(rich.spacers);
-    props.links = std::make_shared<const std::vector<LinkSpan>>(rich.links);
-    props.selection = cx.selection;
-    props.block_index = block_index;
-    return SelectableText(std::move(props));
-  }
   const theme::ResolvedTheme& th = cx.theme;
   std::vector<fw::HighlightRun> chips;
   auto decorations = std::make_shared<std::vector<TextDecoration>>();

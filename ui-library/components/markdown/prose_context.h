@@ -61,9 +61,6 @@ struct ProseContext {
   fw::App* app = nullptr;  // for icon look-ups
   std::shared_ptr<CodeRunsCache> code_runs;  // none: every render highlights afresh
   std::shared_ptr<const fw::Point> block_origin;  // of the top-level block being built
-  // The block is built only for its texts' places in the selection's registry (it is not laid
-  // out): texts skip their runs and decorations, code its highlighting.
-  bool text_only = false;
 };
 
 // The context of one render: colours and fonts from `theme`, both counters at 0.
@@ -93,9 +90,5 @@ void apply_run_style(std::vector<fw::HighlightRun>& runs, std::size_t start, std
 // The text element of one block's inline content; takes the next block index.
 SelectableText build_text_element(ProseContext& cx, const RichText& text, std::uint8_t align);
 
-// Takes the next block index for a text that is not built, putting what copying and link hits
-// need in the selection's registry (laid out, it is built as an element).
-void register_unbuilt_text(ProseContext& cx, const RichText& text);
-void register_unbuilt_code(ProseContext& cx, const std::string& code);
 
 }  // namespace vorl::components

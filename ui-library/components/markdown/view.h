@@ -38,57 +38,7 @@ inline constexpr const char* kMarkdownKeyContext = "VorlMarkdown";
 inline constexpr const char* kCopySelectionAction = "vorl_markdown::CopySelection";
 inline constexpr const char* kSelectAllTextAction = "vorl_markdown::SelectAllText";
 
-// What a view remembers of its last layout. Only the blocks near the visible part are laid out;
-// the others stand in as space of their last measured height (with their top margin), or of a
-// height estimated from their text and the width until they are first laid out.
-struct MarkdownLayoutMemo {
-  // Where a block's text elements and element ids started and how many it took when last built.
-  // A block left out whose starts still hold is not built again: its texts keep their places in
-  // the selection's registry.
-  struct Built {
-    std::size_t text_start = SIZE_MAX, text_count = 0, id_start = 0, id_count = 0;
-  };
-  std::vector<Built> built;
-  std::vector<float> heights;  // per top-level block; 0 until measured
-  // Per block, its estimated height at `estimated_width` (below 0: not yet estimated).
-  std::vector<float> estimates;
-  float estimated_width = -1;
-  // Per block, the height it was given in the last render, and what the space of the blocks left
-  // out above is longer (or shorter) than their heights, so blocks measured above the view did
-  // not move what is in it.
-  std::vector<float> used_heights;
-  float above_shift = 0;
-  // Per block, its top margin (collapsed with the bottom margin before it), as of the parse
-  // generation `margins_generation`: a render of a long document reads them instead of asking
-  // every block again.
-  std::vector<float> top_margins;
-  std::uint64_t margins_generation = 0;
-  // Per block, whether its texts may be placed (it was near in a render since they were last
-  // marked as not placed); a block far from the view need not go over its texts every render.
-  std::vector<bool> maybe_placed;
-  float top = 0;               // the document's top in the window, last frame
-  float width = 0;             // 0 until laid out once
-  float built_from = 0, built_to = 0;  // the document's y range whose blocks were laid out
-  bool space_before = false, space_after = false;  // blocks were left out above / below
-  // Per block, its window origin in the last prepaint (the anchor its texts move with), and,
-  // once built and measured, the view that draws it (a scroll step or a change elsewhere replays
-  // it instead of building and laying it out again) with the top margin it was built with.
-  std::vector<std::shared_ptr<fw::Point>> origins;
-  std::vector<std::optional<fw::AnyView>> views;
-  std::vector<float> view_tops;
-};
-
-// The document's y range to lay out: a screen above and below the visible part.
-struct MarkdownBlockRange {
-  float from = 0, to = 0;
-};
-MarkdownBlockRange markdown_layout_range(float top, float viewport_height);
-
-// The height a block is given before it has been laid out (its top margin not included).
-float estimate_block_height(const Node& node, float width);
-
 class CodeRunsCache;
-struct MarkdownBlockEnv;
 
 // What a view keeps between renders.
 struct MarkdownViewState {
@@ -96,9 +46,7 @@ struct MarkdownViewState {
   bool cut = false;  // the text was longer than the limit
   fw::FocusHandle focus_handle;
   SharedSelection selection = std::make_shared<TextSelection>();
-  std::shared_ptr<MarkdownLayoutMemo> layout = std::make_shared<MarkdownLayoutMemo>();
   std::shared_ptr<CodeRunsCache> code_runs;
-  std::shared_ptr<MarkdownBlockEnv> block_env;  // what the block views build from
 };
 
 struct Markdown {

@@ -535,7 +535,8 @@ TEST(MarkdownView, StreamingHandsTheTokenizerOnlyTheLastTwoBlocksAndTheTail) {
   EXPECT_NE(copied.find("Block 4999 text\nLast"), std::string::npos);
 }
 
-TEST(MarkdownView, LongDocumentsLayOutOnlyTheBlocksNearTheVisiblePart) {
+// A long document lays out every block; what is painted is what the scroll container shows.
+TEST(MarkdownView, LongDocumentsLayOutEveryBlock) {
   std::string text;
   for (int i = 0; i < 1500; ++i) text += "Paragraph " + std::to_string(i) + " with a few words.\n\n";
   MarkdownWindow m(text, {800, 600}, false, {}, true);
@@ -551,14 +552,14 @@ TEST(MarkdownView, LongDocumentsLayOutOnlyTheBlocksNearTheVisiblePart) {
   const std::size_t at_top = painted();
   EXPECT_GT(at_top, 10u);
   EXPECT_LT(at_top, 100u);
-  // The space of the blocks left out is there: the document scrolls far.
+  // Every block takes its own height: the document scrolls as far as all of them reach.
   const float full = m.scroll.max_offset().height;
   EXPECT_GT(full, 1500 * 40);
-  // Deep down, the blocks there are laid out in the frames that follow the scroll.
+  // Deep down, the blocks there are in place at once.
   w.scroll({400, 300}, fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, -30000}});
   EXPECT_FLOAT_EQ(m.scroll.offset().y, -30000);
   EXPECT_GT(painted(), 10u);
-  // Selecting and copying still cover every block, laid out or not.
+  // Selecting and copying cover every block.
   const auto lines = m.lines();
   const auto shown = std::find_if(lines.begin(), lines.end(), [](const MarkdownWindow::Line& l) {
     return l.origin.y > 100 && l.origin.y < 500;
@@ -572,8 +573,7 @@ TEST(MarkdownView, LongDocumentsLayOutOnlyTheBlocksNearTheVisiblePart) {
   EXPECT_NE(copied.find("Paragraph 1499 with a few words."), std::string::npos);
 }
 
-// Blocks far from view take their registry places without being built: every kind of block
-// copies the same, in the same order, whether it was far or laid out.
+// Every kind of block copies the same, in the same order, whether it lies in view or far from it.
 TEST(MarkdownView, FarBlocksCopyAsTheyDoLaidOut) {
   const std::string blocks =
       "# Title `code`\n\n"
@@ -616,8 +616,8 @@ TEST(MarkdownView, BlocksKeptAcrossScrollStepsAreHitWhereTheyAreNow) {
   for (int i = 0; i < 300; ++i) text += "Paragraph " + std::to_string(i) + " with a few words.\n\n";
   MarkdownWindow m(text, {800, 600}, false, {}, true);
   auto& w = *m.win;
-  // Steps after the first draw: the blocks that stay in view are replayed where they moved to,
-  // not built again, so their texts must follow them for hit tests.
+  // Steps after the first draw: the texts of the blocks that stay in view are hit where they
+  // moved to.
   for (int step = 0; step < 4; ++step) {
     w.scroll({400, 300}, fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, -30}});
   }
@@ -637,8 +637,7 @@ TEST(MarkdownView, BlocksKeptAcrossScrollStepsAreHitWhereTheyAreNow) {
     return n;
   };
   EXPECT_EQ(boxes_under_line(), 0u);
-  // A drag along one painted line selects exactly its paragraph's text, and the block kept from
-  // earlier frames draws the selection.
+  // A drag along one painted line selects exactly its paragraph's text and draws the selection.
   fw::HeldButtons held;
   held.set(fw::MouseButton::Left, true);
   w.press(mdv_start_of(*line));
@@ -652,8 +651,8 @@ TEST(MarkdownView, BlocksKeptAcrossScrollStepsAreHitWhereTheyAreNow) {
   EXPECT_NE(copied.find("with a few word"), std::string::npos) << copied;
 }
 
-// Scrolling up into blocks that only had an estimated height: as they are laid out and take
-// their measured heights, the lines in view move by the scroll step and nothing else.
+// Scrolling up through blocks of many heights: the lines in view move by the scroll step and
+// nothing else.
 TEST(MarkdownView, LinesInViewMoveByTheScrollStepWhenBlocksAboveAreMeasured) {
   std::string text;
   for (int i = 0; i < 400; ++i) {

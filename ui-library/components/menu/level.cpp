@@ -2,7 +2,6 @@
 #include <bit>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "base/hash/fnv.h"
@@ -145,10 +144,8 @@ fw::AnyElement render_separator_row(const theme::ResolvedTheme& theme) {
 }
 
 
-// `bare`: a row far out of view, drawn only so that the level measures it: its box and content
-// without the accessibility node, listeners, press tint or sub-level, none of which sizes it.
 fw::AnyElement render_item_row(const RowScope& scope, const MenuItem& item, std::size_t index,
-                               bool bare, fw::Window& window, fw::App& app) {
+                               fw::Window& window, fw::App& app) {
   const MenuLevel& level = scope.level;
   const MenuSizeMetrics& m = scope.metrics;
   const bool highlighted = scope.state.highlighted == index && !item.disabled;
@@ -172,8 +169,8 @@ fw::AnyElement render_item_row(const RowScope& scope, const MenuItem& item, std:
   if (item.to) props.value = router::fmt_link_target(*item.to);
   props.disabled = item.disabled;
   const float vertical = m.row_padding + (level.sheet ? kSheetRowExtraPadding : 0);
-  if (!bare) row = fw::Div(std::move(row).accessibility(std::move(props)));
   row = fw::Div(std::move(row)
+                    .accessibility(std::move(props))
                     .relative()
                     .w_full()
                     .flex()
@@ -186,24 +183,21 @@ fw::AnyElement render_item_row(const RowScope& scope, const MenuItem& item, std:
                     .line_height(menu_px_line(m.line_height)));
   if (item.disabled) row = fw::Div(std::move(row).opacity(0.75f).cursor(fw::Cursor::NotAllowed));
 
-  if (!bare) {
-    row.child(fw::div()
-                  .absolute()
-                  .inset(fw::px(1))
-                  .rounded(scope.theme.radius_px)
-                  .bg(colors.highlight));
-  }
+  row.child(fw::div()
+                .absolute()
+                .inset(fw::px(1))
+                .rounded(scope.theme.radius_px)
+                .bg(colors.highlight));
   const fw::ElementId record_id = format_element_id(level.id, "highlight", index);
   if (const MenuSlot* slot = find_menu_slot(scope.look.slots, MenuItemPart::Item, item)) {
     row.child(slot->render(item, ctx, window, app));
   } else {
     for (auto& c : render_menu_item_content(item, ctx, scope.look, scope.theme,
-                                            bare ? nullptr : &transitions, scope.show_kbds,
+                                            &transitions, scope.show_kbds,
                                             level.id, window, app)) {
       row.child(std::move(c));
     }
   }
-  if (bare) return fw::AnyElement(std::move(row));
 
   const SharedLevelContext& context = scope.context;
   const bool sheet = level.sheet;
@@ -394,24 +388,15 @@ std::uint64_t menu_rows_signature(const std::vector<MenuGroup>& groups, const Me
   return h;
 }
 
-// What levels measured of their rows the last time they built them all, by the signature of
-// everything that sizes them: a menu opened again, or another menu with the same rows, builds only
-// the rows near its view and keeps the width of the widest. Per app, the last few signatures.
+// What levels laid out of their rows, by the signature of everything that sizes them: a key that
+// moves the highlight scrolls its row into view from these, also on the frame a menu opens
+// again. Per app, the last few signatures.
 struct MenuRowMeasure {
   std::uint64_t signature = 0;
   std::vector<float> heights;  // per flat index, as laid out
   std::vector<bool> measured;
   std::size_t unmeasured = 0;
-  std::optional<float> width;  // of the viewport, while the widest rows were built
   std::uint64_t used = 0;
-  // A row left out of its first measuring takes the height of a row alike (itself when built);
-  // it stood in that frame with the least height a row has.
-  std::vector<std::uint32_t> stand_in;
-  float least_row = 0;
-
-  float height(std::size_t row) const {
-    return heights[stand_in.empty() ? row : stand_in[row]];
-  }
 };
 struct MenuRowMeasures {
   std::vector<MenuRowMeasure> entries;
@@ -439,142 +424,26 @@ MenuRowMeasure& use_menu_row_measure(fw::App& app, std::uint64_t signature, std:
           [](const MenuRowMeasure& a, const MenuRowMeasure& b) { return a.used < b.used; });
     }
     *e = MenuRowMeasure{signature, std::vector<float>(rows, 0.0f), std::vector<bool>(rows, false),
-                        rows, std::nullopt, 0};
+                        rows, 0};
   }
   e->used = ++all.clock;
   return *e;
 }
 
-// Records the laid-out heights of one group's rows: `rows` gives each child's flat index, or
-// none for a box standing for rows out of view.
-fw::ChildrenBoundsCallback record_menu_row_heights(
-    std::uint64_t signature, std::vector<std::optional<std::size_t>> rows) {
-  return [signature, rows = std::move(rows)](std::span<const fw::Bounds> children,
-                                             fw::Window& w, fw::App& a) {
+// Records the laid-out heights of one group's rows; the group's children are its rows from flat
+// index `first` on.
+fw::ChildrenBoundsCallback record_menu_row_heights(std::uint64_t signature, std::size_t first) {
+  return [signature, first](std::span<const fw::Bounds> children, fw::Window&, fw::App& a) {
     MenuRowMeasure* e = find_menu_row_measure(a, signature);
     if (!e) return;
-    const bool measuring = e->unmeasured > 0;
-    for (std::size_t k = 0; k < children.size() && k < rows.size(); ++k) {
-      if (!rows[k] || *rows[k] >= e->heights.size()) continue;
-      e->heights[*rows[k]] = children[k].size.height;
-      if (!e->measured[*rows[k]]) {
-        e->measured[*rows[k]] = true;
+    for (std::size_t k = 0; k < children.size() && first + k < e->heights.size(); ++k) {
+      e->heights[first + k] = children[k].size.height;
+      if (!e->measured[first + k]) {
+        e->measured[first + k] = true;
         --e->unmeasured;
       }
     }
-    if (!measuring || e->unmeasured > 0) return;
-    // Rows left out stood with the least height; when a row alike is taller, the scroll extent
-    // was short, and the next frame sets it right.
-    for (std::size_t i = 0; i < e->stand_in.size(); ++i) {
-      if (e->stand_in[i] != i && e->height(i) != e->least_row) {
-        w.defer_after_draw([](fw::Window& win, fw::App&) { win.refresh(); });
-        return;
-      }
-    }
   };
-}
-
-// For each flat row, whether it lies surely below `seen_to`: its top counted with the least
-// height of every row before it.
-std::vector<bool> rows_below_view(const std::vector<MenuGroup>& groups, float least_row,
-                                  float separator_margins, float group_padding, float seen_to) {
-  std::vector<bool> below;
-  float least_top = 0;
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    least_top += (g > 0 ? 1.0f : 0.0f) + group_padding;
-    for (const MenuItem& item : groups[g]) {
-      below.push_back(least_top >= seen_to);
-      least_top += item.kind == MenuItemKind::Separator ? 1 + separator_margins : least_row;
-    }
-    least_top += group_padding;
-  }
-  return below;
-}
-
-// Everything of a row that sizes it besides its label and description: rows alike in this are
-// equally tall (their texts keep one line per paragraph), and the widest of them is one with the
-// widest label or the widest description.
-std::uint64_t menu_row_shape(const MenuItem& item, const MenuShared& shared, bool show_kbds) {
-  using velpra::hash::fnv1a64_text;
-  std::uint64_t h = velpra::hash::kFnv1a64OffsetBasis;
-  const auto lines = [](const std::string& t) {
-    return static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n'));
-  };
-  const auto number = [&h](std::uint64_t v) {
-    h = velpra::hash::fnv1a64(std::string_view(reinterpret_cast<const char*>(&v), sizeof v), h);
-  };
-  number(static_cast<std::uint64_t>(item.kind));
-  number(item.loading ? 1 : item.icon ? 2 : item.avatar ? 3 : 0);
-  number(item.external && shared.external_icon ? 1 : 0);
-  number(item.label.empty() ? 0 : 1 + lines(item.label));
-  number(!item.description ? 0 : item.description->empty() ? 1 : 2 + lines(*item.description));
-  number(item.children.empty() ? 0 : 1);
-  number(item.checked ? 1 : 0);
-  const bool kbds = show_kbds && item.children.empty();
-  number(kbds ? item.kbds.size() : 0);
-  if (kbds) {
-    for (const std::string& k : item.kbds) h = fnv1a64_text(k, h);
-  }
-  return h;
-}
-
-// The row each row below the view takes its height from: itself when it is built (the widest
-// label and the widest description of each kind of row, and every separator), else a built row
-// alike. Rows in view, the highlighted and the open one are built.
-std::vector<std::uint32_t> plan_menu_row_stand_ins(const std::vector<MenuGroup>& groups,
-                                                   const std::vector<bool>& below,
-                                                   const RowScope& scope, fw::Window& window) {
-  const MenuSizeMetrics& m = scope.metrics;
-  const MenuShared& shared = *scope.level.shared;
-  fw::TextStyle regular = window.text_style();
-  regular.font_size = fw::px(m.text_size);
-  regular.line_height = menu_px_line(m.line_height);
-  regular.white_space = fw::WhiteSpace::NoWrap;
-  fw::TextStyle bold = regular;
-  bold.font_weight = 600;
-  const auto width = [&](const std::string& text, const fw::TextStyle& style) {
-    return window.text_measurer()
-        .measure(text, fw::ResolvedTextStyle{&style, m.text_size, m.line_height, nullptr}, {})
-        .width;
-  };
-  struct Widest {
-    std::uint32_t label = 0, description = 0;
-    float label_width = -1, description_width = -1;
-  };
-  std::unordered_map<std::uint64_t, Widest> widest;
-  std::vector<std::optional<std::uint64_t>> shapes(below.size());
-  std::vector<std::uint32_t> stand_in(below.size());
-  std::uint32_t i = 0;
-  for (const MenuGroup& group : groups) {
-    for (const MenuItem& item : group) {
-      const std::uint32_t row = i++;
-      stand_in[row] = row;
-      const bool kept = scope.state.highlighted == row || scope.state.open_child == row;
-      if (!below[row] || kept || item.kind == MenuItemKind::Separator) continue;
-      shapes[row] = menu_row_shape(item, shared, scope.show_kbds);
-      Widest& w = widest[*shapes[row]];
-      const fw::TextStyle& style = item.kind == MenuItemKind::Label ? bold : regular;
-      const float label = width(item.label, style);
-      if (label > w.label_width) {
-        w.label_width = label;
-        w.label = row;
-      }
-      if (item.description) {
-        if (const float d = width(*item.description, style); d > w.description_width) {
-          w.description_width = d;
-          w.description = row;
-        }
-      }
-    }
-  }
-  for (std::uint32_t row = 0; row < stand_in.size(); ++row) {
-    if (!shapes[row]) continue;
-    const Widest& w = widest[*shapes[row]];
-    if (row != w.label && !(w.description_width >= 0 && row == w.description)) {
-      stand_in[row] = w.label;
-    }
-  }
-  return stand_in;
 }
 
 }  // namespace
@@ -677,49 +546,37 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
                                0, window, &handle);
   }
 
-  // Rows as last laid out. Once every row was measured, rows far from the view are boxes of their
-  // height and the viewport keeps the measured width, so a long menu builds only what can show
-  // (everything while a screen reader listens, and with caller slots, whose rows may change).
+  // Rows as last laid out: a key that moved the highlight brings its row into view.
   const std::size_t row_count = context->items.size();
   const std::uint64_t signature =
       menu_rows_signature(groups, level, shared, show_kbds, context->rtl, window);
-  std::vector<float> heights;
-  std::optional<float> measured_width;
   MenuRowMeasure& row_measure = use_menu_row_measure(app, signature, row_count);
-  if (row_measure.unmeasured == 0) {
-    heights.resize(row_count);
-    for (std::size_t i = 0; i < row_count; ++i) heights[i] = row_measure.height(i);
-    measured_width = row_measure.width;
-  }
-  const bool measured = viewport && heights.size() == row_count;
-  const bool lazy = measured && measured_width && !window.accessibility_active() &&
-                    shared.slots.empty() && !level.sheet;
-
-  // Each row's top in the viewport's content, as the groups stack them.
-  const float group_padding = 0.25f * window.rem_size();
-  const float separator_margins = 2 * 0.25f * window.rem_size();
-  std::vector<float> tops;
-  if (measured) {
-    tops.reserve(row_count);
-    float y = 0;
-    std::size_t i = 0;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-      y += (g > 0 ? 1.0f : 0.0f) + group_padding;
-      for (const MenuItem& item : groups[g]) {
-        tops.push_back(y);
-        y += heights[i++] + (item.kind == MenuItemKind::Separator ? separator_margins : 0.0f);
-      }
-      y += group_padding;
-    }
-  }
+  const bool measured = viewport && row_measure.unmeasured == 0;
 
   // The viewport moves so that the row a key highlighted lies inside it.
-  if (reveal) {
+  if (reveal && measured) {
     const std::optional<std::size_t> h = scope.state.highlighted;
     const float view = handle.bounds().size.height;
-    if (measured && h && *h < row_count && view > 0) {
-      const float top = tops[*h];
-      const float bottom = top + heights[*h];
+    if (h && *h < row_count && view > 0) {
+      // The row's top in the viewport's content, as the groups stack them.
+      const float group_padding = 0.25f * window.rem_size();
+      const float separator_margins = 2 * 0.25f * window.rem_size();
+      float top = 0;
+      std::size_t i = 0;
+      bool found = false;
+      for (std::size_t g = 0; g < groups.size() && !found; ++g) {
+        top += (g > 0 ? 1.0f : 0.0f) + group_padding;
+        for (const MenuItem& item : groups[g]) {
+          if (i == *h) {
+            found = true;
+            break;
+          }
+          top += row_measure.heights[i++] +
+                 (item.kind == MenuItemKind::Separator ? separator_margins : 0.0f);
+        }
+        if (!found) top += group_padding;
+      }
+      const float bottom = top + row_measure.heights[*h];
       fw::Point offset = handle.offset();
       if (top < -offset.y) {
         offset.y = -top;
@@ -730,41 +587,8 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
       handle.set_offset(offset);
     }
   }
-  float view_height = handle.bounds().size.height;
-  if (view_height <= 0) {
-    view_height = std::min(level.max_height.value_or(window.viewport_size().height),
-                           window.viewport_size().height);
-  }
-  // Every scroll draws the level again, so a quarter of the view on either side is only slack.
-  const float seen_from = -handle.offset().y - view_height / 4;
-  const float seen_to = -handle.offset().y + view_height * 1.25f;
 
-  const bool measuring = !measured && viewport && !window.accessibility_active() &&
-                         shared.slots.empty() && !level.sheet;
-  const float least_row = 2 * m.row_padding + m.line_height;
-  // Measured for the first time: which rows lie surely below the view (their tops counted with
-  // the least height every row has), and of those, which are built (bare) so that the level
-  // learns the height and the widest of every kind of row; the others stand in one box.
-  std::vector<bool> below;
-  std::vector<std::uint32_t> stand_in;
-  if (measuring) {
-    below = rows_below_view(groups, least_row, separator_margins, group_padding, seen_to);
-    stand_in = plan_menu_row_stand_ins(groups, below, scope, window);
-    std::size_t built = 0;
-    for (std::size_t i = 0; i < row_count; ++i) built += stand_in[i] == i ? 1 : 0;
-    if (row_measure.stand_in != stand_in) {
-      row_measure.heights.assign(row_count, 0.0f);
-      row_measure.measured.assign(row_count, false);
-      for (std::size_t i = 0; i < row_count; ++i) {
-        if (stand_in[i] != i) row_measure.measured[i] = true;
-      }
-      row_measure.unmeasured = built;
-      row_measure.stand_in = stand_in;
-      row_measure.least_row = least_row;
-    }
-  }
-
-  // The groups with their rows.
+  // The groups with every row built in full.
   std::vector<fw::AnyElement> group_elements;
   std::size_t flat = 0;
   for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -775,30 +599,9 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
                             .flex_col()
                             .p(fw::rems(0.25f));
     if (g > 0) container = fw::Div(std::move(container).border_t(1).border_color(theme.line));
-    // Rows out of view, one after another, stand as one box of their height.
-    std::vector<std::optional<std::size_t>> child_rows;
-    float far_run = 0;
-    const auto end_far_run = [&] {
-      if (far_run <= 0) return;
-      container.child(fw::div().flex_none().h(fw::px(far_run)));
-      child_rows.emplace_back();
-      far_run = 0;
-    };
+    const std::size_t first = flat;
     for (const MenuItem& item : groups[g]) {
       const std::size_t i = flat++;
-      const bool kept = scope.state.highlighted == i || scope.state.open_child == i;
-      if (lazy && item.kind != MenuItemKind::Separator && !kept &&
-          (tops[i] + heights[i] <= seen_from || tops[i] >= seen_to)) {
-        far_run += heights[i];
-        continue;
-      }
-      if (measuring && !kept && stand_in[i] != i) {
-        far_run += least_row;
-        continue;
-      }
-      end_far_run();
-      child_rows.emplace_back(i);
-      const bool bare = measuring && !kept && below[i];
       switch (item.kind) {
         case MenuItemKind::Label:
           container.child(render_label_row(scope, item, i, window, app));
@@ -807,14 +610,13 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
           container.child(render_separator_row(theme));
           break;
         default:
-          container.child(render_item_row(scope, item, i, bare, window, app));
+          container.child(render_item_row(scope, item, i, window, app));
           break;
       }
     }
-    end_far_run();
     if (viewport) {
-      container = fw::Div(std::move(container).on_children_bounds(
-          record_menu_row_heights(signature, std::move(child_rows))));
+      container = fw::Div(
+          std::move(container).on_children_bounds(record_menu_row_heights(signature, first)));
     }
     group_elements.emplace_back(std::move(container));
   }
@@ -862,14 +664,6 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
   }
   if (shared.content_top) panel.child(shared.content_top(level.depth > 0, window, app));
   if (viewport) {
-    if (lazy) {
-      viewport = fw::Div(std::move(*viewport).min_w(fw::px(*measured_width)));
-    } else {
-      viewport = fw::Div(std::move(*viewport).on_bounds(
-          [signature](const fw::Bounds& b, fw::Window&, fw::App& a) {
-            if (MenuRowMeasure* e = find_menu_row_measure(a, signature)) e->width = b.size.width;
-          }));
-    }
     for (auto& g : group_elements) viewport->child(std::move(g));
     viewport->child(
         Scrollbar{handle, fw::child_id(level.id, "scrollbar"), std::nullopt, 0}.into_element());

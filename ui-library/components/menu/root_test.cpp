@@ -265,9 +265,9 @@ TEST(DropdownMenuRoot, HeightsAndWidthsFromTheContentAndTheTrigger) {
   EXPECT_EQ(build_root_menu_level(std::move(c), std::move(o), std::nullopt).min_width, 220.0f);
 }
 
-// Once measured, a long menu builds only the rows near its view; keys still reach every row and
-// bring it into view, a screen reader is still given every row, and the panel keeps the width
-// of its widest row, also when that row is far out of view.
+// A long menu builds every row in full, far out of view too and whether a screen reader listens
+// or not; keys reach every row and bring it into view, and the panel keeps the width of its
+// widest row, also when that row is far out of view.
 TEST(DropdownMenuRoot, ALongMenuReachesEveryRowAndKeepsTheWidthOfItsWidestRow) {
   RootFixture f;
   f.count = 120;
@@ -287,26 +287,22 @@ TEST(DropdownMenuRoot, ALongMenuReachesEveryRowAndKeepsTheWidthOfItsWidestRow) {
            row->origin.y + row->size.height <= view->origin.y + view->size.height + 0.5f;
   };
 
-  // The first opening measures the rows; those far below the view are drawn bare.
-  reopen();
-  EXPECT_FALSE(f.h.win->find(root_row_id(100)));
-  const float first = f.panel()->size.width;
-
-  // With a screen reader every row is built, far ones too: the width of them all.
-  f.h.window().set_accessibility_active(true);
-  reopen();
-  std::size_t named = 0;
-  for (const auto& n : f.h.window().accessibility_tree().nodes) {
-    if (n.role == fw::accessibility::Role::MenuItem && !n.name.empty()) ++named;
+  const auto named_rows = [&] {
+    std::size_t named = 0;
+    for (const auto& n : f.h.window().accessibility_tree().nodes) {
+      if (n.role == fw::accessibility::Role::MenuItem && !n.name.empty()) ++named;
+    }
+    return named;
+  };
+  float widest = 0;
+  for (const bool reader : {false, true, false}) {
+    f.h.window().set_accessibility_active(reader);
+    reopen();
+    EXPECT_TRUE(f.h.win->find(root_row_id(100))) << reader;
+    EXPECT_EQ(named_rows(), 121u) << reader;
+    if (widest == 0) widest = f.panel()->size.width;
+    EXPECT_EQ(f.panel()->size.width, widest) << reader;
   }
-  EXPECT_EQ(named, 121u);
-  const float widest = f.panel()->size.width;
-  EXPECT_EQ(first, widest);
-
-  f.h.window().set_accessibility_active(false);
-  reopen();
-  EXPECT_FALSE(f.h.win->find(root_row_id(100)));
-  EXPECT_EQ(f.panel()->size.width, widest);
 
   f.h.win->keystroke("end");
   EXPECT_TRUE(in_view(120));
@@ -335,10 +331,9 @@ TEST(DropdownMenuRoot, ALongMenuReachesEveryRowAndKeepsTheWidthOfItsWidestRow) {
   EXPECT_EQ(f.selected, (std::vector<std::string>{"100", "118"}));
 }
 
-// The first opening builds, of the rows far below the view, only the widest of each kind; the
-// others stand in with the least height until the frame after, which sizes them by a row alike.
-// Width and scroll extent then equal those of every row built (as for a screen reader).
-TEST(DropdownMenuRoot, TheFirstOpeningSizesFarRowsByARowAlike) {
+// The first opening lays out every row as it is, far ones with their own descriptions and icons
+// too: width and scroll extent are those of all the rows, as a screen reader is given them.
+TEST(DropdownMenuRoot, TheFirstOpeningSizesFarRowsByThemselves) {
   RootFixture f;
   f.count = 120;
   f.adjust_dropdown = [](DropdownMenu& m) {
@@ -355,7 +350,7 @@ TEST(DropdownMenuRoot, TheFirstOpeningSizesFarRowsByARowAlike) {
     return std::pair(f.panel() ? f.panel()->size.width : 0.0f, rows ? rows->size.height : 0.0f);
   };
   const auto first = open_and_measure();
-  EXPECT_FALSE(f.h.win->find(root_row_id(100)));
+  EXPECT_TRUE(f.h.win->find(root_row_id(100)));
 
   f.h.window().set_accessibility_active(true);
   const auto all = open_and_measure();

@@ -885,12 +885,13 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   paint.mark_colors = {resolve_chart_color(rise_color, t), resolve_chart_color(fall_color, t),
                        paint.colors.empty() ? t.primary : paint.colors.front(), t.line_strong};
   // Changes glide once the chart has been drawn, unless motion is off.
-  const bool animate = st.revealed && motion::motion_allowed(app);
+  const bool animate = cell->revealed && motion::motion_allowed(app);
+  const bool rising = kind == ChartKind::Bar && !horizontal && layout != SeriesLayout::Candlestick;
   // The layout of this frame, laid out by the axes canvas and painted by all three canvases.
   auto frame = std::make_shared<std::shared_ptr<const PlotLayout>>();
   auto plot_canvas = fw::canvas(
-      [input, cell, frame, label_style, font_size, animate, data_keep = data](
-          const fw::Bounds& b, fw::Window& w, fw::App& a) {
+      [input, cell, frame, label_style, font_size, animate, data_keep = data, rising,
+       reversed, has_points = rows > 0](const fw::Bounds& b, fw::Window& w, fw::App& a) {
         const fw::ResolvedTextStyle rs{&label_style, font_size, font_size * 4 / 3, nullptr};
         input->measure = [&w, rs](const std::string& text) {
           return w.text_measurer().measure(text, rs, {}).width;
@@ -904,6 +905,19 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
         input->now = fw::animation_now(a);
         cell->layout = build_plot_layout(*input, b);
         if (cell->layout->transitioning) w.request_animation_frame();
+        // The reveal, once per chart state, in the first layout with data: the series start
+        // fully outside the plot on the side they come in from and run back to rest.
+        if (!cell->revealed && has_points) {
+          cell->revealed = true;
+          if (motion::motion_allowed(a)) {
+            const PlotRect& r = cell->layout->plot;
+            const fw::Vec2 start =
+                rising     ? fw::Vec2{0, r.height}
+                : reversed ? fw::Vec2{r.left + r.width - b.origin.x, 0}
+                           : fw::Vec2{r.left - (b.origin.x + b.size.width), 0};
+            cell->reveal_start = start;
+          }
+        }
         input->transition = nullptr;
         input->shared_data = nullptr;
         input->measure = nullptr;
@@ -920,51 +934,41 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
       });
   plot_canvas.absolute().inset(fw::px(0));
   const auto frame_layout = [frame](const fw::Bounds&, fw::Window&, fw::App&) { return *frame; };
+  // The reveal value is the offset the window keeps for the series' layer, (0, 0) at rest: set
+  // to the start offset of the layout above, then run back to rest.
+  const auto series_layout = [frame, cell](const fw::Bounds&, fw::Window& w, fw::App& a) {
+    if (const std::optional<fw::Vec2> start = std::exchange(cell->reveal_start, std::nullopt)) {
+      const fw::GlobalElementId& layer = w.current_global_id();
+      const motion::Transition curve =
+          motion::Timed{motion::CubicBezier{0, 0, 0.2f, 1}, std::chrono::milliseconds(900)};
+      w.set_drag_offset(layer, *start);
+      w.animate_drag_offset(
+          layer, motion::start_transition(curve, *start, {0, 0}, {0, 0}, fw::animation_now(a)),
+          {0, 0});
+      w.request_animation_frame();
+    }
+    return *frame;
+  };
   auto series_canvas = fw::canvas(
-      frame_layout, [paint, input](const fw::Bounds&, const std::shared_ptr<const PlotLayout>& l,
+      series_layout, [paint, input](const fw::Bounds&, const std::shared_ptr<const PlotLayout>& l,
                                    fw::Window& w, fw::App&) {
         if (l) paint_chart_series(*l, *input, paint, w);
       });
   series_canvas.size_full();
 
-  // The reveal, once, on the first drawing with data: bars rise from one plot height below
-  // inside a box that clips them; everything else is wiped in from the start side, the clip box
-  // sliding in while the content inside it stays in place.
-  bool reveal = false;
-  if (!st.revealed) {
-    state.update(app, [](ChartState& cs, auto&) { cs.revealed = true; });
-    reveal = motion::motion_allowed(app);
-  }
-  const motion::Transition reveal_curve =
-      motion::Timed{motion::CubicBezier{0, 0, 0.2f, 1}, std::chrono::milliseconds(900)};
-  const bool rising = kind == ChartKind::Bar && !horizontal && layout != SeriesLayout::Candlestick;
-  const float sweep = width.value_or(window.viewport_size().width) * (reversed ? -1.0f : 1.0f);
-  // The wiped box reaches past the plot on every side, so marks drawn over its edges (bubbles,
-  // candles) are not cut once it is at rest.
+  // The series move by the reveal value inside a box that clips them: rising bars come up out of
+  // the x-axis band, everything else slides in from the side it starts on.
+  // The clip box reaches past the plot on every side, so marks drawn over its edges (bubbles,
+  // candles) are not cut once at rest.
   const float overhang = rising ? 0.0f : 24.0f;
   motion::AnimatedElement content = motion::animated(
       "reveal-content",
       fw::div().absolute().inset(fw::px(overhang)).child(std::move(series_canvas)));
-  content.transition = reveal_curve;
-  std::optional<motion::MotionValues> clip_from;
-  if (reveal) {
-    motion::MotionValues from;
-    if (rising) {
-      from.y = height;
-    } else {
-      from.x = sweep;
-      clip_from = motion::MotionValues{};
-      clip_from->x = -sweep;
-    }
-    content.initial = from;
+  fw::Div clip = fw::div().absolute().inset(fw::px(-overhang)).overflow_hidden();
+  if (rising) {
+    clip = fw::Div(std::move(clip).bottom(fw::px(plot_bottom_inset(*input, font_size * 4 / 3))));
   }
-  // Rising bars are clipped above the x-axis band, so they come up out of the axis.
-  fw::Div clip_box = fw::div().absolute().inset(fw::px(-overhang)).overflow_hidden();
-  if (rising) clip_box = fw::Div(std::move(clip_box).bottom(fw::px(plot_bottom_inset(*input, font_size * 4 / 3))));
-  motion::AnimatedElement clip =
-      motion::animated("reveal-clip", std::move(clip_box).child(std::move(content).into_element()));
-  clip.transition = reveal_curve;
-  if (clip_from) clip.initial = *clip_from;
+  clip.child(std::move(content).into_element());
 
   fw::Div plot = fw::div().id(fw::child_id(id, "plot")).relative();
   if (y_axis_title) {
@@ -975,7 +979,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     plot = fw::Div(std::move(plot).w_full().h(fw::px(height)));
   }
   plot.child(std::move(plot_canvas));
-  plot.child(std::move(clip).into_element());
+  plot.child(std::move(clip));
   if (zoom_allowed) {
     auto brush_canvas = fw::canvas(
         frame_layout, [state, zoom_value, color = paint.brush](

@@ -197,6 +197,8 @@ struct ChartGeometryCell {
   ChartTransitionCell transition;
   // The chart's outer box in the window, recorded at every prepaint (for "Copy as image").
   std::optional<fw::Bounds> chart_bounds;
+  bool revealed = false;  // the reveal of this chart state has been started
+  std::optional<fw::Vec2> reveal_start;  // set by the layout that starts it, until it runs
 };
 
 // A press-and-drag across the plot choosing a zoom window: pixel x of the press and the pointer.
@@ -212,7 +214,6 @@ struct ChartState {
   std::optional<std::string> highlighted_series;  // the legend item under the pointer
   std::optional<ChartBrush> brush;
   bool swallow_click = false;  // the click that ends a brush is not a click on a point
-  bool revealed = false;       // the first drawing with data has started its reveal
   fw::FocusHandle focus_handle;
   std::shared_ptr<ChartGeometryCell> cell = std::make_shared<ChartGeometryCell>();
 };

@@ -623,28 +623,46 @@ TEST(ChartBrush, DragZoomsAShortOneIsAClick) {
   EXPECT_EQ(ranges.size(), 1u);
 }
 
+// The plot's rectangle as its grid lines span it: (left, width) and (top, bottom) of the lines.
+std::array<float, 4> grid_span(fw::Window& w, fw::Hsla grid) {
+  float left = 0, width = 0, top = 1e9f, bottom = -1e9f;
+  for (const fw::Primitive& p : w.scene().primitives) {
+    const auto* q = std::get_if<fw::PaintQuad>(&p.kind);
+    if (!q || q->background != fw::Fill{grid} || q->bounds.size.height != 1) continue;
+    left = q->bounds.origin.x;
+    width = q->bounds.size.width;
+    top = std::min(top, q->bounds.origin.y);
+    bottom = std::max(bottom, q->bounds.origin.y);
+  }
+  return {left, width, top, bottom};
+}
+
 TEST(ChartReveal, OnceOnTheFirstDrawingWithData) {
-  // Lines are wiped in: the clip box comes in from the left, the content held in place.
+  // Lines slide in from the left: they start shifted by the distance from the plot's left edge
+  // to the canvas's right edge, fully outside the plot.
   LinesFixture f(ChartKind::Line, nullptr, false);
-  const auto clip = f.h.layer_of("reveal-clip");
   const auto content = f.h.layer_of("reveal-content");
-  ASSERT_TRUE(clip && content);
-  EXPECT_LT(clip->x, -100);
-  EXPECT_FLOAT_EQ(clip->x, -content->x);
+  ASSERT_TRUE(content);
+  const fw::Bounds canvas = f.plot();
+  const auto span = grid_span(f.h.window(), f.theme().line);
+  ASSERT_GT(span[1], 100);
+  EXPECT_FLOAT_EQ(content->x, span[0] - (canvas.origin.x + canvas.size.width));
+  EXPECT_FLOAT_EQ(content->y, 0);
   f.h.advance(std::chrono::milliseconds(950));
   f.h.refresh();
-  EXPECT_EQ(*f.h.layer_of("reveal-clip"), fw::LayerValues{});
+  EXPECT_EQ(*f.h.layer_of("reveal-content"), fw::LayerValues{});
   // Another render (a hover) does not start it again.
   f.h.win->move_to(f.centre(f.plot()));
   f.h.refresh();
-  EXPECT_EQ(*f.h.layer_of("reveal-clip"), fw::LayerValues{});
+  EXPECT_EQ(*f.h.layer_of("reveal-content"), fw::LayerValues{});
 
   // Bars rise from one plot height below.
   LinesFixture bars(ChartKind::Bar, nullptr, false);
   const auto rising = bars.h.layer_of("reveal-content");
   ASSERT_TRUE(rising);
-  EXPECT_FLOAT_EQ(rising->y, 240);
-  EXPECT_FLOAT_EQ(bars.h.layer_of("reveal-clip")->x, 0);
+  const auto bar_span = grid_span(bars.h.window(), bars.theme().line);
+  EXPECT_FLOAT_EQ(rising->y, bar_span[3] - bar_span[2]);
+  EXPECT_FLOAT_EQ(rising->x, 0);
   // The axes stand still while the bars rise out of the x-axis band, clipped above it.
   const fw::Bounds bp = bars.plot();
   std::size_t labels = 0;
