@@ -94,7 +94,7 @@ TEST(PageRouteHandlersDeathTest, ASeriesRouteWithoutItsLoadStopsNamingIt) {
         PageFixture f;
         draw_page_handler(f, series::series_route_handler, f.route());
       },
-      "the route \"series\" has no load of SeriesKey giving Series");
+      "route series has no query of key SeriesKey giving Series");
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ std::shared_ptr<SeriesDataHandle> loaded_series_handle(const RouteContext& route
   auto handle = std::dynamic_pointer_cast<SeriesDataHandle>(route.match.data);
   if (!handle) {
     fw::diag::panic(
-        fmt::format("the route \"{}\" has no load of SeriesKey giving Series", route_name));
+        fmt::format("route {} has no query of key SeriesKey giving Series", route_name));
   }
   return handle;
 }

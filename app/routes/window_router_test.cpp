@@ -495,7 +495,7 @@ TEST_F(AppRoutesTest, TheReaderAndSeriesHandlersGetTheirLoadedSeries) {
       t.update([&](fw::App& app) { return handed->observer->data(app)->manifest.manga.title; }),
       "One");
   EXPECT_DEATH(loaded_series_handle(RouteContext{router, {}}, "read"),
-               "the route \"read\" has no load of SeriesKey giving Series");
+               "route read has no query of key SeriesKey giving Series");
 }
 
 TEST_F(AppRoutesTest, TypedParametersChangeOnlyWithTheirRecord) {
