@@ -72,6 +72,10 @@ void erase_slot(List& list, std::uint32_t slot) {
 
 }  // namespace
 
+namespace detail {
+void panic_invalid_key() { fw::diag::panic("invalid key"); }
+}  // namespace detail
+
 struct QueryClient::PendingReceivers {
   fw::Receiver<std::weak_ptr<ErasedEntry>> release;
   fw::Receiver<InvalidationRequest> invalidation;

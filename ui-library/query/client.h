@@ -440,14 +440,21 @@ inline fw::Instant query_clock_now(const fw::App& app) { return app.now(); }
 // ---------------------------------------------------------------------------------------------
 // Implementation.
 
+namespace detail {
+// Stops the program with "invalid key": a key index that names no entry.
+[[noreturn]] void panic_invalid_key();
+}  // namespace detail
+
 template <class F>
 EntryPtr QueryClient::find_by_hash(std::uint64_t hash, F&& accept) {
   auto borrow = inner_.shared();
   auto it = key_index_.find(hash);
   if (it == key_index_.end()) return nullptr;
   for (std::uint32_t slot : it->second) {
+    // The index is updated before a slot is freed: a slot out of the table or empty is a fault.
+    if (slot >= entries_.size() || !entries_[slot].entry) detail::panic_invalid_key();
     const auto& entry = entries_[slot].entry;
-    if (entry && accept(static_cast<const ErasedEntry&>(*entry))) return entry;
+    if (accept(static_cast<const ErasedEntry&>(*entry))) return entry;
   }
   return nullptr;
 }
