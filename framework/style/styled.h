@@ -138,10 +138,10 @@ class Styled {
   FW_STYLE_SETTER(font_family, (std::string f), s.text.font_family = std::move(f))
   FW_STYLE_SETTER(line_height, (LineHeight l), s.text.line_height = l)
   FW_STYLE_SETTER(whitespace_nowrap, (), s.text.white_space = WhiteSpace::NoWrap)
-  // On one line, cut with "…".
+  // On one line, clipped on both axes, cut with "…".
   FW_STYLE_SETTER(truncate, (), s.text.white_space = WhiteSpace::NoWrap;
                   s.text.truncation = std::optional<std::string>("\u2026");
-                  s.overflow_x = layout::Overflow::Hidden)
+                  s.overflow_x = layout::Overflow::Hidden; s.overflow_y = layout::Overflow::Hidden)
   FW_STYLE_SETTER(line_clamp, (std::uint32_t lines),
                   s.text.line_clamp = std::optional<std::uint32_t>(lines);
                   s.text.truncation = std::optional<std::string>("\u2026");

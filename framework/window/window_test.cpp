@@ -2656,6 +2656,29 @@ TEST(PathBuilder, FailsOnCoordinatesThatAreNotFinite) {
   EXPECT_EQ(started->verbs.front(), Path::Verb::MoveTo);
 }
 
+// A truncated element stays on one line and clips on both axes, so, as any element that clips its
+// block axis, a column short of room shrinks it instead of letting it spill.
+TEST(Truncate, ClipsBothAxesAndShrinksInAShortColumn) {
+  TestApp t;
+  testing::TestWindow tw(t, {200, 100}, [](Window&, App&) -> AnyElement {
+    return div()
+        .flex()
+        .flex_col()
+        .w(px(100))
+        .h(px(30))
+        .child(div().id("first").truncate().child(div().h(px(20))))
+        .child(div().id("second").truncate().child(div().h(px(20))));
+  });
+  tw.draw();
+  const Style s = *tw.style_of("first");
+  EXPECT_EQ(s.layout.overflow_x, layout::Overflow::Hidden);
+  EXPECT_EQ(s.layout.overflow_y, layout::Overflow::Hidden);
+  EXPECT_EQ(s.text.white_space, WhiteSpace::NoWrap);
+  EXPECT_EQ(s.text.truncation, std::optional<std::string>("\u2026"));
+  EXPECT_FLOAT_EQ(tw.find("first")->size.height, 15);
+  EXPECT_FLOAT_EQ(tw.find("second")->origin.y, 15);
+}
+
 }  // namespace
 }  // namespace fw
 

@@ -45,7 +45,7 @@ class Icon {
 
  private:
   std::string name_;
-  float size_ = 16;
+  float size_ = 20;  // every caller sets its own; 20 px when one does not
   float rotation_ = 0;
   std::optional<fw::Hsla> color_;
   std::optional<std::string> label_;

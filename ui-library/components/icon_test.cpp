@@ -89,6 +89,7 @@ TEST_F(IconTest, SizeBelowOneIsOneAndAnUnknownNameDrawsAnEmptyBox) {
     ASSERT_TRUE(window_bounds);
     EXPECT_EQ(window_bounds->size, (fw::Size{1, 1})) << size;
   }
+  EXPECT_FLOAT_EQ(Icon("i-t-none").box_size(), 20);  // no size given
 }
 
 TEST_F(IconTest, ThemedNameFallsBackToTheDefaultWhenUnregistered) {

@@ -397,8 +397,10 @@ std::optional<float> theme_line_height_step(float size_px) {
 }
 
 float theme_line_height(float size_px) {
-  if (auto step = theme_line_height_step(size_px)) return *step;
-  return size_px < 48 ? std::round(size_px * 1.5f) : size_px;
+  // The steps and the 48 px bound go by the size rounded to a whole pixel.
+  const float rounded = std::round(size_px);
+  if (auto step = theme_line_height_step(rounded)) return *step;
+  return rounded < 48 ? std::round(size_px * 1.5f) : size_px;
 }
 
 Hsla mix_hsla(Hsla a, Hsla b, float t) {

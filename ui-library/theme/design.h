@@ -206,9 +206,9 @@ fw::Subscription observe_resolved_theme(fw::App& app, std::function<void(fw::App
 // Whether clickable components show the pointing hand, as the last applied theme chose.
 bool pointer_cursor_enabled(fw::App& app);
 
-// The line height that goes with a text size in px: the theme's steps (12 → 16, 14 → 20, 16 → 24,
-// 18 and 20 → 28, 24 → 32, 30 → 36, 36 → 40), other sizes below 48 × 1.5 rounded, larger ones
-// themselves.
+// The line height that goes with a text size in px, by the size rounded to a whole pixel: the
+// theme's steps (12 → 16, 14 → 20, 16 → 24, 18 and 20 → 28, 24 → 32, 30 → 36, 36 → 40), other
+// sizes below 48 × 1.5 rounded, larger ones themselves.
 float theme_line_height(float size_px);
 // The theme's own step for a whole text size (the eight sizes above); none for other sizes.
 std::optional<float> theme_line_height_step(float size_px);

@@ -240,6 +240,8 @@ TEST(ThemeLineHeight, StepsThenOneAndAHalfBelow48) {
   const std::pair<float, float> cases[] = {
       {12, 16}, {14, 20}, {16, 24}, {18, 28}, {20, 28}, {24, 32}, {30, 36}, {36, 40},
       {10, 15}, {13, 20}, {11, 17}, {40, 60}, {47, 71}, {48, 48}, {64, 64}, {0, 0},
+      // A fractional size takes the step or bound of its whole-pixel rounding.
+      {12.4f, 16}, {13.6f, 20}, {11.2f, 17}, {47.6f, 47.6f},
   };
   for (auto [size, line] : cases) EXPECT_FLOAT_EQ(theme_line_height(size), line) << size;
 }

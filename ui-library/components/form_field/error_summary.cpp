@@ -3,6 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "framework/element/text.h"
+#include "ui-library/components/providers.h"
+#include "ui-library/theme/design.h"
+
 namespace vorl::components {
 
 std::optional<Button> next_error_summary_item(ErrorSummaryCursor& cursor,
@@ -36,6 +40,45 @@ std::vector<Button> error_summary_items(std::span<const validate::FieldError> er
     out.push_back(std::move(*entry));
   }
   return out;
+}
+
+std::string form_summary_title(const std::optional<std::string>& title,
+                               const std::optional<validate::ValidationMessages>& messages,
+                               fw::App& app) {
+  if (title) return *title;
+  const validate::ValidationMessages catalogue =
+      messages ? *messages
+               : validate::with_locale(validate::ValidationMessages{}, current_locale_tag(app).tag);
+  const validate::FieldError key{validate::MessageKey{"form.summary_title"}, {}, {}};
+  return std::string(validate::message_template(catalogue, key));
+}
+
+fw::AnyElement Form::render(fw::Window&, fw::App& app) && {
+  fw::Div root = fw::div().id(id).flex().flex_col().gap(fw::rems(1)).w_full();
+  if (!errors.empty() && source) {
+    const theme::ResolvedTheme& theme = theme::current_resolved_theme(app);
+    std::string heading = form_summary_title(title, messages, app);
+    fw::Div box = fw::div()
+                      .id(fw::child_id(id, "error-summary"))
+                      .role(fw::accessibility::Role::Alert)
+                      .accessible_name(heading)
+                      .flex()
+                      .flex_col()
+                      .items_start()
+                      .gap(fw::rems(0.5f))
+                      .p(fw::rems(1))
+                      .rounded(theme.radius_px)
+                      .border(1)
+                      .border_color(theme.error);
+    box.child(fw::AnyElement(
+        fw::div().font_weight(600).text_color(theme.text_strong).child(fw::text(std::move(heading)))));
+    for (Button& entry : error_summary_items(errors, source, id, app)) {
+      box.child(fw::AnyElement(std::move(entry)));
+    }
+    root.child(fw::AnyElement(std::move(box)));
+  }
+  for (fw::AnyElement& f : fields) root.child(std::move(f));
+  return fw::AnyElement(std::move(root));
 }
 
 }  // namespace vorl::components

@@ -1,7 +1,7 @@
 #pragma once
-// The entries of a form's error summary: one link-styled button per validation error, in the
-// order of the form's error list, each taking the user to the field in error when clicked. The
-// summary box, its title and the list belong to the form. UI thread only.
+// A form's error summary: above its fields, a titled box with one link-styled button per
+// validation error, in the order of the form's error list, each taking the user to the field in
+// error when clicked. UI thread only.
 
 #include <cstddef>
 #include <memory>
@@ -44,5 +44,33 @@ std::optional<Button> next_error_summary_item(ErrorSummaryCursor& cursor,
 std::vector<Button> error_summary_items(std::span<const validate::FieldError> errors,
                                         const std::shared_ptr<FormErrorSource>& form,
                                         const fw::ElementId& form_id, fw::App& app);
+
+// The summary's title: `title` when the form gives one, else the text of "form.summary_title" in
+// the form's catalogue, or, without one, in the built-in catalogue of the current locale.
+std::string form_summary_title(const std::optional<std::string>& title,
+                               const std::optional<validate::ValidationMessages>& messages,
+                               fw::App& app);
+
+// A form: its fields in a column under the error summary box ("error-summary" under `id`), which
+// shows only while the error list holds an error.
+struct Form {
+  fw::ElementId id;
+  std::shared_ptr<FormErrorSource> source;
+  std::vector<validate::FieldError> errors;  // the current error list, in order
+  std::optional<std::string> title;
+  std::optional<validate::ValidationMessages> messages;  // the form's own catalogue
+  std::vector<fw::AnyElement> fields;
+
+  Form&& with_title(std::string text) && { return (title = std::move(text), std::move(*this)); }
+  Form&& with_messages(validate::ValidationMessages m) && {
+    return (messages = std::move(m), std::move(*this));
+  }
+  Form&& field(fw::AnyElement element) && {
+    fields.push_back(std::move(element));
+    return std::move(*this);
+  }
+
+  fw::AnyElement render(fw::Window& window, fw::App& app) &&;
+};
 
 }  // namespace vorl::components

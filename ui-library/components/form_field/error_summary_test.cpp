@@ -95,5 +95,48 @@ TEST(ErrorSummary, NextItemStopsWhenTheListIsExhausted) {
   });
 }
 
+TEST(ErrorSummary, FormShowsTheTitledBoxAboveItsFieldsOnlyWhileItHasErrors) {
+  auto form = std::make_shared<RecordingForm>();
+  std::vector<validate::FieldError> errors = {error_at({std::string("title")})};
+  std::optional<std::string> title;
+  std::optional<validate::ValidationMessages> messages;
+  std::optional<LocaleSetting> locale;
+  const fw::ElementId box = fw::child_id("settings-form", "error-summary");
+  ActionWindow f([&] {
+    Form shown{.id = "settings-form", .source = form, .errors = errors};
+    shown.title = title;
+    shown.messages = messages;
+    auto entry = std::make_shared<ProviderEntry>();
+    entry->locale = locale;
+    return with_provider_scope(
+        std::move(entry), nullptr,
+        fw::AnyElement(
+            std::move(shown).field(fw::AnyElement(fw::div().id("title-field").h(fw::px(20))))));
+  });
+  ASSERT_TRUE(f.node(box));
+  EXPECT_EQ(f.node(box)->name, "There is a problem");
+  const auto entry = f.win->find(fw::child_id("settings-form", "error-summary-0"));
+  ASSERT_TRUE(entry);
+  const auto box_bounds = f.win->find(box);
+  EXPECT_TRUE(box_bounds->contains(entry->center()));
+  EXPECT_LT(box_bounds->bottom(), f.win->find("title-field")->origin.y + 0.5f);  // above the fields
+
+  // The title: the current locale's translation, the form's own catalogue, the form's own title.
+  locale = LocaleSetting{"ru", false};
+  f.refresh();
+  EXPECT_EQ(f.node(box)->name, "Возникла проблема");
+  messages = validate::ValidationMessages{{{"form.summary_title", "Please check"}}, {}};
+  f.refresh();
+  EXPECT_EQ(f.node(box)->name, "Please check");
+  title = "Some answers need a look";
+  f.refresh();
+  EXPECT_EQ(f.node(box)->name, "Some answers need a look");
+
+  errors.clear();
+  f.refresh();
+  EXPECT_FALSE(f.win->find(box));
+  EXPECT_TRUE(f.win->find("title-field"));
+}
+
 }  // namespace
 }  // namespace vorl::components

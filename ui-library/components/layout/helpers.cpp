@@ -12,12 +12,7 @@
 
 namespace vorl::components {
 
-float line_height_for_text_size(float size_px) {
-  // The theme's steps, for sizes that round to one of them.
-  const float rounded = std::round(size_px);
-  if (auto step = theme::theme_line_height_step(rounded)) return *step;
-  return rounded < 48 ? std::round(size_px * 1.5f) : size_px;
-}
+float line_height_for_text_size(float size_px) { return theme::theme_line_height(size_px); }
 
 namespace {
 
