@@ -14,6 +14,7 @@
 #include "app/start/services.h"
 #include "base/json/codec.h"
 #include "base/json/json.h"
+#include "base/text/utf8.h"
 #include "framework/app/app.h"
 #include "framework/log/log.h"
 #include "src/records/time.h"
@@ -220,8 +221,10 @@ std::vector<BackupListing> list_backups(const std::filesystem::path& folder) {
   for (const auto& entry : it) {
     std::error_code entry_error;
     if (!entry.is_regular_file(entry_error) || entry_error) continue;
+    // A name that is not UTF-8 could not be shown as a label.
     const auto name = entry.path().filename().string();
-    if (!name.ends_with("." + std::string(kBackupExtension))) continue;
+    if (!text::is_valid_utf8(name) || !name.ends_with("." + std::string(kBackupExtension)))
+      continue;
     const auto time = entry.last_write_time(entry_error);
     if (entry_error) continue;
     found.push_back({entry.path(), windows_file_time(time)});

@@ -205,7 +205,8 @@ TEST(SettingsInBackups, TheBackupListIsNewestFirstWithItsLabels) {
       {"velpra-auto-2026-01-07.velpra-backup", 3},
       {"velpra-before-restore-2026-01-07-101500.velpra-backup", 1},
       {"mine.velpra-backup", 2},
-      {"notes.txt", 9}};
+      {"notes.txt", 9},
+      {"velpra-auto-\xFF.velpra-backup", 4}};
   for (const auto& [name, age] : files) {
     std::ofstream(folder.path() / name) << "x";
     fs::last_write_time(folder.path() / name, now - std::chrono::hours(age));
@@ -330,6 +331,8 @@ TEST(WeeklyBackup, PruningKeepsTheFourNewestAutomaticBackups) {
   std::ofstream(folder.path() / "velpra-auto-notes.txt") << "x";
   std::ofstream(folder.path() / "velpra-before-restore-2026-01-01-000000.velpra-backup") << "x";
   fs::create_directory(folder.path() / "velpra-auto-x.velpra-backup");
+  // Not UTF-8, so not one of the program's names.
+  std::ofstream(folder.path() / "velpra-auto-2026-01-0\xFF.velpra-backup") << "x";
   vorl::testing::LogCapture log;
   prune_auto_backups(folder.path(), [](const fs::path& path, std::error_code& error) {
     if (path.filename() == "velpra-auto-2026-01-02.velpra-backup") {
@@ -346,7 +349,8 @@ TEST(WeeklyBackup, PruningKeepsTheFourNewestAutomaticBackups) {
                         "velpra-auto-2026-01-04.velpra-backup",
                         "velpra-auto-2026-01-05.velpra-backup",
                         "velpra-auto-2026-01-06.velpra-backup",
-                        "velpra-auto-2026-01-07.velpra-backup", "velpra-auto-notes.txt",
+                        "velpra-auto-2026-01-07.velpra-backup",
+                        "velpra-auto-2026-01-0\xFF.velpra-backup", "velpra-auto-notes.txt",
                         "velpra-auto-x.velpra-backup",
                         "velpra-before-restore-2026-01-01-000000.velpra-backup"}));
   EXPECT_EQ(std::ranges::count_if(log.messages(), [](const std::string& m) {

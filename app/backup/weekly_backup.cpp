@@ -8,6 +8,7 @@
 #include "app/backup/backup_tasks.h"
 #include "app/settings/persisted.h"
 #include "app/start/library_stand_in.h"
+#include "base/text/utf8.h"
 #include "framework/app/app.h"
 #include "framework/log/log.h"
 #include "src/records/time.h"
@@ -20,7 +21,7 @@ constexpr std::string_view kWeeklyTarget = "velpra::ui::backup";
 bool is_auto_backup_name(const std::filesystem::path& path) {
   const std::u8string name = path.filename().u8string();
   const std::string text(name.begin(), name.end());
-  return text.starts_with(kAutoPrefix) && text.ends_with("." + std::string(kBackupExtension));
+  return text::is_valid_utf8(text) && text.starts_with(kAutoPrefix) && text.ends_with("." + std::string(kBackupExtension));
 }
 
 fw::Task<void> weekly_backup_loop(fw::AsyncApp app, fw::Duration first_check) {

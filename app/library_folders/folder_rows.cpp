@@ -93,8 +93,10 @@ fw::AnyElement render_library_folders_section(fw::Window& window, fw::App& app) 
           .with_icon("i-lucide-refresh-cw")
           .with_color(ColorRole::Neutral)
           .with_variant(ColorVariant::Outline)
+          .with_loading(state.scanning)
           .with_disabled(state.scanning || folders.empty()),
       [](const fw::ClickEvent&, fw::Window&, fw::App& a) { rescan_library_folders(a); });
+  rescan.accessible_label = std::string("Rescan library folders");
 
   auto rows = fw::div().flex().flex_col().gap(fw::rems(0.75f));
   if (folders.empty()) {

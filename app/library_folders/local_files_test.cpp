@@ -206,8 +206,8 @@ TEST_F(LocalFilesTest, SettingsSectionRowsAddAndForget) {
     win.click({node->bounds.origin.x + node->bounds.size.width / 2,
                node->bounds.origin.y + node->bounds.size.height / 2});
   };
-  ASSERT_TRUE(button("Rescan"));
-  EXPECT_TRUE(button("Rescan")->properties.disabled) << "no folder yet";
+  ASSERT_TRUE(button("Rescan library folders"));
+  EXPECT_TRUE(button("Rescan library folders")->properties.disabled) << "no folder yet";
   click("Add library folder");
   t.run_until_parked();
   EXPECT_TRUE(asked.at(0).directories);
@@ -218,7 +218,7 @@ TEST_F(LocalFilesTest, SettingsSectionRowsAddAndForget) {
   win.refresh();
   const auto& texts = win.window().accessibility_tree().texts;
   EXPECT_NE(std::ranges::find(texts, text + " \u00b7 1 series"), texts.end());
-  EXPECT_FALSE(button("Rescan")->properties.disabled);
+  EXPECT_FALSE(button("Rescan library folders")->properties.disabled);
 
   click("Forget the library folder Comics");
   t.run_until_parked();
