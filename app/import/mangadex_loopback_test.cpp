@@ -124,9 +124,10 @@ TEST_F(MangaDexLoopbackTest, FollowsComeOverWithTheirStatuses) {
                TestAnswer{.body = R"({"result":"ok","statuses":{"a":"plan_to_read","c":"dropped"}})"});
   server.route("/api/user/follows/manga", [](const RecordedRequest& r) {
     if (r.target.find("offset=0") != std::string::npos)
-      return TestAnswer{.body = follows_page({series_json("a"), series_json("b")}, 0, 150)};
+      return TestAnswer{.body = follows_page({series_json("a"), series_json("b")}, 0, 4)};
+    // The second page starts after the two series the first one held.
     return TestAnswer{
-        .body = follows_page({series_json("c"), series_json("x", "pornographic")}, 100, 150)};
+        .body = follows_page({series_json("c"), series_json("x", "pornographic")}, 2, 4)};
   });
   records::LibraryEntry kept;
   kept.manga.id = records::MangaId{"c"};
@@ -149,6 +150,7 @@ TEST_F(MangaDexLoopbackTest, FollowsComeOverWithTheirStatuses) {
             "&client_secret=secret");
   for (std::size_t i = 1; i < requests.size(); ++i)
     EXPECT_EQ(requests[i].header("authorization"), "Bearer tok");
+  EXPECT_NE(requests.back().target.find("offset=2"), std::string::npos);
   EXPECT_EQ(toast_descriptions(),
             std::vector<std::string>{
                 "2 series added, 1 already in the library. 1 series left out with adult series "

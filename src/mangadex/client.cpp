@@ -190,11 +190,16 @@ asio::awaitable<Result<payloads::ApiCollection<E>>> get_collection(
   co_return std::move(*page);
 }
 
+// How the next page's offset is found: a page's size (100), or the number of entries the page
+// held, so that a short page before the end skips none of the entries after it.
+enum class NextOffset { ByPageSize, ByEntriesHeld };
+
 // Pages of 100 until a page is empty, the offset reaches the total, or it passes 9,900 (the API
 // serves no further).
 template <class E>
 asio::awaitable<Result<std::vector<E>>> get_all(MangaDexClient& c, std::string path,
-                                                std::optional<std::string> token) {
+                                                std::optional<std::string> token,
+                                                NextOffset next = NextOffset::ByPageSize) {
   std::vector<E> all;
   std::uint64_t offset = 0;
   while (true) {
@@ -204,7 +209,7 @@ asio::awaitable<Result<std::vector<E>>> get_all(MangaDexClient& c, std::string p
     if (!page) co_return std::unexpected(page.error());
     std::size_t got = page->data.size();
     for (auto& e : page->data) all.push_back(std::move(e));
-    offset += 100;
+    offset += next == NextOffset::ByEntriesHeld ? got : 100;
     if (got == 0 || offset >= page->total || offset > 9900) break;
   }
   co_return all;
@@ -345,7 +350,8 @@ asio::awaitable<Result<std::vector<FollowedSeries>>> follows(std::shared_ptr<Man
   auto statuses = payloads::parse_status_response(*statuses_body);
   if (!statuses) co_return std::unexpected(invalid(payloads::display(statuses.error())));
   auto series = co_await get_all<payloads::MangaEntity>(
-      *c, "/user/follows/manga?includes[]=cover_art&includes[]=author&includes[]=artist", token);
+      *c, "/user/follows/manga?includes[]=cover_art&includes[]=author&includes[]=artist", token,
+      NextOffset::ByEntriesHeld);
   if (!series) co_return std::unexpected(series.error());
   std::vector<FollowedSeries> out;
   for (const auto& e : *series) {

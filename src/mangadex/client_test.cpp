@@ -125,38 +125,71 @@ TEST_F(MangaDexClientTest, FeedFoldsGroupsAndFollowsPagesToTheTotal) {
   EXPECT_EQ(requests[0].header("user-agent"), "Velpra/0.3.1");
 }
 
-TEST_F(MangaDexClientTest, FollowsStopAtTheLastOffsetAndOnAnEmptyPage) {
+// The next page starts after the entries a page held, so a short page before the end skips
+// nothing; the walk stops at the total, on an empty page, or past the offset 9,900.
+TEST_F(MangaDexClientTest, FollowsStepByTheEntriesEachPageHeld) {
   int status_calls = 0;
   server.route("/api/manga/status", [&](const RecordedRequest&) {
     ++status_calls;
     return TestAnswer{.body = R"({"result":"ok","statuses":{"s0":"re_reading"}})"};
   });
-  std::uint64_t total = 1'000'000;
+  std::uint64_t total = 0;
+  std::uint64_t short_first_page = 0;   // entries of the page at offset 0, when not 0
+  std::uint64_t empty_from = ~0ull;     // offsets from here answer an empty page
   server.route("/api/user/follows/manga", [&](const RecordedRequest& r) {
-    std::string offset = offset_of(r);
-    if (total == 1000 && offset == "200") return TestAnswer{.body = collection({}, 200, total)};
-    std::string item = fmt::format(
-        R"({{"id":"s{}","type":"manga","attributes":{{"title":{{"en":"T"}},"contentRating":"erotica"}}}})",
-        offset);
-    return TestAnswer{.body = collection({item}, std::stoull(offset), total)};
+    const std::uint64_t offset = std::stoull(offset_of(r));
+    std::uint64_t count = offset >= total ? 0 : std::min<std::uint64_t>(100, total - offset);
+    if (offset == 0 && short_first_page != 0) count = short_first_page;
+    if (offset >= empty_from) count = 0;
+    std::vector<std::string> items;
+    for (std::uint64_t k = 0; k < count; ++k) {
+      items.push_back(fmt::format(
+          R"({{"id":"s{}","type":"manga","attributes":{{"title":{{"en":"T"}},"contentRating":"erotica"}}}})",
+          offset + k));
+    }
+    return TestAnswer{.body = collection(items, offset, total)};
   });
   auto c = client();
-  auto follows = run<std::vector<FollowedSeries>>(
-      [&](auto done) { fetch_mangadex_follows(c, "tok", std::move(done)); });
-  ASSERT_TRUE(follows) << sources::display(follows.error());
-  ASSERT_EQ(follows->size(), 100u);  // offsets 0, 100, …, 9,900
-  EXPECT_EQ(follows->front().status, FollowStatus::Reading);
-  EXPECT_TRUE(follows->front().adult);
+  auto fetch = [&] {
+    const std::size_t before = server.requests().size();
+    auto follows = run<std::vector<FollowedSeries>>(
+        [&](auto done) { fetch_mangadex_follows(c, "tok", std::move(done)); });
+    std::vector<std::string> offsets;
+    const auto requests = server.requests();
+    for (std::size_t i = before; i < requests.size(); ++i) {
+      if (requests[i].target.find("/user/follows/manga") != std::string::npos) {
+        offsets.push_back(offset_of(requests[i]));
+      }
+    }
+    return std::pair{std::move(follows), std::move(offsets)};
+  };
+
+  total = 1'000'000;
+  auto [all, offsets] = fetch();
+  ASSERT_TRUE(all) << sources::display(all.error());
+  ASSERT_EQ(all->size(), 10'000u);  // offsets 0, 100, …, 9,900
+  EXPECT_EQ(offsets.size(), 100u);
+  EXPECT_EQ(offsets.back(), "9900");
+  EXPECT_EQ(all->front().status, FollowStatus::Reading);
+  EXPECT_TRUE(all->front().adult);
   EXPECT_EQ(server.requests().back().header("authorization"), "Bearer tok");
-  EXPECT_EQ(offset_of(server.requests().back()), "9900");
+
+  total = 250;
+  short_first_page = 60;
+  auto [short_page, short_offsets] = fetch();
+  ASSERT_TRUE(short_page);
+  EXPECT_EQ(short_page->size(), 250u);
+  EXPECT_EQ(short_offsets, (std::vector<std::string>{"0", "60", "160"}));
+  EXPECT_EQ(short_page->back().manga.id.text, "s249");
 
   total = 1000;
-  std::size_t before = server.requests().size();
-  follows = run<std::vector<FollowedSeries>>(
-      [&](auto done) { fetch_mangadex_follows(c, "tok", std::move(done)); });
-  ASSERT_TRUE(follows);
-  EXPECT_EQ(follows->size(), 2u);
-  EXPECT_EQ(server.requests().size() - before, 4u);  // statuses and offsets 0, 100, 200
+  short_first_page = 0;
+  empty_from = 200;
+  auto [until_empty, empty_offsets] = fetch();
+  ASSERT_TRUE(until_empty);
+  EXPECT_EQ(until_empty->size(), 200u);
+  EXPECT_EQ(empty_offsets, (std::vector<std::string>{"0", "100", "200"}));
+  EXPECT_EQ(status_calls, 3);
 }
 
 TEST_F(MangaDexClientTest, SlowDownIsReportedAndHoldsLaterRequests) {

@@ -3,6 +3,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <bit>
 #include <iterator>
 #include <numeric>
 #include <unordered_map>
@@ -202,9 +203,6 @@ float score_title_match(const Series& matcher, const Series& key) {
   return score;
 }
 
-// Titles sharing one word beyond which the word no longer proposes pairs.
-constexpr std::size_t kCommonWordTitles = 200;
-
 namespace {
 
 // Whether `a` and `b` (sorted) hold a common value.
@@ -248,7 +246,6 @@ std::vector<std::vector<std::size_t>> match_series(std::span<const Series> serie
   // keeps its positions ascending.
   std::unordered_map<std::string, std::uint32_t> key_ids;
   std::vector<std::vector<std::uint32_t>> holders;
-  std::vector<bool> word_key;
   std::vector<std::vector<std::uint32_t>> keys_of(n);
   for (std::size_t i = 0; i < n; ++i) {
     std::set<std::string> keys;
@@ -261,21 +258,10 @@ std::vector<std::vector<std::size_t>> match_series(std::span<const Series> serie
     if (series[i].mal_id) keys.insert("m:" + std::to_string(*series[i].mal_id));
     for (const auto& key : keys) {
       const auto [at, added] = key_ids.try_emplace(key, static_cast<std::uint32_t>(holders.size()));
-      if (added) {
-        holders.emplace_back();
-        word_key.push_back(key.starts_with("w:"));
-      }
+      if (added) holders.emplace_back();
       holders[at->second].push_back(static_cast<std::uint32_t>(i));
       keys_of[i].push_back(at->second);
     }
-  }
-  // A word that many titles share ("the", "volume") says nothing about sameness, and its pairs
-  // grow with the square of the library: 10,000 titles sharing one word are 50 million pairs.
-  // Copies of one series still meet through their rarer words, joined title or id.
-  for (auto& keys : keys_of) {
-    std::erase_if(keys, [&](std::uint32_t k) {
-      return word_key[k] && holders[k].size() > kCommonWordTitles;
-    });
   }
 
   // The sources as small numbers, and the link group of each position.
@@ -327,19 +313,57 @@ std::vector<std::vector<std::size_t>> match_series(std::span<const Series> serie
     sources[gone].clear();
   };
 
-  // The pairs in ascending order, each once: a position meets the later holders of its keys.
-  std::vector<std::uint32_t> later;
+  // The pairs in ascending order, each once: a position meets the later holders of its keys,
+  // marked in a bit set that is then read in order. A key held by more titles than the set has
+  // words (a word most of a library shares) keeps a bit set of its own, so its marks are one OR
+  // of words per position; such sets take no more memory than eight bytes per holder.
+  const std::size_t words = (n + 63) / 64;
+  const std::size_t bit_set_holders = std::max<std::size_t>(64, words);
+  std::vector<std::vector<std::uint64_t>> holder_bits(holders.size());
+  for (std::size_t k = 0; k < holders.size(); ++k) {
+    if (holders[k].size() <= bit_set_holders) continue;
+    holder_bits[k].assign(words, 0);
+    for (const std::uint32_t at : holders[k]) {
+      holder_bits[k][at / 64] |= std::uint64_t{1} << (at % 64);
+    }
+  }
+  // A group that holds every source of the library merges with no other: each shares a source.
+  const std::size_t all_sources = source_ids.size();
+  std::vector<std::uint64_t> later(words);
   for (std::size_t i = 0; i < n; ++i) {
-    later.clear();
+    if (sources[root[i]].size() == all_sources) continue;
+    std::size_t low = words;
+    std::size_t high = 0;
+    const std::size_t first = i + 1;
     for (const std::uint32_t k : keys_of[i]) {
       const auto& list = holders[k];
-      later.insert(later.end(), std::upper_bound(list.begin(), list.end(), i), list.end());
+      if (list.back() < first) continue;
+      if (!holder_bits[k].empty()) {
+        const std::size_t from = first / 64;
+        const std::size_t to = list.back() / 64 + 1;
+        later[from] |= holder_bits[k][from] & (~std::uint64_t{0} << (first % 64));
+        for (std::size_t w = from + 1; w < to; ++w) later[w] |= holder_bits[k][w];
+        low = std::min(low, from);
+        high = std::max(high, to);
+        continue;
+      }
+      for (auto at = std::upper_bound(list.begin(), list.end(), i); at != list.end(); ++at) {
+        later[*at / 64] |= std::uint64_t{1} << (*at % 64);
+        low = std::min<std::size_t>(low, *at / 64);
+        high = std::max<std::size_t>(high, *at / 64 + 1);
+      }
     }
-    if (keys_of[i].size() > 1) {
-      std::ranges::sort(later);
-      later.erase(std::unique(later.begin(), later.end()), later.end());
+    for (std::size_t w = low; w < high; ++w) {
+      while (later[w] != 0) {
+        if (sources[root[i]].size() == all_sources) {
+          later[w] = 0;
+          break;
+        }
+        const auto bit = static_cast<std::size_t>(std::countr_zero(later[w]));
+        later[w] &= later[w] - 1;
+        try_merge(i, w * 64 + bit);
+      }
     }
-    for (const std::uint32_t j : later) try_merge(i, j);
   }
 
   std::vector<std::vector<std::size_t>> groups;

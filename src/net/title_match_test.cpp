@@ -139,9 +139,10 @@ TEST(MatchSeries, GroupsLookAlikesButRespectsSourcesLinksAndDismissals) {
 }
 
 }  // namespace
-// Words most titles share propose no pairs, yet two copies of one series still meet through
-// their rarer words.
-TEST(MatchSeries, CommonWordsOfALargeLibraryStillLeaveTheRealCopiesGrouped) {
+// A word shared by most of a large library still proposes its pairs: a copy that shares nothing
+// but such words with the library meets every title, and the first one in position order that
+// scores 0.85 or more takes it.
+TEST(MatchSeries, WordsMostOfALargeLibrarySharesStillProposePairs) {
   using records::SeriesRef;
   std::vector<Series> series;
   std::vector<SeriesRef> refs;
@@ -155,10 +156,9 @@ TEST(MatchSeries, CommonWordsOfALargeLibraryStillLeaveTheRealCopiesGrouped) {
                                           std::nullopt));
   }
   refs.push_back(ref("guya", "copy"));
-  series.push_back(
-      series_match_profile(manga("Chronicles of the Long Road " + own_word(1)), std::nullopt));
+  series.push_back(series_match_profile(manga("Chronicles of the Long Road"), std::nullopt));
   EXPECT_EQ(match_series(series, refs, DuplicateFacts{}),
-            (std::vector<std::vector<std::size_t>>{{1, 600}}));
+            (std::vector<std::vector<std::size_t>>{{0, 600}}));
 }
 
 }  // namespace velpra::net
