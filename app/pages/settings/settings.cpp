@@ -94,8 +94,19 @@ void load_into_page(const fw::WeakEntity<Settings>& page, fw::App& app, fw::Task
       .detach();
 }
 
-// The backups folder's listing, and the device name (its first read stores a new id): neither
-// waits on the disk or the library lock while the page opens.
+// This device's name as the library holds it, filled in when the page is made (its first read
+// stores a new id).
+std::string stored_device_name(fw::App& app) {
+  auto identity = storage::get_device_id(*start::app_services(app).storage);
+  if (!identity) {
+    fw::log::warn(kTarget, "could not read the device name error={}",
+                  storage::display(identity.error()));
+    return {};
+  }
+  return std::move(identity->name);
+}
+
+// The backups folder's listing, which does not wait on the disk while the page opens.
 void load_page_state(const fw::WeakEntity<Settings>& page, fw::App& app) {
   load_into_page(page, app,
                  app.background().spawn([folder = backup::backups_folder(app)] {
@@ -103,18 +114,6 @@ void load_page_state(const fw::WeakEntity<Settings>& page, fw::App& app) {
                  }),
                  [](Settings& s, std::vector<backup::BackupListing>& found,
                     fw::Context<Settings>&) { s.backups = std::move(found); });
-  load_into_page(page, app,
-                 app.background().spawn(
-                     [db = start::app_services(app).storage]() -> std::optional<std::string> {
-                       auto identity = storage::get_device_id(*db);
-                       if (!identity) return std::nullopt;
-                       return std::move(identity->name);
-                     }),
-                 [](Settings& s, std::optional<std::string>& name, fw::Context<Settings>& cx) {
-                   // What was typed meanwhile stays.
-                   if (name && s.device_name_input.read(cx.app()).text->empty())
-                     vorl::components::update_input_text(s.device_name_input, cx.app(), *name);
-                 });
 }
 
 }  // namespace
@@ -186,7 +185,7 @@ fw::Entity<Settings> new_settings_page(const RouteContext&, fw::App& app) {
   auto list_server = page_input(app, kListServerPlaceholder,
                                 ui::settings::persisted_tamsel(app).get_untracked(app).address);
   auto token = page_input(app, kTokenPlaceholder);
-  auto device = page_input(app, kDeviceNamePlaceholder);
+  auto device = page_input(app, kDeviceNamePlaceholder, stored_device_name(app));
   auto downloads = DownloadsResults::observe(data::downloads_query(app), app);
   Settings settings{std::move(cubari), std::move(list_server), std::move(token), std::move(device),
                     std::move(downloads), import::mangadex_client_form_state(app)};

@@ -71,8 +71,7 @@ TEST_F(SettingsTest, InputsStartFromTheStoredSettingsAndTheHostName) {
     ui::settings::persisted_tamsel(app).set(velpra::settings::TamselPrefs{"list.example.org"}, app);
   });
   auto settings = open();
-  // The device name is read in the background.
-  f.settle();
+  // Filled in as the page is made, before any background work runs.
   const Settings& state = page(settings);
   struct Case {
     const fw::Entity<InputState>* input;
@@ -89,6 +88,7 @@ TEST_F(SettingsTest, InputsStartFromTheStoredSettingsAndTheHostName) {
     EXPECT_EQ(*c.input->read(f.t.app()).placeholder, c.placeholder);
     EXPECT_EQ(text_of(*c.input), c.text) << c.placeholder;
   }
+  f.settle();
   EXPECT_TRUE(state.downloads->peek_data(f.t.app()));
 }
 
