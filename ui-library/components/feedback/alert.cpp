@@ -71,6 +71,7 @@ fw::AnyElement Alert::render(fw::Window&, fw::App& app) && {
     action_row = fw::div().flex().flex_wrap().flex_none().gap(fw::rems(0.375f));
     for (Button& b : actions) {
       b.size = ButtonSize::Xs;
+      b.size_set = true;
       action_row->child(fw::AnyElement(std::move(b)));
     }
   }

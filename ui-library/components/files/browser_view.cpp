@@ -58,6 +58,7 @@ Button toolbar_button(fw::ElementId id, std::string icon, std::string label, boo
   button.icon = std::move(icon);
   button.accessible_label = std::move(label);
   button.size = ButtonSize::Sm;
+  button.size_set = true;
   button.square = true;
   button.disabled = !enabled;
   return std::move(button)
