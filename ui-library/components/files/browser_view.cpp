@@ -320,6 +320,7 @@ fw::AnyElement FileBrowser::render(fw::Window& window, BrowserCx& cx) {
   search.placeholder = "Search";
   search.aria_label = "Search";
   search.size = InputSize::sm;
+  search.size_set = true;
   search.full_width = true;
   toolbar.child(fw::AnyElement(fw::div()
                                    .w(fw::px(narrow ? 120 : 176))

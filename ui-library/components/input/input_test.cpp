@@ -575,5 +575,17 @@ TEST(InputComponent, AFormFieldMergesItsFlagsAndId) {
   EXPECT_EQ(n->role, fw::accessibility::Role::TextInput);
 }
 
+TEST(InputComponent, AFormFieldsSizeAppliesUnlessTheCallerChoseOne) {
+  std::optional<InputSize> own;
+  InputTestWindow f([&] {
+    Input in = new_input("in").with_field(FormFieldContext{.size = ComponentSize::Xl});
+    return own ? std::move(in).with_size(*own) : std::move(in);
+  });
+  EXPECT_EQ(f.win->find("in")->size.height, input_metrics(InputSize::xl).height);
+  own = InputSize::xs;
+  f.win->refresh();
+  EXPECT_EQ(f.win->find("in")->size.height, input_metrics(InputSize::xs).height);
+}
+
 }  // namespace
 }  // namespace vorl::components
