@@ -157,15 +157,18 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
     }
   }
 
-  if (!color_set || !variant_set) {
+  if (!color_set || !variant_set || !size_set) {
     std::optional<theme::ColorRole> given_color;
     std::optional<theme::ColorVariant> given_variant;
+    std::optional<ButtonSize> given_size;
     visit_component_defaults<ButtonDefaults>(app, [&](const ButtonDefaults& d) {
       if (!given_color) given_color = d.color;
       if (!given_variant) given_variant = d.variant;
+      if (!given_size) given_size = d.size;
     });
     if (!color_set && given_color) color = *given_color;
     if (!variant_set && given_variant) variant = *given_variant;
+    if (!size_set && given_size) size = *given_size;
   }
 
   const theme::ResolvedTheme& t = theme::current_resolved_theme(app);

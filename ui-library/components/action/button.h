@@ -30,11 +30,11 @@
 namespace vorl::components {
 
 
-// Colour and variant for the buttons below a provider; a button keeps what its caller set.
+// Colour, variant and size for the buttons below a provider; a button keeps what its caller set.
 struct ButtonDefaults {
   std::optional<theme::ColorRole> color;
   std::optional<theme::ColorVariant> variant;
-  std::optional<ButtonSize> size;  // read by the dashboard's sidebar buttons
+  std::optional<ButtonSize> size;
 };
 
 using ButtonClick = std::function<void(const fw::ClickEvent&, fw::Window&, fw::App&)>;
@@ -67,6 +67,7 @@ struct Button {
   std::optional<theme::ColorVariant> active_variant;
   std::optional<theme::ColorRole> leading_icon_color;
   ButtonSize size = ButtonSize::Md;
+  bool size_set = false;  // set by the caller: a provider's size leaves it
   bool square = false;
   bool block = false;
   std::optional<float> label_min_width;
@@ -92,8 +93,8 @@ struct Button {
   float trailing_turn = 0;  // turns
   std::optional<fw::StyleRefinement> style, active_style, inactive_style;
 
-  // Chained setters, one per property; `with_color`, `with_variant` and `with_active` also mark
-  // the property as set by the caller.
+  // Chained setters, one per property; `with_color`, `with_variant`, `with_size` and
+  // `with_active` also mark the property as set by the caller.
   Button&& with_color(theme::ColorRole c) && {
     return (color = c, color_set = true, std::move(*this));
   }
@@ -101,7 +102,7 @@ struct Button {
     return (variant = v, variant_set = true, std::move(*this));
   }
   Button&& with_active(bool on) && { return (active = on, active_set = true, std::move(*this)); }
-  Button&& with_size(ButtonSize s) && { return (size = s, std::move(*this)); }
+  Button&& with_size(ButtonSize s) && { return (size = s, size_set = true, std::move(*this)); }
   Button&& with_icon(std::string name) && { return (icon = std::move(name), std::move(*this)); }
   Button&& with_leading_icon(std::string name) && {
     return (leading_icon = std::move(name), std::move(*this));

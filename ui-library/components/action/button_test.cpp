@@ -551,10 +551,12 @@ TEST(ButtonTooltip, AnInstalledBuilderWrapsTheButtonWhichRendersAsItsTrigger) {
 TEST(ButtonDefaults, ProviderFillsOnlyWhatTheCallerLeftUnset) {
   ActionWindow f([] {
     auto entry = std::make_shared<ProviderEntry>();
-    entry->defaults.set(ButtonDefaults{theme::ColorRole::Error, theme::ColorVariant::Outline});
+    entry->defaults.set(
+        ButtonDefaults{theme::ColorRole::Error, theme::ColorVariant::Outline, ButtonSize::Xl});
     fw::Div row = fw::div().flex().gap(fw::px(8));
     row.child(fw::AnyElement(new_button("plain", "A")));
-    row.child(fw::AnyElement(new_button("own", "B").with_color(theme::ColorRole::Info)));
+    row.child(fw::AnyElement(
+        new_button("own", "B").with_color(theme::ColorRole::Info).with_size(ButtonSize::Xs)));
     return with_provider_scope(std::move(entry), nullptr, fw::AnyElement(std::move(row)));
   });
   const auto plain = f.win->style_of("plain");
@@ -563,6 +565,9 @@ TEST(ButtonDefaults, ProviderFillsOnlyWhatTheCallerLeftUnset) {
   const auto own = f.win->style_of("own");
   ASSERT_EQ(own->box_shadow.size(), 1u);
   EXPECT_NEAR(own->box_shadow[0].color.h, light().info.h, 1e-4);
+  // The provider's size too, unless the caller chose one.
+  EXPECT_EQ(f.win->find("plain")->size.height, button_metrics(ButtonSize::Xl).height);
+  EXPECT_EQ(f.win->find("own")->size.height, button_metrics(ButtonSize::Xs).height);
 }
 
 }  // namespace

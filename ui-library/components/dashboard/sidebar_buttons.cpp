@@ -27,7 +27,7 @@ fw::AnyElement render_sidebar_button(SidebarButtonContent content, fw::Window& w
   button.accessible_label = std::move(content.label);
   button.color = content.look.color;
   button.variant = content.look.variant;
-  button.color_set = button.variant_set = true;
+  button.color_set = button.variant_set = button.size_set = true;
   button.size = content.look.size;
   button.style = std::move(content.style);
   button.on_click = std::move(content.click);

@@ -5,6 +5,7 @@
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "ui-library/components/icon.h"
+#include "ui-library/components/providers.h"
 
 namespace vorl::components {
 
@@ -62,6 +63,16 @@ Alert&& Alert::with_close(bool on) && {
 }
 
 fw::AnyElement Alert::render(fw::Window&, fw::App& app) && {
+  if (!color_set || !variant_set) {
+    std::optional<theme::ColorRole> given_color;
+    std::optional<AlertVariant> given_variant;
+    visit_component_defaults<AlertDefaults>(app, [&](const AlertDefaults& d) {
+      if (!given_color) given_color = d.color;
+      if (!given_variant) given_variant = d.variant;
+    });
+    if (!color_set && given_color) color = *given_color;
+    if (!variant_set && given_variant) variant = *given_variant;
+  }
   const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
   const AlertColors colors = alert_colors(t, color, variant);
   const bool horizontal = orientation == Orientation::Horizontal;
@@ -71,6 +82,7 @@ fw::AnyElement Alert::render(fw::Window&, fw::App& app) && {
     action_row = fw::div().flex().flex_wrap().flex_none().gap(fw::rems(0.375f));
     for (Button& b : actions) {
       b.size = ButtonSize::Xs;
+      b.size_set = true;
       action_row->child(fw::AnyElement(std::move(b)));
     }
   }

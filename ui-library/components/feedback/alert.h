@@ -25,6 +25,12 @@ enum class AlertVariant : std::uint8_t { Solid = 0, Outline = 1, Soft = 2, Subtl
 
 using AlertClose = std::function<void(fw::Window&, fw::App&)>;
 
+// Colour and variant for the alerts below a provider; an alert keeps what its caller set.
+struct AlertDefaults {
+  std::optional<theme::ColorRole> color;
+  std::optional<AlertVariant> variant;
+};
+
 struct Alert {
   fw::ElementId id;
   std::string title;  // empty: no title line
@@ -34,6 +40,7 @@ struct Alert {
   std::shared_ptr<fw::AnyElement> avatar;  // a caller-built image, drawn instead of the icon
   theme::ColorRole color = theme::ColorRole::Primary;
   AlertVariant variant = AlertVariant::Solid;
+  bool color_set = false, variant_set = false;  // set by the caller: provider defaults leave them
   Orientation orientation = Orientation::Vertical;
   std::vector<Button> actions;  // drawn at `Xs`
   std::optional<CloseButton> close;
@@ -49,8 +56,13 @@ struct Alert {
     return (description = std::move(text), std::move(*this));
   }
   Alert&& with_icon(std::string name) && { return (icon = std::move(name), std::move(*this)); }
-  Alert&& with_color(theme::ColorRole c) && { return (color = c, std::move(*this)); }
-  Alert&& with_variant(AlertVariant v) && { return (variant = v, std::move(*this)); }
+  // Both also mark the property as set by the caller.
+  Alert&& with_color(theme::ColorRole c) && {
+    return (color = c, color_set = true, std::move(*this));
+  }
+  Alert&& with_variant(AlertVariant v) && {
+    return (variant = v, variant_set = true, std::move(*this));
+  }
   Alert&& with_orientation(Orientation o) && { return (orientation = o, std::move(*this)); }
   Alert&& with_action(Button b) && { return (actions.push_back(std::move(b)), std::move(*this)); }
   Alert&& with_on_close(AlertClose f) && {

@@ -4,6 +4,7 @@
 
 #include "ui-library/components/feedback/alert.h"
 #include "ui-library/components/overlay/overlay_testing.h"
+#include "ui-library/components/providers.h"
 
 namespace vorl::components {
 namespace {
@@ -151,6 +152,28 @@ TEST(AlertRender, CloseBuilderIconSizeAndSideColumn) {
   h.refresh();
   h.win->click(h.win->center_of(fw::child_id("alert", "close")));
   EXPECT_EQ(closed, 1);
+}
+
+TEST(AlertRender, ProviderDefaultsFillOnlyWhatTheCallerLeftUnset) {
+  const theme::ResolvedTheme t = theme::resolve_theme(theme::default_theme(), false);
+  Harness h{{500, 300}};
+  h.set([&](fw::Window&, fw::App&) -> fw::AnyElement {
+    auto entry = std::make_shared<ProviderEntry>();
+    entry->defaults.set(AlertDefaults{ColorRole::Error, AlertVariant::Soft});
+    fw::Div column = fw::div().flex().flex_col();
+    column.child(fw::AnyElement(Alert("plain", "A")));
+    column.child(fw::AnyElement(Alert("own", "B").with_color(ColorRole::Info)));
+    column.child(fw::AnyElement(
+        Alert("both", "C").with_color(ColorRole::Info).with_variant(AlertVariant::Solid)));
+    return full_root().child(with_provider_scope(std::move(entry), nullptr,
+                                                 fw::AnyElement(std::move(column))));
+  });
+  auto background = [&](const char* id) {
+    return std::get<fw::Hsla>(*h.win->style_of(fw::ElementId(id))->background);
+  };
+  EXPECT_EQ(background("plain"), at(t.error, 0.1f));
+  EXPECT_EQ(background("own"), at(t.info, 0.1f));
+  EXPECT_EQ(background("both"), t.info);
 }
 
 }  // namespace

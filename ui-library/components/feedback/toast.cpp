@@ -184,7 +184,7 @@ fw::AnyElement ToastCard::render(fw::Window& window, fw::App& app) && {
     b.size = ButtonSize::Xs;
     b.color = action.color.value_or(d.color);
     b.variant = action.variant;
-    b.color_set = b.variant_set = true;
+    b.color_set = b.variant_set = b.size_set = true;
     b = button_on_click(std::move(b),
                         [click = action.on_click, closes = action.close_toast, close_with](
                             const fw::ClickEvent&, fw::Window& w, fw::App& a) {

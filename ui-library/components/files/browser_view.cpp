@@ -58,6 +58,7 @@ Button toolbar_button(fw::ElementId id, std::string icon, std::string label, boo
   button.icon = std::move(icon);
   button.accessible_label = std::move(label);
   button.size = ButtonSize::Sm;
+  button.size_set = true;
   button.square = true;
   button.disabled = !enabled;
   return std::move(button)
@@ -319,6 +320,7 @@ fw::AnyElement FileBrowser::render(fw::Window& window, BrowserCx& cx) {
   search.placeholder = "Search";
   search.aria_label = "Search";
   search.size = InputSize::sm;
+  search.size_set = true;
   search.full_width = true;
   toolbar.child(fw::AnyElement(fw::div()
                                    .w(fw::px(narrow ? 120 : 176))

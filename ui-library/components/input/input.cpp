@@ -158,6 +158,9 @@ fw::AnyElement Input::render(fw::Window& window, fw::App& app) && {
     }
   }
 
+  if (field && field->size && !size_set) {
+    size = static_cast<InputSize>(std::min<std::uint8_t>(static_cast<std::uint8_t>(*field->size), 4));
+  }
   const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
   const InputMetrics m = input_metrics(size, large_text);
   const fw::Hsla accent = color == theme::ColorRole::Neutral

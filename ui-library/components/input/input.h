@@ -52,6 +52,7 @@ struct Input {
   fw::ElementId id;
   std::optional<fw::Entity<InputState>> state;
   InputSize size = InputSize::md;
+  bool size_set = false;  // set by the caller: an enclosing form field's size leaves it
   InputVariant variant = InputVariant::outline;
   theme::ColorRole color = theme::ColorRole::Primary;
   bool highlight = false;
@@ -84,7 +85,7 @@ struct Input {
   std::optional<GroupOrientation> group_orientation;
   GroupPosition group_position = GroupPosition::Only;
 
-  Input&& with_size(InputSize s) && { return (size = s, std::move(*this)); }
+  Input&& with_size(InputSize s) && { return (size = s, size_set = true, std::move(*this)); }
   Input&& with_variant(InputVariant v) && { return (variant = v, std::move(*this)); }
   Input&& with_color(theme::ColorRole c) && { return (color = c, std::move(*this)); }
   Input&& with_highlight(bool on) && { return (highlight = on, std::move(*this)); }

@@ -324,6 +324,8 @@ TEST(InputComponent, ADisabledGhostInputIsInertAndDimmed) {
   f.win->move_to(f.win->center_of("in"));
   f.win->click(f.win->center_of("in"));
   EXPECT_FALSE(state->read(f.t.app()).focus_handle.is_focused(f.win->window()));
+  f.win->keystroke("tab");  // nor does Tab stop on it
+  EXPECT_FALSE(state->read(f.t.app()).focus_handle.is_focused(f.win->window()));
   f.win->type_text("x");
   EXPECT_EQ(input_state_text(f.t.app(), *state), "");
   const fw::Style s = *f.win->style_of("in");
@@ -571,6 +573,18 @@ TEST(InputComponent, AFormFieldMergesItsFlagsAndId) {
   EXPECT_TRUE(n->properties.invalid);
   EXPECT_TRUE(n->properties.disabled);
   EXPECT_EQ(n->role, fw::accessibility::Role::TextInput);
+}
+
+TEST(InputComponent, AFormFieldsSizeAppliesUnlessTheCallerChoseOne) {
+  std::optional<InputSize> own;
+  InputTestWindow f([&] {
+    Input in = new_input("in").with_field(FormFieldContext{.size = ComponentSize::Xl});
+    return own ? std::move(in).with_size(*own) : std::move(in);
+  });
+  EXPECT_EQ(f.win->find("in")->size.height, input_metrics(InputSize::xl).height);
+  own = InputSize::xs;
+  f.win->refresh();
+  EXPECT_EQ(f.win->find("in")->size.height, input_metrics(InputSize::xs).height);
 }
 
 }  // namespace

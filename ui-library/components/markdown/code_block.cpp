@@ -128,6 +128,7 @@ fw::AnyElement render_prose_code_block(ProseContext& cx, const std::optional<std
   button.variant = theme::ColorVariant::Outline;
   button.variant_set = true;
   button.size = ButtonSize::Sm;
+  button.size_set = true;
   button.accessible_label = "Copy code to clipboard";
   button = button_on_click(std::move(button),
                            [code, state](const fw::ClickEvent&, fw::Window&, fw::App& a) {

@@ -351,6 +351,7 @@ fw::AnyElement render_prose_code_collapse(ProseContext& cx, const ComponentNode&
   toggle.variant = theme::ColorVariant::Outline;
   toggle.variant_set = true;
   toggle.size = ButtonSize::Md;
+  toggle.size_set = true;
   toggle.trailing_icon = map_icon_to_set(cx.icon_set, "i-lucide-chevron-down");
   toggle.trailing_turn = open ? 0.5f : 0;
   toggle = button_on_click(std::move(toggle), [state](const fw::ClickEvent&, fw::Window&,

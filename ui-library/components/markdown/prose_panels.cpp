@@ -381,6 +381,7 @@ fw::AnyElement render_prose_prompt(ProseContext& cx, const ComponentNode& node,
                            translate_in_current_locale("prose.prompt.copy", {}, app));
   copy.leading_icon = map_icon_to_set(cx.icon_set, copied ? "i-lucide-copy-check" : "i-lucide-copy");
   copy.size = ButtonSize::Sm;
+  copy.size_set = true;
   copy = button_on_click(std::move(copy), [text, state](const fw::ClickEvent&, fw::Window&,
                                                         fw::App& a) {
     use::copy_to_clipboard(text, state, a);
@@ -399,6 +400,7 @@ fw::AnyElement render_prose_prompt(ProseContext& cx, const ComponentNode& node,
     open.variant = theme::ColorVariant::Outline;
     open.variant_set = true;
     open.size = ButtonSize::Sm;
+    open.size_set = true;
     open = button_on_click(std::move(open), [link = std::string(target.prefix) +
                                                     percent_encode_prompt(text)](
                                                 const fw::ClickEvent&, fw::Window&, fw::App& a) {

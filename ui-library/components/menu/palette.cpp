@@ -94,7 +94,7 @@ Button palette_icon_button(fw::ElementId id, const PaletteButtonSettings& settin
   button.icon = settings.icon;
   button.color = settings.color;
   button.variant = settings.variant;
-  button.color_set = button.variant_set = true;
+  button.color_set = button.variant_set = button.size_set = true;
   button.size = size;
   button.accessible_label = translate_in_current_locale(label_key, {}, app);
   return button;
