@@ -16,5 +16,20 @@ TEST(FormatChapterNumber, LabelsNumbersWordsAndBlanks) {
   }
 }
 
+TEST(ChapterVolumeText, TrimsAndDropsBlanksAndPlaceholdersInAnyCase) {
+  const std::pair<std::optional<std::string>, std::optional<std::string>> cases[] = {
+      {std::nullopt, std::nullopt}, {" 3 ", "3"},      {"", std::nullopt},
+      {" \t ", std::nullopt},       {"-", std::nullopt}, {" NA ", std::nullopt},
+      {"n/A", std::nullopt},        {"None", std::nullopt}, {"NULL", std::nullopt},
+      {"nil", "nil"},               {"--", "--"},        {"Vol. 2", "Vol. 2"},
+  };
+  for (const auto& [volume, text] : cases) {
+    records::Chapter chapter;
+    chapter.volume = volume;
+    EXPECT_EQ(chapter_volume_text(chapter), text) << "volume \"" << volume.value_or("(none)")
+                                                  << "\"";
+  }
+}
+
 }  // namespace
 }  // namespace velpra::ui::data

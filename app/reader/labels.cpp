@@ -152,14 +152,4 @@ std::vector<TileSpan> page_tile_spans(std::uint32_t image_height, std::size_t ti
   return spans;
 }
 
-std::optional<std::string> chapter_volume_text(const records::Chapter& chapter) {
-  if (!chapter.volume) return std::nullopt;
-  const std::string_view trimmed = text::trim_white_space(*chapter.volume);
-  const std::string lower = text::ascii_lowercase(trimmed);
-  if (lower.empty() || lower == "-" || lower == "na" || lower == "n/a" || lower == "none" ||
-      lower == "null")
-    return std::nullopt;
-  return std::string(trimmed);
-}
-
 }  // namespace velpra::ui::reader

@@ -23,9 +23,7 @@ using data::format_chapter_number;
 // ("Chapter 12" or "ch.12" for number 12 give "Ch. 12").
 std::string chapter_display_title(const records::Chapter& chapter);
 
-// The chapter's volume text trimmed; none when absent, empty or a placeholder ("-", "na",
-// "n/a", "none", "null", in any case).
-std::optional<std::string> chapter_volume_text(const records::Chapter& chapter);
+using data::chapter_volume_text;
 
 // The preferred group when the chapter has it; else the first group by name that lists pages;
 // else the first group by name; none for a chapter without groups. Falling back keeps the next

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "app/credentials/keyring.h"
+#include "app/data/mutations.h"
 #include "app/pages/testing/page_fixture.h"
 #include "app/services/sync_job.h"
 #include "app/services/sync_notice.h"
@@ -294,6 +295,28 @@ TEST_F(CubariSyncTest, NoticesCoalesceIntoOneRunAndThePeriodicRunComesAfterFiveM
   EXPECT_EQ(passes.started, 2);
   t.advance_clock(1s);
   ASSERT_TRUE(t.run_until([&] { return passes.started == 3; }));
+}
+
+// The way every page's change takes: a database write's success tells both syncs.
+TEST_F(CubariSyncTest, ALibraryWriteTellsTheListServerThenRunsCubari15sLater) {
+  install(false);
+  connect("alice@storage.example.com", "t1");
+  ASSERT_EQ(passes.started, 1);
+  answer(0, counts({}, {}));
+  const int pokes = list_server_pokes;
+  auto clear = t.update([](fw::App& app) { return data::clear_history_mutation(app); });
+  auto written =
+      t.update([&](fw::App& app) { return vorl::query::mutate(clear, std::monostate{}, app); });
+  t.run_until_parked();
+  ASSERT_TRUE(written.is_finished());
+  ASSERT_TRUE(written.get().has_value());
+  EXPECT_EQ(list_server_pokes, pokes + 1);
+  t.advance_clock(14s);
+  settle();
+  EXPECT_EQ(passes.started, 1);
+  t.advance_clock(1s);
+  ASSERT_TRUE(t.run_until([&] { return passes.started == 2; }));
+  answer(1, counts({}, {}));
 }
 
 TEST_F(CubariSyncTest, RequestsDuringARunGiveOneMoreRunButNoneAfterAnExpiredAccess) {

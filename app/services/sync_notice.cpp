@@ -1,40 +1,39 @@
 #include "app/services/sync_notice.h"
 
+#include <memory>
 #include <utility>
 
+#include "app/data/writes.h"
 #include "framework/app/app.h"
 
 namespace velpra::ui::services {
 namespace {
 
-struct SyncChangeListeners {
-  std::function<void(fw::App&)> list_server;
-  std::function<void(fw::App&)> cubari;
+// A sync's listener in the data service's registry, which every database write tells.
+struct HeardChange final : data::LocalChangeListener {
+  explicit HeardChange(std::function<void(fw::App&)> heard) : heard(std::move(heard)) {}
+  void local_data_changed(fw::App& app) override { heard(app); }
+  std::function<void(fw::App&)> heard;
 };
+
+data::SyncService service_of(SyncListener which) {
+  return which == SyncListener::ListServer ? data::SyncService::ListServer
+                                           : data::SyncService::Cubari;
+}
 
 }  // namespace
 
 void set_sync_change_listener(fw::App& app, SyncListener which,
                               std::function<void(fw::App&)> heard) {
-  auto& listeners = app.global_or_default<SyncChangeListeners>();
-  (which == SyncListener::ListServer ? listeners.list_server : listeners.cubari) = std::move(heard);
+  std::shared_ptr<data::LocalChangeListener> listener;
+  if (heard) listener = std::make_shared<HeardChange>(std::move(heard));
+  data::set_sync_listener(app, service_of(which), std::move(listener));
 }
 
 void poke_list_server_sync(fw::App& app) {
-  const auto* listeners = app.try_global<SyncChangeListeners>();
-  if (listeners == nullptr || !listeners->list_server) return;
-  auto list_server = listeners->list_server;
-  list_server(app);
+  data::notify_sync_service(app, data::SyncService::ListServer);
 }
 
-void notify_sync_of_change(fw::App& app) {
-  const auto* listeners = app.try_global<SyncChangeListeners>();
-  if (listeners == nullptr) return;
-  // Copies: a listener may install another.
-  auto list_server = listeners->list_server;
-  auto cubari = listeners->cubari;
-  if (list_server) list_server(app);
-  if (cubari) cubari(app);
-}
+void notify_sync_of_change(fw::App& app) { data::notify_sync_services(app); }
 
 }  // namespace velpra::ui::services

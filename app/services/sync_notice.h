@@ -1,7 +1,8 @@
 #pragma once
 // The notice that library data changed. The list-server sync hears it first, then the Cubari
 // sync; each installs its listener when it is installed, and until then the notice reaches
-// nobody. UI thread only.
+// nobody. The listeners are the data service's sync listeners, so the success of every database
+// write reaches them too. UI thread only.
 
 #include <functional>
 

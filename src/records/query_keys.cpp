@@ -1,6 +1,8 @@
 #include "src/records/query_keys.h"
 
 #include "base/hash/fnv.h"
+#include "base/text/case_mapping.h"
+#include "base/text/white_space.h"
 #include "src/records/debug_text.h"
 
 namespace velpra::records {
@@ -45,6 +47,10 @@ CacheKey cache_key(const SeriesKey& key) { return keyed({"series", key.source, k
 CacheKey cache_key(const PagesKey& key) {
   return keyed({"pages", key.source, key.manga, key.chapter, key.group});
 }
+std::string search_query_text(std::string_view text) {
+  return text::lowercase(text::collapse_white_space(text));
+}
+
 CacheKey cache_key(const SearchKey& key) {
   CacheKey out = keyed({"search", key.provider, key.query});
   out.emplace_back(std::int64_t{key.adult ? 1 : 0});

@@ -90,10 +90,13 @@ struct PagesKey {
 // A search of one provider: ("search", provider, query, 1 or 0 for adult).
 struct SearchKey {
   std::string provider;
-  std::string query;  // as typed
+  std::string query;  // search_query_text of what was typed
   bool adult = false;
   friend bool operator==(const SearchKey&, const SearchKey&) = default;
 };
+// The text a search's key holds: split at white space, joined by single blanks and lower-cased,
+// so that texts differing only there share one cached search.
+std::string search_query_text(std::string_view text);
 
 CacheKey cache_key(const HistoryKey&);
 CacheKey cache_key(const LibraryKey&);

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 using PageFixture = ui::testing::RoutedPageFixture;
 using Kind = ExplorePart::Kind;
 
-TEST(ExploreRowKey, CollapsesTheTermAndKeepsNoKeyForAProviderSwitchedOff) {
+TEST(ExploreRowKey, LowerCasesAndCollapsesTheTermAndKeepsNoKeyForAProviderSwitchedOff) {
   const velpra::settings::ProviderPrefs prefs{{}, {"guya"}};
   struct Case {
     std::string_view provider, q;
@@ -25,7 +25,10 @@ TEST(ExploreRowKey, CollapsesTheTermAndKeepsNoKeyForAProviderSwitchedOff) {
   const Case cases[] = {
       {"mangadex", "  a   b  ", false, data::SearchKey{"mangadex", "a b", false}},
       {"mangadex", "", true, data::SearchKey{"mangadex", "", true}},
-      {"mangadex", "\ta\nB", false, data::SearchKey{"mangadex", "a B", false}},
+      // Texts that differ only in case or spacing share one search.
+      {"mangadex", "\tA\nB", false, data::SearchKey{"mangadex", "a b", false}},
+      {"mangadex", " \xC3\x89" "CLAIR  Noir", false,
+       data::SearchKey{"mangadex", "\xC3\xA9" "clair noir", false}},
       {"guya", "a", false, std::nullopt},
   };
   for (const auto& c : cases) {

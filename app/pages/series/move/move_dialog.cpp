@@ -72,14 +72,15 @@ fw::Task<void> run_undo(std::shared_ptr<UndoCell> cell,
       [db = *db, receipt = std::move(*receipt)] { return storage::undo_move(*db, receipt); });
   const auto outcome = co_await std::move(undo);
   static_cast<void>(cx.update([&](fw::App& app) {
-    data::invalidate_db_queries(app);
-    data::notify_sync_services(app);
+    // Refused or failed, the undo wrote nothing: nothing is read again and no sync is told.
     if (!outcome) {
       show_alert("Couldn't undo the move", storage::display(outcome.error()), app);
     } else if (!*outcome) {
       show_alert("The move can't be undone any more",
                  "The series changed since it was moved, and undoing would lose that.", app);
     } else {
+      data::invalidate_db_queries(app);
+      data::notify_sync_services(app);
       go_to_series(router, old_series, app);
     }
   }));
@@ -122,12 +123,13 @@ fw::Task<void> run_move_task(fw::WeakEntity<MoveDialog> dialog, records::SeriesR
       d.moving = false;
       c.notify();
     }));
-    data::invalidate_db_queries(app);
-    data::notify_sync_services(app);
+    // The move is one transaction: a failed one wrote nothing, so nothing is read again.
     if (!outcome) {
       show_alert("Couldn't move the series", storage::display(outcome.error()), app);
       return;
     }
+    data::invalidate_db_queries(app);
+    data::notify_sync_services(app);
     open.set(false, app);
     go_to_series(router, records::series_ref(target->manga), app);
     show_moved_toast(*target, std::move(*outcome), router, app);
@@ -305,7 +307,7 @@ void run_move_search(const fw::Entity<MoveDialog>& dialog, const std::string& te
   const bool adult = settings::persisted_adult_content(app).get_untracked(app);
   dialog.update(app, [&](MoveDialog& d, fw::Context<MoveDialog>& cx) {
     const std::string own = d.series ? d.series->attribution.source.text : std::string();
-    set_provider_keys(d.providers, own, search_text_of(trimmed), adult, cx.app());
+    set_provider_keys(d.providers, own, records::search_query_text(trimmed), adult, cx.app());
   });
 }
 

@@ -8,6 +8,8 @@
 
 #include "app/data/chapter_label.h"
 #include "app/data/observed_queries.h"
+#include "app/data/queries.h"
+#include "app/data/writes.h"
 #include "app/pages/testing/page_fixture.h"
 #include "app/routes/route_query.h"
 #include "framework/element/div.h"
@@ -237,14 +239,32 @@ TEST_F(MoveDialogTest, UndoAfterTheTargetChangedIsRefused) {
             std::vector<std::string>{"3"});
 }
 
-TEST_F(MoveDialogTest, AFailedMoveKeepsTheDialogWithItsTarget) {
+// Counts what the sync services are told.
+struct ToldSync : data::LocalChangeListener {
+  void local_data_changed(fw::App&) override { ++told; }
+  int told = 0;
+};
+
+TEST_F(MoveDialogTest, AFailedMoveKeepsTheDialogWithItsTargetAndInvalidatesNothing) {
   t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, picked, app); });
   settle();
   ASSERT_FALSE(disabled("move-confirm"));
+  // A "db" query that nobody observes: an invalidation would mark it.
+  auto shelves = t.update([](fw::App& app) {
+    return vorl::query::QueryObserver<data::ShelvesKey, records::Shelves>::observe(
+        data::shelves_query(app), app);
+  });
+  t.run_until_parked();
+  auto probe = t.update([&](fw::App& app) { return shelves->entry(app); });
+  t.update([&](fw::App& app) { shelves->set_query(std::nullopt, app); });
+  auto sync = std::make_shared<ToldSync>();
+  t.update([&](fw::App& app) { data::set_sync_listener(app, data::SyncService::Cubari, sync); });
   storage::testing::poison(*db);
   win.click(win.center_of("move-confirm"));
   settle();
   EXPECT_EQ(toasts(), std::vector<std::string>{"Couldn't move the series"});
+  EXPECT_FALSE(probe->is_invalidated()) << "the failed move wrote nothing";
+  EXPECT_EQ(sync->told, 0);
   t.update([&](fw::App& app) {
     const auto& d = dialog_entity().read(app);
     EXPECT_TRUE(d.open.get_untracked(app));

@@ -3,8 +3,6 @@
 #include <utility>
 
 #include "app/data/signal_follow.h"
-#include "base/text/case_mapping.h"
-#include "base/text/white_space.h"
 #include "ui-library/use/effect.h"
 
 namespace velpra::ui::pages::series {
@@ -21,10 +19,6 @@ ProviderSearch new_provider_search(sources::SearchProvider provider, start::Serv
       app);
   results->set_on_drop([rebind = std::move(rebind)]() mutable { rebind.dispose(); });
   return ProviderSearch{provider, std::move(key), std::move(results)};
-}
-
-std::string search_text_of(std::string_view title) {
-  return text::lowercase(text::collapse_white_space(title));
 }
 
 void set_provider_keys(std::vector<ProviderSearch>& searches, std::string_view own_source,

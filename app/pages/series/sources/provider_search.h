@@ -35,9 +35,6 @@ struct ProviderSearch {
 ProviderSearch new_provider_search(sources::SearchProvider provider, start::Services services,
                                    fw::App& app);
 
-// What a title is searched as: white space runs as one blank, none at the ends, lower-cased.
-std::string search_text_of(std::string_view title);
-
 // Gives every search the key (provider, `text`, `adult`), except the provider whose key is
 // `own_source`, which gets none. Equal keys are left as they are.
 void set_provider_keys(std::vector<ProviderSearch>& searches, std::string_view own_source,

@@ -32,7 +32,7 @@ TEST(SourcesText, TriggerRowsAndSearchText) {
   const std::vector<records::LinkedSeries> empty;
   EXPECT_EQ(sources_linked_rows(&empty, md, id, std::nullopt), own);
 
-  EXPECT_EQ(search_text_of("  Kaguya-SAMA \t Love   is War "), "kaguya-sama love is war");
+  EXPECT_EQ(records::search_query_text("  Kaguya-SAMA \t Love   is War "), "kaguya-sama love is war");
 }
 
 TEST(SourcesText, KeptResultsSkipAcrossPagesAndStopAtTheLimit) {
