@@ -436,7 +436,7 @@ void BM_VirtualListScrolledFrame(benchmark::State& state) {
   for (auto _ : state) {
     position = position + 28 > std::min(max, 2800.0f) ? 0 : position + 28;
     vorl::components::set_scroll_position(handle, 0, position);
-    f.app->update([&](fw::App& a) { w->mark_view_dirty(view.id()); });
+    f.app->update([&](fw::App&) { w->mark_view_dirty(view.id()); });
     frame_ms(*w);
   }
 }

@@ -141,6 +141,16 @@ TEST(VirtualList, WheelScrollsTheList) {
   EXPECT_FALSE(f.cache->views.contains(0));
 }
 
+// The list is a scroll area: Tab reaches it, and the keys scroll it from there.
+TEST(VirtualList, TabReachesTheListAndTheKeysScrollIt) {
+  Fixture f;
+  f.win->keystroke("tab");
+  f.win->keystroke("pagedown");
+  for (int i = 0; i < 100; ++i) f.win->advance_clock(16ms);
+  EXPECT_GT(scroll_position(f.handle, 0), 0);
+  EXPECT_FALSE(f.cache->views.contains(0));
+}
+
 TEST(VirtualListDeathTest, NeedsARowBuilder) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   fw::TestApp t;
