@@ -254,22 +254,20 @@ fw::AnyElement VirtualScrollArea::render(fw::Window& window, fw::App& app) && {
   ScrollArea area(id);
   area.style.width = fw::layout::percent(100);
   area.style.height = fw::layout::percent(100);
-  area.scroll_handle = scroll_handle;
   VirtualizeOptions options;
   options.estimate_size = item_height;
   area.item_size = header_sizes(first_item_height, item_height);
-  fw::ScrollHandle reading;
-  if (scroll_handle) {
-    reading = *scroll_handle;
-  } else {
-    // Kept here rather than by the area, so that the scrollbar reads the same position.
-    reading = window.with_element_state<fw::ScrollHandle>(
-        fw::child_id(id, "scroll"), [](std::optional<fw::ScrollHandle> kept, fw::Window&) {
-          fw::ScrollHandle h = kept ? std::move(*kept) : fw::ScrollHandle();
-          return std::pair(h, h);
-        });
-    area.scroll_handle = reading;
-  }
+  // Without the owner's handle the list keeps one, so that the scrollbar reads the same position.
+  const ScrollAreaHandle handle =
+      scroll_handle ? *scroll_handle
+                    : window.with_element_state<ScrollAreaHandle>(
+                          fw::child_id(id, "scroll-area"),
+                          [](std::optional<ScrollAreaHandle> kept, fw::Window&) {
+                            ScrollAreaHandle h = kept.value_or(ScrollAreaHandle());
+                            return std::pair(h, h);
+                          });
+  area.handle = handle;
+  const fw::ScrollHandle reading = handle.scroll_handle();
   fw::AnyElement scroller =
       std::move(area)
           .items(count,

@@ -20,6 +20,7 @@
 #include "framework/element/div.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
+#include "ui-library/components/layout/scroll_area_handle.h"
 
 namespace vorl::components {
 
@@ -94,7 +95,7 @@ struct VirtualScrollArea {
   float item_height = 0;
   std::optional<float> first_item_height;  // index 0 (a header)
   ItemBuilder build;
-  std::optional<fw::ScrollHandle> scroll_handle;
+  std::optional<ScrollAreaHandle> scroll_handle;
 
   fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };
@@ -122,7 +123,7 @@ struct VirtualList {
   std::shared_ptr<std::function<V(std::size_t, fw::Context<V>&)>> row;
   std::optional<std::pair<float, std::shared_ptr<std::function<fw::AnyElement()>>>> header;
   float row_height = 0;
-  std::optional<fw::ScrollHandle> scroll_handle;
+  std::optional<ScrollAreaHandle> scroll_handle;
 
   fw::AnyElement render(fw::Window& window, fw::App& app) && {
     if (!row || !*row) fw::diag::panic("VirtualList needs `row`");
