@@ -407,7 +407,7 @@ struct Row {
 
 struct List {
   std::size_t count;
-  fw::ScrollHandle handle;
+  vorl::components::ScrollAreaHandle handle;
   std::shared_ptr<vorl::components::RowCache<std::size_t, Row>> cache =
       std::make_shared<vorl::components::RowCache<std::size_t, Row>>();
   fw::AnyElement render(fw::Window& w, fw::Context<List>& cx) {
@@ -430,13 +430,13 @@ void BM_VirtualListScrolledFrame(benchmark::State& state) {
   auto view = f.app->update([&](fw::App& a) { return a.new_entity<List>(List{count}); });
   auto w = open(fw::AnyView(view));
   frame_ms(*w);
-  auto handle = f.app->update([&](fw::App& a) { return view.read(a).handle; });
+  auto handle = f.app->update([&](fw::App& a) { return view.read(a).handle.scroll_handle(); });
   const float max = std::max(0.0f, static_cast<float>(count) * 28 - kViewport.height);
   float position = 0;
   for (auto _ : state) {
     position = position + 28 > std::min(max, 2800.0f) ? 0 : position + 28;
     vorl::components::set_scroll_position(handle, 0, position);
-    f.app->update([&](fw::App& a) { w->mark_view_dirty(view.id()); });
+    f.app->update([&](fw::App&) { w->mark_view_dirty(view.id()); });
     frame_ms(*w);
   }
 }

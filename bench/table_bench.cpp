@@ -496,12 +496,27 @@ BENCHMARK(BM_TableRowsHashFreshList)
 
 // ---- A column-resize drag ----
 
+// `trees`: rows of three levels, every one expanded, whose descendants' keys each frame takes
+// from the rows as given.
 void BM_TableResizeDragFrame(benchmark::State& state) {
   const bool kept = state.range(0) != 0;
+  const bool trees = state.range(1) != 0;
   const auto rows =
-      std::make_shared<const std::vector<TableRow>>(table_bench_tree(10000, false, true));
+      std::make_shared<const std::vector<TableRow>>(table_bench_tree(10000, trees, true));
+  RowKeys expanded;
+  if (trees) {
+    std::vector<const TableRow*> walk;
+    for (const TableRow& r : *rows) walk.push_back(&r);
+    while (!walk.empty()) {
+      const TableRow* r = walk.back();
+      walk.pop_back();
+      if (!r->children.empty()) expanded.insert(r->key);
+      for (const TableRow& c : r->children) walk.push_back(&c);
+    }
+  }
   TableBenchPage page([&] {
     return fw::AnyElement(table_bench_with_rows(Table("bench-resize"), rows, kept)
+                              .with_default_expanded(expanded)
                               .with_columns(table_bench_columns())
                               .with_sort(ColumnSort{"t0", SortDirection::Ascending})
                               .with_resizable_columns(true)
@@ -530,9 +545,11 @@ void BM_TableResizeDragFrame(benchmark::State& state) {
   w.release({start.x + 4 + dx, start.y});
 }
 BENCHMARK(BM_TableResizeDragFrame)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("kept")
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->ArgNames({"kept", "trees"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

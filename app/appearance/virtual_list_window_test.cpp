@@ -45,7 +45,7 @@ struct ListRow {
 };
 
 struct ListPage {
-  fw::ScrollHandle handle;
+  vorl::components::ScrollAreaHandle handle;
   std::shared_ptr<RowCache<std::size_t, ListRow>> cache =
       std::make_shared<RowCache<std::size_t, ListRow>>();
 
@@ -89,14 +89,15 @@ TEST(VirtualListWindow, WheelNotchesAndThumbDragsInARealWindow) {
   auto platform = started.platform;
   auto app = started.app;
   app->update([](fw::App& a) { vorl::theme::apply_theme(a); });
-  fw::ScrollHandle handle;
+  const vorl::components::ScrollAreaHandle list_handle;
+  fw::ScrollHandle handle = list_handle.scroll_handle();
   auto h = app->update([&](fw::App& a) {
     return fw::open_window(a,
                            {.title = "velpra-virtual-list",
                             .bounds = fw::Bounds{{0, 0}, {400, 300}},
                             .decorations = fw::WindowDecorations::Server},
                            [&](fw::Window&, fw::App& a) {
-                             return fw::AnyView(a.new_entity<ListPage>(ListPage{.handle = handle}));
+                             return fw::AnyView(a.new_entity<ListPage>(ListPage{.handle = list_handle}));
                            });
   });
   ASSERT_TRUE(h) << h.error().display();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui-library/components/scroll_spring.h"
+#include "ui-library/components/layout/scroll_area.h"
 #include "ui-library/components/scrolling.h"
 
 namespace vorl::components {
@@ -248,45 +248,42 @@ ItemRange visible_items(std::size_t count, float item_height, std::optional<floa
   return range;
 }
 
-fw::AnyElement VirtualScrollArea::render(fw::Window& window, fw::App&) && {
-  // Handles are made only when none is kept: each one made is an allocation.
-  fw::ScrollHandle handle = scroll_handle ? *scroll_handle : fw::ScrollHandle();
-  if (!scroll_handle) {
-    handle = window.with_element_state<fw::ScrollHandle>(
-        fw::child_id(id, "scroll"), [](std::optional<fw::ScrollHandle> kept, fw::Window&) {
-          fw::ScrollHandle h = kept ? std::move(*kept) : fw::ScrollHandle();
-          return std::pair(h, h);
-        });
-  }
-  fw::FocusHandle focus = window.with_element_state<fw::FocusHandle>(
-      fw::child_id(id, "focus"), [](std::optional<fw::FocusHandle> kept, fw::Window&) {
-        fw::FocusHandle f = kept ? std::move(*kept) : fw::FocusHandle();
-        return std::pair(f, f);
-      });
-  fw::Div area;
-  area.id(id);
-  area.style().width = fw::layout::percent(100);
-  area.style().height = fw::layout::percent(100);
-  area.style().overflow_y = fw::layout::Overflow::Scroll;
-  VirtualItems items;
-  items.reading = handle;
-  items.count = count;
-  items.options.estimate_size = item_height;
-  items.item_size = header_sizes(first_item_height, item_height);
-  items.build = build;
-  fw::AnyElement content = virtual_items_element(std::move(items));
-  fw::Div scroller = attach_keyboard_scrolling(
-      attach_spring_scroll(
-          std::move(area).track_scroll(handle).track_focus(focus).child(std::move(content)), handle,
-          0, window),
-      handle, 0, focus, window);
+fw::AnyElement VirtualScrollArea::render(fw::Window& window, fw::App& app) && {
+  // The scroll area does the windowing: it builds, at render, the items in view of its last
+  // layout, and scrolls with the spring wheel and the keyboard.
+  ScrollArea area(id);
+  area.style.width = fw::layout::percent(100);
+  area.style.height = fw::layout::percent(100);
+  VirtualizeOptions options;
+  options.estimate_size = item_height;
+  area.item_size = header_sizes(first_item_height, item_height);
+  // Without the owner's handle the list keeps one, so that the scrollbar reads the same position.
+  const ScrollAreaHandle handle =
+      scroll_handle ? *scroll_handle
+                    : window.with_element_state<ScrollAreaHandle>(
+                          fw::child_id(id, "scroll-area"),
+                          [](std::optional<ScrollAreaHandle> kept, fw::Window&) {
+                            ScrollAreaHandle h = kept.value_or(ScrollAreaHandle());
+                            return std::pair(h, h);
+                          });
+  area.handle = handle;
+  const fw::ScrollHandle reading = handle.scroll_handle();
+  fw::AnyElement scroller =
+      std::move(area)
+          .items(count,
+                 [build = std::move(build)](std::size_t i, fw::Window& w,
+                                            fw::App& a) -> std::optional<fw::AnyElement> {
+                   return build(i, w, a);
+                 })
+          .virtualized(options)
+          .render(window, app);
   // The list's style sizes the box; the bar lies over the area inside it.
   fw::Div wrapper;
   wrapper.style() = style;
   wrapper.style().position = wrapper.style().position.value_or(fw::layout::Position::Relative);
   return std::move(wrapper)
       .child(std::move(scroller))
-      .child(Scrollbar{handle, fw::child_id(id, "scrollbar"), std::nullopt, 0});
+      .child(Scrollbar{reading, fw::child_id(id, "scrollbar"), std::nullopt, 0});
 }
 
 }  // namespace vorl::components

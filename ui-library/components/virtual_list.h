@@ -1,10 +1,11 @@
 #pragma once
-// The virtual list and the library's one windowing element. The windowing places items along a
-// main axis in one or more lanes (sizes uniform or from a callback), and builds, after layout,
-// only the items in view plus an overscan; the scroll area and the virtual list's area use it.
-// The list's area scrolls a framework `ScrollHandle` (offsets ≤ 0) with the smooth wheel,
-// keyboard scrolling and a vertical scrollbar (a first item may have a height of its own, for a
-// header). `VirtualList<K, V>` keeps one row view entity per key while the key stays in view.
+// The virtual list and the library's windowing. The windowing places items along a main axis in
+// one or more lanes (sizes uniform or from a callback); the scroll area's virtualised mode builds
+// at render the items in view of its last layout, and the windowing element builds them after
+// layout, for lists that scroll a scroller of their own. The virtual list renders a virtualised
+// scroll area over a framework `ScrollHandle` (offsets ≤ 0), with the spring wheel, keyboard
+// scrolling and a vertical scrollbar (a first item may have a height of its own, for a header).
+// `VirtualList<K, V>` keeps one row view entity per key while the key stays in view.
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "framework/element/div.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
+#include "ui-library/components/layout/scroll_area_handle.h"
 
 namespace vorl::components {
 
@@ -85,7 +87,7 @@ struct VirtualItems {
 };
 fw::AnyElement virtual_items_element(VirtualItems items);
 
-// The virtualised mode of the scroll area.
+// What the virtual list hands the scroll area's virtualised mode.
 struct VirtualScrollArea {
   fw::ElementId id = "virtual-list";
   fw::StyleRefinement style;
@@ -93,7 +95,7 @@ struct VirtualScrollArea {
   float item_height = 0;
   std::optional<float> first_item_height;  // index 0 (a header)
   ItemBuilder build;
-  std::optional<fw::ScrollHandle> scroll_handle;
+  std::optional<ScrollAreaHandle> scroll_handle;
 
   fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };
@@ -121,7 +123,7 @@ struct VirtualList {
   std::shared_ptr<std::function<V(std::size_t, fw::Context<V>&)>> row;
   std::optional<std::pair<float, std::shared_ptr<std::function<fw::AnyElement()>>>> header;
   float row_height = 0;
-  std::optional<fw::ScrollHandle> scroll_handle;
+  std::optional<ScrollAreaHandle> scroll_handle;
 
   fw::AnyElement render(fw::Window& window, fw::App& app) && {
     if (!row || !*row) fw::diag::panic("VirtualList needs `row`");

@@ -52,7 +52,8 @@ struct Fixture {
   bool with_header = false;
   std::size_t key_base = 0;
   int made = 0;
-  fw::ScrollHandle handle;
+  ScrollAreaHandle area;
+  fw::ScrollHandle handle = area.scroll_handle();
   std::optional<TestWindow> win;
   Fixture(std::size_t n = 1000, bool header = false) : count(n), with_header(header) {
     win.emplace(t, fw::Size{300, 200}, [this](fw::Window& w, fw::App& a) -> fw::AnyElement {
@@ -63,7 +64,7 @@ struct Fixture {
       list.cache = cache;
       list.count = count;
       list.row_height = 20;
-      list.scroll_handle = handle;
+      list.scroll_handle = area;
       std::size_t base = key_base;
       list.key = std::make_shared<std::function<std::size_t(std::size_t)>>(
           [base](std::size_t r) { return r + base; });
@@ -136,6 +137,16 @@ TEST(VirtualList, NewKeysReplaceEveryVisibleViewInOneFrame) {
 TEST(VirtualList, WheelScrollsTheList) {
   Fixture f;
   f.win->scroll({100, 100}, {fw::ScrollDelta::Kind::Lines, {0, -3}});
+  for (int i = 0; i < 100; ++i) f.win->advance_clock(16ms);
+  EXPECT_GT(scroll_position(f.handle, 0), 0);
+  EXPECT_FALSE(f.cache->views.contains(0));
+}
+
+// The list is a scroll area: Tab reaches it, and the keys scroll it from there.
+TEST(VirtualList, TabReachesTheListAndTheKeysScrollIt) {
+  Fixture f;
+  f.win->keystroke("tab");
+  f.win->keystroke("pagedown");
   for (int i = 0; i < 100; ++i) f.win->advance_clock(16ms);
   EXPECT_GT(scroll_position(f.handle, 0), 0);
   EXPECT_FALSE(f.cache->views.contains(0));

@@ -77,7 +77,7 @@ struct ChapterList {
   MarkChaptersRead mark_read;
   std::shared_ptr<vorl::components::RowCache<std::size_t, ChapterRowView>> rows =
       std::make_shared<vorl::components::RowCache<std::size_t, ChapterRowView>>();
-  fw::ScrollHandle scroll;
+  vorl::components::ScrollAreaHandle scroll;
   // The view drawn above the rows and its height; drawn again whenever it scrolls back in.
   std::optional<std::pair<float, fw::AnyView>> header;
   struct Input {

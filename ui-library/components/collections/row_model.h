@@ -88,18 +88,36 @@ std::vector<Row> filter_rows(std::vector<Row>& rows, const RowSearch& search,
   return failed;
 }
 
+// Hands `keep` every row of the tree with its selectable descendants' keys, depth first (the
+// list may be moved from). Gives the list's own result: each selectable row's key, then its
+// descendants'. The rows themselves may be read-only.
+template <class List, class Keep>
+std::vector<std::string> walk_descendant_keys(List& rows, Keep& keep) {
+  std::vector<std::string> out;
+  for (auto& r : rows) {
+    std::vector<std::string> below = walk_descendant_keys(r.children, keep);
+    if (!r.disabled) out.push_back(r.key);
+    out.insert(out.end(), below.begin(), below.end());
+    keep(r, below);
+  }
+  return out;
+}
+
 // Sets `descendant_keys` of every row of the tree: its selectable descendants' keys, depth
 // first. Gives the list's own result (each selectable row's key, then its descendants').
 template <class Row>
 std::vector<std::string> collect_descendant_keys(std::vector<Row>& rows) {
-  std::vector<std::string> out;
-  for (Row& r : rows) {
-    std::vector<std::string> below = collect_descendant_keys(r.children);
-    if (!r.disabled) out.push_back(r.key);
-    out.insert(out.end(), below.begin(), below.end());
+  auto keep = [](Row& r, std::vector<std::string>& below) {
     r.descendant_keys = std::make_shared<const std::vector<std::string>>(std::move(below));
-  }
-  return out;
+  };
+  return walk_descendant_keys(rows, keep);
+}
+
+// The selectable descendants' keys of one row, from its children as they are now.
+template <class Row>
+std::vector<std::string> descendant_keys_of(const Row& row) {
+  auto ignore = [](const Row&, std::vector<std::string>&) {};
+  return walk_descendant_keys(row.children, ignore);
 }
 
 // A preorder walk: each row with its depth and whether it had children; the children of an

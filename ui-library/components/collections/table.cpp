@@ -113,14 +113,13 @@ bool same_direct_rows_key(const DirectRowsKey& a, const DirectRowsKey& b, const 
          a.expanded == expanded;
 }
 
-// A shown row by its place in the preorder walk of the rows as given, with what the table
-// filled in.
+// A shown row by its place in the preorder walk of the rows as given, with what flattening
+// filled in. Its descendants' keys are not kept: every render takes them from the rows as given.
 struct PlacedRow {
   std::string key;
   std::size_t place = 0;
   std::size_t depth = 0;
   bool has_children = false;
-  SharedKeyList descendant_keys;
 };
 
 // The rows shown for a key, kept for a table with resizable columns: while a resize drag lasts,
@@ -137,7 +136,7 @@ std::vector<PlacedRow> placed_rows(const std::vector<TableRow>& rows) {
   std::vector<PlacedRow> out;
   out.reserve(rows.size());
   for (const TableRow& r : rows) {
-    out.push_back({r.key, r.place, r.depth, r.has_children, r.descendant_keys});
+    out.push_back({r.key, r.place, r.depth, r.has_children});
   }
   return out;
 }
@@ -1291,6 +1290,8 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     std::vector<TableRow*> by_place;
     // Of the caller's kept list: the shown rows are copied out of it rather than moved.
     const std::vector<const TableRow*>* kept_places = nullptr;
+    // With trees and a kept order: the descendants' keys of the rows handed out, by place.
+    std::vector<SharedKeyList> kept_below;
     const DirectRowsEntry* order = nullptr;
     DirectRowsEntry derived;
     DirectRowsEntry remapped;
@@ -1318,6 +1319,8 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       std::unordered_map<std::string_view, std::vector<std::size_t>> by_key;
       const std::size_t walked = kept_places ? kept_places->size() : by_place.size();
       by_key.reserve(walked);
+      // The descendants of the rows handed out are taken from the rows as given, further on.
+      if (trees) kept_below.resize(walked);
       for (std::size_t place = 0; place < walked; ++place) {
         by_key[(kept_places ? (*kept_places)[place] : by_place[place])->key].push_back(place);
       }
@@ -1419,6 +1422,28 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       return place < by_place.size() ? by_place[place] : nullptr;
     };
     auto page_row = [&](std::size_t i) { return row_at(placed_body[page_start + i].place); };
+    const std::size_t first = virtual_on ? window_start : 0;
+    const std::size_t last = virtual_on ? window_end : body_count;
+    // A kept order hands its rows the keys below them in the rows as given now, so that a child
+    // added or disabled during a drag counts as in any other render; found before the shown rows
+    // leave the walk.
+    auto below_of = [&](std::size_t place, const TableRow& r) -> const SharedKeyList& {
+      return place < kept_below.size() ? kept_below[place] : r.descendant_keys;
+    };
+    if (!kept_below.empty()) {
+      auto cover = [&](const PlacedRow& p) {
+        const TableRow* r = row_at(p.place);
+        if (!r || kept_below[p.place]) return;
+        kept_below[p.place] =
+            std::make_shared<const std::vector<std::string>>(descendant_keys_of(*r));
+      };
+      for (const PlacedRow& p : order->top) cover(p);
+      for (std::size_t i = first; i < last; ++i) cover(placed_body[page_start + i]);
+      for (const PlacedRow& p : order->bottom) cover(p);
+      if (selectable && virtual_on) {
+        for (std::size_t i = page_start; i < page_end; ++i) cover(placed_body[i]);
+      }
+    }
     // Rows that build their cells are not built above the drawn window: how far up their spans
     // may reach is the longest such rows have shown.
     SourceSpanEntry* built_spans = nullptr;
@@ -1455,8 +1480,10 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
         const TableRow* kept = row_at(p.place);
         if (!kept) return;
         r = shown_row_copy(*kept, window, app);
+        r.descendant_keys = below_of(p.place, *kept);
       } else {
         if (p.place >= by_place.size() || !by_place[p.place]) return;
+        if (p.place < kept_below.size()) by_place[p.place]->descendant_keys = kept_below[p.place];
         r = std::move(*by_place[p.place]);
         by_place[p.place] = nullptr;
         build_row_content(r, r, window, app);
@@ -1465,7 +1492,6 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       r.children.clear();
       r.depth = p.depth;
       r.has_children = p.has_children;
-      r.descendant_keys = p.descendant_keys;
       out.push_back(std::move(r));
     };
     // Select-all covers the whole page, also the rows a virtualised body does not draw; read
@@ -1477,15 +1503,12 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
         const TableRow* r = row_at(p.place);
         if (!r || r->disabled) continue;
         all_keys->push_back(r->key);
-        if (p.descendant_keys) {
-          all_keys->insert(all_keys->end(), p.descendant_keys->begin(), p.descendant_keys->end());
-        }
+        const SharedKeyList& below = below_of(p.place, *r);
+        if (below) all_keys->insert(all_keys->end(), below->begin(), below->end());
       }
     }
     std::vector<TableRow> top_out, body_out, bottom_out;
     for (const PlacedRow& p : order->top) take(p, top_out);
-    const std::size_t first = virtual_on ? window_start : 0;
-    const std::size_t last = virtual_on ? window_end : body_count;
     body_out.reserve(last - first);
     for (std::size_t i = first; i < last; ++i) take(placed_body[page_start + i], body_out);
     for (const PlacedRow& p : order->bottom) take(p, bottom_out);

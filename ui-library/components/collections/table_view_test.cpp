@@ -1030,6 +1030,55 @@ TEST(TableView, AResizeDragTakesTheKeptRowsByKey) {
   }
 }
 
+// During a resize drag the kept order still takes each row's descendants from the rows as given:
+// a child added to a collapsed parent mixes the parent's box and select-all in the same frame.
+TEST(TableView, AResizeDragCoversTheDescendantsOfTheRowsAsGiven) {
+  struct Case {
+    RowKeys selection;
+    fw::ElementId box;
+    fw::accessibility::Toggle before, during;
+  };
+  using fw::accessibility::Toggle;
+  const std::vector<Case> cases = {
+      {{"c1"}, fw::ElementId("table-select-row"), Toggle::False, Toggle::Mixed},
+      {{"p", "c1"}, fw::ElementId("table-select-all", 0), Toggle::True, Toggle::Mixed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selection.size());
+    bool second_child = false;
+    TableWindow w([&] {
+      TableRow parent = text_row("p", "parent", 1).with_child(text_row("c1", "child", 2));
+      if (second_child) parent.children.push_back(text_row("c2", "child", 3));
+      return fw::AnyElement(
+          Table("kept-tree")
+              .with_columns({TableColumn("sel", "").with_selection_column(true).with_compact(true),
+                             TableColumn("name", "Name"), TableColumn("n", "N")})
+              .with_rows({std::move(parent)})
+              .with_default_selection(c.selection)
+              .with_resizable_columns(true));
+    });
+    w.settle();
+    auto mark = [&] {
+      const fw::accessibility::Node* n = w.node(c.box);
+      return n ? n->properties.checked : std::nullopt;
+    };
+    EXPECT_EQ(mark(), c.before);
+    const fw::Point start = w.win->center_of(fw::ElementId("table-resize", 0));
+    fw::HeldButtons left;
+    left.set(fw::MouseButton::Left, true);
+    w.win->move_to(start);
+    w.win->press(start);
+    w.win->move_to({start.x + 5, start.y}, left);
+    second_child = true;
+    w.refresh();
+    EXPECT_EQ(mark(), c.during);
+    w.win->release({start.x + 5, start.y});
+    w.refresh();
+    w.settle();
+    EXPECT_EQ(mark(), c.during);
+  }
+}
+
 // Renders whose rows and settings did not change reuse the derived order; a changed value, pin
 // or child shows in the same frame.
 TEST(TableView, TheKeptOrderFollowsValuesPinsAndChildren) {

@@ -8,9 +8,9 @@
 #include "framework/element/div.h"
 #include "framework/element/layers.h"
 #include "framework/element/text.h"
-#include "framework/element/uniform_list.h"
 #include "framework/window/view.h"
 #include "ui-library/components/forms/shared.h"
+#include "ui-library/components/layout/scroll_area.h"
 #include "ui-library/components/icon.h"
 #include "ui-library/components/listbox/avatar.h"
 #include "ui-library/components/menu/items.h"
@@ -269,14 +269,14 @@ fw::AnyElement render_input_menu_content(InputMenuPopupInput in, const InputMenu
   const float row_height = m.row_height();
   const InputMenuState& s = state.read(app);
   fw::ScrollHandle list_scroll = s.list_scroll;
-  fw::UniformListScrollHandle virtual_scroll = s.virtual_list_scroll;
+  const ScrollAreaHandle virtual_scroll = s.virtual_list_scroll;
 
   // 1. Keep the highlighted row in view.
   if (s.scroll_pending && in.highlighted) {
     if (*in.highlighted < in.rows.row_positions.size()) {
       const std::size_t row = in.rows.row_positions[*in.highlighted];
       if (p.virtual_list) {
-        virtual_scroll.scroll_to_item(row, fw::ScrollStrategy::Nearest);
+        virtual_scroll.scroll_to_item(row, ScrollAlign::Auto, window);
       } else {
         list_scroll.scroll_to_child(row);
       }
@@ -305,17 +305,31 @@ fw::AnyElement render_input_menu_content(InputMenuPopupInput in, const InputMenu
       }
       return out;
     };
-    fw::UniformList virtual_rows =
-        fw::uniform_list(fw::child_id(id, "virtual"), count, row_height, std::move(range))
-            .track_scroll(s.virtual_list_scroll);
-    virtual_rows.py(kInputMenuRowInset)
-        .h(fw::px(input_menu_virtual_list_height(count, row_height)))
-        .flex_none();
-    list = fw::AnyElement(fw::div()
-                              .id(fw::child_id(id, "virtual-viewport"))
-                              .flex()
-                              .flex_col()
-                              .child(fw::AnyElement(std::move(virtual_rows))));
+    // The list scrolls through a scroll area, whose handle the spring scroll drives.
+    ScrollArea virtual_rows(fw::child_id(id, "virtual"));
+    virtual_rows.style.padding.top = kInputMenuRowInset;
+    virtual_rows.style.padding.bottom = kInputMenuRowInset;
+    virtual_rows.style.flex_grow = 0;
+    virtual_rows.style.flex_shrink = 0;
+    virtual_rows.height = input_menu_virtual_list_height(count, row_height);
+    VirtualizeOptions options;
+    options.estimate_size = row_height;
+    fw::AnyElement rows_area =
+        std::move(virtual_rows)
+            .items(count,
+                   [range = std::move(range)](std::size_t i, fw::Window& w,
+                                              fw::App& a) -> std::optional<fw::AnyElement> {
+                     std::vector<fw::AnyElement> one = range(i, i + 1, w, a);
+                     if (one.empty()) return std::nullopt;
+                     return std::move(one.front());
+                   })
+            .virtualized(options)
+            .with_handle(virtual_scroll)
+            .render(window, app);
+    const fw::ScrollHandle scroll = virtual_scroll.scroll_handle();
+    fw::Div viewport = fw::div().id(fw::child_id(id, "virtual-viewport")).flex().flex_col();
+    viewport = attach_spring_scroll(std::move(viewport), scroll, 0, window);
+    list = fw::AnyElement(std::move(viewport).child(std::move(rows_area)));
   } else {
     fw::Div viewport = fw::div()
                            .id(fw::child_id(id, "viewport"))

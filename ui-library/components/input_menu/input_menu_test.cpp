@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -461,19 +463,23 @@ TEST(InputMenu, PathInputConfiguration) {
   EXPECT_EQ(f.changes.back(), (InputMenuValues{"/home/ben/"}));
 }
 
+// Opens the menu on 40 items "Item 0" to "Item 39" after the entries of `first`.
+void open_on_items(InputMenuFixture& f, ListboxGroup first) {
+  for (int i = 0; i < 40; ++i) first.emplace_back("n" + std::to_string(i), "Item " + std::to_string(i));
+  f.items = {std::move(first)};
+  f.h.refresh();
+  f.h.win->click(f.input_center());
+  f.h.win->type_text("Item");
+  f.settle();
+}
+
 TEST(InputMenu, TheHighlightScrollsIntoView) {
   for (const bool virtual_list : {false, true}) {
     InputMenuFixture f([virtual_list](InputMenu& m) {
       m.virtual_list = virtual_list;
       m.create_item = CreateItem{CreateItemPosition::Top, CreateItemWhen::NoExactValue};
     });
-    ListboxGroup many{ListboxItem::heading("Numbers")};
-    for (int i = 0; i < 40; ++i) many.emplace_back("n" + std::to_string(i), "Item " + std::to_string(i));
-    f.items = {many};
-    f.h.refresh();
-    f.h.win->click(f.input_center());
-    f.h.win->type_text("Item");
-    f.settle();
+    open_on_items(f, ListboxGroup{ListboxItem::heading("Numbers")});
     ASSERT_TRUE(f.is_open());
     // Up from the first entry clamps; Up from none would wrap: go to the last by stepping.
     for (int i = 0; i < 40; ++i) f.h.win->keystroke("down");
@@ -487,6 +493,35 @@ TEST(InputMenu, TheHighlightScrollsIntoView) {
     EXPECT_GE(row->top(), panel.top()) << virtual_list;
     EXPECT_LE(row->bottom(), panel.bottom() + 0.5f) << virtual_list;
   }
+}
+
+// The virtual list scrolls with the spring: a wheel turn over it moves the rows over several
+// frames to where the turn aims, and Tab still closes the menu and moves on past the list.
+TEST(InputMenu, TheVirtualListScrollsWithTheSpring) {
+  InputMenuFixture f([](InputMenu& m) { m.virtual_list = true; });
+  open_on_items(f, {});
+  ASSERT_TRUE(f.is_open());
+  const fw::ElementId row = fw::child_id(kInputMenuId, "option-6");
+  const std::optional<fw::Bounds> list = f.h.win->find(fw::child_id(kInputMenuId, "virtual"));
+  ASSERT_TRUE(list && f.h.win->find(row));
+  const float start = f.h.win->find(row)->top();
+  f.h.win->scroll(list->center(), {fw::ScrollDelta::Kind::Lines, {0, -3}});
+  std::set<float> seen;
+  for (int i = 0; i < 100; ++i) {
+    f.h.win->advance_clock(std::chrono::milliseconds(16));
+    if (auto b = f.h.win->find(row)) seen.insert(b->top());
+  }
+  ASSERT_FALSE(seen.empty());
+  const float end = *seen.begin();
+  EXPECT_LT(end, start - 1);
+  std::size_t between = 0;
+  for (float y : seen) between += y > end + 0.5f && y < start - 0.5f ? 1 : 0;
+  EXPECT_GE(between, 3u) << "the wheel jumped instead of moving over several frames";
+
+  f.h.win->keystroke("tab");
+  f.settle();
+  EXPECT_FALSE(f.is_open());
+  EXPECT_TRUE(f.after->read(f.h.app()).focus_handle.is_focused(f.h.window()));
 }
 
 TEST(InputMenu, DisabledShowsStaticTextAndNoPopup) {

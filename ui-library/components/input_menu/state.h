@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "framework/app/app.h"
-#include "framework/element/uniform_list.h"
 #include "framework/geometry/geometry.h"
 #include "framework/window/scroll.h"
 #include "framework/window/window.h"
 #include "ui-library/components/input/state.h"
+#include "ui-library/components/layout/scroll_area.h"
 #include "ui-library/components/listbox/items.h"
 
 namespace vorl::components {
@@ -124,7 +124,7 @@ struct InputMenuState {
   std::shared_ptr<InputMenuAnchorTransform> anchor_transform =
       std::make_shared<InputMenuAnchorTransform>();
   fw::ScrollHandle list_scroll;
-  fw::UniformListScrollHandle virtual_list_scroll;
+  ScrollAreaHandle virtual_list_scroll;  // the virtual list's, which its spring scroll drives
   std::shared_ptr<InputMenuSnapshot> snapshot = std::make_shared<InputMenuSnapshot>();
   std::optional<fw::Size> content_size;  // the popup as last laid out
   bool open = false;

@@ -19,45 +19,10 @@
 #include "framework/style/style.h"
 #include "framework/window/scroll.h"
 #include "framework/window/window.h"
+#include "ui-library/components/layout/scroll_area_handle.h"
 #include "ui-library/components/virtual_list.h"
 
 namespace vorl::components {
-
-enum class ScrollAlign : std::uint8_t { Start = 0, Center = 1, End = 2, Auto = 3 };
-
-// Shared cells: copies share them.
-class ScrollAreaHandle {
- public:
-  ScrollAreaHandle() : cells_(std::make_shared<Cells>()) {}
-
-  // A copy sharing the position.
-  fw::ScrollHandle scroll_handle() const { return cells_->scroll; }
-  // Asks for `index` to be brought into view; the next virtualised render takes the request (a
-  // newer one replaces it). `window` redraws the view that rendered the area last.
-  void scroll_to_item(std::size_t index, ScrollAlign align, fw::Window& window) const;
-  std::optional<std::pair<std::size_t, ScrollAlign>> pending_scroll() const {
-    return cells_->pending;
-  }
-  std::optional<fw::EntityId> owner_view() const { return cells_->owner_view; }
-  // Whether the area has asked for one more frame because it had items but no laid-out size.
-  bool frame_requested() const { return cells_->frame_requested; }
-  bool horizontal() const { return cells_->horizontal; }
-
-  friend bool operator==(const ScrollAreaHandle& a, const ScrollAreaHandle& b) {
-    return a.cells_ == b.cells_;
-  }
-
- private:
-  friend struct ScrollArea;
-  struct Cells {
-    fw::ScrollHandle scroll;
-    std::optional<std::pair<std::size_t, ScrollAlign>> pending;
-    bool frame_requested = false;
-    std::optional<fw::EntityId> owner_view;
-    bool horizontal = false;
-  };
-  std::shared_ptr<Cells> cells_;
-};
 
 // The position a request moves to: the item [start, start + size) at `align` in a viewport of
 // `viewport` px at `position`, after `margin`, kept in [0, max_position].
