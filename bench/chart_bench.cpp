@@ -285,6 +285,13 @@ void BM_ChartTickLabelsFrame(benchmark::State& state) {
   for (int i = 0; i < 4; ++i) win.draw();
   win.advance_clock(std::chrono::seconds(2));
   for (auto _ : state) win.refresh();
+  std::size_t lines = 0, texts = 0;
+  for (const fw::Primitive& p : win.window().scene().primitives) {
+    lines += std::holds_alternative<fw::PaintLine>(p.kind);
+    texts += std::holds_alternative<fw::PaintText>(p.kind);
+  }
+  state.counters["shaped_lines"] = static_cast<double>(lines);
+  state.counters["texts"] = static_cast<double>(texts);
 }
 BENCHMARK(BM_ChartTickLabelsFrame)->Unit(benchmark::kMicrosecond);
 

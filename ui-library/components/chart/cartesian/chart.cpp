@@ -902,10 +902,18 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   auto plot_canvas = fw::canvas(
       [input, cell, frame, label_style, font_size, animate, data_keep = data, rising,
        reversed, has_points = rows > 0](const fw::Bounds& b, fw::Window& w, fw::App& a) {
-        const fw::ResolvedTextStyle rs{&label_style, font_size, font_size * 4 / 3, nullptr};
-        input->measure = [&w, rs](const std::string& text) {
-          return w.text_measurer().measure(text, rs, {}).width;
-        };
+        // Labels are measured by the lines they are painted with, so the paint finds them kept.
+        if (dynamic_cast<fw::TextSystem*>(&w.text_measurer())) {
+          input->measure = [&w, font = fw::font_of(label_style), color = label_style.color,
+                            font_size](const std::string& text) {
+            return cached_chart_label(text, font, font_size, color, w).width();
+          };
+        } else {
+          const fw::ResolvedTextStyle rs{&label_style, font_size, font_size * 4 / 3, nullptr};
+          input->measure = [&w, rs](const std::string& text) {
+            return w.text_measurer().measure(text, rs, {}).width;
+          };
+        }
         input->summaries = &cell->summaries;
         input->extents = &cell->extents;
         input->geometry = &cell->geometry;
