@@ -1289,6 +1289,14 @@ fw::ShapedLine cached_chart_label(const std::string& text, const fw::Font& font,
   // A fading label changes colour every frame; keeping it would only fill the cache.
   if (color.a < 1) return shape_chart_label(text, font, size, color, window);
   thread_local std::unordered_map<ChartLabelKey, fw::ShapedLine, ChartLabelKeyHash> cache;
+  // Kept lines name the fonts of the text system that shaped them: another system (a second
+  // test window's) starts the cache afresh.
+  thread_local std::weak_ptr<fw::TextMeasurer> shaper;
+  const std::shared_ptr<fw::TextMeasurer>& current = window.shared_text_measurer();
+  if (shaper.expired() || shaper.lock() != current) {
+    cache.clear();
+    shaper = current;
+  }
   ChartLabelKey key{text, font, size, color};
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   if (cache.size() >= chart_label_cache_limit) cache.clear();
