@@ -5,6 +5,8 @@
 // - Hover over 5,000 points (line, grouped bars, scatter): one pointer move to its drawn frame,
 //   and through the listener alone.
 // - A warm relayout of 12 measured labels; value extents of 10⁶ rows × 4 series.
+// - A frame of a 400-category line chart with the bundled fonts: its many tick labels shaped
+//   and painted.
 // - The heatmap: 182 and 100,000 cells; a bar list of 1,000 rows.
 // - "Copy as CSV" of 100,000 rows × 4 series: the text built when the entry is chosen.
 // - "Copy as image" of a 1180 × 760 window showing a bar chart, at scale 1 and 2: the window's
@@ -257,6 +259,41 @@ BENCHMARK(BM_ChartHoverListener)
     ->ArgName("kind")
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// A still frame of a line chart with 400 categories in the bundled fonts: about a hundred tick
+// labels on the axes, each shaped and painted every frame.
+void BM_ChartTickLabelsFrame(benchmark::State& state) {
+  static std::shared_ptr<fw::TextSystem> text = fw::testing::bundled_text_system();
+  std::vector<std::string> names;
+  std::vector<double> values;
+  for (int i = 0; i < 400; ++i) {
+    names.push_back("D" + std::to_string(i));
+    values.push_back(std::sin(i * 0.05) * 50 + 60);
+  }
+  ChartData d = ChartData::with_categories(std::move(names));
+  d.set_column("pages", std::move(values));
+  const SharedChartData data = std::make_shared<const ChartData>(std::move(d));
+  fw::TestApp t;
+  fw::testing::TestWindow win(
+      t, fw::Size{1000, 700},
+      [&](fw::Window& w, fw::App& a) -> fw::AnyElement {
+        CartesianChart c = cartesian_chart_defaults("ticks", data, ChartKind::Line);
+        c.height = 400;
+        return fw::AnyElement(fw::div().id("root").size_full().child(std::move(c).render(w, a)));
+      },
+      1, text);
+  for (int i = 0; i < 4; ++i) win.draw();
+  win.advance_clock(std::chrono::seconds(2));
+  for (auto _ : state) win.refresh();
+  std::size_t lines = 0, texts = 0;
+  for (const fw::Primitive& p : win.window().scene().primitives) {
+    lines += std::holds_alternative<fw::PaintLine>(p.kind);
+    texts += std::holds_alternative<fw::PaintText>(p.kind);
+  }
+  state.counters["shaped_lines"] = static_cast<double>(lines);
+  state.counters["texts"] = static_cast<double>(texts);
+}
+BENCHMARK(BM_ChartTickLabelsFrame)->Unit(benchmark::kMicrosecond);
 
 // The layout of a 12-category bar chart again with warm label measures (the bundled fonts), and
 // the 12 axis labels measured alone.

@@ -264,3 +264,49 @@ TEST(ChartRender, LinesAreasAndScatter) {
 
 }  // namespace
 }  // namespace vorl::components
+
+namespace vorl::components {
+namespace {
+
+// The axis labels are shaped lines out of the per-thread cache: the line painted for "Jan" is the
+// one the cache hands out for its text, font, size and colour. A colour that is not opaque is
+// shaped anew each time.
+TEST(ChartLabels, PaintedAsShapedLinesFromTheCache) {
+  static std::shared_ptr<fw::TextSystem> text = fw::testing::bundled_text_system();
+  fw::TestApp t;
+  fw::testing::TestWindow win(
+      t, {560, 280},
+      [](fw::Window&, fw::App&) -> fw::AnyElement {
+        return fw::AnyElement(fw::div().id("page").size_full().child(weekly_chart()));
+      },
+      1, text);
+  win.refresh();
+  win.advance_clock(2s);
+  win.refresh();
+  fw::Window& w = win.window();
+  const theme::ResolvedTheme& th = theme::current_resolved_theme(t.app());
+  const fw::Font font = chart_label_font(th);
+  const float size = chart_label_size(w);
+  const fw::ShapedLine mon = cached_chart_label("Jan", font, size, th.text_muted, w);
+  ASSERT_NE(mon.layout(), nullptr);
+  EXPECT_GT(mon.width(), 0);
+  EXPECT_EQ(mon.len(), 3u);
+  EXPECT_EQ(cached_chart_label("Jan", font, size, th.text_muted, w), mon);
+  bool painted = false;
+  for (const fw::Primitive& p : w.scene().primitives) {
+    if (const auto* line = std::get_if<fw::PaintLine>(&p.kind)) painted |= line->layout == mon.layout();
+    if (const auto* pt = std::get_if<fw::PaintText>(&p.kind)) {
+      EXPECT_NE(pt->text, "Jan");
+    }
+  }
+  EXPECT_TRUE(painted);
+
+  fw::Hsla faded = th.text_muted;
+  faded.a = 0.5f;
+  const fw::ShapedLine a = cached_chart_label("Jan", font, size, faded, w);
+  EXPECT_NE(a.layout(), nullptr);
+  EXPECT_NE(cached_chart_label("Jan", font, size, faded, w), a);
+}
+
+}  // namespace
+}  // namespace vorl::components

@@ -56,4 +56,25 @@ fw::Div render_chart_tooltip(std::optional<std::string> title, std::vector<Chart
   return card;
 }
 
+fw::Font chart_label_font(const theme::ResolvedTheme& t) {
+  fw::Font f;
+  f.family = t.sans_font;
+  f.weight = 400;
+  f.style = fw::FontStyle::Normal;
+  return f;
+}
+
+float chart_label_size(const fw::Window& window) { return 0.75f * window.rem_size(); }
+
+fw::ShapedLine shape_chart_label(std::string_view text, const fw::Font& font, float size,
+                                 fw::Hsla color, fw::Window& window) {
+  auto* text_system = dynamic_cast<fw::TextSystem*>(&window.text_measurer());
+  if (!text_system) return {};
+  fw::TextRun run;
+  run.len = text.size();
+  run.font = font;
+  run.color = color;
+  return text_system->shape_line(text, size, std::span<const fw::TextRun>(&run, 1));
+}
+
 }  // namespace vorl::components

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unordered_map>
 
 #include "framework/animation/clock.h"
 #include "framework/element/canvas.h"
@@ -169,16 +170,25 @@ struct PlotPaint {
 
 void paint_chart_label(fw::Window& w, const PlacedLabel& lab, const fw::TextStyle& style,
                        float font_size, float line_height) {
-  fw::PaintText text;
-  text.bounds = fw::Bounds{lab.origin, {lab.width, line_height}};
-  text.text = lab.text;
-  text.style = style;
-  text.font_size = font_size;
-  text.line_height = line_height;
+  const auto paint = [&] {
+    // A window whose measurer cannot shape gets the text as text.
+    if (!dynamic_cast<fw::TextSystem*>(&w.text_measurer())) {
+      fw::PaintText text;
+      text.bounds = fw::Bounds{lab.origin, {lab.width, line_height}};
+      text.text = lab.text;
+      text.style = style;
+      text.font_size = font_size;
+      text.line_height = line_height;
+      w.paint_text(std::move(text));
+      return;
+    }
+    cached_chart_label(lab.text, fw::font_of(style), font_size, style.color, w)
+        .paint(w, lab.origin, line_height);
+  };
   if (lab.opacity < 1) {
-    w.with_opacity(lab.opacity, [&] { w.paint_text(std::move(text)); });
+    w.with_opacity(lab.opacity, paint);
   } else {
-    w.paint_text(std::move(text));
+    paint();
   }
 }
 
@@ -712,7 +722,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   const std::shared_ptr<ChartGeometryCell> cell = st.cell;
   const fw::FocusHandle focus = st.focus_handle;
   const bool reversed = window.layout_direction() == fw::layout::Direction::Rtl;
-  const float font_size = 0.75f * window.rem_size();
+  const float font_size = chart_label_size(window);
 
   std::optional<fw::Div> legend;
   if (chart_legend_shown(legend_position, entries.size())) {
@@ -892,10 +902,18 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   auto plot_canvas = fw::canvas(
       [input, cell, frame, label_style, font_size, animate, data_keep = data, rising,
        reversed, has_points = rows > 0](const fw::Bounds& b, fw::Window& w, fw::App& a) {
-        const fw::ResolvedTextStyle rs{&label_style, font_size, font_size * 4 / 3, nullptr};
-        input->measure = [&w, rs](const std::string& text) {
-          return w.text_measurer().measure(text, rs, {}).width;
-        };
+        // Labels are measured by the lines they are painted with, so the paint finds them kept.
+        if (dynamic_cast<fw::TextSystem*>(&w.text_measurer())) {
+          input->measure = [&w, font = fw::font_of(label_style), color = label_style.color,
+                            font_size](const std::string& text) {
+            return cached_chart_label(text, font, font_size, color, w).width();
+          };
+        } else {
+          const fw::ResolvedTextStyle rs{&label_style, font_size, font_size * 4 / 3, nullptr};
+          input->measure = [&w, rs](const std::string& text) {
+            return w.text_measurer().measure(text, rs, {}).width;
+          };
+        }
         input->summaries = &cell->summaries;
         input->extents = &cell->extents;
         input->geometry = &cell->geometry;
@@ -1236,6 +1254,55 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     fill_root(root, fw::AnyElement(std::move(plot)));
   }
   return root;
+}
+
+namespace {
+
+struct ChartLabelKey {
+  std::string text;
+  fw::Font font;
+  float size = 0;
+  fw::Hsla color;
+  friend bool operator==(const ChartLabelKey&, const ChartLabelKey&) = default;
+};
+
+struct ChartLabelKeyHash {
+  std::size_t operator()(const ChartLabelKey& k) const {
+    std::size_t h = std::hash<std::string>{}(k.text);
+    const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(std::hash<std::string>{}(k.font.family));
+    mix(k.font.weight);
+    mix(std::hash<float>{}(k.size));
+    mix(std::hash<float>{}(k.color.h));
+    mix(std::hash<float>{}(k.color.s));
+    mix(std::hash<float>{}(k.color.l));
+    return h;
+  }
+};
+
+constexpr std::size_t chart_label_cache_limit = 4096;
+
+}  // namespace
+
+fw::ShapedLine cached_chart_label(const std::string& text, const fw::Font& font, float size,
+                                  fw::Hsla color, fw::Window& window) {
+  // A fading label changes colour every frame; keeping it would only fill the cache.
+  if (color.a < 1) return shape_chart_label(text, font, size, color, window);
+  thread_local std::unordered_map<ChartLabelKey, fw::ShapedLine, ChartLabelKeyHash> cache;
+  // Kept lines name the fonts of the text system that shaped them: another system (a second
+  // test window's) starts the cache afresh.
+  thread_local std::weak_ptr<fw::TextMeasurer> shaper;
+  const std::shared_ptr<fw::TextMeasurer>& current = window.shared_text_measurer();
+  if (shaper.expired() || shaper.lock() != current) {
+    cache.clear();
+    shaper = current;
+  }
+  ChartLabelKey key{text, font, size, color};
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  if (cache.size() >= chart_label_cache_limit) cache.clear();
+  fw::ShapedLine line = shape_chart_label(text, font, size, color, window);
+  cache.emplace(std::move(key), line);
+  return line;
 }
 
 }  // namespace vorl::components
