@@ -389,7 +389,7 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
         const std::vector<ListboxRowSpan>& spans = model->spans;
         if (effective.index < spans.size()) {
           if (auto to = listbox_keep_in_view(spans[effective.index], -scroll.offset().y, view)) {
-            scroll.set_offset({scroll.offset().x, -*to});
+            scroll.set_offset({0, -*to});
           }
         }
       }

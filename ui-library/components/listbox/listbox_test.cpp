@@ -377,13 +377,20 @@ TEST(Listbox, VirtualWindowAndOptionPositions) {
 TEST(Listbox, EndReachedOncePerCount) {
   ListboxFixture f;
   int ends = 0;
-  ListboxGroup many;
-  for (int i = 0; i < 30; ++i) many.emplace_back("v" + std::to_string(i), "r");
-  f.items = {many};
+  bool loading = false;
   f.configure = [&](Listbox& b) {
+    b.loading = loading;
     b.on_end_reached =
         std::make_shared<const ListboxEndReached>([&](fw::Window&, fw::App&) { ++ends; });
   };
+  // A list that does not overflow is never at its end.
+  f.h.refresh();
+  f.h.refresh();
+  EXPECT_EQ(ends, 0);
+
+  ListboxGroup many;
+  for (int i = 0; i < 30; ++i) many.emplace_back("v" + std::to_string(i), "r");
+  f.items = {many};
   f.h.refresh();
   EXPECT_EQ(ends, 0);
   const fw::Point p = f.h.win->center_of(listbox_row("0-0"));
@@ -393,8 +400,13 @@ TEST(Listbox, EndReachedOncePerCount) {
   EXPECT_EQ(ends, 1);
   f.h.refresh();
   EXPECT_EQ(ends, 1);
+  // While loading, a grown list still at the end of its last layout does not ask again.
   many.emplace_back("more", "r");
   f.items = {many};
+  loading = true;
+  f.h.refresh();
+  EXPECT_EQ(ends, 1);
+  loading = false;
   f.h.refresh();
   for (int i = 0; i < 20; ++i) f.h.win->scroll(p, fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, -200}});
   f.h.advance(std::chrono::seconds(2));
