@@ -34,6 +34,26 @@ void report_frames(benchmark::State& state, std::vector<double>& ms) {
   state.counters["max_ms"] = ms.back();
 }
 
+// Frames of the view scrolled 120 px a frame, back to the top at the end, reported.
+void wheel_step_frames(benchmark::State& state, fw::TestApp& t, fw::Window& window,
+                       fw::EntityId view, const fw::ScrollHandle& scroll) {
+  std::vector<double> ms;
+  float position = 0;
+  for (auto _ : state) {
+    const float max = scroll.max_offset().height;
+    position = position + 120 > max ? 0 : position + 120;
+    vorl::components::set_scroll_position(scroll, 0, position);
+    const auto start = Clock::now();
+    t.update([&](fw::App& a) {
+      window.mark_view_dirty(view);
+      window.draw(a);
+    });
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  report_frames(state, ms);
+}
+
+
 // 100 rows of an icon and a text; heights vary by section.
 struct RowsSection {
   int index = 0;
@@ -100,20 +120,7 @@ void BM_SectionedPageScrolledByWheelSteps(benchmark::State& state) {
   OpenPage open(state.range(0) != 0);
   auto& [t, window, view, scroll] = open;
   state.counters["viewport_px"] = static_cast<double>(scroll.bounds().size.height);
-  std::vector<double> ms;
-  float position = 0;
-  for (auto _ : state) {
-    const float max = scroll.max_offset().height;
-    position = position + 120 > max ? 0 : position + 120;
-    vorl::components::set_scroll_position(scroll, 0, position);
-    const auto start = Clock::now();
-    t.update([&](fw::App& a) {
-      window.mark_view_dirty(view.id());
-      window.draw(a);
-    });
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  report_frames(state, ms);
+  wheel_step_frames(state, t, window, view.id(), scroll);
   state.counters["content_px"] = static_cast<double>(scroll.max_offset().height);
 }
 BENCHMARK(BM_SectionedPageScrolledByWheelSteps)->Arg(0)->Arg(1);
@@ -178,20 +185,7 @@ void BM_VirtualScrollAreaScrolled(benchmark::State& state) {
   };
   for (int i = 0; i < 4; ++i) draw();
   fw::ScrollHandle scroll = view.read(t.app()).handle.scroll_handle();
-  std::vector<double> ms;
-  float position = 0;
-  for (auto _ : state) {
-    const float max = scroll.max_offset().height;
-    position = position + 120 > max ? 0 : position + 120;
-    vorl::components::set_scroll_position(scroll, 0, position);
-    const auto start = Clock::now();
-    t.update([&](fw::App& a) {
-      window.mark_view_dirty(view.id());
-      window.draw(a);
-    });
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  report_frames(state, ms);
+  wheel_step_frames(state, t, window, view.id(), scroll);
 }
 BENCHMARK(BM_VirtualScrollAreaScrolled)->Arg(0)->Arg(1);
 

@@ -55,6 +55,16 @@ struct TableWindow : ActionWindow {
   fw::Point sort_button(int column) {
     return win->center_of(fw::ElementId("table-sort", column));
   }
+  // Presses the first column's resize handle and drags it 5 px; gives where the press was.
+  fw::Point start_resize_drag() {
+    const fw::Point start = win->center_of(fw::ElementId("table-resize", 0));
+    fw::HeldButtons left;
+    left.set(fw::MouseButton::Left, true);
+    win->move_to(start);
+    win->press(start);
+    win->move_to({start.x + 5, start.y}, left);
+    return start;
+  }
 };
 
 TableRow text_row(const std::string& key, const std::string& name, double n) {
@@ -974,12 +984,7 @@ TEST(TableView, AResizeDragKeepsTheDerivedRowOrder) {
   w.settle();
   const std::vector<std::string> keys = {"r0", "r1", "r2"};
   EXPECT_EQ(w.order(keys), keys);
-  const fw::Point start = w.win->center_of(fw::ElementId("table-resize", 0));
-  fw::HeldButtons left;
-  left.set(fw::MouseButton::Left, true);
-  w.win->move_to(start);
-  w.win->press(start);
-  w.win->move_to({start.x + 5, start.y}, left);
+  const fw::Point start = w.start_resize_drag();
   values = {3, 2, 1};
   w.refresh();
   EXPECT_EQ(w.order(keys), keys);
@@ -1014,12 +1019,7 @@ TEST(TableView, AResizeDragTakesTheKeptRowsByKey) {
     using Keys = std::vector<std::string>;
     const Keys keys = {"r0", "r1", "r2", "r9"};
     EXPECT_EQ(w.order(keys), (Keys{"r0", "r1", "r2"})) << own_test;
-    const fw::Point start = w.win->center_of(fw::ElementId("table-resize", 0));
-    fw::HeldButtons left;
-    left.set(fw::MouseButton::Left, true);
-    w.win->move_to(start);
-    w.win->press(start);
-    w.win->move_to({start.x + 5, start.y}, left);
+    const fw::Point start = w.start_resize_drag();
     given = {{"r2", 1}, {"r9", 2}, {"r0", 3}};
     w.refresh();
     EXPECT_EQ(w.order(keys), (Keys{"r0", "r2"})) << own_test;
@@ -1063,12 +1063,7 @@ TEST(TableView, AResizeDragCoversTheDescendantsOfTheRowsAsGiven) {
       return n ? n->properties.checked : std::nullopt;
     };
     EXPECT_EQ(mark(), c.before);
-    const fw::Point start = w.win->center_of(fw::ElementId("table-resize", 0));
-    fw::HeldButtons left;
-    left.set(fw::MouseButton::Left, true);
-    w.win->move_to(start);
-    w.win->press(start);
-    w.win->move_to({start.x + 5, start.y}, left);
+    const fw::Point start = w.start_resize_drag();
     second_child = true;
     w.refresh();
     EXPECT_EQ(mark(), c.during);
