@@ -172,7 +172,7 @@ void paint_chart_label(fw::Window& w, const PlacedLabel& lab, const fw::TextStyl
                        float font_size, float line_height) {
   const auto paint = [&] {
     // A window whose measurer cannot shape gets the text as text.
-    if (!dynamic_cast<fw::TextSystem*>(&w.text_measurer())) {
+    if (!lab.line) {
       fw::PaintText text;
       text.bounds = fw::Bounds{lab.origin, {lab.width, line_height}};
       text.text = lab.text;
@@ -182,8 +182,7 @@ void paint_chart_label(fw::Window& w, const PlacedLabel& lab, const fw::TextStyl
       w.paint_text(std::move(text));
       return;
     }
-    cached_chart_label(lab.text, fw::font_of(style), font_size, style.color, w)
-        .paint(w, lab.origin, line_height);
+    lab.line->paint(w, lab.origin, line_height);
   };
   if (lab.opacity < 1) {
     w.with_opacity(lab.opacity, paint);
@@ -855,6 +854,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   if (format_value) {
     input->value_label = [fv = format_value](double v, double) { return format_chart_value(fv, v); };
   }
+  input->inside_text = t.text_inverse;
   input->mark_line = t.text_faint;
   input->mark_band = t.surface_emphasis;
   input->x_label = [self](std::size_t r) { return chart_x_label_at(*self, r); };
@@ -908,11 +908,19 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                             font_size](const std::string& text) {
             return cached_chart_label(text, font, font_size, color, w).width();
           };
+          input->shape = [&w, label_style, font_size](const std::string& text, std::uint16_t weight,
+                                                      std::optional<fw::Hsla> color) {
+            fw::TextStyle style = label_style;
+            style.font_weight = weight;
+            if (color) style.color = *color;
+            return cached_chart_label(text, fw::font_of(style), font_size, style.color, w);
+          };
         } else {
           const fw::ResolvedTextStyle rs{&label_style, font_size, font_size * 4 / 3, nullptr};
           input->measure = [&w, rs](const std::string& text) {
             return w.text_measurer().measure(text, rs, {}).width;
           };
+          input->shape = nullptr;
         }
         input->summaries = &cell->summaries;
         input->extents = &cell->extents;

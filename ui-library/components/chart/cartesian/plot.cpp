@@ -110,6 +110,21 @@ BarSlots bar_slot_layout(const PlotInput& in, const PlotRect& plot, std::size_t 
 
 namespace {
 
+// A label holding the line it is painted with. A label in the plain label font is as wide as
+// its line; another weight or colour keeps the plain label's width, so the layout is the same.
+PlacedLabel placed_label(const PlotInput& in, std::string text, std::uint16_t weight = 400,
+                         std::optional<fw::Hsla> color = std::nullopt) {
+  PlacedLabel lab;
+  if (in.shape) lab.line = in.shape(text, weight, color);
+  lab.width = lab.line && weight == 400 && !color ? lab.line->width() : in.measure(text);
+  lab.text = std::move(text);
+  return lab;
+}
+
+}  // namespace
+
+namespace {
+
 // Bars of every row: grouped side by side, or stacked with only the outermost segment rounded.
 std::vector<std::vector<BarMark>> bar_marks(const PlotInput& in, const PlotLayout& l) {
   const ChartData& data = *in.data;
@@ -408,9 +423,7 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
   if (in.show_x_axis) {
     const std::size_t stride = std::max<std::size_t>(rows / 200, 1);
     for (std::size_t i = 0; i < rows; i += stride) {
-      PlacedLabel lab;
-      lab.text = in.x_label(i);
-      lab.width = in.measure(lab.text);
+      PlacedLabel lab = placed_label(in, in.x_label(i));
       widest = std::max(widest, lab.width);
       categories.push_back(std::move(lab));
     }
@@ -443,9 +456,7 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
   for (double t : ticks) {
     const float x = frame_value_position(f, t);
     if (in.show_y_axis && x >= pr.left - 0.5f && x <= pr.left + pr.width + 0.5f) {
-      PlacedLabel lab;
-      lab.text = value_tick_text(in, t, l.step);
-      lab.width = in.measure(lab.text);
+      PlacedLabel lab = placed_label(in, value_tick_text(in, t, l.step));
       lab.origin = {std::clamp(x - lab.width / 2, bounds.origin.x, std::max(bounds.origin.x, hi_x - lab.width)),
                     pr.top + pr.height + 8};
       l.labels.push_back(std::move(lab));
@@ -462,9 +473,7 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
   if (in.bar_value_labels) add_bar_value_labels(in, l);
   l.marks = place_reference_marks(in.marks, f, in, L);
   if (in.x_title) {
-    PlacedLabel t;
-    t.text = *in.x_title;
-    t.width = in.measure(t.text);
+    PlacedLabel t = placed_label(in, *in.x_title, 500);
     t.origin = {std::clamp(pr.left + pr.width / 2 - t.width / 2, bounds.origin.x,
                            std::max(bounds.origin.x, hi_x - t.width)),
                 bounds.origin.y + bounds.size.height - L};
@@ -549,9 +558,18 @@ void add_bar_value_labels(const PlotInput& in, PlotLayout& l) {
   const std::size_t rows = in.data->rows();
   const auto add = [&](double v, const BarMark& m) {
     std::string text = in.value_label ? in.value_label(v, l.step) : format_compact_number(v, l.step);
+    std::optional<fw::ShapedLine> outside;
+    if (in.shape) outside = in.shape(text, 400, std::nullopt);
     const float w = in.measure(text);
-    if (auto lab = place_bar_value_label(std::move(text), w, v, m, l.plot, l.line_height, in.horizontal))
+    if (auto lab = place_bar_value_label(std::move(text), w, v, m, l.plot, l.line_height, in.horizontal)) {
+      // Inside its bar the label is shaped again in the contrasting colour.
+      if (!lab->inside) {
+        lab->label.line = std::move(outside);
+      } else if (in.shape) {
+        lab->label.line = in.shape(lab->label.text, 400, in.inside_text);
+      }
       l.value_labels.push_back(std::move(*lab));
+    }
   };
   if (!in.stacked) {
     for (const auto& series : l.bars)
@@ -603,9 +621,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   float widest = 0;
   if (in.show_y_axis) {
     for (double t : ticks) {
-      PlacedLabel p;
-      p.text = value_tick_text(in, t, l.step);
-      p.width = in.measure(p.text);
+      PlacedLabel p = placed_label(in, value_tick_text(in, t, l.step));
       widest = std::max(widest, p.width);
       value_labels.push_back(std::move(p));
     }
@@ -635,9 +651,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   std::vector<PlacedLabel> right_labels;
   float right_widest = 0;
   for (double t : right_ticks) {
-    PlacedLabel lab;
-    lab.text = in.right_label ? in.right_label(t, l.right_step) : format_compact_number(t, l.right_step);
-    lab.width = in.measure(lab.text);
+    PlacedLabel lab = placed_label(in, in.right_label ? in.right_label(t, l.right_step) : format_compact_number(t, l.right_step));
     right_widest = std::max(right_widest, lab.width);
     right_labels.push_back(std::move(lab));
   }
@@ -734,9 +748,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
     place_value_label(std::move(value_labels[i]), ticks[i], new_tick_opacity(ticks[i]));
   if (in.show_y_axis) {
     for (double t : leaving) {
-      PlacedLabel lab;
-      lab.text = value_tick_text(in, t, glide.old_step);
-      lab.width = in.measure(lab.text);
+      PlacedLabel lab = placed_label(in, value_tick_text(in, t, glide.old_step));
       place_value_label(std::move(lab), t, leaving_opacity);
     }
   }
@@ -752,9 +764,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   }
 
   const auto place_x_label = [&](std::string text, float x) {
-    PlacedLabel lab;
-    lab.text = std::move(text);
-    lab.width = in.measure(lab.text);
+    PlacedLabel lab = placed_label(in, std::move(text));
     const float hi_x = std::max(bounds.origin.x, bounds.origin.x + bounds.size.width - lab.width);
     lab.origin = {std::clamp(x - lab.width / 2, bounds.origin.x, hi_x), pr.top + pr.height + 8};
     l.labels.push_back(std::move(lab));
@@ -849,9 +859,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   }
   l.marks = place_reference_marks(in.marks, f, in, L);
   if (in.x_title) {
-    PlacedLabel t;
-    t.text = *in.x_title;
-    t.width = in.measure(t.text);
+    PlacedLabel t = placed_label(in, *in.x_title, 500);
     const float hi_x = std::max(bounds.origin.x, bounds.origin.x + bounds.size.width - t.width);
     t.origin = {std::clamp(pr.left + pr.width / 2 - t.width / 2, bounds.origin.x, hi_x),
                 bounds.origin.y + bounds.size.height - L};
@@ -972,9 +980,7 @@ std::vector<MarkRect> place_reference_marks(const std::vector<PlotMark>& marks,
       if (band) mr.color.a *= 0.6f;
     }
     if (m.label && in.measure) {
-      PlacedLabel lab;
-      lab.text = *m.label;
-      lab.width = in.measure(lab.text);
+      PlacedLabel lab = placed_label(in, *m.label, 400, mr.label_color);
       const float right = r.left + r.width;
       if (!across_vertical) {
         lab.origin = {std::min(mr.rect.origin.x + 4, right - lab.width), r.top + 2};

@@ -2,7 +2,7 @@
 // The plot's layout, pure: value extents and the nice (or log) domain, tick labels and margins,
 // grid lines, x labels (categories with a stride, or numeric and time ticks), the bar marks and
 // the line, area and scatter geometry of every visible series; plus the band hit test. A label
-// measurer keeps it free of the text system.
+// measurer and shaper keep it free of the window's text system.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/geometry/geometry.h"
+#include "framework/text/text_system.h"
 #include "ui-library/components/chart/cartesian/series.h"
 #include "ui-library/components/chart/cartesian/transition.h"
 #include "ui-library/components/chart/data.h"
@@ -41,6 +42,8 @@ struct ThinMark {
 
 struct PlacedLabel {
   std::string text;
+  // The line it was measured by and is painted with; none where the window cannot shape.
+  std::optional<fw::ShapedLine> line;
   fw::Point origin;  // top-left of its line box
   float width = 0;
   float opacity = 1;  // below 1 while a tick fades in or out
@@ -112,6 +115,10 @@ struct PlotInput {
   float font_size = 12;      // of the labels; their line height is 4/3 of it
   std::function<std::string(std::size_t)> x_label;                 // the axis text of a row
   std::function<float(const std::string&)> measure;                // a label's width
+  // Shapes a label in the label font, with another weight or colour where given; unset where
+  // the window cannot shape.
+  std::function<fw::ShapedLine(const std::string&, std::uint16_t weight, std::optional<fw::Hsla> color)> shape;
+  fw::Hsla inside_text;  // of a value label inside its bar
   ChartKind kind = ChartKind::Bar;
   ChartCurve curve = ChartCurve::Monotone;
   bool show_points = false;

@@ -329,6 +329,59 @@ TEST(PlotInsets, BottomInsetAndBarValueLabels) {
             std::nullopt);  // taller than the bar + 6
 }
 
+// Every placed label holds the line the layout shaped for it: the title in its heavier weight, a
+// mark's label in the mark's colour, a value label inside its bar in the contrasting colour.
+// Without a shaper (a window that cannot shape) the labels hold no line and keep their text.
+TEST(PlotLabels, HoldTheLinesTheyWereShapedAs) {
+  ChartData d;
+  d.set_column("a", {1, 100});
+  PlotInput in = input_over(d, {"a"});
+  in.bar_value_labels = true;
+  in.x_title = "Week";
+  const fw::Hsla red{0, 1, 0.5f, 1};
+  in.inside_text = fw::Hsla{0.5f, 0.5f, 0.5f, 1};
+  in.marks.push_back(PlotMark{50, 50, false, "Goal", red});
+  // The line records what it was shaped as: its text's length (and the measurer's width), the
+  // weight and the colour's hue.
+  in.shape = [](const std::string& text, std::uint16_t weight, std::optional<fw::Hsla> color) {
+    auto line = std::make_shared<fw::LineLayout>();
+    line->len = text.size();
+    line->unwrapped_width = 6.0f * static_cast<float>(text.size());
+    line->font_size = weight;
+    line->ascent = color ? color->h + 1 : 0;
+    return fw::ShapedLine(line);
+  };
+  const auto shaped_as = [](const PlacedLabel& lab, float weight, float hue) {
+    ASSERT_TRUE(lab.line.has_value()) << lab.text;
+    EXPECT_EQ(lab.line->len(), lab.text.size()) << lab.text;
+    EXPECT_EQ(lab.line->font_size(), weight) << lab.text;
+    EXPECT_EQ(lab.line->layout()->ascent, hue) << lab.text;
+  };
+  const PlotLayout l = build_plot_layout(in, fw::Bounds{{0, 0}, {300, 200}});
+  ASSERT_FALSE(l.labels.empty());
+  for (const PlacedLabel& lab : l.labels) shaped_as(lab, 400, 0);
+  ASSERT_TRUE(l.x_title.has_value());
+  shaped_as(*l.x_title, 500, 0);
+  const auto goal = std::find_if(l.marks.begin(), l.marks.end(), [](const MarkRect& m) { return m.label.has_value(); });
+  ASSERT_NE(goal, l.marks.end());
+  shaped_as(*goal->label, 400, red.h + 1);
+  bool inside = false, outside = false;
+  for (const BarValueLabel& v : l.value_labels) {
+    shaped_as(v.label, 400, v.inside ? in.inside_text.h + 1 : 0);
+    (v.inside ? inside : outside) = true;
+  }
+  EXPECT_TRUE(inside && outside);
+
+  in.shape = nullptr;
+  const PlotLayout plain = build_plot_layout(in, fw::Bounds{{0, 0}, {300, 200}});
+  for (const PlacedLabel& lab : plain.labels) EXPECT_FALSE(lab.line.has_value()) << lab.text;
+  ASSERT_EQ(plain.labels.size(), l.labels.size());
+  for (std::size_t i = 0; i < l.labels.size(); ++i) {
+    EXPECT_EQ(plain.labels[i].text, l.labels[i].text);
+    EXPECT_EQ(plain.labels[i].width, l.labels[i].width);
+  }
+}
+
 TEST(PlotZoom, KeysAndFollowingTheRow) {
   ChartData d;
   d.set_column("v", std::vector<double>(101, 1));
