@@ -110,13 +110,12 @@ BarSlots bar_slot_layout(const PlotInput& in, const PlotRect& plot, std::size_t 
 
 namespace {
 
-// A label holding the line it is painted with. A label in the plain label font is as wide as
-// its line; another weight or colour keeps the plain label's width, so the layout is the same.
+// A label holding the line it is painted with, and as wide as that line.
 PlacedLabel placed_label(const PlotInput& in, std::string text, std::uint16_t weight = 400,
                          std::optional<fw::Hsla> color = std::nullopt) {
   PlacedLabel lab;
   if (in.shape) lab.line = in.shape(text, weight, color);
-  lab.width = lab.line && weight == 400 && !color ? lab.line->width() : in.measure(text);
+  lab.width = lab.line ? lab.line->width() : in.measure(text);
   lab.text = std::move(text);
   return lab;
 }
