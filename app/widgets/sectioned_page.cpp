@@ -42,10 +42,7 @@ fw::AnyElement section_heading(std::string title, std::optional<fw::AnyElement> 
 
 vorl::components::SectionedScroll page_sections_scroll(std::string_view key) {
   vorl::components::SectionedScroll scroll(fw::ElementId(std::string(key) + "-sections"));
-  // Drawn alone in the box the panel gives it, so that a wheel step or a part measured redraws
-  // the scroll and not the page.
   scroll.style.height = fw::layout::percent(100);
-  scroll.bounded = true;
   return scroll;
 }
 

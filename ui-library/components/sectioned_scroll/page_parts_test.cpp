@@ -236,8 +236,8 @@ auto scrolled_parts(const char* id, const fw::Entity<P>& page, ScrollAreaHandle&
 }
 
 // A page of thousands of parts made on demand: only the parts near the viewport get a view and
-// render, and the far placeholders are one block, so a frame never walks the whole page; the
-// scroll extent still counts every part.
+// render, every other part is an empty block of its own height, and the scroll extent still
+// counts every part.
 TEST(PageParts, ALongPageMadeOnDemandRendersAndLaysOutOnlyWhatIsNearTheViewport) {
   fw::TestApp t;
   fw::Entity<CountingPage> page = t.app().new_entity<CountingPage>(CountingPage{});

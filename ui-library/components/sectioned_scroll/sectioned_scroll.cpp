@@ -13,7 +13,6 @@
 #include "framework/app/idle.h"
 #include "framework/diag/panic.h"
 #include "framework/element/div.h"
-#include "framework/window/render_alone.h"
 
 namespace vorl::components {
 
@@ -29,13 +28,12 @@ struct SectionSlot {
 };
 
 // Where the sections stand: each one's offset, the gaps before it included (a section not
-// measured yet adds its gap alone), and the block standing in for the measured run [0, i].
+// measured yet adds its gap alone).
 // Worked out again from the first section whose height changed, so a frame that measured nothing
 // finds the sections in reach by a search instead of a pass over the page.
 struct CountedLayout {
   std::vector<float> heights;  // measured, or 0
   std::vector<float> starts;
-  std::vector<float> leading;
   float gap = 0;
   std::size_t unmeasured = 0;
   // Every height is at least zero (and the gap too): offsets and ends only grow.
@@ -114,9 +112,6 @@ void prepare_ahead(const std::function<void(std::size_t, fw::App&)>& prepare,
   for (; lane < kPreparedSections; ++lane) fw::drop_idle(app, fw::IdleKey{owner, lane});
 }
 
-// Placeholders within this many sections of a built one are blocks of their own.
-constexpr std::size_t kSeparatePlaceholders = 16;
-
 bool same_bits(float a, float b) {
   return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
@@ -141,12 +136,10 @@ void count_sections(PageState& state, float gap) {
     c.heights[i] = h;
   }
   c.starts.resize(n + 1);
-  c.leading.resize(n);
   c.starts[0] = 0;
   for (std::size_t i = from; i < n; ++i) {
     const float y = c.starts[i];
     c.starts[i + 1] = heights[i] ? y + (c.heights[i] + gap) : y + gap;
-    c.leading[i] = i == 0 ? c.heights[0] : c.leading[i - 1] + gap + c.heights[i];
   }
   c.gap = gap;
   c.unmeasured = unmeasured;
@@ -335,17 +328,7 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
         slot.stash = window.take_element_states(*slot.state_prefix);
       }
     }
-    // Placeholders near the built sections are one block each; farther ones in a row stand in as
-    // one block as high as they are with their gaps, so the layout holds a bounded number of
-    // boxes however long the page is.
-    const auto spacer = [&](std::size_t from, std::size_t to) {
-      float h = counted.leading[to - 1];
-      if (from > 0) {
-        h = counted.heights[from];
-        for (std::size_t i = from + 1; i < to; ++i) h = h + gap + counted.heights[i];
-      }
-      elements.push_back(fw::AnyElement(fw::div().w_full().h(fw::px(h)).flex_none()));
-    };
+    // Every section not built stands in as an empty block of its own height.
     const auto placeholder = [&](std::size_t i) {
       elements.push_back(fw::AnyElement(
           fw::div()
@@ -384,19 +367,13 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
                 s->slots[i].state_prefix = w.current_global_id();
               }))));
     };
-    std::size_t next = 0;  // the first section not placed yet
-    for (std::size_t k = 0; k < built_list.size(); ++k) {
-      const std::size_t b = built_list[k];
-      const std::size_t near =
-          std::max(next, b > kSeparatePlaceholders ? b - kSeparatePlaceholders : 0);
-      if (near > next) spacer(next, near);
-      for (next = near; next < b; ++next) placeholder(next);
-      build(b);
-      const std::size_t after = k + 1 < built_list.size() ? built_list[k + 1] : n;
-      const std::size_t near_end = std::min(after, b + kSeparatePlaceholders + 1);
-      for (next = b + 1; next < near_end; ++next) placeholder(next);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (built[i]) {
+        build(i);
+      } else {
+        placeholder(i);
+      }
     }
-    if (next < n) spacer(next, n);
     for (const std::size_t i : built_list) built[i] = 0;
     state->live = std::move(built_list);
   }
@@ -444,29 +421,16 @@ fw::AnyElement Measured::render(fw::Window&, fw::Context<Measured>&) {
 }
 
 fw::AnyElement SectionedScroll::render(fw::Window& window, fw::App& app) && {
-  // Kept without making the caller's view depend on it: a section measured or a wheel step
-  // notifies the host, which then redraws alone or with what it is drawn in.
+  // The host is state of the caller's view, drawn plainly inside it: it renders in the same
+  // frame as its owner, and a host notified redraws the owner too.
   auto host = window.with_element_state<fw::Entity<ScrollHost>>(
       fw::child_id(id, "host"), [&](std::optional<fw::Entity<ScrollHost>> kept, fw::Window&) {
         if (!kept) kept.emplace(app.new_entity<ScrollHost>(ScrollHost{}));
         fw::Entity<ScrollHost> copy = *kept;
         return std::pair(std::move(copy), std::move(*kept));
       });
-  const bool alone = bounded;  // read before the props move into the host
-  fw::StyleRefinement box;
-  box.width = style.width;
-  box.height = style.height;
-  // In a panel's column the box takes the rest of the height, as the scroll itself would.
-  box.flex_grow = style.flex_grow;
-  box.flex_shrink = style.flex_shrink;
-  box.flex_basis = style.flex_basis;
-  box.min_height = style.min_height;
   host.update(app, [&](ScrollHost& h, fw::Context<ScrollHost>&) { h.props = std::move(*this); });
-  if (!alone) return fw::AnyView(host).into_element();
-  if (!fw::renders_alone(app, host.id())) fw::render_alone(app, host.id());
-  // Its parent renders now, with what the sections are built from: the host does too.
-  window.mark_view_dirty(host.id());
-  return fw::AnyView(host).cached(box).into_element();
+  return fw::AnyView(host).into_element();
 }
 
 void capture_first_child_height(const std::vector<fw::Bounds>& children,

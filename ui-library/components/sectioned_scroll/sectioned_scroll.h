@@ -56,10 +56,6 @@ struct SectionedScroll {
   std::optional<float> gap;
   std::optional<ScrollAreaHandle> handle;
   float overscan = 600;
-  // The scroll fills a box its parent sizes (the style's width, height and flex sizing): drawn
-  // cached in that box, a wheel step or a section measured redraws the scroll alone, not the page
-  // around it. A render of the parent hands it new sections and draws it anew.
-  bool bounded = false;
 
   explicit SectionedScroll(fw::ElementId scroll_id) : id(std::move(scroll_id)) {}
   SectionedScroll&& views(std::vector<fw::AnyView> list) && {

@@ -513,12 +513,11 @@ struct AroundScroll {
     scroll.style.width = fw::layout::percent(100);
     scroll.style.height = fw::layout::percent(100);
     scroll.overscan = 0;
-    scroll.bounded = true;
     return fw::AnyElement(fw::div().size_full().child(std::move(scroll).views(views)));
   }
 };
 
-TEST(SectionedScroll, ABoundedScrollRedrawsAloneOnAWheelStepAndTakesNewSectionsFromItsParent) {
+TEST(SectionedScroll, TheHostRendersWithItsOwnerOnAWheelStepAndTakesNewSectionsFromIt) {
   fw::TestApp t;
   std::vector<fw::AnyView> views;
   for (int i = 0; i < 10; ++i) {
@@ -546,7 +545,9 @@ TEST(SectionedScroll, ABoundedScrollRedrawsAloneOnAWheelStepAndTakesNewSectionsF
   }
   ASSERT_TRUE(vorl::testing::frames_until_quiescent(win));
   EXPECT_EQ(built(), span(3, 4));
-  EXPECT_EQ(around.read(t.app()).renders, renders);
+  // The host is state of its owner, drawn plainly: a scroll that re-renders it re-renders the
+  // owner in the same frame.
+  EXPECT_GT(around.read(t.app()).renders, renders);
   // The parent renders with fewer sections: the scroll takes them.
   around.update(t.app(), [](AroundScroll& a, fw::Context<AroundScroll>& cx) {
     a.views.erase(a.views.begin() + 5, a.views.end());
