@@ -57,8 +57,8 @@ fw::AnyElement render_page_frame(
   auto head = vorl::components::PagePart<P>{fw::ElementId(std::string(key) + "-header"), page,
                                             std::move(header)}
                   .render(window, app);
-  auto sections = page_sections_scroll(key).lazy_builder(
-      vorl::components::lazy_page_sections(std::move(page)));
+  auto sections =
+      page_sections_scroll(key).builder(vorl::components::page_sections(std::move(page)));
   return page_panel(key, std::move(head), std::move(sections), window, app, gap,
                     std::move(scroll));
 }

@@ -34,15 +34,12 @@ std::optional<vorl::components::ImageOrigin> cover_origin(const std::optional<ur
 
 fw::AnyElement series_card_frame(const SeriesLinkData& series, std::optional<std::string> line,
                                  float width, fw::Window& window, fw::App& app,
-                                 std::shared_ptr<fw::TextLook> title_look,
                                  std::optional<float> progress) {
-  return fw::AnyElement(series_card_column(series, std::move(line), width, window, app,
-                                           std::move(title_look), progress));
+  return fw::AnyElement(series_card_column(series, std::move(line), width, window, app, progress));
 }
 
 fw::Div series_card_column(const SeriesLinkData& series, std::optional<std::string> line,
                            float width, fw::Window& window, fw::App& app,
-                           std::shared_ptr<fw::TextLook> title_look,
                            std::optional<float> progress) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const float radius = 0.375f * window.rem_size();
@@ -107,7 +104,7 @@ fw::Div series_card_column(const SeriesLinkData& series, std::optional<std::stri
                   .text_color(theme.text_strong)
                   .line_clamp(2)
                   .overflow_hidden()
-                  .child(fw::AnyElement(fw::text(series.title).keep_look(std::move(title_look))))));
+                  .child(fw::AnyElement(fw::text(series.title)))));
   if (line) {
     caption.child(fw::AnyElement(fw::div()
                                      .text_size(fw::layout::rems(0.75f))

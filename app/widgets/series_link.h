@@ -8,7 +8,6 @@
 
 #include "app/widgets/cards.h"
 #include "framework/element/div.h"
-#include "framework/text/text_measurer.h"
 #include "src/records/manga.h"
 
 namespace velpra::ui::widgets {
@@ -24,17 +23,13 @@ std::optional<vorl::components::ImageOrigin> cover_origin(const std::optional<ur
 
 // A card `width` wide: the 2:3 cover (or the placeholder icon) under a faint ring, with
 // `progress` (clamped to [0, 1]) as a thin bar along its bottom edge when given, then the title
-// in at most two lines and, when given, `line` in muted text. No link of its own. With
-// `title_look`, the title's layout records its look there, for the titles of cards about to be
-// shown.
+// in at most two lines and, when given, `line` in muted text. No link of its own.
 fw::AnyElement series_card_frame(const SeriesLinkData& series, std::optional<std::string> line,
                                  float width, fw::Window& window, fw::App& app,
-                                 std::shared_ptr<fw::TextLook> title_look = nullptr,
                                  std::optional<float> progress = std::nullopt);
 // The same card as its column, for a caller that adds rows under it, spaced as the card's own.
 fw::Div series_card_column(const SeriesLinkData& series, std::optional<std::string> line,
                            float width, fw::Window& window, fw::App& app,
-                           std::shared_ptr<fw::TextLook> title_look = nullptr,
                            std::optional<float> progress = std::nullopt);
 
 }  // namespace velpra::ui::widgets

@@ -117,7 +117,7 @@ TEST(SeriesCard, TheProgressBarIsClampedToTheCover) {
         t, fw::Size{200, 320},
         [&](fw::Window& w, fw::App& app) {
           return fw::AnyElement(fw::div().p(fw::px(10)).child(
-              series_card_frame(series, "Reading", 150, w, app, nullptr, c.progress)));
+              series_card_frame(series, "Reading", 150, w, app, c.progress)));
         },
         1, text);
     win.refresh();

@@ -29,16 +29,6 @@ layout::NodeId Text::request_layout(Window& window, App&) {
   const float font_size = window.font_size();
   const float line_height = window.line_height();
   TextMeasurer* measurer = &window.text_measurer();
-  if (look_) {
-    // Compared first: the look is the same for every text that keeps it, and copying a style
-    // allocates.
-    if (look_->style != style_) look_->style = style_;
-    look_->font_size = font_size;
-    look_->line_height = line_height;
-    if (look_->measurer.lock() != window.shared_text_measurer()) {
-      look_->measurer = window.shared_text_measurer();
-    }
-  }
   return window.request_measured_layout(
       Style{}, [this, font_size, line_height, measurer](layout::KnownSize known,
                                                         layout::AvailableSize avail) {
@@ -51,7 +41,6 @@ layout::NodeId Text::request_layout(Window& window, App&) {
         } else if (avail.width.kind == layout::AvailableSpace::Kind::MinContent) {
           wrap = {TextWrap::Kind::MinContent, 0};
         }
-        if (look_) keep_wrap(*look_, wrap);
         auto metrics = measurer->measure_text(text_, r, wrap);
         return layout::Measured{metrics.size, metrics.first_baseline};
       },

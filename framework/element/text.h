@@ -27,18 +27,11 @@ class Text final : public Element {
   const std::string& text() const { return text_; }
   bool drops_anywhere() const override { return true; }
 
-  // Records the look this text is laid out in (its style, sizes and wraps) into `look`, for
-  // texts measured ahead in its place.
-  Text&& keep_look(std::shared_ptr<TextLook> look) && {
-    look_ = std::move(look);
-    return std::move(*this);
-  }
 
  private:
   std::string text_;
   std::vector<HighlightRun> runs_;
   TextStyle style_;  // the inherited style at layout time
-  std::shared_ptr<TextLook> look_;
 };
 
 inline Text text(std::string s) { return Text(std::move(s)); }

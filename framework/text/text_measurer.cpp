@@ -13,23 +13,6 @@ std::size_t code_points(std::string_view s) {
 
 }  // namespace
 
-void keep_wrap(TextLook& look, TextWrap wrap) {
-  look.wraps[static_cast<std::size_t>(wrap.kind)] = wrap;
-}
-
-bool measure_ahead(std::string_view text, const TextLook& look) {
-  const auto measurer = look.measurer.lock();
-  if (!measurer) return false;
-  const ResolvedTextStyle style{&look.style, look.font_size, look.line_height, nullptr};
-  bool measured = false;
-  for (const auto& wrap : look.wraps) {
-    if (!wrap) continue;
-    measurer->measure_text(text, style, *wrap);
-    measured = true;
-  }
-  return measured;
-}
-
 TextMetrics FixedAdvanceMeasurer::measure_text(std::string_view text,
                                                const ResolvedTextStyle& style, TextWrap wrap) {
   const float em = advance_ * style.font_size;

@@ -53,25 +53,6 @@ class TextMeasurer {
                                    TextWrap wrap) = 0;
 };
 
-// The look a text element was laid out in: its inherited style, its sizes and the wraps its layout
-// measured it at. Texts about to be shown in the same place (the next cards' titles) are measured
-// ahead in it, so that the measurer's caches hold them when they are laid out.
-struct TextLook {
-  TextStyle style;
-  float font_size = 0;
-  float line_height = 0;
-  // The last wrap of each kind the layout asked for, by kind.
-  std::array<std::optional<TextWrap>, 3> wraps;
-  std::weak_ptr<TextMeasurer> measurer;
-};
-
-// Records a measure of a text in `look`'s place: a wrap of a kind already kept replaces it.
-void keep_wrap(TextLook& look, TextWrap wrap);
-
-// Measures `text` at every wrap of `look`, as its text element's layout would; false when the
-// look has no wrap yet or its measurer is gone.
-bool measure_ahead(std::string_view text, const TextLook& look);
-
 // Every code point advances `advance × font size`, lines break at spaces (a word longer than the
 // width stays whole). UTF-8 in, code points counted. The font's ascent is 0.8 and its descent
 // 0.2 of the font size, centred in the line height as the text system does.

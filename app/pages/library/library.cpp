@@ -114,12 +114,6 @@ std::size_t Library::part_count(std::optional<float> page_width, fw::Context<Lib
                             vorl::components::touch_layout(app));
 }
 
-std::uint64_t Library::part_kind(fw::Context<Library>& cx) {
-  fw::App& app = cx.app();
-  if (selected_duplicates(*this, app)) return 2;
-  return prefs.get(app).view == LibraryView::List ? 1 : 0;
-}
-
 namespace {
 
 // The grid's columns and card width at a content `width`, and the cards [first, last) of the
@@ -160,29 +154,6 @@ fw::AnyElement library_empty(std::string_view title, std::string_view icon,
 }
 
 }  // namespace
-
-void Library::prepare_part(std::size_t index, std::optional<float> page_width,
-                           fw::Context<Library>& cx) {
-  fw::App& app = cx.app();
-  const auto width = page_width;
-  if (selected_duplicates(*this, app)) return;
-  const bool list = prefs.get(app).view == LibraryView::List;
-  if (!list && !width) return;
-  const auto view = sort_library_rows(*this, app);
-  const auto& shown = *view.shown;
-  std::size_t s = 0, e = 0;
-  if (list) {
-    std::tie(s, e) = list_part(shown.size(), index);
-  } else {
-    const auto part = grid_part(*width, vorl::components::touch_layout(app), shown.size(), index);
-    s = part.first;
-    e = part.last;
-  }
-  const fw::TextLook& look = list ? *row_title_look : *card_title_look;
-  for (std::size_t i = s; i < e; ++i) {
-    if (!fw::measure_ahead((*view.rows)[shown[i]].manga.title, look)) return;
-  }
-}
 
 fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page_width,
                                     fw::Window& window, fw::Context<Library>& cx) {

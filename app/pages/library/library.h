@@ -25,7 +25,6 @@
 #include "app/routes/route_handler.h"
 #include "app/widgets/shelves/shelf_dialog.h"
 #include "framework/app/app.h"
-#include "framework/text/text_measurer.h"
 #include "framework/window/view.h"
 #include "src/records/library_records.h"
 #include "src/settings/prefs.h"
@@ -113,10 +112,6 @@ struct Library {
   std::weak_ptr<vorl::router::RouterState> router;
 
   std::shared_ptr<LibraryMemos> memos;  // never null
-  // The look the cards' titles were last laid out in, for the titles of the cards ahead.
-  std::shared_ptr<fw::TextLook> card_title_look = std::make_shared<fw::TextLook>();
-  // The same for the list's rows.
-  std::shared_ptr<fw::TextLook> row_title_look = std::make_shared<fw::TextLook>();
   // "Select" and "Done" take each other's place: the focus goes over with them.
   fw::FocusHandle select_focus;
   fw::FocusHandle done_focus;
@@ -125,12 +120,8 @@ struct Library {
   std::optional<LibraryListKey> list_drawn;
 
   std::size_t part_count(std::optional<float> width, fw::Context<Library>& cx);
-  // Duplicate groups, the list's rows or the grid's rows of cards.
-  std::uint64_t part_kind(fw::Context<Library>& cx);
   fw::AnyElement render_part(std::size_t index, std::optional<float> width, fw::Window& window,
                              fw::Context<Library>& cx);
-  // Measures the titles of a part's cards or rows ahead, in the look their titles have.
-  void prepare_part(std::size_t index, std::optional<float> width, fw::Context<Library>& cx);
   fw::AnyElement render(fw::Window& window, fw::Context<Library>& cx);
 };
 

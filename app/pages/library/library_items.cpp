@@ -177,8 +177,7 @@ fw::AnyElement render_library_card(const Library& page, std::size_t index, std::
   card.cover = widgets::cover_origin(row.manga.cover, app);
   // The reading progress is a bar along the cover's bottom edge.
   fw::AnyElement content(widgets::series_card_column(
-      card, std::string(records::status_label(row.status)), width, window, app,
-      page.card_title_look, progress));
+      card, std::string(records::status_label(row.status)), width, window, app, progress));
   if (page.select_mode.get(app)) {
     return render_library_pick(page, index, shown, row, std::move(content), true, window, app);
   }
@@ -272,7 +271,7 @@ fw::AnyElement render_library_row(const Library& page, std::size_t index, std::s
   const auto& manga = row.manga;
   auto title_line = fw::div().flex().flex_row().items_center().gap(fw::px(6)).min_w(fw::px(0));
   title_line.child(fw::AnyElement(fw::div().font_weight(500).truncate().min_w(fw::px(0)).child(
-      fw::AnyElement(fw::text(manga.title).keep_look(page.row_title_look)))));
+      fw::AnyElement(fw::text(manga.title)))));
   if (row.pinned) {
     title_line.child(vorl::components::Icon("i-lucide-pin")
                          .size(14)

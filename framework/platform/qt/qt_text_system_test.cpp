@@ -437,65 +437,6 @@ TEST_F(QtText, TextsInUseBeyondOneGenerationStayCached) {
   EXPECT_EQ(found, texts.size());
 }
 
-// A card title's look is kept by its layout; the next title measured ahead in it is then laid out
-// from the cache, as it would have been laid out cold.
-TEST_F(QtText, ATextMeasuredAheadInAKeptLookIsLaidOutFromTheCache) {
-  TestApp t;
-  auto look = std::make_shared<TextLook>();
-  std::string shown = "Ascending Chronicles of the Long Road, volume 1";
-  const std::string next = "Émile Ōkami of the Lantern Tower, volume 2";
-  testing::TestWindow w(
-      t, {400, 300},
-      [&](Window&, App&) {
-        return AnyElement(div().w(px(120)).child(
-            AnyElement(div()
-                           .text_size(layout::rems(0.875f))
-                           .font_weight(500)
-                           .line_clamp(2)
-                           .overflow_hidden()
-                           .child(AnyElement(fw::text(shown).keep_look(look))))));
-      },
-      1, text);
-  w.draw();
-  ASSERT_TRUE(look->wraps[0]);
-  EXPECT_EQ(look->wraps[0]->width, 120);
-  EXPECT_EQ(look->font_size, 14);
-  EXPECT_EQ(look->style.font_weight, 500);
-
-  const TextCacheCounts before = text->cache_counts();
-  ASSERT_TRUE(measure_ahead(next, *look));
-  const TextCacheCounts ahead = text->cache_counts();
-  EXPECT_GT(ahead.block_misses, before.block_misses);
-  shown = next;
-  w.refresh();
-  const TextCacheCounts drawn = text->cache_counts();
-  EXPECT_EQ(drawn.block_misses, ahead.block_misses);
-  EXPECT_GT(drawn.block_hits, ahead.block_hits);
-
-  const ResolvedTextStyle r{&look->style, look->font_size, look->line_height};
-  const auto kept = text->layout_block(next, r, {}, *look->wraps[0]);
-  static_cast<platform::QtTextSystem&>(*text).clear_cache();
-  const auto cold = text->layout_block(next, r, {}, *look->wraps[0]);
-  ASSERT_NE(kept, cold);
-  EXPECT_EQ(kept->size, cold->size);
-  ASSERT_EQ(kept->lines.size(), cold->lines.size());
-  for (std::size_t i = 0; i < kept->lines.size(); ++i) {
-    EXPECT_EQ(*kept->lines[i].layout(), *cold->lines[i].layout());
-  }
-}
-
-TEST(TextLook, NothingIsMeasuredAheadBeforeALayoutOrAfterItsMeasurerIsGone) {
-  TextLook look;
-  EXPECT_FALSE(measure_ahead("title", look));
-  auto measurer = std::make_shared<FixedAdvanceMeasurer>();
-  look.measurer = measurer;
-  EXPECT_FALSE(measure_ahead("title", look));
-  keep_wrap(look, {TextWrap::Kind::Width, 80});
-  EXPECT_TRUE(measure_ahead("title", look));
-  measurer.reset();
-  EXPECT_FALSE(measure_ahead("title", look));
-}
-
 TEST_F(QtText, MinContentIsTheLongestWord) {
   TextStyle style;
   ResolvedTextStyle r{&style, 14, 20};

@@ -8,7 +8,6 @@
 
 #include <concepts>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,21 +34,6 @@ concept SectionedPage = requires(P& page, std::size_t index, std::optional<float
                                  fw::Window& window, fw::Context<P>& cx) {
   { page.part_count(width, cx) } -> std::convertible_to<std::size_t>;
   { page.render_part(index, width, window, cx) } -> std::convertible_to<fw::AnyElement>;
-};
-
-// A page that readies a part before it is built (measures its texts ahead), asked in idle time
-// for the parts the scroll is about to reach.
-template <class P>
-concept PreparedPage = SectionedPage<P> &&
-    requires(P& page, std::size_t index, std::optional<float> width, fw::Context<P>& cx) {
-  page.prepare_part(index, width, cx);
-};
-
-// A page whose parts come in kinds (a grid's rows of cards, a list's rows): `part_kind()` tells
-// the kind shown now. Parts of another kind get part views of their own and are measured anew.
-template <class P>
-concept KindedPage = SectionedPage<P> && requires(P& page, fw::Context<P>& cx) {
-  { page.part_kind(cx) } -> std::convertible_to<std::uint64_t>;
 };
 
 // A page whose parts read only a slice of its fields: `part_slice(index)` is what part `index`
@@ -89,7 +73,7 @@ struct PartView {
     auto alive = page.upgrade();
     if (!alive || !render_part) return fw::AnyElement(fw::div());
     // The part reads its page's fields: a notified page redraws it too, unless the page's
-    // observer in `lazy_page_sections` compares the part's slice instead.
+    // observer in `page_sections` compares the part's slice instead.
     if (!index) window.depend_on(alive->id());
     return alive->update(cx.app(), [&](P& p, fw::Context<P>& pcx) {
       if constexpr (SlicedPage<P>) {
@@ -120,29 +104,24 @@ void set_part_width(const fw::Entity<PartView<P>>& part, std::optional<float> wi
   });
 }
 
-// The part views of a page, in part order, kept under the sectioned scroll's id; a part's view
-// is made the first time it is asked for.
+// The part views of a page, in part order, kept under the sectioned scroll's id.
 template <class P>
 struct PartViewList {
   std::optional<fw::EntityId> page;  // whose parts `views` are
-  std::uint64_t kind = 0;            // and of which kind
-  std::vector<std::optional<fw::Entity<PartView<P>>>> views;
+  std::vector<fw::Entity<PartView<P>>> views;
   bool borrowed = false;
   // A sliced page's notifications, passed on to the parts whose slice changed.
   std::optional<fw::Subscription> watch;
 };
 
-// The sections of a page made on demand: one part view per part, the same entity for a part
-// while the count keeps it, each given the measured width when it is asked for.
+// The sections of a page: one part view per part, the same entity for a part while the count
+// keeps it, each given the measured width.
 template <SectionedPage P>
-LazySectionsBuilder lazy_page_sections(fw::Entity<P> page) {
+SectionsBuilder page_sections(fw::Entity<P> page) {
   return [page](const fw::ElementId& id, std::optional<float> width, fw::Window& window,
                 fw::App& app) {
-    std::uint64_t kind = 0;
-    const std::size_t count = page.update(app, [&](P& p, fw::Context<P>& cx) {
-      if constexpr (KindedPage<P>) kind = p.part_kind(cx);
-      return p.part_count(width, cx);
-    });
+    const std::size_t count =
+        page.update(app, [&](P& p, fw::Context<P>& cx) { return p.part_count(width, cx); });
     auto list = window.with_element_state<std::shared_ptr<PartViewList<P>>>(
         fw::child_id(id, "parts"),
         [](std::optional<std::shared_ptr<PartViewList<P>>> kept, fw::Window&) {
@@ -150,7 +129,9 @@ LazySectionsBuilder lazy_page_sections(fw::Entity<P> page) {
           return std::pair(l, l);
         });
     if (list->borrowed) fw::diag::panic("the part view list of a page was re-entered");
-    // A new page under the same id (a route opened again) gets its own part views.
+    list->borrowed = true;
+    // A new page under the same id (a route opened again in the next frame) gets part views of
+    // its own: the old ones would draw the page that is gone, an empty block each.
     if (list->page != page.id()) {
       list->views.clear();
       list->page = page.id();
@@ -161,61 +142,31 @@ LazySectionsBuilder lazy_page_sections(fw::Entity<P> page) {
               auto alive = weak_list.lock();
               if (!alive) return false;
               const P& now = p.read(a);
-              for (const auto& view : alive->views) {
-                if (view) redraw_part_if_slice_changed(*view, now, a);
-              }
+              for (const auto& view : alive->views) redraw_part_if_slice_changed(view, now, a);
               return true;
             });
       }
     }
-    if (list->kind != kind) {
-      list->views.clear();
-      list->kind = kind;
+    auto& views = list->views;
+    if (views.size() > count) views.erase(views.begin() + static_cast<std::ptrdiff_t>(count), views.end());
+    const fw::WeakEntity<P> weak = page.downgrade();
+    while (views.size() < count) {
+      const std::size_t index = views.size();
+      auto render = std::make_shared<const typename PartRenderer<P>::element_type>(
+          [index](P& p, std::optional<float> w, fw::Window& win, fw::Context<P>& cx) {
+            return fw::AnyElement(p.render_part(index, w, win, cx));
+          });
+      PartView<P> made{width, weak, std::move(render)};
+      if constexpr (SlicedPage<P>) made.index = index;
+      views.push_back(app.new_entity<PartView<P>>(std::move(made)));
     }
-    list->views.resize(count);
-    fw::WeakEntity<P> weak = page.downgrade();
-    SectionViews out;
-    out.count = count;
-    out.kind = kind;
-    out.view = [list, weak, width, &app](std::size_t index) {
-      if (list->borrowed) fw::diag::panic("the part view list of a page was re-entered");
-      list->borrowed = true;
-      auto& slot = list->views[index];
-      if (!slot) {
-        auto render = std::make_shared<const typename PartRenderer<P>::element_type>(
-            [index](P& p, std::optional<float> w, fw::Window& win, fw::Context<P>& cx) {
-              return fw::AnyElement(p.render_part(index, w, win, cx));
-            });
-        PartView<P> made{width, weak, render};
-        if constexpr (SlicedPage<P>) made.index = index;
-        slot = app.new_entity<PartView<P>>(std::move(made));
-      }
-      auto view = *slot;
-      list->borrowed = false;
-      set_part_width(view, width, app);
-      return fw::AnyView(view);
-    };
-    if constexpr (PreparedPage<P>) {
-      out.prepare = [weak, width](std::size_t index, fw::App& a) {
-        if (auto alive = weak.upgrade()) {
-          alive->update(a, [&](P& p, fw::Context<P>& cx) { p.prepare_part(index, width, cx); });
-        }
-      };
-    }
-    return out;
-  };
-}
-
-// The same as a list of every part's view.
-template <SectionedPage P>
-SectionsBuilder page_sections(fw::Entity<P> page) {
-  return [lazy = lazy_page_sections(std::move(page))](const fw::ElementId& id,
-                                                      std::optional<float> width,
-                                                      fw::Window& window, fw::App& app) {
-    const SectionViews sections = lazy(id, width, window, app);
     std::vector<fw::AnyView> out;
-    out.reserve(sections.count);
-    for (std::size_t i = 0; i < sections.count; ++i) out.push_back(sections.view(i));
+    out.reserve(count);
+    for (const auto& view : views) {
+      set_part_width(view, width, app);
+      out.emplace_back(view);
+    }
+    list->borrowed = false;
     return out;
   };
 }

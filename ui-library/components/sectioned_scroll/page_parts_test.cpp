@@ -230,15 +230,14 @@ auto scrolled_parts(const char* id, const fw::Entity<P>& page, ScrollAreaHandle&
     scroll.overscan = 100;
     return std::move(scroll)
         .with_handle(handle)
-        .lazy_builder(lazy_page_sections(page))
+        .builder(page_sections(page))
         .render(w, app);
   };
 }
 
-// A page of thousands of parts made on demand: only the parts near the viewport get a view and
-// render, every other part is an empty block of its own height, and the scroll extent still
-// counts every part.
-TEST(PageParts, ALongPageMadeOnDemandRendersAndLaysOutOnlyWhatIsNearTheViewport) {
+// A page of thousands of parts: only the parts near the viewport render, every other part is an
+// empty block of its own height, and the scroll extent still counts every part.
+TEST(PageParts, ALongPageRendersAndLaysOutOnlyWhatIsNearTheViewport) {
   fw::TestApp t;
   fw::Entity<CountingPage> page = t.app().new_entity<CountingPage>(CountingPage{});
   ScrollAreaHandle handle;
@@ -270,57 +269,6 @@ TEST(PageParts, ALongPageMadeOnDemandRendersAndLaysOutOnlyWhatIsNearTheViewport)
   // The parts drawn in the middle are the few in view, not the 2,500 scrolled past.
   EXPECT_LE(rendered(), 32u);
   EXPECT_LE(blocks(), drawn_at_top + 64);
-}
-
-// A page whose parts are 100 px high as cards and 40 px as rows.
-struct KindPage {
-  std::size_t kind = 0;
-  std::size_t part_count(std::optional<float>, fw::Context<KindPage>&) const { return 50; }
-  std::uint64_t part_kind(fw::Context<KindPage>&) const { return kind; }
-  fw::AnyElement render_part(std::size_t index, std::optional<float>, fw::Window&,
-                             fw::Context<KindPage>&) {
-    return fw::AnyElement(
-        fw::div()
-            .id(fw::ElementId(kind == 0 ? "card" : "row", static_cast<std::int64_t>(index)))
-            .h(fw::px(kind == 0 ? 100 : 40)));
-  }
-};
-static_assert(KindedPage<KindPage>);
-
-// Shown as rows, parts measured as cards count neither at their old heights nor in the mean the
-// unmeasured ones count at: the rows drawn ahead would otherwise be drawn in boxes of a card's
-// height, never fit and be drawn again in the frame that shows them.
-TEST(PageParts, PartsOfAnotherKindAreMeasuredAnew) {
-  fw::TestApp t;
-  fw::Entity<KindPage> page = t.app().new_entity<KindPage>(KindPage{});
-  ScrollAreaHandle handle;
-  bool shown = true;
-  fw::testing::TestWindow win(t, fw::Size{400, 300},
-                              scrolled_parts("kind-sections", page, handle, &shown));
-  const auto scroll_to = [&](float y) {
-    handle.scroll_handle().set_offset({0, -y});
-    win.refresh();
-    ASSERT_TRUE(vorl::testing::frames_until_quiescent(win));
-  };
-  ASSERT_TRUE(vorl::testing::frames_until_quiescent(win));
-  // Cards 0 to 30 measured on the way down and back.
-  for (float y = 0; y <= 3000; y += 200) scroll_to(y);
-  scroll_to(0);
-  EXPECT_FLOAT_EQ(handle.scroll_handle().max_offset().height, 50 * 100.0f - 250);
-  page.update(t.app(), [](KindPage& p, fw::Context<KindPage>& cx) {
-    p.kind = 1;
-    cx.notify();
-  });
-  ASSERT_TRUE(vorl::testing::frames_until_quiescent(win));
-  EXPECT_FLOAT_EQ(handle.scroll_handle().max_offset().height, 50 * 40.0f - 250);
-  EXPECT_TRUE(win.find(fw::ElementId("row", 1)).has_value());
-  // Shown again, the first frame counts the rows at the height last measured of them.
-  shown = false;
-  win.refresh();
-  shown = true;
-  win.window().refresh();
-  win.window().draw(t.app());
-  EXPECT_FLOAT_EQ(handle.scroll_handle().max_offset().height, 50 * 40.0f - 250);
 }
 
 }  // namespace

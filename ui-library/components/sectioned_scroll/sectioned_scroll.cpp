@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "base/text/case_mapping.h"
-#include "framework/app/idle.h"
 #include "framework/diag/panic.h"
 #include "framework/element/div.h"
 
@@ -44,7 +43,6 @@ struct PageState {
   std::vector<SectionSlot> slots;
   // The sections' measured heights, beside the slots: the frame's passes read these alone.
   std::vector<std::optional<float>> heights;
-  std::uint64_t kind = 0;       // of the sections measured
   bool heights_changed = true;  // since `counted` was worked out
   CountedLayout counted;
   // The sections built by the last render, ascending: those whose states may be in the window.
@@ -56,9 +54,8 @@ struct PageState {
   std::optional<float> width;
   ScrollAreaHandle handle;
   bool borrowed = false;
-  // The scroll offset last drawn, and whether the scroll last moved down the page.
-  std::optional<float> last_offset;
-  bool moving_down = true;
+  // The host the slots' measuring views report to.
+  std::optional<fw::EntityId> host;
 };
 
 // The exclusive borrow of a page state: a nested one is a re-entrancy fault.
@@ -82,35 +79,6 @@ std::int32_t section_order_key(float v) {
 }
 bool order_ge(float a, float b) { return section_order_key(a) >= section_order_key(b); }
 bool order_le(float a, float b) { return section_order_key(a) <= section_order_key(b); }
-
-// At most this many sections past the overscan are readied while idle, one idle lane each.
-constexpr std::uint32_t kPreparedSections = 6;
-
-// Queues the readying of the sections past the built ones in the direction of the scroll, as far
-// as one more overscan reaches; what was queued for the frame before is replaced or dropped.
-template <class Height>
-void prepare_ahead(const std::function<void(std::size_t, fw::App&)>& prepare,
-                   const std::vector<std::uint8_t>& built,
-                   std::pair<std::size_t, std::size_t> reached, const Height& height, float reach,
-                   bool down, fw::EntityId owner, fw::App& app) {
-  std::uint32_t lane = 0;
-  float covered = 0;
-  const auto queue = [&](std::size_t i) {
-    if (covered >= reach) return false;
-    covered += height(i);
-    if (built[i]) return true;
-    fw::post_idle(app, fw::IdleKey{owner, lane++}, [prepare, i](fw::App& a) { prepare(i, a); });
-    return lane < kPreparedSections;
-  };
-  if (down) {
-    for (std::size_t i = reached.second + 1; i < built.size() && queue(i); ++i) {
-    }
-  } else {
-    for (std::size_t i = reached.first; i-- > 0 && queue(i);) {
-    }
-  }
-  for (; lane < kPreparedSections; ++lane) fw::drop_idle(app, fw::IdleKey{owner, lane});
-}
 
 bool same_bits(float a, float b) {
   return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
@@ -194,20 +162,11 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     PageBorrow borrow(*state);
     measured_width = state->width;
   }
-  SectionViews sections;
-  // Eager lists name every section's view, so a replaced view resets its slot even out of view.
-  std::optional<std::vector<fw::AnyView>> eager;
+  std::vector<fw::AnyView> views;
   if (auto* list = std::get_if<std::vector<fw::AnyView>>(&p.sections)) {
-    eager = *list;
-  } else if (auto* builder = std::get_if<std::shared_ptr<const SectionsBuilder>>(&p.sections)) {
-    if (*builder) eager = (**builder)(p.id, measured_width, window, app);
-  } else if (const auto& lazy = std::get<std::shared_ptr<const LazySectionsBuilder>>(p.sections)) {
-    sections = (*lazy)(p.id, measured_width, window, app);
-  }
-  if (eager) {
-    auto list = std::make_shared<const std::vector<fw::AnyView>>(std::move(*eager));
-    sections.count = list->size();
-    sections.view = [list](std::size_t i) { return (*list)[i]; };
+    views = *list;
+  } else if (const auto& builder = std::get<std::shared_ptr<const SectionsBuilder>>(p.sections)) {
+    views = (*builder)(p.id, measured_width, window, app);
   }
 
   const float gap = p.gap.value_or(0);
@@ -216,12 +175,7 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     PageBorrow borrow(*state);
     auto& slots = state->slots;
     auto& heights = state->heights;
-    const std::size_t n = sections.count;
-    if (sections.kind != state->kind) {
-      state->kind = sections.kind;
-      for (auto& h : heights) h.reset();
-      state->heights_changed = true;
-    }
+    const std::size_t n = views.size();
     if (slots.size() != n) {
       for (std::size_t i = n; i < slots.size(); ++i) {
         if (slots[i].focus) state->focus_slots.erase(slots[i].focus->id());
@@ -231,21 +185,36 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
       state->built.resize(n, 0);
       state->heights_changed = true;
     }
-    const auto adopt = [&](std::size_t i, const fw::AnyView& view) {
+    // The reports of a slot's measuring view are bound to this state and its index for the
+    // slot's life, so binding them when the view is made (or the host is new) binds them as
+    // every frame would.
+    const bool new_host = state->host != host_id;
+    state->host = host_id;
+    for (std::size_t i = 0; i < n; ++i) {
       SectionSlot& slot = slots[i];
-      if (!slot.view_id || *slot.view_id != view.entity_id()) {
+      if (!slot.view_id || *slot.view_id != views[i].entity_id()) {
         if (slot.focus) state->focus_slots.erase(slot.focus->id());
         slot = SectionSlot{};
-        slot.view_id = view.entity_id();
+        slot.view_id = views[i].entity_id();
         if (heights[i]) {
           heights[i].reset();
           state->heights_changed = true;
         }
       }
-    };
-    if (sections.view &&
-        !std::holds_alternative<std::shared_ptr<const LazySectionsBuilder>>(p.sections)) {
-      for (std::size_t i = 0; i < n; ++i) adopt(i, sections.view(i));
+      if (slot.measured && !new_host) continue;
+      Measured measured{views[i]};
+      measured.notify = host_id;
+      measured.on_measure = [state, i](float, float height) {
+        return report_section_height(state, i, height);
+      };
+      if (!slot.measured) {
+        slot.measured = app.new_entity<Measured>(std::move(measured));
+      } else {
+        slot.measured->update(app, [&](Measured& m, fw::Context<Measured>&) {
+          m.notify = measured.notify;
+          m.on_measure = std::move(measured.on_measure);
+        });
+      }
     }
     // The first section holding a node of the focus path: every section built so far keeps a
     // handle.
@@ -269,16 +238,11 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     count_sections(*state, gap);
     const CountedLayout& counted = state->counted;
 
-    // Flags a byte each: prepare_ahead reads them by index.
     auto& built = state->built;
     std::vector<std::size_t> built_list;  // ascending
-    // The first and last measured section within the overscan.
-    std::optional<std::pair<std::size_t, std::size_t>> reached;
     const auto in_reach = [&](std::size_t i) {
       const float y = counted.starts[i];
-      if (!order_ge(y + counted.heights[i], top) || !order_le(y, bottom)) return false;
-      reached = std::pair(reached ? reached->first : i, i);
-      return true;
+      return order_ge(y + counted.heights[i], top) && order_le(y, bottom);
     };
     const auto near_anchor = [&](std::size_t i) {
       return anchor && (i > *anchor ? i - *anchor : *anchor - i) <= 1;
@@ -295,7 +259,6 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
       }));
       const std::size_t end = position(std::ranges::partition_point(
           index, [&](std::size_t i) { return order_le(counted.starts[i], bottom); }));
-      if (first < end) reached = std::pair(first, end - 1);
       const std::size_t from = anchor && *anchor > 0 ? *anchor - 1 : anchor.value_or(0);
       const std::size_t to = anchor ? std::min(n, *anchor + 2) : 0;
       for (std::size_t i = from; i < to && i < first; ++i) built_list.push_back(i);
@@ -304,21 +267,10 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     } else {
       for (std::size_t i = 0; i < n; ++i) {
         // A section not measured yet is always built.
-        const bool build = !heights[i] || in_reach(i) || near_anchor(i);
-        if (build) built_list.push_back(i);
+        if (!heights[i] || in_reach(i) || near_anchor(i)) built_list.push_back(i);
       }
     }
     for (const std::size_t i : built_list) built[i] = 1;
-    if (state->last_offset && oy != *state->last_offset) {
-      state->moving_down = oy < *state->last_offset;
-    }
-    state->last_offset = oy;
-    if (sections.prepare && !build_all && reached) {
-      prepare_ahead(
-          sections.prepare, built, *reached,
-          [&](std::size_t i) { return counted.heights[i] + gap; }, p.overscan,
-          state->moving_down, host_id, app);
-    }
     // Sections built last frame and not now give their states to their slots, to be put back
     // when they are built again.
     for (const std::size_t i : state->live) {
@@ -339,15 +291,6 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     };
     const auto build = [&](std::size_t i) {
       SectionSlot& slot = slots[i];
-      const fw::AnyView view = sections.view(i);
-      adopt(i, view);
-      if (!slot.measured) slot.measured = app.new_entity<Measured>(Measured{view});
-      slot.measured->update(app, [&](Measured& m, fw::Context<Measured>&) {
-        m.notify = host_id;
-        m.on_measure = [state, i](float, float height) {
-          return report_section_height(state, i, height);
-        };
-      });
       if (slot.stash) {
         window.put_back_element_states(std::move(*slot.stash));
         slot.stash.reset();

@@ -8,7 +8,6 @@
 // it is built again, so its text fields and inner scroll positions survive. The content width is
 // measured too and handed to the sections builder on the next frame. UI thread.
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,28 +30,10 @@ namespace vorl::components {
 using SectionsBuilder = std::function<std::vector<fw::AnyView>(
     const fw::ElementId& id, std::optional<float> width, fw::Window&, fw::App&)>;
 
-// Sections made on demand: how many there are, and the view of section `i`, asked for only
-// while that section is built. A page of thousands of sections then costs per frame only the few
-// near the viewport; the view of an index must stay the same entity while the count keeps it.
-struct SectionViews {
-  std::size_t count = 0;
-  std::function<fw::AnyView(std::size_t)> view;
-  // Readies section `i` for being built soon (measures its texts ahead); may be empty. Asked for
-  // in idle time, for the sections just past the overscan in the direction of the scroll.
-  std::function<void(std::size_t, fw::App&)> prepare;
-  // The kind of sections: when it changes (a page shown as a list instead of a grid), the
-  // heights measured of the other kind no longer count.
-  std::uint64_t kind = 0;
-};
-using LazySectionsBuilder = std::function<SectionViews(
-    const fw::ElementId& id, std::optional<float> width, fw::Window&, fw::App&)>;
-
 struct SectionedScroll {
   fw::ElementId id;
   fw::StyleRefinement style;  // the scroll area's
-  std::variant<std::vector<fw::AnyView>, std::shared_ptr<const SectionsBuilder>,
-               std::shared_ptr<const LazySectionsBuilder>>
-      sections;
+  std::variant<std::vector<fw::AnyView>, std::shared_ptr<const SectionsBuilder>> sections;
   std::optional<float> gap;
   std::optional<ScrollAreaHandle> handle;
   float overscan = 600;
@@ -63,10 +44,6 @@ struct SectionedScroll {
   }
   SectionedScroll&& builder(SectionsBuilder f) && {
     sections = std::make_shared<const SectionsBuilder>(std::move(f));
-    return std::move(*this);
-  }
-  SectionedScroll&& lazy_builder(LazySectionsBuilder f) && {
-    sections = std::make_shared<const LazySectionsBuilder>(std::move(f));
     return std::move(*this);
   }
   SectionedScroll&& with_gap(float px) && { return (gap = px, std::move(*this)); }

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/idle.h"
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
@@ -73,8 +72,6 @@ struct PageFixture {
   ScrollAreaHandle handle;
   bool own_handle = false;  // leave the handle to the sectioned scroll
   std::vector<std::optional<float>> widths_seen;
-  // With it, the sections are made on demand and readied with it.
-  std::function<void(std::size_t, fw::App&)> prepare;
   bool shown = true;
   std::optional<fw::testing::TestWindow> win;
 
@@ -95,15 +92,6 @@ struct PageFixture {
       scroll.gap = gap;
       scroll.overscan = overscan;
       if (!own_handle) scroll.handle = handle;
-      if (prepare) {
-        scroll.sections = std::make_shared<const LazySectionsBuilder>(
-            [this](const fw::ElementId&, std::optional<float>, fw::Window&, fw::App&) {
-              return SectionViews{sections.size(),
-                                  [this](std::size_t i) { return fw::AnyView(sections[i]); },
-                                  prepare};
-            });
-        return fw::AnyElement(fw::div().size_full().child(fw::AnyElement(std::move(scroll))));
-      }
       scroll.sections = std::make_shared<const SectionsBuilder>(
           [this](const fw::ElementId&, std::optional<float> width, fw::Window&, fw::App&) {
             widths_seen.push_back(width);
@@ -204,27 +192,6 @@ TEST(SectionedScroll, TheFirstFrameBuildsEverySectionWhateverTheOverscan) {
     EXPECT_EQ(f.built(), span(0, overscan > 0 ? 4 : 3)) << overscan;
     EXPECT_EQ(f.handle.scroll_handle().max_offset().height, 40 * 100.0f - 300);
   }
-}
-
-// 300 px sections in a 300 px viewport with 600 px of overscan: idle time readies the sections
-// one more overscan past the built ones, below while the scroll moves down and above while up.
-TEST(SectionedScroll, IdleTimeReadiesTheSectionsPastTheOverscanInTheScrollsDirection) {
-  PageFixture f(20);
-  f.overscan = 600;
-  std::set<std::size_t> readied;
-  f.prepare = [&](std::size_t i, fw::App&) { readied.insert(i); };
-  f.open();
-  EXPECT_EQ(f.built(), span(0, 3));
-  EXPECT_EQ(readied, (std::set<std::size_t>{4, 5}));
-  readied.clear();
-  f.scroll_to(3000);
-  EXPECT_EQ(f.built(), span(7, 13));
-  EXPECT_EQ(readied, (std::set<std::size_t>{14, 15}));
-  readied.clear();
-  f.scroll_to(1500);
-  EXPECT_EQ(f.built(), span(2, 8));
-  EXPECT_EQ(readied, (std::set<std::size_t>{0, 1}));
-  EXPECT_EQ(fw::idle_pending(f.t.app()), 0u);
 }
 
 TEST(SectionedScroll, AccessibilityBuildsEverySection) {
