@@ -492,7 +492,7 @@ fw::AnyElement Downloads::render(fw::Window& window, fw::Context<Downloads>& cx)
       [](Downloads& page, std::optional<float>, fw::Window& w, fw::Context<Downloads>& c) {
         return downloads_header(page, w, c);
       });
-  return render_list_page("downloads", cx.entity(), std::move(header), window, cx.app());
+  return widgets::render_page_frame("downloads", cx.entity(), std::move(header), window, cx.app());
 }
 
 fw::Entity<Downloads> new_downloads_page(const RouteContext&, fw::App& app) {

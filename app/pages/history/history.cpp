@@ -270,7 +270,7 @@ fw::AnyElement History::render(fw::Window& window, fw::Context<History>& cx) {
       [](History& page, std::optional<float>, fw::Window& w, fw::Context<History>& c) {
         return history_navbar(page, w, c);
       });
-  return render_list_page("history", cx.entity(), std::move(header), window, cx.app());
+  return widgets::render_page_frame("history", cx.entity(), std::move(header), window, cx.app());
 }
 
 fw::Entity<History> new_history_page(const RouteContext&, fw::App& app) {

@@ -86,26 +86,4 @@ void start_write(const Handle& write, Payload payload, fw::App& app) {
   if (run.valid() && !run.is_finished()) run.detach();
 }
 
-// The frame of a list page with the key `key`: the page panel (`widgets::page_panel`) with the
-// header part "{key}-header" drawn by `header` above the sectioned scroll "{key}-sections" of the
-// page's parts.
-template <vorl::components::SectionedPage P>
-fw::AnyElement render_list_page(std::string_view key, const fw::Entity<P>& page,
-                                vorl::components::PartRenderer<P> header, fw::Window& window,
-                                fw::App& app);
-
-// ---- Implementation ----
-
-template <vorl::components::SectionedPage P>
-fw::AnyElement render_list_page(std::string_view key, const fw::Entity<P>& page,
-                                vorl::components::PartRenderer<P> header, fw::Window& window,
-                                fw::App& app) {
-  auto scroll = widgets::page_sections_scroll(key);
-  static_cast<void>(std::move(scroll).builder(vorl::components::page_sections(page)));
-  auto head = vorl::components::PagePart<P>{fw::ElementId(std::string(key) + "-header"), page,
-                                            std::move(header)}
-                  .render(window, app);
-  return widgets::page_panel(key, std::move(head), std::move(scroll), window, app);
-}
-
 }  // namespace velpra::ui::pages

@@ -303,8 +303,9 @@ std::size_t library_part_count(bool duplicates_tab, std::size_t groups, std::siz
   return (shown + columns - 1) / columns;
 }
 
-float library_section_spacing(velpra::settings::LibraryView view) {
-  return view == velpra::settings::LibraryView::List ? 4.0f : 24.0f;
+std::optional<float> library_section_spacing(velpra::settings::LibraryView view) {
+  if (view == velpra::settings::LibraryView::List) return 4.0f;
+  return std::nullopt;
 }
 
 }  // namespace velpra::ui::pages::library

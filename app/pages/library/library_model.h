@@ -102,7 +102,8 @@ std::size_t library_part_count(bool duplicates_tab, std::size_t groups, std::siz
                                velpra::settings::LibraryView view, std::optional<float> width,
                                bool responsive);
 
-// The gap between the body's parts: 4 px between blocks of rows, 24 px between lines of cards.
-float library_section_spacing(velpra::settings::LibraryView view);
+// The gap between the body's parts: 4 px between blocks of rows, as between the rows inside a
+// block; lines of cards take the page panel's.
+std::optional<float> library_section_spacing(velpra::settings::LibraryView view);
 
 }  // namespace velpra::ui::pages::library

@@ -195,7 +195,7 @@ TEST(LibraryParts, CountsByViewWidthAndTab) {
         << i;
   }
   EXPECT_EQ(library_section_spacing(LibraryView::List), 4.0f);
-  EXPECT_EQ(library_section_spacing(LibraryView::Grid), 24.0f);
+  EXPECT_EQ(library_section_spacing(LibraryView::Grid), std::nullopt);
 }
 
 }  // namespace

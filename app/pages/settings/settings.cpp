@@ -123,12 +123,7 @@ fw::AnyElement Settings::render(fw::Window& window, fw::Context<Settings>& cx) {
       [](Settings&, std::optional<float>, fw::Window& w, fw::Context<Settings>& c) {
         return settings_navbar(w, c.app());
       });
-  auto scroll = widgets::page_sections_scroll("settings");
-  static_cast<void>(std::move(scroll).builder(vorl::components::page_sections(cx.entity())));
-  auto head = vorl::components::PagePart<Settings>{fw::ElementId("settings-header"), cx.entity(),
-                                                   std::move(header)}
-                  .render(window, cx.app());
-  return widgets::page_panel("settings", std::move(head), std::move(scroll), window, cx.app());
+  return widgets::render_page_frame("settings", cx.entity(), std::move(header), window, cx.app());
 }
 
 std::size_t Settings::part_count(std::optional<float>, fw::Context<Settings>&) const {

@@ -319,7 +319,7 @@ fw::AnyElement Updates::render(fw::Window& window, fw::Context<Updates>& cx) {
       [](Updates& page, std::optional<float>, fw::Window& w, fw::Context<Updates>& c) {
         return updates_navbar(page, w, c);
       });
-  return render_list_page("updates", cx.entity(), std::move(header), window, cx.app());
+  return widgets::render_page_frame("updates", cx.entity(), std::move(header), window, cx.app());
 }
 
 fw::AnyView updates_route_handler(const RouteContext& route, fw::Window&, fw::App& app) {
