@@ -1,6 +1,6 @@
-// The app's toaster in a real window on an X server (Xvfb): a toast timed at 1 s shows as a status
+// The app's toaster in a real window on an X server (Xvfb): a toast timed at 3 s shows as a status
 // node inside the region "Notifications"; with the pointer moved over the stack by xdotool it is
-// still there 2 s later; once the pointer leaves it goes within 1.5 s. Where a screen reader can
+// still there 4 s later; once the pointer leaves it goes within 4.5 s. Where a screen reader can
 // look (AT-SPI on a session bus of the test's own, pyatspi), it must see the toast inside the
 // region too. Skipped with a message where the X server, xdotool or the bus is missing, or when
 // other tests run in the same process (Qt would stay on this server).
@@ -101,10 +101,17 @@ TEST(ToasterRealWindow, HoverHoldsATimedToastAndLeavingLetsItGo) {
     t.duration = 3000;
     add_toast(std::move(t), a);
   });
-  ASSERT_TRUE(run_until([&] {
-    return fw::testing::drawn_bounds(*started.app, window, fw::ElementId("saved")).has_value() &&
-           in_region();
-  }));
+  // The card slides in from outside the stack: the pointer goes where the card ends up, once the
+  // card lies wholly inside the stack, and not where its first frame drew it.
+  const auto card_in_stack = [&] {
+    const auto card = fw::testing::drawn_bounds(*started.app, window, fw::ElementId("saved"));
+    const auto stack =
+        fw::testing::drawn_bounds(*started.app, window, fw::ElementId("app-toaster"));
+    return card && stack && card->size.height > 0 && card->top() >= stack->top() &&
+           card->bottom() <= stack->bottom() && card->left() >= stack->left() &&
+           card->right() <= stack->right();
+  };
+  ASSERT_TRUE(run_until([&] { return card_in_stack() && in_region(); }));
   const fw::Bounds card = *fw::testing::drawn_bounds(*started.app, window, fw::ElementId("saved"));
   ASSERT_TRUE(fw::testing::xdotool(
       d, "search --name velpra-toaster mousemove --window %1 " +
