@@ -148,7 +148,8 @@ SectionsBuilder page_sections(fw::Entity<P> page) {
       }
     }
     auto& views = list->views;
-    if (views.size() > count) views.erase(views.begin() + static_cast<std::ptrdiff_t>(count), views.end());
+    if (views.size() > count)
+      views.erase(views.begin() + static_cast<std::ptrdiff_t>(count), views.end());
     const fw::WeakEntity<P> weak = page.downgrade();
     while (views.size() < count) {
       const std::size_t index = views.size();
