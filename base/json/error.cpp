@@ -92,6 +92,11 @@ std::string found_text(const Number& number) {
   return fmt::format("floating point `{}`", digits);
 }
 
+std::string found_text(const Number& number, std::string_view wide_integer) {
+  if (wide_integer.empty()) return found_text(number);
+  return fmt::format("integer `{}`", wide_integer);
+}
+
 std::string found_string(std::string_view text) { return "string " + quoted(text); }
 
 std::string found_text(const Value& value) {

@@ -57,11 +57,13 @@ std::expected<void, Error> read_tree(const Value& tree, void* out, ReadFn fn) {
 namespace {
 
 // Integers of one width: the JSON integer must be written without fraction or exponent and
-// lie in the width's range; beyond it the value is invalid, a float is of the wrong type.
+// lie in the width's range; beyond it the value is invalid, a float is of the wrong type. An
+// integer written beyond 64 bits is held as a float but is still only out of range.
 template <class I>
 bool read_integer(Reader& in, I& out, std::string_view expecting) {
   Number n;
   if (!in.read_number(n, expecting)) return false;
+  const std::string_view wide = in.wide_integer();
   switch (n.kind) {
     case Number::Kind::Unsigned:
       if (n.unsigned_value <= static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
@@ -78,11 +80,12 @@ bool read_integer(Reader& in, I& out, std::string_view expecting) {
       }
       break;
     case Number::Kind::Float:
+      if (!wide.empty()) break;
       in.fail(invalid_type(found_text(n), expecting));
       in.locate_error();
       return false;
   }
-  in.fail(fmt::format("invalid value: {}, expected {}", found_text(n), expecting));
+  in.fail(fmt::format("invalid value: {}, expected {}", found_text(n, wide), expecting));
   in.locate_error();
   return false;
 }
@@ -142,7 +145,8 @@ bool velpra::json::Codec<float>::read(Reader& in, float& out) {
   if (!in.read_number(n, "f32")) return false;
   const float narrow = static_cast<float>(n.to_double());
   if (std::isinf(narrow)) {
-    in.fail(fmt::format("invalid value: {}, expected f32", velpra::json::detail::found_text(n)));
+    in.fail(fmt::format("invalid value: {}, expected f32",
+                        velpra::json::detail::found_text(n, in.wide_integer())));
     in.locate_error();
     return false;
   }

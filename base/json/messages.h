@@ -11,6 +11,9 @@ namespace velpra::json::detail {
 
 // "integer `5`", "integer `-1`", "floating point `12.0`".
 std::string found_text(const Number& number);
+// As above for a number read from text: `wide_integer` holds the digits of an integer written
+// beyond 64 bits (see Reader::wide_integer), which is named as the integer it was written as.
+std::string found_text(const Number& number, std::string_view wide_integer);
 // As above, and "null", "boolean `true`", "string \"a\"", "sequence", "map".
 std::string found_text(const Value& value);
 std::string found_string(std::string_view text);

@@ -37,6 +37,10 @@ class Reader {
   virtual bool read_null(std::string_view expecting) = 0;
   virtual bool read_bool(bool& out, std::string_view expecting) = 0;
   virtual bool read_number(Number& out, std::string_view expecting) = 0;
+  // The digits of the number just read when it was written as an integer beyond the 64-bit
+  // range (held as a float), else empty: such a number is still an integer to the integer
+  // forms. A value tree has lost the digits and gives none.
+  virtual std::string_view wide_integer() const = 0;
   virtual bool read_string(std::string& out, std::string_view expecting) = 0;
   // As read_string; the view stays valid until the next call on this reader.
   virtual bool read_str(std::string_view& out, std::string_view expecting) = 0;

@@ -117,6 +117,18 @@ bool TextReader::ident(std::string_view rest) {
 
 bool TextReader::number(Number& out) {
   const char* start = p_;
+  wide_integer_ = {};
+  if (!number_value(out)) return false;
+  // Its lexical kind, not the form it is held in, makes it an integer.
+  if (out.kind == Number::Kind::Float &&
+      std::none_of(start, p_, [](char c) { return c == '.' || c == 'e' || c == 'E'; })) {
+    wide_integer_ = std::string_view(start, static_cast<std::size_t>(p_ - start));
+  }
+  return true;
+}
+
+bool TextReader::number_value(Number& out) {
+  const char* start = p_;
   const bool negative = *p_ == '-';
   if (negative) ++p_;
   if (p_ == end_) return fail_here(kEofValue);
@@ -780,7 +792,7 @@ void TextReader::fail_invalid_type(std::string_view expecting) {
       }
       Number n;
       if (!number(n)) return;
-      found = found_text(n);
+      found = found_text(n, wide_integer_);
     }
   }
   set_error(invalid_type(found, expecting), position_of(p_));

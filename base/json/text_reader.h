@@ -21,6 +21,7 @@ class TextReader final : public Reader {
   bool read_null(std::string_view expecting) override;
   bool read_bool(bool& out, std::string_view expecting) override;
   bool read_number(Number& out, std::string_view expecting) override;
+  std::string_view wide_integer() const override { return wide_integer_; }
   bool read_string(std::string& out, std::string_view expecting) override;
   bool read_str(std::string_view& out, std::string_view expecting) override;
   bool read_null_if_present(bool& was_null) override;
@@ -51,6 +52,7 @@ class TextReader final : public Reader {
   bool value_start(char& c);
   bool ident(std::string_view rest);
   bool number(Number& out);
+  bool number_value(Number& out);
   bool number_tail(Number& out, const char* start, bool negative, std::uint64_t significand);
   bool float_from(Number& out, const char* start, bool negative);
   // The string after its opening quote; the view points into the text or into scratch_.
@@ -75,6 +77,7 @@ class TextReader final : public Reader {
   std::array<char, kMaxDepth + 2> bracket_{};
   int top_ = 0;
   std::string scratch_;
+  std::string_view wide_integer_;
 };
 
 }  // namespace velpra::json::detail

@@ -16,6 +16,7 @@ class TreeReader final : public Reader {
   bool read_null(std::string_view expecting) override;
   bool read_bool(bool& out, std::string_view expecting) override;
   bool read_number(Number& out, std::string_view expecting) override;
+  std::string_view wide_integer() const override { return {}; }
   bool read_string(std::string& out, std::string_view expecting) override;
   bool read_str(std::string_view& out, std::string_view expecting) override;
   bool read_null_if_present(bool& was_null) override;
