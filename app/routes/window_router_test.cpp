@@ -459,6 +459,8 @@ TEST_F(AppRoutesTest, OfSeveralOpenedLinksTheLastThatOpensAPageWins) {
   };
   for (const Case& c : std::vector<Case>{
            {{"velpra://app/updates", "not a link"}, "/updates"},
+           // A file given on the command line is a share; as a link it opens no page.
+           {{"velpra://app/updates", "file:///home/u/a.cbz"}, "/updates"},
            // (A series link would wait for its series to load; a page that opens at once shows
            // the order as well.)
            {{"velpra://app/updates", "velpra://explore?q=a"}, "/explore?q=a"},

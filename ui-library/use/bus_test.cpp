@@ -115,7 +115,11 @@ TEST(SharedFiles, TheFilesAStartNamesAreAShareAndNotLinks) {
   EXPECT_EQ(
       share_of_arguments(args, std::nullopt).files,
       (std::vector<std::filesystem::path>{"/home/u/a.cbz", "/home/u/My Manga/d.cbz", "/e.cbz"}));
-  EXPECT_THAT(links_among(args), ElementsAre("velpra://series/md/1", "https://example.org/g.cbz"));
+  // A file: URL is a link as well, in its place among the others.
+  EXPECT_THAT(
+      links_among(args),
+      ElementsAre("velpra://series/md/1", "file:///home/u/My%20Manga/d.cbz", "FILE:///e.cbz",
+                  "file://server/share/f.cbz", "https://example.org/g.cbz"));
   EXPECT_TRUE(is_empty(share_of_arguments(std::vector<std::string>{"--restart"}, std::nullopt)));
 }
 

@@ -16,7 +16,7 @@ struct ReceivedSharesList {
   using Value = std::vector<ReceivedShare>;
 };
 
-// A "file:" URL: shared files, not a link to follow.
+// A "file:" URL: besides being a link, it names a shared file.
 bool is_file_url(std::string_view arg) {
   constexpr std::string_view kScheme = "file:";
   if (arg.size() < kScheme.size()) return false;
@@ -50,7 +50,7 @@ std::vector<std::string> links_among(std::span<const std::string> args) {
   std::vector<std::string> links;
   for (const auto& arg : args) {
     // Arguments come as the system's bytes; a link is text.
-    if (arg.find("://") != std::string::npos && !is_file_url(arg)) {
+    if (arg.find("://") != std::string::npos) {
       links.push_back(velpra::text::to_valid_utf8(arg));
     }
   }

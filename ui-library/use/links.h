@@ -31,8 +31,8 @@ Signal<std::vector<std::string>> opened_urls_list(fw::App& app);
 // Appends the links to the list, then publishes the event (UI thread, inside an update).
 void deliver_opened_urls(OpenedUrls event, fw::App& app);
 
-// The arguments that contain "://" anywhere, in order; "file:" URLs are shared files instead
-// (`share_of_arguments`).
+// The arguments that contain "://" anywhere, in order, "file:" URLs among them (which are also
+// shared files, `share_of_arguments`; no page opens from them).
 std::vector<std::string> links_among(std::span<const std::string> args);
 
 // At launch: pushes the links among the program's arguments (`args` starts with the program) as
