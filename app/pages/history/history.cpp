@@ -9,7 +9,6 @@
 #include "app/pages/history/continue_target.h"
 #include "app/pages/history/list_page.h"
 #include "app/routes/route_query.h"
-#include "base/text/plural.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "ui-library/components/action/button.h"
@@ -223,8 +222,8 @@ std::string history_detail(const records::HistoryEntry& entry) {
     text = entry.chapter_label;
   }
   if (entry.chapters) {
-    text = fmt::format("{} \u00b7 {} of {} read", text, entry.chapters->read,
-                       text::count_text(entry.chapters->total, "chapter", "chapters"));
+    text = fmt::format("{} \u00b7 {} of {} chapters read", text, entry.chapters->read,
+                       entry.chapters->total);
   }
   const auto target = continue_target(entry);
   if (target.caption.starts_with("Next")) text = fmt::format("{} \u00b7 {}", text, target.caption);

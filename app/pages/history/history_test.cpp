@@ -306,8 +306,9 @@ TEST(HistoryRows, DetailProgressAndContinueTarget) {
       {"pages past the count", 30, 20, false, records::ChapterCounts{0, 0}, std::nullopt,
        "Ch. 12 \u00b7 Part \u00b7 page 31 of 20 \u00b7 0 of 0 chapters read", 1.0f,
        "Ch. 12 \u00b7 p. 31/20", 31},
+      // The history's pattern has one form: no singular for a one-chapter series.
       {"a one-chapter series", 0, 1, false, records::ChapterCounts{0, 1}, std::nullopt,
-       "Ch. 12 \u00b7 Part \u00b7 page 1 of 1 \u00b7 0 of 1 chapter read", 1.0f,
+       "Ch. 12 \u00b7 Part \u00b7 page 1 of 1 \u00b7 0 of 1 chapters read", 1.0f,
        "Ch. 12 \u00b7 p. 1/1", 1},
   };
   for (const auto& c : cases) {
