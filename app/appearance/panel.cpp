@@ -104,7 +104,7 @@ fw::AnyElement swatch_row(std::vector<fw::AnyElement> swatches) {
 fw::AnyElement font_option(std::string_view prefix, std::string_view family, bool current,
                            const ResolvedTheme& theme, fw::Window& window) {
   fw::StyleRefinement hovered;
-  hovered.background = fw::Fill(theme.surface_emphasis);
+  hovered.background = fw::Fill(theme.surface_subtle);
   fw::accessibility::Properties props;
   props.role = fw::accessibility::Role::Button;
   props.name = fmt::format("{} font", family);

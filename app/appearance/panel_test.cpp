@@ -102,6 +102,27 @@ TEST_F(AppearancePanelTest, AClickChangesTheThemeAndTheFileFollows) {
   EXPECT_TRUE(dark->properties.selected);
 }
 
+// Under the pointer a font option takes the muted background: the neutral palette's 50 shade in
+// the light appearance, its 800 shade in the dark one.
+TEST_F(AppearancePanelTest, AFontOptionUnderThePointerTakesTheMutedBackground) {
+  const auto zinc = vorl::theme::tailwind_palette("zinc");
+  ASSERT_TRUE(zinc);
+  const struct {
+    velpra::settings::ColorMode mode;
+    std::size_t shade;
+  } cases[] = {{velpra::settings::ColorMode::Light, 0}, {velpra::settings::ColorMode::Dark, 8}};
+  const fw::ElementId inter("settings-theme-font-Inter");
+  for (const auto& c : cases) {
+    t.update([&](fw::App& app) { set_color_mode(app, c.mode); });
+    win.refresh();
+    win.move_to(win.center_of(inter));
+    win.refresh();
+    const auto style = win.style_of(inter);
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->background, fw::Fill(zinc->shades[c.shade])) << c.shade;
+  }
+}
+
 // The swatches are named as "Black" is, capitalised: a screen reader reads one style.
 TEST_F(AppearancePanelTest, TheSwatchesAreNamedInOneCaseStyle) {
   win.refresh();
