@@ -462,8 +462,16 @@ std::expected<MihonBackup, BackupReadError> parse_mihon_backup(std::span<const s
     return std::unexpected(BackupReadError{Kind::TooLarge, {}});
   if (bytes.size() >= 2 && bytes[0] == std::byte{0x1F} && bytes[1] == std::byte{0x8B}) {
     BackupWalk walk(limits);
-    const Inflated inflated = inflate_members(
-        bytes, limits.inflated_bytes, [&](std::span<const std::byte> slice) { return walk.feed(slice); });
+    // The size and the soundness of the gzip stream are told before the message: a message that
+    // is malformed early is still counted out to its end (or to the cap), only no longer read.
+    bool malformed = false;
+    const Inflated inflated =
+        inflate_members(bytes, limits.inflated_bytes, [&](std::span<const std::byte> slice) {
+          if (malformed) return true;
+          if (walk.feed(slice)) return true;
+          malformed = walk.failure() == Kind::NotABackup;
+          return malformed;
+        });
     switch (inflated) {
       case Inflated::TooLarge:
         return std::unexpected(BackupReadError{Kind::TooLarge, {}});
@@ -474,6 +482,7 @@ std::expected<MihonBackup, BackupReadError> parse_mihon_backup(std::span<const s
       case Inflated::Done:
         break;
     }
+    if (malformed) return std::unexpected(BackupReadError{Kind::NotABackup, {}});
     return walk.finish_feed();
   }
   return BackupWalk(limits).run(bytes);

@@ -20,9 +20,8 @@ namespace velpra::imports::mihon {
 
 struct MihonChapter {
   std::string url;
-  // A chapter written without a number is chapter 0 (the field's default); below zero means
-  // "no number".
-  float number = 0.0f;
+  // Below zero means "no number", as for a chapter written without one.
+  float number = -1.0f;
   bool read = false;
 };
 

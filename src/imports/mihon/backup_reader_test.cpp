@@ -92,8 +92,8 @@ TEST(MihonBackupReader, ReadsTheLibraryFixturePlainAndGzipped) {
   EXPECT_EQ(first.categories, (std::vector<std::int64_t>{3, 1}));
   ASSERT_EQ(first.chapters.size(), 3u);
   EXPECT_EQ(first.chapters[0].number, 1.0f);
-  // A chapter written without a number is chapter 0; -1 written stays "no number".
-  EXPECT_EQ(first.chapters[1].number, 0.0f);
+  // A chapter written without a number has none, as one written with -1.
+  EXPECT_EQ(first.chapters[1].number, -1.0f);
   EXPECT_EQ(first.chapters[2].number, -1.0f);
   EXPECT_TRUE(first.chapters[1].read);
   ASSERT_EQ(first.visits.size(), 1u);
@@ -138,7 +138,7 @@ TEST(MihonBackupReader, FieldsAreCleanedAndBounded) {
   EXPECT_EQ(s.description, "A" + std::string(9'999, 'b'));
   EXPECT_EQ(s.categories, (std::vector<std::int64_t>{1, 2, 3, 4}));
   ASSERT_EQ(s.chapters.size(), 2u);
-  EXPECT_EQ(s.chapters[0].number, 0.0f);
+  EXPECT_EQ(s.chapters[0].number, -1.0f);  // the varint 9 is skipped
   EXPECT_TRUE(s.chapters[0].read);
   EXPECT_EQ(s.chapters[1].number, 10.5f);
   EXPECT_FALSE(s.favorite);
@@ -247,6 +247,15 @@ TEST(MihonBackupReader, SizeBoundsAreExactAndNothingIsKeptPastThem) {
   EXPECT_TRUE(parse(gzip_bytes(padded), inflated));
   inflated.inflated_bytes = padded.size() - 1;
   EXPECT_EQ(failure(gzip_bytes(padded), inflated), Kind::TooLarge);
+
+  // A series malformed at the start of a stream that inflates past the bound is too large all
+  // the same; within the bound it is no backup. The padding runs past the first decoded slice.
+  const std::string malformed =
+      one_series(Wire().raw("\x0B")) + Wire().text(9000, std::string(600'000, 'p')).bytes();
+  inflated.inflated_bytes = malformed.size() - 1;
+  EXPECT_EQ(failure(gzip_bytes(malformed), inflated), Kind::TooLarge);
+  inflated.inflated_bytes = malformed.size();
+  EXPECT_EQ(failure(gzip_bytes(malformed), inflated), Kind::NotABackup);
 }
 
 // `message` with the head of one unknown length-delimited field that pads it to `total` bytes
