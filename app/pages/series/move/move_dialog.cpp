@@ -313,17 +313,21 @@ void run_move_search(const fw::Entity<MoveDialog>& dialog, const std::string& te
 
 std::shared_ptr<const MoveTarget> current_move_target(MoveDialog& d, fw::App& app) {
   if (!d.picked) return nullptr;
-  std::optional<MoveTarget> made;
-  if (const auto data = d.details->data(app)) {
-    made = MoveTarget{data->manifest.manga, data->manifest.chapters, true};
-  } else if (const auto entry = d.details->entry(app);
-             entry && entry->state().get(app).status == vorl::query::QueryStatus::Error) {
-    made = MoveTarget{*d.picked, {}, false};
+  const auto data = d.details->data(app);
+  if (!data) {
+    const auto entry = d.details->entry(app);
+    if (!entry || entry->state().get(app).status != vorl::query::QueryStatus::Error) return nullptr;
   }
-  if (!made) return nullptr;
-  if (d.count && same_move_target(*d.count->target, *made)) return d.count->target;
-  if (d.counting && same_move_target(*d.counting, *made)) return d.counting;
-  return std::make_shared<const MoveTarget>(std::move(*made));
+  // A target counted or being counted serves while it was made from these very details; after
+  // a failure, the picked series alone (picking anew drops every count).
+  const auto serves = [&](const std::shared_ptr<const MoveTarget>& target) {
+    return target && (data ? target->details == data : !target->loaded);
+  };
+  if (d.count && serves(d.count->target)) return d.count->target;
+  if (serves(d.counting)) return d.counting;
+  if (!data) return std::make_shared<const MoveTarget>(MoveTarget{*d.picked, {}, false, nullptr});
+  return std::make_shared<const MoveTarget>(
+      MoveTarget{data->manifest.manga, data->manifest.chapters, true, data});
 }
 
 bool move_allowed(const MoveDialog& d, const std::shared_ptr<const MoveTarget>& target) {
@@ -334,7 +338,11 @@ bool move_allowed(const MoveDialog& d, const std::shared_ptr<const MoveTarget>& 
 void start_move(const fw::Entity<MoveDialog>& dialog, std::shared_ptr<const MoveTarget> target,
                 fw::App& app) {
   dialog.update(app, [&](MoveDialog& d, fw::Context<MoveDialog>& cx) {
-    if (!d.series || d.moving || !move_allowed(d, target)) return;
+    // A target the details have moved on from is counted anew before it may be moved to.
+    if (!d.series || d.moving || !move_allowed(d, target) ||
+        current_move_target(d, cx.app()) != target) {
+      return;
+    }
     d.moving = true;
     cx.notify();
     cx.app()

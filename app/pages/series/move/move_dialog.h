@@ -95,7 +95,8 @@ void pick_move_target(const fw::Entity<MoveDialog>& dialog,
 void run_move_search(const fw::Entity<MoveDialog>& dialog, const std::string& text, fw::App& app);
 
 // The picked series' snapshot: its details once loaded, the picked series alone when they
-// failed, none while they load. An equal snapshot is the one already counted or being counted.
+// failed, none while they load. The snapshot counted or being counted is reused only for the
+// same shared details, never for merely equal ones (details fetched again are counted again).
 std::shared_ptr<const MoveTarget> current_move_target(MoveDialog& dialog, fw::App& app);
 
 // Whether Move may run against `target`: a successful count made for this very snapshot.

@@ -206,6 +206,45 @@ TEST_F(MoveDialogTest, MoveThenUndoRestoresEveryRowAndASecondUndoDoesNothing) {
   EXPECT_EQ(toasts().size(), 1u) << "the second Undo finds nothing to undo";
 }
 
+// Details fetched again come as other shared details, though they count alike: Move waits for
+// their own count and then moves what they hold, never the older snapshot.
+TEST_F(MoveDialogTest, RefetchedDetailsDisableMoveUntilTheirOwnCountArrives) {
+  t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, picked, app); });
+  settle();
+  ASSERT_FALSE(disabled("move-confirm"));
+  const auto allowed_target = [&] {
+    return t.update([&](fw::App& app) {
+      return dialog_entity().update(app, [](MoveDialog& d, fw::Context<MoveDialog>& cx) {
+        const auto target = current_move_target(d, cx.app());
+        return move_allowed(d, target) ? target : nullptr;
+      });
+    });
+  };
+  const auto counted = allowed_target();
+  ASSERT_TRUE(counted);
+
+  auto renamed = storage::testing::manifest("guya", "g", {{"g-1", "1"}, {"g-2", "2"}});
+  renamed.manga = picked;
+  renamed.chapters[0].title = "Renamed";
+  ASSERT_TRUE(storage::save_series_manifest(*db, renamed, 200));
+  t.update([&](fw::App& app) {
+    dialog_entity().update(
+        app, [](MoveDialog& d, fw::Context<MoveDialog>& cx) { d.details->refetch(cx.app()); });
+  });
+  t.run_until_parked();
+  EXPECT_FALSE(allowed_target()) << "the count was made for the earlier details";
+  // Pressed now, Move does nothing.
+  t.update([&](fw::App& app) { start_move(dialog_entity(), counted, app); });
+  settle();
+  EXPECT_TRUE(toasts().empty());
+
+  const auto recounted = allowed_target();
+  ASSERT_TRUE(recounted) << "the new details were counted";
+  EXPECT_NE(recounted, counted);
+  EXPECT_EQ(recounted->chapters.at(0).title, "Renamed");
+  EXPECT_FALSE(disabled("move-confirm"));
+}
+
 TEST_F(MoveDialogTest, WithKeepOnTheOldSeriesStaysAndUndoRestoresBothExactly) {
   const auto before = everything();
   t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, picked, app); });

@@ -12,19 +12,6 @@
 
 namespace velpra::ui::pages::series {
 
-bool same_move_target(const MoveTarget& a, const MoveTarget& b) {
-  if (a.manga.id != b.manga.id || a.manga.attribution.source != b.manga.attribution.source ||
-      a.chapters.size() != b.chapters.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.chapters.size(); ++i) {
-    const auto& x = a.chapters[i];
-    const auto& y = b.chapters[i];
-    if (x.id != y.id || x.number != y.number || x.volume != y.volume) return false;
-  }
-  return true;
-}
-
 std::optional<double> read_chapter_number(std::string_view text) {
   const std::string_view trimmed = text::trim_white_space(text);
   if (trimmed.empty()) return std::nullopt;

@@ -3,6 +3,7 @@
 // series' snapshot (its details as loaded, or the picked series alone when they failed), the
 // summary of its chapters and the lines of what carries over. Pure.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,11 +17,10 @@ struct MoveTarget {
   records::Manga manga;
   std::vector<records::Chapter> chapters;
   bool loaded = false;  // the chapters came from the series' details
+  // The shared details it was made from, told apart by identity: details fetched again make
+  // another target even when they are equal. None when they failed.
+  std::shared_ptr<const void> details;
 };
-
-// Equal for counting: the same series and, position by position, chapters with the same id,
-// number text and volume.
-bool same_move_target(const MoveTarget& a, const MoveTarget& b);
 
 // "Its chapters couldn't be loaded" (not loaded), "No chapters", "1 chapter", "{} chapters" or
 // "{} chapters, up to {}" with the label of the highest numbered chapter (the later one of equal
