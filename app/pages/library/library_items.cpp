@@ -65,7 +65,6 @@ fw::AnyElement library_series_menu(const Library& page, const std::string& menu_
   vorl::components::DropdownMenu menu(
       fw::ElementId(menu_id), std::move(trigger),
       vorl::components::new_menu_props_with_static_id("library-series-menu"));
-  menu.build_when_opened = true;
   // The entry is held with its list, not copied: a menu is made for every row drawn.
   menu.make_content = [menu_id, row = std::move(row), writes = page.entry_writes,
                        move = library_move(page)] {

@@ -345,7 +345,6 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
   fw::Div area = fw::div().relative().flex_1().min_h(fw::px(0)).flex().flex_col();
   if (p.input) area = fw::Div(std::move(area).border_t(1).border_color(theme.line));
   const MenuSizeMetrics& rows_m = menu_size_metrics(p.size);
-  std::vector<std::optional<fw::EntityId>> row_view_ids;
   if (results.empty()) {
     if (p.empty) {
       area.child(p.empty(term, window, app));
@@ -377,9 +376,7 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
     const float row_height =
         2 * rows_m.row_padding + rows_m.line_height * (two_lines ? 2.0f : 1.0f);
     const std::size_t count = flat->size();
-    PaletteRowRange range{values.current, shared_context, std::move(flat), groups, row_props,
-                          window.with_keyed_state<PaletteRowViews>(
-                              format_element_id(p.id, "row-views", 0), app, PaletteRowViews{})};
+    PaletteRowRange range{values.current, shared_context, std::move(flat), groups, row_props};
     // The list scrolls a framework handle, so the wheel moves it with the library's spring like
     // every other list; only the rows in view are built.
     state.update(app, [&](PaletteState& st, fw::Context<PaletteState>&) {
@@ -421,40 +418,10 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
                            .track_scroll(s.viewport_scroll);
     viewport.style().overflow_y = fw::layout::Overflow::Scroll;
     viewport = attach_spring_scroll(std::move(viewport), s.viewport_scroll, 0, window);
-    // Rows well outside the viewport are boxes of their height, so a palette of thousands of
-    // commands builds only what can come into view (everything while a screen reader listens).
-    // Before the viewport is measured the window's height bounds what can show.
-    const fw::ScrollHandle& scroll = s.viewport_scroll;
-    const float view_height = scroll.bounds().size.height > 0 ? scroll.bounds().size.height
-                                                              : window.viewport_size().height;
-    // Every scroll draws the palette again, so a quarter of the view on either side is slack.
-    const float seen_from = -scroll.offset().y - view_height / 4;
-    const float seen_to = -scroll.offset().y + view_height * 1.25f;
-    const bool build_all = window.accessibility_active();
-    const float group_padding = 0.25f * window.rem_size();
-    const fw::Entity<PaletteRowViews> held = window.with_keyed_state<PaletteRowViews>(
-        format_element_id(p.id, "row-views", 0), app, PaletteRowViews{});
-    const auto row_element = [&](const PaletteResultRow& row, std::size_t position,
-                                 const CommandPaletteGroup* group, bool highlighted,
-                                 bool selected) {
-      std::optional<fw::EntityId> id;
-      fw::AnyElement element =
-          held.update(app, [&](PaletteRowViews& views, fw::Context<PaletteRowViews>&) {
-            return palette_row_element(views, row, position, group, row_props, shared_context,
-                                       highlighted, selected, id, window, app);
-          });
-      if (id) {
-        if (row_view_ids.size() <= position) row_view_ids.resize(position + 1);
-        row_view_ids[position] = id;
-      }
-      return element;
-    };
-    float y = 0;  // the next row's top in the content, as estimated
     std::size_t position = 0;
     for (std::size_t n = 0; n < results.size(); ++n) {
       const PaletteResultGroup& r = results[n];
       const CommandPaletteGroup& group = (*groups)[r.group];
-      y += (n > 0 ? 1.0f : 0.0f) + group_padding;
       fw::Div container = fw::div()
                               .id(format_element_id(p.id, "group", n))
                               .role(fw::accessibility::Role::Group)
@@ -467,24 +434,15 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
       if (auto label = palette_group_label(p, group, m, theme, window, app)) {
         container.child(std::move(*label));
         skip = 1;
-        y += 2 * m.label_padding + m.label_line;
       }
       const std::size_t first_position = position;
       for (const PaletteResultRow& row : r.rows) {
-        const float height =
-            2 * rows_m.row_padding + rows_m.line_height * (row.item->description ? 2.0f : 1.0f);
-        const bool highlighted = s.highlighted == position;
-        if (build_all || highlighted || (y + height > seen_from && y < seen_to)) {
-          const bool selected = std::find(values.current.begin(), values.current.end(),
-                                          row.item->value) != values.current.end();
-          container.child(row_element(row, position, &group, highlighted, selected));
-        } else {
-          container.child(fw::div().flex_none().h(fw::px(height)));
-        }
-        y += height;
+        const bool selected = std::find(values.current.begin(), values.current.end(),
+                                        row.item->value) != values.current.end();
+        container.child(render_palette_row(row, position, &group, *row_props, shared_context,
+                                           s.highlighted == position, selected, window, app));
         ++position;
       }
-      y += group_padding;
       container = fw::Div(std::move(container).on_children_bounds(
           [state, first_position, skip](std::span<const fw::Bounds> children, fw::Window&,
                                         fw::App& a) {
@@ -494,9 +452,6 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
     }
     area.child(std::move(viewport));
   }
-  state.update(app, [&](PaletteState& st, fw::Context<PaletteState>&) {
-    st.row_views = std::move(row_view_ids);
-  });
   root.child(std::move(area));
 
   // 12. Footer.

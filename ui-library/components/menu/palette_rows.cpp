@@ -5,11 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "base/hash/fnv.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
-#include "framework/window/render_alone.h"
-#include "framework/window/view.h"
 #include "ui-library/components/action/link.h"
 #include "ui-library/components/action/tint.h"
 #include "ui-library/components/icon.h"
@@ -84,11 +81,11 @@ fw::AnyElement chip_dot_element(float icon_size, float dot, fw::Hsla color) {
           .child(fw::div().w(fw::px(dot)).h(fw::px(dot)).rounded(9999).bg(color)));
 }
 
-fw::AnyElement render_palette_row(
-    const PaletteResultRow& row, std::size_t position, const CommandPaletteGroup* group,
-    const PaletteRowShared& props, const std::shared_ptr<const PaletteContext>& context,
-    bool highlighted, bool selected, fw::Window& window, fw::App& app,
-    std::move_only_function<void(const fw::Bounds&, fw::Window&, fw::App&)> laid_out) {
+fw::AnyElement render_palette_row(const PaletteResultRow& row, std::size_t position,
+                                  const CommandPaletteGroup* group, const PaletteRowShared& props,
+                                  const std::shared_ptr<const PaletteContext>& context,
+                                  bool highlighted, bool selected, fw::Window& window,
+                                  fw::App& app) {
   const CommandPaletteItem& item = *row.item;
   const theme::ResolvedTheme& theme = theme::current_resolved_theme(app);
   const MenuSizeMetrics& m = menu_size_metrics(props.size);
@@ -243,100 +240,10 @@ fw::AnyElement render_palette_row(
           select_palette_item(*context, position, w, a);
         }));
   }
-  if (laid_out) element = fw::Div(std::move(element).on_bounds(std::move(laid_out)));
   // 13. The press tint eases the recorded colours while the row is highlighted.
   return with_press_tint(TintRequest{format_element_id(props.palette_id, "highlight", position),
                                      std::move(transitions), tint_on},
                          fw::AnyElement(std::move(element)), app);
-}
-
-std::optional<std::uint64_t> palette_row_signature(const PaletteResultRow& row,
-                                                   const CommandPaletteGroup* group,
-                                                   const PaletteRowShared& props, bool selected,
-                                                   fw::Window& window) {
-  if (!props.item_slots.empty() || (group && group->highlighted_icon)) return std::nullopt;
-  const CommandPaletteItem& item = *row.item;
-  using velpra::hash::fnv1a64_text;
-  std::uint64_t h = velpra::hash::kFnv1a64OffsetBasis;
-  const auto number = [&h](std::uint64_t v) {
-    h = velpra::hash::fnv1a64(std::string_view(reinterpret_cast<const char*>(&v), sizeof v), h);
-  };
-  const auto text = [&](const std::optional<std::string>& t) {
-    number(t ? 1 : 0);
-    if (t) h = fnv1a64_text(*t, h);
-  };
-  number(static_cast<std::uint64_t>(props.size));
-  number(reached_breakpoint_width(window) >= 1024 ? 1 : 0);
-  number(selected ? 1 : 0);
-  h = fnv1a64_text(item.label, h);
-  text(item.prefix);
-  text(item.suffix);
-  text(item.description);
-  number((item.loading ? 1 : 0) | (item.icon ? 2 : 0) | (item.avatar ? 4 : 0) |
-         (item.chip ? 8 : 0) | (item.children.empty() ? 0 : 16) | (item.disabled ? 32 : 0));
-  number(item.kbds.size());
-  for (const std::string& k : item.kbds) h = fnv1a64_text(k, h);
-  return h;
-}
-
-fw::AnyElement PaletteRowView::render(fw::Window& window, fw::Context<PaletteRowView>& cx) {
-  fw::App& app = cx.app();
-  const bool highlighted = context->state.read(app).highlighted == position;
-  return render_palette_row(
-      row, position, group, *props, context, highlighted, selected, window, app,
-      [view = cx.weak_entity()](const fw::Bounds& b, fw::Window&, fw::App& a) {
-        if (auto v = view.upgrade()) {
-          v->update(a, [&](PaletteRowView& r, fw::Context<PaletteRowView>&) {
-            r.height = b.size.height;
-          });
-        }
-      });
-}
-
-fw::AnyElement palette_row_element(PaletteRowViews& views, const PaletteResultRow& row,
-                                   std::size_t position, const CommandPaletteGroup* group,
-                                   const std::shared_ptr<const PaletteRowShared>& props,
-                                   const std::shared_ptr<const PaletteContext>& context,
-                                   bool highlighted, bool selected,
-                                   std::optional<fw::EntityId>& view_id, fw::Window& window,
-                                   fw::App& app) {
-  const std::optional<std::uint64_t> signature =
-      palette_row_signature(row, group, *props, selected, window);
-  if (!signature) {
-    return render_palette_row(row, position, group, *props, context, highlighted, selected,
-                              window, app);
-  }
-  if (views.by_position.size() <= position) views.by_position.resize(position + 1);
-  std::optional<fw::Entity<PaletteRowView>>& slot = views.by_position[position];
-  if (!slot) {
-    slot = app.new_entity<PaletteRowView>(PaletteRowView{});
-    fw::render_alone(app, slot->id());
-  }
-  std::optional<float> height;
-  slot->update(app, [&](PaletteRowView& v, fw::Context<PaletteRowView>&) {
-    if (v.signature != *signature) v.height.reset();
-    height = v.height;
-    v = PaletteRowView{row, position, group, props, context, selected, *signature, v.height};
-  });
-  if (!height) {
-    return render_palette_row(
-        row, position, group, *props, context, highlighted, selected, window, app,
-        [view = slot->downgrade()](const fw::Bounds& b, fw::Window&, fw::App& a) {
-          if (auto v = view.upgrade()) {
-            v->update(a, [&](PaletteRowView& r, fw::Context<PaletteRowView>&) {
-              r.height = b.size.height;
-            });
-          }
-        });
-  }
-  view_id = slot->id();
-  // The palette drew again: so does the row, with what it was given now.
-  window.mark_view_dirty(slot->id());
-  fw::StyleRefinement box;
-  box.width = fw::layout::percent(100);
-  box.height = fw::px(*height);
-  box.flex_shrink = 0;
-  return fw::AnyView(*slot).cached(box).into_element();
 }
 
 std::vector<fw::AnyElement> PaletteRowRange::operator()(std::size_t start, std::size_t end,
@@ -350,23 +257,8 @@ std::vector<fw::AnyElement> PaletteRowRange::operator()(std::size_t start, std::
         groups && group_position < groups->size() ? &(*groups)[group_position] : nullptr;
     const bool is_selected =
         std::find(selected.begin(), selected.end(), row.item->value) != selected.end();
-    if (!views) {
-      out.push_back(render_palette_row(row, p, group, *props, context, highlighted == p,
-                                       is_selected, window, app));
-      continue;
-    }
-    std::optional<fw::EntityId> id;
-    out.push_back(views->update(app, [&](PaletteRowViews& v, fw::Context<PaletteRowViews>&) {
-      return palette_row_element(v, row, p, group, props, context, highlighted == p, is_selected,
-                                 id, window, app);
-    }));
-    // Rows are built as the list lays them out, after the palette drew.
-    if (id) {
-      context->state.update(app, [&](PaletteState& s, fw::Context<PaletteState>&) {
-        if (s.row_views.size() <= p) s.row_views.resize(p + 1);
-        s.row_views[p] = id;
-      });
-    }
+    out.push_back(render_palette_row(row, p, group, *props, context, highlighted == p,
+                                     is_selected, window, app));
   }
   return out;
 }

@@ -236,20 +236,8 @@ void highlight_palette_row_on_hover(const PaletteContext& context, std::size_t p
   if (!hovered || !palette_row_selectable(context, position)) return;
   context.state.update(app, [&](PaletteState& s, fw::Context<PaletteState>& cx) {
     if (s.highlighted == position) return;
-    const auto view_of = [&s](std::optional<std::size_t> p) -> std::optional<fw::EntityId> {
-      return p && *p < s.row_views.size() ? s.row_views[*p] : std::nullopt;
-    };
-    const std::optional<fw::EntityId> entered = view_of(position);
-    const std::optional<fw::EntityId> left = view_of(s.highlighted);
-    const bool rows_alone = entered && (!s.highlighted || left);
     s.highlighted = position;
-    if (!rows_alone) {
-      cx.notify();
-      return;
-    }
-    // Nothing else of the palette shows the highlight: the two rows draw again, alone.
-    cx.app().notify(*entered);
-    if (left) cx.app().notify(*left);
+    cx.notify();
   });
 }
 

@@ -42,8 +42,6 @@ struct PaletteState {
   fw::ScrollHandle viewport_scroll;
   fw::ScrollHandle list_scroll;  // the virtual list's
   float virtual_row_height = 0;  // as the virtual list last laid its rows out
-  // By position: the view a row was last drawn in, when it has one of its own.
-  std::vector<std::optional<fw::EntityId>> row_views;
   bool autofocus_done = false;
   bool had_focus = false;
 };

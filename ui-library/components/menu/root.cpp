@@ -241,54 +241,7 @@ fw::EventHandler<fw::MouseUpEvent> reanchor_on_right_release(fw::Entity<MenuRoot
   };
 }
 
-// Openings asked for by unbuilt dropdown triggers (`build_when_opened`), at most one per window:
-// the menu under `parent` + `id` builds its root when it is next drawn.
-struct MenuOpenRequest {
-  const fw::Window* window = nullptr;
-  std::weak_ptr<const void> window_alive;
-  std::shared_ptr<const fw::GlobalElementId> parent;
-  fw::ElementId id;
-  bool keyboard = false;
-  std::uint64_t frame = 0;  // the window's frame when it was asked for
-};
-struct MenuOpenRequests {
-  std::vector<MenuOpenRequest> list;
-};
-
-// A request not met within this many frames is dropped: its trigger is no longer drawn, and a
-// trigger drawn again later must not open by itself.
-constexpr std::uint64_t kMenuRequestFrames = 2;
-
-void request_menu_open(MenuOpenRequest request, fw::App& app) {
-  auto& list = app.global_or_default<MenuOpenRequests>().list;
-  std::erase_if(list, [&](const MenuOpenRequest& r) {
-    return r.window == request.window || r.window_alive.expired();
-  });
-  list.push_back(std::move(request));
-}
-
-// Whether the menu `id` drawn now was asked to open, and then whether from the keyboard; the
-// request is used up.
-std::optional<bool> take_menu_open_request(const fw::ElementId& id, fw::Window& window,
-                                           fw::App& app) {
-  auto* requests = app.try_global<MenuOpenRequests>();
-  if (!requests) return std::nullopt;
-  auto& list = requests->list;
-  const auto found = std::ranges::find_if(list, [&](const MenuOpenRequest& r) {
-    return r.window == &window && !r.window_alive.expired();
-  });
-  if (found == list.end()) return std::nullopt;
-  if (window.frame_number() > found->frame + kMenuRequestFrames) {
-    list.erase(found);
-    return std::nullopt;
-  }
-  if (!(found->id == id) || !(*found->parent == window.current_global_id())) return std::nullopt;
-  const bool keyboard = found->keyboard;
-  list.erase(found);
-  return keyboard;
-}
-
-// The box the trigger is drawn in, named under the menu's id, built or not.
+// The box the trigger is drawn in, named under the menu's id.
 fw::Div menu_trigger_box(const fw::ElementId& id, bool shrinkable) {
   fw::Div box = fw::div().id(fw::child_id(id, "trigger"));
   if (shrinkable) box = fw::Div(std::move(box).min_w(fw::px(0)));
@@ -300,47 +253,6 @@ fw::Div menu_wrapper(fw::Div wrapper, fw::Div trigger_box, bool shrinkable) {
   if (shrinkable) wrapper = fw::Div(std::move(wrapper).min_w(fw::px(0)));
   wrapper.child(std::move(trigger_box));
   return wrapper;
-}
-
-// The trigger of a dropdown whose root is not built: the closed menu's wrapper and trigger box,
-// whose press and keys ask for the root and draw the view again.
-fw::AnyElement unbuilt_dropdown_trigger(const DropdownMenu& menu, fw::AnyElement trigger,
-                                        fw::Window& window) {
-  fw::Div trigger_box = menu_trigger_box(menu.id, menu.shrinkable_trigger);
-  if (!menu.disabled) {
-    // One request the press and the keys share, held by one pointer each listener keeps in
-    // place: copies of it in both were two blocks and five copies for every trigger drawn.
-    struct Asked {
-      MenuOpenRequest request;
-      std::optional<fw::EntityId> view;
-    };
-    auto asked = std::make_shared<const Asked>(Asked{
-        {&window, window.lifetime(), window.shared_global_id(), menu.id}, window.current_view()});
-    auto ask = [asked = std::move(asked)](bool keyboard, fw::Window& w, fw::App& a) {
-      MenuOpenRequest r = asked->request;
-      r.keyboard = keyboard;
-      r.frame = w.frame_number();
-      request_menu_open(std::move(r), a);
-      if (asked->view) {
-        a.notify(*asked->view);
-      } else {
-        w.refresh();
-      }
-    };
-    (void)std::move(trigger_box)
-        .on_mouse_down(fw::MouseButton::Left, [ask](const fw::MouseDownEvent&, fw::Window& w,
-                                                    fw::App& a) { ask(false, w, a); });
-    (void)std::move(trigger_box)
-        .on_key_down([ask = std::move(ask)](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-          const std::string& key = e.keystroke.key;
-          if (key != "down" && key != "enter" && key != "space") return;
-          w.stop_propagation();
-          ask(true, w, a);
-        });
-  }
-  trigger_box.child(std::move(trigger));
-  return fw::AnyElement(menu_wrapper(fw::div().id(menu.id).relative(), std::move(trigger_box),
-                                     menu.shrinkable_trigger));
 }
 
 }  // namespace
@@ -431,13 +343,6 @@ DropdownMenu menu_with_trigger(std::string id, fw::AnyElement trigger, MenuConte
 }
 
 fw::AnyElement DropdownMenu::render(fw::Window& window, fw::App& app) && {
-  // Set when an unbuilt trigger asked to open: whether from the keyboard.
-  std::optional<bool> asked_from_keyboard;
-  if (build_when_opened && !open && !open_binding && !default_open && !on_open_change &&
-      !window.has_element_state<fw::Entity<bool>>(fw::child_id(id, "value"))) {
-    asked_from_keyboard = take_menu_open_request(id, window, app);
-    if (!asked_from_keyboard) return unbuilt_dropdown_trigger(*this, std::move(trigger), window);
-  }
   const bool as_sheet = menu_uses_sheet(sheet, window, app);
   MenuRootFrame f =
       use_menu_root(id, open, std::move(open_binding), default_open, std::move(on_open_change),
@@ -449,13 +354,6 @@ fw::AnyElement DropdownMenu::render(fw::Window& window, fw::App& app) && {
       s.keyboard_opened = true;
     }
   });
-  // Built closed now, so that its presence and trigger bounds are there when it opens next frame.
-  if (asked_from_keyboard) {
-    f.root.update(app, [&](MenuRootState& s, fw::Context<MenuRootState>&) {
-      s.keyboard_opened = *asked_from_keyboard;
-    });
-    if (f.open.set_open) f.open.set_open(true, window, app);
-  }
 
   fw::Div trigger_box = menu_trigger_box(id, shrinkable_trigger);
   if (!disabled) {
@@ -471,7 +369,7 @@ fw::AnyElement DropdownMenu::render(fw::Window& window, fw::App& app) && {
   fw::Div wrapper = menu_wrapper(
       fw::div().id(id).relative().on_children_bounds(record_trigger_bounds(f.layout, f.is_open)),
       std::move(trigger_box), shrinkable_trigger);
-  if (!f.presence.mounted || !as_sheet) forget_menu_sheet(f.root, app);
+  if (!f.presence.mounted) forget_menu_sheet(f.root, app);
   if (!f.presence.mounted) return wrapper;
   if (make_content) content = make_content();
 
@@ -584,7 +482,7 @@ fw::AnyElement ContextMenu::render(fw::Window& window, fw::App& app) && {
       fw::div().id(id).relative().on_children_bounds(record_trigger_bounds(f.layout, f.is_open));
   if (fill_trigger) wrapper = fw::Div(std::move(wrapper).size_full());
   wrapper.child(std::move(trigger_box));
-  if (!f.presence.mounted || !as_sheet) forget_menu_sheet(f.root, app);
+  if (!f.presence.mounted) forget_menu_sheet(f.root, app);
   if (!f.presence.mounted) return wrapper;
 
   f.registry.update(app, [](MenuRegistry& r, fw::Context<MenuRegistry>&) { r.entries.clear(); });

@@ -98,12 +98,6 @@ struct DropdownMenu {
   // When given, makes the content each time the menu is drawn open, in place of `content`: for
   // menus drawn many times over and rarely opened, such as each card's actions in a long list.
   std::function<MenuContentOptions()> make_content;
-  // Until its first opening the menu is its trigger alone, in the same wrapper with the same
-  // press and keys, and keeps no state: a press asks for the root, which is built closed in the
-  // next frame and opens in the one after, with its usual motion. For an uncontrolled menu
-  // (`open`, `open_binding`, `default_open` and `on_open_change` unset) drawn many times over and
-  // rarely opened; the others are always built.
-  bool build_when_opened = false;
   std::optional<fw::FocusHandle> focus_target;
   fw::ElementId id;
   fw::AnyElement trigger;

@@ -435,65 +435,26 @@ TEST(DropdownMenuRoot, ContentMadeOnlyWhileTheMenuIsShown) {
   EXPECT_EQ(f.selected, (std::vector<std::string>{"1", "0"}));
 }
 
-// Built when first opened: until then the trigger keeps none of the menu's state, and the first
-// opening, by pointer or keys, works as a built menu's does, with its entrance.
-TEST(DropdownMenuRoot, BuiltWhenFirstOpenedKeepsNoStateUntilThen) {
-  const auto unbuilt = [](DropdownMenu& m) {
-    m.build_when_opened = true;
-    m.on_open_change = nullptr;
-  };
-  RootFixture built({800, 600}, false, [](DropdownMenu& m) { m.on_open_change = nullptr; });
-  built.settle();
-  RootFixture f({800, 600}, false, unbuilt);
+// A menu that was never opened keeps its state and trigger bounds from its first frame, so the
+// first press opens it in the frame that follows, and the first key as well.
+TEST(DropdownMenuRoot, TheFirstPressOrKeyOpensAMenuNeverOpenedInTheNextFrame) {
+  const auto uncontrolled = [](DropdownMenu& m) { m.on_open_change = nullptr; };
+  RootFixture f({800, 600}, false, uncontrolled);
   f.settle();
-  EXPECT_FALSE(f.shown());
-  EXPECT_LT(f.h.window().element_state_count(), built.h.window().element_state_count());
-  EXPECT_EQ(f.h.win->find(fw::ElementId("menu")), built.h.win->find(fw::ElementId("menu")));
-
-  f.h.win->click(f.trigger_centre());
-  f.h.advance(20ms);
-  ASSERT_TRUE(f.shown());
-  const auto entering = f.h.layer_of(fw::child_id("menu", "content-motion"));
-  ASSERT_TRUE(entering);
-  EXPECT_LT(entering->opacity, 1.0f);
+  ASSERT_FALSE(f.shown());
+  f.h.win->press(f.trigger_centre());
+  f.h.win->draw();
+  EXPECT_TRUE(f.shown());
+  f.h.win->release(f.trigger_centre());
   f.settle();
   EXPECT_TRUE(f.blocker());
-  // Opened by the pointer: nothing highlighted, so Enter does nothing.
-  f.h.win->keystroke("enter");
-  EXPECT_TRUE(f.selected.empty());
-  f.h.win->click(f.trigger_centre());  // on the blocker: closes
-  f.settle();
-  EXPECT_FALSE(f.shown());
-  f.reopen();
-  EXPECT_TRUE(f.shown());
 
-  for (const char* key : {"down", "enter", "space"}) {
-    RootFixture k({800, 600}, false, unbuilt);
-    k.trigger_focus.focus(k.h.window());
-    k.h.win->draw();
-    k.h.win->keystroke(key);
-    k.settle();
-    ASSERT_TRUE(k.shown()) << key;
-    EXPECT_FALSE(k.trigger_focus.is_focused(k.h.window())) << key;
-    // The first item is highlighted and the panel has the focus: Enter selects it, and the
-    // focus goes back to the trigger.
-    k.h.win->keystroke("enter");
-    EXPECT_EQ(k.selected, (std::vector<std::string>{"0"})) << key;
-    k.settle();
-    EXPECT_FALSE(k.shown()) << key;
-    EXPECT_TRUE(k.trigger_focus.is_focused(k.h.window())) << key;
-  }
-  // A disabled trigger asks for nothing.
-  RootFixture d({800, 600}, false, [&](DropdownMenu& m) {
-    unbuilt(m);
-    m.disabled = true;
-  });
-  d.trigger_focus.focus(d.h.window());
-  d.h.win->draw();
-  d.h.win->keystroke("down");
-  d.h.win->click(d.trigger_centre());
-  d.settle();
-  EXPECT_FALSE(d.shown());
+  RootFixture k({800, 600}, false, uncontrolled);
+  k.trigger_focus.focus(k.h.window());
+  k.h.win->draw();
+  k.h.win->key_down("down");
+  k.h.win->draw();
+  EXPECT_TRUE(k.shown());
 }
 
 TEST(DropdownMenuRoot, DisabledDrawsOnlyTheTrigger) {
