@@ -237,7 +237,13 @@ fw::AnyElement render_listbox_row(const RowEnvironment& env, std::string_view ro
     content.child(std::move(column));
   }
 
-  fw::Div trailing = fw::div().flex().flex_row().items_center().gap(fw::px(6)).flex_none();
+  fw::Div trailing = fw::div()
+                         .flex()
+                         .flex_row()
+                         .items_center()
+                         .gap(fw::rems(0.375f))
+                         .flex_none()
+                         .margin_start(fw::layout::auto_length());
   if (selected) {
     trailing.child(Icon(env.selected_icon).size(std::max(m.icon_size, 1.0f)).color(text_color));
   }
