@@ -31,6 +31,22 @@ fw::Div make_scrollable(fw::Div element, std::uint8_t axis_mode, fw::Window& win
   return attach_spring_scroll(std::move(element).track_scroll(handle), handle, axis_mode, window);
 }
 
+fw::Div with_scrollbars(fw::Div element, std::uint8_t axis, fw::Window& window) {
+  auto id = static_cast<const fw::Element&>(element).id();
+  if (!id) fw::diag::panic("a scrollable element always has an id");
+  const fw::ElementId own = *id;
+  fw::ScrollHandle handle;
+  fw::Div scrolling = make_scrollable(std::move(element), axis, window, &handle);
+  if (axis != 1) {
+    scrolling.child(Scrollbar{handle, fw::child_id(own, "scrollbar"), std::nullopt, 0});
+  }
+  if (axis != 0) {
+    const char* name = axis == 1 ? "scrollbar" : "scrollbar-x";
+    scrolling.child(Scrollbar{handle, fw::child_id(own, name), std::nullopt, 1});
+  }
+  return scrolling;
+}
+
 ScrollbarGeometry scrollbar_geometry(const fw::ScrollHandle& handle, std::uint8_t axis,
                                      bool window_rtl, float t) {
   fw::Bounds b = handle.bounds();

@@ -18,6 +18,11 @@ namespace vorl::components {
 fw::Div make_scrollable(fw::Div element, std::uint8_t axis_mode, fw::Window& window,
                         fw::ScrollHandle* handle_out = nullptr);
 
+// `make_scrollable` along `axis` (0 vertical, 1 horizontal, else both) with the library's
+// scrollbar of each axis as children, named "scrollbar" under the div's id (the horizontal one
+// "scrollbar-x" when both scroll). Stops the program when the div has no id.
+fw::Div with_scrollbars(fw::Div element, std::uint8_t axis, fw::Window& window);
+
 struct ScrollbarGeometry {
   fw::Bounds track;
   float track_length = 0;

@@ -257,8 +257,9 @@ class QueryEntry final : public ErasedEntry,
   void settle_error(std::uint64_t fetch_id, E error, fw::App& app);
   void after_settle(fw::App& app);
   void cancel_fetch(fw::App& app);
-  void apply_stream_batch(std::uint64_t fetch_id, std::vector<StreamItem<D, E>> batch,
-                          fw::App& app);
+  // Applies one batch of the stream of fetch `fetch_id`; false when the stream task stops (the
+  // fetch is no longer current, or the batch held an error).
+  bool apply_stream_batch(std::uint64_t fetch_id, std::vector<StreamItem<E>> batch, fw::App& app);
   void end_stream(std::uint64_t fetch_id, fw::App& app);
   void start_watch(fw::App& app);
 
@@ -271,7 +272,7 @@ class QueryEntry final : public ErasedEntry,
   static fw::Task<SharedResult> shared_result(fw::Task<Result> work);
   static fw::Task<void> stream_task(std::weak_ptr<QueryEntry> entry,
                                     std::weak_ptr<QueryClient> client, std::uint64_t fetch_id,
-                                    fw::Receiver<StreamItem<D, E>> items, fw::AsyncApp app);
+                                    fw::Receiver<StreamItem<E>> items, fw::AsyncApp app);
   static fw::Task<void> watch_task(std::weak_ptr<QueryEntry> entry,
                                    std::weak_ptr<QueryClient> client,
                                    fw::Receiver<std::monostate> notices, fw::AsyncApp app);
@@ -345,7 +346,7 @@ QueryEntry<K, D, E>::QueryEntry(PassKey, QueryClient& client, K key, OptionsPtr 
   if (options->initial_data) {
     if (auto data = options->initial_data(app)) {
       const fw::Instant at = options->initial_data_updated_at.value_or(now);
-      initial.data = std::make_shared<const D>(std::move(*data));
+      initial.data = std::make_shared<D>(std::move(*data));
       initial.status = QueryStatus::Success;
       initial.data_updated_at = at;
       inner_.updated_at = at;
@@ -549,8 +550,8 @@ template <QueryKey K, class D, class E>
 StreamRefetchMode QueryEntry<K, D, E>::stream_mode() const {
   const auto& o = *inner_.options;
   if (o.stream_refetch_mode) return *o.stream_refetch_mode;
-  return o.fetch_stream && o.fetch_stream->is_map ? StreamRefetchMode::Replace
-                                                  : StreamRefetchMode::Reset;
+  return o.fetch_stream && o.fetch_stream->is_latest() ? StreamRefetchMode::Replace
+                                                       : StreamRefetchMode::Reset;
 }
 
 template <QueryKey K, class D, class E>
@@ -634,7 +635,7 @@ fw::Task<typename QueryEntry<K, D, E>::SharedResult> QueryEntry<K, D, E>::shared
   if constexpr (std::equality_comparable<D>) {
     if (previous && *previous == *result) co_return previous;
   }
-  co_return std::make_shared<const D>(std::move(*result));
+  co_return std::make_shared<D>(std::move(*result));
 }
 
 template <QueryKey K, class D, class E>
@@ -642,7 +643,7 @@ fw::Task<typename QueryEntry<K, D, E>::SharedResult> QueryEntry<K, D, E>::shared
     fw::Task<Result> work) {
   Result result = co_await std::move(work);
   if (!result) co_return std::unexpected(std::move(result.error()));
-  co_return std::make_shared<const D>(std::move(*result));
+  co_return std::make_shared<D>(std::move(*result));
 }
 
 template <QueryKey K, class D, class E>
@@ -715,7 +716,7 @@ void QueryEntry<K, D, E>::resume_attempt(std::uint64_t fetch_id, fw::App& app) {
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::store_data(D data, bool keep_equal, fw::App& app, bool& changed) {
-  store_shared(std::make_shared<const D>(std::move(data)), keep_equal, app, changed);
+  store_shared(std::make_shared<D>(std::move(data)), keep_equal, app, changed);
 }
 
 template <QueryKey K, class D, class E>
@@ -864,7 +865,7 @@ void QueryEntry<K, D, E>::start_stream_attempt(std::uint32_t attempt, fw::App& a
   auto c = client();
   if (!c) return;
   const std::uint64_t fetch_id = inner_.fetch->fetch_id;
-  auto [sender, receiver] = fw::unbounded_channel<StreamItem<D, E>>();
+  auto [sender, receiver] = fw::unbounded_channel<StreamItem<E>>();
   FetcherContext context{inner_.fetch->context, c->callback_queue(), attempt};
   const auto& stream = inner_.options->fetch_stream;
   auto call = stream->pump(key_, std::move(context), std::move(sender));
@@ -881,33 +882,45 @@ template <QueryKey K, class D, class E>
 fw::Task<void> QueryEntry<K, D, E>::stream_task(std::weak_ptr<QueryEntry> entry,
                                                 std::weak_ptr<QueryClient> client,
                                                 std::uint64_t fetch_id,
-                                                fw::Receiver<StreamItem<D, E>> items,
+                                                fw::Receiver<StreamItem<E>> items,
                                                 fw::AsyncApp app) {
   constexpr std::size_t kBatch = 256;
+  // Returning drops the receiver: the channel closes, what it still holds is dropped and the
+  // forwarding task stops at its next send. After an error nothing more of this stream may reach
+  // the entry, whose retry (under the same fetch id) opens a stream of its own.
   while (true) {
     auto batch = co_await items.recv_batch(kBatch);
     const bool ended = batch.empty();
+    bool go_on = false;
     static_cast<void>(app.update([&](fw::App& a) {
       auto e = entry.lock();
       if (!e || !client.lock()) return;
       if (ended) {
         e->end_stream(fetch_id, a);
       } else {
-        e->apply_stream_batch(fetch_id, std::move(batch), a);
+        go_on = e->apply_stream_batch(fetch_id, std::move(batch), a);
       }
     }));
-    if (ended) co_return;
+    if (ended || !go_on) co_return;
   }
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::apply_stream_batch(std::uint64_t fetch_id,
-                                             std::vector<StreamItem<D, E>> batch, fw::App& app) {
-  if (!inner_.fetch || inner_.fetch->fetch_id != fetch_id || !inner_.options->fetch_stream) return;
-  const auto stream = inner_.options->fetch_stream;
-  const bool reset_first =
-      !inner_.fetch->first_chunk_seen && stream_mode() != StreamRefetchMode::Append;
-  std::vector<ChunkStep<D>> chunks;
+bool QueryEntry<K, D, E>::apply_stream_batch(std::uint64_t fetch_id,
+                                             std::vector<StreamItem<E>> batch, fw::App& app) {
+  std::shared_ptr<const StreamFetch<K, D, E>> stream;
+  bool reset_first = false;
+  {
+    auto borrow = borrow_.shared();
+    if (!inner_.fetch || inner_.fetch->fetch_id != fetch_id || !inner_.options->fetch_stream) {
+      return false;
+    }
+    // The fold and the refetch mode are those of the options now, whatever the attempt began with.
+    stream = inner_.options->fetch_stream;
+    reset_first = !inner_.fetch->first_chunk_seen && stream_mode() != StreamRefetchMode::Append;
+  }
+  std::vector<StreamChunk> chunks;
+  chunks.reserve(batch.size());
   std::optional<E> error;
   for (auto& item : batch) {
     if (item.index() == 1) {
@@ -919,32 +932,31 @@ void QueryEntry<K, D, E>::apply_stream_batch(std::uint64_t fetch_id,
   if (!chunks.empty()) {
     const fw::Instant now = query_clock_now(app);
     bool changed = true;
-    if (stream->is_map) {
-      std::optional<D> mapped;
-      chunks.back()(mapped);
-      store_data(std::move(*mapped), true, app, changed);
+    if (const auto* latest = std::get_if<StreamLatest<D>>(&stream->fold)) {
+      store_data(latest->latest_value(std::move(chunks.back())), true, app, changed);
     } else {
-      const DataPtr existing = data_untracked(app);
-      std::optional<D> acc;
-      if (!existing || reset_first) {
-        acc.emplace(stream->initial());
-      } else {
-        acc.emplace(*existing);
-      }
-      for (auto& step : chunks) step(acc);
-      auto shared = std::make_shared<const D>(std::move(*acc));
+      const auto& reduce = std::get<StreamReduce<D>>(stream->fold);
       state_.update(app, [&](State& s) {
-        s.data = std::move(shared);
+        // Moved out and back: the task never copies the accumulated value. Entry values are
+        // made as mutable objects, so the reducer may change one that only it holds.
+        std::shared_ptr<D> acc = std::const_pointer_cast<D>(std::move(s.data));
+        if (!acc || reset_first) acc = std::make_shared<D>(reduce.initial_value());
+        for (auto& chunk : chunks) reduce.reducer(acc, std::move(chunk));
+        s.data = std::move(acc);
         s.status = QueryStatus::Success;
         s.error.reset();
         s.data_updated_at = now;
       });
     }
     if (changed) recompute_size(app);
-    inner_.updated_at = now;
-    inner_.invalidated = false;
     std::vector<fw::OneshotSender<Outcome>> waiters;
-    if (inner_.fetch && inner_.fetch->fetch_id == fetch_id) {
+    {
+      auto borrow = borrow_.exclusive();
+      inner_.updated_at = now;
+      inner_.invalidated = false;
+      if (!inner_.fetch) {
+        fw::diag::panic("the streamed fetch lost its record while applying a batch");
+      }
       inner_.fetch->attempt = 0;
       inner_.fetch->first_chunk_seen = true;
       waiters = std::move(inner_.fetch->waiters);
@@ -956,7 +968,9 @@ void QueryEntry<K, D, E>::apply_stream_batch(std::uint64_t fetch_id,
     for (auto& waiter : waiters) waiter.send(Outcome(data));
     evaluate_staleness(app);
   }
-  if (error) settle_error(fetch_id, std::move(*error), app);
+  if (!error) return true;
+  settle_error(fetch_id, std::move(*error), app);
+  return false;
 }
 
 template <QueryKey K, class D, class E>
@@ -1184,7 +1198,7 @@ void QueryEntry<K, D, E>::reset(fw::App& app) {
   if (inner_.options->initial_data) {
     if (auto data = inner_.options->initial_data(app)) {
       const fw::Instant at = inner_.options->initial_data_updated_at.value_or(now);
-      initial.data = std::make_shared<const D>(std::move(*data));
+      initial.data = std::make_shared<D>(std::move(*data));
       initial.status = QueryStatus::Success;
       initial.data_updated_at = at;
       inner_.updated_at = at;

@@ -8,18 +8,22 @@
 
 #include <fmt/format.h>
 
+#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "framework/app/app.h"
 #include "framework/async/channel.h"
 #include "framework/async/task.h"
+#include "framework/diag/panic.h"
 #include "ui-library/query/fetch_context.h"
 #include "ui-library/query/key.h"
 
@@ -129,12 +133,56 @@ using ForegroundFetcher = std::function<fw::Task<std::expected<D, E>>(
     std::shared_ptr<const K>, FetcherContext, std::shared_ptr<const D>, PageDirection,
     fw::AsyncApp)>;
 
-// One item of a streamed fetch as the UI side receives it: a chunk, already turned into its step
-// over the accumulated data, or an error.
+// One chunk of a streamed fetch as the UI side receives it: the value the producer made, owned
+// and opaque to the query library; the fold of the current options takes its type back. Moves
+// between threads.
+class StreamChunk {
+ public:
+  template <class C>
+    requires(!std::same_as<std::remove_cvref_t<C>, StreamChunk>)
+  explicit StreamChunk(C value)
+      : held_(std::make_unique<Held<std::remove_cvref_t<C>>>(std::move(value))) {}
+
+  // The value, moved out. A chunk of another type is a fold that does not belong to the stream:
+  // the program stops.
+  template <class C>
+  C take() && {
+    auto* held = dynamic_cast<Held<C>*>(held_.get());
+    if (!held) fw::diag::panic("a streamed chunk met a fold of another type");
+    return std::move(held->value);
+  }
+
+ private:
+  struct Base {
+    virtual ~Base() = default;
+  };
+  template <class C>
+  struct Held final : Base {
+    explicit Held(C v) : value(std::move(v)) {}
+    C value;
+  };
+  std::unique_ptr<Base> held_;
+};
+
+// An item of a streamed fetch: a chunk or the stream's error.
+template <class E>
+using StreamItem = std::variant<StreamChunk, E>;
+
+// How a streamed fetch turns its chunks into the data. Reduce: `reducer` applies each chunk to
+// the accumulated value, which starts as `initial_value()`; it gets the shared value itself and
+// may change it in place (when nobody else holds it) or put another in its place. Latest: the
+// data is `latest_value` of the newest chunk of each batch.
 template <class D>
-using ChunkStep = std::move_only_function<void(std::optional<D>&)>;
-template <class D, class E>
-using StreamItem = std::variant<ChunkStep<D>, E>;
+struct StreamReduce {
+  std::function<D()> initial_value;
+  std::function<void(std::shared_ptr<D>&, StreamChunk)> reducer;
+};
+template <class D>
+struct StreamLatest {
+  std::function<D(StreamChunk)> latest_value;
+};
+template <class D>
+using StreamFold = std::variant<StreamReduce<D>, StreamLatest<D>>;
 
 // What a stream producer writes to. `chunk` and `error` return false once nobody listens, and the
 // producer should then stop. Any thread.
@@ -153,14 +201,13 @@ class StreamSink {
 
 // A streamed fetcher: `pump`, called on the UI thread, gives the task that runs on the background
 // executor and forwards every item of the stream, in order, until the stream ends (the sender is
-// dropped, which ends the channel).
+// dropped, which ends the channel). The entry reads `fold` from its options at every batch.
 template <class K, class D, class E>
 struct StreamFetch {
-  bool is_map = false;         // map: each batch's last chunk replaces the data; fold otherwise
-  std::function<D()> initial;  // fold: the starting data
-  std::function<fw::Task<void>(std::shared_ptr<const K>, FetcherContext,
-                               fw::Sender<StreamItem<D, E>>)>
+  StreamFold<D> fold;
+  std::function<fw::Task<void>(std::shared_ptr<const K>, FetcherContext, fw::Sender<StreamItem<E>>)>
       pump;
+  bool is_latest() const { return fold.index() == 1; }
 };
 
 // A stream producer: writes the chunks (or errors) of one attempt to the sink and returns when the
@@ -169,7 +216,13 @@ template <class K, class C, class E>
 using StreamProducer =
     std::function<fw::Task<void>(std::shared_ptr<const K>, FetcherContext, StreamSink<C, E>)>;
 
-// A streamed fetcher that folds chunks into the data, starting from `initial()`.
+// A streamed fetcher of `producer`'s chunks with its own fold.
+template <class K, class D, class E, class C>
+std::shared_ptr<const StreamFetch<K, D, E>> stream_fetch(StreamProducer<K, C, E> producer,
+                                                         StreamFold<D> fold);
+
+// A streamed fetcher that folds chunks into the data, starting from `initial()`; a value that
+// others hold too is copied before the chunk changes it.
 template <class K, class D, class E, class C>
 std::shared_ptr<const StreamFetch<K, D, E>> stream_fold(StreamProducer<K, C, E> producer,
                                                         std::function<D()> initial,
@@ -257,69 +310,52 @@ std::string error_text_of(const E& error) {
   }
 }
 
-template <class D, class E, class C>
-struct ChunkSender {
-  fw::Sender<StreamItem<D, E>> sender;
-  std::function<ChunkStep<D>(C)> step;
-  bool operator()(C chunk) const {
-    return sender.send(StreamItem<D, E>(std::in_place_index<0>, step(std::move(chunk))))
-        .has_value();
-  }
-};
-
-// Calls the producer with a sink that turns each chunk into its step and forwards every item.
-template <class K, class D, class E, class C>
-fw::Task<void> start_stream_producer(const StreamProducer<K, C, E>& producer,
-                                     std::shared_ptr<const K> key, FetcherContext context,
-                                     fw::Sender<StreamItem<D, E>> sender,
-                                     std::function<ChunkStep<D>(C)> step) {
-  StreamSink<C, E> sink(ChunkSender<D, E, C>{sender, std::move(step)}, [sender](E error) {
-    return sender.send(StreamItem<D, E>(std::in_place_index<1>, std::move(error))).has_value();
-  });
-  return producer(std::move(key), std::move(context), std::move(sink));
-}
-
 }  // namespace detail
+
+template <class K, class D, class E, class C>
+std::shared_ptr<const StreamFetch<K, D, E>> stream_fetch(StreamProducer<K, C, E> producer,
+                                                         StreamFold<D> fold) {
+  auto fetch = std::make_shared<StreamFetch<K, D, E>>();
+  fetch->fold = std::move(fold);
+  fetch->pump = [producer = std::move(producer)](std::shared_ptr<const K> key,
+                                                 FetcherContext context,
+                                                 fw::Sender<StreamItem<E>> sender) {
+    StreamSink<C, E> sink(
+        [sender](C chunk) {
+          return sender.send(StreamItem<E>(std::in_place_index<0>, StreamChunk(std::move(chunk))))
+              .has_value();
+        },
+        [sender](E error) {
+          return sender.send(StreamItem<E>(std::in_place_index<1>, std::move(error))).has_value();
+        });
+    return producer(std::move(key), std::move(context), std::move(sink));
+  };
+  return fetch;
+}
 
 template <class K, class D, class E, class C>
 std::shared_ptr<const StreamFetch<K, D, E>> stream_fold(StreamProducer<K, C, E> producer,
                                                         std::function<D()> initial,
                                                         std::function<void(D&, const C&)> fold) {
-  auto fetch = std::make_shared<StreamFetch<K, D, E>>();
-  fetch->initial = std::move(initial);
-  auto shared_fold = std::make_shared<std::function<void(D&, const C&)>>(std::move(fold));
-  fetch->pump = [producer = std::move(producer), shared_fold](std::shared_ptr<const K> key,
-                                                              FetcherContext context,
-                                                              fw::Sender<StreamItem<D, E>> sender) {
-    std::function<ChunkStep<D>(C)> step = [shared_fold](C chunk) -> ChunkStep<D> {
-      return [shared_fold, chunk = std::move(chunk)](std::optional<D>& acc) {
-        (*shared_fold)(*acc, chunk);
-      };
-    };
-    return detail::start_stream_producer<K, D, E, C>(producer, std::move(key), std::move(context),
-                                                     std::move(sender), std::move(step));
+  StreamReduce<D> reduce;
+  reduce.initial_value = std::move(initial);
+  reduce.reducer = [fold = std::move(fold)](std::shared_ptr<D>& acc, StreamChunk chunk) {
+    const C value = std::move(chunk).template take<C>();
+    // Views may still hold the value of the last batch: they keep what they were shown.
+    if (acc.use_count() > 1) acc = std::make_shared<D>(std::as_const(*acc));
+    fold(*acc, value);
   };
-  return fetch;
+  return stream_fetch<K, D, E, C>(std::move(producer), StreamFold<D>(std::move(reduce)));
 }
 
 template <class K, class D, class E, class C>
 std::shared_ptr<const StreamFetch<K, D, E>> stream_map(StreamProducer<K, C, E> producer,
                                                        std::function<D(const C&)> map) {
-  auto fetch = std::make_shared<StreamFetch<K, D, E>>();
-  fetch->is_map = true;
-  auto shared_map = std::make_shared<std::function<D(const C&)>>(std::move(map));
-  fetch->pump = [producer = std::move(producer), shared_map](std::shared_ptr<const K> key,
-                                                             FetcherContext context,
-                                                             fw::Sender<StreamItem<D, E>> sender) {
-    std::function<ChunkStep<D>(C)> step = [shared_map](C chunk) -> ChunkStep<D> {
-      return [shared_map, chunk = std::move(chunk)](std::optional<D>& acc) {
-        acc.emplace((*shared_map)(chunk));
-      };
-    };
-    return detail::start_stream_producer<K, D, E, C>(producer, std::move(key), std::move(context),
-                                                     std::move(sender), std::move(step));
+  StreamLatest<D> latest;
+  latest.latest_value = [map = std::move(map)](StreamChunk chunk) {
+    return map(std::move(chunk).template take<C>());
   };
-  return fetch;
+  return stream_fetch<K, D, E, C>(std::move(producer), StreamFold<D>(std::move(latest)));
 }
 
 }  // namespace vorl::query

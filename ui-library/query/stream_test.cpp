@@ -131,6 +131,66 @@ TEST_F(StreamTest, AnErrorInABatchSettlesAfterTheChunksBeforeItAndDropsTheRest) 
   EXPECT_EQ(*observer->data(app()), (Values{5})) << "the retry's first batch starts over";
 }
 
+// The old stream goes on sending after its error: what it had queued then, and its end, must not
+// reach the retry, which runs under the same fetch id.
+TEST_F(StreamTest, AfterAnErrorTheStreamStopsAndTheRetrysOutcomeIsWhatTheEntryShows) {
+  auto o = fold_options();
+  o->retry = 1;
+  auto observer = observe(o);
+  std::vector<Feed::Item> items{1, std::string("broken")};
+  for (int i = 0; i < 300; ++i) items.emplace_back(100 + i);  // past the first batch of 256
+  send(items);
+  feed.end();
+  t.run_until_parked();
+  auto entry = observer->entry(app());
+  EXPECT_EQ(*observer->data(app()), (Values{1})) << "nothing after the error is applied";
+  EXPECT_EQ(entry->fetch_state(), (FetchState{1, FetchStatus::Fetching, 0}));
+  EXPECT_TRUE(entry->has_fetch()) << "the old stream's end does not finish the retry";
+
+  t.advance_clock(1s);
+  ASSERT_EQ(feed.attempts, 2) << "the retry runs";
+  send({std::string("broken again")});
+  const auto held = entry->state().get_untracked(app());
+  EXPECT_EQ(held.status, QueryStatus::Error) << "the retry failed for good";
+  ASSERT_TRUE(held.error);
+  EXPECT_EQ(*held.error, "broken again");
+  EXPECT_EQ(entry->fetch_state(), (FetchState{2, FetchStatus::Idle, 0}));
+  EXPECT_FALSE(entry->has_fetch());
+}
+
+// Options replaced while a stream runs: the next batch folds with the new fold and refetch mode.
+TEST_F(StreamTest, EachBatchFoldsWithTheOptionsOfThatMoment) {
+  auto observer = observe(fold_options());
+  send({1});
+  auto tenfold = std::make_shared<Options>();
+  tenfold->fetch_stream = stream_fold<NetKey, Values, std::string, int>(
+      feed.producer(), [] { return Values{}; },
+      [](Values& acc, const int& c) { acc.push_back(10 * c); });
+  t.update([&](fw::App& a) { observer->set_query(Observer::Handle{NetKey{"s"}, tenfold}, a); });
+  t.run_until_parked();
+  send({2});
+  EXPECT_EQ(*observer->data(app()), (Values{1, 20}));
+  EXPECT_EQ(feed.attempts, 1) << "the stream went on";
+}
+
+// A reducer that changes the value in place sees the very value the last batch stored.
+TEST_F(StreamTest, TheAccumulatorIsHandedBackNotCopied) {
+  StreamReduce<Values> reduce;
+  reduce.initial_value = [] { return Values{}; };
+  reduce.reducer = [](std::shared_ptr<Values>& acc, StreamChunk chunk) {
+    acc->push_back(std::move(chunk).take<int>());
+  };
+  auto o = std::make_shared<Options>();
+  o->fetch_stream = stream_fetch<NetKey, Values, std::string, int>(
+      feed.producer(), StreamFold<Values>(std::move(reduce)));
+  auto observer = observe(o);
+  send({1});
+  const Values* first = observer->data(app()).get();
+  send({2, 3});
+  EXPECT_EQ(observer->data(app()).get(), first);
+  EXPECT_EQ(*observer->data(app()), (Values{1, 2, 3}));
+}
+
 TEST_F(StreamTest, RefetchModesDecideWhatHappensToTheHeldData) {
   for (const auto mode :
        {StreamRefetchMode::Reset, StreamRefetchMode::Append, StreamRefetchMode::Replace}) {

@@ -127,10 +127,7 @@ fw::AnyElement DashboardToolbar::render(fw::Window& window, fw::App& app) && {
     root.child(fw::AnyElement(std::move(right_group)));
   }
   for (auto& e : children) root.child(std::move(e));
-  fw::ScrollHandle handle;
-  root = make_scrollable(std::move(root), 1, window, &handle);
-  root.child(Scrollbar{handle, fw::child_id(id, "scrollbar"), std::nullopt, 1}.into_element());
-  return fw::AnyElement(std::move(root));
+  return fw::AnyElement(with_scrollbars(std::move(root), 1, window));
 }
 
 }  // namespace vorl::components

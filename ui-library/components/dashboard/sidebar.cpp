@@ -114,9 +114,7 @@ std::vector<fw::AnyElement> sidebar_menu_sections(SidebarSectionsInput input, fw
   if (input.body_builder)
     body.child(input.body_builder(input.show_collapsed, input.in_menu, window, app));
   for (auto& item : input.items) body.child(std::move(item));
-  fw::ScrollHandle handle;
-  body = make_scrollable(std::move(body), 0, window, &handle);
-  body.child(Scrollbar{handle, fw::child_id(body_id, "scrollbar"), std::nullopt, 0}.into_element());
+  body = with_scrollbars(std::move(body), 0, window);
   sections.push_back(fw::AnyElement(std::move(body)));
 
   if (input.footer_builder) {

@@ -1,8 +1,8 @@
 #pragma once
 // The loading placeholder: a box in the raised surface colour that pulses (its opacity dips to
 // one half and back once per theme pulse period) until the content it stands for arrives. It
-// keeps no state; the pulse is a layer animation sampled at paint, so it renders no view. UI
-// thread only.
+// keeps no state; the pulse is the library's repeating animation, which starts with the box's
+// first frame and runs until it is no longer drawn. UI thread only.
 
 #include <optional>
 #include <utility>

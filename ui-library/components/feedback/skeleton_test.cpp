@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "framework/element/div.h"
+#include "ui-library/components/motion/repeating.h"
 #include "ui-library/components/overlay/overlay_testing.h"
 
 namespace vorl::components {
@@ -55,11 +56,11 @@ TEST(SkeletonRender, SizedRoundedAlertThatPulsesOnTheThemePeriod) {
     alert |= n.role == fw::accessibility::Role::Alert && n.name == "loading";
   EXPECT_TRUE(alert);
 
-  const float start = f.h.layer_of(fw::child_id("cover-0", "pulse"))->opacity;
+  const float start = f.h.layer_of(fw::child_id("cover-0", "repeating"))->opacity;
   f.h.advance(1000ms);
-  const float low = f.h.layer_of(fw::child_id("cover-0", "pulse"))->opacity;
+  const float low = f.h.layer_of(fw::child_id("cover-0", "repeating"))->opacity;
   f.h.advance(1000ms);
-  const float back = f.h.layer_of(fw::child_id("cover-0", "pulse"))->opacity;
+  const float back = f.h.layer_of(fw::child_id("cover-0", "repeating"))->opacity;
   EXPECT_NEAR(start, 1, 1e-4);
   EXPECT_NEAR(low, 0.5f, 1e-3);
   EXPECT_NEAR(back, 1, 1e-3);
@@ -81,11 +82,74 @@ TEST(SkeletonRender, ALaterSkeletonPulsesFromItsOwnFirstFrame) {
   h.advance(1000ms);
   second = true;
   h.refresh();
-  EXPECT_NEAR(h.layer_of(fw::child_id("cover-0", "pulse"))->opacity, 0.5f, 1e-3);
-  EXPECT_NEAR(h.layer_of(fw::child_id("cover-1", "pulse"))->opacity, 1, 1e-3);
+  EXPECT_NEAR(h.layer_of(fw::child_id("cover-0", "repeating"))->opacity, 0.5f, 1e-3);
+  EXPECT_NEAR(h.layer_of(fw::child_id("cover-1", "repeating"))->opacity, 1, 1e-3);
   h.advance(1000ms);
-  EXPECT_NEAR(h.layer_of(fw::child_id("cover-0", "pulse"))->opacity, 1, 1e-3);
-  EXPECT_NEAR(h.layer_of(fw::child_id("cover-1", "pulse"))->opacity, 0.5f, 1e-3);
+  EXPECT_NEAR(h.layer_of(fw::child_id("cover-0", "repeating"))->opacity, 1, 1e-3);
+  EXPECT_NEAR(h.layer_of(fw::child_id("cover-1", "repeating"))->opacity, 0.5f, 1e-3);
+}
+
+// The opacity moves in the steps that show at the skeleton's contrast against the page: a bare
+// box in the raised surface colour barely stands out, one with content fully.
+TEST(SkeletonRender, ThePulseStepsByTheContrastItHandsOver) {
+  for (const bool with_content : {false, true}) {
+    SkeletonFixture f([with_content] {
+      Skeleton s = Skeleton().with_id("cover").with_size(150, 225);
+      if (with_content) return std::move(s).child(fw::div().size(fw::px(10)));
+      return s;
+    });
+    const theme::ResolvedTheme& th = theme::current_resolved_theme(f.h.app());
+    const float contrast = skeleton_contrast(th, with_content, false);
+    ASSERT_LT(contrast, with_content ? 1.01f : 0.5f)
+        << "the default page and raised surface differ";
+    f.h.advance(500ms);  // a quarter period: the curve is at 0.75
+    const float quarter = f.h.layer_of(fw::child_id("cover", "repeating"))->opacity;
+    EXPECT_NEAR(quarter, 0.75f, motion::repeating_opacity_step(contrast) + 1e-3f) << with_content;
+    EXPECT_FLOAT_EQ(
+        quarter, motion::repeating_opacity_at_contrast(1 + skeleton_pulse_value(0.25f), contrast))
+        << with_content;
+  }
+  EXPECT_FLOAT_EQ(motion::repeating_opacity_at_contrast(0.5f, 1.0f / 255), 1) << "no contrast";
+  EXPECT_NEAR(motion::repeating_opacity_at_contrast(0.5f, 1), 0.5f, 1.0f / 255);
+}
+
+// Placeholders without an id share their start while they are drawn; once they are gone for a
+// frame, the next ones start afresh at full opacity.
+TEST(SkeletonRender, SkeletonsWithoutAnIdPulseTogetherAndStartAgainAfterAGap) {
+  bool shown = true;
+  Harness h{{400, 300}};
+  h.set([&](fw::Window&, fw::App&) -> fw::AnyElement {
+    fw::Div root = full_root();
+    if (shown) {
+      fw::Div slot = fw::div().id("slot");
+      slot.child(Skeleton().with_size(150, 20));
+      slot.child(Skeleton().with_size(120, 20));
+      root.child(std::move(slot));
+    }
+    return root;
+  });
+  const auto opacities = [&] {
+    std::vector<float> out;
+    for (const auto& [gid, b] : h.window().drawn_elements()) {
+      const auto& p = gid.path;
+      if (p.size() >= 2 && p[p.size() - 2] == fw::ElementId("slot")) {
+        out.push_back(h.window().layer_values(gid, h.app())->opacity);
+      }
+    }
+    return out;
+  };
+  h.advance(1000ms);
+  const auto low = opacities();
+  ASSERT_EQ(low.size(), 2u);
+  EXPECT_NEAR(low[0], 0.5f, 0.11f);
+  EXPECT_EQ(low[0], low[1]);
+  shown = false;
+  h.refresh();
+  shown = true;
+  h.refresh();
+  for (const float o : opacities()) EXPECT_FLOAT_EQ(o, 1);
+  h.advance(1000ms);
+  for (const float o : opacities()) EXPECT_NEAR(o, 0.5f, 0.11f);
 }
 
 TEST(SkeletonRender, StillWithoutAPulsePeriodOrWithReducedMotion) {
@@ -98,7 +162,7 @@ TEST(SkeletonRender, StillWithoutAPulsePeriodOrWithReducedMotion) {
     theme::apply_theme(f.h.app());
     f.h.refresh();
     f.h.advance(1000ms);
-    const auto layer = f.h.layer_of(fw::child_id("line", "pulse"));
+    const auto layer = f.h.layer_of(fw::child_id("line", "repeating"));
     EXPECT_TRUE(!layer || layer->opacity == 1) << which;
   }
 }

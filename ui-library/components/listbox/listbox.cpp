@@ -139,18 +139,23 @@ fw::AnyElement render_listbox_leading(const ItemLeading& leading, const RowEnvir
     const float dot = palette_chip_dot_size(env.size);
     return chip_dot_element(m.icon_size, dot, menu_role_color(theme, role));
   }
-  // A text in the icon's box: it never makes the row taller than the height model says.
+  // A glyph-sized text (an emoji, a flag): 1.25 rem square, 1.125 rem text on a 1.75 rem line.
+  // In the two smallest sizes the row's line is shorter than the box, and the box takes the
+  // line's height there, so the row keeps the height the list lays it out with.
   const auto& text = std::get<ItemLeading::Text>(leading.visual);
-  return fw::AnyElement(fw::div()
-                            .w(fw::px(m.icon_size))
-                            .h(fw::px(m.icon_size))
-                            .flex_none()
-                            .flex()
-                            .items_center()
-                            .justify_center()
-                            .overflow_hidden()
-                            .whitespace_nowrap()
-                            .child(text.text));
+  fw::Div box = fw::div()
+                    .w(fw::rems(1.25f))
+                    .h(fw::rems(1.25f))
+                    .flex_none()
+                    .flex()
+                    .items_center()
+                    .text_size(fw::rems(1.125f))
+                    .line_height({fw::LineHeight::Unit::Rem, 1.75f})
+                    .child(text.text);
+  if (env.size == ComponentSize::Xs || env.size == ComponentSize::Sm) {
+    box.max_h(fw::px(m.line_height));
+  }
+  return fw::AnyElement(std::move(box));
 }
 
 fw::AnyElement render_listbox_row(const RowEnvironment& env, std::string_view row_id,
@@ -169,7 +174,9 @@ fw::AnyElement render_listbox_row(const RowEnvironment& env, std::string_view ro
                               .line_height(listbox_line(m.label_line_height))
                               .font_weight(600)
                               .text_color(theme.text_strong)
-                              .child(listbox_one_line().child(item.label)));
+                              // One line, never cut: it keeps the height the list lays it out with.
+                              .whitespace_nowrap()
+                              .child(item.label));
   }
   if (item.kind == ListboxItemKind::Separator) {
     return fw::AnyElement(fw::div()
@@ -230,7 +237,13 @@ fw::AnyElement render_listbox_row(const RowEnvironment& env, std::string_view ro
     content.child(std::move(column));
   }
 
-  fw::Div trailing = fw::div().flex().flex_row().items_center().gap(fw::px(6)).flex_none();
+  fw::Div trailing = fw::div()
+                         .flex()
+                         .flex_row()
+                         .items_center()
+                         .gap(fw::rems(0.375f))
+                         .flex_none()
+                         .margin_start(fw::layout::auto_length());
   if (selected) {
     trailing.child(Icon(env.selected_icon).size(std::max(m.icon_size, 1.0f)).color(text_color));
   }

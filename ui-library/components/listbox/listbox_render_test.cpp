@@ -38,7 +38,9 @@ struct ListboxPicture {
     chapters.push_back(ListboxItem::separator());
     chapters.emplace_back("c4", "Chapter 4");
     chapters.back().leading = ItemLeading{ItemLeading::Chip{3}};
-    ListboxGroup groups{ListboxItem::heading("Groups")};
+    chapters.emplace_back("c5", "Chapter 5");
+    chapters.back().leading = ItemLeading{ItemLeading::Text{"\u2605"}};
+    ListboxGroup groups{ListboxItem::heading("Groups that worked on this series over the years")};
     groups.emplace_back("g1", "Scanlation team");
     groups.back().leading =
         ItemLeading{ItemLeading::Avatar{AvatarSpec{std::nullopt, std::nullopt, "blue river", {}, {}}}};

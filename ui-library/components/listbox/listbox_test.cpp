@@ -313,6 +313,55 @@ TEST(Listbox, LayoutAgreesWithTheHeightModel) {
   }
 }
 
+const fw::PaintText* painted(const fw::Window& w, std::string_view text) {
+  for (const fw::Primitive& p : w.scene().primitives) {
+    if (const auto* t = std::get_if<fw::PaintText>(&p.kind); t && t->text == text) return t;
+  }
+  return nullptr;
+}
+
+// A heading too long for a narrow list runs on in one line with nothing cut off; a text leading
+// is a 1.25 rem box with 1.125 rem text on a 1.75 rem line, as tall as the row's line in the two
+// smallest sizes.
+TEST(Listbox, HeadingsAreNeverCutAndTextLeadingsAreGlyphBoxes) {
+  const std::string heading = "A heading far too long for a list this narrow to hold";
+  for (const ComponentSize size :
+       {ComponentSize::Xs, ComponentSize::Sm, ComponentSize::Md, ComponentSize::Xl}) {
+    ListboxFixture f;
+    ListboxGroup g{ListboxItem::heading(heading)};
+    g.emplace_back("flag", "flag");
+    g.back().leading = ItemLeading{ItemLeading::Text{"Ab"}};
+    f.items = {g};
+    f.configure = [&](Listbox& b) {
+      b.size = size;
+      b.size_set = true;
+    };
+    f.h.set([&f](fw::Window& w, fw::App& a) {
+      Listbox box(kBox);
+      box.items = f.items;
+      f.configure(box);
+      return fw::AnyElement(overlay_testing::full_root().child(
+          fw::div().w(fw::px(120)).child(std::move(box).render(w, a))));
+    });
+    const auto at = static_cast<int>(size);
+    const fw::PaintText* title = painted(f.h.window(), heading);
+    ASSERT_NE(title, nullptr) << at;
+    EXPECT_FALSE(title->style.truncation.has_value()) << at;
+    EXPECT_EQ(title->style.white_space, fw::WhiteSpace::NoWrap) << at;
+
+    const fw::PaintText* glyph = painted(f.h.window(), "Ab");
+    ASSERT_NE(glyph, nullptr) << at;
+    EXPECT_EQ(glyph->font_size, 18) << at;
+    EXPECT_EQ(glyph->line_height, 28) << at;
+    const fw::Bounds row = *f.h.win->find(listbox_row("0-1"));
+    const fw::PaintText* label = painted(f.h.window(), "flag");
+    ASSERT_NE(label, nullptr) << at;
+    const ListboxRowMetrics& m = listbox_row_metrics(size);
+    EXPECT_EQ(label->bounds.origin.x - row.origin.x, m.padding_y + 20 + m.gap) << at;
+    EXPECT_EQ(row.size.height, 2 * m.padding_y + m.line_height) << at;
+  }
+}
+
 TEST(Listbox, KeepsTheHighlightInViewOnlyWhenItMoves) {
   ListboxFixture f;
   f.items = {listbox_group_of({"a", "b"}), listbox_group_of({"c", "d"})};

@@ -1,8 +1,8 @@
 #pragma once
 // The bar list: one row per item, a bar as long as the item's share of the largest value with
 // the label (and an icon) over it, and the value text at the end. Rows may be links or
-// buttons. A list taller than two windows builds the rows near what it shows and draws the rest
-// straight (every row in full while a screen reader listens).
+// buttons. It keeps nothing between frames: every row is an element of its own, built anew from
+// the props.
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/element/div.h"
 #include "framework/element/element.h"
 #include "framework/window/window.h"
 #include "ui-library/components/chart/colors.h"
@@ -43,6 +44,25 @@ struct BarList {
 
   fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };
+
+// What every row of one render shares, worked out once for the list.
+struct BarListRowContext {
+  fw::ElementId list_id;  // the rows' focus handles are kept under it
+  double largest = 0;
+  fw::Hsla tint;  // the bar's fill
+  float small_radius = 0;
+  fw::Hsla text_strong, text_body, text_muted, surface_raised, primary;
+  bool pointer_cursor = false;  // the pointer-cursor setting is on
+  ValueFormatter format_value;
+  BarListClick on_click;
+};
+
+// The list element: the rows in sorted order, numbered 0, 1, 2 ... in that order.
+fw::AnyElement render_bar_list(BarList list, fw::Window& window, fw::App& app);
+
+// The element of the row at `position` of the sorted list; the item moves into it.
+fw::Div bar_list_row(BarListItem item, std::size_t position, const BarListRowContext& context,
+                     fw::Window& window);
 
 // Stable sorts by the IEEE total order of the values (NaN of either sign at its end).
 void sort_bar_items_descending(std::vector<BarListItem>& items);

@@ -95,6 +95,7 @@ TEST(BarListView, RowsBarsTextsAndRoles) {
   EXPECT_EQ(rows[0].properties.name, "Phone: 10");
   EXPECT_EQ(rows[3].properties.name, "Watch: -2");
   EXPECT_TRUE(nodes_with_role(f.h.window(), Role::Button).empty());
+  EXPECT_TRUE(f.h.win->find(fw::ElementId("i-lucide-check"))) << "Phone's icon before its label";
   // Not clickable: no tab stop takes the focus.
   f.h.win->keystroke("tab");
   for (const auto& n : f.h.window().accessibility_tree().nodes) EXPECT_FALSE(n.focused);
@@ -168,76 +169,39 @@ struct LongListFixture {
   }
 };
 
-TEST(BarListView, ALongListBuildsWhatIsInViewWhereverItScrolls) {
-  LongListFixture f(false);
-  EXPECT_TRUE(f.has("Source 0: 0"));
-  EXPECT_TRUE(f.has("Source 7: 7"));
-  EXPECT_FALSE(f.has("Source 500: 500"));
-  EXPECT_TRUE(f.has("Source 999: 999"));
-  EXPECT_LT(f.rows().size(), 40u);
-  // The boxes standing for the rows keep every row where it would be: 32 px and a 6 px gap each.
-  const auto first = f.h.win->find(fw::ElementId("row", 0)), last = f.h.win->find(fw::ElementId("row", 999));
+// Every row is an element of its own with its id, however long the list and wherever it
+// scrolls, and a far row hovers, takes the focus and the click like the first.
+TEST(BarListView, EveryRowOfALongListIsItsOwnClickableElement) {
+  LongListFixture f(true);
+  EXPECT_EQ(f.rows(Role::Button).size(), 1000u);
+  const auto first = f.h.win->find(fw::ElementId("row", 0));
+  const auto last = f.h.win->find(fw::ElementId("row", 999));
   ASSERT_TRUE(first && last);
-  EXPECT_FLOAT_EQ(last->origin.y - first->origin.y, 999 * 38);
+  EXPECT_FLOAT_EQ(last->origin.y - first->origin.y, 999 * 38);  // 32 px and a 6 px gap each
 
-  // A jump far down: the frame of the scroll draws the rows in view straight, bars, labels and
-  // values where the built rows put them; the next frame builds them.
+  f.h.win->scroll(f.h.win->center_of(fw::ElementId("scroller")), fw::pixel_delta(0, -500 * 38));
+  const fw::ElementId far("row", 503);
+  f.h.win->move_to(f.h.win->center_of(far));
+  const auto style = f.h.win->style_of(far);
+  ASSERT_TRUE(style);
   const auto& t = theme::current_resolved_theme(f.h.app());
-  fw::Hsla tint = t.primary;
-  tint.a *= 0.2f;
-  const auto box = *f.h.win->find(fw::ElementId("scroller"));
-  const auto bars_in_view = [&] {
-    std::vector<fw::PaintQuad> out;
-    for (const auto& q : chart_testing::painted_quads(f.h.window())) {
-      const float top = q.bounds.origin.y;
-      if (q.background == fw::Fill{tint} && top > box.origin.y - 32 && top < box.origin.y + box.size.height) {
-        out.push_back(q);
-      }
-    }
-    return out;
-  };
-  const fw::Point inside = f.h.win->center_of(fw::ElementId("scroller"));
-  f.h.win->scroll(inside, fw::pixel_delta(0, -500 * 38));
-  const auto straight = bars_in_view();
-  EXPECT_EQ(straight.size(), 8u);
-  const fw::PaintText* label = chart_testing::painted_text(f.h.window(), "Source 500");
-  ASSERT_NE(label, nullptr);
-  EXPECT_FLOAT_EQ(label->bounds.origin.y, box.origin.y + 6);
-  EXPECT_NE(chart_testing::painted_text(f.h.window(), "506"), nullptr);
-  f.h.win->draw();
-  EXPECT_TRUE(f.has("Source 500: 500"));
-  EXPECT_TRUE(f.has("Source 506: 506"));
-  EXPECT_FALSE(f.has("Source 7: 7"));
-  const auto built = bars_in_view();
-  ASSERT_EQ(built.size(), straight.size());
-  for (std::size_t i = 0; i < built.size(); ++i) EXPECT_EQ(built[i].bounds, straight[i].bounds) << i;
-
-  f.h.window().set_accessibility_active(true);
-  f.h.refresh();
-  EXPECT_EQ(f.rows().size(), 1000u);
-  // A list no taller than two windows builds every row.
-  LongListFixture short_list(false, 15);
-  EXPECT_EQ(short_list.rows().size(), 15u);
+  EXPECT_EQ(style->background, fw::Fill(t.surface_raised)) << "hovered";
+  EXPECT_EQ(style->cursor, fw::Cursor::Arrow) << "the pointer-cursor setting is off";
+  f.h.win->click(f.h.win->center_of(far));
+  EXPECT_EQ(f.clicked, std::vector<std::string>{"Source 503"});
 }
 
-TEST(BarListView, TabWalksOnPastTheRowsInView) {
+TEST(BarListView, TabWalksThroughTheRows) {
   LongListFixture f(true);
-  ASSERT_LT(f.rows(Role::Button).size(), 40u);
   for (int i = 0; i < 40; ++i) f.h.win->keystroke("tab");
   f.h.win->keystroke("enter");
   EXPECT_EQ(f.clicked, std::vector<std::string>{"Source 39"});
-  // And back again with Shift+Tab.
+  const auto ring = f.h.win->style_of(fw::ElementId("row", 39));
+  ASSERT_TRUE(ring && !ring->box_shadow.empty());
+  EXPECT_EQ(ring->box_shadow.front().spread, 2);
   for (int i = 0; i < 39; ++i) f.h.win->keystroke("shift-tab");
   f.h.win->keystroke("enter");
   EXPECT_EQ(f.clicked.back(), "Source 0");
-}
-
-TEST(BarListView, ARowDrawnStraightAfterAJumpTakesTheNextClick) {
-  LongListFixture f(true);
-  f.h.win->scroll(f.h.win->center_of(fw::ElementId("scroller")), fw::pixel_delta(0, -500 * 38));
-  const auto list = *f.h.win->find(fw::ElementId("long"));
-  f.h.win->click({list.origin.x + 100, list.origin.y + 503 * 38 + 16});
-  EXPECT_EQ(f.clicked, std::vector<std::string>{"Source 503"});
 }
 
 }  // namespace

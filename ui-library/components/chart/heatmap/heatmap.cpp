@@ -293,12 +293,16 @@ fw::AnyElement Heatmap::render(fw::Window& window, fw::App& app) && {
                    : fw::Div(std::move(holder).bottom(fw::px(0)));
     holder.child(render_chart_tooltip(std::move(title), std::move(tip_rows), t,
                                       window.layout_direction() == fw::layout::Direction::Rtl));
-    grid.child(fw::div()
-                   .id(fw::child_id(id, "tooltip"))
-                   .absolute()
-                   .left(fw::px(x))
-                   .top(fw::px(y))
-                   .child(std::move(holder)));
+    // The anchor sits at the grid's corner and is moved to the cell by its motion value, which
+    // jumps there at every render with an active cell.
+    fw::Div box =
+        fw::div().id(fw::child_id(id, "tooltip")).absolute().top(fw::px(0)).left(fw::px(0));
+    box.child(std::move(holder));
+    motion::AnimatedElement anchor = motion::animated(fw::child_id(id, "tip"), std::move(box));
+    anchor.animate.x = x;
+    anchor.animate.y = y;
+    anchor.transition = motion::Transition(motion::Instant{});
+    grid.child(std::move(anchor).into_element());
   }
 
   // Listeners.
@@ -389,7 +393,7 @@ fw::AnyElement Heatmap::render(fw::Window& window, fw::App& app) && {
     scroller.child(std::move(strip));
   }
   scroller.child(std::move(body));
-  scroller = make_scrollable(std::move(scroller), 1, window);
+  scroller = with_scrollbars(std::move(scroller), 1, window);
 
   fw::Div root = fw::div().id(id).flex().flex_col().gap(fw::rems(0.375f)).max_w(fw::percent(100));
   root.child(std::move(scroller));

@@ -11,6 +11,7 @@
 
 #include "ui-library/components/chart/testing/chart_testing.h"
 #include "ui-library/components/overlay/overlay_testing.h"
+#include "ui-library/theme/design.h"
 
 namespace vorl::components {
 namespace {
@@ -220,6 +221,29 @@ TEST(HeatmapView, AWideGridPaintsTheCellsInView) {
   EXPECT_GE(g.origin.x + static_cast<float>(*shown.rbegin()) * 15 + 12, 500.0f);
 }
 
+// A grid wider than its box scrolls sideways under the library's scrollbar.
+TEST(HeatmapView, AWideGridShowsItsHorizontalScrollbar) {
+  HeatmapFixture f(
+      [](Heatmap& m) {
+        m.values = std::make_shared<std::vector<double>>(7 * 100, 1.0);
+        m.show_legend = false;
+      },
+      true, 500.0f);
+  theme::ThemeSettings settings;
+  settings.scrollbar_visibility = theme::ScrollbarVisibility::Always;
+  theme::install_theme_settings(f.h.app(), settings);
+  theme::apply_theme(f.h.app());
+  f.h.refresh();
+  const fw::Bounds cells = *f.h.win->find(fw::child_id("calendar", "cells"));
+  EXPECT_LE(cells.size.width, 500);
+  bool thumb = false;
+  for (const fw::PaintQuad& q : chart_testing::painted_quads(f.h.window())) {
+    thumb |= q.bounds.size.height == 6 && q.bounds.size.width < cells.size.width - 4 &&
+             q.bounds.origin.y + 6 == cells.origin.y + cells.size.height - 2;
+  }
+  EXPECT_TRUE(thumb);
+}
+
 TEST(HeatmapView, HoverShowsTheCardAndTheAccessibleValue) {
   HeatmapFixture f;
   const fw::accessibility::Node* fig = f.figure();
@@ -232,10 +256,14 @@ TEST(HeatmapView, HoverShowsTheCardAndTheAccessibleValue) {
   EXPECT_NE(chart_testing::painted_text(f.h.window(), "Mar \u00b7 Mon"), nullptr);
   EXPECT_NE(chart_testing::painted_text(f.h.window(), "Value"), nullptr);
   EXPECT_EQ(f.figure()->properties.value_text, "Mar Mon, 0");
-  // The card opens right of the cell and hangs from its top edge.
+  // The card opens right of the cell and hangs from its top edge: its anchor is laid out at the
+  // grid's corner and moved there by the "tip" motion value.
   const fw::Bounds tip = *f.h.win->find(fw::child_id("calendar", "tooltip"));
-  EXPECT_FLOAT_EQ(tip.origin.x, f.grid().origin.x + 12 + 8);
-  EXPECT_FLOAT_EQ(tip.origin.y, f.grid().origin.y);
+  EXPECT_EQ(tip.origin, f.grid().origin);
+  const auto moved = f.h.layer_of(fw::child_id("calendar", "tip"));
+  ASSERT_TRUE(moved);
+  EXPECT_FLOAT_EQ(moved->x, 12 + 8);
+  EXPECT_FLOAT_EQ(moved->y, 0);
   // The last row's empty cells: an en dash, "no value", the card to the left and above.
   f.h.win->move_to(f.cell_center(6, 25));
   EXPECT_NE(chart_testing::painted_text(f.h.window(), "Row 7 \u00b7 Column 26"), nullptr);
