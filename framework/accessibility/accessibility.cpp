@@ -218,9 +218,6 @@ Live live_politeness(const Node& node) {
 
 std::vector<Change> diff_trees(const Tree& before, const Tree& after) {
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  std::unordered_map<const NodeKey*, std::size_t, KeyHash, KeyEqual> old_index;
-  old_index.reserve(before.nodes.size());
-  for (std::size_t i = 1; i < before.nodes.size(); ++i) old_index.emplace(&before.nodes[i].key, i);
   // For each node now, where it was (the roots match each other).
   std::vector<std::size_t> was_at(after.nodes.size(), kNone);
   std::vector<bool> kept(before.nodes.size(), false);
@@ -228,11 +225,28 @@ std::vector<Change> diff_trees(const Tree& before, const Tree& after) {
     was_at[0] = 0;
     kept[0] = true;
   }
-  for (std::size_t i = 1; i < after.nodes.size(); ++i) {
-    auto found = old_index.find(&after.nodes[i].key);
-    if (found == old_index.end()) continue;
-    was_at[i] = found->second;
-    kept[found->second] = true;
+  // Most frames keep every node in its place: compared in order, no key is hashed. Keys are
+  // unique within a tree, so equal keys in equal places are the whole match.
+  const bool in_place = before.nodes.size() == after.nodes.size() &&
+                        std::equal(before.nodes.begin(), before.nodes.end(), after.nodes.begin(),
+                                   [](const Node& a, const Node& b) { return a.key == b.key; });
+  if (in_place) {
+    for (std::size_t i = 1; i < after.nodes.size(); ++i) {
+      was_at[i] = i;
+      kept[i] = true;
+    }
+  } else {
+    std::unordered_map<const NodeKey*, std::size_t, KeyHash, KeyEqual> old_index;
+    old_index.reserve(before.nodes.size());
+    for (std::size_t i = 1; i < before.nodes.size(); ++i) {
+      old_index.emplace(&before.nodes[i].key, i);
+    }
+    for (std::size_t i = 1; i < after.nodes.size(); ++i) {
+      auto found = old_index.find(&after.nodes[i].key);
+      if (found == old_index.end()) continue;
+      was_at[i] = found->second;
+      kept[found->second] = true;
+    }
   }
   std::vector<Change> changes;
   for (std::size_t i = before.nodes.size(); i-- > 1;) {

@@ -783,6 +783,9 @@ QAccessibleInterface* AccessibilityBridge::interface_at(std::size_t index) {
 std::vector<AccessibilityEvent> AccessibilityBridge::update(const accessibility::Tree& tree) {
   using Kind = accessibility::Change::Kind;
   auto changes = accessibility::diff_trees(tree_, tree);
+  // A frame that changed nothing a reader sees (most frames of a long page) keeps the tree it has:
+  // copying thousands of nodes and indexing their keys again cost more than the frame's diff.
+  if (changes.empty() && tree_ == tree) return {};
   std::vector<AccessibilityEvent> events;
   // Gone nodes are reported while the old tree still answers for them, then their interfaces go.
   for (const auto& c : changes) {
@@ -796,9 +799,15 @@ std::vector<AccessibilityEvent> AccessibilityBridge::update(const accessibility:
     QAccessible::deleteAccessibleInterface(found->second);
     ids_.erase(found);
   }
+  // The index stays while every node keeps its place (a scroll moves bounds, a press a state).
+  const bool same_places = tree_.nodes.size() == tree.nodes.size() &&
+                           std::equal(tree_.nodes.begin(), tree_.nodes.end(), tree.nodes.begin(),
+                                      [](const Node& a, const Node& b) { return a.key == b.key; });
   tree_ = tree;
-  index_.clear();
-  for (std::size_t i = 1; i < tree_.nodes.size(); ++i) index_.emplace(tree_.nodes[i].key, i);
+  if (!same_places) {
+    index_.clear();
+    for (std::size_t i = 1; i < tree_.nodes.size(); ++i) index_.emplace(tree_.nodes[i].key, i);
+  }
   for (const auto& c : changes) {
     auto add = [&](QAccessible::Event type) { events.push_back({type, c.node}); };
     switch (c.kind) {

@@ -236,6 +236,34 @@ TEST(QtAccessibilityBridge, ChangesAndLiveRegionsBecomeEvents) {
   EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr);
 }
 
+// A frame that keeps every node in its place, or changes only what sends no event (a role), is
+// still what the bridge answers from; one that moves nodes finds each at its new place.
+TEST(QtAccessibilityBridge, AnswersFromEachNewTreeWhetherNodesStayOrMove) {
+  testing::offscreen_platform();  // Qt's application
+  QWindow window;
+  detail::AccessibilityBridge bridge(&window);
+  accessibility::Properties save{.role = Role::Button, .name = "Save"};
+  accessibility::Properties link = save;
+  link.role = Role::Link;
+  accessibility::Properties open_p{.role = Role::Button, .name = "Open"};
+  auto tree = [](std::vector<accessibility::Entry> entries) {
+    return accessibility::build_tree(entries, {100, 100});
+  };
+  auto key = [](const char* id) { return accessibility::NodeKey{GlobalElementId{{id}}, 0}; };
+  bridge.update(tree({open("a", save), close(), open("b", open_p), close()}));
+  ASSERT_EQ(bridge.index_of(key("b")), std::optional<std::size_t>(2));
+  // Unchanged, nothing is sent.
+  EXPECT_TRUE(bridge.update(tree({open("a", save), close(), open("b", open_p), close()})).empty());
+  // A new role alone makes no event, yet the node answers with it.
+  EXPECT_TRUE(bridge.update(tree({open("a", link), close(), open("b", open_p), close()})).empty());
+  ASSERT_NE(bridge.interface_at(1), nullptr);
+  EXPECT_EQ(bridge.interface_at(1)->role(), QAccessible::Link);
+  bridge.update(tree({open("b", open_p), close(), open("a", link), close()}));
+  EXPECT_EQ(bridge.index_of(key("b")), std::optional<std::size_t>(1));
+  EXPECT_EQ(bridge.index_of(key("a")), std::optional<std::size_t>(2));
+  EXPECT_EQ(bridge.interface_at(1)->text(QAccessible::Name), "Open");
+}
+
 TEST(QtAccessibilityBridge, ATextInputReadsItsValueAsText) {
   testing::offscreen_platform();
   QWindow window;
