@@ -59,6 +59,11 @@ class Div final : public Element, public Styled<Div> {
     return *this;
   }
   Div&& child(AnyElement child) && { return std::move(this->child(std::move(child))); }
+  // Room for `count` children, for a caller that knows how many it will add.
+  Div& reserve_children(std::size_t count) & {
+    children_.reserve(count);
+    return *this;
+  }
   template <class Range>
   Div&& children(Range&& range) && {
     for (auto&& c : range) child(AnyElement(std::move(c)));

@@ -47,6 +47,7 @@ fw::Div chart_tooltip_row(ChartTooltipRow row, fw::Hsla muted, fw::Hsla strong, 
 fw::Div render_chart_tooltip(std::optional<std::string> title, std::vector<ChartTooltipRow> rows,
                              const theme::ResolvedTheme& t, bool rtl) {
   fw::Div card = style_chart_tooltip_card(fw::div(), t);
+  card.reserve_children(rows.size() + (title ? 1 : 0));
   if (title) {
     card.child(fw::div().font_weight(500).text_color(t.text_strong).child(fw::text(std::move(*title))));
   }

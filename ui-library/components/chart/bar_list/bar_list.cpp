@@ -161,6 +161,7 @@ fw::AnyElement render_bar_list(BarList list, fw::Window& window, fw::App& app) {
                           .flex_col()
                           .gap(fw::rems(0.375f))
                           .w_full();
+  container.reserve_children(list.items.size());
   for (std::size_t i = 0; i < list.items.size(); ++i) {
     container.child(bar_list_row(std::move(list.items[i]), i, context, window));
   }
