@@ -7,9 +7,9 @@
 // Archives whose names are not UTF-8 open and read whichever way they are named, and after a
 // restart. A run that wrote to its library and is ended by SIGTERM leaves the database closed: its
 // log emptied into the file and what it wrote there. A library file it cannot open is said on
-// every page and leaves the file and the automatic backups as they were. Skipped with a message
-// where Xvfb, xdotool, the AT-SPI bus or pyatspi is missing, or when other tests share the
-// process.
+// every page and leaves the file and the automatic backups as they were. A library file another
+// program holds locked for a moment is waited for and used. Skipped with a message where Xvfb,
+// xdotool, the AT-SPI bus or pyatspi is missing, or when other tests share the process.
 
 #include "app/start/testing/real_program.h"
 
@@ -41,6 +41,7 @@
 #include "src/archives/cbz_export.h"
 #include "src/archives/local_series.h"
 #include "src/storage/database.h"
+#include "src/storage/sql.h"
 #include "src/testing/archives/local_files.h"
 #include "src/testing/storage/test_database.h"
 #include "ui-library/router/location.h"
@@ -348,6 +349,46 @@ TEST(RealProgram, ALibraryItCannotOpenIsSaidOnEveryPageAndKeepsTheBackups) {
   EXPECT_EQ(RealProgram::wait_exit(again, 10s), 0);
   EXPECT_EQ(listed(), good);
   EXPECT_TRUE(std::filesystem::is_empty(database));
+}
+
+// Another program (a backup tool, a reader recovering the log after a crash) holds the library
+// file locked for 1.5 s from the moment the program starts: the start waits for it and runs on
+// the file, so the archive it is given lands there, not in a library in memory.
+TEST(RealProgram, ALibraryAnotherProgramHoldsLockedForAMomentOpensFromTheFile) {
+  fw::testing::RealWindowSession session({.xdotool = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
+  RealProgram program(session.display());
+  ASSERT_TRUE(program.ready());
+  const auto database = program.data() / "velpra.sqlite3";
+  ASSERT_TRUE(storage::open_library_database(database));
+  auto opened = storage::Connection::open(database.string(), storage::OpenMode::ReadWrite);
+  ASSERT_TRUE(opened);
+  std::optional<storage::Connection> other(std::move(*opened));
+  ASSERT_TRUE(
+      other->execute_batch("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;"
+                           "INSERT INTO local_meta (key, value) VALUES ('other', 'x')"));
+  const auto book = program.data().parent_path() / "shared books" / "Nana 2.cbz";
+  archives::testing::write_cbz(book, 2);
+  const auto log = program.data() / "logs" / "velpra.log";
+
+  const pid_t running = program.start({"file://" + book.string()});
+  ASSERT_GT(running, 0);
+  // Held from the program's first log line, which comes before it opens the library.
+  ASSERT_TRUE(
+      eventually([&] { return file_text(log).find("Velpra started") != std::string::npos; }, 30s));
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(other->execute_batch("COMMIT"));
+  other.reset();
+
+  ASSERT_TRUE(program.wait_window("^Nana 2 · Velpra$", 30s)) << "the shared archive did not open";
+  ASSERT_EQ(::kill(running, SIGTERM), 0);
+  EXPECT_EQ(RealProgram::wait_exit(running, 10s), 0);
+  EXPECT_EQ(file_text(log).find(storage::kMemoryFallbackMessage), std::string::npos)
+      << file_text(log);
+  auto reopened = storage::open_database_at(database);
+  ASSERT_TRUE(reopened) << storage::display(reopened.error());
+  EXPECT_EQ(storage::testing::rows(*reopened, "SELECT title FROM library"),
+            std::vector<std::string>{"Nana 2"});
 }
 
 }  // namespace
