@@ -1,5 +1,6 @@
 // The velpra program: diagnostics, the single-instance guard (a later start hands its arguments
-// to the running one), the log file, then the component library's runner with the program's
+// to the running one), the data folder's lock (a start that could not hand over to the running
+// one leaves), the log file, then the component library's runner with the program's
 // services, icons and main window.
 #include <fmt/core.h>
 
@@ -19,6 +20,7 @@
 #include "app/start/termination.h"
 #include "base/version.h"
 #include "framework/app/app.h"
+#include "framework/log/log.h"
 #include "framework/platform/bell.h"
 #include "framework/platform/process.h"
 #include "framework/platform/qt/dbus_notifications.h"
@@ -29,6 +31,7 @@
 #include "framework/platform/qt/qt_text_system.h"
 #include "framework/platform/qt/qt_window.h"
 #include "framework/window/window_host.h"
+#include "src/storage/location.h"
 #include "ui-library/launch/launch.h"
 #include "ui-library/query/connectivity.h"
 #include "ui-library/use/framework_window_system.h"
@@ -113,9 +116,22 @@ int main(int argc, char** argv) {
   // Before any thread starts, so that every thread inherits it.
   block_termination_signals();
   install_diagnostics();
-  auto role = settle_instance_guard(has_restart_flag(arguments), real_guard_calls(kAppId));
+  const bool restart = has_restart_flag(arguments);
+  const GuardCalls guard_calls = real_guard_calls(kAppId);
+  auto role = settle_instance_guard(restart, guard_calls);
   if (std::holds_alternative<vorl::use::HandedOver>(role)) return 0;
+  // Held until the program ends: a start that could not hand over must not open the library,
+  // the downloads and the backups a running one (stopped, or busy) still has open.
+  const DataFolderLock folder_lock =
+      claim_data_folder(velpra::storage::data_folder(), restart, guard_calls);
+  if (folder_lock.state() == DataFolderLock::State::HeldElsewhere) {
+    say_not_answering(&fw::platform::show_dbus_notification_once);
+    return 1;
+  }
   open_log_file();
+  if (!folder_lock.error().empty())
+    fw::log::warn("velpra::ui::start", "the data folder could not be locked error={}",
+                  folder_lock.error());
 
   vorl::launch::LaunchConfig config;
   config.app_id = std::string(kAppId);

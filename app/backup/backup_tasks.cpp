@@ -1,7 +1,13 @@
 #include "app/backup/backup_tasks.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -19,6 +25,7 @@
 #include "framework/log/log.h"
 #include "src/records/time.h"
 #include "src/settings/reader_settings.h"
+#include "src/storage/location.h"
 
 namespace velpra::ui::backup {
 namespace {
@@ -41,12 +48,17 @@ void add_row(std::vector<BackupSetting>& rows, std::string_view key, const T& va
 }
 
 fw::Task<BackupResult> run_backup(fw::AsyncApp app, std::shared_ptr<storage::LibraryDatabase> db,
-                                  std::filesystem::path target,
+                                  std::filesystem::path target, std::filesystem::path data_folder,
                                   std::vector<BackupSetting> rows, std::int64_t created_at) {
   fw::Task<BackupResult> work = app.background().spawn(
-      [db = std::move(db), target = std::move(target), rows = std::move(rows),
-       created_at]() -> BackupResult {
+      [db = std::move(db), target = std::move(target), data_folder = std::move(data_folder),
+       rows = std::move(rows), created_at]() -> BackupResult {
+        const auto note = note_unfinished_backup(data_folder, target);
         auto written = storage::backup_database(*db, target, rows, created_at);
+        if (note) {
+          std::error_code ignored;
+          std::filesystem::remove(*note, ignored);
+        }
         if (!written) return std::unexpected(storage::display(written.error()));
         return *written;
       });
@@ -63,10 +75,12 @@ fw::Task<BackupResult> run_backup(fw::AsyncApp app, std::shared_ptr<storage::Lib
 }
 
 fw::Task<RestoreResult> run_restore(fw::AsyncApp app, fw::Task<BackupResult> safety_copy,
+                                    std::filesystem::path copies_folder,
                                     std::shared_ptr<storage::LibraryDatabase> db,
                                     std::filesystem::path path, std::filesystem::path work_folder) {
   BackupResult copied = co_await std::move(safety_copy);
   if (!copied) co_return std::unexpected(std::string(kSafetyCopyFailed) + copied.error());
+  prune_safety_copies(copies_folder);
   auto now = app.update([](fw::App& a) { return app_now_seconds(a); });
   if (!now) co_return std::unexpected(std::string("the app has ended"));
   fw::Task<RestoreResult> work = app.background().spawn(
@@ -103,6 +117,38 @@ std::int64_t windows_file_time(std::filesystem::file_time_type time) {
   const auto since_1970 = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>>(
       std::chrono::file_clock::to_sys(time).time_since_epoch());
   return since_1970.count() + kEpochOffset;
+}
+
+// The snapshots that the notes in `notes` name, removed with their side files, and the notes
+// with them; gives the snapshots that were there. A note names a file of the snapshots' own
+// ending, or it is only dropped: nothing else is ever removed on its word.
+std::vector<std::filesystem::path> remove_noted_snapshots(const std::filesystem::path& notes) {
+  std::vector<std::filesystem::path> removed;
+  std::error_code error;
+  std::filesystem::directory_iterator it(notes, error);
+  if (error) return removed;
+  const std::string snapshot_ending =
+      storage::unfinished_backup_path("." + std::string(kBackupExtension)).native();
+  for (const auto& entry : it) {
+    std::error_code entry_error;
+    if (!entry.is_regular_file(entry_error) || entry.is_symlink(entry_error)) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::filesystem::path snapshot(text);
+    const std::string name = snapshot.filename().native();
+    if (snapshot.is_absolute() && name.size() > snapshot_ending.size() &&
+        name.ends_with(snapshot_ending)) {
+      bool there = false;
+      for (std::string_view side : {"", "-wal", "-shm", "-journal"}) {
+        there = there || std::filesystem::exists(std::filesystem::symlink_status(
+                             text + std::string(side), entry_error));
+      }
+      storage::remove_database_files(snapshot);
+      if (there) removed.push_back(snapshot);
+    }
+    std::filesystem::remove(entry.path(), entry_error);
+  }
+  return removed;
 }
 
 }  // namespace
@@ -164,7 +210,7 @@ fw::Task<BackupResult> start_backup(std::filesystem::path target, fw::App& app) 
   std::vector<BackupSetting> rows = settings_snapshot(app);
   const std::int64_t created_at = app_now_seconds(app);
   return run_backup(app.to_async(), start::app_services(app).storage, std::move(target),
-                    std::move(rows), created_at);
+                    app_data_folder(app), std::move(rows), created_at);
 }
 
 fw::Task<BackupResult> backup_into_folder(const std::filesystem::path& folder,
@@ -180,11 +226,12 @@ fw::Task<BackupResult> backup_into_folder(const std::filesystem::path& folder,
 }
 
 fw::Task<RestoreResult> restore_from_backup(std::filesystem::path path, fw::App& app) {
-  fw::Task<BackupResult> safety_copy = backup_into_folder(backups_folder(app), kSafetyCopyPrefix, app);
+  const std::filesystem::path copies = backups_folder(app);
+  fw::Task<BackupResult> safety_copy = backup_into_folder(copies, kSafetyCopyPrefix, app);
   // The working copy goes in the data folder, where the next start finds it should this run be
   // killed before the restore ends.
-  return run_restore(app.to_async(), std::move(safety_copy), start::app_services(app).storage,
-                     std::move(path), app_data_folder(app));
+  return run_restore(app.to_async(), std::move(safety_copy), copies,
+                     start::app_services(app).storage, std::move(path), app_data_folder(app));
 }
 
 void remove_interrupted_backup_work(const std::filesystem::path& data_folder) {
@@ -195,6 +242,66 @@ void remove_interrupted_backup_work(const std::filesystem::path& data_folder) {
   for (const auto& left : storage::remove_unfinished_backups(data_folder / "backups",
                                                              "." + std::string(kBackupExtension)))
     fw::log::info(kTasksTarget, "removed a backup that was never finished path={}", left.string());
+  for (const auto& left : remove_noted_snapshots(data_folder / kUnfinishedBackupsFolder))
+    fw::log::info(kTasksTarget, "removed a backup that was never finished path={}", left.string());
+}
+
+std::optional<std::filesystem::path> note_unfinished_backup(
+    const std::filesystem::path& data_folder, const std::filesystem::path& target) {
+  if (data_folder.empty()) return std::nullopt;
+  const std::filesystem::path notes = data_folder / kUnfinishedBackupsFolder;
+  std::error_code error;
+  std::filesystem::create_directories(notes, error);
+  std::string note = (notes / "backup-XXXXXX").string();
+  const int fd = error ? -1 : ::mkstemp(note.data());
+  if (fd < 0) {
+    if (!error) error = std::error_code(errno, std::generic_category());
+    fw::log::warn(kTasksTarget, "could not note the backup under way path={} error={}",
+                  target.string(), error.message());
+    return std::nullopt;
+  }
+  const std::string snapshot = storage::unfinished_backup_path(target).native();
+  std::string_view left = snapshot;
+  while (!left.empty()) {
+    const auto n = ::write(fd, left.data(), left.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    left.remove_prefix(static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!left.empty()) {
+    std::filesystem::remove(note, error);
+    fw::log::warn(kTasksTarget, "could not note the backup under way path={}", target.string());
+    return std::nullopt;
+  }
+  return std::filesystem::path(note);
+}
+
+void delete_picked_backups(const std::filesystem::path& folder, const BackupPick& pick,
+                           const BackupRemover& remove) {
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error);
+  if (error) return;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : it) {
+    std::error_code entry_error;
+    if (!entry.is_regular_file(entry_error) || entry_error) continue;
+    files.push_back(entry.path());
+  }
+  for (const auto& old : pick(files)) {
+    std::error_code remove_error;
+    if (!remove(old, remove_error) || remove_error)
+      fw::log::warn(kTasksTarget, "could not delete an old backup error={}",
+                    remove_error ? remove_error.message() : std::string("not removed"));
+  }
+}
+
+bool remove_backup_file(const std::filesystem::path& path, std::error_code& error) {
+  return std::filesystem::remove(path, error);
+}
+
+void prune_safety_copies(const std::filesystem::path& folder) {
+  delete_picked_backups(folder, safety_copies_to_delete, remove_backup_file);
 }
 
 void write_restored_settings(std::span<const BackupSetting> rows, fw::App& app) {

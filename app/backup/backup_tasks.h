@@ -7,11 +7,15 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "app/backup/backup_order.h"
 #include "framework/async/task.h"
 #include "src/storage/backup.h"
 #include "src/storage/restore.h"
@@ -56,14 +60,40 @@ fw::Task<BackupResult> start_backup(std::filesystem::path target, fw::App& app);
 fw::Task<BackupResult> backup_into_folder(const std::filesystem::path& folder,
                                           std::string_view prefix, fw::App& app);
 
-// Keeps a safety copy in the backups folder, then restores `path`, writes the backup's settings
-// back and makes every "db" query stale. A failed safety copy leaves everything untouched.
+// Keeps a safety copy in the backups folder (and only the last four safety copies there), then
+// restores `path`, writes the backup's settings back and makes every "db" query stale. A failed
+// safety copy leaves everything untouched.
 fw::Task<RestoreResult> restore_from_backup(std::filesystem::path path, fw::App& app);
 
 // What backups and restores that a killed run left unfinished: the restore's working copies in
-// `data_folder` and the unfinished snapshots in its "backups" folder. Removed at start, before
-// any backup or restore can begin; each removal is logged.
+// `data_folder`, the unfinished snapshots in its "backups" folder and those of backups written
+// elsewhere (a chosen folder) that were noted there. Removed at start, before any backup or
+// restore can begin; each removal is logged.
 void remove_interrupted_backup_work(const std::filesystem::path& data_folder);
+
+// The folder of the data folder where backups under way note their unfinished snapshots.
+inline constexpr std::string_view kUnfinishedBackupsFolder = "unfinished-backups";
+
+// Notes, in `data_folder`'s "unfinished-backups", that the snapshot of a backup to `target`
+// (unfinished_backup_path) is being written, so that the next start removes it wherever it is
+// should this run be killed before the backup ends. Gives the note, which the backup removes when
+// it has ended; none when it could not be written (logged: the backup goes ahead all the same).
+std::optional<std::filesystem::path> note_unfinished_backup(
+    const std::filesystem::path& data_folder, const std::filesystem::path& target);
+
+// Deletes what `pick` chooses among the regular files of `folder` (given in no set order), each
+// with `remove`; one that cannot be deleted is logged ("could not delete an old backup") and the
+// others still go. A folder that cannot be listed deletes nothing.
+using BackupPick =
+    std::function<std::vector<std::filesystem::path>(std::span<const std::filesystem::path>)>;
+void delete_picked_backups(const std::filesystem::path& folder, const BackupPick& pick,
+                           const BackupRemover& remove);
+// The deletion the pruning uses outside tests.
+bool remove_backup_file(const std::filesystem::path& path, std::error_code& error);
+
+// Deletes all but the last four safety copies of `folder` (safety_copies_to_delete); run after
+// each new one. Backups of other names are never deleted.
+void prune_safety_copies(const std::filesystem::path& folder);
 
 // Writes a restored backup's settings back: "theme" through the appearance service and
 // "download-prefs" with this machine's folder kept (each ignored silently when it does not

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -248,6 +251,104 @@ TEST(SettingsInBackups, TheNextStartRemovesWhatAKilledRestoreLeft) {
   EXPECT_EQ(std::ranges::count_if(log.messages(),
                                   [](const std::string& line) { return line.starts_with("removed "); }),
             2);
+}
+
+// A manual backup to a folder the user chose, killed midway, leaves its snapshot (as large as
+// the library) there. The backup notes the snapshot in the data folder before it writes it and
+// drops the note when it ends; the next start removes a noted snapshot wherever it is, and never
+// a file that a note names but that is not a snapshot.
+TEST(SettingsInBackups, TheNextStartRemovesTheSnapshotOfAKilledBackupToAChosenFolder) {
+  Machine m;
+  const fs::path data = m.folder.path();
+  vorl::testing::ScratchFolder usb_stick;
+  const fs::path chosen = usb_stick.path();
+  const fs::path notes = data / kUnfinishedBackupsFolder;
+  const auto noted = [&] {
+    Rows texts;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(notes, error))
+      texts.push_back(storage::testing::read_file(entry.path()));
+    return texts;
+  };
+
+  // While the backup waits for the database, its note names the snapshot; it goes at the end.
+  const fs::path kept = chosen / "kept.velpra-backup";
+  Rows seen_while_waiting;
+  std::promise<void> holding;
+  auto holder = std::async(std::launch::async, [&] {
+    return m.db->with_connection(
+        [&](storage::Connection&) -> std::expected<void, storage::StorageError> {
+          holding.set_value();
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (noted().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          seen_while_waiting = noted();
+          return {};
+        });
+  });
+  holding.get_future().wait();
+  ASSERT_TRUE(m.back_up(kept));
+  ASSERT_TRUE(holder.get());
+  EXPECT_EQ(seen_while_waiting, Rows{storage::unfinished_backup_path(kept).string()});
+  EXPECT_EQ(noted(), Rows{});
+
+  // A run killed while its backup wrote: the note and the snapshot with its journal stay. A note
+  // that names a file of the user's is not taken at its word.
+  const fs::path target = chosen / "Velpra backup 2026-01-05.velpra-backup";
+  ASSERT_TRUE(note_unfinished_backup(data, target));
+  const fs::path part = storage::unfinished_backup_path(target);
+  std::ofstream(part) << std::string(1 << 20, 'x');
+  std::ofstream(fs::path(part.native() + "-journal")) << "its journal";
+  std::ofstream(chosen / "notes.txt") << "the user's";
+  std::ofstream(notes / "backup-forged") << (chosen / "notes.txt").string();
+  vorl::testing::LogCapture log;
+
+  const auto steps = start::app_install_steps();
+  const auto step =
+      std::ranges::find(steps, std::string_view("backups"), &start::InstallStep::name);
+  ASSERT_NE(step, steps.end());
+  m.t.update([&](fw::App& app) {
+    step->install(app, start::LaunchContext{.database = m.db, .data_folder = data});
+  });
+
+  Rows left;
+  for (const auto& entry : fs::directory_iterator(chosen))
+    left.push_back(entry.path().filename().string());
+  std::ranges::sort(left);
+  EXPECT_EQ(left, (Rows{"kept.velpra-backup", "notes.txt"}));
+  EXPECT_EQ(noted(), Rows{});
+  const Rows messages = log.messages();
+  EXPECT_NE(
+      std::ranges::find(messages, "removed a backup that was never finished path=" + part.string()),
+      messages.end());
+}
+
+// Every restore keeps a safety copy first; only the last four stay, by the time in their names
+// (a second copy within one second numbered after it), and no other backup is touched.
+TEST(SettingsInBackups, RestoresKeepTheLastFourSafetyCopies) {
+  Machine m;
+  const fs::path file = m.folder.path() / "b.velpra-backup";
+  ASSERT_TRUE(m.back_up(file));
+  const fs::path backups = m.folder.path() / "backups";
+  fs::create_directories(backups);
+  for (const char* name : {"velpra-before-restore-2025-12-01-100000.velpra-backup",
+                           "velpra-before-restore-2025-12-02-100000.velpra-backup",
+                           "velpra-before-restore-2025-12-03-100000.velpra-backup",
+                           "velpra-before-restore-2025-12-03-100000-2.velpra-backup",
+                           "velpra-before-restore-2025-12-03-100000-10.velpra-backup",
+                           "velpra-before-restore-2025-11-01.velpra-backup",
+                           "velpra-before-restore-2025-11-01-100000-x.velpra-backup",
+                           "velpra-auto-2025-11-01.velpra-backup", "mine.velpra-backup"})
+    std::ofstream(backups / name) << "x";
+  ASSERT_TRUE(m.restore(file));
+  ASSERT_TRUE(m.restore(file));
+  EXPECT_EQ(m.backups(), (Rows{"mine.velpra-backup", "velpra-auto-2025-11-01.velpra-backup",
+                               "velpra-before-restore-2025-11-01-100000-x.velpra-backup",
+                               "velpra-before-restore-2025-11-01.velpra-backup",
+                               "velpra-before-restore-2025-12-03-100000-10.velpra-backup",
+                               "velpra-before-restore-2025-12-03-100000-2.velpra-backup",
+                               "velpra-before-restore-2026-01-05-000000-2.velpra-backup",
+                               "velpra-before-restore-2026-01-05-000000.velpra-backup"}));
 }
 
 // ---- The weekly task ----

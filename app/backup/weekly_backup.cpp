@@ -1,6 +1,7 @@
 #include "app/backup/weekly_backup.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,30 +41,18 @@ fw::Task<void> weekly_backup_loop(fw::AsyncApp app, fw::Duration first_check) {
 }  // namespace
 
 void prune_auto_backups(const std::filesystem::path& folder, const BackupRemover& remove) {
-  std::error_code error;
-  std::filesystem::directory_iterator it(folder, error);
-  if (error) return;
-  std::vector<std::filesystem::path> automatic;
-  for (const auto& entry : it) {
-    std::error_code entry_error;
-    if (!entry.is_regular_file(entry_error) || entry_error) continue;
-    if (is_auto_backup_name(entry.path())) automatic.push_back(entry.path());
-  }
-  std::ranges::sort(automatic, [](const auto& a, const auto& b) {
-    return compare_auto_backup_paths(a, b) < 0;
-  });
-  for (const auto& old : auto_backups_to_delete(automatic)) {
-    std::error_code remove_error;
-    if (!remove(old, remove_error) || remove_error)
-      fw::log::warn(kWeeklyTarget, "could not delete an old backup error={}",
-                    remove_error ? remove_error.message() : std::string("not removed"));
-  }
+  delete_picked_backups(
+      folder,
+      [](std::span<const std::filesystem::path> files) {
+        std::vector<std::filesystem::path> automatic;
+        std::ranges::copy_if(files, std::back_inserter(automatic), is_auto_backup_name);
+        return auto_backups_to_delete(automatic);
+      },
+      remove);
 }
 
 void prune_auto_backups(const std::filesystem::path& folder) {
-  prune_auto_backups(folder, [](const std::filesystem::path& path, std::error_code& error) {
-    return std::filesystem::remove(path, error);
-  });
+  prune_auto_backups(folder, remove_backup_file);
 }
 
 fw::Task<void> run_weekly_check(fw::App& app) {

@@ -6,9 +6,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <system_error>
 
+#include "app/backup/backup_order.h"
 #include "framework/async/task.h"
 #include "framework/time/instant.h"
 #include "src/settings/prefs.h"
@@ -31,7 +30,6 @@ struct WeeklyFirstCheck {
 // Deletes all but the four newest automatic backups of `folder` (files named
 // "velpra-auto-….velpra-backup", by path order); a file that cannot be deleted is logged and the
 // others still go. `remove` is the deletion (replaceable in tests).
-using BackupRemover = std::function<bool(const std::filesystem::path&, std::error_code&)>;
 void prune_auto_backups(const std::filesystem::path& folder, const BackupRemover& remove);
 void prune_auto_backups(const std::filesystem::path& folder);
 

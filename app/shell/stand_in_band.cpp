@@ -14,6 +14,13 @@ StandInText stand_in_text(const start::LibraryStandIn& stand_in) {
                         "in memory. Nothing you add or change is kept after you quit.",
                         stand_in.error)};
   }
+  if (stand_in.locked) {
+    return {"Your library is in use by another program",
+            fmt::format("Another program kept {} locked ({}), so Velpra runs on an empty library "
+                        "in memory. Nothing you add or change is kept after you quit; quit the "
+                        "other program and start Velpra again to have your library back.",
+                        stand_in.file->string(), stand_in.error)};
+  }
   return {"Your library couldn't be opened",
           fmt::format("Velpra couldn't open {} ({}), so it runs on an empty library in memory. "
                       "Nothing you add or change is kept after you quit; the file stays as it is.",

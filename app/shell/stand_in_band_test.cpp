@@ -46,7 +46,7 @@ TEST(StandInBand, ShowsOnlyOnTheStandInAboveThePage) {
   EXPECT_GE(standing_in.win->find("page")->origin.y, alert->origin.y + alert->size.height);
 }
 
-TEST(StandInBand, NamesTheFileAndTheErrorOrThatThereIsNoFolder) {
+TEST(StandInBand, NamesTheFileAndTheErrorOrThatThereIsNoFolderOrThatItIsLocked) {
   const auto with_file = stand_in_text(
       {.file = "/data/velpra.sqlite3", .error = "database operation failed: file is not a database"});
   EXPECT_EQ(with_file.title, "Your library couldn't be opened");
@@ -54,6 +54,17 @@ TEST(StandInBand, NamesTheFileAndTheErrorOrThatThereIsNoFolder) {
             "Velpra couldn't open /data/velpra.sqlite3 (database operation failed: file is not a "
             "database), so it runs on an empty library in memory. Nothing you add or change is "
             "kept after you quit; the file stays as it is.");
+  // Locked by another program: not said as a file that can't be opened.
+  const auto locked = stand_in_text({.file = "/data/velpra.sqlite3",
+                                     .error = "database operation failed: database is locked",
+                                     .locked = true});
+  EXPECT_EQ(locked.title, "Your library is in use by another program");
+  EXPECT_EQ(
+      locked.description,
+      "Another program kept /data/velpra.sqlite3 locked (database operation failed: database "
+      "is locked), so Velpra runs on an empty library in memory. Nothing you add or change is "
+      "kept after you quit; quit the other program and start Velpra again to have your "
+      "library back.");
   const auto without = stand_in_text({.file = std::nullopt, .error = "no home folder"});
   EXPECT_EQ(without.title, "Your library can't be kept");
   EXPECT_EQ(without.description,

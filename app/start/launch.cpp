@@ -36,6 +36,7 @@
 #include "framework/log/log.h"
 #include "framework/platform/path_reveal.h"
 #include "src/archives/local_series.h"
+#include "src/storage/database.h"
 #include "src/storage/location.h"
 #include "ui-library/components/dashboard/storage.h"
 #include "ui-library/components/files/dialog.h"
@@ -252,8 +253,10 @@ void on_app_launch(fw::App& app) {
                    storage::display(*opened.fallback_reason));
   close_database_at_quit(app, opened.database);
   if (opened.fallback_reason)
-    set_library_stand_in(app, LibraryStandIn{.file = opened.file,
-                                             .error = storage::display(*opened.fallback_reason)});
+    set_library_stand_in(
+        app, LibraryStandIn{.file = opened.file,
+                            .error = storage::display(*opened.fallback_reason),
+                            .locked = storage::is_locked_elsewhere(*opened.fallback_reason)});
   const auto folder = choose_data_folder();
   LaunchContext context{.database = opened.database,
                         .data_folder = folder ? folder->path : std::filesystem::path(),

@@ -19,6 +19,8 @@ struct LibraryStandIn {
   std::optional<std::filesystem::path> file;
   // Why: the opening's display text.
   std::string error;
+  // Another program kept the file locked past every wait: the file may well be sound.
+  bool locked = false;
 };
 
 // Marks this run's library as the in-memory stand-in.

@@ -7,8 +7,10 @@
 // Archives whose names are not UTF-8 open and read whichever way they are named, and after a
 // restart. A run that wrote to its library and is ended by SIGTERM leaves the database closed: its
 // log emptied into the file and what it wrote there. A library file it cannot open is said on
-// every page and leaves the file and the automatic backups as they were. Skipped with a message
-// where Xvfb, xdotool, the AT-SPI bus or pyatspi is missing, or when other tests share the
+// every page and leaves the file and the automatic backups as they were. A library file another
+// program holds locked for a moment is waited for and used. A second start that finds the running
+// one not answering says so and leaves its data alone. Skipped with a message where Xvfb,
+// xdotool, the AT-SPI bus, dbus-daemon or pyatspi is missing, or when other tests share the
 // process.
 
 #include "app/start/testing/real_program.h"
@@ -35,12 +37,17 @@
 #include <vector>
 
 #include "app/routes/route_query.h"
+#include "app/start/entry.h"
 #include "base/images/png.h"
 #include "base/url/file_url.h"
+#include "framework/platform/qt/testing/fake_notification_server.h"
+#include "framework/platform/qt/testing/offscreen.h"
+#include "framework/platform/qt/testing/private_bus.h"
 #include "framework/platform/qt/testing/real_window_session.h"
 #include "src/archives/cbz_export.h"
 #include "src/archives/local_series.h"
 #include "src/storage/database.h"
+#include "src/storage/sql.h"
 #include "src/testing/archives/local_files.h"
 #include "src/testing/storage/test_database.h"
 #include "ui-library/router/location.h"
@@ -348,6 +355,85 @@ TEST(RealProgram, ALibraryItCannotOpenIsSaidOnEveryPageAndKeepsTheBackups) {
   EXPECT_EQ(RealProgram::wait_exit(again, 10s), 0);
   EXPECT_EQ(listed(), good);
   EXPECT_TRUE(std::filesystem::is_empty(database));
+}
+
+// Another program (a backup tool, a reader recovering the log after a crash) holds the library
+// file locked for 1.5 s from the moment the program starts: the start waits for it and runs on
+// the file, so the archive it is given lands there, not in a library in memory.
+TEST(RealProgram, ALibraryAnotherProgramHoldsLockedForAMomentOpensFromTheFile) {
+  fw::testing::RealWindowSession session({.xdotool = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
+  RealProgram program(session.display());
+  ASSERT_TRUE(program.ready());
+  const auto database = program.data() / "velpra.sqlite3";
+  ASSERT_TRUE(storage::open_library_database(database));
+  auto opened = storage::Connection::open(database.string(), storage::OpenMode::ReadWrite);
+  ASSERT_TRUE(opened);
+  std::optional<storage::Connection> other(std::move(*opened));
+  ASSERT_TRUE(
+      other->execute_batch("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;"
+                           "INSERT INTO local_meta (key, value) VALUES ('other', 'x')"));
+  const auto book = program.data().parent_path() / "shared books" / "Nana 2.cbz";
+  archives::testing::write_cbz(book, 2);
+  const auto log = program.data() / "logs" / "velpra.log";
+
+  const pid_t running = program.start({"file://" + book.string()});
+  ASSERT_GT(running, 0);
+  // Held from the program's first log line, which comes before it opens the library.
+  ASSERT_TRUE(
+      eventually([&] { return file_text(log).find("Velpra started") != std::string::npos; }, 30s));
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(other->execute_batch("COMMIT"));
+  other.reset();
+
+  ASSERT_TRUE(program.wait_window("^Nana 2 · Velpra$", 30s)) << "the shared archive did not open";
+  ASSERT_EQ(::kill(running, SIGTERM), 0);
+  EXPECT_EQ(RealProgram::wait_exit(running, 10s), 0);
+  EXPECT_EQ(file_text(log).find(storage::kMemoryFallbackMessage), std::string::npos)
+      << file_text(log);
+  auto reopened = storage::open_database_at(database);
+  ASSERT_TRUE(reopened) << storage::display(reopened.error());
+  EXPECT_EQ(storage::testing::rows(*reopened, "SELECT title FROM library"),
+            std::vector<std::string>{"Nana 2"});
+}
+
+// A running program that does not answer (stopped here) keeps its data folder: a second start
+// waits out the hand-over, says so on standard error and as a notification, and leaves without
+// opening the library or touching the running one's log; the running one goes on as it was.
+TEST(RealProgram, ASecondStartThatFindsTheRunningOneNotAnsweringLeavesItsDataAlone) {
+  fw::testing::RealWindowSession session({.xdotool = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
+  fw::testing::offscreen_platform();
+  fw::testing::PrivateBus bus;
+  if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon is not available";
+  fw::testing::FakeNotificationServer server(bus.address());
+  ASSERT_TRUE(server.registered());
+  RealProgram program(session.display());
+  ASSERT_TRUE(program.ready());
+  const std::vector<std::pair<std::string, std::string>> on_bus = {
+      {"DBUS_SESSION_BUS_ADDRESS", bus.address()}};
+  const pid_t first = program.start({}, VELPRA_PROGRAM, on_bus);
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(program.wait_window("^Home · Velpra$", 30s));
+  const auto logs = program.data() / "logs";
+  const std::string log_before = file_text(logs / "velpra.log");
+
+  ASSERT_EQ(::kill(first, SIGSTOP), 0);
+  const auto said = program.data().parent_path() / "second-start.stderr";
+  const pid_t second = program.start({}, VELPRA_PROGRAM, on_bus, said);
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(RealProgram::wait_exit(second, 30s), 1) << "the second start did not leave";
+  EXPECT_NE(file_text(said).find(kNotAnswering), std::string::npos) << file_text(said);
+  std::vector<std::string> summaries;
+  for (const auto& call : server.calls()) summaries.push_back(call.summary);
+  EXPECT_NE(std::ranges::find(summaries, std::string(kNotAnswering)), summaries.end());
+  EXPECT_EQ(file_text(logs / "velpra.log"), log_before) << "the second start wrote the log";
+  EXPECT_FALSE(std::filesystem::exists(logs / "velpra.1.log")) << "the second start rotated it";
+
+  ASSERT_EQ(::kill(first, SIGCONT), 0);
+  EXPECT_EQ(program.windows("Velpra$").size(), 1u);
+  ASSERT_EQ(::kill(first, SIGTERM), 0);
+  EXPECT_EQ(RealProgram::wait_exit(first, 10s), 0);
 }
 
 }  // namespace

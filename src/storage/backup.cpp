@@ -64,7 +64,11 @@ std::expected<BackupSummary, StorageError> backup_database(LibraryDatabase& db,
   }
   std::error_code error;
   fs::rename(part, destination, error);
-  if (error) return std::unexpected(io_error(error));
+  if (error) {
+    // The snapshot is as large as the library and no one would ever use it.
+    remove_database_files(part);
+    return std::unexpected(io_error(error));
+  }
   return summary;
 }
 

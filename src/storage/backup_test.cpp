@@ -81,13 +81,22 @@ TEST(Backup, OfAnEmptyLibraryIsValidWithNoSettings) {
   EXPECT_EQ(rows(copy, "SELECT COUNT(*) FROM backup_settings"), Rows{"0"});
 }
 
-TEST(Backup, AFailedSnapshotLeavesTheDestinationAlone) {
+TEST(Backup, AFailedSnapshotOrMoveLeavesTheDestinationAloneAndNoSnapshot) {
   testing::TempFolder folder;
   auto db = open_library_database(folder.path() / "live.sqlite3");
   ASSERT_TRUE(db);
   auto missing_folder = backup_database(*db, folder.path() / "no" / "such.backup", {}, 0);
   ASSERT_FALSE(missing_folder);
   EXPECT_TRUE(missing_folder.error().is<StorageError::Sql>());
+  // A folder that is not empty stands where the backup would go: the move fails, and the
+  // snapshot, as large as the library, does not stay beside it.
+  const fs::path taken = folder.path() / "taken.velpra-backup";
+  fs::create_directories(taken / "inside");
+  auto failed_move = backup_database(*db, taken, {}, 0);
+  ASSERT_FALSE(failed_move);
+  EXPECT_TRUE(failed_move.error().is<StorageError::Io>()) << debug_text(failed_move.error());
+  EXPECT_FALSE(fs::exists(unfinished_backup_path(taken)));
+  EXPECT_TRUE(fs::is_directory(taken / "inside"));
 }
 
 // A run killed while it wrote a backup leaves its snapshot (and maybe only the snapshot's

@@ -6,7 +6,10 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "src/storage/reading_time.h"
 #include "src/storage/try.h"
@@ -90,6 +93,95 @@ TEST(OpenDatabase, NewerFileFallsBackToMemory) {
             "database schema version 19 is newer than supported version 18");
   EXPECT_EQ(rows(*opened.database, "SELECT COUNT(*) FROM library"), Rows{"0"});
   EXPECT_EQ(rows(*opened.database, "PRAGMA user_version"), Rows{"18"});
+}
+
+// Another program holds the file locked for 1.5 s while Velpra opens it: a file in the rollback
+// journal (its writer's exclusive lock) and one in WAL mode held by a connection in exclusive
+// locking mode (as one that recovers a hot log after a crash is). The open waits and reads the
+// file, the other program's write included.
+TEST(OpenDatabase, WaitsForAFileAnotherProgramHoldsLockedForAMoment) {
+  struct Case {
+    const char* what;
+    const char* take;  // how the other program takes the lock
+  } cases[] = {
+      {"rollback journal", "PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE"},
+      {"write-ahead log", "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE"},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    const fs::path path = folder.path() / "velpra.sqlite3";
+    ASSERT_TRUE(open_database_at(path)) << c.what;
+    auto opened_other = Connection::open(path.string(), OpenMode::ReadWrite);
+    ASSERT_TRUE(opened_other) << c.what;
+    std::optional<Connection> other(std::move(*opened_other));
+    testing::exec(*other, c.take);
+    testing::exec(*other, "INSERT INTO local_meta (key, value) VALUES ('other', 'kept')");
+
+    std::promise<void> opening;
+    auto holder = std::async(std::launch::async, [&] {
+      opening.get_future().wait();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      auto committed = other->execute_batch("COMMIT");
+      other.reset();  // an exclusive locking mode lets the file go only when it closes
+      return committed;
+    });
+    opening.set_value();
+    auto db = open_database_at(path);
+    ASSERT_TRUE(holder.get()) << c.what;
+    ASSERT_TRUE(db) << c.what << ": " << display(db.error());
+    EXPECT_EQ(rows(*db, "SELECT key, value FROM local_meta WHERE key = 'other'"),
+              Rows{"other|kept"})
+        << c.what;
+  }
+}
+
+// A lock that outlasts the wait is told apart from a file that is not sound, and the start tries
+// a locked file once more (only a locked one) before it settles for memory.
+TEST(OpenDatabase, ALockThatOutlastsTheWaitIsSaidAsSuchAndTriedOnceMore) {
+  TempFolder folder;
+  const fs::path path = folder.path() / "velpra.sqlite3";
+  ASSERT_TRUE(open_database_at(path));
+  auto other = Connection::open(path.string(), OpenMode::ReadWrite);
+  ASSERT_TRUE(other);
+  testing::exec(*other,
+                "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;"
+                "INSERT INTO local_meta (key, value) VALUES ('other', 'x')");
+  // A connection that does not wait meets the lock at once.
+  auto impatient = Connection::open(path.string(), OpenMode::ReadWrite);
+  ASSERT_TRUE(impatient);
+  auto locked = impatient->query_value<std::int64_t>("SELECT COUNT(*) FROM local_meta");
+  ASSERT_FALSE(locked);
+  EXPECT_TRUE(is_locked_elsewhere(locked.error()));
+  EXPECT_EQ(display(locked.error()), "database operation failed: database is locked");
+  std::ofstream(folder.path() / "garbage.sqlite3") << std::string(5000, 'x');
+  auto garbage = open_database_at(folder.path() / "garbage.sqlite3");
+  ASSERT_FALSE(garbage);
+  EXPECT_FALSE(is_locked_elsewhere(garbage.error()));
+
+  struct Case {
+    const char* what;
+    std::vector<std::optional<StorageError>> answers;  // each try's failure, none for an open
+    int tries;
+    bool opens;
+  } cases[] = {
+      {"opens at once", {std::nullopt}, 1, true},
+      {"locked, then opens", {locked.error(), std::nullopt}, 2, true},
+      {"locked both times", {locked.error(), locked.error()}, 2, false},
+      {"not a database", {garbage.error()}, 1, false},
+  };
+  for (const auto& c : cases) {
+    int tries = 0;
+    auto opened = open_retrying_when_locked([&]() -> std::expected<LibraryDatabase, StorageError> {
+      const auto& answer = c.answers.at(static_cast<std::size_t>(tries++));
+      if (answer) return std::unexpected(*answer);
+      return open_memory_database();
+    });
+    EXPECT_EQ(tries, c.tries) << c.what;
+    EXPECT_EQ(opened.has_value(), c.opens) << c.what;
+    if (!opened) {
+      EXPECT_EQ(display(opened.error()), display(*c.answers.back())) << c.what;
+    }
+  }
 }
 
 TEST(LibraryDatabase, AFailureWhileHoldingTheLockPoisonsItForGood) {

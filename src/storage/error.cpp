@@ -1,6 +1,7 @@
 #include "src/storage/error.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include "base/json/error.h"
 #include "base/variant/overloaded.h"
@@ -9,6 +10,15 @@ namespace velpra::storage {
 
 StorageError sql_error(std::string message) {
   return StorageError{StorageError::Sql{std::move(message)}};
+}
+
+StorageError sqlite_error(int result_code, std::string message) {
+  return StorageError{StorageError::Sql{std::move(message), result_code == SQLITE_BUSY}};
+}
+
+bool is_locked_elsewhere(const StorageError& error) {
+  const auto* sql = std::get_if<StorageError::Sql>(&error.kind);
+  return sql != nullptr && sql->busy;
 }
 
 StorageError io_error(const std::error_code& error) {

@@ -15,9 +15,13 @@ namespace velpra::storage {
 
 struct StorageError {
   // An SQLite failure, a column of the wrong type or range, or a wrong number of bound values;
-  // `message` is the SQL layer's text.
+  // `message` is the SQL layer's text. `busy`: another connection kept the file locked for
+  // longer than the busy timeout waited ("database is locked"). No member initializer: the
+  // variant below asks whether Sql is default-constructible before this class is complete; an
+  // Sql made as `Sql{message}` or value-initialized has `busy` false.
   struct Sql {
     std::string message;
+    bool busy;
   };
   // The database lock was poisoned by an operation that failed while holding it.
   struct Poisoned {};
@@ -50,11 +54,17 @@ struct StorageError {
 };
 
 StorageError sql_error(std::string message);
+// An SQLite failure with its result code; a busy file is told apart (is_locked_elsewhere).
+StorageError sqlite_error(int result_code, std::string message);
 StorageError io_error(const std::error_code& error);
 // Stored JSON that did not read: the reader's message with its line and column when known.
 StorageError json_error(const json::Error& error);
 // The refusal of a backup, carrying a copy of the reason.
 StorageError invalid_backup(std::string_view reason);
+
+// True when another connection kept the file locked for longer than the busy timeout: the file
+// itself may be sound, and a later try may open it.
+bool is_locked_elsewhere(const StorageError& error);
 
 // The text shown to the user, e.g. "database lock was poisoned" or
 // "database schema version 17 is newer than supported version 16".

@@ -319,10 +319,12 @@ std::expected<void, StorageError> migrate(Connection& connection) {
 }  // namespace
 
 std::expected<void, StorageError> apply_connection_settings(Connection& connection) {
+  // The wait first: setting the journal mode reads the file, and a file that another program
+  // holds locked for a moment must make it wait like every later statement, not fail at once.
   return connection.execute_batch(
+      "PRAGMA busy_timeout = 5000;\n"
       "PRAGMA foreign_keys = 1;\n"
       "PRAGMA journal_mode = WAL;\n"
-      "PRAGMA busy_timeout = 5000;\n"
       // No file mapping: the library's first reading touches every page of the file, and a
       // mapping keeps all of them resident for the program's life. The pages the library page
       // reads again fit in this cache; the rest come from the system's file cache.

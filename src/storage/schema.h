@@ -14,8 +14,9 @@ namespace velpra::storage {
 
 inline constexpr std::int64_t kSchemaVersion = 18;
 
-// The connection settings every library connection runs with, in this order: foreign keys on,
-// WAL journal, a busy timeout of 5000 ms (another connection's lock is waited for up to 5 s).
+// The connection settings every library connection runs with, in this order: a busy timeout of
+// 5000 ms (another connection's lock is waited for up to 5 s, by every statement from here on),
+// foreign keys on, WAL journal.
 std::expected<void, StorageError> apply_connection_settings(Connection& connection);
 
 // Applies the connection settings, creates what is missing of the schema, runs the steps that

@@ -278,7 +278,7 @@ std::expected<bool, StorageError> Statement::step() {
   const int rc = sqlite3_step(raw_->handle);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  auto error = sql_error(owner_->message());
+  auto error = sqlite_error(rc, owner_->message());
   sqlite3_reset(raw_->handle);
   return std::unexpected(std::move(error));
 }
@@ -303,7 +303,7 @@ std::expected<Connection, StorageError> Connection::open(const std::string& path
   const int rc = sqlite3_open_v2(path.c_str(), &state->db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = state->db != nullptr ? state->message() : sqlite3_errstr(rc);
-    return std::unexpected(sql_error(std::move(message)));
+    return std::unexpected(sqlite_error(rc, std::move(message)));
   }
   sqlite3_extended_result_codes(state->db, 0);
   if (sqlite3_db_config(state->db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK) {
@@ -319,7 +319,7 @@ std::expected<void, StorageError> Connection::execute_batch(std::string_view sql
   if (rc != SQLITE_OK) {
     std::string message = error != nullptr ? error : state_->message();
     sqlite3_free(error);
-    return std::unexpected(sql_error(std::move(message)));
+    return std::unexpected(sqlite_error(rc, std::move(message)));
   }
   return {};
 }
@@ -338,7 +338,7 @@ std::expected<Statement, StorageError> Connection::prepare(std::string_view sql)
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v3(state_->db, raw->sql.data(), static_cast<int>(raw->sql.size()),
                                     SQLITE_PREPARE_PERSISTENT, &raw->handle, &tail);
-  if (rc != SQLITE_OK) return std::unexpected(sql_error(state_->message()));
+  if (rc != SQLITE_OK) return std::unexpected(sqlite_error(rc, state_->message()));
   if (raw->handle == nullptr) return std::unexpected(sql_error("no SQL statement given"));
   const char* end = raw->sql.data() + raw->sql.size();
   if (tail != nullptr && !std::all_of(tail, end, is_ascii_space)) {

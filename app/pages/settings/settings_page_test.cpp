@@ -499,7 +499,7 @@ TEST_F(SettingsPageTest, BeforeTheWidthIsKnownOnlyTheSectionsInTheWindowAreBuilt
   EXPECT_TRUE(read.find("reader-settings-body"));
 }
 
-TEST_F(SettingsPageTest, TheBackupSectionSaysWhenTheLastBackupWas) {
+TEST_F(SettingsPageTest, TheBackupSectionSaysWhenTheLastBackupWasAndWhereSafetyCopiesGo) {
   const std::int64_t now =
       f.t.update([](fw::App& app) { return records::unix_seconds(app.wall_now()); });
   auto win = section_window(section::kBackup, true, 1000);
@@ -524,6 +524,11 @@ TEST_F(SettingsPageTest, TheBackupSectionSaysWhenTheLastBackupWas) {
     win.draw();
     EXPECT_TRUE(drawn(line)) << line;
   }
+  const auto& texts = win.window().accessibility_tree().texts;
+  EXPECT_NE(std::ranges::find(texts,
+                              "Before each restore, the library as it was is copied into "
+                              "the backups folder; the last four copies are kept."),
+            texts.end());
 }
 
 TEST_F(SettingsPageTest, OnlyAPortableInstallationSaysWhereItKeepsEverything) {

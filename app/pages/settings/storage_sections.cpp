@@ -164,9 +164,19 @@ fw::AnyElement render_settings_backup(Settings& page, fw::Window& window,
                        prefs_signal.set(std::move(value), a);
                      })
                      .render(window, app))
-          .child(small_line("backups-folder",
-                            fmt::format("Backups folder: {}", backup::backups_folder(app).string()),
-                            theme.text_muted));
+          // Where the safety copies go, under the folder they go in.
+          .child(fw::div()
+                     .flex()
+                     .flex_col()
+                     .gap(fw::rems(0.25f))
+                     .child(small_line(
+                         "backups-folder",
+                         fmt::format("Backups folder: {}", backup::backups_folder(app).string()),
+                         theme.text_muted))
+                     .child(small_line("safety-copies",
+                                       "Before each restore, the library as it was is copied into "
+                                       "the backups folder; the last four copies are kept.",
+                                       theme.text_muted)));
   if (const auto portable = start::app_services(app).portable_folder) {
     column.child(small_line(
         "portable-folder",

@@ -6,6 +6,7 @@
 
 #include "base/testing/testdata_dir.h"
 #include "framework/platform/qt/testing/screen_pixel.h"
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -70,11 +71,17 @@ class RealProgram {
   std::filesystem::path data() const { return std::filesystem::path(home_) / "data" / "velpra"; }
 
   // Starts the program at `program` (the built one unless given), with `environment`'s
-  // variables set on top of the folders'.
-  pid_t start(const std::vector<std::string>& arguments, const std::string& program = VELPRA_PROGRAM,
-              const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+  // variables set on top of the folders', its standard error into `error_file` when one is given.
+  pid_t start(const std::vector<std::string>& arguments,
+              const std::string& program = VELPRA_PROGRAM,
+              const std::vector<std::pair<std::string, std::string>>& environment = {},
+              const std::filesystem::path& error_file = {}) {
     const pid_t pid = ::fork();
     if (pid == 0) {
+      if (!error_file.empty()) {
+        const int fd = ::open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) ::dup2(fd, 2);
+      }
       for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
       ::setenv("HOME", home_.c_str(), 1);
       ::setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);

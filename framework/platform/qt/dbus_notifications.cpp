@@ -227,4 +227,17 @@ std::shared_ptr<DesktopNotifications> make_dbus_notifications(
   return std::make_shared<DBusNotifications>(std::move(bus_address));
 }
 
+std::expected<void, std::string> show_dbus_notification_once(
+    const DesktopNotification& notification) {
+  static int argc = 1;
+  static char name[] = "notification";
+  static char* argv[] = {name, nullptr};
+  std::unique_ptr<QCoreApplication> stand_in;
+  if (QCoreApplication::instance() == nullptr)
+    stand_in = std::make_unique<QCoreApplication>(argc, argv);
+  auto shown =
+      DBusNotifications(std::nullopt).show(notification, [](std::optional<std::string>) {});
+  return shown;
+}
+
 }  // namespace fw::platform
