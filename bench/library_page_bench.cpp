@@ -44,6 +44,7 @@
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
 #include "app/updates/update_checker.h"
+#include "base/heap/heap.h"
 #include "base/images/decode_counts.h"
 #include "base/text/case_mapping.h"
 #include "bench/generated_library.h"
@@ -462,6 +463,9 @@ void BM_LibraryLeave(benchmark::State& state) {
     b.navigate("/");
     b.settle_books();
     left_mb = bench::current_memory_mb();
+    // Freed pages handed back as well: what stays above is held, not merely kept by the heap.
+    velpra::heap::release_freed_pages();
+    state.counters["released_rss_mb"] = bench::current_memory_mb();
     b.navigate("/library");
     b.settle(std::chrono::seconds(5));
   }
