@@ -44,10 +44,13 @@
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
 #include "app/updates/update_checker.h"
+#include "base/heap/heap.h"
+#include "base/images/decode_counts.h"
 #include "base/text/case_mapping.h"
 #include "bench/generated_library.h"
 #include "bench/library_folder_tree.h"
 #include "bench/offscreen_app.h"
+#include "bench/process_memory.h"
 #include "bench/thread_cpu.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/asset/asset_cache.h"
@@ -246,9 +249,33 @@ struct PageBench {
             ui::services::CoverReady{folder / "covers" / fmt::format("{}.jpg", i)});
       }
     });
+    rest_mb = bench::current_memory_mb();
+    const std::uint64_t decodes_before = cover_decodes();
+    bench::reset_peak_memory();
     open_at_library();
     settle(std::chrono::seconds(20));
+    open_peak_mb = bench::peak_memory_mb();
+    open_mb = bench::current_memory_mb();
+    open_decodes = cover_decodes() - decodes_before;
     return true;
+  }
+
+  // Memory at rest, before the window opens at the page; resident and peak while it is open (the
+  // peak from the window's opening to the settled page), and the covers decoded to show it.
+  double rest_mb = 0, open_mb = 0, open_peak_mb = 0;
+  std::uint64_t open_decodes = 0;
+  static std::uint64_t cover_decodes() {
+    const auto counts = images::jpeg_decode_counts();
+    return counts.full + counts.scaled;
+  }
+  // Past the picture books' sweep (5 s after new pictures, once the window drew two more
+  // frames), the pictures no longer drawn released.
+  void settle_books() {
+    settle();
+    pump_until(Clock::now() + std::chrono::milliseconds(5500));
+    settle();
+    off.app->update([](fw::App& a) { fw::release_unused_assets(a); });
+    pump_until(Clock::now() + std::chrono::milliseconds(200));
   }
 
   // The window opened at "/library" with nothing of the library read yet, drawn until a painted
@@ -420,8 +447,33 @@ void BM_LibraryOpen(benchmark::State& state) {
   state.counters["page_ui_ms"] = b.open_page_ui_ms;
   state.counters["page_cpu_ms"] = b.open_page_cpu_ms;
   state.counters["cards"] = static_cast<double>(shown_series(*b.window));
+  state.counters["rest_mb"] = b.rest_mb;
+  state.counters["open_rss_mb"] = b.open_mb;
+  state.counters["open_peak_mb"] = b.open_peak_mb;
+  state.counters["covers_decoded"] = static_cast<double>(b.open_decodes);
 }
 BENCHMARK(BM_LibraryOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Leaving the page for the home page: what the process holds once the page's pictures went
+// (past the books' sweep), against its memory at rest before the page opened.
+void BM_LibraryLeave(benchmark::State& state) {
+  auto& b = page_bench();
+  double left_mb = 0;
+  for (auto _ : state) {
+    b.navigate("/");
+    b.settle_books();
+    left_mb = bench::current_memory_mb();
+    // Freed pages handed back as well: what stays above is held, not merely kept by the heap.
+    velpra::heap::release_freed_pages();
+    state.counters["released_rss_mb"] = bench::current_memory_mb();
+    b.navigate("/library");
+    b.settle(std::chrono::seconds(5));
+  }
+  state.counters["rest_mb"] = b.rest_mb;
+  state.counters["left_rss_mb"] = left_mb;
+  state.counters["above_rest_mb"] = left_mb - b.rest_mb;
+}
+BENCHMARK(BM_LibraryLeave)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A visit of the page from the home page while its data is cached (as the sidebar switches):
 // from the navigation to the painted frame with the first screen's cards, frames at 60 Hz, and

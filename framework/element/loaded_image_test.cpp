@@ -172,5 +172,49 @@ TEST(LoadedImageFitted, IsMadeForItsBoxOffTheUiThreadAndTheLastOneStaysMeanwhile
   EXPECT_EQ(painted(), root.read(t.app()).source);
 }
 
+// A picture in a cached view of its own, counting the asks of its loader.
+struct CountedPicture {
+  int* asked = nullptr;
+  AnyElement render(Window&, Context<CountedPicture>&) {
+    LoadedImg image("picture", [asked = asked](Window&, App&) {
+      ++*asked;
+      return std::optional<std::expected<std::shared_ptr<const RenderImage>, std::string>>();
+    });
+    image.size(px(40));
+    return AnyElement(std::move(image));
+  }
+};
+
+// Built and laid out far below a scrolled box, the picture asks for nothing; once a scroll brings
+// it near the viewport it asks, though its view was only moved there.
+TEST(LoadedImageNearViewport, StartsNoLoadFarAwayAndLoadsOnceScrolledNear) {
+  TestApp t;
+  int asked = 0;
+  auto picture = t.app().new_entity<CountedPicture>(CountedPicture{&asked});
+  ScrollHandle handle;
+  StyleRefinement box;
+  box.width = px(40);
+  box.height = px(40);
+  const float far = 100 + kPictureLoadOverscan + 100;
+  testing::TestWindow w(t, {100, 100}, [&](Window&, App&) {
+    return AnyElement(div()
+                          .id("scroller")
+                          .size(px(100))
+                          .flex()
+                          .flex_col()
+                          .overflow_y_scroll()
+                          .track_scroll(handle)
+                          .child(div().h(px(far)).flex_none())
+                          .child(AnyView(picture).cached(box)));
+  });
+  EXPECT_EQ(asked, 0);
+  ASSERT_TRUE(w.find("scroller"));
+  // Still farther than the overscan: moved, drawn again, still no ask.
+  w.scroll({50, 50}, ScrollDelta{ScrollDelta::Kind::Pixels, {0, -50}});
+  EXPECT_EQ(asked, 0);
+  w.scroll({50, 50}, ScrollDelta{ScrollDelta::Kind::Pixels, {0, -200}});
+  EXPECT_GT(asked, 0);
+}
+
 }  // namespace
 }  // namespace fw

@@ -52,10 +52,32 @@ void Img::paint(const Bounds& bounds, Window& window, App& app) {
   window.with_opacity(style_.opacity, [&] { window.paint_image(std::move(image)); });
 }
 
-layout::NodeId LoadedImg::request_layout(Window& window, App& app) {
+layout::NodeId LoadedImg::request_layout(Window& window, App&) {
   style_ = to_style(refinement_);
   picture_.reset();
   placeholder_ = AnyElement();
+  return window.request_layout(style_, {});
+}
+
+namespace {
+
+// Whether `bounds` (window coordinates) meets the viewport grown by the load overscan.
+bool near_viewport(const Bounds& bounds, const Window& window) {
+  const Size viewport = window.viewport_size();
+  const float o = kPictureLoadOverscan;
+  return bounds.right() >= -o && bounds.left() <= viewport.width + o && bounds.bottom() >= -o &&
+         bounds.top() <= viewport.height + o;
+}
+
+}  // namespace
+
+void LoadedImg::prepaint(const Bounds& bounds, Window& window, App& app) {
+  if (!anywhere_ && !near_viewport(bounds, window)) {
+    // Built far from what shows (a page building every card it has not measured): no load and no
+    // picture until a frame brings it near.
+    window.redraw_when_moved();
+    return;
+  }
   auto answer = loader_(window, app);
   if (!answer) {
     // Pending: the start is kept while the load stays pending in consecutive frames. Without a
@@ -81,13 +103,13 @@ layout::NodeId LoadedImg::request_layout(Window& window, App& app) {
   } else {
     picture_ = **answer;
   }
-  if (!placeholder_) return window.request_layout(style_, {});
-  const layout::NodeId child = placeholder_.request_layout(window, app);
-  return window.request_layout(style_, std::span(&child, 1));
-}
-
-void LoadedImg::prepaint(const Bounds&, Window& window, App& app) {
-  if (placeholder_) placeholder_.prepaint(window, app);
+  if (!placeholder_) return;
+  // Laid out in the box now that it is known: the loader is asked only once it is.
+  placeholder_.layout_as_root(bounds.origin,
+                              {layout::AvailableSpace::definite(bounds.size.width),
+                               layout::AvailableSpace::definite(bounds.size.height)},
+                              window, app);
+  placeholder_.prepaint(window, app);
 }
 
 void LoadedImg::paint(const Bounds& bounds, Window& window, App& app) {

@@ -56,10 +56,16 @@ using ImageLoader =
         Window&, App&)>;
 using PlaceholderBuilder = std::function<AnyElement(Window&, App&)>;
 
-// A picture fed by a loader that is asked on every draw. After the load has been pending for
-// `kLoadingPlaceholderDelay` the loading placeholder shows (the pending start is element state
-// under the element's id); on an error the failure placeholder shows; otherwise the picture is
-// drawn with the fit, clipped to the corner radii, grey when asked, animations stepping on.
+// How far beyond the window's viewport a loaded picture is still asked for, on each side.
+inline constexpr float kPictureLoadOverscan = 600;
+
+// A picture fed by a loader that is asked on every draw within the viewport and
+// `kPictureLoadOverscan` around it (once its box is known, in prepaint): one built but drawn
+// farther away asks for nothing, so it starts no load and holds no picture, and its view renders
+// again when a frame moves it. After the load has been pending for `kLoadingPlaceholderDelay` the
+// loading placeholder shows (the pending start is element state under the element's id); on an
+// error the failure placeholder shows; otherwise the picture is drawn with the fit, clipped to the
+// corner radii, grey when asked, animations stepping on. The placeholders fill the box.
 class LoadedImg final : public Element, public Styled<LoadedImg> {
  public:
   static constexpr std::chrono::milliseconds kLoadingPlaceholderDelay{200};
@@ -80,6 +86,9 @@ class LoadedImg final : public Element, public Styled<LoadedImg> {
   // the picture this element drew last stays, stretched; a first picture waits. One smaller than
   // its box is drawn as it came.
   LoadedImg&& fit_off_thread() && { return (fit_off_thread_ = true, std::move(*this)); }
+  // The loader is asked wherever the picture is drawn, however far from the viewport (a reader's
+  // pages, which it chooses itself to decode ahead).
+  LoadedImg&& load_anywhere() && { return (anywhere_ = true, std::move(*this)); }
 
   const ElementId* id() const override { return &id_; }
   layout::NodeId request_layout(Window& window, App& app) override;
@@ -95,6 +104,7 @@ class LoadedImg final : public Element, public Styled<LoadedImg> {
   ObjectFit fit_ = ObjectFit::Contain;
   bool grayscale_ = false;
   bool fit_off_thread_ = false;
+  bool anywhere_ = false;
   std::optional<ColorMatrix> matrix_;
   StyleRefinement refinement_;
   Style style_;

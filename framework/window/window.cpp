@@ -1882,6 +1882,17 @@ void Window::depend_on(EntityId entity) {
   }
 }
 
+void Window::redraw_when_moved() {
+  auto& im = *impl_;
+  // The innermost cached view being drawn is what a frame would replay.
+  for (auto view = im.view_stack.rbegin(); view != im.view_stack.rend(); ++view) {
+    if (auto record = im.next.records.find(*view); record != im.next.records.end()) {
+      record->second.movable = false;
+      return;
+    }
+  }
+}
+
 std::unordered_set<EntityId> Window::drawn_views() const {
   std::unordered_set<EntityId> out;
   for (const auto& [view, parent] : impl_->rendered.views) out.insert(view);

@@ -703,6 +703,9 @@ class Window {
   std::optional<EntityId> current_view() const;
   // The current view renders again when `entity` is notified.
   void depend_on(EntityId entity);
+  // The cached view being drawn renders again, instead of being replayed, in a frame that moves
+  // it (a picture that loads only near the viewport looks again where it has come to).
+  void redraw_when_moved();
   // The views drawn in the last frame.
   std::unordered_set<EntityId> drawn_views() const;
   // How often `view` rendered (for tests and the inspector).

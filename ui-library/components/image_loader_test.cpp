@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -299,6 +300,71 @@ TEST(ImageSweepInWindows, WaitsForTwoFramesAndKeepsWhatIsOnScreen) {
   const auto& sized = image_cache_state(t.app()).sized;
   ASSERT_EQ(sized.size(), 1u);
   EXPECT_TRUE(same_origin(sized.begin()->first.origin, AssetName{"a.png"}));
+}
+
+// Pictures in a column of the window, each moved far below the viewport when asked.
+struct PicturesInAColumn {
+  std::vector<bool>* far;
+  fw::AnyElement render(fw::Window&, fw::Context<PicturesInAColumn>&) {
+    auto column = fw::div().relative().size_full();
+    for (std::size_t i = 0; i < far->size(); ++i) {
+      column.child(fw::div()
+                       .absolute()
+                       .left(fw::px(0))
+                       .top(fw::px((*far)[i] ? 5000.0f : 30.0f * static_cast<float>(i)))
+                       .child(fw::AnyElement(
+                           image_element_sized(AssetName{std::to_string(i) + ".png"}, 20, 20))));
+    }
+    return fw::AnyElement(std::move(column));
+  }
+};
+
+// A picture drawn far from the viewport is not drawn for the books: past the sweep the decoded
+// pictures kept are the most recently drawn within the budget, the least recently drawn gone.
+TEST(ImageSweepInWindows, PicturesMovedFarAwayGoLeastRecentlyDrawnFirstOverTheBudget) {
+  fw::TestApp t;
+  auto platform = fw::testing::install_fake_windows(t.app());
+  static const std::vector<std::uint8_t> kPng = png(8, 8);
+  constexpr std::uint64_t kEach = 8 * 8 * 4;
+  t.update([](fw::App& app) {
+    register_embedded_assets(app, {{"0.png", std::span(kPng)},
+                                   {"1.png", std::span(kPng)},
+                                   {"2.png", std::span(kPng)},
+                                   {"3.png", std::span(kPng)}});
+    install_image_cache_limits(app, {.decoded_budget = 2 * kEach, .encoded_budget = 1 << 20});
+  });
+  std::vector<bool> far(4, false);
+  std::optional<fw::Entity<PicturesInAColumn>> kept;
+  auto handle = fw::open_window(t.app(), {}, [&](fw::Window&, fw::App& app) {
+    kept = app.new_entity<PicturesInAColumn>(PicturesInAColumn{&far});
+    return fw::AnyView(*kept);
+  });
+  ASSERT_TRUE(handle);
+  auto* native = platform->last();
+  for (int i = 0; i < 5 && native->refresh(); ++i) t.run_until_parked();
+  const auto& state = image_cache_state(t.app());
+  ASSERT_EQ(state.sized.size(), 4u);
+  // One a second, 0 first, each picture leaves for far below; the others are drawn meanwhile.
+  for (std::size_t i = 0; i < far.size(); ++i) {
+    t.advance_clock(1s);
+    far[i] = true;
+    t.update([&](fw::App& app) { app.notify(kept->id()); });
+    native->refresh();
+    t.run_until_parked();
+  }
+  // The sweep, 5 s after the pictures first came, once the window drew two more frames.
+  t.advance_clock(1s);
+  t.run_until_parked();
+  for (int frames = 0; state.sized.size() == 4 && frames < 6 && native->refresh(); ++frames) {
+    t.run_until_parked();
+  }
+  ASSERT_EQ(state.sized.size(), 2u);
+  EXPECT_LE(state.sized_total, 2 * kEach);
+  for (const char* name : {"2.png", "3.png"}) {
+    EXPECT_TRUE(std::any_of(state.sized.begin(), state.sized.end(), [&](const auto& entry) {
+      return same_origin(entry.first.origin, AssetName{name});
+    })) << name;
+  }
 }
 
 }  // namespace

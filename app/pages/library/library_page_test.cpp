@@ -9,10 +9,12 @@
 #include "app/pages/library/library.h"
 #include "app/pages/testing/routed_page_fixture.h"
 #include "app/settings/persisted.h"
+#include "base/url/url.h"
 #include "src/storage/library.h"
 #include "src/storage/manifests.h"
 #include "src/testing/storage/test_database.h"
 #include "ui-library/components/confirm/confirm.h"
+#include "ui-library/components/image_loader.h"
 #include "ui-library/components/input/state.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/components/roving.h"
@@ -520,11 +522,21 @@ TEST_F(LibraryPageTest, PartsAreTwentyFourPixelsApartInTheGridAndFourInTheList) 
 // after, when only the lines near the viewport are built.
 // Before its width is known the grid is one part of every card; then each line is built once to
 // be measured, and from then on only the lines near the viewport.
-TEST_F(LibraryPageTest, ALargeLibraryDrawsEveryCardUntilMeasuredThenOnlyThoseNearTheViewport) {
+// Every card is built until its line is measured, but only the covers near the viewport load:
+// the others start nothing.
+TEST_F(LibraryPageTest, ALargeLibraryDrawsEveryCardUntilMeasuredButLoadsOnlyTheCoversNearBy) {
   constexpr int kSeries = 1500;
   for (int i = 0; i < kSeries; ++i) {
-    add("md", std::to_string(i), "Series " + std::to_string(i), kSeries - i);
+    records::LibraryEntry entry;
+    entry.manga = storage::testing::manga("md", std::to_string(i), "Series " + std::to_string(i));
+    entry.manga.cover = url::parse("https://img.example.org/cover/" + std::to_string(i)).value();
+    entry.added_at_unix = kSeries - i;
+    ASSERT_TRUE(storage::add_to_library(*f.db, entry));
   }
+  // The pictures asked for, by key: one per cover asked.
+  const auto covers_asked = [&] {
+    return vorl::components::image_cache_state(f.t.app()).sized.size();
+  };
   const auto cards_drawn = [&] {
     int n = 0;
     for (int i = 0; i < kSeries; ++i) n += shows(fw::ElementId("library-card", i)) ? 1 : 0;
@@ -546,6 +558,9 @@ TEST_F(LibraryPageTest, ALargeLibraryDrawsEveryCardUntilMeasuredThenOnlyThoseNea
   EXPECT_EQ(most, kSeries);
   // 9 cards a line.
   EXPECT_LE(cards_drawn(), 8 * 9);
+  // The first screen's covers and those of the lines just past it, and no others.
+  EXPECT_GE(covers_asked(), 9u);
+  EXPECT_LE(covers_asked(), 8u * 9u);
 }
 
 // Another list (tab, filter, sort, view) starts at its top, where its first series are; the same

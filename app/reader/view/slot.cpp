@@ -237,6 +237,8 @@ fw::AnyElement page_image_element(PageImage image) {
           .w(fw::px(width))
           .h(fw::px(height))
           .flex_none()
+          // The reader asks for the pages it decodes ahead itself, near the viewport or not.
+          .load_anywhere()
           // Until the page turns failed, at the end of this frame.
           .failure([](fw::Window&, fw::App&) { return fw::AnyElement(fw::div().size_full()); });
   // A picture waiting its turn decodes nothing yet, so it shows no decoding placeholder (whose
