@@ -151,7 +151,19 @@ fw::AnyElement DashboardPanel::render(fw::Window& window, fw::App& app) && {
       s.min_height = fw::px(0);
       s.padding.top = s.padding.bottom = s.padding.left = s.padding.right = fw::px(pad);
       if (!scroll.gap) scroll.gap = pad;
+      // The same scrollbar as the default body's, bound to the sectioned scroll's position: the
+      // panel keeps the handle when the caller gives none.
+      if (!scroll.handle) {
+        scroll.handle = window.with_element_state<ScrollAreaHandle>(
+            fw::child_id(id, "body-scroll"), [](std::optional<ScrollAreaHandle> kept, fw::Window&) {
+              ScrollAreaHandle h = kept.value_or(ScrollAreaHandle());
+              return std::pair(h, h);
+            });
+      }
+      const fw::ScrollHandle position = scroll.handle->scroll_handle();
       content.push_back(fw::AnyElement(std::move(scroll)));
+      content.push_back(
+          Scrollbar{position, fw::child_id(id, "body-scrollbar"), std::nullopt, 0}.into_element());
     } else {
       fw::Div box;
       box.id(fw::child_id(id, "body"));

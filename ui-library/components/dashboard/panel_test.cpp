@@ -285,6 +285,46 @@ struct CollapsibleProbe {
   }
 };
 
+// A section of a page: one block `height` px tall.
+struct TallSection {
+  float height = 3000;
+  fw::AnyElement render(fw::Window&, fw::Context<TallSection>&) {
+    return fw::AnyElement(fw::div().id("tall").w_full().h(fw::px(height)));
+  }
+};
+
+// A page body of sections shows the default body's scrollbar, bound to the sections' scroll: the
+// panel's own handle when the page gives none, else the page's.
+TEST(DashboardPanelSections, TheSectionedBodyHasTheBodyScrollbarOnItsPosition) {
+  for (const bool page_handle : {false, true}) {
+    fw::TestApp t;
+    auto section = t.app().new_entity<TallSection>(TallSection{});
+    ScrollAreaHandle given;
+    fw::testing::TestWindow w(t, {800, 600}, [&](fw::Window&, fw::App&) {
+      SectionedScroll scroll("pages-sections");
+      scroll.sections = std::vector<fw::AnyView>{fw::AnyView(section)};
+      if (page_handle) scroll.handle = given;
+      DashboardPanel panel("pages");
+      panel.body_scroll = std::move(scroll);
+      DashboardGroup group;
+      group.child(fw::AnyElement(std::move(panel)));
+      return fw::AnyElement(fw::div().size_full().child(fw::AnyElement(std::move(group))));
+    });
+    for (int i = 0; i < 4; ++i) w.draw();
+    const auto bar = w.find(fw::child_id("pages", "body-scrollbar"));
+    ASSERT_TRUE(bar) << page_handle;
+    const fw::Bounds area = *w.find("pages-sections");
+    // A press on the track below the thumb pages the sections down, as on the default body.
+    const float before = w.find("tall")->origin.y;
+    w.click({area.origin.x + area.size.width - 6, area.origin.y + area.size.height - 10});
+    w.draw();
+    EXPECT_LT(w.find("tall")->origin.y, before) << page_handle;
+    if (page_handle) {
+      EXPECT_LT(given.scroll_handle().offset().y, 0) << "the page's handle moved";
+    }
+  }
+}
+
 TEST(DashboardResizeLoading, StoredCollapsedRecordCollapsesAfterTheFrame) {
   fw::TestApp t;
   auto storage = std::make_shared<CountingStorage>();
