@@ -418,7 +418,8 @@ TEST(RealLibraryPage, HostileArchivesScanAndShowTheirCoversWithinMemory) {
 
 // A library of some hundreds of series, as a user reaching its end meets it: the page body shows
 // its scrollbar (the thumb at the top, then at the bottom), and after a click between two cards
-// Page Down and Space move by a page, Page Up back, End reaches the last series and Home the first.
+// Page Down and Space move by a page, Page Up back, End reaches the last series and Home the first;
+// after a click on the header End does too.
 TEST(RealLibraryPage, ALongLibraryHasAScrollbarAndTheScrollKeysAfterAClickInTheGrid) {
   if (!have("xwd")) GTEST_SKIP() << "xwd (x11-apps) is not installed";
   fw::testing::RealWindowSession session({.xdotool = true, .screen_reader = true});
@@ -542,6 +543,15 @@ TEST(RealLibraryPage, ALongLibraryHasAScrollbarAndTheScrollKeysAfterAClickInTheG
       << "the thumb did not go down to the end";
   program.xdotool("key Home");
   EXPECT_TRUE(moved_to(top)) << "Home did not go back to the first series";
+
+  // From the filter field, which keeps End to itself, to the page's navbar well left of its
+  // "Add files": that takes no focus either, and the keys are the page's again.
+  ASSERT_TRUE(click("Filter the library")) << "no filter field";
+  const auto add = where("Add series from your files");
+  ASSERT_TRUE(add) << "no \"Add files\" in the navbar";
+  program.xdotool(fmt::format("mousemove {} {} click 1", add->x - 250, add->y + add->h / 2));
+  program.xdotool("key End");
+  EXPECT_TRUE(eventually(last_in_view, 10s)) << "End after a click on the header";
 
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(RealProgram::wait_exit(pid, 10s), 0);

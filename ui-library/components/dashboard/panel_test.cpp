@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -323,6 +324,37 @@ TEST(DashboardPanelSections, TheSectionedBodyHasTheBodyScrollbarOnItsPosition) {
       EXPECT_LT(given.scroll_handle().offset().y, 0) << "the page's handle moved";
     }
   }
+}
+
+// A press on the page's header, which takes no focus, gives the body's scroll area the keys, as a
+// press in its sections does: End reaches the end, Space pages back from there.
+TEST(DashboardPanelSections, APressOnTheHeaderGivesTheSectionedBodyItsKeys) {
+  fw::TestApp t;
+  auto section = t.app().new_entity<TallSection>(TallSection{});
+  ScrollAreaHandle given;
+  fw::testing::TestWindow w(t, {800, 600}, [&](fw::Window&, fw::App&) {
+    SectionedScroll scroll("pages-sections");
+    scroll.sections = std::vector<fw::AnyView>{fw::AnyView(section)};
+    scroll.handle = given;
+    DashboardPanel panel("pages");
+    panel.header.push_back(fw::AnyElement(fw::div().id("header").h(fw::px(40))));
+    panel.body_scroll = std::move(scroll);
+    DashboardGroup group;
+    group.child(fw::AnyElement(std::move(panel)));
+    return fw::AnyElement(fw::div().size_full().child(fw::AnyElement(std::move(group))));
+  });
+  for (int i = 0; i < 4; ++i) w.draw();
+  const auto offset = [&] {
+    for (int i = 0; i < 200; ++i) w.advance_clock(std::chrono::milliseconds(16));
+    return given.scroll_handle().offset().y;
+  };
+  const float max = given.scroll_handle().max_offset().height;
+  ASSERT_GT(max, 1000);
+  w.click(w.center_of("header"));
+  w.keystroke("end");
+  EXPECT_NEAR(offset(), -max, 0.5f) << "End after a press on the header";
+  w.keystroke("shift-space");
+  EXPECT_GT(offset(), -max + 100) << "Space needs the area's own focus";
 }
 
 TEST(DashboardResizeLoading, StoredCollapsedRecordCollapsesAfterTheFrame) {
