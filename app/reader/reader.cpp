@@ -3,24 +3,25 @@
 #include "app/data/observed_queries.h"
 #include "app/data/queries.h"
 #include "app/data/writes.h"
-#include "app/reader/labels.h"
 #include "app/reader/keys.h"
+#include "app/reader/labels.h"
 #include "app/reader/loads.h"
 #include "app/reader/saving.h"
 #include "app/reader/store/page_load.h"
 #include "app/reader/timers.h"
+#include "app/reader/view/frame.h"
 #include "app/reader/view/root.h"
 #include "app/routes/route_table.h"
 #include "app/settings/persisted.h"
 #include "framework/element/div.h"
+#include "framework/log/log.h"
 #include "framework/window/render_alone.h"
 #include "framework/window/window.h"
 #include "framework/window/window_host.h"
-#include "ui-library/components/layout/breakpoints.h"
-#include "framework/log/log.h"
 #include "src/records/time.h"
 #include "src/storage/history.h"
 #include "src/storage/library.h"
+#include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/router/router.h"
 
 namespace velpra::ui::reader {
@@ -396,12 +397,18 @@ fw::Entity<Reader> create_reader(const RouteContext& route, fw::Window& window, 
   });
   leave_full_screen_on_release(reader, window, app);
   app.on_release(reader, [](Reader& r, fw::App& app) { flush_reading_state(r, app); }).detach();
-  reader.update(app, [](Reader& r, fw::Context<Reader>& cx) {
+  reader.update(app, [&route](Reader& r, fw::Context<Reader>& cx) {
     r.quit_flush = cx.app().on_app_quit([self = cx.weak_entity(), queue = r.db_queue](fw::App& app) {
       static_cast<void>(
           self.update(app, [](Reader& r, fw::Context<Reader>& cx) { flush_reading_state(r, cx); }));
       return wait_for_queued_jobs(queue);
     });
+    const auto retry = [self = cx.weak_entity()](const auto&, fw::App& app) {
+      static_cast<void>(
+          self.update(app, [](Reader& r, fw::Context<Reader>& cx) { retry_on_reopen(r, cx); }));
+    };
+    r.reopen_watches = {vorl::use::watch(r.route, retry, cx),
+                        vorl::use::watch(route.router->reopened, retry, cx)};
     open_chapter(r, cx);
     restart_controls_hide_timer(r, cx);
   });

@@ -5,22 +5,23 @@
 // the placeholder. Then select mode removes two of them. Skipped with a message where Xvfb,
 // xdotool, the AT-SPI bus, pyatspi or xwd is missing.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <array>
-#include <fmt/format.h>
-#include <fstream>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/start/testing/real_program.h"
@@ -411,6 +412,147 @@ TEST(RealLibraryPage, HostileArchivesScanAndShowTheirCoversWithinMemory) {
   ASSERT_GT(peak, 0);
   std::printf("peak of the scan: %ld MiB\n", peak);
   EXPECT_LT(peak, 400) << "the scan peaked at " << peak << " MiB";
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(RealProgram::wait_exit(pid, 10s), 0);
+}
+
+// A library of some hundreds of series, as a user reaching its end meets it: the page body shows
+// its scrollbar (the thumb at the top, then at the bottom), and after a click between two cards
+// Page Down and Space move by a page, Page Up back, End reaches the last series and Home the first;
+// after a click on the header End does too.
+TEST(RealLibraryPage, ALongLibraryHasAScrollbarAndTheScrollKeysAfterAClickInTheGrid) {
+  if (!have("xwd")) GTEST_SKIP() << "xwd (x11-apps) is not installed";
+  fw::testing::RealWindowSession session({.xdotool = true, .screen_reader = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
+  RealProgram program(session.display());
+  ASSERT_TRUE(program.ready());
+  const fs::path home = program.data().parent_path().parent_path();
+  const fs::path comics = home / "Comics";
+  fs::create_directories(comics);
+  constexpr int kSeries = 240;
+  const auto title = [](int i) { return fmt::format("Series {:03}", i); };
+  for (int i = 1; i <= kSeries; ++i) {
+    write_coloured_cbz(comics / (title(i) + ".cbz"), {40, 60, 210}, title(i));
+  }
+  std::string skip;
+  const pid_t pid = add_library_folder(program, comics, skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  if (HasFailure()) return;
+  ASSERT_TRUE(program.seen(title(kSeries), 60)) << "the scan did not show every series";
+  const auto click = [&](const std::string& name) {
+    const auto node = program.seen(name);
+    return node && program.click_centre(*node);
+  };
+  ASSERT_TRUE(click("Sort by")) << "no sort select";
+  ASSERT_TRUE(click("Title")) << "no sort by title";
+
+  const auto where = [&](const std::string& name) { return program.seen(name, 5); };
+  std::optional<SeenNode> first = where(title(1));
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(eventually(
+      [&] {
+        first = where(title(1));
+        const auto second = where(title(2));
+        return first && second && second->x > first->x && second->y == first->y;
+      },
+      10s))
+      << "the series are not in title order";
+  const int top = first->y;
+  const auto last_in_view = [&] {
+    const auto last = where(title(kSeries));
+    return last && last->y >= 0 && last->y + last->h <= 1000;
+  };
+  ASSERT_FALSE(last_in_view()) << "the library fits the window: nothing to scroll";
+
+  // The thumb of the body's scrollbar: the longest run of rows, from the top of the first card as
+  // the page opened, where the column by the page's right edge is a grey darker than the page
+  // beside it, once the pointer is over the page.
+  const fs::path shot = home / "screen.xwd";
+  // First and last row, or -1 for both without a thumb.
+  const auto thumb = [&]() -> std::pair<int, int> {
+    const auto screen = Screen::grab(session.display(), shot);
+    if (!screen) return {-1, -1};
+    const auto grey_thumb = [&](int y) {
+      const Rgb bar = screen->at(1264, y), page = screen->at(1250, y);
+      return std::abs(bar.r - bar.g) < 12 && std::abs(bar.g - bar.b) < 12 &&
+             bar.r + bar.g + bar.b + 60 < page.r + page.g + page.b;
+    };
+    std::pair<int, int> longest{-1, -1};
+    int start = -1;
+    for (int y = top; y < 1000; ++y) {
+      if (!grey_thumb(y)) {
+        start = -1;
+        continue;
+      }
+      if (start < 0) start = y;
+      if (longest.first < 0 || y - start > longest.second - longest.first) longest = {start, y};
+    }
+    if (longest.second - longest.first < 20) return {-1, -1};
+    return longest;
+  };
+  const int gap_x = first->x + first->w + 8, gap_y = first->y + first->h / 2;
+  program.xdotool(fmt::format("mousemove {} {}", gap_x, gap_y));
+  std::pair<int, int> at_top;
+  EXPECT_TRUE(eventually(
+      [&] {
+        at_top = thumb();
+        return at_top.first == top;
+      },
+      10s))
+      << "no scrollbar thumb at the top of the page's right edge";
+
+  // Between two cards: nothing there takes the focus, so the page's scroll area does.
+  program.xdotool("click 1");
+  const auto moved_to = [&](int y) {
+    return eventually(
+        [&] {
+          const auto now = where(title(1));
+          return now && std::abs(now->y - y) <= 2;
+        },
+        10s);
+  };
+  const auto first_y = [&] {
+    const auto now = where(title(1));
+    return now ? now->y : top;
+  };
+  program.xdotool("key Next");
+  EXPECT_TRUE(eventually([&] { return first_y() < top - 300; }, 10s)) << "Page Down did nothing";
+  // Settled: two looks a moment apart agree.
+  int paged = first_y();
+  EXPECT_TRUE(eventually(
+      [&] {
+        const int now = first_y();
+        return std::exchange(paged, now) == now;
+      },
+      10s));
+  const int page = top - paged;
+  EXPECT_LT(page, 1000) << "Page Down moved more than the window";
+  program.xdotool("key space");
+  EXPECT_TRUE(moved_to(top - 2 * page)) << "Space did not move by a page";
+  program.xdotool("key Prior");
+  EXPECT_TRUE(moved_to(top - page)) << "Page Up did not move back by a page";
+  program.xdotool("key End");
+  EXPECT_TRUE(eventually(last_in_view, 10s)) << "End did not reach the last series";
+  std::pair<int, int> at_end;
+  EXPECT_TRUE(eventually(
+      [&] {
+        at_end = thumb();
+        return at_top.first >= 0 && at_end.first > at_top.second && at_end.second > 960;
+      },
+      10s))
+      << "the thumb did not go down to the end";
+  program.xdotool("key Home");
+  EXPECT_TRUE(moved_to(top)) << "Home did not go back to the first series";
+
+  // From the filter field, which keeps End to itself, to the page's navbar well left of its
+  // "Add files": that takes no focus either, and the keys are the page's again.
+  ASSERT_TRUE(click("Filter the library")) << "no filter field";
+  const auto add = where("Add series from your files");
+  ASSERT_TRUE(add) << "no \"Add files\" in the navbar";
+  program.xdotool(fmt::format("mousemove {} {} click 1", add->x - 250, add->y + add->h / 2));
+  program.xdotool("key End");
+  EXPECT_TRUE(eventually(last_in_view, 10s)) << "End after a click on the header";
+
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(RealProgram::wait_exit(pid, 10s), 0);
 }

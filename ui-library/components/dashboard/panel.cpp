@@ -136,6 +136,7 @@ fw::AnyElement DashboardPanel::render(fw::Window& window, fw::App& app) && {
 
   // Content.
   std::vector<fw::AnyElement> content;
+  std::optional<ScrollAreaHandle> body_area;  // the sectioned body's
   if (!children.empty()) {
     content = std::move(children);
   } else {
@@ -151,7 +152,20 @@ fw::AnyElement DashboardPanel::render(fw::Window& window, fw::App& app) && {
       s.min_height = fw::px(0);
       s.padding.top = s.padding.bottom = s.padding.left = s.padding.right = fw::px(pad);
       if (!scroll.gap) scroll.gap = pad;
+      // The same scrollbar as the default body's, bound to the sectioned scroll's position: the
+      // panel keeps the handle when the caller gives none.
+      if (!scroll.handle) {
+        scroll.handle = window.with_element_state<ScrollAreaHandle>(
+            fw::child_id(id, "body-scroll"), [](std::optional<ScrollAreaHandle> kept, fw::Window&) {
+              ScrollAreaHandle h = kept.value_or(ScrollAreaHandle());
+              return std::pair(h, h);
+            });
+      }
+      const fw::ScrollHandle position = scroll.handle->scroll_handle();
+      body_area = scroll.handle;
       content.push_back(fw::AnyElement(std::move(scroll)));
+      content.push_back(
+          Scrollbar{position, fw::child_id(id, "body-scrollbar"), std::nullopt, 0}.into_element());
     } else {
       fw::Div box;
       box.id(fw::child_id(id, "body"));
@@ -189,6 +203,18 @@ fw::AnyElement DashboardPanel::render(fw::Window& window, fw::App& app) && {
   }
   fw::Edges<float> border;
   if (wide && (!hide_end_border || show_handle)) border = end_edge_border(panel, t.line, window);
+  if (body_area) {
+    // A press in the page that nothing took the focus with (its header too) gives it to the
+    // body's scroll area, so the page's scroll keys act after any click in it.
+    panel = fw::Div(std::move(panel).on_mouse_down(
+        fw::MouseButton::Left,
+        [area = *body_area](const fw::MouseDownEvent&, fw::Window& w, fw::App&) {
+          const auto focus = area.focus();
+          if (!focus || w.default_prevented()) return;
+          w.focus(*focus);
+          w.prevent_default();
+        }));
+  }
   // Measured with its border, so a drag that has not moved keeps the width.
   panel.child(resize_measure_element(control, border));
   for (auto& e : content) panel.child(std::move(e));

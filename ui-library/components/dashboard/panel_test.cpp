@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -284,6 +285,77 @@ struct CollapsibleProbe {
     return fw::AnyElement(fw::div());
   }
 };
+
+// A section of a page: one block `height` px tall.
+struct TallSection {
+  float height = 3000;
+  fw::AnyElement render(fw::Window&, fw::Context<TallSection>&) {
+    return fw::AnyElement(fw::div().id("tall").w_full().h(fw::px(height)));
+  }
+};
+
+// A page body of sections shows the default body's scrollbar, bound to the sections' scroll: the
+// panel's own handle when the page gives none, else the page's.
+TEST(DashboardPanelSections, TheSectionedBodyHasTheBodyScrollbarOnItsPosition) {
+  for (const bool page_handle : {false, true}) {
+    fw::TestApp t;
+    auto section = t.app().new_entity<TallSection>(TallSection{});
+    ScrollAreaHandle given;
+    fw::testing::TestWindow w(t, {800, 600}, [&](fw::Window&, fw::App&) {
+      SectionedScroll scroll("pages-sections");
+      scroll.sections = std::vector<fw::AnyView>{fw::AnyView(section)};
+      if (page_handle) scroll.handle = given;
+      DashboardPanel panel("pages");
+      panel.body_scroll = std::move(scroll);
+      DashboardGroup group;
+      group.child(fw::AnyElement(std::move(panel)));
+      return fw::AnyElement(fw::div().size_full().child(fw::AnyElement(std::move(group))));
+    });
+    for (int i = 0; i < 4; ++i) w.draw();
+    const auto bar = w.find(fw::child_id("pages", "body-scrollbar"));
+    ASSERT_TRUE(bar) << page_handle;
+    const fw::Bounds area = *w.find("pages-sections");
+    // A press on the track below the thumb pages the sections down, as on the default body.
+    const float before = w.find("tall")->origin.y;
+    w.click({area.origin.x + area.size.width - 6, area.origin.y + area.size.height - 10});
+    w.draw();
+    EXPECT_LT(w.find("tall")->origin.y, before) << page_handle;
+    if (page_handle) {
+      EXPECT_LT(given.scroll_handle().offset().y, 0) << "the page's handle moved";
+    }
+  }
+}
+
+// A press on the page's header, which takes no focus, gives the body's scroll area the keys, as a
+// press in its sections does: End reaches the end, Space pages back from there.
+TEST(DashboardPanelSections, APressOnTheHeaderGivesTheSectionedBodyItsKeys) {
+  fw::TestApp t;
+  auto section = t.app().new_entity<TallSection>(TallSection{});
+  ScrollAreaHandle given;
+  fw::testing::TestWindow w(t, {800, 600}, [&](fw::Window&, fw::App&) {
+    SectionedScroll scroll("pages-sections");
+    scroll.sections = std::vector<fw::AnyView>{fw::AnyView(section)};
+    scroll.handle = given;
+    DashboardPanel panel("pages");
+    panel.header.push_back(fw::AnyElement(fw::div().id("header").h(fw::px(40))));
+    panel.body_scroll = std::move(scroll);
+    DashboardGroup group;
+    group.child(fw::AnyElement(std::move(panel)));
+    return fw::AnyElement(fw::div().size_full().child(fw::AnyElement(std::move(group))));
+  });
+  for (int i = 0; i < 4; ++i) w.draw();
+  const auto offset = [&] {
+    for (int i = 0; i < 200; ++i) w.advance_clock(std::chrono::milliseconds(16));
+    return given.scroll_handle().offset().y;
+  };
+  const float max = given.scroll_handle().max_offset().height;
+  ASSERT_GT(max, 1000);
+  w.click(w.center_of("header"));
+  w.keystroke("end");
+  EXPECT_NEAR(offset(), -max, 0.5f) << "End after a press on the header";
+  w.keystroke("shift-space");
+  EXPECT_GT(offset(), -max + 100) << "Space needs the area's own focus";
+}
 
 TEST(DashboardResizeLoading, StoredCollapsedRecordCollapsesAfterTheFrame) {
   fw::TestApp t;

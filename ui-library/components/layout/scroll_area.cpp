@@ -233,6 +233,7 @@ fw::AnyElement ScrollArea::render(fw::Window& window, fw::App& app) && {
           fw::FocusHandle f = *kept;
           return std::pair(f, f);
         });
+    cells.focus = focus;
     fw::Hsla ring = theme.primary;
     ring.a *= 0.25f;
     fw::StyleRefinement focused;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "framework/window/focus.h"
 #include "framework/window/scroll.h"
 #include "framework/window/window.h"
 
@@ -34,6 +35,8 @@ class ScrollAreaHandle {
   // Whether the area has asked for one more frame because it had items but no laid-out size.
   bool frame_requested() const { return cells_->frame_requested; }
   bool horizontal() const { return cells_->horizontal; }
+  // The focus handle of the area that scrolls by itself, as it rendered last.
+  std::optional<fw::FocusHandle> focus() const { return cells_->focus; }
 
   friend bool operator==(const ScrollAreaHandle& a, const ScrollAreaHandle& b) {
     return a.cells_ == b.cells_;
@@ -47,6 +50,7 @@ class ScrollAreaHandle {
     bool frame_requested = false;
     std::optional<fw::EntityId> owner_view;
     bool horizontal = false;
+    std::optional<fw::FocusHandle> focus;
   };
   std::shared_ptr<Cells> cells_;
 };

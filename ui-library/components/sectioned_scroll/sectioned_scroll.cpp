@@ -300,15 +300,26 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
         state->focus_slots.emplace(slot.focus->id(), i);
       }
       std::weak_ptr<PageState> weak = state;
-      elements.push_back(fw::AnyElement(fw::Div(
-          section_wrapper(*slot.measured, heights[i])
-              .id(fw::ElementId("section", static_cast<std::int64_t>(fw::to_u64(slot.measured->id()))))
-              .track_focus(*slot.focus)
-              .on_bounds([weak, i](const fw::Bounds&, fw::Window& w, fw::App&) {
-                auto s = weak.lock();
-                if (!s || s->borrowed || i >= s->slots.size()) return;
-                s->slots[i].state_prefix = w.current_global_id();
-              }))));
+      elements.push_back(fw::AnyElement(
+          fw::Div(section_wrapper(*slot.measured, heights[i])
+                      .id(fw::ElementId("section",
+                                        static_cast<std::int64_t>(fw::to_u64(slot.measured->id()))))
+                      .track_focus(*slot.focus)
+                      // A press nothing inside the section took the focus with gives it to the
+                      // scroll area, as a press on its padding does: the section's handle only
+                      // tells where the focus lies, and the area's keys (Space too) then act.
+                      .on_mouse_down(fw::MouseButton::Left,
+                                     [handle](const fw::MouseDownEvent&, fw::Window& w, fw::App&) {
+                                       const auto area = handle.focus();
+                                       if (!area || w.default_prevented()) return;
+                                       w.focus(*area);
+                                       w.prevent_default();
+                                     })
+                      .on_bounds([weak, i](const fw::Bounds&, fw::Window& w, fw::App&) {
+                        auto s = weak.lock();
+                        if (!s || s->borrowed || i >= s->slots.size()) return;
+                        s->slots[i].state_prefix = w.current_global_id();
+                      }))));
     };
     for (std::size_t i = 0; i < n; ++i) {
       if (built[i]) {

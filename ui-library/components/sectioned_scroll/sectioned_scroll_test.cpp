@@ -261,6 +261,33 @@ TEST(SectionedScroll, WheelScrollingWithItsOwnHandleBuildsTheSectionsScrolledTo)
   EXPECT_GE(in_view, 1);
 }
 
+// A press inside a section where nothing takes the focus focuses the scroll area, so its keys
+// act, Space too; a press on a field keeps the focus there, and Space with it.
+TEST(SectionedScroll, APressInASectionHandsTheAreaItsKeys) {
+  PageFixture f;
+  f.open();
+  const auto offset = [&] {
+    for (int i = 0; i < 200; ++i) f.win->advance_clock(std::chrono::milliseconds(16));
+    f.settle();
+    return f.handle.scroll_handle().offset().y;
+  };
+  const struct Step {
+    const char* key;
+    float offset;  // after the key, from 0
+  } steps[] = {{"pagedown", -255}, {"space", -510},   {"shift-space", -255},
+               {"end", -2700},     {"pageup", -2445}, {"home", 0}};
+  f.win->click({200, 200});  // below the field and the inner scroller of section 0
+  for (const Step& step : steps) {
+    f.win->keystroke(step.key);
+    EXPECT_NEAR(offset(), step.offset, 0.5f) << step.key;
+  }
+  f.win->click(f.win->center_of(fw::ElementId("field", 0)));
+  f.win->keystroke("space");
+  EXPECT_NEAR(offset(), 0, 0.5f) << "the field keeps Space";
+  f.win->keystroke("end");
+  EXPECT_NEAR(offset(), -2700, 0.5f);
+}
+
 TEST(SectionedScroll, GapsCountInTheOffsets) {
   struct Case {
     std::optional<float> gap;
