@@ -224,7 +224,7 @@ void open_chapter(Reader& reader, fw::Context<Reader>& cx) {
   data::PagesKey key{reader.source_id, reader.manga_id, chapter.id.text, *group};
   if (!reader.open || reader.open->pages_key != key) {
     const bool group_only = reader.open && reader.open->chapter.id == chapter.id;
-    // The old chapter's place is queued before anything of the new one.
+    // The old chapter's place is written before anything of the new one is read.
     if (reader.open) save_reading_progress(reader, cx);
     OpenChapter next;
     next.chapter = chapter;
