@@ -3,10 +3,10 @@
 // link; keys and wheel notches turn pages, "q" pairs them, "d" swaps the pair, "l" goes to the
 // vertical strip and back, Escape closes; what shows is read as a screen reader does (the "Page N"
 // pictures) and from the screen's pixels. After the program quits its database holds the
-// position, the history row and the day's reading time. Then three paths of their own: chapters
-// read one after the other through the end card and closed with one Escape, a page whose picture
-// does not decode, and Tab through the end card's buttons. Skipped with a message where Xvfb,
-// xdotool, the AT-SPI bus, pyatspi or GDK's Python bindings are missing.
+// position, the history row and the day's reading time. Then paths of their own: chapters read
+// one after the other through the end card and closed with one Escape, a page whose picture does
+// not decode, the webtoon hint's two buttons, and Tab through the end card's buttons. Skipped with
+// a message where Xvfb, xdotool, the AT-SPI bus, pyatspi or GDK's Python bindings are missing.
 
 #include <gtest/gtest.h>
 
@@ -576,6 +576,78 @@ TEST_F(RealReaderPaths, AHugePageAndAnAnimationOfManyFramesStayWithinMemory) {
     ASSERT_GT(peak, 0);
     std::printf("peak of the reader (%s): %ld MiB\n", webtoon ? "webtoon" : "paged", peak);
     EXPECT_LT(peak, 400) << "the reader peaked at " << peak << " MiB";
+    quit();
+  }
+}
+
+// Long strips of one colour each, 200 × 1000, as PNG files.
+std::vector<fs::path> strip_pages(RealProgram& program, std::size_t count) {
+  const fs::path pictures = program.data().parent_path().parent_path() / "strips";
+  fs::create_directories(pictures);
+  std::vector<fs::path> pages;
+  for (std::size_t i = 0; i < count; ++i) {
+    images::RgbaImage image{200, 1000, {}};
+    const Rgb colour = rgb_of(kPageColours[i]);
+    for (std::uint32_t p = 0; p < image.width * image.height; ++p) {
+      image.pixels.insert(image.pixels.end(),
+                          {static_cast<std::uint8_t>(colour.r), static_cast<std::uint8_t>(colour.g),
+                           static_cast<std::uint8_t>(colour.b), 255});
+    }
+    const auto bytes = images::encode_png(image);
+    EXPECT_TRUE(bytes.has_value());
+    pages.push_back(pictures / ("s" + std::to_string(i + 1) + ".png"));
+    if (bytes) {
+      std::ofstream(pages.back(), std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes->data()),
+                 static_cast<std::streamsize>(bytes->size()));
+    }
+  }
+  return pages;
+}
+
+// A chapter of long strips opened from the series page in the paged layout offers the webtoon
+// layout under the head bar. Read with the pointer resting on it, one click on "Not now" puts the
+// offer away and leaves the strips as they were; in the next run one click on "Use webtoon
+// layout" lays them out as one column.
+TEST_F(RealReaderPaths, TheWebtoonHintActsOnOneClick) {
+  const auto series = import_series(*program, {strip_pages(*program, 4)});
+  ASSERT_TRUE(series);
+  // The controls hide after a pause, as they do by default.
+  std::string text;
+  velpra::settings::write_reader_settings_pretty(velpra::settings::ReaderSettings{}, text);
+  std::ofstream(program->data() / "reader-settings.json") << text;
+  const std::string hint = "These pages are long strips*";
+  // The strip layout shows the next page right under the first; the paged one shows one page.
+  const auto in_strip = [&] {
+    const auto first = seen("Page 1", 2);
+    const auto second = seen("Page 2", 0);
+    return first && second && std::abs(second->y - (first->y + first->h)) <= 2;
+  };
+  for (const char* button : {"Not now", "Use webtoon layout"}) {
+    SCOPED_TRACE(button);
+    // As a reader comes to it: from the series page ("Continue" once a place is kept).
+    start(series_deep_link(series->manga), "Show in folder");
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto read = seen("Start reading", 2) ? seen("Start reading") : seen("Continue*");
+    ASSERT_TRUE(read);
+    program->click_centre(*read);
+    ASSERT_TRUE(seen(hint)) << "no webtoon hint";
+    EXPECT_FALSE(in_strip());
+    const auto target = seen(button);
+    ASSERT_TRUE(target);
+    // The pointer rests on the button while the hint is read, longer than the controls stay
+    // after the pointer stops (2.2 s); then the click.
+    program->xdotool("mousemove " + std::to_string(target->x + target->w / 2) + " " +
+                     std::to_string(target->y + target->h / 2));
+    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(seen(hint, 0)) << "the hint went away under the pointer";
+    program->click_centre(*target);
+    EXPECT_TRUE(eventually([&] { return !seen(hint, 0); }, 3s)) << "the hint stayed";
+    if (std::string_view(button) == "Not now") {
+      EXPECT_FALSE(in_strip()) << "the layout changed";
+    } else {
+      EXPECT_TRUE(eventually(in_strip, 3s)) << "not the webtoon layout";
+    }
     quit();
   }
 }
