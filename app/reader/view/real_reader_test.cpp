@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/routes/route_query.h"
+#include "app/start/testing/test_copy_layout.h"
 #include "app/start/testing/real_program.h"
 #include "base/images/png.h"
 #include "framework/asset/testing/test_pictures.h"
@@ -650,6 +651,60 @@ TEST_F(RealReaderPaths, TheWebtoonHintActsOnOneClick) {
     }
     quit();
   }
+}
+
+// The head bar at a width of each class in the built program's test copy, which takes the touch
+// layout from the environment: from the medium width on the heading, the chapter navigation and
+// the actions stand in one row, centred on one line; below it the navigation takes a row of its
+// own under the heading, inside the window.
+TEST_F(RealReaderPaths, TheHeadBarLaysItsGroupsOutForEachWidthClass) {
+  const auto series = import_series(*program, {colour_pages(*program, 0, 2)});
+  ASSERT_TRUE(series);
+  const std::string test_copy =
+      (fs::path(VELPRA_PROGRAM).parent_path() / "velpra-test-copy").string();
+  pid = program->start({reader_deep_link(series->manga, series->chapters.front())}, test_copy,
+                       {{std::string(start::testing::kTestTouchLayoutVariable), "1"}});
+  ASSERT_GT(pid, 0);
+  const auto window = program->wait_window("Velpra$", 30s);
+  ASSERT_TRUE(window) << "no window appeared";
+  bool no_pyatspi = false;
+  const bool opened = program->seen("Page 1", no_pyatspi, 30).has_value();
+  if (no_pyatspi) GTEST_SKIP() << "python3-pyatspi is not installed";
+  ASSERT_TRUE(opened);
+  testing::ProgramWindow shown{*program, *window};
+  const auto middle = [](const SeenNode& node) { return node.y + node.h / 2; };
+  for (const int width : {1180, 900, 700, 420}) {
+    SCOPED_TRACE(width);
+    program->xdotool("windowsize " + *window + " " + std::to_string(width) + " 760");
+    ASSERT_TRUE(eventually([&] { return shown.width() == width; }, 5s));
+    const int left = shown.geometry("X");
+    // The layout follows the new width once the navigation sits where that class puts it.
+    std::optional<SeenNode> close, previous, next, more;
+    const bool settled = eventually(
+        [&] {
+          close = seen("Close the reader", 2);
+          previous = seen("Previous chapter", 2);
+          next = seen("Next chapter", 2);
+          more = seen("More", 2);
+          if (!close || !previous || !next || !more) return false;
+          return width >= 768 ? std::abs(middle(*previous) - middle(*close)) <= 1
+                              : previous->y > close->y + close->h;
+        },
+        5s);
+    EXPECT_TRUE(settled) << "close at " << (close ? close->y : -1) << ", previous at "
+                         << (previous ? previous->y : -1);
+    if (!close || !previous || !next || !more) continue;
+    if (width >= 768) {
+      EXPECT_NEAR(middle(*more), middle(*close), 1) << "the actions on the heading's line";
+      EXPECT_GT(previous->x, close->x + close->w);
+      EXPECT_LT(next->x + next->w, more->x);
+    } else {
+      EXPECT_NEAR(middle(*more), middle(*close), 1) << "the actions beside the heading";
+      EXPECT_GE(previous->x, left);
+      EXPECT_LE(next->x + next->w, left + width) << "the navigation leaves the window";
+    }
+  }
+  quit();
 }
 
 // At the end card, Tab and Shift+Tab go through its buttons in reading order, and Enter presses
