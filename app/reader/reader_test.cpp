@@ -249,7 +249,8 @@ TEST_F(ReaderRouteTest, OverTheInMemoryStandInTheReaderSaysSoUntilDismissed) {
   static_cast<void>(open(at));
   const auto toasts = shown();
   ASSERT_EQ(toasts.size(), 1u);
-  EXPECT_EQ(vorl::components::toast_plain_text(*toasts[0].title), "Your library couldn't be opened");
+  EXPECT_EQ(vorl::components::toast_plain_text(*toasts[0].title),
+            "Your library couldn't be opened");
   EXPECT_NE(vorl::components::toast_plain_text(*toasts[0].description)
                 .find("Nothing you add or change is kept after you quit"),
             std::string::npos);

@@ -266,7 +266,7 @@ TEST_F(WebtoonHint, OneClickInTheWholeReaderSwitchesOrDismisses) {
       return r.settings.get_untracked(cx).mode;
     });
     EXPECT_EQ(mode, std::string_view(button) == "reader-webtoon-switch" ? ReaderMode::Webtoon
-                                                                         : ReaderMode::Paged);
+                                                                        : ReaderMode::Paged);
   }
 }
 

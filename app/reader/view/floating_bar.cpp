@@ -22,21 +22,22 @@ fw::Div reader_floating_bar(fw::ElementId id, fw::Context<Reader>& cx) {
   surface.a *= 0.9f;
   fw::Hsla border = theme.line;
   border.a *= 0.6f;
-  return keep_controls_while_hovered(std::move(fw::div()
-                       .id(std::move(id))
-                       .flex()
-                       .flex_row()
-                       .items_center()
-                       .gap(fw::px(2))
-                       .p(fw::px(4))
-                       .rounded(9999)
-                       .border(1)
-                       .border_color(border)
-                       .bg(surface)
-                       .flex_none()
-                       // Presses on the controls are not the stage's clicks.
-                       .block_mouse_except_scroll()),
-                     cx);
+  return keep_controls_while_hovered(
+      std::move(fw::div()
+                    .id(std::move(id))
+                    .flex()
+                    .flex_row()
+                    .items_center()
+                    .gap(fw::px(2))
+                    .p(fw::px(4))
+                    .rounded(9999)
+                    .border(1)
+                    .border_color(border)
+                    .bg(surface)
+                    .flex_none()
+                    // Presses on the controls are not the stage's clicks.
+                    .block_mouse_except_scroll()),
+      cx);
 }
 
 fw::Div keep_controls_while_hovered(fw::Div surface, fw::Context<Reader>& cx) {

@@ -442,12 +442,8 @@ fw::AnyElement render_reader_head(Reader& reader, const ReaderSettings& settings
             .items_center()
             .gap(fw::rems(0.5f))
             .child(std::move(head))
-            .child(fw::AnyElement(fw::div()
-                                      .flex_1()
-                                      .min_w(fw::px(0))
-                                      .flex()
-                                      .justify_center()
-                                      .child(fw::AnyElement(std::move(navigation)))))
+            .child(fw::AnyElement(fw::div().flex_1().min_w(fw::px(0)).flex().justify_center().child(
+                fw::AnyElement(std::move(navigation)))))
             .child(std::move(acts))));
   } else {
     band.flex_col()

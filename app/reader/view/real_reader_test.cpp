@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "app/routes/route_query.h"
-#include "app/start/testing/test_copy_layout.h"
 #include "app/start/testing/real_program.h"
+#include "app/start/testing/test_copy_layout.h"
 #include "base/images/png.h"
 #include "framework/asset/testing/test_pictures.h"
 #include "framework/platform/qt/testing/real_window_session.h"
