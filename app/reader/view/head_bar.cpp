@@ -431,31 +431,20 @@ fw::AnyElement render_reader_head(Reader& reader, const ReaderSettings& settings
   fw::Div navigation = render_chapter_navigation(reader, window, cx);
   if (narrow) navigation.max_w(fw::percent(100)).flex_wrap().justify_center();
   fw::AnyElement acts = actions(reader, settings, window, cx);
+  // A row across the top of the band, its groups centred on one line: the hints and cards under
+  // the bar start at the inset and 72 px.
+  auto row =
+      fw::div().w_full().flex().flex_row().items_center().gap(fw::rems(0.5f)).child(std::move(head));
+  band.flex_col();
   if (!narrow) {
-    // One row at the top of the band, its groups centred on one line: the hints and cards under
-    // the bar start at the inset and 72 px.
-    band.flex_col().child(fw::AnyElement(
-        fw::div()
-            .w_full()
-            .flex()
-            .flex_row()
-            .items_center()
-            .gap(fw::rems(0.5f))
-            .child(std::move(head))
-            .child(fw::AnyElement(fw::div().flex_1().min_w(fw::px(0)).flex().justify_center().child(
-                fw::AnyElement(std::move(navigation)))))
-            .child(std::move(acts))));
+    row.child(fw::AnyElement(fw::div().flex_1().min_w(fw::px(0)).flex().justify_center().child(
+            fw::AnyElement(std::move(navigation)))))
+        .child(std::move(acts));
+    band.child(fw::AnyElement(std::move(row)));
   } else {
-    band.flex_col()
-        .items_center()
-        .child(fw::AnyElement(fw::div()
-                                  .w_full()
-                                  .flex()
-                                  .flex_row()
-                                  .items_center()
-                                  .gap(fw::rems(0.5f))
-                                  .child(std::move(head))
-                                  .child(std::move(acts))))
+    row.child(std::move(acts));
+    band.items_center()
+        .child(fw::AnyElement(std::move(row)))
         .child(fw::AnyElement(std::move(navigation)));
   }
   return fw::AnyElement(std::move(band));
