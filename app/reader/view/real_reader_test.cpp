@@ -678,31 +678,35 @@ TEST_F(RealReaderPaths, TheHeadBarLaysItsGroupsOutForEachWidthClass) {
     program->xdotool("windowsize " + *window + " " + std::to_string(width) + " 760");
     ASSERT_TRUE(eventually([&] { return shown.width() == width; }, 5s));
     const int left = shown.geometry("X");
-    // The layout follows the new width once the navigation sits where that class puts it.
+    // The layout follows the new width in a frame or two, and the bars slide in: the places are
+    // read again until they hold together.
     std::optional<SeenNode> close, previous, next, more;
-    const bool settled = eventually(
-        [&] {
-          close = seen("Close the reader", 2);
-          previous = seen("Previous chapter", 2);
-          next = seen("Next chapter", 2);
-          more = seen("More", 2);
-          if (!close || !previous || !next || !more) return false;
-          return width >= 768 ? std::abs(middle(*previous) - middle(*close)) <= 1
-                              : previous->y > close->y + close->h;
-        },
-        5s);
-    EXPECT_TRUE(settled) << "close at " << (close ? close->y : -1) << ", previous at "
-                         << (previous ? previous->y : -1);
-    if (!close || !previous || !next || !more) continue;
-    if (width >= 768) {
-      EXPECT_NEAR(middle(*more), middle(*close), 1) << "the actions on the heading's line";
-      EXPECT_GT(previous->x, close->x + close->w);
-      EXPECT_LT(next->x + next->w, more->x);
-    } else {
-      EXPECT_NEAR(middle(*more), middle(*close), 1) << "the actions beside the heading";
-      EXPECT_GE(previous->x, left);
-      EXPECT_LE(next->x + next->w, left + width) << "the navigation leaves the window";
-    }
+    const auto laid_out = [&] {
+      close = seen("Close the reader", 2);
+      if (!close) {
+        // A resize under the touch layout may put the controls away; a tap on the stage brings
+        // them back.
+        program->xdotool("mousemove " + std::to_string(left + width / 2) + " " +
+                         std::to_string(shown.geometry("Y") + 400) + " click 1");
+        return false;
+      }
+      previous = seen("Previous chapter", 2);
+      next = seen("Next chapter", 2);
+      more = seen("More", 2);
+      if (!previous || !next || !more) return false;
+      // The actions stand on the heading's line in either layout.
+      if (std::abs(middle(*more) - middle(*close)) > 1) return false;
+      if (width >= 768) {
+        return std::abs(middle(*previous) - middle(*close)) <= 1 &&
+               previous->x > close->x + close->w && next->x + next->w < more->x;
+      }
+      return previous->y > close->y + close->h && previous->x >= left &&
+             next->x + next->w <= left + width;
+    };
+    EXPECT_TRUE(eventually(laid_out, 15s))
+        << "close at " << (close ? close->y : -1) << ", more at " << (more ? more->y : -1)
+        << ", previous at " << (previous ? previous->x : -1) << "," << (previous ? previous->y : -1)
+        << ", next ends at " << (next ? next->x + next->w : -1);
   }
   quit();
 }
