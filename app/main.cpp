@@ -40,6 +40,7 @@
 #ifdef VELPRA_TEST_COPY
 #include "app/app_update/testing/test_copy_feed.h"
 #include "app/backup/testing/test_copy_backups.h"
+#include "app/start/testing/test_copy_layout.h"
 #include "app/start/testing/test_copy_sources.h"
 #endif
 
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
   config.on_launch.push_back(&velpra::ui::app_update::testing::use_test_copy_feed);
   config.on_launch.push_back(&velpra::ui::start::testing::use_test_copy_sources);
   config.on_launch.push_back(&velpra::ui::backup::testing::use_test_copy_backups);
+  config.on_launch.push_back(&velpra::ui::start::testing::use_test_copy_layout);
 #endif
   config.on_launch.push_back([](fw::App& app) {
     quit_on_termination_signals(app);

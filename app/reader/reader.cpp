@@ -13,6 +13,8 @@
 #include "app/reader/view/root.h"
 #include "app/routes/route_table.h"
 #include "app/settings/persisted.h"
+#include "app/shell/stand_in_band.h"
+#include "app/start/library_stand_in.h"
 #include "framework/element/div.h"
 #include "framework/log/log.h"
 #include "framework/window/render_alone.h"
@@ -22,6 +24,7 @@
 #include "src/storage/history.h"
 #include "src/storage/library.h"
 #include "ui-library/components/layout/breakpoints.h"
+#include "ui-library/components/toasts/store.h"
 #include "ui-library/router/router.h"
 
 namespace velpra::ui::reader {
@@ -47,6 +50,21 @@ void leave_full_screen_on_release(const fw::Entity<Reader>& reader, fw::Window& 
                    });
                  })
       .detach();
+}
+
+// The place, the history and the reading time this reading makes are lost with the in-memory
+// stand-in: the reader says so as it opens, with the alert every page shows, until dismissed.
+void announce_library_stand_in(fw::App& app) {
+  const auto* stand_in = start::library_stand_in(app);
+  if (stand_in == nullptr) return;
+  shell::StandInText text = shell::stand_in_text(*stand_in);
+  auto toast = vorl::components::toast_with_description_owned(
+      vorl::components::toast_titled_owned("reader-library-stand-in", std::move(text.title)),
+      std::move(text.description));
+  toast.icon = "i-lucide-circle-alert";
+  toast.color = vorl::theme::ColorRole::Error;
+  toast.duration = 0;
+  vorl::components::add_toast(std::move(toast), app);
 }
 
 constexpr std::string_view kReaderLogTarget = "velpra::ui::reader";
@@ -225,7 +243,7 @@ void open_chapter(Reader& reader, fw::Context<Reader>& cx) {
   data::PagesKey key{reader.source_id, reader.manga_id, chapter.id.text, *group};
   if (!reader.open || reader.open->pages_key != key) {
     const bool group_only = reader.open && reader.open->chapter.id == chapter.id;
-    // The old chapter's place is queued before anything of the new one.
+    // The old chapter's place is written before anything of the new one is read.
     if (reader.open) save_reading_progress(reader, cx);
     OpenChapter next;
     next.chapter = chapter;
@@ -396,6 +414,7 @@ fw::Entity<Reader> create_reader(const RouteContext& route, fw::Window& window, 
     };
   });
   leave_full_screen_on_release(reader, window, app);
+  announce_library_stand_in(app);
   app.on_release(reader, [](Reader& r, fw::App& app) { flush_reading_state(r, app); }).detach();
   reader.update(app, [&route](Reader& r, fw::Context<Reader>& cx) {
     r.quit_flush = cx.app().on_app_quit([self = cx.weak_entity(), queue = r.db_queue](fw::App& app) {

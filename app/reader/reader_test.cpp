@@ -5,10 +5,12 @@
 #include "app/pages/testing/page_fixture.h"
 #include "app/routes/route_table.h"
 #include "app/settings/persisted.h"
+#include "app/start/library_stand_in.h"
 #include "framework/testing/fake_platform_window.h"
 #include "framework/window/window.h"
 #include "framework/window/window_host.h"
 #include "ui-library/components/layout/breakpoints.h"
+#include "ui-library/components/toasts/store.h"
 
 namespace velpra::ui::reader {
 namespace {
@@ -221,6 +223,39 @@ TEST_F(ReaderRouteTest, ANewReaderStartsFocusedWithItsOwnStartingValues) {
     EXPECT_EQ(r.db, f.database);
     return 0;
   });
+}
+
+// Over the in-memory stand-in nothing of the reading is kept: the reader says so as it opens,
+// once however often it opens, and stays quiet over the library's own file.
+TEST_F(ReaderRouteTest, OverTheInMemoryStandInTheReaderSaysSoUntilDismissed) {
+  const auto at = route("mangadex", "m1");
+  auto shown = [&] {
+    return f.t.update([](fw::App& app) {
+      std::vector<vorl::components::Toast> out;
+      for (auto& toast : vorl::components::toast_store(app).get_untracked(app).toasts) {
+        if (toast.open) out.push_back(toast);
+      }
+      return out;
+    });
+  };
+  static_cast<void>(open(at));
+  EXPECT_TRUE(shown().empty()) << "the library's own file";
+
+  f.t.update([](fw::App& app) {
+    start::set_library_stand_in(app, {.file = "/home/u/.local/share/velpra/velpra.sqlite3",
+                                      .error = "file is not a database"});
+  });
+  static_cast<void>(open(at));
+  static_cast<void>(open(at));
+  const auto toasts = shown();
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(vorl::components::toast_plain_text(*toasts[0].title),
+            "Your library couldn't be opened");
+  EXPECT_NE(vorl::components::toast_plain_text(*toasts[0].description)
+                .find("Nothing you add or change is kept after you quit"),
+            std::string::npos);
+  EXPECT_EQ(toasts[0].color, vorl::theme::ColorRole::Error);
+  EXPECT_EQ(toasts[0].duration, 0u) << "until dismissed";
 }
 
 TEST_F(ReaderRouteTest, TheReaderFollowsItsRouteWithinTheSeries) {

@@ -10,6 +10,7 @@
 #include "framework/log/log.h"
 #include "src/storage/library.h"
 #include "src/storage/reading_time.h"
+#include "ui-library/components/scroll_spring.h"
 
 namespace velpra::ui::reader {
 
@@ -17,63 +18,32 @@ namespace {
 
 constexpr std::string_view kSavingLogTarget = "velpra::ui::reader";
 
-using WriteFailure = std::optional<std::string>;  // none: written
-using QueuedWrite = fw::Task<std::optional<WriteFailure>>;
-
-bool write_failed(const std::optional<WriteFailure>& answer) { return !answer || *answer; }
-std::string failure_text(const std::optional<WriteFailure>& answer) {
-  return answer ? **answer : std::string("the database is closed");
-}
-
 fw::Task<void> progress_save_timer(fw::WeakEntity<Reader> self, fw::AsyncApp app) {
   co_await app.foreground().timer(kProgressSaveDelay);
   static_cast<void>(self.update(
       app, [](Reader& reader, fw::Context<Reader>& cx) { save_reading_progress(reader, cx); }));
 }
 
-fw::Task<void> reading_time_write_task(QueuedWrite writing) {
-  const std::optional<WriteFailure> answer = co_await std::move(writing);
-  if (write_failed(answer)) {
-    fw::log::warn(kSavingLogTarget, "could not save the reading time error={}",
-                  failure_text(answer));
-  }
-}
-
-// `self` is empty at teardown: the reader is gone, the rest of the program still hears of it.
-fw::Task<void> position_write_task(fw::WeakEntity<Reader> self, fw::AsyncApp app,
-                                   QueuedWrite writing, std::pair<std::string, std::uint64_t> at) {
-  const std::optional<WriteFailure> answer = co_await std::move(writing);
-  if (write_failed(answer)) {
-    fw::log::warn(kSavingLogTarget, "could not save the reading progress error={}",
-                  failure_text(answer));
-    co_return;
-  }
-  static_cast<void>(
-      self.update(app, [&](Reader& reader, fw::Context<Reader>&) { reader.last_saved = at; }));
-  static_cast<void>(app.update([](fw::App& app) {
-    data::invalidate_db_queries(app);
-    data::notify_sync_services(app);
-  }));
-}
-
-WriteFailure failure_of(const std::expected<void, storage::StorageError>& written) {
-  if (written) return std::nullopt;
-  return storage::display(written.error());
-}
-
-// Queues the position unless it is unchanged or the reader is incognito; none when nothing was
-// queued.
-std::optional<std::pair<QueuedWrite, std::pair<std::string, std::uint64_t>>> queue_position(
-    Reader& reader, fw::App& app) {
+// Writes the position unless it is the one written last or the reader is incognito; true when
+// it was written.
+bool write_position(Reader& reader, fw::App& app) {
   const auto snapshot = progress_snapshot(reader, unix_now(app));
-  if (!snapshot || reader.incognito || !reader.db_queue) return std::nullopt;
+  if (!snapshot || reader.incognito || !reader.db) return false;
   std::pair<std::string, std::uint64_t> at{snapshot->chapter_id.text, snapshot->page_index};
-  if (reader.last_saved == at) return std::nullopt;
-  QueuedWrite writing = reader.db_queue->run<WriteFailure>(
-      [snapshot = *snapshot](storage::LibraryDatabase& db) {
-        return failure_of(storage::upsert_reading_progress(db, snapshot));
-      });
-  return std::pair(std::move(writing), std::move(at));
+  if (reader.last_saved == at) return false;
+  if (auto written = storage::upsert_reading_progress(*reader.db, *snapshot); !written) {
+    fw::log::warn(kSavingLogTarget, "could not save the reading progress error={}",
+                  storage::display(written.error()));
+    return false;
+  }
+  reader.last_saved = std::move(at);
+  return true;
+}
+
+// The rest of the program hears of a position written.
+void tell_position_written(fw::App& app) {
+  data::invalidate_db_queries(app);
+  data::notify_sync_services(app);
 }
 
 }  // namespace
@@ -102,28 +72,21 @@ void close_reading_span(Reader& reader, fw::Instant now) {
 void save_reading_time(Reader& reader, fw::App& app) {
   const float seconds = std::exchange(reader.reading_seconds, 0.0f);
   const std::uint32_t pages = std::exchange(reader.pages_turned, 0);
-  if (reader.incognito || !reader.db_queue) return;
-  const std::uint32_t whole = whole_reading_seconds(seconds);
-  if (whole == 0 && pages == 0) return;
-  QueuedWrite writing = reader.db_queue->run<WriteFailure>(
-      [series = records::SeriesRef{records::SourceId{reader.source_id},
-                                   records::MangaId{reader.manga_id}},
-       at = unix_now(app), whole, pages](storage::LibraryDatabase& db) {
-        return failure_of(storage::add_reading_time(db, series, at, whole, pages));
-      });
-  app.foreground().spawn(reading_time_write_task(std::move(writing))).detach();
+  if (reader.incognito || !reader.db) return;
+  const records::SeriesRef series{records::SourceId{reader.source_id},
+                                  records::MangaId{reader.manga_id}};
+  auto written = storage::add_reading_time(*reader.db, series, unix_now(app),
+                                           whole_reading_seconds(seconds), pages);
+  if (!written) {
+    fw::log::warn(kSavingLogTarget, "could not save the reading time error={}",
+                  storage::display(written.error()));
+  }
 }
 
 void save_reading_progress(Reader& reader, fw::Context<Reader>& cx) {
   reader.save_task = fw::Task<void>();
   save_reading_time(reader, cx);
-  auto queued = queue_position(reader, cx);
-  if (!queued) return;
-  cx.spawn([writing = std::move(queued->first), at = std::move(queued->second)](
-               fw::WeakEntity<Reader> self, fw::AsyncApp app) mutable {
-      return position_write_task(std::move(self), std::move(app), std::move(writing),
-                                 std::move(at));
-    }).detach();
+  if (write_position(reader, cx)) tell_position_written(cx);
 }
 
 void note_page_changed(Reader& reader, std::uint32_t page, fw::Context<Reader>& cx) {
@@ -154,7 +117,12 @@ void note_page_changed(Reader& reader, std::uint32_t page, fw::Context<Reader>& 
 void show_wide_page_half(Reader& reader, bool second_half, bool reset_scroll,
                          fw::Context<Reader>& cx) {
   reader.split_second_half = second_half;
-  if (reset_scroll) reader.scroll.set_offset({reader.scroll.offset().x, 0});
+  if (reset_scroll) {
+    // A smooth scroll still running would carry the new half away from its top.
+    vorl::components::cancel_spring_scroll(cx, reader.scroll);
+    reader.scroll.set_offset({reader.scroll.offset().x, 0});
+    reader.wheel_accumulator = 0;
+  }
   close_reading_span(reader, cx.app().now());
   cx.notify();
 }
@@ -163,13 +131,8 @@ void flush_reading_state(Reader& reader, fw::App& app) {
   if (std::exchange(reader.torn_down, true)) return;
   close_reading_span(reader, app.now());
   save_reading_time(reader, app);
-  auto queued = queue_position(reader, app);
-  if (!queued) return;
-  app.spawn([writing = std::move(queued->first), at = std::move(queued->second)](
-                fw::AsyncApp async) mutable {
-       return position_write_task(fw::WeakEntity<Reader>(), std::move(async), std::move(writing),
-                                  std::move(at));
-     }).detach();
+  // The page the reader is released to shows the place just written.
+  if (write_position(reader, app)) tell_position_written(app);
 }
 
 }  // namespace velpra::ui::reader

@@ -1,9 +1,9 @@
 #pragma once
 // Where the user is and how long they read: the position is written 1.5 s after it stops moving,
 // before a chapter change, on close and at teardown; reading time is gathered between page events
-// and written as the series' day totals with each save. Nothing is written in incognito. Writes
-// go through the reader's database queue; a successful one marks the "db" queries stale and tells
-// the sync services. UI thread only.
+// and written as the series' day totals with each save. Nothing is written in incognito. The
+// writes are the database's own calls, made and answered here; a position written marks the "db"
+// queries stale and tells the sync services. UI thread only.
 
 #include <chrono>
 #include <cstdint>
@@ -32,8 +32,8 @@ void close_reading_span(Reader& reader, fw::Instant now);
 void show_wide_page_half(Reader& reader, bool second_half, bool reset_scroll,
                          fw::Context<Reader>& cx);
 
-// The teardown: writes what is pending with copies of its own, then marks the "db" queries
-// stale and tells the sync services when the write succeeded.
+// The teardown: writes what is pending, then marks the "db" queries stale and tells the sync
+// services when a position was written.
 void flush_reading_state(Reader& reader, fw::App& app);
 
 // The gathered seconds rounded half away from zero, within 0 and 2^32 − 1.

@@ -14,6 +14,7 @@
 #include "framework/testing/fake_clipboard.h"
 #include "src/storage/library.h"
 #include "src/storage/reading_time.h"
+#include "ui-library/components/scroll_spring.h"
 #include "ui-library/components/toasts/store.h"
 #include "ui-library/use/system.h"
 
@@ -152,6 +153,26 @@ TEST_F(ReaderSavingTest, ReadingTimeIsWrittenForTheUtcDayOfTheWallClock) {
   EXPECT_EQ(rows[0].day, 20'000);
   EXPECT_EQ(rows[0].seconds, 3u) << "0.5 s rounds to 1 s";
   EXPECT_EQ(rows[0].pages, 0u);
+}
+
+TEST_F(ReaderSavingTest, AHalfTurnThatResetsTheScrollStopsTheStagesSmoothScroll) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=1");
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "kept");
+    const bool spring_left = with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+      auto& spring = vorl::components::scroll_animations(cx.app()).spring.emplace();
+      spring.handle = r.scroll;
+      spring.handle_bounds = r.scroll.bounds();
+      spring.target = 900;
+      r.scroll.set_offset({0, -300});
+      r.wheel_accumulator = 40;
+      show_wide_page_half(r, true, reset, cx);
+      EXPECT_EQ(r.scroll.offset().y, reset ? 0.0f : -300.0f);
+      EXPECT_EQ(r.wheel_accumulator, reset ? 0.0f : 40.0f);
+      return vorl::components::scroll_animations(cx.app()).spring.has_value();
+    });
+    EXPECT_EQ(spring_left, !reset);
+  }
 }
 
 TEST_F(ReaderSavingTest, ClosingFlushesTheTimeSinceTheLastTurnAndSkipsAnUnchangedPosition) {
@@ -307,7 +328,7 @@ TEST_F(ReaderSavingTest, ABookmarkToggledTwiceWithARefetchBetweenIsAddedThenRemo
   EXPECT_TRUE(state->bookmarks.empty());
 }
 
-TEST_F(ReaderSavingTest, ALockedDatabaseHoldsUpNoTurnBookmarkOrChapterOpenAndTheWritesLandInOrder) {
+TEST_F(ReaderSavingTest, AHeldDatabaseHoldsUpNoTurnOrBookmarkAndAChapterSwitchWritesTheTurnFirst) {
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=3");
   f.t.advance_clock(1600ms);
   settle();
@@ -330,19 +351,22 @@ TEST_F(ReaderSavingTest, ALockedDatabaseHoldsUpNoTurnBookmarkOrChapterOpenAndThe
   turn(reader, 9);
   with(reader, [](Reader& r, fw::Context<Reader>& cx) {
     toggle_page_bookmark(r, cx);
-    open_chapter_at(r, 1, false, cx);  // the next chapter; the save before it is queued first
     return 0;
   });
   release.set_value();
   writer.join();
-  EXPECT_FALSE(waited_out) << "a reader's call waited for the database";
+  EXPECT_FALSE(waited_out) << "a turn or a bookmark waited for the database";
 
-  settle();
-  render(reader);
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    open_chapter_at(r, 1, false, cx);  // the next chapter
+    return 0;
+  });
   EXPECT_EQ(saved(),
             (records::ReadingProgress{records::SourceId{"mangadex"}, records::MangaId{"m1"},
                                       records::ChapterId{"c1"}, 9, 20, saved()->updated_at_unix}))
-      << "the turn's page, saved before the chapter changed";
+      << "the turn's page, written as the chapter changes";
+  settle();
+  render(reader);
   auto state = series_state();
   ASSERT_TRUE(state);
   ASSERT_EQ(state->bookmarks.size(), 1u);
@@ -351,8 +375,37 @@ TEST_F(ReaderSavingTest, ALockedDatabaseHoldsUpNoTurnBookmarkOrChapterOpenAndThe
   f.t.advance_clock(1600ms);
   settle();
   ASSERT_TRUE(saved());
-  EXPECT_EQ(saved()->chapter_id.text, "c2")
-      << "the new chapter's position lands after the old one's";
+  EXPECT_EQ(saved()->chapter_id.text, "c2");
+}
+
+// The close action writes the place at once; the teardown that follows it finds it written.
+TEST_F(ReaderSavingTest, ClosingWritesThePlaceAtOnceAndTheTeardownDoesNotWriteItAgain) {
+  storage::testing::exec(*f.database,
+                         "CREATE TEMP TABLE progress_writes (page INTEGER);"
+                         "CREATE TEMP TRIGGER count_inserts AFTER INSERT ON reading_progress "
+                         "BEGIN INSERT INTO progress_writes VALUES (NEW.page_index); END;"
+                         "CREATE TEMP TRIGGER count_updates AFTER UPDATE ON reading_progress "
+                         "BEGIN INSERT INTO progress_writes VALUES (NEW.page_index); END;");
+  auto writes = [&] {
+    return storage::testing::rows(*f.database, "SELECT page FROM progress_writes");
+  };
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=3");
+  f.t.advance_clock(1600ms);
+  settle();
+  ASSERT_EQ(writes(), std::vector<std::string>{"2"});
+  turn(reader, 6);
+  const int notices = sync->notices;
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    close_reader(r, cx);
+    return 0;
+  });
+  EXPECT_EQ(writes(), (std::vector<std::string>{"2", "6"})) << "written by the close itself";
+  EXPECT_GT(sync->notices, notices);
+  {
+    auto closing = std::move(reader);
+  }
+  settle();
+  EXPECT_EQ(writes(), (std::vector<std::string>{"2", "6"})) << "the teardown wrote it again";
 }
 
 TEST(ReaderPageLink, CubariLinksForMangaDexAndTheProxyElseTheSeriesAddress) {

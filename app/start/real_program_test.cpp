@@ -7,11 +7,11 @@
 // Archives whose names are not UTF-8 open and read whichever way they are named, and after a
 // restart. A run that wrote to its library and is ended by SIGTERM leaves the database closed: its
 // log emptied into the file and what it wrote there. A library file it cannot open is said on
-// every page and leaves the file and the automatic backups as they were. A library file another
-// program holds locked for a moment is waited for and used. A second start that finds the running
-// one not answering says so and leaves its data alone. Skipped with a message where Xvfb,
-// xdotool, the AT-SPI bus, dbus-daemon or pyatspi is missing, or when other tests share the
-// process.
+// every page and leaves the file and the automatic backups as they were, and the reader over it
+// says so in every layout. A library file another program holds locked for a moment is waited for
+// and used. A second start that finds the running one not answering says so and leaves its data
+// alone. Skipped with a message where Xvfb, xdotool, the AT-SPI bus, dbus-daemon or pyatspi is
+// missing, or when other tests share the process.
 
 #include "app/start/testing/real_program.h"
 
@@ -434,6 +434,42 @@ TEST(RealProgram, ASecondStartThatFindsTheRunningOneNotAnsweringLeavesItsDataAlo
   EXPECT_EQ(program.windows("Velpra$").size(), 1u);
   ASSERT_EQ(::kill(first, SIGTERM), 0);
   EXPECT_EQ(RealProgram::wait_exit(first, 10s), 0);
+}
+
+// Over the in-memory stand-in the reader says so too, since the place, the history and the
+// reading time it makes are what the stand-in loses: an archive shared into the empty library
+// opens its series page, "Start reading" opens the reader, and the alert shows there in the
+// paged, vertical and webtoon layouts alike.
+TEST(RealProgram, TheReaderOverALibraryItCannotOpenSaysSoInEveryLayout) {
+  fw::testing::RealWindowSession session({.xdotool = true, .screen_reader = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
+  RealProgram program(session.display());
+  ASSERT_TRUE(program.ready());
+  std::filesystem::create_directories(program.data());
+  std::ofstream(program.data() / "velpra.sqlite3") << std::string(6000, 'g');
+  const auto book = program.data().parent_path() / "books" / "Stand in.cbz";
+  std::filesystem::create_directories(book.parent_path());
+  ASSERT_TRUE(writes_pages_archive(book));
+
+  const pid_t running = program.start({book.string()});
+  ASSERT_GT(running, 0);
+  const auto window_id = program.wait_window("^Stand in · Velpra$", 30s);
+  ASSERT_TRUE(window_id) << "the shared archive did not open";
+  ProgramWindow window{program, *window_id};
+  bool no_pyatspi = false;
+  const bool series_page = program.seen("Start reading", no_pyatspi).has_value();
+  if (no_pyatspi) GTEST_SKIP() << "python3-pyatspi is not installed";
+  ASSERT_TRUE(series_page) << "no series page";
+  ASSERT_TRUE(window.press("Start reading"));
+  ASSERT_TRUE(program.seen("Page 1")) << "the reader shows no page";
+  EXPECT_FALSE(program.seen("Start reading", 0)) << "the series page is still drawn";
+  for (const char* layout : {"paged", "vertical", "webtoon"}) {
+    EXPECT_TRUE(program.seen("Your library couldn't be opened*", 5))
+        << "no alert in the " << layout << " layout";
+    program.xdotool("key l");
+  }
+  ASSERT_EQ(::kill(running, SIGTERM), 0);
+  EXPECT_EQ(RealProgram::wait_exit(running, 10s), 0);
 }
 
 }  // namespace

@@ -501,13 +501,17 @@ std::optional<fw::AnyElement> render_webtoon_hint(Reader& reader, const ReaderSe
           .flex()
           .justify_center()
           // The alert's tint is translucent: on the surface, the page beneath does not show
-          // through the text.
-          .child(fw::AnyElement(fw::div()
-                                    .w(fw::px(520))
-                                    .rounded(theme.radius_px * 4 / 3)
-                                    .bg(theme.surface)
-                                    .block_mouse_except_scroll()
-                                    .child(std::move(alert).render(window, cx)))));
+          // through the text. It is read before it is clicked: the pointer resting on it keeps
+          // it, and the controls it comes with, on screen.
+          .child(fw::AnyElement(
+              keep_controls_while_hovered(fw::div()
+                                              .id("reader-webtoon-hint-surface")
+                                              .w(fw::px(520))
+                                              .rounded(theme.radius_px * 4 / 3)
+                                              .bg(theme.surface)
+                                              .block_mouse_except_scroll()
+                                              .child(std::move(alert).render(window, cx)),
+                                          cx))));
 }
 
 std::optional<fw::AnyElement> render_incognito_corner(Reader& reader,

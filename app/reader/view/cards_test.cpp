@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/reader/pointer.h"
 #include "app/reader/view/bars.h"
 #include "app/reader/view/overlays.h"
 #include "app/reader/view/testing/view_fixture.h"
@@ -227,6 +228,46 @@ TEST_F(WebtoonHint, SwitchingKeepsThePageAndNotNowOnlyHidesIt) {
   EXPECT_EQ(after.first, ReaderMode::Webtoon);
   EXPECT_EQ(after.second, 3u);
   EXPECT_FALSE(has("reader-webtoon-hint"));
+}
+
+// In the reader's own view one click acts, also once the controls were away, the pointer brought
+// them back and rested on the hint while it was read.
+TEST_F(WebtoonHint, OneClickInTheWholeReaderSwitchesOrDismisses) {
+  for (const char* button : {"reader-webtoon-dismiss", "reader-webtoon-switch"}) {
+    SCOPED_TRACE(button);
+    show("/read?source=mangadex&manga=m1&chapter=c1&page=4");
+    change([](Reader& r, fw::Context<Reader>& cx) {
+      for (auto& slot : pages(r).slots) slot = card_ready(600, 4000);
+      cx.notify();
+    });
+    ASSERT_TRUE(has("reader-webtoon-hint"));
+    const fw::Point at = f.win.center_of(fw::ElementId(button));
+    change([](Reader& r, fw::Context<Reader>& cx) {
+      r.controls_visible = false;
+      cx.notify();
+    });
+    ASSERT_FALSE(has("reader-webtoon-hint"));
+    f.win.move_to({at.x, 400});
+    // The pointer brings the controls back, then goes onto the hint.
+    change([](Reader& r, fw::Context<Reader>& cx) { reader::reveal_controls(r, cx); });
+    ASSERT_TRUE(has("reader-webtoon-hint"));
+    f.win.move_to(at);
+    settle();
+    // Read for longer than the controls stay after the pointer stops.
+    f.win.advance_clock(std::chrono::seconds(3));
+    settle();
+    ASSERT_TRUE(has("reader-webtoon-hint")) << "the hint went away under the pointer";
+    f.win.press(at);
+    settle();
+    f.win.release(at);
+    settle();
+    EXPECT_FALSE(has("reader-webtoon-hint"));
+    const auto mode = with(*shown_reader, [](Reader& r, fw::Context<Reader>& cx) {
+      return r.settings.get_untracked(cx).mode;
+    });
+    EXPECT_EQ(mode, std::string_view(button) == "reader-webtoon-switch" ? ReaderMode::Webtoon
+                                                                        : ReaderMode::Paged);
+  }
 }
 
 class ReaderOverlays : public ::testing::Test, public ReaderViewFixture {};

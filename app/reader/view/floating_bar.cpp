@@ -22,22 +22,27 @@ fw::Div reader_floating_bar(fw::ElementId id, fw::Context<Reader>& cx) {
   surface.a *= 0.9f;
   fw::Hsla border = theme.line;
   border.a *= 0.6f;
-  fw::WeakEntity<Reader> weak = cx.weak_entity();
-  return std::move(fw::div()
-                       .id(std::move(id))
-                       .flex()
-                       .flex_row()
-                       .items_center()
-                       .gap(fw::px(2))
-                       .p(fw::px(4))
-                       .rounded(9999)
-                       .border(1)
-                       .border_color(border)
-                       .bg(surface)
-                       .flex_none()
-                       // Presses on the controls are not the stage's clicks.
-                       .block_mouse_except_scroll())
-      .on_hover([weak](bool hovered, fw::Window&, fw::App& app) {
+  return keep_controls_while_hovered(
+      std::move(fw::div()
+                    .id(std::move(id))
+                    .flex()
+                    .flex_row()
+                    .items_center()
+                    .gap(fw::px(2))
+                    .p(fw::px(4))
+                    .rounded(9999)
+                    .border(1)
+                    .border_color(border)
+                    .bg(surface)
+                    .flex_none()
+                    // Presses on the controls are not the stage's clicks.
+                    .block_mouse_except_scroll()),
+      cx);
+}
+
+fw::Div keep_controls_while_hovered(fw::Div surface, fw::Context<Reader>& cx) {
+  return std::move(surface).on_hover(
+      [weak = cx.weak_entity()](bool hovered, fw::Window&, fw::App& app) {
         static_cast<void>(weak.update(app, [&](Reader& reader, fw::Context<Reader>& cx) {
           on_controls_hover(reader, hovered, cx);
         }));

@@ -23,6 +23,10 @@ float ease_out_quint(float t);
 // The surface of one group of floating controls, with element id `id`.
 fw::Div reader_floating_bar(fw::ElementId id, fw::Context<Reader>& cx);
 
+// `surface` (which has an id) keeps the controls on screen while the pointer rests on it, so
+// that what is read there before a click does not hide away under the pointer.
+fw::Div keep_controls_while_hovered(fw::Div surface, fw::Context<Reader>& cx);
+
 using ReaderAction = std::function<void(Reader&, fw::Window&, fw::Context<Reader>&)>;
 
 // A click handler that runs `action` on the reader while it lives, then gives the keyboard focus

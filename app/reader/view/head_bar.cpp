@@ -323,11 +323,10 @@ std::vector<c::ListboxItem> chapter_options(const Reader& reader, fw::App& app) 
   return options;
 }
 
-fw::AnyElement render_chapter_navigation(Reader& reader, fw::Window& window,
-                                         fw::Context<Reader>& cx) {
+fw::Div render_chapter_navigation(Reader& reader, fw::Window& window, fw::Context<Reader>& cx) {
   auto bar = reader_floating_bar(fw::ElementId("reader-chapters"), cx);
   const auto series = reader.series_query ? reader.series_query->data(cx) : nullptr;
-  if (!series || !reader.open) return fw::AnyElement(std::move(bar));
+  if (!series || !reader.open) return bar;
   const fw::WeakEntity<Reader> weak = cx.weak_entity();
   const auto& theme = vorl::theme::current_resolved_theme(cx.app());
 
@@ -403,7 +402,7 @@ fw::AnyElement render_chapter_navigation(Reader& reader, fw::Window& window,
         });
     bar.child(c::render_select(std::move(group), window, cx));
   }
-  return fw::AnyElement(std::move(bar));
+  return bar;
 }
 
 fw::AnyElement render_reader_head(Reader& reader, const ReaderSettings& settings,
@@ -429,36 +428,24 @@ fw::AnyElement render_reader_head(Reader& reader, const ReaderSettings& settings
                   .flex()
                   .gap(fw::rems(0.5f));
   fw::AnyElement head = heading(reader, series, narrow, window, cx);
-  fw::AnyElement navigation = render_chapter_navigation(reader, window, cx);
+  fw::Div navigation = render_chapter_navigation(reader, window, cx);
+  if (narrow) navigation.max_w(fw::percent(100)).flex_wrap().justify_center();
   fw::AnyElement acts = actions(reader, settings, window, cx);
+  // A row across the top of the band, its groups centred on one line: the hints and cards under
+  // the bar start at the inset and 72 px.
+  auto row =
+      fw::div().w_full().flex().flex_row().items_center().gap(fw::rems(0.5f)).child(std::move(head));
+  band.flex_col();
   if (!narrow) {
-    band.flex_row()
-        .items_start()
-        .child(std::move(head))
-        .child(fw::AnyElement(fw::div()
-                                  .flex_1()
-                                  .min_w(fw::px(0))
-                                  .flex()
-                                  .justify_center()
-                                  .child(std::move(navigation))))
+    row.child(fw::AnyElement(fw::div().flex_1().min_w(fw::px(0)).flex().justify_center().child(
+            fw::AnyElement(std::move(navigation)))))
         .child(std::move(acts));
+    band.child(fw::AnyElement(std::move(row)));
   } else {
-    band.flex_col()
-        .items_center()
-        .child(fw::AnyElement(fw::div()
-                                  .w_full()
-                                  .flex()
-                                  .flex_row()
-                                  .items_center()
-                                  .gap(fw::rems(0.5f))
-                                  .child(std::move(head))
-                                  .child(std::move(acts))))
-        .child(fw::AnyElement(fw::div()
-                                  .max_w(fw::percent(100))
-                                  .flex()
-                                  .flex_wrap()
-                                  .justify_center()
-                                  .child(std::move(navigation))));
+    row.child(std::move(acts));
+    band.items_center()
+        .child(fw::AnyElement(std::move(row)))
+        .child(fw::AnyElement(std::move(navigation)));
   }
   return fw::AnyElement(std::move(band));
 }

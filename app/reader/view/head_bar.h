@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/reader/reader.h"
+#include "framework/element/div.h"
 #include "ui-library/components/listbox/items.h"
 
 namespace velpra::ui::reader {
@@ -14,9 +15,9 @@ namespace velpra::ui::reader {
 fw::AnyElement render_reader_head(Reader& reader, const ReaderSettings& settings,
                                   fw::Window& window, fw::Context<Reader>& cx);
 
-// The middle group: empty until the series and the open chapter are known.
-fw::AnyElement render_chapter_navigation(Reader& reader, fw::Window& window,
-                                         fw::Context<Reader>& cx);
+// The middle group: empty until the series and the open chapter are known. The narrow band
+// lets it wrap.
+fw::Div render_chapter_navigation(Reader& reader, fw::Window& window, fw::Context<Reader>& cx);
 
 // The current page of the open chapter carries a bookmark in the series state.
 bool page_bookmarked(const Reader& reader, fw::App& app);

@@ -210,6 +210,61 @@ TEST_F(HeadBar, BandHeightAndFullscreenFollowTouchMode) {
   EXPECT_FALSE(has("reader-fullscreen"));
 }
 
+// From the medium width on, and at any width without the touch layout, one row at the top of the
+// band: the heading, the chapter navigation and the actions centred on one line. Below it the
+// navigation takes a row of its own, no wider than the band, its controls wrapping.
+TEST_F(HeadBar, TheBandArrangesItsGroupsByTheWidthClass) {
+  struct Case {
+    bool touch;
+    float width;
+    bool one_row;
+  };
+  const Case cases[] = {{false, 500, true},
+                        {true, 1180, true},
+                        {true, 900, true},
+                        {true, 700, false},
+                        {true, 360, false}};
+  // Two groups: the group select makes the navigation wider than the narrowest band.
+  show("/read?source=mangadex&manga=m1&chapter=c2&group=H&page=1", head_only);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    f.t.update([&](fw::App& app) {
+      app.set_global(vorl::components::ResponsiveLayout{static_cast<std::uint8_t>(c.touch)});
+    });
+    f.win.resize({c.width, 600});
+    settle();
+    const auto band = *f.win.find(fw::ElementId("reader-head"));
+    const auto heading = *f.win.find(fw::ElementId("reader-heading"));
+    const auto chapters = *f.win.find(fw::ElementId("reader-chapters"));
+    const auto actions = *f.win.find(fw::ElementId("reader-actions"));
+    const auto middle = [](const fw::Bounds& b) { return b.top() + b.size.height / 2; };
+    if (c.one_row) {
+      EXPECT_FLOAT_EQ(middle(chapters), middle(heading));
+      EXPECT_FLOAT_EQ(middle(actions), middle(heading));
+      EXPECT_FLOAT_EQ(std::min({heading.top(), chapters.top(), actions.top()}), band.top() + 12)
+          << "the row starts at the top of the band";
+      EXPECT_LT(std::max({heading.bottom(), chapters.bottom(), actions.bottom()}), band.top() + 72)
+          << "the row ends above the hints under the bar";
+      if (c.touch) {
+        EXPECT_GE(chapters.left(), heading.right());
+        EXPECT_LE(chapters.right(), actions.left());
+      }
+      continue;
+    }
+    EXPECT_FLOAT_EQ(middle(heading), middle(actions)) << "the first row";
+    EXPECT_GE(chapters.top(), heading.bottom());
+    EXPECT_GE(chapters.left(), band.left() + 12);
+    EXPECT_LE(chapters.right(), band.right() - 12) << "the navigation overflows the band";
+    EXPECT_NEAR(chapters.left() - band.left(), band.right() - chapters.right(), 0.5f) << "centred";
+    const auto previous = *f.win.find(fw::ElementId("reader-previous-chapter"));
+    const auto group = *f.win.find(fw::ElementId("reader-group"));
+    EXPECT_LE(group.right(), chapters.right());
+    if (c.width < 400) {
+      EXPECT_GT(group.top(), previous.bottom()) << "the group select wraps";
+    }
+  }
+}
+
 // The window's mode is the platform's: a window of the fake platform, put in and out of
 // fullscreen as the window manager would.
 TEST_F(HeadBar, TheFullscreenButtonSaysWhichWayItGoes) {

@@ -3,10 +3,10 @@
 // link; keys and wheel notches turn pages, "q" pairs them, "d" swaps the pair, "l" goes to the
 // vertical strip and back, Escape closes; what shows is read as a screen reader does (the "Page N"
 // pictures) and from the screen's pixels. After the program quits its database holds the
-// position, the history row and the day's reading time. Then three paths of their own: chapters
-// read one after the other through the end card and closed with one Escape, a page whose picture
-// does not decode, and Tab through the end card's buttons. Skipped with a message where Xvfb,
-// xdotool, the AT-SPI bus, pyatspi or GDK's Python bindings are missing.
+// position, the history row and the day's reading time. Then paths of their own: chapters read
+// one after the other through the end card and closed with one Escape, a page whose picture does
+// not decode, the webtoon hint's two buttons, and Tab through the end card's buttons. Skipped with
+// a message where Xvfb, xdotool, the AT-SPI bus, pyatspi or GDK's Python bindings are missing.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,7 @@
 
 #include "app/routes/route_query.h"
 #include "app/start/testing/real_program.h"
+#include "app/start/testing/test_copy_layout.h"
 #include "base/images/png.h"
 #include "framework/asset/testing/test_pictures.h"
 #include "framework/platform/qt/testing/real_window_session.h"
@@ -599,6 +600,136 @@ TEST_F(RealReaderPaths, AHugePageAndAnAnimationOfManyFramesStayWithinMemory) {
     EXPECT_LT(peak, 400) << "the reader peaked at " << peak << " MiB";
     quit();
   }
+}
+
+// Long strips of one colour each, 200 × 1000, as PNG files.
+std::vector<fs::path> strip_pages(RealProgram& program, std::size_t count) {
+  const fs::path pictures = program.data().parent_path().parent_path() / "strips";
+  fs::create_directories(pictures);
+  std::vector<fs::path> pages;
+  for (std::size_t i = 0; i < count; ++i) {
+    images::RgbaImage image{200, 1000, {}};
+    const Rgb colour = rgb_of(kPageColours[i]);
+    for (std::uint32_t p = 0; p < image.width * image.height; ++p) {
+      image.pixels.insert(image.pixels.end(),
+                          {static_cast<std::uint8_t>(colour.r), static_cast<std::uint8_t>(colour.g),
+                           static_cast<std::uint8_t>(colour.b), 255});
+    }
+    const auto bytes = images::encode_png(image);
+    EXPECT_TRUE(bytes.has_value());
+    pages.push_back(pictures / ("s" + std::to_string(i + 1) + ".png"));
+    if (bytes) {
+      std::ofstream(pages.back(), std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes->data()),
+                 static_cast<std::streamsize>(bytes->size()));
+    }
+  }
+  return pages;
+}
+
+// A chapter of long strips opened from the series page in the paged layout offers the webtoon
+// layout under the head bar. Read with the pointer resting on it, one click on "Not now" puts the
+// offer away and leaves the strips as they were; in the next run one click on "Use webtoon
+// layout" lays them out as one column.
+TEST_F(RealReaderPaths, TheWebtoonHintActsOnOneClick) {
+  const auto series = import_series(*program, {strip_pages(*program, 4)});
+  ASSERT_TRUE(series);
+  // The controls hide after a pause, as they do by default.
+  std::string text;
+  velpra::settings::write_reader_settings_pretty(velpra::settings::ReaderSettings{}, text);
+  std::ofstream(program->data() / "reader-settings.json") << text;
+  const std::string hint = "These pages are long strips*";
+  // The strip layout shows the next page right under the first; the paged one shows one page.
+  const auto in_strip = [&] {
+    const auto first = seen("Page 1", 2);
+    const auto second = seen("Page 2", 0);
+    return first && second && std::abs(second->y - (first->y + first->h)) <= 2;
+  };
+  for (const char* button : {"Not now", "Use webtoon layout"}) {
+    SCOPED_TRACE(button);
+    // As a reader comes to it: from the series page ("Continue" once a place is kept).
+    start(series_deep_link(series->manga), "Show in folder");
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto read = seen("Start reading", 2) ? seen("Start reading") : seen("Continue*");
+    ASSERT_TRUE(read);
+    program->click_centre(*read);
+    ASSERT_TRUE(seen(hint)) << "no webtoon hint";
+    EXPECT_FALSE(in_strip());
+    const auto target = seen(button);
+    ASSERT_TRUE(target);
+    // The pointer rests on the button while the hint is read, longer than the controls stay
+    // after the pointer stops (2.2 s); then the click.
+    program->xdotool("mousemove " + std::to_string(target->x + target->w / 2) + " " +
+                     std::to_string(target->y + target->h / 2));
+    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(seen(hint, 0)) << "the hint went away under the pointer";
+    program->click_centre(*target);
+    EXPECT_TRUE(eventually([&] { return !seen(hint, 0); }, 3s)) << "the hint stayed";
+    if (std::string_view(button) == "Not now") {
+      EXPECT_FALSE(in_strip()) << "the layout changed";
+    } else {
+      EXPECT_TRUE(eventually(in_strip, 3s)) << "not the webtoon layout";
+    }
+    quit();
+  }
+}
+
+// The head bar at a width of each class in the built program's test copy, which takes the touch
+// layout from the environment: from the medium width on the heading, the chapter navigation and
+// the actions stand in one row, centred on one line; below it the navigation takes a row of its
+// own under the heading, inside the window.
+TEST_F(RealReaderPaths, TheHeadBarLaysItsGroupsOutForEachWidthClass) {
+  const auto series = import_series(*program, {colour_pages(*program, 0, 2)});
+  ASSERT_TRUE(series);
+  const std::string test_copy =
+      (fs::path(VELPRA_PROGRAM).parent_path() / "velpra-test-copy").string();
+  pid = program->start({reader_deep_link(series->manga, series->chapters.front())}, test_copy,
+                       {{std::string(start::testing::kTestTouchLayoutVariable), "1"}});
+  ASSERT_GT(pid, 0);
+  const auto window = program->wait_window("Velpra$", 30s);
+  ASSERT_TRUE(window) << "no window appeared";
+  bool no_pyatspi = false;
+  const bool opened = program->seen("Page 1", no_pyatspi, 30).has_value();
+  if (no_pyatspi) GTEST_SKIP() << "python3-pyatspi is not installed";
+  ASSERT_TRUE(opened);
+  testing::ProgramWindow shown{*program, *window};
+  const auto middle = [](const SeenNode& node) { return node.y + node.h / 2; };
+  for (const int width : {1180, 900, 700, 420}) {
+    SCOPED_TRACE(width);
+    program->xdotool("windowsize " + *window + " " + std::to_string(width) + " 760");
+    ASSERT_TRUE(eventually([&] { return shown.width() == width; }, 5s));
+    const int left = shown.geometry("X");
+    // The layout follows the new width in a frame or two, and the bars slide in: the places are
+    // read again until they hold together.
+    std::optional<SeenNode> close, previous, next, more;
+    const auto laid_out = [&] {
+      close = seen("Close the reader", 2);
+      if (!close) {
+        // A resize under the touch layout may put the controls away; a tap on the stage brings
+        // them back.
+        program->xdotool("mousemove " + std::to_string(left + width / 2) + " " +
+                         std::to_string(shown.geometry("Y") + 400) + " click 1");
+        return false;
+      }
+      previous = seen("Previous chapter", 2);
+      next = seen("Next chapter", 2);
+      more = seen("More", 2);
+      if (!previous || !next || !more) return false;
+      // The actions stand on the heading's line in either layout.
+      if (std::abs(middle(*more) - middle(*close)) > 1) return false;
+      if (width >= 768) {
+        return std::abs(middle(*previous) - middle(*close)) <= 1 &&
+               previous->x > close->x + close->w && next->x + next->w < more->x;
+      }
+      return previous->y > close->y + close->h && previous->x >= left &&
+             next->x + next->w <= left + width;
+    };
+    EXPECT_TRUE(eventually(laid_out, 15s))
+        << "close at " << (close ? close->y : -1) << ", more at " << (more ? more->y : -1)
+        << ", previous at " << (previous ? previous->x : -1) << "," << (previous ? previous->y : -1)
+        << ", next ends at " << (next ? next->x + next->w : -1);
+  }
+  quit();
 }
 
 // At the end card, Tab and Shift+Tab go through its buttons in reading order, and Enter presses
