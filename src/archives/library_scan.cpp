@@ -15,10 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+struct GroupMember {
+  std::string file_name;  // as the listing gives it
+  std::string id;
+  ComicMeta meta;
+};
+
 struct GroupSoFar {
   std::string series;
-  std::vector<std::string> names;
-  std::vector<ComicMeta> metas;
+  std::vector<GroupMember> members;  // in listing order
 };
 
 // The path's components between "/" separators; empty ones dropped, a leading "/" kept as one.
@@ -74,8 +79,7 @@ std::expected<std::vector<LocalCandidate>, LocalError> walk(const fs::path& fold
       if (meta && meta->series) {
         auto [group, fresh] = groups.try_emplace(series_group_key(*meta->series));
         if (fresh) group->second.series = *meta->series;
-        group->second.names.push_back(local_chapter_id(e.path));
-        group->second.metas.push_back(*std::move(meta));
+        group->second.members.push_back({e.name, local_chapter_id(e.path), *std::move(meta)});
       } else {
         std::string id = local_chapter_id(e.path);
         out.push_back({{LocalSource::Series{std::move(e.path)}}, {std::move(id)}, {}});
@@ -83,9 +87,14 @@ std::expected<std::vector<LocalCandidate>, LocalError> walk(const fs::path& fold
     }
   }
   for (auto& [key, group] : groups) {
-    out.push_back({{LocalSource::Group{folder, std::move(group.series)}},
-                   std::move(group.names),
-                   std::move(group.metas)});
+    order_chapters(group.members,
+                   [](const GroupMember& m) -> const std::string& { return m.file_name; });
+    LocalCandidate candidate{{LocalSource::Group{folder, std::move(group.series)}}, {}, {}};
+    for (GroupMember& member : group.members) {
+      candidate.names.push_back(std::move(member.id));
+      candidate.metas.push_back(std::move(member.meta));
+    }
+    out.push_back(std::move(candidate));
   }
   return out;
 }
