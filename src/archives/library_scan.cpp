@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -58,18 +59,26 @@ std::vector<std::string> titles(std::vector<LocalEntry> entries) {
   return out;
 }
 
-std::expected<std::vector<LocalCandidate>, LocalError> walk(const fs::path& folder,
-                                                            const Probes& probes) {
+std::expected<LibraryFolderScan, LocalError> walk(const fs::path& folder, const Probes& probes) {
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) return std::unexpected(local_io_error_from_errno(errno));
   if (!S_ISDIR(info.st_mode)) return std::unexpected(LocalError{LocalError::NoPages{}});
   auto listing = list_local_folder(folder);
   if (!listing) return std::unexpected(std::move(listing.error()));
 
-  std::vector<LocalCandidate> out;
+  LibraryFolderScan scan;
+  std::vector<LocalCandidate>& out = scan.candidates;
   std::map<std::string, GroupSoFar> groups;  // by key, in byte order
-  for (FolderEntry& e : *listing) {
-    if (out.size() + groups.size() >= kMaxLibraryCandidates) break;
+  for (auto it = listing->begin(); it != listing->end(); ++it) {
+    FolderEntry& e = *it;
+    if (out.size() + groups.size() >= kMaxLibraryCandidates) {
+      // Counted by name only: what lies beyond the limit is not opened.
+      scan.unread =
+          static_cast<std::size_t>(std::count_if(it, listing->end(), [](const auto& rest) {
+            return rest.is_folder || is_archive_name(rest.name);
+          }));
+      break;
+    }
     if (e.is_folder) {
       std::optional<std::vector<std::string>> names = probes.series_names(e);
       if (!names) continue;
@@ -96,7 +105,7 @@ std::expected<std::vector<LocalCandidate>, LocalError> walk(const fs::path& fold
     }
     out.push_back(std::move(candidate));
   }
-  return out;
+  return scan;
 }
 
 // A sub-folder read afresh: its listing's folders are its chapter folders.
@@ -122,15 +131,17 @@ bool unchanged(const LibraryScanMemory::SeriesFolder& seen, const FileStamp& sta
 }  // namespace
 
 std::expected<std::vector<LocalCandidate>, LocalError> scan_library_folder(const fs::path& folder) {
-  return walk(folder, {[](const FolderEntry& e) -> std::optional<std::vector<std::string>> {
-                         auto entries = scan_local_path(e.path);
-                         if (!entries) return std::nullopt;
-                         return titles(*std::move(entries));
-                       },
-                       [](const FolderEntry& e) { return read_archive_comic_info(e.path); }});
+  auto scan = walk(folder, {[](const FolderEntry& e) -> std::optional<std::vector<std::string>> {
+                              auto entries = scan_local_path(e.path);
+                              if (!entries) return std::nullopt;
+                              return titles(*std::move(entries));
+                            },
+                            [](const FolderEntry& e) { return read_archive_comic_info(e.path); }});
+  if (!scan) return std::unexpected(std::move(scan.error()));
+  return std::move(scan->candidates);
 }
 
-std::expected<std::vector<LocalCandidate>, LocalError> scan_library_folder(
+std::expected<LibraryFolderScan, LocalError> scan_library_folder(
     const fs::path& folder, LibraryScanMemory& memory, const ArchiveOpener& open_archive) {
   LibraryScanMemory before = std::move(memory);
   if (before.folder != folder) before = {};
