@@ -154,6 +154,9 @@ Query<PagesKey, records::ChapterPages> pages_query(const std::string& source,
   // Downloaded chapters and local files open offline: the first attempt always runs, and only
   // the retries wait for the network.
   options->network_mode = vorl::query::NetworkMode::OfflineFirst;
+  // Local files can be replaced, damaged or removed at any time: each opening of a local chapter
+  // reads them again, so its answer goes with the last view of it.
+  if (source == kLocalSource) options->gc_time = fw::Duration::zero();
   options->fetch_background = [services = start::app_services(app), pages = std::move(pages)](
                                   std::shared_ptr<const PagesKey> key, FetcherContext) {
     return load_chapter_pages(services, key->source, key->manga, key->chapter, pages);

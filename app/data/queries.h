@@ -48,7 +48,8 @@ Query<LinkedKey, std::vector<records::LinkedSeries>> linked_query(const std::str
                                                                   fw::App& app);
 
 // The pages of `chapter` in the group named `group` (compared exactly); a chapter without that
-// group fails with "This chapter has no such group." unless its pages are on this machine.
+// group fails with "This chapter has no such group." unless its pages are on this machine. A
+// local chapter's answer is not kept once nothing observes it: opened again, it is read again.
 Query<PagesKey, records::ChapterPages> pages_query(const std::string& source,
                                                    const std::string& manga,
                                                    const records::Chapter& chapter,

@@ -4,15 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/data/observed_queries.h"
 #include "framework/app/test_app.h"
+#include "src/archives/local_series.h"
 #include "src/records/rhythm.h"
 #include "src/storage/library.h"
+#include "src/storage/local_sources.h"
 #include "src/storage/manifests.h"
+#include "src/testing/archives/local_files.h"
 #include "src/testing/storage/test_database.h"
 #include "ui-library/query/client.h"
 #include "ui-library/query/entry.h"
 #include "ui-library/query/observer.h"
+#include "ui-library/testing/scratch.h"
 
 namespace velpra::ui::data {
 namespace {
@@ -197,6 +203,87 @@ TEST_F(QueriesTest, RhythmsAreReadAgainstTheAppsClock) {
   ASSERT_EQ(read->series.size(), 1u);
   EXPECT_TRUE(read->series[0].rhythm.stalled);
   EXPECT_EQ(read->stalled.size(), 1u);
+}
+
+// The reader's pages query over a local series folder of one archive chapter, with a data
+// folder of its own for the extraction cache.
+class LocalPagesQueryTest : public ::testing::Test {
+ protected:
+  LocalPagesQueryTest() {
+    t.update([&](fw::App& app) {
+      start::install_services(
+          app, db, data.path(),
+          [](const std::filesystem::path&, std::shared_ptr<storage::LibraryDatabase>)
+              -> std::expected<start::SharedNetworkStack, std::string> {
+            return std::unexpected(std::string(kNoNetwork));
+          });
+    });
+    archives::testing::write_cbz(archive(), 2);
+    archives::testing::write_cbz(series() / "Ch 2.cbz", 1);
+    EXPECT_TRUE(storage::save_local_series(*db, id, series(), 10));
+    chapter.id = records::ChapterId{"Ch 1.cbz"};
+  }
+  std::filesystem::path series() const { return data / "Comics" / "Series"; }
+  std::filesystem::path archive() const { return series() / "Ch 1.cbz"; }
+
+  // Opens the chapter as the reader does, waits for the answer (retry included) and closes it.
+  vorl::query::QueryState<records::ChapterPages, std::string> open_and_close() {
+    auto pages = t.update([&](fw::App& app) {
+      return QueryObserver<PagesKey, records::ChapterPages>::observe(
+          pages_query("local", id, chapter, "Files", app), app);
+    });
+    t.run_until_parked();
+    t.advance_clock(std::chrono::seconds(5));
+    t.run_until_parked();
+    auto state = pages->entry(t.app())->state().get_untracked(t.app());
+    t.update([&](fw::App&) { pages.reset(); });
+    t.run_until_parked();
+    return state;
+  }
+
+  vorl::testing::ScratchFolder data;
+  std::shared_ptr<storage::LibraryDatabase> db =
+      std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database());
+  const std::string id = archives::local_series_id({storage::LocalSource::Series{series()}});
+  records::Chapter chapter;
+  fw::TestApp t;
+};
+
+TEST_F(LocalPagesQueryTest, AChapterOpenedAgainReadsItsArchiveAgain) {
+  const auto first = open_and_close();
+  ASSERT_TRUE(first.data) << (first.error ? *first.error : "");
+  ASSERT_EQ(first.data->pages.size(), 2u);
+
+  struct Case {
+    std::string what;
+    std::function<void()> change;
+    std::size_t pages;        // with no error
+    std::string error_start;  // else
+  };
+  const Case cases[] = {
+      {"another archive", [&] { archives::testing::write_cbz(archive(), 3); }, 3, ""},
+      {"garbage", [&] { archives::testing::write_file(archive(), "not an archive any more"); }, 0,
+       "the archive can't be read: "},
+      {"removed", [&] { std::filesystem::remove(archive()); }, 0, "no such chapter in this series"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    const auto again = open_and_close();
+    if (c.error_start.empty()) {
+      ASSERT_TRUE(again.data) << (again.error ? *again.error : "");
+      ASSERT_EQ(again.data->pages.size(), c.pages);
+      for (const records::ReaderPage& page : again.data->pages) {
+        const auto& file = std::get<records::PageImage::Local>(page.image.value).path;
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+      }
+    } else {
+      EXPECT_EQ(again.status, vorl::query::QueryStatus::Error);
+      EXPECT_FALSE(again.data) << "no pages of an earlier version";
+      ASSERT_TRUE(again.error);
+      EXPECT_TRUE(again.error->starts_with(c.error_start)) << *again.error;
+    }
+  }
 }
 
 TEST(SearchQuery, PagesFollowTheNextCursor) {

@@ -96,7 +96,8 @@ void finish_scan(FolderScanner& scanner, const archives::FolderStatusList& resul
     } else {
       title = "Nothing new in your library folders";
     }
-    scanner_toast(std::move(title), std::nullopt, "i-lucide-folder-sync", std::nullopt, app);
+    scanner_toast(std::move(title), unread_folders_text(results), "i-lucide-folder-sync",
+                  std::nullopt, app);
   }
   start_next_job(scanner, app);
 }
@@ -380,14 +381,41 @@ std::string series_count_text(std::uint64_t count) {
   return count == 1 ? std::string("1 series") : fmt::format("{} series", count);
 }
 
+namespace {
+
+// "5000 of 10000 series": how many of the folder's series were read, when not all were.
+std::string read_of_found_text(const archives::FolderStatus& status) {
+  return fmt::format("{} of {}", status.found, series_count_text(status.found + status.unread));
+}
+
+std::string read_limit_text() {
+  return fmt::format("a folder is read up to {}",
+                     series_count_text(archives::kMaxLibraryCandidates));
+}
+
+}  // namespace
+
 std::string folder_status_text(const std::string& folder, const FolderScanState& state) {
   const auto found = state.results.find(folder);
   if (found == state.results.end()) return state.scanning ? "Scanning\u2026" : "Not scanned yet";
   const archives::FolderStatus& status = found->second;
   if (status.error) return fmt::format("Can't be read: {}", *status.error);
-  std::string text = series_count_text(status.found);
+  std::string text =
+      status.unread > 0 ? fmt::format("{} \u00b7 {}", read_of_found_text(status), read_limit_text())
+                        : series_count_text(status.found);
   if (status.missing > 0) text += fmt::format(" \u00b7 {} missing", status.missing);
   return text;
+}
+
+std::optional<std::string> unread_folders_text(const archives::FolderStatusList& results) {
+  std::string text;
+  for (const auto& [folder, status] : results) {
+    if (status.error || status.unread == 0) continue;
+    if (!text.empty()) text += "; ";
+    text += fmt::format("{}: {} read", folder_display_name(folder), read_of_found_text(status));
+  }
+  if (text.empty()) return std::nullopt;
+  return fmt::format("{} \u2014 {}", text, read_limit_text());
 }
 
 }  // namespace velpra::ui::library_folders

@@ -102,7 +102,12 @@ std::string folder_display_name(std::string_view folder);
 // "1 series", else "{n} series".
 std::string series_count_text(std::uint64_t count);
 // A row's status: "{found} series[ · {missing} missing]", "Can't be read: {error}", "Scanning…"
-// or "Not scanned yet".
+// or "Not scanned yet"; a folder with more series than are read says "{read} of {found} series ·
+// a folder is read up to 5000 series" in place of its count.
 std::string folder_status_text(const std::string& folder, const FolderScanState& state);
+// For the summary toast: "{name}: {read} of {found} series read" for each folder with more series
+// than are read, joined by "; ", then " — a folder is read up to 5000 series"; none when every
+// folder was read whole.
+std::optional<std::string> unread_folders_text(const archives::FolderStatusList& results);
 
 }  // namespace velpra::ui::library_folders

@@ -1,5 +1,6 @@
 #include "app/library_folders/folder_scanner.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "app/data/queries.h"
@@ -147,9 +148,47 @@ TEST_F(FolderScannerTest, RowStatusTexts) {
   EXPECT_EQ(folder_status_text("/a", scan), "3 series \u00b7 1 missing");
   EXPECT_EQ(folder_status_text("/b", scan), "1 series");
   EXPECT_EQ(folder_status_text("/c", scan), "0 series");
+  scan.results["/d"] = archives::FolderStatus{.found = 5000, .missing = 2, .unread = 5000};
+  EXPECT_EQ(folder_status_text("/d", scan),
+            "5000 of 10000 series \u00b7 a folder is read up to 5000 series \u00b7 2 missing");
+  EXPECT_EQ(unread_folders_text({{"/a", {.found = 3}}}), std::nullopt);
+  EXPECT_EQ(unread_folders_text({{"/x/lib10k", {.found = 5000, .unread = 5000}},
+                                 {"/y/ok", {.found = 3}},
+                                 {"/broken", {.error = "gone", .unread = 1}},
+                                 {"/z/big", {.found = 5000, .unread = 1}}}),
+            "lib10k: 5000 of 10000 series read; big: 5000 of 5001 series read \u2014 a folder is "
+            "read up to 5000 series");
   EXPECT_EQ(folder_display_name("/home/u/Comics"), "Comics");
   EXPECT_EQ(folder_display_name("/home/u/Comics/"), "Comics");
   EXPECT_EQ(folder_display_name("/"), "/");
+}
+
+// A folder of more series than a folder is read up to: adding it says how many were read of how
+// many it holds, and so does its row.
+TEST_F(FolderScannerTest, AFolderPastTheLimitSaysHowManyOfItsSeriesWereRead) {
+  const fs::path shelf = dir("shelf");
+  for (const char* name : {"a.cbz", "b.cbz", "c.cbz"}) cbz(shelf / name);
+  // Archives that do not open are series of the walk all the same, and fail quickly.
+  for (int i = 1; i <= 5000; ++i) {
+    archives::testing::write_file(shelf / fmt::format("x{:04}.cbz", i), "");
+  }
+  t.update([&](fw::App& app) { EXPECT_TRUE(add_library_folder(shelf, app)); });
+  t.run_until_parked();
+  EXPECT_EQ(toast_titles(), Strings{"Added 3 series"});
+  const auto shown = toasts();
+  ASSERT_TRUE(shown.back().description);
+  EXPECT_EQ(vorl::components::toast_plain_text(*shown.back().description),
+            "shelf: 5000 of 5003 series read \u2014 a folder is read up to 5000 series");
+  const std::string text = *archives::library_folder_text(shelf);
+  EXPECT_EQ(folder_status_text(text, state()),
+            "5000 of 5003 series \u00b7 a folder is read up to 5000 series");
+  // A rescan with nothing new says it again.
+  rescan();
+  EXPECT_EQ(toast_titles().back(), "Nothing new in your library folders");
+  const auto again = toasts();
+  ASSERT_TRUE(again.back().description);
+  EXPECT_EQ(vorl::components::toast_plain_text(*again.back().description),
+            "shelf: 5000 of 5003 series read \u2014 a folder is read up to 5000 series");
 }
 
 TEST_F(FolderScannerTest, AFolderAddedDuringASilentScanRunsOneAnnouncedScanAfterIt) {

@@ -1,18 +1,21 @@
 #include "src/archives/folder_scanner.h"
 
 #include <asio/post.hpp>
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string_view>
 #include <unordered_set>
 
+#include "base/log/events.h"
+#include "base/text/utf8.h"
 #include "src/archives/local_library.h"
 #include "src/archives/local_series.h"
-#include "base/log/events.h"
 #include "src/storage/library.h"
 #include "src/storage/local_sources.h"
 #include "src/storage/manifests.h"
-#include "base/text/utf8.h"
 
 namespace velpra::archives {
 namespace fs = std::filesystem;
@@ -23,9 +26,7 @@ records::SeriesRef local_ref(const std::string& id) {
   return {records::SourceId{std::string(kLocalSourceId)}, records::MangaId{id}};
 }
 
-void log_warning(std::string_view message, std::string_view error) {
-  log::warn("velpra::archives", message, {{"error", error}});
-}
+constexpr std::string_view kLogTarget = "velpra::archives";
 
 std::int64_t system_now() {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
@@ -43,6 +44,42 @@ bool same_chapters(const records::ParsedManifest& manifest, const std::vector<st
 }
 
 enum class Outcome { Unchanged, Added, Updated };
+
+// Why a series could not be saved, and which series (or chapter of it) it was.
+struct SaveFailure {
+  std::string cause;
+  std::string where;
+};
+
+// The save failures of one folder's scan, one per cause in the order first met: a folder that
+// goes away half-way fails every series the same way, and says so once.
+class SaveFailures {
+ public:
+  void add(SaveFailure failure) {
+    auto same = std::ranges::find(causes_, failure.cause, &Cause::text);
+    if (same == causes_.end()) {
+      causes_.push_back({std::move(failure.cause), std::move(failure.where), 1});
+    } else {
+      ++same->count;
+    }
+  }
+  void log(std::string_view folder) const {
+    for (const Cause& cause : causes_) {
+      const std::string count = std::to_string(cause.count);
+      log::warn(
+          kLogTarget, "a library folder's series could not be saved",
+          {{"folder", folder}, {"error", cause.text}, {"count", count}, {"first", cause.first}});
+    }
+  }
+
+ private:
+  struct Cause {
+    std::string text;
+    std::string first;
+    std::size_t count = 0;
+  };
+  std::vector<Cause> causes_;
+};
 
 // The series as the user knows it in the folder: its file or folder name, or the group's series.
 std::string candidate_name(const LocalCandidate& candidate) {
@@ -100,42 +137,54 @@ FolderScanner::FolderScanner(storage::LibraryDatabase& db, fs::path covers_root,
 FolderStatus FolderScanner::scan_folder(const fs::path& folder, bool requested, std::int64_t now) {
   const std::lock_guard lock(mutex_);
   FolderStatus status;
-  auto candidates =
-      scan_library_folder(folder, memory_[folder.native()], open_archive_);
-  if (!candidates) {
-    status.error = display(candidates.error());
+  auto scanned = scan_library_folder(folder, memory_[folder.native()], open_archive_);
+  if (!scanned) {
+    status.error = display(scanned.error());
     if (auto ids = folder_series_ids(db_, folder)) status.missing = ids->size();
     return status;
   }
-  status.found = candidates->size();
+  const std::vector<LocalCandidate>& candidates = scanned->candidates;
+  const std::string folder_text = text::to_valid_utf8(folder.native());
+  status.found = candidates.size();
+  status.unread = scanned->unread;
+  if (status.unread > 0) {
+    const std::string read = std::to_string(status.found);
+    const std::string found = std::to_string(status.found + status.unread);
+    const std::string message =
+        fmt::format("a library folder is read up to {} series", kMaxLibraryCandidates);
+    log::warn(kLogTarget, message, {{"folder", folder_text}, {"read", read}, {"found", found}});
+  }
 
   // Without the stored sources every series would look new, and ones the user removed from the
   // library would come back.
   auto sources = storage::list_local_sources(db_);
-  if (!sources) return {storage::display(sources.error()), 0, 0, 0, 0};
+  if (!sources) return FolderStatus{.error = storage::display(sources.error())};
   std::unordered_set<std::string> recorded;
   for (auto& [id, source] : *sources) recorded.insert(std::move(id));
 
   // Why a series of the walk has no chapter that can be read; none when one can. A group's
   // archives were opened for their ComicInfo already.
   const auto unreadable_chapters =
-      [&](const LocalCandidate& candidate) -> std::optional<std::string> {
+      [&](const LocalCandidate& candidate) -> std::optional<SaveFailure> {
     const auto* series = std::get_if<LocalSource::Series>(&candidate.source.kind);
     if (series == nullptr) return std::nullopt;
     auto entries = scan_local_path(series->path);
-    if (!entries) return display(entries.error());
+    if (!entries) return SaveFailure{display(entries.error()), candidate_name(candidate)};
     auto bad = unreadable_series(*entries, open_archive_);
     if (!bad) return std::nullopt;
-    std::string why = display(bad->error);
-    if (bad->entry.path == series->path) return why;
-    return text::to_valid_utf8(bad->entry.path.filename().native()) + ": " + why;
+    SaveFailure failure{display(bad->error), candidate_name(candidate)};
+    if (bad->entry.path != series->path) {
+      failure.where += "/" + text::to_valid_utf8(bad->entry.path.filename().native());
+    }
+    return failure;
   };
 
   // One candidate into the library; what was done, or why it could not be.
   const auto store = [&](const LocalCandidate& candidate,
-                         const std::string& id) -> std::expected<Outcome, std::string> {
-    const auto failed = [](auto error) {
-      return std::unexpected(display(LocalLibraryError{std::move(error)}));
+                         const std::string& id) -> std::expected<Outcome, SaveFailure> {
+    const auto failed = [&](auto error) {
+      return std::unexpected(
+          SaveFailure{display(LocalLibraryError{std::move(error)}), candidate_name(candidate)});
     };
     const records::SeriesRef ref = local_ref(id);
     bool add = !recorded.contains(id);
@@ -169,19 +218,20 @@ FolderStatus FolderScanner::scan_folder(const fs::path& folder, bool requested, 
   };
 
   std::unordered_set<std::string> found_ids;
-  for (const LocalCandidate& candidate : *candidates) {
+  SaveFailures failures;
+  for (const LocalCandidate& candidate : candidates) {
     std::string id = local_series_id(candidate.source);
     auto outcome = store(candidate, id);
     found_ids.insert(std::move(id));
     if (!outcome) {
-      log_warning("a library folder's series could not be saved",
-                  candidate_name(candidate) + ": " + outcome.error());
+      failures.add(std::move(outcome.error()));
     } else if (*outcome == Outcome::Added) {
       ++status.added;
     } else if (*outcome == Outcome::Updated) {
       ++status.updated;
     }
   }
+  failures.log(folder_text);
   if (auto ids = folder_series_ids(db_, folder)) {
     for (const std::string& id : *ids) status.missing += found_ids.contains(id) ? 0 : 1;
   }

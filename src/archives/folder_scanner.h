@@ -30,10 +30,11 @@ namespace velpra::archives {
 // What one scan of one library folder did.
 struct FolderStatus {
   std::optional<std::string> error;  // why the folder could not be read; the counts are then 0
-  std::uint64_t found = 0;           // candidate series in the folder
+  std::uint64_t found = 0;           // candidate series in the folder that were read
   std::uint64_t added = 0;           // series added to the library
   std::uint64_t updated = 0;         // library series whose chapter list changed, read again
   std::uint64_t missing = 0;         // the folder's library series not found any more
+  std::uint64_t unread = 0;          // series past the limit a folder is read up to, not read
   friend bool operator==(const FolderStatus&, const FolderStatus&) = default;
 };
 
@@ -69,8 +70,9 @@ class FolderScanner {
   // Scans one folder at the time `now` and stores what it found: a series not yet known is read
   // and added to the library; a known library series is read again when its chapter ids differ
   // from the stored ones; a known series the user removed from the library is added again only
-  // when the folder is `requested`. A series that cannot be read or saved is logged and not
-  // counted. Blocking.
+  // when the folder is `requested`. A series that cannot be read or saved is not counted; the
+  // log has one line per cause with how many series met it. A folder with more series than are
+  // read says so in its status and the log. Blocking.
   FolderStatus scan_folder(const std::filesystem::path& folder, bool requested, std::int64_t now);
 
   // Scans each folder in turn on the `blocking` executor, with the system clock's time taken

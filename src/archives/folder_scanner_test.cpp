@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <asio/io_context.hpp>
+#include <fmt/format.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <set>
 
 #include "base/testing/captured_events.h"
 #include "base/text/utf8.h"
@@ -25,6 +28,46 @@ namespace {
 namespace fs = std::filesystem;
 using testing::write_cbz;
 using testing::write_file;
+
+// One "could not be saved" line of the log, taken apart.
+struct SavedWarning {
+  std::string folder;
+  std::string error;
+  std::size_t count = 0;
+  std::string first;
+  friend bool operator==(const SavedWarning&, const SavedWarning&) = default;
+};
+
+void PrintTo(const SavedWarning& w, std::ostream* os) {
+  *os << "{" << w.folder << ", " << w.error << ", " << w.count << ", " << w.first << "}";
+}
+
+std::vector<SavedWarning> saved_warnings(const log::testing::CapturedEvents& logged) {
+  static constexpr std::string_view kMessage = "a library folder's series could not be saved";
+  std::vector<SavedWarning> out;
+  for (const auto& event : logged.events()) {
+    std::string_view text = event.text;
+    if (!text.starts_with(kMessage)) continue;
+    text.remove_prefix(kMessage.size());
+    // The fields come in their order: folder, error, count, first.
+    const auto take = [&](std::string_view name, std::string_view next) {
+      const std::string opening = " " + std::string(name) + "=";
+      EXPECT_TRUE(text.starts_with(opening)) << event.text;
+      text.remove_prefix(std::min(opening.size(), text.size()));
+      const std::size_t end = next.empty() ? text.size() : text.find(" " + std::string(next) + "=");
+      std::string value(text.substr(0, end));
+      text.remove_prefix(std::min(end, text.size()));
+      return value;
+    };
+    SavedWarning w;
+    w.folder = take("folder", "error");
+    w.error = take("error", "count");
+    w.count = std::stoul(take("count", "first"));
+    w.first = take("first", "");
+    out.push_back(std::move(w));
+  }
+  return out;
+}
 
 class FolderScan : public ::testing::Test {
  protected:
@@ -97,17 +140,73 @@ TEST_F(FolderScan, SeriesWithoutAChapterThatOpensAreLoggedAndNotAdded) {
   ASSERT_TRUE(mixed && *mixed);
   EXPECT_EQ((*mixed)->chapters.size(), 2u);
 
-  std::string warnings;
+  // Each scan logs each cause once, with how many series met it and the first of them.
+  const std::vector<SavedWarning> warnings = saved_warnings(logged);
+  std::size_t count = 0;
+  std::set<std::string> causes;
+  for (const SavedWarning& w : warnings) {
+    EXPECT_EQ(w.folder, lib().string());
+    EXPECT_TRUE(w.first == "Empty.cbz" || w.first == "Words.cbz" || w.first == "Broken/Ch 1.cbz")
+        << w.first;
+    EXPECT_TRUE(w.error.starts_with("the archive can't be read: ")) << w.error;
+    causes.insert(w.error);
+    count += w.count;
+  }
+  EXPECT_EQ(count, 6u) << "three series, two scans";
+  EXPECT_EQ(warnings.size(), 2 * causes.size());
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_EQ(warnings.front().first, "Broken/Ch 1.cbz") << "the first in listing order";
   for (const auto& event : logged.events()) {
     EXPECT_EQ(event.level, log::Level::Warn) << event.text;
     EXPECT_EQ(event.target, "velpra::archives") << event.text;
-    warnings += event.text + "\n";
+    EXPECT_EQ(event.text.find("Mixed"), std::string::npos) << event.text;
   }
-  const std::string warning = "a library folder's series could not be saved error=";
-  for (const char* name : {"Empty.cbz: ", "Words.cbz: ", "Broken: Ch 1.cbz: "}) {
-    EXPECT_NE(warnings.find(warning + name), std::string::npos) << name << "\n" << warnings;
+}
+
+// A disk that stops answering half-way through a scan: every series after that fails alike, and
+// the log says so in one line with the count, beside the other causes.
+TEST_F(FolderScan, ALibraryThatStopsAnsweringIsLoggedOncePerCause) {
+  for (int i = 1; i <= 40; ++i) write_cbz(lib() / fmt::format("Lost {:02}.cbz", i), 1);
+  write_file(lib() / "Empty.cbz", "");
+  FolderScanner scanner(db_, dir_.path() / "local", [](const fs::path& path) {
+    if (path.filename().string().starts_with("Lost")) {
+      return std::expected<LocalArchive, LocalError>(
+          std::unexpected(local_io_error_from_errno(EIO)));
+    }
+    return open_local_archive(path);
+  });
+  log::testing::CapturedEvents logged;
+  EXPECT_EQ(scanner.scan_folder(lib(), false, 100), (FolderStatus{std::nullopt, 44, 3, 0, 0}));
+  const std::vector<SavedWarning> warnings = saved_warnings(logged);
+  ASSERT_EQ(warnings.size(), 2u) << logged.events().size();
+  EXPECT_EQ(warnings[0].first, "Empty.cbz");
+  EXPECT_EQ(warnings[0].count, 1u);
+  EXPECT_EQ(warnings[1], (SavedWarning{lib().string(), "Input/output error", 40, "Lost 01.cbz"}));
+}
+
+// Past the limit a folder is read up to, its status and the log say how many were read of how
+// many the folder holds.
+TEST(FolderScanLimit, AFolderOfMoreSeriesThanAreReadSaysHowMany) {
+  storage::testing::TempFolder dir;
+  const fs::path lib = dir.path() / "lib10k";
+  for (int i = 1; i <= 5003; ++i) write_file(lib / fmt::format("{:04}.cbz", i), "");
+  storage::LibraryDatabase db = storage::testing::memory_database();
+  FolderScanner scanner(db, dir.path() / "local");
+  log::testing::CapturedEvents logged;
+  const FolderStatus status = scanner.scan_folder(lib, false, 100);
+  EXPECT_EQ(status.found, 5000u);
+  EXPECT_EQ(status.unread, 3u);
+  std::vector<std::string> limits;
+  for (const auto& event : logged.events()) {
+    if (event.text.starts_with("a library folder is read up to")) limits.push_back(event.text);
   }
-  EXPECT_EQ(warnings.find("Mixed"), std::string::npos) << warnings;
+  EXPECT_EQ(limits, std::vector<std::string>{"a library folder is read up to 5000 series folder=" +
+                                             lib.string() + " read=5000 found=5003"});
+  // The archives that do not open: one line for all of them.
+  const std::vector<SavedWarning> warnings = saved_warnings(logged);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].count, 5000u);
+  EXPECT_EQ(warnings[0].first, "0001.cbz");
 }
 
 TEST_F(FolderScan, SeriesRemovedFromTheLibraryComeBackOnlyWhenRequested) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -15,10 +16,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+struct GroupMember {
+  std::string file_name;  // as the listing gives it
+  std::string id;
+  ComicMeta meta;
+};
+
 struct GroupSoFar {
   std::string series;
-  std::vector<std::string> names;
-  std::vector<ComicMeta> metas;
+  std::vector<GroupMember> members;  // in listing order
 };
 
 // The path's components between "/" separators; empty ones dropped, a leading "/" kept as one.
@@ -53,18 +59,26 @@ std::vector<std::string> titles(std::vector<LocalEntry> entries) {
   return out;
 }
 
-std::expected<std::vector<LocalCandidate>, LocalError> walk(const fs::path& folder,
-                                                            const Probes& probes) {
+std::expected<LibraryFolderScan, LocalError> walk(const fs::path& folder, const Probes& probes) {
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) return std::unexpected(local_io_error_from_errno(errno));
   if (!S_ISDIR(info.st_mode)) return std::unexpected(LocalError{LocalError::NoPages{}});
   auto listing = list_local_folder(folder);
   if (!listing) return std::unexpected(std::move(listing.error()));
 
-  std::vector<LocalCandidate> out;
+  LibraryFolderScan scan;
+  std::vector<LocalCandidate>& out = scan.candidates;
   std::map<std::string, GroupSoFar> groups;  // by key, in byte order
-  for (FolderEntry& e : *listing) {
-    if (out.size() + groups.size() >= kMaxLibraryCandidates) break;
+  for (auto it = listing->begin(); it != listing->end(); ++it) {
+    FolderEntry& e = *it;
+    if (out.size() + groups.size() >= kMaxLibraryCandidates) {
+      // Counted by name only: what lies beyond the limit is not opened.
+      scan.unread =
+          static_cast<std::size_t>(std::count_if(it, listing->end(), [](const auto& rest) {
+            return rest.is_folder || is_archive_name(rest.name);
+          }));
+      break;
+    }
     if (e.is_folder) {
       std::optional<std::vector<std::string>> names = probes.series_names(e);
       if (!names) continue;
@@ -74,8 +88,7 @@ std::expected<std::vector<LocalCandidate>, LocalError> walk(const fs::path& fold
       if (meta && meta->series) {
         auto [group, fresh] = groups.try_emplace(series_group_key(*meta->series));
         if (fresh) group->second.series = *meta->series;
-        group->second.names.push_back(local_chapter_id(e.path));
-        group->second.metas.push_back(*std::move(meta));
+        group->second.members.push_back({e.name, local_chapter_id(e.path), *std::move(meta)});
       } else {
         std::string id = local_chapter_id(e.path);
         out.push_back({{LocalSource::Series{std::move(e.path)}}, {std::move(id)}, {}});
@@ -83,11 +96,16 @@ std::expected<std::vector<LocalCandidate>, LocalError> walk(const fs::path& fold
     }
   }
   for (auto& [key, group] : groups) {
-    out.push_back({{LocalSource::Group{folder, std::move(group.series)}},
-                   std::move(group.names),
-                   std::move(group.metas)});
+    order_chapters(group.members,
+                   [](const GroupMember& m) -> const std::string& { return m.file_name; });
+    LocalCandidate candidate{{LocalSource::Group{folder, std::move(group.series)}}, {}, {}};
+    for (GroupMember& member : group.members) {
+      candidate.names.push_back(std::move(member.id));
+      candidate.metas.push_back(std::move(member.meta));
+    }
+    out.push_back(std::move(candidate));
   }
-  return out;
+  return scan;
 }
 
 // A sub-folder read afresh: its listing's folders are its chapter folders.
@@ -113,15 +131,17 @@ bool unchanged(const LibraryScanMemory::SeriesFolder& seen, const FileStamp& sta
 }  // namespace
 
 std::expected<std::vector<LocalCandidate>, LocalError> scan_library_folder(const fs::path& folder) {
-  return walk(folder, {[](const FolderEntry& e) -> std::optional<std::vector<std::string>> {
-                         auto entries = scan_local_path(e.path);
-                         if (!entries) return std::nullopt;
-                         return titles(*std::move(entries));
-                       },
-                       [](const FolderEntry& e) { return read_archive_comic_info(e.path); }});
+  auto scan = walk(folder, {[](const FolderEntry& e) -> std::optional<std::vector<std::string>> {
+                              auto entries = scan_local_path(e.path);
+                              if (!entries) return std::nullopt;
+                              return titles(*std::move(entries));
+                            },
+                            [](const FolderEntry& e) { return read_archive_comic_info(e.path); }});
+  if (!scan) return std::unexpected(std::move(scan.error()));
+  return std::move(scan->candidates);
 }
 
-std::expected<std::vector<LocalCandidate>, LocalError> scan_library_folder(
+std::expected<LibraryFolderScan, LocalError> scan_library_folder(
     const fs::path& folder, LibraryScanMemory& memory, const ArchiveOpener& open_archive) {
   LibraryScanMemory before = std::move(memory);
   if (before.folder != folder) before = {};

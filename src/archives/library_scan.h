@@ -32,6 +32,13 @@ struct LocalCandidate {
 // The walk stops before an entry once candidates made plus groups begun reach this.
 inline constexpr std::size_t kMaxLibraryCandidates = 5000;
 
+// The series of one library folder, and how many the walk left unread at the limit: the
+// sub-folders and archives it did not come to, counted by their names.
+struct LibraryFolderScan {
+  std::vector<LocalCandidate> candidates;
+  std::size_t unread = 0;
+};
+
 // The series of the folder: sub-folders and archives without a series name in listing order,
 // then the groups in order of their keys. Io when the folder cannot be read, NoPages when it is
 // not a folder; nothing below it is an error.
@@ -56,10 +63,10 @@ struct LibraryScanMemory {
   std::unordered_map<std::string, Archive> archives;             // by entry file name (bytes)
 };
 
-// The same scan, reading only what changed since `memory` was filled for this folder (a memory
-// of another folder counts as empty); afterwards `memory` holds what this scan saw. Archives are
-// opened through `open_archive`.
-std::expected<std::vector<LocalCandidate>, LocalError> scan_library_folder(
+// The same scan with what it left unread, reading only what changed since `memory` was filled
+// for this folder (a memory of another folder counts as empty); afterwards `memory` holds what
+// this scan saw. Archives are opened through `open_archive`.
+std::expected<LibraryFolderScan, LocalError> scan_library_folder(
     const std::filesystem::path& folder, LibraryScanMemory& memory,
     const ArchiveOpener& open_archive = open_local_archive);
 

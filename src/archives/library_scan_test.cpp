@@ -81,6 +81,16 @@ TEST_F(LibraryScan, StopsAtFiveThousandCandidatesCountingGroupsBegun) {
   EXPECT_EQ(found->at(4997).source, path_source(lib() / "f4998"));
   EXPECT_EQ(found->at(4998).names, Names{"a1.cbz"});
   EXPECT_EQ(found->at(4999).names, Names{"a2.cbz"});
+  // What was left is counted by name: "z.cbz", and a folder and an archive past it, but no other
+  // file.
+  fs::create_directory(lib() / "zz");
+  write_file(lib() / "zz.zip");
+  write_file(lib() / "zz.txt");
+  LibraryScanMemory memory;
+  auto counted = scan_library_folder(lib(), memory);
+  ASSERT_TRUE(counted);
+  EXPECT_EQ(counted->candidates, *found);
+  EXPECT_EQ(counted->unread, 3u);
 }
 
 TEST_F(LibraryScan, OnlyTheFolderItselfCanFail) {
@@ -134,8 +144,9 @@ TEST_F(LibraryScan, RemembersWhatDidNotChange) {
       ADD_FAILURE() << "the scan failed";
       return std::vector<LocalCandidate>{};
     }
-    EXPECT_EQ(*found, *plain);
-    return *std::move(found);
+    EXPECT_EQ(found->candidates, *plain);
+    EXPECT_EQ(found->unread, 0u);
+    return std::move(found->candidates);
   };
 
   EXPECT_EQ(scan().size(), 4u);

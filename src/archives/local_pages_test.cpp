@@ -196,23 +196,30 @@ TEST_F(LocalPages, GroupChaptersAreArchivesOfTheFolder) {
 }
 
 TEST_F(LocalPages, TwoReadsAtOnceExtractOnceAndBothGetEveryPage) {
-  // The opens of one extraction of such an archive, for the count below.
-  write_cbz(series() / "c0.cbz", 40);
-  ASSERT_TRUE(read("c0.cbz"));
-  const int one_extraction = opens_.exchange(0);
-
+  // Only the opens of the two reading threads count: the threads that help copy the pages open
+  // the archive as they come to it, or not when the pages are gone by then.
+  static thread_local bool reading = false;
+  std::atomic<int> reader_opens = 0;
+  const ArchiveOpener opener = [&](const fs::path& path) {
+    if (reading) ++reader_opens;
+    return open_local_archive(path);
+  };
+  const auto read_here = [&] {
+    reading = true;
+    return local_chapter_pages(source(), "c1.cbz", root(), opener);
+  };
   write_cbz(series() / "c1.cbz", 40);
   LocalPagesResult a, b;
   {
-    std::jthread ta([&] { a = read("c1.cbz"); });
-    std::jthread tb([&] { b = read("c1.cbz"); });
+    std::jthread ta([&] { a = read_here(); });
+    std::jthread tb([&] { b = read_here(); });
   }
   ASSERT_TRUE(a) << display(a.error());
   ASSERT_TRUE(b) << display(b.error());
   EXPECT_EQ(a->size(), 40u);
   EXPECT_EQ(*a, *b);
   EXPECT_EQ(storage::testing::read_file(a->back()), "page 40");
-  EXPECT_EQ(opens_, one_extraction);
+  EXPECT_EQ(reader_opens, 1) << "one read extracts, the other lists what it left";
 }
 
 TEST_F(LocalPages, TheAsynchronousReadExtractsOnItsExecutor) {

@@ -158,6 +158,7 @@ std::expected<std::vector<LocalEntry>, LocalError> scan_local_listing(
   }
   if (entries.empty() && loose_pages) entries.push_back({".", folder, false});
   if (entries.empty()) return std::unexpected(LocalError{LocalError::NoPages{}});
+  order_chapters(entries, [](const LocalEntry& e) { return path_text(e.path.filename()); });
   return entries;
 }
 
@@ -298,6 +299,7 @@ std::expected<records::ParsedManifest, LocalError> read_local_source(
     GroupCursor cursor{*listing, series_group_key(group.series)};
     while (auto next = next_group_entry(cursor)) entries.push_back(*std::move(next));
     if (entries.empty()) return std::unexpected(LocalError{LocalError::NoPages{}});
+    order_chapters(entries, [](const MetaEntry& e) { return path_text(e.entry.path.filename()); });
   }
   return build_local_series(source, entries, covers_root);
 }

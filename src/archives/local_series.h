@@ -4,6 +4,7 @@
 // They become the same records every other source gives, under the source "local". All of it is
 // blocking file work.
 
+#include <algorithm>
 #include <cstddef>
 #include <expected>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "src/archives/comic_info.h"
 #include "src/archives/folder_listing.h"
 #include "src/archives/local_error.h"
+#include "src/archives/page_names.h"
 #include "src/records/manifest.h"
 #include "src/storage/local_sources.h"
 
@@ -58,6 +60,16 @@ std::expected<std::vector<LocalEntry>, LocalError> scan_local_path(const std::fi
 // The same for a folder whose listing was read already.
 std::expected<std::vector<LocalEntry>, LocalError> scan_local_listing(
     const std::filesystem::path& folder, std::span<const FolderEntry> listing);
+
+// Puts chapters listed in folder order into reading order (chapter_name_compare of the file
+// names `name_of` gives); chapters whose names compare equal keep their order. Scans, re-reads
+// and library-folder walks all order a series' chapters so, and compare chapter lists in it.
+template <class T, class NameOf>
+void order_chapters(std::vector<T>& chapters, NameOf name_of) {
+  std::ranges::stable_sort(chapters, [&](const T& a, const T& b) {
+    return chapter_name_compare(name_of(a), name_of(b)) < 0;
+  });
+}
 
 // An archive among a scan's entries that cannot be read or holds no page.
 struct UnreadableArchive {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/url/file_url.h"
+#include "src/archives/library_scan.h"
 #include "src/archives/local_library.h"
 #include "src/archives/local_pages.h"
 #include "src/storage/local_sources.h"
@@ -113,6 +114,45 @@ TEST_F(LocalSeries, FolderShapesGiveTheirChapters) {
     EXPECT_EQ(lines(*series), c.chapters);
     EXPECT_EQ(series->manga.title, c.parent == "From Info" ? "From Info" : c.name);
   }
+}
+
+// "Ch. 010.5.cbz" lists before "Ch. 010.cbz" (its "." against ".cbz"); the chapters of a folder
+// and of a group, and the names a library-folder walk gathers, come in reading order.
+TEST_F(LocalSeries, HalfChaptersFollowTheirWholeChapter) {
+  for (const char* name : {"Ch. 009.cbz", "Ch. 010.5.cbz", "Ch. 010.cbz", "Ch. 011.cbz"}) {
+    write_cbz(files() / "Folder" / name, 1);
+    write_cbz(files() / "Lib" / name, 1,
+              std::string("<Series>Grouped</Series><Title>of ") + name + "</Title>");
+  }
+  const std::vector<std::string> reading = {"Ch. 009.cbz", "Ch. 010.cbz", "Ch. 010.5.cbz",
+                                            "Ch. 011.cbz"};
+  const auto ids = [](const records::ParsedManifest& manifest) {
+    std::vector<std::string> out;
+    for (const auto& c : manifest.chapters) out.push_back(c.id.text + " " + c.number);
+    return out;
+  };
+  const std::vector<std::string> numbered = {"Ch. 009.cbz 9", "Ch. 010.cbz 10",
+                                             "Ch. 010.5.cbz 10.5", "Ch. 011.cbz 11"};
+  auto folder = read(files() / "Folder");
+  ASSERT_TRUE(folder) << display(folder.error());
+  EXPECT_EQ(ids(*folder), numbered);
+  auto group = read_local_source({LocalSource::Group{files() / "Lib", "Grouped"}}, covers());
+  ASSERT_TRUE(group) << display(group.error());
+  EXPECT_EQ(ids(*group), numbered);
+
+  auto walked = scan_library_folder(files() / "Lib");
+  ASSERT_TRUE(walked);
+  ASSERT_EQ(walked->size(), 1u);
+  EXPECT_EQ(walked->front().names, reading);
+  ASSERT_EQ(walked->front().metas.size(), 4u);
+  for (std::size_t i = 0; i < reading.size(); ++i) {
+    EXPECT_EQ(walked->front().metas[i].title, "of " + reading[i]);
+  }
+  // Both folders as series folders of a library folder.
+  auto series_folders = scan_library_folder(files());
+  ASSERT_TRUE(series_folders);
+  ASSERT_EQ(series_folders->size(), 2u);
+  for (const LocalCandidate& candidate : *series_folders) EXPECT_EQ(candidate.names, reading);
 }
 
 TEST_F(LocalSeries, OneArchiveIsASeriesWithoutAChapterTitle) {

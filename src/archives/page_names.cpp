@@ -53,6 +53,14 @@ bool is_archive_name(std::string_view path) {
   return extension && (*extension == "cbz" || *extension == "zip");
 }
 
+std::weak_ordering chapter_name_compare(std::string_view a, std::string_view b) {
+  // The extension would otherwise meet the ".5" of the next chapter, and "." sorts first.
+  const auto stem = [](std::string_view name) {
+    return is_archive_name(name) ? name.substr(0, name.rfind('.')) : name;
+  };
+  return natural_compare(stem(a), stem(b));
+}
+
 std::string natural_sort_key(std::string_view text) {
   // Runs alternate between digits and the rest. A run of digits becomes "0", the count of its
   // significant digits (the number of bytes of that count, then the count, big-endian) and those

@@ -25,6 +25,11 @@ bool is_archive_name(std::string_view path);
 // "page10", "img007" equal to "img7"), other runs bytewise; with all runs equal, fewer runs first.
 std::weak_ordering natural_compare(std::string_view a, std::string_view b);
 
+// The reading order of chapter names: the natural order of the names with an archive's ".cbz" or
+// ".zip" left out, so that "Ch. 010.cbz" comes before "Ch. 010.5.cbz" as "Ch. 010" before
+// "Ch. 010.5". Names equal in it are left to the caller's order.
+std::weak_ordering chapter_name_compare(std::string_view a, std::string_view b);
+
 // A text whose byte order is the natural order of `text`, for sorting many names: each name is
 // lowercased and taken apart once, and comparisons are plain byte comparisons.
 std::string natural_sort_key(std::string_view text);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "base/text/case_mapping.h"
 
@@ -58,6 +61,31 @@ TEST(PageNames, NaturalCompare) {
     EXPECT_EQ(o < 0 ? -1 : (o > 0 ? 1 : 0), c.order) << c.a << " vs " << c.b;
     const std::weak_ordering r = natural_compare(c.b, c.a);
     EXPECT_EQ(r < 0 ? -1 : (r > 0 ? 1 : 0), -c.order) << c.b << " vs " << c.a;
+  }
+}
+
+TEST(PageNames, ChapterNamesInReadingOrder) {
+  struct Case {
+    std::vector<std::string> names;  // listing order
+    std::vector<std::string> reading;
+  };
+  const Case cases[] = {
+      {{"Ch. 009.cbz", "Ch. 010.5.cbz", "Ch. 010.cbz", "Ch. 011.cbz"},
+       {"Ch. 009.cbz", "Ch. 010.cbz", "Ch. 010.5.cbz", "Ch. 011.cbz"}},
+      {{"c055.5.zip", "c055.zip", "c120.5.CBZ", "c120.CBZ"},
+       {"c055.zip", "c055.5.zip", "c120.CBZ", "c120.5.CBZ"}},
+      // Folders and archives side by side; other extensions stay part of the name.
+      {{"Ch 10.5", "Ch 10.cbz", "Ch 11"}, {"Ch 10.cbz", "Ch 10.5", "Ch 11"}},
+      {{"a 1.5.txt", "a 1.txt"}, {"a 1.5.txt", "a 1.txt"}},
+      // Equal without the extension: the listing's order stays.
+      {{"Ch 1.cbz", "Ch 1.zip", "Ch 1"}, {"Ch 1.cbz", "Ch 1.zip", "Ch 1"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> names = c.names;
+    std::ranges::stable_sort(names, [](const std::string& a, const std::string& b) {
+      return chapter_name_compare(a, b) < 0;
+    });
+    EXPECT_EQ(names, c.reading) << ::testing::PrintToString(c.names);
   }
 }
 
