@@ -494,7 +494,9 @@ void BM_SliderDragStep(benchmark::State& state) {
   }
   if (f.window->active_drag() == nullptr) state.SkipWithError("the drag did not start");
   // Every step must have moved the thumb and rendered the slider again.
-  if (f.window->render_count(view) - renders < state.iterations()) {
+  const auto rendered =
+      static_cast<benchmark::IterationCount>(f.window->render_count(view) - renders);
+  if (rendered < state.iterations()) {
     state.SkipWithError("a step left the value where it was");
   }
 }

@@ -17,7 +17,6 @@
 #include <variant>
 #include <vector>
 
-#include "app/links/chapter_link.h"
 #include "app/links/pasted_link.h"
 #include "app/notify/deep_link.h"
 #include "app/routes/route_query.h"
@@ -71,8 +70,10 @@ void deep_link_values(std::string_view text) {
 void pasted_link(std::string_view text) {
   const auto adult = ui::links::parse_pasted_link(text, true);
   const auto plain = ui::links::parse_pasted_link(text, false);
+  // Whatever follows "chapter" is looked up, and the lookup turns away what is no chapter id;
+  // but something must follow.
   if (const auto* chapter = std::get_if<ui::links::PastedMangaDexChapter>(&adult)) {
-    if (!ui::links::is_mangadex_chapter_id(chapter->chapter_id)) std::abort();
+    if (chapter->chapter_id.empty()) std::abort();
   }
   // Turning adult content on never takes away a link that opens without it.
   if (!std::holds_alternative<ui::links::PastedLinkError>(plain) && plain != adult) std::abort();

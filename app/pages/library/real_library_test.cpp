@@ -408,10 +408,7 @@ TEST(RealLibraryPage, HostileArchivesScanAndShowTheirCoversWithinMemory) {
   };
   EXPECT_TRUE(eventually([&] { return cover_shows(0) && cover_shows(3); }, 60s))
       << "the covers that decode do not show";
-  const long peak = ui::testing::peak_mib(pid);
-  ASSERT_GT(peak, 0);
-  std::printf("peak of the scan: %ld MiB\n", peak);
-  EXPECT_LT(peak, 400) << "the scan peaked at " << peak << " MiB";
+  ui::testing::expect_peak_below(pid, 400, "the scan");
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(RealProgram::wait_exit(pid, 10s), 0);
 }

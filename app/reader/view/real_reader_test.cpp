@@ -594,10 +594,8 @@ TEST_F(RealReaderPaths, AHugePageAndAnAnimationOfManyFramesStayWithinMemory) {
     EXPECT_NE(log.find("5,000 frames of 400 x 400 pixels need more than the 512 MiB allowed"),
               std::string::npos)
         << "the refusal names the frames";
-    const long peak = testing::peak_mib(pid);
-    ASSERT_GT(peak, 0);
-    std::printf("peak of the reader (%s): %ld MiB\n", webtoon ? "webtoon" : "paged", peak);
-    EXPECT_LT(peak, 400) << "the reader peaked at " << peak << " MiB";
+    testing::expect_peak_below(pid, 400,
+                               std::string("the reader (") + (webtoon ? "webtoon" : "paged") + ")");
     quit();
   }
 }

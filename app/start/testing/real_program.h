@@ -4,6 +4,7 @@
 // of it (tests/data/accessibility/find_node.py). The test binary defines VELPRA_PROGRAM and
 // VELPRA_TESTDATA_DIR.
 
+#include "base/testing/sanitizer.h"
 #include "base/testing/testdata_dir.h"
 #include "framework/platform/qt/testing/screen_pixel.h"
 #include <fcntl.h>
@@ -261,6 +262,24 @@ inline long peak_mib(pid_t pid) {
     }
   }
   return -1;
+}
+
+// Prints the program's peak memory so far (`what` names the run) and expects it under
+// `limit_mib`. The bound is the program's own: under the address sanitizer the peak also counts
+// its shadow memory, redzones and quarantine of freed blocks, so there it is only printed.
+inline void expect_peak_below(pid_t pid, long limit_mib, const std::string& what) {
+  const long peak = peak_mib(pid);
+  if (peak <= 0) {
+    ADD_FAILURE() << "the peak of " << what << " can't be read";
+    return;
+  }
+  std::printf("peak of %s: %ld MiB\n", what.c_str(), peak);
+  if (kUnderAddressSanitizer) {
+    std::printf("not held to %ld MiB: the address sanitizer's own memory counts in it\n",
+                limit_mib);
+    return;
+  }
+  EXPECT_LT(peak, limit_mib) << what << " peaked at " << peak << " MiB";
 }
 
 // Whether `done` holds within `limit`, looked at every 200 ms.
