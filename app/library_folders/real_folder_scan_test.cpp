@@ -1,8 +1,8 @@
-// The built program killed, three times over, while it scans a library folder of 400 archives,
+// The built program killed, three times over, while it scans a library folder of 1,600 archives,
 // on an X server of the test's own in fresh folders: each start scans the folder by itself (the
 // check when its window becomes active, or 5 s after launch), each kill (SIGKILL, as a crash or a power cut ends it) leaves every
 // series it recorded in the library, and the start after the last kill brings in the rest, all
-// 400. Skipped with a message where Xvfb is missing.
+// 1,600. Skipped with a message where Xvfb is missing.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -56,7 +56,7 @@ TEST(RealFolderScan, KilledThreeTimesDuringAScanItStillHoldsEverySeries) {
   const fs::path home = program.data().parent_path().parent_path();
   const fs::path database = program.data() / "velpra.sqlite3";
 
-  constexpr std::int64_t kArchives = 400;
+  constexpr std::int64_t kArchives = 1600;
   const fs::path comics = home / "Comics";
   for (std::int64_t i = 0; i < kArchives; ++i) {
     archives::testing::write_cbz(comics / ("Volume " + std::to_string(i) + ".cbz"), 1);
