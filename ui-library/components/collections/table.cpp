@@ -1076,6 +1076,18 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
 
   // The rows shown.
   std::vector<TableRow> top_rows, body_rows, bottom_rows;
+  // A virtualised row source's body rows go back to the storage they were taken from once the
+  // render is done, emptied: 100,000 placeholder rows take 22 MB, and a block allocated anew each
+  // render takes its pages from the system again.
+  struct KeptRows {
+    std::vector<TableRow>& rows;
+    std::shared_ptr<std::vector<TableRow>> storage;
+    ~KeptRows() {
+      if (!storage) return;
+      rows.clear();
+      *storage = std::move(rows);
+    }
+  } kept_rows{body_rows, nullptr};
   // Rows given directly that are not shown, and spent start sets, let go of once the render is
   // done.
   std::vector<std::vector<TableRow>> spent;
@@ -1211,7 +1223,19 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     };
     // Positions outside the drawn window hold placeholder rows, so that every position of the
     // page keeps its place in the list.
-    if (virtual_on) body_rows.resize(window_start);
+    if (virtual_on) {
+      kept_rows.storage = window.with_element_state<std::shared_ptr<std::vector<TableRow>>>(
+          fw::child_id(id, "row-storage"),
+          [](std::optional<std::shared_ptr<std::vector<TableRow>>> kept, fw::Window&) {
+            auto storage = kept && *kept ? std::move(*kept)
+                                         : std::make_shared<std::vector<TableRow>>();
+            return std::pair(storage, storage);
+          });
+      body_rows = std::move(*kept_rows.storage);
+      body_rows.clear();
+      body_rows.reserve(body_count);
+      body_rows.resize(window_start);
+    }
     for (std::size_t pos = window_start; pos < window_end; ++pos) {
       TableRow r = (*row_builder)(index_at(pos), window, app);
       build_row_content(r, r, window, app);
