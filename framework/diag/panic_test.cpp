@@ -63,6 +63,15 @@ TEST(ThreadName, RegistryKeepsTheFullNameAndTheSystemAShortOne) {
     pthread_getname_np(pthread_self(), system_name, sizeof system_name);
   }).join();
   EXPECT_STREQ(system_name, "notificationsX");
+
+  // The registry keeps 63 bytes, cut the same way: "é" takes the 63rd and 64th bytes.
+  const std::string long_name = std::string(62, 'n') + "é";
+  std::string kept;
+  std::thread([&] {
+    set_current_thread_name(long_name);
+    kept = current_thread_name();
+  }).join();
+  EXPECT_EQ(kept, std::string(62, 'n'));
 }
 
 TEST(ThreadName, DetachedNamedThreads) {

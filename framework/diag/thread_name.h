@@ -1,6 +1,6 @@
 #pragma once
 // Names of threads as the program reports them. The operating system keeps at most 15 bytes of a
-// thread's name, so the full name lives in this registry and the system gets a shortened copy.
+// thread's name, so the longer name lives in this registry and the system gets a shortened copy.
 
 #include <expected>
 #include <functional>
@@ -9,8 +9,8 @@
 
 namespace fw::diag {
 
-// Names the calling thread: the full name for current_thread_name(), the first 15 bytes (cut at a
-// character boundary) for the operating system.
+// Names the calling thread: up to 63 bytes for current_thread_name(), the first 15 for the
+// operating system (each cut at a character boundary).
 void set_current_thread_name(std::string_view name);
 
 // The calling thread's name as set above; otherwise "main" on the process's main thread and
