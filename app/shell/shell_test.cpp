@@ -872,9 +872,10 @@ TEST(ServiceGlobalsDeathTest, AMissingServiceStopsTheProgramNamingItsGlobal) {
     void (*read)(fw::App&);
   } cases[] = {
       {"GlobalUpdate", [](fw::App& app) { static_cast<void>(app_update::required_global_update(app)); }},
-      {"GlobalSync", [](fw::App& app) { static_cast<void>(services::cubari_status(app)); }},
-      {"GlobalTamsel", [](fw::App& app) { static_cast<void>(services::tamsel_status(app)); }},
-      {"GlobalChecker", [](fw::App& app) { static_cast<void>(updates::checker_status(app)); }},
+      {"GlobalSync", [](fw::App& app) { static_cast<void>(services::cubari_sync_state(app)); }},
+      {"GlobalTamsel", [](fw::App& app) { static_cast<void>(services::tamsel_sync_state(app)); }},
+      {"GlobalChecker",
+       [](fw::App& app) { static_cast<void>(updates::update_checker_state(app)); }},
   };
   for (const Case& c : cases) {
     EXPECT_DEATH(
