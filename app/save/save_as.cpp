@@ -121,19 +121,22 @@ void remove_prepared(const std::filesystem::path& prepared,
 
 fw::Task<SaveOutcome> run_deferred_save(DeferredTarget target, fw::AsyncApp cx) {
   using Saving = std::expected<fw::Task<vorl::components::SaveFileOutcome>, std::string>;
-  auto saving = cx.update([&](fw::App& app) -> Saving {
+  auto asked = cx.update([&](fw::App& app) -> std::optional<Saving> {
     if (!fw::update_window(app, target.window, [](fw::Window&, fw::PlatformWindow&, fw::App&) {}))
-      return std::unexpected(std::string(kWindowNotFound));
+      return std::nullopt;
     vorl::components::FileBrowserOptions options;
     options.file_name = target.suggested_name;
     return vorl::components::device_save_file_in(target.prepared, std::move(options),
                                                  target.window, app);
   });
-  if (!saving || !*saving) {
+  // With its window gone nothing was offered: the prepared file stays the caller's.
+  if (!asked || !*asked) co_return std::unexpected(std::string(kWindowNotFound));
+  Saving& saving = **asked;
+  if (!saving) {
     remove_prepared(target.prepared, std::nullopt);
-    co_return std::unexpected(saving ? saving->error() : std::string(kWindowNotFound));
+    co_return std::unexpected(saving.error());
   }
-  auto outcome = co_await std::move(**saving);
+  auto outcome = co_await std::move(*saving);
   remove_prepared(target.prepared, outcome ? *outcome : std::nullopt);
   if (!outcome) co_return std::unexpected("could not save the file: " + outcome.error().message);
   co_return outcome->has_value();

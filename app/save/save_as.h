@@ -53,8 +53,9 @@ inline constexpr std::string_view kWindowNotFound = "window not found";
 
 // Finishes a save: a chosen target is saved already; a deferred one goes to the save-file service
 // in its window ("window not found" when it is gone): a device that saves files, else the save
-// dialog and a copy that never cuts an existing file short. The prepared file is deleted
-// afterwards whatever the answer, unless the user chose it itself as the place.
+// dialog and a copy that never cuts an existing file short. Once offered, the prepared file is
+// deleted afterwards whatever the answer, unless the user chose it itself as the place; with the
+// window gone it is left to the caller.
 fw::Task<SaveOutcome> save_prompt_task(SaveTarget target, fw::App& app);
 
 // Start folders: the CBZ export opens in the desktop's downloads folder (else the home folder when

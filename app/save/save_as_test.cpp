@@ -279,8 +279,10 @@ TEST_F(SaveAsTest, ADeferredSaveAsksInItsWindowAndDeletesThePreparedFile) {
               return save_prompt_task(ChosenTarget{folder / "x.cbz"}, app);
             })),
             SaveOutcome(true));
+  // With its window gone nothing is offered, and the prepared file is left to the caller.
   t.update([&](fw::App& app) { fw::remove_window(app, window); });
   EXPECT_EQ(outcome_of(deferred()), SaveOutcome(std::unexpected(std::string("window not found"))));
+  EXPECT_EQ(read(prepared), "backup bytes");
 }
 
 }  // namespace

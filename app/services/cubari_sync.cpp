@@ -261,7 +261,7 @@ std::optional<fw::Entity<CubariSync>> global_cubari_sync(fw::App& app) {
   return std::nullopt;
 }
 
-vorl::use::Signal<CubariStatus> cubari_status(fw::App& app) {
+vorl::use::Signal<CubariStatus> cubari_sync_state(fw::App& app) {
   if (auto sync = global_cubari_sync(app)) return sync->read(app).status;
   fw::diag::panic("the app has no GlobalSync global (the Cubari sync was never installed)");
 }

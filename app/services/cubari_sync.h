@@ -116,7 +116,7 @@ void install_cubari_sync(fw::App& app, bool restore,
 std::optional<fw::Entity<CubariSync>> global_cubari_sync(fw::App& app);
 // A new handle on the status signal (the launch installs it before any window): its absence stops the program with a message
 // naming the global.
-vorl::use::Signal<CubariStatus> cubari_status(fw::App& app);
+vorl::use::Signal<CubariStatus> cubari_sync_state(fw::App& app);
 
 // ---- Operations (inside an update of the entity) ----
 void sync_now(CubariSync& sync, fw::App& app);

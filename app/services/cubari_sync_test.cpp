@@ -246,7 +246,7 @@ class CubariSyncTest : public ::testing::Test {
     ASSERT_TRUE(t.run_until([&] { return status().state.activity != CubariActivity::SigningIn; }));
   }
   CubariStatus status() {
-    return t.update([](fw::App& app) { return cubari_status(app).get_untracked(app); });
+    return t.update([](fw::App& app) { return cubari_sync_state(app).get_untracked(app); });
   }
   bool linked() {
     return t.update([](fw::App& app) { return global_cubari_sync(app)->read(app).link.has_value(); });
@@ -637,7 +637,7 @@ class CubariRealServerTest : public ::testing::Test {
   }
 
   CubariStatus status() {
-    return t.update([](fw::App& app) { return cubari_status(app).get_untracked(app); });
+    return t.update([](fw::App& app) { return cubari_sync_state(app).get_untracked(app); });
   }
   bool idle_after(int run) {
     return t.run_until(

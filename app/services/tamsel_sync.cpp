@@ -338,7 +338,7 @@ std::optional<fw::Entity<TamselSync>> global_tamsel_sync(fw::App& app) {
   return std::nullopt;
 }
 
-vorl::use::Signal<TamselStatus> tamsel_status(fw::App& app) {
+vorl::use::Signal<TamselStatus> tamsel_sync_state(fw::App& app) {
   if (auto sync = global_tamsel_sync(app)) return sync->read(app).status;
   fw::diag::panic("the app has no GlobalTamsel global (the Tamsel sync was never installed)");
 }

@@ -122,7 +122,7 @@ void install_tamsel_sync(fw::App& app, bool restore,
 std::optional<fw::Entity<TamselSync>> global_tamsel_sync(fw::App& app);
 // A new handle on the status signal (the launch installs it before any window): its absence stops the program with a message
 // naming the global.
-vorl::use::Signal<TamselStatus> tamsel_status(fw::App& app);
+vorl::use::Signal<TamselStatus> tamsel_sync_state(fw::App& app);
 
 // ---- Operations (inside an update of the entity) ----
 void sync_now(TamselSync& sync, fw::App& app);

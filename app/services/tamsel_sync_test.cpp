@@ -164,7 +164,7 @@ class TamselSyncTest : public ::testing::Test {
     ASSERT_TRUE(t.run_until([&] { return status().state.activity != TamselActivity::Connecting; }));
   }
   TamselStatus status() {
-    return t.update([](fw::App& app) { return tamsel_status(app).get_untracked(app); });
+    return t.update([](fw::App& app) { return tamsel_sync_state(app).get_untracked(app); });
   }
   bool linked() {
     return t.update([](fw::App& app) { return global_tamsel_sync(app)->read(app).link.has_value(); });

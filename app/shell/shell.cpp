@@ -105,7 +105,6 @@ fw::Entity<Shell> new_shell(const RouteContext& route, fw::AnyView outlet, fw::W
       .bottom_cover = std::move(bottom_cover),
       .hide_tab_bar = std::move(hide_tab_bar),
   });
-  entity.read(app).library_search->release_on = app.background();
   vorl::use::dispose_on_release(close_drawer_on_navigation(*route.router, app), entity, app);
   if (const auto handle = fw::window_handle_of(app, window)) {
     auto listener = fw::observe_window_bounds(
@@ -143,8 +142,6 @@ fw::AnyElement render_shell(Shell& shell, fw::Window& window, fw::Context<Shell>
   const std::uint32_t unseen = unseen_data ? *unseen_data : 0;
   const bool update_waiting = update_available(app);
   const auto library = shell.library->data(app);
-  // Built ahead while the search is closed, so that opening it only puts the group in place.
-  prepare_library_search_group(*shell.library_search, library);
   const vorl::router::Location at = shell.router->watch_location(app);
   const bool setting_collapsed = settings::persisted_sidebar_collapsed(app).get(app);
   const float width_rem = settings::persisted_sidebar_width(app).get(app);
@@ -263,14 +260,11 @@ fw::AnyElement render_shell(Shell& shell, fw::Window& window, fw::Context<Shell>
   vorl::components::DashboardSearch search(fw::ElementId("search"), shell.search_state);
   search.shortcut = "meta_k";
   search.groups.push_back(pages_search_group());
-  // Only while the search is open, and built again only when the library's data changed: with
-  // thousands of series, copying the group on every shell draw cost whole frames.
-  search.open_groups = [cache = shell.library_search, library = std::move(library)](
-                           std::vector<vorl::components::CommandPaletteGroup>& groups) {
-    if (const auto& library_group = library_search_group_for(*cache, library)) {
-      groups.push_back(*library_group);
+  if (library) {
+    if (auto library_group = library_search_group(*library)) {
+      search.groups.push_back(std::move(*library_group));
     }
-  };
+  }
 
   // The sidebar and the search render inside the group, where the group's state is in force.
   group.child(fw::AnyElement(std::move(sidebar)));

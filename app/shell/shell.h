@@ -43,9 +43,6 @@ struct Shell {
   std::optional<fw::Subscription> bounds_listener;
   std::uint8_t last_tab = 0;           // the tab that stays marked
   std::uint8_t dismissed_trouble = 0;  // the connection state whose notice was closed
-  // The search's library group with the library list it was built from.
-  // Shared with the search's open-only group builder, which runs after this render returns.
-  std::shared_ptr<LibrarySearchCache> library_search = std::make_shared<LibrarySearchCache>();
 
   fw::AnyElement render(fw::Window& window, fw::Context<Shell>& cx);
 };

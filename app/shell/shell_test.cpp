@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/app_update/app_update.h"
+#include "app/data/observed_queries.h"
 #include "app/pages/testing/page_fixture.h"
 #include "app/root.h"
 #include "app/services/cubari_sync.h"
@@ -27,6 +29,8 @@
 #include "app/shell/tab_bar.h"
 #include "app/start/connectivity.h"
 #include "app/updates/update_checker.h"
+#include "src/storage/library.h"
+#include "src/testing/storage/test_database.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/window/testing/test_window.h"
 #include "framework/window/window_host.h"
@@ -619,6 +623,37 @@ TEST_F(ShellWindow, CtrlKOpensThePageSearchWithItsFieldFocused) {
   EXPECT_EQ(path(), "/downloads");
 }
 
+// The search's "Library" group is the library as it stands: a series added or retitled while the
+// search is open is listed at once, under its new title.
+TEST_F(ShellWindow, TheOpenSearchListsTheLibraryAsItStands) {
+  const auto put = [&](const char* id, const char* title) {
+    records::LibraryEntry entry;
+    entry.manga = storage::testing::manga("md", id, title);
+    ASSERT_TRUE(storage::add_to_library(*database, entry));
+    t.update([](fw::App& app) { data::invalidate_db_queries(app); });
+    advance(300ms);
+  };
+  const auto options = [&] {
+    std::vector<std::string> names;
+    for (const auto& node : tree().nodes) {
+      if (node.role == Role::Option && node.name.starts_with("Series ")) {
+        names.push_back(node.name);
+      }
+    }
+    return names;
+  };
+  open();
+  put("a", "Series A");
+  EXPECT_TRUE(shell_win->keystroke("ctrl-k"));
+  advance(300ms);
+  EXPECT_EQ(options(), std::vector<std::string>{"Series A"});
+  put("b", "Series B");
+  put("a", "Series A, renamed");
+  auto listed = options();
+  std::ranges::sort(listed);
+  EXPECT_EQ(listed, (std::vector<std::string>{"Series A, renamed", "Series B"}));
+}
+
 TEST(ShellTables, SearchGroups) {
   const auto pages = pages_search_group();
   EXPECT_EQ(pages.id, "pages");
@@ -648,181 +683,6 @@ TEST(ShellTables, SearchGroups) {
   EXPECT_EQ(library_items[0].label, "X marks");
   EXPECT_EQ(library_items[0].icon, "i-lucide-book");
   EXPECT_EQ(vorl::router::fmt_link_target(*library_items[0].to), "/series?source=local&manga=x");
-}
-
-TEST(ShellTables, TheLibraryGroupIsBuiltOncePerList) {
-  LibrarySearchCache cache;
-  EXPECT_FALSE(library_search_group_for(cache, nullptr));
-  auto list = std::make_shared<const std::vector<records::LibraryEntry>>(1);
-  EXPECT_TRUE(library_search_group_for(cache, list));
-  EXPECT_TRUE(library_search_group_for(cache, list));
-  EXPECT_EQ(cache.builds, 2u);
-  auto empty = std::make_shared<const std::vector<records::LibraryEntry>>();
-  EXPECT_FALSE(library_search_group_for(cache, empty));
-  EXPECT_EQ(cache.builds, 3u);
-}
-
-// A new list reuses the items of the series it still holds; whatever changed, the group is the
-// one built afresh from the new list, and a copy of the old group held meanwhile (the open
-// search's) keeps its items as they were.
-TEST(ShellTables, TheLibraryGroupOfAChangedListIsTheOneBuiltAfresh) {
-  using List = std::vector<records::LibraryEntry>;
-  auto series = [](const char* source, const char* id, const char* title) {
-    records::LibraryEntry entry;
-    entry.manga.attribution.source.text = source;
-    entry.manga.id.text = id;
-    entry.manga.title = title;
-    return entry;
-  };
-  auto texts = [](const vorl::components::CommandPaletteGroup& group) {
-    std::vector<std::string> out;
-    for (const auto& item : vorl::components::palette_group_items(group)) {
-      out.push_back(item.value + " | " + item.label + " | " + item.icon.value_or("-") + " | " +
-                    (item.to ? vorl::router::fmt_link_target(*item.to) : "-"));
-    }
-    return out;
-  };
-  const List base{series("md", "a", "Alpha"), series("md", "b", "Beta"),
-                  series("local", "a", "Local A"), series("md", "c", "Gamma"),
-                  series("md", "d", "Delta")};
-  struct Case {
-    const char* name;
-    List next;
-  };
-  const Case cases[] = {
-      {"same series, a new list", base},
-      {"one moved to the top", {base[3], base[0], base[1], base[2], base[4]}},
-      {"the last moved to the top", {base[4], base[0], base[1], base[2], base[3]}},
-      {"two swapped", {base[0], base[2], base[1], base[3], base[4]}},
-      {"reversed", {base[4], base[3], base[2], base[1], base[0]}},
-      {"a title changed", {base[0], series("md", "b", "Beta, renamed"), base[2], base[3], base[4]}},
-      {"one added first", {series("md", "e", "Epsilon"), base[0], base[1], base[2], base[3], base[4]}},
-      {"one dropped", {base[0], base[1], base[3], base[4]}},
-      {"one replaced", {base[0], base[1], series("md", "z", "Zeta"), base[3], base[4]}},
-      {"a series listed twice", {base[1], base[0], base[1], base[2], base[3]}},
-      {"one left", {base[2]}},
-      {"none the same", {series("md", "x", "X"), series("md", "y", "Y")}},
-  };
-  for (const bool held : {false, true}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (held ? ", the old group held" : ""));
-      LibrarySearchCache cache;
-      ASSERT_TRUE(library_search_group_for(cache, std::make_shared<const List>(base)));
-      std::optional<vorl::components::CommandPaletteGroup> kept;
-      if (held) kept = cache.group;
-      const auto& group = library_search_group_for(cache, std::make_shared<const List>(c.next));
-      ASSERT_TRUE(group);
-      EXPECT_EQ(texts(*group), texts(*library_search_group(c.next)));
-      if (kept) {
-        EXPECT_EQ(texts(*kept), texts(*library_search_group(base)));
-      }
-      // And once more from there, back to the first list.
-      const auto& again = library_search_group_for(cache, std::make_shared<const List>(base));
-      ASSERT_TRUE(again);
-      EXPECT_EQ(texts(*again), texts(*library_search_group(base)));
-    }
-  }
-}
-
-// A replaced group and the list it came from are let go on a background thread, and the new
-// group is the new list's.
-TEST(ShellTables, AReplacedLibraryGroupIsLetGoOffTheUiThread) {
-  fw::TestApp t;
-  LibrarySearchCache cache;
-  cache.release_on = t.app().background();
-  auto series = [](const char* id, const char* title) {
-    records::LibraryEntry entry;
-    entry.manga.id.text = id;
-    entry.manga.title = title;
-    entry.manga.attribution.source.text = "local";
-    return entry;
-  };
-  auto first = std::make_shared<const std::vector<records::LibraryEntry>>(
-      std::vector{series("a", "Alpha")});
-  const std::weak_ptr<const std::vector<records::LibraryEntry>> first_seen = first;
-  ASSERT_TRUE(library_search_group_for(cache, std::move(first)));
-  auto second = std::make_shared<const std::vector<records::LibraryEntry>>(
-      std::vector{series("b", "Beta"), series("a", "Alpha")});
-  const auto& group = library_search_group_for(cache, second);
-  ASSERT_TRUE(group);
-  const auto& items = vorl::components::palette_group_items(*group);
-  ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0].value, "series-local-b");
-  EXPECT_EQ(items[1].label, "Alpha");
-  // Held until the background job runs.
-  EXPECT_FALSE(first_seen.expired());
-  t.run_until_parked();
-  EXPECT_TRUE(first_seen.expired());
-  EXPECT_EQ(vorl::components::palette_group_items(*cache.group).size(), 2u);
-}
-
-// The group the shell builds ahead off the UI thread is taken only for the list it was built
-// for and once it is done; whichever way the group comes, it is the one built afresh, and a copy
-// of the old group held meanwhile keeps its items.
-TEST(ShellTables, AGroupBuiltAheadIsTakenOnlyWhenDoneAndForItsList) {
-  using List = std::vector<records::LibraryEntry>;
-  auto series = [](const char* id, const char* title) {
-    records::LibraryEntry entry;
-    entry.manga.attribution.source.text = "md";
-    entry.manga.id.text = id;
-    entry.manga.title = title;
-    return entry;
-  };
-  auto values = [](const vorl::components::CommandPaletteGroup& group) {
-    std::vector<std::string> out;
-    for (const auto& item : vorl::components::palette_group_items(group)) {
-      out.push_back(item.value + " | " + item.label);
-    }
-    return out;
-  };
-  const List first{series("a", "Alpha"), series("b", "Beta"), series("c", "Gamma")};
-  const List moved{series("c", "Gamma, renamed"), series("a", "Alpha"), series("b", "Beta")};
-  const List other{series("d", "Delta")};
-  struct Case {
-    const char* name;
-    bool run_ahead;        // the background job has run before the search asks
-    bool ahead_for_other;  // built ahead for a list other than the one asked for
-    bool held;             // the open search holds a copy of the old group
-  };
-  const Case cases[] = {
-      {"done", true, false, false},
-      {"done, the old group held", true, false, true},
-      {"not done yet", false, false, false},
-      {"not done yet, the old group held", false, false, true},
-      {"done for another list", true, true, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fw::TestApp t;
-    LibrarySearchCache cache;
-    cache.release_on = t.app().background();
-    ASSERT_TRUE(library_search_group_for(cache, std::make_shared<const List>(first)));
-    std::optional<vorl::components::CommandPaletteGroup> kept;
-    if (c.held) kept = cache.group;
-    // Nothing is built ahead for the list in place.
-    prepare_library_search_group(cache, cache.source);
-    t.run_until_parked();
-    EXPECT_FALSE(library_search_group_prepared(cache));
-    auto next = std::make_shared<const List>(moved);
-    prepare_library_search_group(cache, c.ahead_for_other ? std::make_shared<const List>(other)
-                                                          : next);
-    if (c.run_ahead) t.run_until_parked();
-    EXPECT_EQ(library_search_group_prepared(cache), c.run_ahead);
-    const auto& group = library_search_group_for(cache, next);
-    ASSERT_TRUE(group);
-    EXPECT_EQ(values(*group), values(*library_search_group(moved)));
-    // Taken, or overtaken by the build the search made itself: none is left waiting.
-    EXPECT_EQ(cache.ahead == nullptr, !c.ahead_for_other);
-    t.run_until_parked();
-    EXPECT_EQ(values(*cache.group), values(*library_search_group(moved)));
-    if (kept) {
-      EXPECT_EQ(values(*kept), values(*library_search_group(first)));
-    }
-    // And on to one more list from there, built on the UI thread.
-    const auto& again = library_search_group_for(cache, std::make_shared<const List>(first));
-    ASSERT_TRUE(again);
-    EXPECT_EQ(values(*again), values(*library_search_group(first)));
-  }
 }
 
 TEST(ShellServiceReads, AbsentServicesReadAsIdle) {
@@ -872,9 +732,10 @@ TEST(ServiceGlobalsDeathTest, AMissingServiceStopsTheProgramNamingItsGlobal) {
     void (*read)(fw::App&);
   } cases[] = {
       {"GlobalUpdate", [](fw::App& app) { static_cast<void>(app_update::required_global_update(app)); }},
-      {"GlobalSync", [](fw::App& app) { static_cast<void>(services::cubari_status(app)); }},
-      {"GlobalTamsel", [](fw::App& app) { static_cast<void>(services::tamsel_status(app)); }},
-      {"GlobalChecker", [](fw::App& app) { static_cast<void>(updates::checker_status(app)); }},
+      {"GlobalSync", [](fw::App& app) { static_cast<void>(services::cubari_sync_state(app)); }},
+      {"GlobalTamsel", [](fw::App& app) { static_cast<void>(services::tamsel_sync_state(app)); }},
+      {"GlobalChecker",
+       [](fw::App& app) { static_cast<void>(updates::update_checker_state(app)); }},
   };
   for (const Case& c : cases) {
     EXPECT_DEATH(

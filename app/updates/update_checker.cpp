@@ -182,7 +182,7 @@ void check_now(fw::App& app) {
   });
 }
 
-vorl::use::Signal<CheckStatus> checker_status(fw::App& app) {
+vorl::use::Signal<CheckStatus> update_checker_state(fw::App& app) {
   if (auto* global = app.try_global<GlobalChecker>()) return global->entity.read(app).status_signal();
   fw::diag::panic("the app has no GlobalChecker global (the update checker was never installed)");
 }

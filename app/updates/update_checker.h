@@ -62,6 +62,6 @@ void check_now(fw::App& app);
 
 // The status the updates page and the sidebar show (the launch installs it before any window): its absence stops the program with a message
 // naming the global.
-vorl::use::Signal<CheckStatus> checker_status(fw::App& app);
+vorl::use::Signal<CheckStatus> update_checker_state(fw::App& app);
 
 }  // namespace velpra::ui::updates

@@ -109,7 +109,7 @@ class UpdateCheckerTest : public ::testing::Test {
     }
   }
   CheckStatus status() {
-    return t.update([](fw::App& app) { return checker_status(app).get_untracked(app); });
+    return t.update([](fw::App& app) { return update_checker_state(app).get_untracked(app); });
   }
   std::vector<std::string> asked() {
     std::lock_guard lock(source->mutex);
@@ -338,7 +338,7 @@ TEST(UpdateCheckerLockedDatabase, TheUiThreadGoesOnWhileTheSaveWaitsForTheLock) 
     install_update_checker(a, false);
   });
   const auto status = [&] {
-    return app.update([](fw::App& a) { return checker_status(a).get_untracked(a); });
+    return app.update([](fw::App& a) { return update_checker_state(a).get_untracked(a); });
   };
   // Read through `through`: the app's own connection waits behind the check's save while the
   // lock is held, and the test runs on the UI thread.

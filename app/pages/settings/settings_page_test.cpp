@@ -1254,7 +1254,7 @@ TEST_F(SyncSectionsTest, TheSyncSectionShowsTheButtonsAndTextOfEachState) {
   win.window().set_accessibility_active(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    f.t.update([&](fw::App& app) { services::cubari_status(app).set(c.status, app); });
+    f.t.update([&](fw::App& app) { services::cubari_sync_state(app).set(c.status, app); });
     win.draw();
     for (const std::string& id : all_buttons) {
       const bool shown = std::find(c.buttons.begin(), c.buttons.end(), id) != c.buttons.end();
@@ -1265,7 +1265,7 @@ TEST_F(SyncSectionsTest, TheSyncSectionShowsTheButtonsAndTextOfEachState) {
   }
   // Only an account whose own data is missing is told to connect again for it.
   f.t.update([&](fw::App& app) {
-    services::cubari_status(app).set({std::nullopt, account, {}, OwnDataAccess::Missing}, app);
+    services::cubari_sync_state(app).set({std::nullopt, account, {}, OwnDataAccess::Missing}, app);
   });
   win.draw();
   EXPECT_NE(drawn_line(win, "Connect again to sync your library*"), "");
@@ -1284,7 +1284,7 @@ TEST_F(SyncSectionsTest, TheListServerSectionTakesItsLayoutFromTheLinkAndItsList
   f.t.update([&](fw::App& app) {
     ui::settings::persisted_tamsel(app).set(
         velpra::settings::TamselPrefs{"https://list.example.org/", 7, 0}, app);
-    services::tamsel_status(app).set(
+    services::tamsel_sync_state(app).set(
         TamselStatus{lists, {}, services::TamselReport{static_cast<std::uint64_t>(now() - 180), 2,
                                                         5, 1, true},
                      true},
@@ -1301,7 +1301,7 @@ TEST_F(SyncSectionsTest, TheListServerSectionTakesItsLayoutFromTheLinkAndItsList
 
   // Linked, but the server has no lists: the fields come back beside "Disconnect".
   f.t.update([&](fw::App& app) {
-    services::tamsel_status(app).set(TamselStatus{{}, {}, std::nullopt, true}, app);
+    services::tamsel_sync_state(app).set(TamselStatus{{}, {}, std::nullopt, true}, app);
   });
   win.draw();
   for (const char* id : {"tamsel-address", "tamsel-token", "tamsel-connect", "tamsel-disconnect"})
@@ -1323,7 +1323,7 @@ TEST_F(SyncSectionsTest, TheListServerSectionTakesItsLayoutFromTheLinkAndItsList
       {{{}, {}, std::nullopt, true}, theme.info},
   };
   for (const Colour& c : colours) {
-    f.t.update([&](fw::App& app) { services::tamsel_status(app).set(c.status, app); });
+    f.t.update([&](fw::App& app) { services::tamsel_sync_state(app).set(c.status, app); });
     win.draw();
     const auto style = win.style_of(fw::ElementId("tamsel-status"));
     ASSERT_TRUE(style && style->text.color);

@@ -124,7 +124,7 @@ fw::AnyElement text_field(std::string id, const fw::Entity<vorl::components::Inp
 fw::AnyElement render_settings_sync(Settings& page, fw::Window& window, fw::Context<Settings>& cx) {
   fw::App& app = cx.app();
   const auto& theme = vorl::theme::current_resolved_theme(app);
-  const services::CubariStatus status = services::cubari_status(app).get(app);
+  const services::CubariStatus status = services::cubari_sync_state(app).get(app);
   const auto activity = status.state.activity;
   const bool busy = activity == CubariActivity::SigningIn || activity == CubariActivity::Syncing;
   const bool revoked = activity == CubariActivity::Expired;
@@ -208,7 +208,7 @@ fw::AnyElement render_settings_tamsel(Settings& page, fw::Window& window,
                                       fw::Context<Settings>& cx) {
   fw::App& app = cx.app();
   const auto& theme = vorl::theme::current_resolved_theme(app);
-  const services::TamselStatus status = services::tamsel_status(app).get(app);
+  const services::TamselStatus status = services::tamsel_sync_state(app).get(app);
   const velpra::settings::TamselPrefs prefs = ui::settings::persisted_tamsel(app).get(app);
   const auto activity = status.state.activity;
   const bool busy = activity == TamselActivity::Connecting || activity == TamselActivity::Syncing;

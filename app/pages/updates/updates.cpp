@@ -222,7 +222,7 @@ fw::AnyElement updates_navbar(Updates& page, fw::Window& window, fw::Context<Upd
   clear.accessible_label = "Clear all";
 
   // The chapter check: its last time, and its button with the progress while it runs.
-  const ui::updates::CheckStatus status = ui::updates::checker_status(app).get(app);
+  const ui::updates::CheckStatus status = ui::updates::update_checker_state(app).get(app);
   const bool checking = status.state == 1;
   if (wide && status.last_checked) {
     bar.right.push_back(fw::AnyElement(
