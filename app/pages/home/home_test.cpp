@@ -88,7 +88,9 @@ TEST(ContinueCard, CaptionsTargetsAndBars) {
   next.chapter_read = true;
   next.next_chapter = records::NextChapter{records::ChapterId{"n1"}, " 12.5 "};
   auto extra = next;
-  extra.next_chapter->number = "Extra";
+  extra.next_chapter->number = " Extra\t";
+  auto word = next;
+  word.next_chapter->number = "NaN";  // a word, not a decimal number
   auto paged = history_entry("s");
   paged.chapter_label = "Ch. 3 \xC2\xB7 The Storm";
   paged.page_index = 3;
@@ -103,6 +105,7 @@ TEST(ContinueCard, CaptionsTargetsAndBars) {
   const Case cases[] = {
       {next, "Next: Ch. 12.5", "/read?source=md&manga=s&chapter=n1"},
       {extra, "Next: Extra", "/read?source=md&manga=s&chapter=n1"},
+      {word, "Next: NaN", "/read?source=md&manga=s&chapter=n1"},
       {paged, "Ch. 3 \xC2\xB7 p. 4/20", "/read?source=md&manga=s&chapter=c1&page=4"},
       {unpaged, "Ch. 3 \xC2\xB7 The Storm", "/read?source=md&manga=s&chapter=c1"},
   };
