@@ -693,7 +693,7 @@ void clear_search(const fw::Entity<Explore>& explore, fw::App& app) {
   explore.update(app, [&](Explore& page, fw::Context<Explore>& cx) {
     // Text typed just before the clear must not come back when its debounce ends.
     page.pending = fw::Task<void>();
-    vorl::components::update_input_text(page.input, app, "");
+    vorl::components::clear_input_state(page.input, app);
     if (auto router = page.router.lock()) {
       router->navigate(with_search_text(router->location(), ""),
                        vorl::router::HistoryMode::replace(), app);

@@ -201,13 +201,17 @@ TEST_F(ExploreTest, ClearingWithinTheDebounceLeavesNoSearch) {
   f.navigate("/explore?q=old");
   show();
   EXPECT_TRUE(f.win.find(fw::ElementId("explore-clear")).has_value());
+  f.win.click(f.win.center_of(fw::ElementId("explore-search")));
+  f.win.type_text("ty");
   type("typed");
   f.t.advance_clock(100ms);
   f.settle();
+  ASSERT_FALSE(state(*page).input.read(f.t.app()).undo_stack.empty());
   f.win.click(f.win.center_of(fw::ElementId("explore-clear")));
   f.settle();
   EXPECT_EQ(query(), "");
   EXPECT_EQ(*state(*page).input.read(f.t.app()).text, "");
+  EXPECT_TRUE(state(*page).input.read(f.t.app()).undo_stack.empty()) << "nothing to undo back";
   f.t.advance_clock(1s);
   draw();
   EXPECT_EQ(query(), "") << "the typed text does not come back";
