@@ -49,6 +49,20 @@ TEST(ExploreParts, RowsFollowTheRankingAndAllOffShowsNoSource) {
             (std::vector<ExplorePart>{{Kind::Search}, {Kind::NoSource}, {Kind::OpenLink}}));
 }
 
+TEST(ExploreParts, SpaceAboveEachPart) {
+  const auto spaces = [](const std::vector<ExplorePart>& parts) {
+    std::vector<float> out;
+    for (std::size_t i = 0; i < parts.size(); ++i) out.push_back(explore_part_space(parts, i));
+    return out;
+  };
+  EXPECT_EQ(spaces(explore_parts({{}, {"guya", "danke", "assortedscans"}})),
+            (std::vector<float>{0, 32, 20, 20, 32}));
+  EXPECT_EQ(
+      spaces(explore_parts(
+          {{}, {"mangadex", "guya", "danke", "assortedscans", "weebcentral", "mangakatana"}})),
+      (std::vector<float>{0, 32, 32}));
+}
+
 TEST(ExploreRows, StatusLabels) {
   const std::string searching = "Searching\xE2\x80\xA6";
   struct Case {
