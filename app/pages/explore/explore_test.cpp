@@ -261,6 +261,39 @@ TEST_F(ExploreTest, ChipsSwitchSourcesAndAllOffShowsNoSourceSelected) {
   EXPECT_TRUE(no_source);
 }
 
+// The ranking popover: rows in ranked order, the end arrows disabled, and a move that stores all
+// six keys while the popover stays open.
+TEST_F(ExploreTest, TheRankingMovesASourceAndStaysOpen) {
+  show();
+  f.win.click(f.win.center_of(fw::ElementId("explore-ranking-open")));
+  draw();
+  ASSERT_TRUE(state(*page).ranking_open);
+  const auto node = [&](std::string_view name) -> std::optional<fw::accessibility::Node> {
+    for (const auto& n : f.win.window().accessibility_tree().nodes) {
+      if (n.name == name) return n;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(node("Prefer MangaDex more"));
+  EXPECT_TRUE(node("Prefer MangaDex more")->properties.disabled);
+  EXPECT_FALSE(node("Prefer MangaDex less")->properties.disabled);
+  EXPECT_TRUE(node("Prefer MangaKatana less")->properties.disabled);
+  EXPECT_TRUE(node("Search Guya in the ranking"));
+
+  f.win.click(f.win.center_of(fw::ElementId("explore-rank-down", 0)));
+  draw();
+  const auto prefs = f.t.update([](fw::App& app) {
+    return ui::settings::persisted_search_provider_prefs(app).get_untracked(app);
+  });
+  EXPECT_EQ(prefs.order, (std::vector<std::string>{"guya", "mangadex", "danke", "assortedscans",
+                                                   "weebcentral", "mangakatana"}));
+  EXPECT_TRUE(prefs.off.empty());
+  EXPECT_TRUE(state(*page).ranking_open) << "a move leaves the popover open";
+  EXPECT_TRUE(f.win.find(fw::ElementId("explore-ranking")));
+  EXPECT_FALSE(node("Prefer MangaDex more")->properties.disabled) << "no longer first";
+  EXPECT_TRUE(node("Prefer Guya more")->properties.disabled);
+}
+
 TEST_F(ExploreTest, ScrollingARowStopsAtItsEnds) {
   show();
   f.t.update([&](fw::App& app) {
