@@ -34,6 +34,7 @@ constexpr std::array<PendingBlock, 6> kPendingLines = {{
     {"series-pending-action", 200, 40},
 }};
 constexpr int kPendingRows = 8;
+constexpr float kPendingRowRadius = 6;  // 0.375 rem, whatever radius the theme is set to
 
 fw::AnyElement pending_skeleton(fw::ElementId id, float width, float height, fw::Window& window,
                                 fw::App& app) {
@@ -93,6 +94,7 @@ fw::AnyElement SeriesPending::render(fw::Window& window, fw::Context<SeriesPendi
   for (int i = 0; i < kPendingRows; ++i) {
     fw::StyleRefinement row;
     row.width = fw::layout::percent(100);
+    row.corner_radii = {kPendingRowRadius, kPendingRowRadius, kPendingRowRadius, kPendingRowRadius};
     vorl::components::Skeleton skeleton;
     skeleton.id = fw::ElementId("series-pending-row", i);
     skeleton.height = 52;

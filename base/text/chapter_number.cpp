@@ -108,6 +108,13 @@ std::optional<double> parse_f64(std::string_view text) {
   return sign * value;
 }
 
+std::optional<double> parse_decimal_f64(std::string_view text) {
+  std::string_view digits = text;
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+  if (!scan_decimal(digits).valid) return std::nullopt;
+  return parse_f64(text);
+}
+
 double chapter_number_key(std::string_view number, double fallback) {
   return parse_f64(number).value_or(fallback);
 }

@@ -15,6 +15,9 @@ namespace velpra::text {
 // beyond the range read as infinity, values below the smallest as zero, both with their sign.
 std::optional<double> parse_f64(std::string_view text);
 
+// parse_f64 without the words: only the decimal notation reads ("inf" and "nan" do not).
+std::optional<double> parse_decimal_f64(std::string_view text);
+
 // The value a chapter list orders by: the whole number text read by parse_f64, or `fallback`
 // when it does not read (each list says which: the largest finite value, +inf or -inf).
 double chapter_number_key(std::string_view number, double fallback);

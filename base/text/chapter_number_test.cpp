@@ -60,8 +60,17 @@ TEST(ChapterNumber, RefusesTextsOutsideTheNumberGrammar) {
                          "\u0661", "1\u200B", "1.2.3", "1e5.0",  "++1"};
   for (const char* t : texts) {
     EXPECT_EQ(parse_f64(t), std::nullopt) << t;
+    EXPECT_EQ(parse_decimal_f64(t), std::nullopt) << t;
     EXPECT_EQ(canonical_chapter_number(t), std::nullopt) << t;
   }
+}
+
+TEST(ChapterNumber, TheDecimalReadingLeavesTheWordsOut) {
+  for (const char* t : {"inf", "-Infinity", "nan", "+NAN"}) {
+    EXPECT_EQ(parse_decimal_f64(t), std::nullopt) << t;
+  }
+  EXPECT_EQ(parse_decimal_f64("-12.5e1"), -125.0);
+  EXPECT_EQ(parse_decimal_f64("1e400"), std::numeric_limits<double>::infinity());
 }
 
 TEST(ChapterNumber, ParseReadsTheWordsForInfinityAndNotANumber) {

@@ -18,7 +18,6 @@
 #include "app/services/download_queue.h"
 #include "app/services/download_queue_state.h"
 #include "app/shell/page_navbar.h"
-#include "base/text/plural.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "framework/window/render_alone.h"
@@ -427,8 +426,9 @@ ColorRole download_row_color(DownloadRowState state) {
 
 std::string download_page_text(const records::DownloadRecord& record) {
   if (record.page_count == 0) return "Waiting for the page list";
-  return fmt::format("{} of {}", std::min(record.downloaded_pages, record.page_count),
-                     text::count_text(record.page_count, "page", "pages"));
+  // The pattern keeps its plural for a one-page chapter too.
+  return fmt::format("{} of {} pages", std::min(record.downloaded_pages, record.page_count),
+                     record.page_count);
 }
 
 std::optional<float> download_progress_value(const records::DownloadRecord& record,

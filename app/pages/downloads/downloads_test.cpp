@@ -117,7 +117,7 @@ TEST(DownloadRowText, PagesAndBar) {
       {"queued with pages", DownloadRowState::Queued, 5, 20, "5 of 20 pages", 25},
       {"more pages than the count", DownloadRowState::Downloaded, 25, 20, "20 of 20 pages", 100},
       {"interrupted half way", DownloadRowState::Interrupted, 10, 20, "10 of 20 pages", 50},
-      {"a one-page chapter", DownloadRowState::Downloaded, 1, 1, "1 of 1 page", 100},
+      {"a one-page chapter", DownloadRowState::Downloaded, 1, 1, "1 of 1 pages", 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -693,7 +693,7 @@ void clear_search(const fw::Entity<Explore>& explore, fw::App& app) {
   explore.update(app, [&](Explore& page, fw::Context<Explore>& cx) {
     // Text typed just before the clear must not come back when its debounce ends.
     page.pending = fw::Task<void>();
-    vorl::components::update_input_text(page.input, app, "");
+    vorl::components::clear_input_state(page.input, app);
     if (auto router = page.router.lock()) {
       router->navigate(with_search_text(router->location(), ""),
                        vorl::router::HistoryMode::replace(), app);
@@ -768,20 +768,29 @@ std::size_t Explore::part_count(std::optional<float>, fw::Context<Explore>& cx) 
   return explore_parts(prefs.get(cx.app())).size();
 }
 
-fw::AnyElement Explore::render_part(std::size_t index, std::optional<float> width,
-                                    fw::Window& window, fw::Context<Explore>& cx) {
+float explore_part_space(const std::vector<ExplorePart>& parts, std::size_t index) {
+  if (index == 0 || index >= parts.size()) return 0;
+  const bool after_source = parts[index].kind == ExplorePart::Kind::Source &&
+                            parts[index - 1].kind == ExplorePart::Kind::Source;
+  return after_source ? kSourceAfterSourceSpace : kPartSpace;
+}
+
+namespace {
+
+fw::AnyElement explore_part_content(Explore& page, const ExplorePart& part,
+                                    std::optional<float> width, fw::Window& window,
+                                    fw::Context<Explore>& cx) {
   fw::App& app = cx.app();
-  const auto parts = explore_parts(prefs.get(app));
-  if (index >= parts.size()) return fw::AnyElement(fw::div());
-  const ExplorePart& part = parts[index];
+  const auto& query = page.query;
+  const auto& link_opener = page.link_opener;
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const std::string q(text::trim_white_space(query.get(app).q));
   const fw::WeakEntity<Explore> weak = cx.weak_entity();
   switch (part.kind) {
     case ExplorePart::Kind::Search:
-      return render_search_header(*this, q, window, cx);
+      return render_search_header(page, q, window, cx);
     case ExplorePart::Kind::Source:
-      return render_explore_row(*this, part.source, q, window, cx);
+      return render_explore_row(page, part.source, q, window, cx);
     case ExplorePart::Kind::NoSource: {
       auto empty = vorl::components::new_empty_state("No source selected");
       empty.icon = "i-lucide-list-filter";
@@ -848,6 +857,18 @@ fw::AnyElement Explore::render_part(std::size_t index, std::optional<float> widt
   return fw::AnyElement(fw::div());
 }
 
+}  // namespace
+
+fw::AnyElement Explore::render_part(std::size_t index, std::optional<float> width,
+                                    fw::Window& window, fw::Context<Explore>& cx) {
+  const auto parts = explore_parts(prefs.get(cx.app()));
+  if (index >= parts.size()) return fw::AnyElement(fw::div());
+  auto content = explore_part_content(*this, parts[index], width, window, cx);
+  const float space = explore_part_space(parts, index);
+  if (space == 0) return content;
+  return fw::AnyElement(fw::div().w_full().pt(fw::px(space)).child(std::move(content)));
+}
+
 fw::AnyElement Explore::render(fw::Window& window, fw::Context<Explore>& cx) {
   auto header = widgets::page_header<Explore>(
       [](Explore&, std::optional<float>, fw::Window& w, fw::Context<Explore>& c) {
@@ -859,8 +880,9 @@ fw::AnyElement Explore::render(fw::Window& window, fw::Context<Explore>& cx) {
           .on_key_down([search = input](const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
             widgets::focus_search_on_slash(search, event, w, a);
           })
+          // The parts carry their own space above them.
           .child(widgets::render_page_frame("explore", cx.entity(), std::move(header), window,
-                                            cx.app())));
+                                            cx.app(), 0.0f)));
 }
 
 fw::Entity<Explore> new_explore_page(const RouteContext& route, fw::App& app) {

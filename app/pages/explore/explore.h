@@ -117,6 +117,11 @@ std::optional<data::SearchKey> explore_row_key(std::string_view provider,
 // Search, a `Source` per switched-on provider in ranked order (else `NoSource`), then OpenLink.
 std::vector<ExplorePart> explore_parts(const velpra::settings::ProviderPrefs& prefs);
 
+// The space above part `index`: none above the first, 20 px between two source rows, else 32.
+inline constexpr float kPartSpace = 32;
+inline constexpr float kSourceAfterSourceSpace = 20;
+float explore_part_space(const std::vector<ExplorePart>& parts, std::size_t index);
+
 // `location` with every "q" removed and, unless `text` is empty, "q" = `text` appended; the
 // other parameters keep their order.
 vorl::router::Location with_search_text(vorl::router::Location location, std::string_view text);

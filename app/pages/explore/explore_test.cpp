@@ -49,6 +49,20 @@ TEST(ExploreParts, RowsFollowTheRankingAndAllOffShowsNoSource) {
             (std::vector<ExplorePart>{{Kind::Search}, {Kind::NoSource}, {Kind::OpenLink}}));
 }
 
+TEST(ExploreParts, SpaceAboveEachPart) {
+  const auto spaces = [](const std::vector<ExplorePart>& parts) {
+    std::vector<float> out;
+    for (std::size_t i = 0; i < parts.size(); ++i) out.push_back(explore_part_space(parts, i));
+    return out;
+  };
+  EXPECT_EQ(spaces(explore_parts({{}, {"guya", "danke", "assortedscans"}})),
+            (std::vector<float>{0, 32, 20, 20, 32}));
+  EXPECT_EQ(
+      spaces(explore_parts(
+          {{}, {"mangadex", "guya", "danke", "assortedscans", "weebcentral", "mangakatana"}})),
+      (std::vector<float>{0, 32, 32}));
+}
+
 TEST(ExploreRows, StatusLabels) {
   const std::string searching = "Searching\xE2\x80\xA6";
   struct Case {
@@ -201,13 +215,17 @@ TEST_F(ExploreTest, ClearingWithinTheDebounceLeavesNoSearch) {
   f.navigate("/explore?q=old");
   show();
   EXPECT_TRUE(f.win.find(fw::ElementId("explore-clear")).has_value());
+  f.win.click(f.win.center_of(fw::ElementId("explore-search")));
+  f.win.type_text("ty");
   type("typed");
   f.t.advance_clock(100ms);
   f.settle();
+  ASSERT_FALSE(state(*page).input.read(f.t.app()).undo_stack.empty());
   f.win.click(f.win.center_of(fw::ElementId("explore-clear")));
   f.settle();
   EXPECT_EQ(query(), "");
   EXPECT_EQ(*state(*page).input.read(f.t.app()).text, "");
+  EXPECT_TRUE(state(*page).input.read(f.t.app()).undo_stack.empty()) << "nothing to undo back";
   f.t.advance_clock(1s);
   draw();
   EXPECT_EQ(query(), "") << "the typed text does not come back";
@@ -241,6 +259,39 @@ TEST_F(ExploreTest, ChipsSwitchSourcesAndAllOffShowsNoSourceSelected) {
   for (const auto& node : tree.nodes) no_source |= node.name == "No source selected";
   for (const auto& text : tree.texts) no_source |= text == "No source selected";
   EXPECT_TRUE(no_source);
+}
+
+// The ranking popover: rows in ranked order, the end arrows disabled, and a move that stores all
+// six keys while the popover stays open.
+TEST_F(ExploreTest, TheRankingMovesASourceAndStaysOpen) {
+  show();
+  f.win.click(f.win.center_of(fw::ElementId("explore-ranking-open")));
+  draw();
+  ASSERT_TRUE(state(*page).ranking_open);
+  const auto node = [&](std::string_view name) -> std::optional<fw::accessibility::Node> {
+    for (const auto& n : f.win.window().accessibility_tree().nodes) {
+      if (n.name == name) return n;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(node("Prefer MangaDex more"));
+  EXPECT_TRUE(node("Prefer MangaDex more")->properties.disabled);
+  EXPECT_FALSE(node("Prefer MangaDex less")->properties.disabled);
+  EXPECT_TRUE(node("Prefer MangaKatana less")->properties.disabled);
+  EXPECT_TRUE(node("Search Guya in the ranking"));
+
+  f.win.click(f.win.center_of(fw::ElementId("explore-rank-down", 0)));
+  draw();
+  const auto prefs = f.t.update([](fw::App& app) {
+    return ui::settings::persisted_search_provider_prefs(app).get_untracked(app);
+  });
+  EXPECT_EQ(prefs.order, (std::vector<std::string>{"guya", "mangadex", "danke", "assortedscans",
+                                                   "weebcentral", "mangakatana"}));
+  EXPECT_TRUE(prefs.off.empty());
+  EXPECT_TRUE(state(*page).ranking_open) << "a move leaves the popover open";
+  EXPECT_TRUE(f.win.find(fw::ElementId("explore-ranking")));
+  EXPECT_FALSE(node("Prefer MangaDex more")->properties.disabled) << "no longer first";
+  EXPECT_TRUE(node("Prefer Guya more")->properties.disabled);
 }
 
 TEST_F(ExploreTest, ScrollingARowStopsAtItsEnds) {

@@ -14,8 +14,8 @@ ContinueTarget continue_target(const records::HistoryEntry& entry) {
   if (entry.chapter_read && entry.next_chapter) {
     const auto& next = *entry.next_chapter;
     const auto trimmed = text::trim_white_space(next.number);
-    std::string caption = text::parse_f64(trimmed) ? fmt::format("Next: Ch. {}", trimmed)
-                                                   : fmt::format("Next: {}", next.number);
+    std::string caption = text::parse_decimal_f64(trimmed) ? fmt::format("Next: Ch. {}", trimmed)
+                                                           : fmt::format("Next: {}", trimmed);
     return {reader_route_path(source, series, next.id.text, std::nullopt), std::move(caption),
             true};
   }

@@ -88,7 +88,9 @@ TEST(ContinueCard, CaptionsTargetsAndBars) {
   next.chapter_read = true;
   next.next_chapter = records::NextChapter{records::ChapterId{"n1"}, " 12.5 "};
   auto extra = next;
-  extra.next_chapter->number = "Extra";
+  extra.next_chapter->number = " Extra\t";
+  auto word = next;
+  word.next_chapter->number = "NaN";  // a word, not a decimal number
   auto paged = history_entry("s");
   paged.chapter_label = "Ch. 3 \xC2\xB7 The Storm";
   paged.page_index = 3;
@@ -103,6 +105,7 @@ TEST(ContinueCard, CaptionsTargetsAndBars) {
   const Case cases[] = {
       {next, "Next: Ch. 12.5", "/read?source=md&manga=s&chapter=n1"},
       {extra, "Next: Extra", "/read?source=md&manga=s&chapter=n1"},
+      {word, "Next: NaN", "/read?source=md&manga=s&chapter=n1"},
       {paged, "Ch. 3 \xC2\xB7 p. 4/20", "/read?source=md&manga=s&chapter=c1&page=4"},
       {unpaged, "Ch. 3 \xC2\xB7 The Storm", "/read?source=md&manga=s&chapter=c1"},
   };
@@ -368,7 +371,7 @@ LinkLookup delayed_lookup(std::chrono::milliseconds delay_a, std::chrono::millis
   };
 }
 
-TEST_F(HomePageTest, AChapterLookupOpensTheReaderOnlyWhileItIsTheLatest) {
+TEST_F(HomePageTest, EachChapterLookupAppliesItsOwnAnswerWhenItEnds) {
   show(delayed_lookup(1000ms, 100ms, true));
   const std::string link_a = "https://mangadex.org/chapter/" + std::string(kChapterA);
   const std::string link_b = "https://mangadex.org/chapter/" + std::string(kChapterB);
@@ -383,8 +386,8 @@ TEST_F(HomePageTest, AChapterLookupOpensTheReaderOnlyWhileItIsTheLatest) {
   EXPECT_EQ(opener().error, "no such chapter");
   EXPECT_EQ(*opener().input.read(f.t.app()).text, link_b);
 
-  // The slow lookup of A is overtaken by B: only B's answer could apply (and it fails), A's
-  // later answer opens nothing.
+  // A second lookup started while the first runs: B ends first and shows its failure (and
+  // clears the busy state), then A's answer opens the reader and empties the box.
   type_link(link_a);
   open();
   EXPECT_EQ(opener().error, std::nullopt);
@@ -392,23 +395,9 @@ TEST_F(HomePageTest, AChapterLookupOpensTheReaderOnlyWhileItIsTheLatest) {
   open();
   f.t.advance_clock(100ms);
   draw();
-  EXPECT_TRUE(opener().busy) << "A still runs";
-  f.t.advance_clock(1s);
-  draw();
-  EXPECT_FALSE(opener().busy);
+  EXPECT_FALSE(opener().busy) << "each lookup clears the busy state when it ends";
+  EXPECT_EQ(opener().error, "no such chapter");
   EXPECT_EQ(location(), "/");
-
-  // An edit of the box while A runs: A's answer opens nothing.
-  type_link(link_a);
-  open();
-  type_link(link_a + " ");
-  f.t.advance_clock(1s);
-  draw();
-  EXPECT_EQ(location(), "/");
-
-  // Alone and untouched, A opens the reader and empties the box.
-  type_link(link_a);
-  open();
   f.t.advance_clock(1s);
   draw();
   EXPECT_EQ(location(), "/read?source=mangadex&manga=m-0&chapter=" + std::string(kChapterA));

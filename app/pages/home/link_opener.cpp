@@ -26,21 +26,16 @@ std::string opener_text(const LinkOpener& opener, fw::App& app) {
   return std::string(*opener.input.read(app).text);
 }
 
+// Each lookup applies its own answer when it ends, a second one started meanwhile included.
 fw::Task<void> run_link_lookup(fw::WeakEntity<LinkOpener> self, fw::AsyncApp app,
-                               fw::Task<links::LinkRoute> lookup, std::uint64_t serial,
-                               std::string started_with) {
+                               fw::Task<links::LinkRoute> lookup) {
   links::LinkRoute result = co_await std::move(lookup);
   static_cast<void>(self.update(app, [&](LinkOpener& opener, fw::Context<LinkOpener>& cx) {
-    --opener.lookups_running;
-    const bool latest = serial == opener.lookup_serial;
-    opener.busy = opener.lookups_running > 0;
-    // An overtaken lookup, or one whose box was edited since, opens nothing.
-    if (latest && opener_text(opener, cx.app()) == started_with) {
-      if (result) {
-        opener_navigate(opener, *result, cx);
-      } else {
-        opener.error = result.error();
-      }
+    opener.busy = false;
+    if (result) {
+      opener_navigate(opener, *result, cx);
+    } else {
+      opener.error = result.error();
     }
     cx.notify();
   }));
@@ -77,13 +72,10 @@ void open_link(const fw::Entity<LinkOpener>& opener, fw::App& app) {
     } else {
       const auto& bare = std::get<links::PastedMangaDexChapter>(link);
       state.busy = true;
-      const std::uint64_t serial = ++state.lookup_serial;
-      ++state.lookups_running;
       auto lookup = state.lookup(bare.chapter_id, app);
-      cx.spawn([lookup = std::move(lookup), serial, text](fw::WeakEntity<LinkOpener> self,
-                                                         fw::AsyncApp async) mutable {
-          return run_link_lookup(std::move(self), std::move(async), std::move(lookup), serial,
-                                 std::move(text));
+      cx.spawn([lookup = std::move(lookup)](fw::WeakEntity<LinkOpener> self,
+                                            fw::AsyncApp async) mutable {
+          return run_link_lookup(std::move(self), std::move(async), std::move(lookup));
         }).detach();
     }
     cx.notify();

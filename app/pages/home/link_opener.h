@@ -1,10 +1,9 @@
 #pragma once
 // The paste-a-link form of the home and explore pages: reads the box with `parse_pasted_link`
 // and opens the series or the reader in the window's router; a bare MangaDex chapter is looked
-// up first in a task that holds only a weak handle. Lookups are numbered: only the latest one
-// applies its result, and only while the box still holds the text it started from. UI thread.
+// up first in a task that holds only a weak handle; a second lookup may start while one runs,
+// and each applies its own result when it ends. UI thread.
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,8 +33,6 @@ struct LinkOpener {
   fw::Entity<vorl::components::InputState> input;
   bool busy = false;
   LinkLookup lookup;
-  std::uint64_t lookup_serial = 0;  // the number of the latest lookup started
-  std::uint64_t lookups_running = 0;
 
   fw::AnyElement render(fw::Window& window, fw::Context<LinkOpener>& cx);
 };

@@ -31,6 +31,7 @@
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/router/links.h"
 #include "ui-library/testing/scratch.h"
+#include "ui-library/theme/design.h"
 
 namespace velpra::ui::pages::series {
 namespace {
@@ -394,6 +395,14 @@ TEST_F(SeriesPageTest, ANarrowWindowMovesTheMeasuredHeadIntoTheListHeader) {
   EXPECT_TRUE(shows("series-hero"));
   const float height = state().hero->read(f.t.app()).size.get_untracked(f.t.app()).second;
   EXPECT_GT(height, 0);
+  // The list's header is the head, as tall as measured, over the 56 px toolbar: both scroll.
+  const auto& header = state().chapter_list->read(f.t.app()).header;
+  ASSERT_TRUE(header);
+  EXPECT_FLOAT_EQ(header->first, height + kChapterToolbarHeight);
+  const auto toolbar = window->find("series-chapter-toolbar");
+  const auto head = window->find("series-hero");
+  ASSERT_TRUE(toolbar && head);
+  EXPECT_GE(toolbar->origin.y, head->origin.y + height);
   // The measured height settles: further frames lay the page out no more.
   const auto frames = window->window().frame_number();
   for (int i = 0; i < 10; ++i) window->draw();
@@ -468,8 +477,65 @@ TEST_F(SeriesPageTest, RowsShowTheQueueTheirDownloadsAndTheOfflineCopy) {
   EXPECT_FLOAT_EQ(row->opacity, 0.55f);
 }
 
+// What each row shows of the state and the queue: the first of a chapter's download records, the
+// queue's current item even before any record exists, and the series' own address only.
+TEST(SeriesRowStatus, ReadsTheStateAndTheQueueForItsChapter) {
+  auto series = std::make_shared<const records::Series>(series_with(4));
+  auto state = std::make_shared<records::SeriesState>();
+  state->read.insert(records::ChapterId{"c1"});
+  state->progress = records::ReadingProgress{};
+  state->progress->chapter_id = records::ChapterId{"c2"};
+  auto record = [](std::string chapter, records::DownloadStatus status) {
+    records::DownloadRecord r;
+    r.chapter_id = records::ChapterId{std::move(chapter)};
+    r.status = status;
+    return r;
+  };
+  state->downloads = {record("c0", records::DownloadStatus::Failed),
+                      record("c0", records::DownloadStatus::Complete),
+                      record("c3", records::DownloadStatus::Paused)};
+  auto texts = std::make_shared<const std::vector<ChapterRowTexts>>(4);
+  const RowContext context{"mangadex", "m1", series, state, texts, nullptr, nullptr};
+  services::DownloadQueueState queue;
+  queue.current = services::ChapterKey{"mangadex", "m1", "c2"};
+  queue.queued = {services::ChapterKey{"mangadex", "other", "c3"},
+                  services::ChapterKey{"mangadex", "m1", "c1"}};
+  struct Case {
+    std::size_t chapter;
+    std::optional<records::DownloadStatus> download;
+    bool read, current, queued;
+  };
+  const Case cases[] = {
+      {0, records::DownloadStatus::Failed, false, false, false},
+      {1, std::nullopt, true, false, true},
+      {2, std::nullopt, false, true, true},
+      {3, records::DownloadStatus::Paused, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chapter);
+    const RowStatus status = row_status(context, c.chapter, queue);
+    EXPECT_EQ(status.texts, &(*texts)[c.chapter]);
+    EXPECT_EQ(status.download, c.download);
+    EXPECT_EQ(status.read, c.read);
+    EXPECT_EQ(status.current, c.current);
+    EXPECT_EQ(status.queued, c.queued);
+    EXPECT_FALSE(status.notice);
+  }
+  auto offline = series_with(4);
+  offline.offline_reason = "gone";
+  auto kept = std::make_shared<const records::Series>(offline);
+  const RowContext noticed{"mangadex", "m1", kept, state, texts, nullptr, nullptr};
+  EXPECT_TRUE(row_status(noticed, 0, {}).notice);
+}
+
 TEST(SeriesPendingPage, SkeletonsOfFixedSizesUnderItsTitle) {
   ui::testing::PageFixture f;
+  // A rounder theme leaves the skeleton rows at their own radius.
+  f.t.update([](fw::App& app) {
+    auto settings = vorl::theme::default_theme();
+    settings.radius = 0.5f;
+    vorl::theme::install_theme_settings(app, settings);
+  });
   f.show([](const RouteContext&, fw::Window&, fw::App& app) { return new_series_pending_page(app); },
          RouteContext{});
   const std::pair<const char*, fw::Size> blocks[] = {
@@ -486,6 +552,10 @@ TEST(SeriesPendingPage, SkeletonsOfFixedSizesUnderItsTitle) {
   const auto row = f.win.find(fw::ElementId("series-pending-row", 7));
   ASSERT_TRUE(row);
   EXPECT_FLOAT_EQ(row->size.height, 52);
+  const auto row_style = f.win.style_of(fw::ElementId("series-pending-row", 7));
+  ASSERT_TRUE(row_style);
+  EXPECT_FLOAT_EQ(row_style->corner_radii.top_left, 6);
+  EXPECT_FLOAT_EQ(row_style->corner_radii.bottom_right, 6);
   EXPECT_EQ(f.heading(), "Opening the series\xE2\x80\xA6");
 }
 

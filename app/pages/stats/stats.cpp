@@ -202,7 +202,8 @@ fw::AnyElement Stats::render_part(std::size_t index, std::optional<float> page_w
       return render_stats_tiles(o, window, app);
     case 1: {
       if (!wide) return render_reading_calendar(o, width, window, app);
-      const float half = std::floor((*width - kStatsGap) / 2);
+      // The calendar takes half the content width; the lists fill the rest, past the gap.
+      const float half = *width / 2;
       auto row = fw::div().flex().flex_row().items_start().gap(px(kStatsGap)).w_full();
       row.child(render_reading_calendar(o, half, window, app));
       row.child(fw::AnyElement(fw::div().flex_1().min_w(px(0)).child(

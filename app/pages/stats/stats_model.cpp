@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "app/pages/series/series_texts.h"
 #include "base/text/case_mapping.h"
 #include "base/text/plural.h"
@@ -42,7 +44,7 @@ std::string stats_days(std::uint32_t days) {
 std::vector<StatsTile> stats_tiles(const records::ReadingOverview& o) {
   std::vector<StatsTile> tiles;
   tiles.push_back({"i-lucide-timer", "Time reading", series::format_reading_duration(o.seconds),
-                   text::count_text(o.pages, "page", "pages")});
+                   fmt::format("{} pages", o.pages)});
   tiles.push_back({"i-lucide-circle-check", "Chapters read", std::to_string(o.chapters),
                    o.series == 1 ? std::string("In 1 series")
                                  : "In " + std::to_string(o.series) + " series"});

@@ -57,7 +57,7 @@ TEST(StatsTiles, ValuesAndDetailsFollowTheCounts) {
   ASSERT_EQ(tiles.size(), 4u);
   EXPECT_EQ(tiles[0].label, "Time reading");
   EXPECT_EQ(tiles[0].value, "11 h");
-  EXPECT_EQ(tiles[0].detail, "1 page");
+  EXPECT_EQ(tiles[0].detail, "1 pages") << "the pages pattern has no singular";
   EXPECT_EQ(tiles[1].value, "3");
   EXPECT_EQ(tiles[1].detail, "In 1 series");
   EXPECT_EQ(tiles[2].value, "0 days");

@@ -117,6 +117,11 @@ TEST_F(StatsPageTest, TilesCalendarChartAndListsFromTheStoredReading) {
   EXPECT_EQ(calendar->properties.description.rfind("Heatmap, 7 rows, ", 0), 0u)
       << calendar->properties.description;
   EXPECT_TRUE(has_text("The last six months"));
+  const auto first_tile = f.win.find(fw::ElementId("stats-tile", 0));
+  const auto top_list = f.win.find(fw::ElementId("stats-top"));
+  ASSERT_TRUE(first_tile && top_list);
+  // Half the 1,200 px for the calendar, the 16 px gap, then the lists' card: border and padding.
+  EXPECT_FLOAT_EQ(top_list->origin.x - first_tile->origin.x, 600 + 16 + 1 + 16);
   EXPECT_TRUE(f.win.find(fw::ElementId("stats-weekly")));
   const auto* chart = node_named("Bar chart");
   ASSERT_TRUE(chart);
