@@ -4,9 +4,6 @@
 // of it (tests/data/accessibility/find_node.py). The test binary defines VELPRA_PROGRAM and
 // VELPRA_TESTDATA_DIR.
 
-#include "base/testing/sanitizer.h"
-#include "base/testing/testdata_dir.h"
-#include "framework/platform/qt/testing/screen_pixel.h"
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -28,6 +25,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/testing/sanitizer.h"
+#include "base/testing/testdata_dir.h"
+#include "framework/platform/qt/testing/screen_pixel.h"
+
 namespace velpra::ui::testing {
 
 using fw::testing::Rgb;
@@ -38,6 +39,11 @@ inline std::string file_text(const std::filesystem::path& path) {
   std::ifstream in(path);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// Every wait below is this many times longer under the address sanitizer, where the program
+// starts, decodes and draws several times slower: a wait ends at its event, so only a failure
+// takes longer to report.
+inline constexpr int kWaitScale = kUnderAddressSanitizer ? 4 : 1;
 
 // A node as find_node.py prints it: role, name and screen extents.
 struct SeenNode {
@@ -102,7 +108,7 @@ class RealProgram {
 
   // The exit status once `pid` ends within `limit`; none while it still runs.
   static std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
+    const auto deadline = Clock::now() + limit * kWaitScale;
     do {
       int status = 0;
       if (::waitpid(pid, &status, WNOHANG) == pid) {
@@ -128,7 +134,7 @@ class RealProgram {
 
   std::optional<std::string> wait_window(const std::string& pattern,
                                          std::chrono::milliseconds limit) const {
-    const auto deadline = Clock::now() + limit;
+    const auto deadline = Clock::now() + limit * kWaitScale;
     do {
       auto found = windows(pattern);
       if (!found.empty()) return found.front();
@@ -148,8 +154,8 @@ class RealProgram {
     std::string quoted;  // inside single quotes, each ' as '\''
     for (const char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     const std::string out =
-        shell_output(python + " " + script + " '" + quoted + "' " + std::to_string(seconds) + quiet +
-                     "; echo \"" + "\\nstatus=$?\"");
+        shell_output(python + " " + script + " '" + quoted + "' " +
+                     std::to_string(seconds * kWaitScale) + quiet + "; echo \"" + "\\nstatus=$?\"");
     const auto at = out.rfind("status=");
     const int status = at == std::string::npos ? 1 : std::atoi(out.c_str() + at + 7);
     no_pyatspi = status == 2;
@@ -285,7 +291,7 @@ inline void expect_peak_below(pid_t pid, long limit_mib, const std::string& what
 // Whether `done` holds within `limit`, looked at every 200 ms.
 template <class F>
 bool eventually(F done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto deadline = std::chrono::steady_clock::now() + limit * kWaitScale;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -251,8 +251,9 @@ struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
                    [work = RunningWork(running)](const std::exception_ptr&) {});
   }
 
-  asio::awaitable<void> accept_loop() {
-    auto self = shared_from_this();
+  // The server is held from the moment the coroutine is made, not from its first step: that step
+  // runs later on the io thread, after a destructor that came first may have let go of it.
+  asio::awaitable<void> accept_loop(std::shared_ptr<Impl> self) {
     try {
       for (;;) {
         // Asked before the connection's objects are made: the destructor then knows that this
@@ -272,16 +273,16 @@ struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
           sessions.emplace(id, session);
         }
         const Strand strand = session->strand;
-        spawn(strand, serve(std::move(session), id, std::chrono::steady_clock::now()));
+        spawn(strand, serve(self, std::move(session), id, std::chrono::steady_clock::now()));
       }
     } catch (const std::exception&) {
       // The acceptor was closed.
     }
   }
 
-  asio::awaitable<void> serve(std::shared_ptr<Session> session, std::uint64_t id,
+  asio::awaitable<void> serve([[maybe_unused]] std::shared_ptr<Impl> self,
+                              std::shared_ptr<Session> session, std::uint64_t id,
                               std::chrono::steady_clock::time_point connected) {
-    auto self = shared_from_this();
     struct Forget {
       Impl& impl;
       std::uint64_t id;
@@ -412,7 +413,7 @@ HttpsTestServer::HttpsTestServer(asio::io_context& io) : impl_(std::make_shared<
   impl_->ca = certificates.ca_pem;
   impl_->tls.use_certificate_chain(asio::buffer(certificates.cert_pem));
   impl_->tls.use_private_key(asio::buffer(certificates.key_pem), asio::ssl::context::pem);
-  impl_->spawn(impl_->accept_strand, impl_->accept_loop());
+  impl_->spawn(impl_->accept_strand, impl_->accept_loop(impl_));
 }
 
 HttpsTestServer::~HttpsTestServer() {
