@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/data/fetchers.h"
 #include "app/reader/navigation.h"
 #include "app/reader/view/testing/view_fixture.h"
 #include "src/storage/library.h"
@@ -79,6 +80,46 @@ TEST_F(ReaderStripTest, AJumpCancelsASmoothScrollAndTheStripHasRoomForTheEndCard
     EXPECT_EQ(r.scroll.max_offset().height, r.strip_height + kStripEndRoom - 600);
     return 0;
   });
+}
+
+// The end of the strip counts as finishing the chapter: on a chapter opened at its last page,
+// the scroll that reaches the end marks it read, two pixels short of it does not, and the page
+// stays the last one.
+TEST_F(ReaderStripTest, ScrollingToTheVeryEndMarksTheChapterReadWithoutAPageChange) {
+  auto reader = show_strip(ReaderMode::Vertical);
+  const auto scroll_to = [&](float scrolled) {
+    with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+      r.scroll.set_offset({0, -scrolled});
+      cx.notify();
+      return 0;
+    });
+    f.win.refresh();
+    f.win.refresh();
+    f.t.run_until_parked();
+  };
+  const auto read = [&] {
+    const auto state = data::fetch_series_state(
+        *f.database, {records::SourceId{"mangadex"}, records::MangaId{"m1"}}, 0);
+    return state && state->read.contains(records::ChapterId{"c1"});
+  };
+  const auto [end, last] = with(reader, [](Reader& r, fw::Context<Reader>&) {
+    return std::pair(r.scroll.max_offset().height,
+                     static_cast<std::uint32_t>(r.zoom.page_tops.size() - 1));
+  });
+  ASSERT_GT(end, 2.0f);
+  with(reader, [&](Reader& r, fw::Context<Reader>&) {
+    r.current_page = last;  // as a chapter opened at its last page
+    return 0;
+  });
+  scroll_to(end - 2);
+  const auto page = [&] {
+    return with(reader, [](Reader& r, fw::Context<Reader>&) { return r.current_page; });
+  };
+  ASSERT_EQ(page(), last) << "the reading line stays on the last page";
+  EXPECT_FALSE(read()) << "two pixels short of the end";
+  scroll_to(end);
+  EXPECT_EQ(page(), last);
+  EXPECT_TRUE(read());
 }
 
 TEST_F(ReaderStripTest, ScrollingToAPageSavesItAfterTheDelay) {
