@@ -122,6 +122,29 @@ TEST_F(ReaderStripTest, ScrollingToTheVeryEndMarksTheChapterReadWithoutAPageChan
   EXPECT_TRUE(read());
 }
 
+// The end-of-chapter card stands in the 400 px below the last page, across the stage's width,
+// centred both ways.
+TEST_F(ReaderStripTest, TheEndCardStandsCentredBelowTheLastPage) {
+  auto reader = show_strip(ReaderMode::Webtoon);
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    r.scroll.set_offset({0, -r.scroll.max_offset().height});
+    cx.notify();
+    return 0;
+  });
+  f.win.refresh();
+  f.win.refresh();
+  const auto strip = f.win.find("reader-strip");
+  const auto area = f.win.find("reader-end-area");
+  const auto card = f.win.find("end-card");
+  ASSERT_TRUE(strip && area && card);
+  const float total = with(reader, [](Reader& r, fw::Context<Reader>&) { return r.strip_height; });
+  EXPECT_FLOAT_EQ(area->origin.y - strip->origin.y, total);
+  EXPECT_FLOAT_EQ(area->origin.x, strip->origin.x);
+  EXPECT_EQ(area->size, (fw::Size{f.win.window().viewport_size().width, kStripEndRoom}));
+  EXPECT_NEAR(card->center().x, area->center().x, 0.5f);
+  EXPECT_NEAR(card->center().y, area->center().y, 0.5f);
+}
+
 TEST_F(ReaderStripTest, ScrollingToAPageSavesItAfterTheDelay) {
   auto reader = show_strip(ReaderMode::Vertical);
   with(reader, [](Reader& r, fw::Context<Reader>& cx) {
