@@ -80,11 +80,11 @@ TEST_F(BottomBar, TurnButtonsSayWhatTheyDo) {
     const char* left_tooltip;
     std::uint32_t page_after_left;
   };
-  // Read right to left, the left button turns forward in every mode and says so.
+  // The tooltips follow the mirrored page row; a strip read right to left keeps them.
   const std::vector<Case> cases = {
       {ReaderMode::Paged, ReadingDirection::LeftToRight, "Previous page", 5},
       {ReaderMode::Paged, ReadingDirection::RightToLeft, "Next page", 7},
-      {ReaderMode::Vertical, ReadingDirection::RightToLeft, "Next page", 7},
+      {ReaderMode::Vertical, ReadingDirection::RightToLeft, "Previous page", 7},
   };
   show(kBarsChapter, bars_both);
   for (const Case& c : cases) {
