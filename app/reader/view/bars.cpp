@@ -81,7 +81,7 @@ std::optional<fw::AnyElement> render_reader_bottom_bar(Reader& reader,
                                                        fw::Window& window,
                                                        fw::Context<Reader>& cx) {
   return bar_presence(
-      "reader-bottom-presence", controls_shown(reader), 10,
+      "reader-bottom", controls_shown(reader), 10,
       [&] {
         namespace c = vorl::components;
         const fw::WeakEntity<Reader> weak = cx.weak_entity();
