@@ -7,7 +7,6 @@
 #include "app/reader/labels.h"
 #include "app/reader/navigation.h"
 #include "app/reader/view/floating_bar.h"
-#include "base/text/plural.h"
 #include "app/services/covers.h"
 #include "framework/element/div.h"
 #include "framework/element/media.h"
@@ -147,7 +146,7 @@ std::vector<std::string> end_card_meta(const Reader& reader, const records::Chap
     meta.push_back(*group);
   if (reader.next_pages_query) {
     if (const auto pages = reader.next_pages_query->data(app))
-      meta.push_back(text::count_text(pages->pages.size(), "page", "pages"));
+      meta.push_back(fmt::format("{} pages", pages->pages.size()));
   }
   if (next.published_at_unix)
     meta.push_back(vorl::use::format_relative_time(now_unix - *next.published_at_unix));
