@@ -13,6 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using velpra::settings::ReaderMode;
+using velpra::settings::ReadingDirection;
 
 constexpr std::string_view kStripChapter = "/read?source=mangadex&manga=m1&chapter=c1&page=1";
 
@@ -234,6 +235,19 @@ TEST_F(ReaderStripTest, TheTurnButtonsAndPagingKeysScrollTheStrip) {
     f.win.key_up("pageup");
     wait();
     EXPECT_NEAR(position(), before, slack) << "Page Up";
+    // Read right to left, the left button turns forward in a strip too.
+    with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+      r.settings.update(cx, [](ReaderSettings& s) { s.direction = ReadingDirection::RightToLeft; });
+      return 0;
+    });
+    const float at = position();
+    click("reader-turn-left");
+    wait();
+    EXPECT_GT(position(), at + 1) << "right to left";
+    with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+      r.settings.update(cx, [](ReaderSettings& s) { s.direction = ReadingDirection::LeftToRight; });
+      return 0;
+    });
   }
 }
 
