@@ -40,7 +40,7 @@ TEST(ShortcutList, DrawsEveryRowInOrderWithOneCapPerKey) {
   fw::TestApp t;
   fw::testing::TestWindow w(t, {1400, 900},
                             [](fw::Window&, fw::App& app) { return shortcut_list(app); });
-  const fw::Hsla muted = vorl::theme::current_resolved_theme(t.app()).text_muted;
+  const fw::Hsla body = vorl::theme::current_resolved_theme(t.app()).text_body;
 
   // Texts in painting order: each row's description, then its caps.
   std::vector<std::vector<std::string>> rows;
@@ -51,7 +51,7 @@ TEST(ShortcutList, DrawsEveryRowInOrderWithOneCapPerKey) {
     if (text->font_size == 14 && text->line_height == 20) {
       rows.push_back({text->text});
       description_boxes.push_back(text->bounds);
-      EXPECT_EQ(text->style.color, muted);
+      EXPECT_EQ(text->style.color, body);
     } else {
       ASSERT_FALSE(rows.empty());
       rows.back().push_back(text->text);

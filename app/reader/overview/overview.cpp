@@ -10,7 +10,6 @@
 #include "app/reader/labels.h"
 #include "app/reader/loads.h"
 #include "app/reader/navigation.h"
-#include "base/text/plural.h"
 #include "framework/element/div.h"
 #include "framework/element/media.h"
 #include "framework/element/text.h"
@@ -179,7 +178,7 @@ fw::AnyElement render_page_overview(Reader& reader, const ReaderSettings& settin
   const std::size_t rows = (count + columns - 1) / columns;
   vorl::components::Modal modal(fw::ElementId("reader-overview"));
   modal.title = "All pages";
-  modal.description = text::count_text(count, "page", "pages") + ". Pick one to read from there.";
+  modal.description = fmt::format("{} pages. Pick one to read from there.", count);
   modal.fullscreen = true;
   modal.open_model = vorl::components::signal_value_callbacks(reader.overview_open);
   reader.overview_focus.columns = columns;

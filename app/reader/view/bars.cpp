@@ -81,16 +81,15 @@ std::optional<fw::AnyElement> render_reader_bottom_bar(Reader& reader,
                                                        fw::Window& window,
                                                        fw::Context<Reader>& cx) {
   return bar_presence(
-      "reader-bottom-presence", controls_shown(reader), 10,
+      "reader-bottom", controls_shown(reader), 10,
       [&] {
         namespace c = vorl::components;
         const fw::WeakEntity<Reader> weak = cx.weak_entity();
         const std::size_t count = page_count(reader);
         const bool mirrored = settings.mode == ReaderMode::Paged &&
                               settings.direction == ReadingDirection::RightToLeft;
-        // The left button turns forward whenever the reading runs right to left; its tooltip
-        // says what it does.
-        const bool left_forward = settings.direction == ReadingDirection::RightToLeft;
+        // The tooltips follow the mirrored page row; in a strip read right to left the left
+        // button still turns forward under the tooltip "Previous page".
         const bool slider_wanted = reader.page_rail_shown && count >= 2;
         const auto& theme = vorl::theme::current_resolved_theme(cx.app());
 
@@ -104,7 +103,7 @@ std::optional<fw::AnyElement> render_reader_bottom_bar(Reader& reader,
 
         auto left = c::button_on_click(
             reader_icon_button("reader-turn-left", "i-lucide-chevron-left",
-                               left_forward ? "Next page" : "Previous page", {"←"}, cx),
+                               mirrored ? "Next page" : "Previous page", {"←"}, cx),
             reader_click(weak, [](Reader& r, fw::Window& w, fw::Context<Reader>& cx) {
               turn_left(r, w, cx);
             }));
@@ -162,7 +161,7 @@ std::optional<fw::AnyElement> render_reader_bottom_bar(Reader& reader,
 
         bar.child(c::button_on_click(
                       reader_icon_button("reader-turn-right", "i-lucide-chevron-right",
-                                         left_forward ? "Previous page" : "Next page", {"→"}, cx),
+                                         mirrored ? "Previous page" : "Next page", {"→"}, cx),
                       reader_click(weak, [](Reader& r, fw::Window& w, fw::Context<Reader>& cx) {
                         turn_right(r, w, cx);
                       }))

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/reader/navigation.h"
 #include "app/reader/pointer.h"
 #include "app/reader/view/bars.h"
 #include "app/reader/view/overlays.h"
@@ -171,6 +172,16 @@ TEST_F(RetryCard, NotNowKeepsItAwayUntilMoreFail) {
     cx.notify();
   });
   EXPECT_TRUE(shows_text("4 pages wandered off"));
+
+  // What was dismissed in one chapter keeps no card away in the next.
+  click("reader-retry-later");
+  change([](Reader& r, fw::Context<Reader>& cx) { reader::open_chapter_at(r, 1, false, cx); });
+  ASSERT_EQ(with(*shown_reader, [](Reader& r, auto&) { return r.open->chapter.id.text; }), "c2");
+  change([](Reader& r, fw::Context<Reader>& cx) {
+    for (std::uint32_t i : {0u, 1u}) pages(r).slots[i] = card_failed();
+    cx.notify();
+  });
+  EXPECT_TRUE(shows_text("2 pages wandered off"));
 }
 
 class WebtoonHint : public ::testing::Test, public ReaderViewFixture {};

@@ -7,7 +7,6 @@
 #include "app/reader/labels.h"
 #include "app/reader/navigation.h"
 #include "app/reader/view/floating_bar.h"
-#include "base/text/plural.h"
 #include "app/services/covers.h"
 #include "framework/element/div.h"
 #include "framework/element/media.h"
@@ -79,24 +78,18 @@ fw::AnyElement end_card_meta_line(fw::Hsla colour, const std::vector<std::string
                             .child(fw::AnyElement(fw::text(std::move(joined)))));
 }
 
-fw::AnyElement end_card_series_button(const fw::WeakEntity<Reader>& weak, const char* label,
+// A link to the series page: the router follows it as it follows every link.
+fw::AnyElement end_card_series_button(vorl::router::Location route, const char* label,
                                       const fw::FocusHandle& focus, fw::Window& window,
                                       fw::App& app) {
   c::Button button = c::new_button("end-series", label);
   button.focus_handle = focus.tab_stop(true);
-  return c::button_on_click(
-             std::move(button)
-                 .with_icon("i-lucide-library")
-                 .with_size(c::ComponentSize::Lg)
-                 .with_color(vorl::theme::ColorRole::Neutral)
-                 .with_variant(vorl::theme::ColorVariant::Ghost),
-             [weak](const fw::ClickEvent&, fw::Window&, fw::App& app) {
-               static_cast<void>(weak.update(app, [&](Reader& r, fw::Context<Reader>& cx) {
-                 if (auto router = r.router.lock())
-                   router->navigate(series_route_path(r.source_id, r.manga_id),
-                                    vorl::router::HistoryMode::push(), cx);
-               }));
-             })
+  return std::move(button)
+      .with_icon("i-lucide-library")
+      .with_size(c::ComponentSize::Lg)
+      .with_color(vorl::theme::ColorRole::Neutral)
+      .with_variant(vorl::theme::ColorVariant::Ghost)
+      .with_link(std::move(route))
       .render(window, app);
 }
 
@@ -153,7 +146,7 @@ std::vector<std::string> end_card_meta(const Reader& reader, const records::Chap
     meta.push_back(*group);
   if (reader.next_pages_query) {
     if (const auto pages = reader.next_pages_query->data(app))
-      meta.push_back(text::count_text(pages->pages.size(), "page", "pages"));
+      meta.push_back(fmt::format("{} pages", pages->pages.size()));
   }
   if (next.published_at_unix)
     meta.push_back(vorl::use::format_relative_time(now_unix - *next.published_at_unix));
@@ -176,6 +169,7 @@ fw::AnyElement render_end_of_series(Reader& reader, fw::Window& window, fw::Cont
   const std::size_t count = series ? series->manifest.chapters.size() : 0;
   const std::size_t index = reader.open->chapter_index;
   const EndCardFacts facts = end_card_facts(index, count);
+  const vorl::router::Location series_route = series_route_path(reader.source_id, reader.manga_id);
 
   // Header: the check, what was finished, and the progress through the series.
   auto title_column = fw::div().flex_1().flex().flex_col().min_w(fw::px(0));
@@ -251,10 +245,11 @@ fw::AnyElement render_end_of_series(Reader& reader, fw::Window& window, fw::Cont
                            : fmt::format("That's all {} chapters so far. New ones show up in "
                                          "Updates.",
                                          count)}));
-    body.child(fw::AnyElement(
-        fw::div().pt(fw::rems(0.75f)).child(end_card_series_button(
-                                                    weak, "Back to the series",
-                                                    reader.end_card_buttons[1], window, cx))));
+    body.child(
+        fw::AnyElement(fw::div()
+                           .pt(fw::rems(0.75f))
+                           .child(end_card_series_button(series_route, "Back to the series",
+                                                         reader.end_card_buttons[1], window, cx))));
   } else {
     cover_width = 104;
     const records::Chapter& next = series->manifest.chapters[index + 1];
@@ -295,16 +290,16 @@ fw::AnyElement render_end_of_series(Reader& reader, fw::Window& window, fw::Cont
       }
       body.child(fw::AnyElement(std::move(badges)));
     }
-    body.child(fw::AnyElement(fw::div()
-                                  .pt(fw::rems(0.75f))
-                                  .flex()
-                                  .flex_row()
-                                  .flex_wrap()
-                                  .gap(fw::rems(0.5f))
-                                  .child(std::move(next_button).render(window, cx))
-                                  .child(end_card_series_button(weak, "Series",
-                                                                reader.end_card_buttons[1], window,
-                                                                cx))));
+    body.child(
+        fw::AnyElement(fw::div()
+                           .pt(fw::rems(0.75f))
+                           .flex()
+                           .flex_row()
+                           .flex_wrap()
+                           .gap(fw::rems(0.5f))
+                           .child(std::move(next_button).render(window, cx))
+                           .child(end_card_series_button(series_route, "Series",
+                                                         reader.end_card_buttons[1], window, cx))));
   }
 
   const auto cover = series_cover_file(series, cx);

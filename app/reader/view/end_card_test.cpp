@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "app/reader/view/testing/view_fixture.h"
+#include "app/routes/route_query.h"
 #include "app/services/covers.h"
 #include "ui-library/components/layout/breakpoints.h"
+#include "ui-library/router/links.h"
 
 namespace velpra::ui::testing {
 namespace {
@@ -107,6 +109,31 @@ TEST_F(EndCard, SecondToLastHasNoCountBadge) {
   show("/read?source=mangadex&manga=m1&chapter=c19&page=1", end_card_only);
   EXPECT_TRUE(has("end-next-chapter"));
   EXPECT_FALSE(has("end-card-badges"));
+}
+
+// Both endings lead back to the series page as a link: a screen reader hears a link, and the
+// router follows it as any other.
+TEST_F(EndCard, TheSeriesButtonIsALinkToTheSeriesPage) {
+  twenty_chapters();
+  for (const char* chapter : {"c20", "c3"}) {
+    show(std::string("/read?source=mangadex&manga=m1&chapter=") + chapter + "&page=1",
+         end_card_only);
+    f.win.advance_clock(std::chrono::milliseconds(400));
+    const auto* button =
+        node_named(chapter == std::string("c20") ? "Back to the series" : "Series");
+    ASSERT_NE(button, nullptr) << chapter << ":\n" << texts();
+    EXPECT_EQ(button->role, fw::accessibility::Role::Link) << chapter;
+    EXPECT_EQ(button->properties.value,
+              vorl::router::fmt_link_target(series_route_path("mangadex", "m1")))
+        << chapter;
+    const vorl::router::WindowId id{0};
+    f.t.update([&](fw::App& app) {
+      vorl::router::register_link_navigator(id, router->navigator(), std::span(&id, 1), app);
+    });
+    f.win.click(f.win.center_of(fw::ElementId("end-series")));
+    settle();
+    EXPECT_EQ(router->location().path, series_route_path("mangadex", "m1").path) << chapter;
+  }
 }
 
 TEST_F(EndCard, TheEntryPlaysForEachChapterOnly) {

@@ -223,6 +223,29 @@ TEST_F(ReaderFrameTest, ASeriesErrorWinsAndItsRetryFetchesOnlyTheSeries) {
   EXPECT_EQ(fetches, before + 2) << "the link opened again tries again";
 }
 
+// The reader covers the whole window surface, the edges the platform reports for its content
+// included, with the status cards as with the stage.
+TEST_F(ReaderFrameTest, TheRootCoversTheWindowsContentInsets) {
+  const fw::Edges<float> insets{.top = 10, .right = 4, .bottom = 20, .left = 6};
+  for (const std::string_view location :
+       {kFrameChapter, std::string_view("/read?source=mangadex&manga=m1&chapter=zz")}) {
+    // As the router's outlet holds it: a box of the window's size.
+    show(location,
+         [](Reader& r, const ReaderSettings&, fw::Window& window, fw::Context<Reader>& cx) {
+           return fw::AnyElement(
+               fw::div().relative().size_full().child(render_reader_view(r, window, cx)));
+         });
+    f.t.update([&](fw::App&) { f.win.window().set_content_insets(insets, {}); });
+    f.win.refresh();
+    settle();
+    const auto root = f.win.find("reader");
+    ASSERT_TRUE(root) << location;
+    const fw::Size viewport = f.win.window().viewport_size();
+    EXPECT_EQ(root->origin, (fw::Point{-6, -10})) << location;
+    EXPECT_EQ(root->size, (fw::Size{viewport.width + 10, viewport.height + 30})) << location;
+  }
+}
+
 TEST_F(ReaderFrameTest, HidingEverythingLeavesTheBackgroundAndTheHKey) {
   auto reader = show(kFrameChapter);
   ASSERT_TRUE(f.win.find("reader-stage"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/data/fetchers.h"
 #include "app/reader/navigation.h"
 #include "app/reader/view/testing/view_fixture.h"
 #include "src/storage/library.h"
@@ -12,6 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using velpra::settings::ReaderMode;
+using velpra::settings::ReadingDirection;
 
 constexpr std::string_view kStripChapter = "/read?source=mangadex&manga=m1&chapter=c1&page=1";
 
@@ -79,6 +81,69 @@ TEST_F(ReaderStripTest, AJumpCancelsASmoothScrollAndTheStripHasRoomForTheEndCard
     EXPECT_EQ(r.scroll.max_offset().height, r.strip_height + kStripEndRoom - 600);
     return 0;
   });
+}
+
+// The end of the strip counts as finishing the chapter: on a chapter opened at its last page,
+// the scroll that reaches the end marks it read, two pixels short of it does not, and the page
+// stays the last one.
+TEST_F(ReaderStripTest, ScrollingToTheVeryEndMarksTheChapterReadWithoutAPageChange) {
+  auto reader = show_strip(ReaderMode::Vertical);
+  const auto scroll_to = [&](float scrolled) {
+    with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+      r.scroll.set_offset({0, -scrolled});
+      cx.notify();
+      return 0;
+    });
+    f.win.refresh();
+    f.win.refresh();
+    f.t.run_until_parked();
+  };
+  const auto read = [&] {
+    const auto state = data::fetch_series_state(
+        *f.database, {records::SourceId{"mangadex"}, records::MangaId{"m1"}}, 0);
+    return state && state->read.contains(records::ChapterId{"c1"});
+  };
+  const auto [end, last] = with(reader, [](Reader& r, fw::Context<Reader>&) {
+    return std::pair(r.scroll.max_offset().height,
+                     static_cast<std::uint32_t>(r.zoom.page_tops.size() - 1));
+  });
+  ASSERT_GT(end, 2.0f);
+  with(reader, [&](Reader& r, fw::Context<Reader>&) {
+    r.current_page = last;  // as a chapter opened at its last page
+    return 0;
+  });
+  scroll_to(end - 2);
+  const auto page = [&] {
+    return with(reader, [](Reader& r, fw::Context<Reader>&) { return r.current_page; });
+  };
+  ASSERT_EQ(page(), last) << "the reading line stays on the last page";
+  EXPECT_FALSE(read()) << "two pixels short of the end";
+  scroll_to(end);
+  EXPECT_EQ(page(), last);
+  EXPECT_TRUE(read());
+}
+
+// The end-of-chapter card stands in the 400 px below the last page, across the stage's width,
+// centred both ways.
+TEST_F(ReaderStripTest, TheEndCardStandsCentredBelowTheLastPage) {
+  auto reader = show_strip(ReaderMode::Webtoon);
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    r.scroll.set_offset({0, -r.scroll.max_offset().height});
+    cx.notify();
+    return 0;
+  });
+  f.win.refresh();
+  f.win.refresh();
+  const auto strip = f.win.find("reader-strip");
+  const auto area = f.win.find("reader-end-area");
+  const auto card = f.win.find("end-card");
+  ASSERT_TRUE(strip && area && card);
+  const float total = with(reader, [](Reader& r, fw::Context<Reader>&) { return r.strip_height; });
+  EXPECT_FLOAT_EQ(area->origin.y - strip->origin.y, total);
+  EXPECT_FLOAT_EQ(area->origin.x, strip->origin.x);
+  EXPECT_EQ(area->size, (fw::Size{f.win.window().viewport_size().width, kStripEndRoom}));
+  EXPECT_NEAR(card->center().x, area->center().x, 0.5f);
+  EXPECT_NEAR(card->center().y, area->center().y, 0.5f);
 }
 
 TEST_F(ReaderStripTest, ScrollingToAPageSavesItAfterTheDelay) {
@@ -170,6 +235,19 @@ TEST_F(ReaderStripTest, TheTurnButtonsAndPagingKeysScrollTheStrip) {
     f.win.key_up("pageup");
     wait();
     EXPECT_NEAR(position(), before, slack) << "Page Up";
+    // Read right to left, the left button turns forward in a strip too.
+    with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+      r.settings.update(cx, [](ReaderSettings& s) { s.direction = ReadingDirection::RightToLeft; });
+      return 0;
+    });
+    const float at = position();
+    click("reader-turn-left");
+    wait();
+    EXPECT_GT(position(), at + 1) << "right to left";
+    with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+      r.settings.update(cx, [](ReaderSettings& s) { s.direction = ReadingDirection::LeftToRight; });
+      return 0;
+    });
   }
 }
 
