@@ -7,6 +7,7 @@
 #include "app/data/mutations.h"
 #include "app/data/queries.h"
 #include "app/widgets/write_failure.h"
+#include "base/text/white_space.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "ui-library/components/action/button.h"
@@ -64,8 +65,8 @@ std::optional<std::string> shelf_name_taken(const ShelfDialogMode& mode, std::st
   auto name = normalize_shelf_name(typed);
   if (!name) return std::nullopt;
   for (const auto& shelf : shelves->shelves) {
-    // Shelf names are unique as stored, byte for byte.
-    if (shelf.id != rename->shelf_id && shelf.name == *name) return name;
+    // Shelf names are unique as stored (the store trims a blank a cut left), byte for byte.
+    if (shelf.id != rename->shelf_id && shelf.name == text::trim_white_space(*name)) return name;
   }
   return std::nullopt;
 }
