@@ -149,7 +149,7 @@ TEST_F(ShelvesTest, MenuItemsTickOnlyWhenEverySeriesIsOnAndPickingSendsTheWholeL
     if (groups.size() < 2) continue;
     EXPECT_EQ(groups[0][0].icon, std::optional<std::string>(k.icon)) << k.what;
     ASSERT_EQ(sent.size(), 1u) << k.what;
-    const auto& m = std::get<data::ShelfChange::Membership>(sent[0].change);
+    const auto& m = std::get<data::ShelfChange::Assign>(sent[0].change);
     EXPECT_EQ(m.shelf_id, 4) << k.what;
     EXPECT_EQ(m.series, k.series) << k.what;
     EXPECT_EQ(m.add, k.add) << k.what;
