@@ -6,10 +6,14 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "src/archives/page_names.h"
@@ -60,7 +64,8 @@ std::expected<void, LocalError> write_empty_archive(const fs::path& path) {
 // refused before it is added.
 constexpr std::uintmax_t kLargestPlainEntry = 0xFFFFFFFEu;
 
-std::expected<void, LocalError> readable(const fs::path& page) {
+// The page's size in bytes, when it can be opened and is small enough for a plain entry.
+std::expected<std::uint64_t, LocalError> readable(const fs::path& page) {
   const int fd = ::open(page.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(local_io_error_from_errno(errno));
   struct stat info {};
@@ -70,7 +75,91 @@ std::expected<void, LocalError> readable(const fs::path& page) {
   if (!sized) return std::unexpected(local_io_error_from_errno(saved));
   if (static_cast<std::uintmax_t>(info.st_size) > kLargestPlainEntry)
     return std::unexpected(LocalError{LocalError::Io{"a page is too large for a CBZ entry"}});
-  return {};
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+// The whole file, or the system's error.
+std::expected<std::string, LocalError> read_whole(const fs::path& page) {
+  const int fd = ::open(page.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(local_io_error_from_errno(errno));
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int saved = errno;
+      ::close(fd);
+      return std::unexpected(local_io_error_from_errno(saved));
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// One page as the ZIP writer's source. The writer fills the entries when the archive is
+// finished, one after the other: each page is read whole when its entry is opened and dropped
+// when it is closed, so one page is held at a time. A page that cannot be read leaves its I/O
+// error in `failed`, which the export gives rather than the writer's own text.
+struct PageSource {
+  fs::path path;
+  std::uint64_t size = 0;
+  std::shared_ptr<std::optional<LocalError>> failed;
+  std::string bytes;
+  std::size_t at = 0;
+  zip_error_t error{};
+};
+
+zip_int64_t page_source(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* page = static_cast<PageSource*>(state);
+  switch (command) {
+    case ZIP_SOURCE_OPEN: {
+      auto read = read_whole(page->path);
+      if (!read) {
+        if (!*page->failed) *page->failed = std::move(read.error());
+        zip_error_set(&page->error, ZIP_ER_READ, EIO);
+        return -1;
+      }
+      page->bytes = std::move(*read);
+      page->at = 0;
+      return 0;
+    }
+    case ZIP_SOURCE_READ: {
+      const std::size_t n = std::min<std::size_t>(length, page->bytes.size() - page->at);
+      std::memcpy(data, page->bytes.data() + page->at, n);
+      page->at += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+      std::string().swap(page->bytes);
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &page->error);
+      if (stat == nullptr) return -1;
+      zip_stat_init(stat);
+      stat->size = page->size;
+      stat->comp_size = page->size;
+      stat->comp_method = ZIP_CM_STORE;
+      stat->encryption_method = ZIP_EM_NONE;
+      stat->valid |=
+          ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&page->error, data, length);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&page->error);
+      delete page;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      zip_error_set(&page->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
 }
 
 struct Discard {
@@ -91,11 +180,19 @@ std::expected<void, LocalError> write_entries(std::span<const fs::path> pages,
   }
   zip_t* za = archive.get();
   const std::time_t epoch = dos_epoch();
+  const auto failed = std::make_shared<std::optional<LocalError>>();
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    // A page that cannot be read fails here with the system's text, not later inside the writer.
-    if (auto ok = readable(pages[i]); !ok) return ok;
-    zip_source_t* source = zip_source_file(za, pages[i].c_str(), 0, -1);
-    if (!source) return std::unexpected(zip_failure(zip_get_error(za)));
+    // A page that cannot be opened fails here with the system's text, before it is added.
+    auto size = readable(pages[i]);
+    if (!size) return std::unexpected(std::move(size.error()));
+    auto* state = new PageSource{pages[i], *size, failed};
+    zip_error_init(&state->error);
+    zip_source_t* source = zip_source_function(za, page_source, state);
+    if (!source) {
+      zip_error_fini(&state->error);
+      delete state;
+      return std::unexpected(zip_failure(zip_get_error(za)));
+    }
     const std::string name = cbz_entry_name(i + 1, pages[i]);
     const zip_int64_t index = zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
@@ -110,7 +207,10 @@ std::expected<void, LocalError> write_entries(std::span<const fs::path> pages,
       return std::unexpected(zip_failure(zip_get_error(za)));
     }
   }
-  if (zip_close(za) != 0) return std::unexpected(zip_failure(zip_get_error(za)));
+  if (zip_close(za) != 0) {
+    if (*failed) return std::unexpected(std::move(**failed));
+    return std::unexpected(zip_failure(zip_get_error(za)));
+  }
   archive.release();  // closed: nothing left to discard
   return {};
 }

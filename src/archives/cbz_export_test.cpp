@@ -137,13 +137,13 @@ TEST_F(CbzExport, AMissingPageLeavesTheDestinationAsItWas) {
   // The failed attempt's partial file stays beside it, and the next export truncates it.
   EXPECT_TRUE(fs::exists(cbz_partial_path(out())));
 
-  // A page the ZIP writer cannot read (a folder) fails with the writer's own text.
+  // A page that opens but cannot be read (a folder) fails when the writer reads it, with the
+  // system's text, not the writer's.
   with_missing[1] = dir_.path() / "in" / "sub";
   auto refused = write_cbz_export(with_missing, out());
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().is<LocalError::Archive>()) << display(refused.error());
-  EXPECT_TRUE(display(refused.error()).starts_with("the archive can't be read: "))
-      << display(refused.error());
+  EXPECT_TRUE(refused.error().is<LocalError::Io>()) << display(refused.error());
+  EXPECT_EQ(display(refused.error()), "Is a directory");
   EXPECT_EQ(read_file(out()), "an older export");
   EXPECT_TRUE(fs::exists(cbz_partial_path(out())));
 
