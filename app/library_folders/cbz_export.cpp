@@ -52,7 +52,7 @@ fw::Task<std::optional<std::string>> write_cbz_in_background(fw::AsyncApp cx,
   auto writing =
       cx.background().spawn([pages = std::move(pages),
                              destination = std::move(destination)]() -> std::optional<std::string> {
-        auto written = archives::write_cbz_export(pages, destination);
+        auto written = archives::write_cbz(pages, destination);
         if (!written) return archives::display(written.error());
         return std::nullopt;
       });
