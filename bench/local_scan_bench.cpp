@@ -173,7 +173,7 @@ void BM_CbzExport200Pages(benchmark::State& state) {
   const Chapter& c = chapter();
   const fs::path destination = c.out / "Series - Chapter 1.cbz";
   for (auto _ : state) {
-    if (!archives::write_cbz_export(c.pages, destination)) {
+    if (!archives::write_cbz(c.pages, destination)) {
       return state.SkipWithError("the export failed");
     }
     state.PauseTiming();

@@ -245,9 +245,9 @@ TEST_F(MutationsTest, ShelfChanges) {
 
   EXPECT_EQ(change({ShelfChange::Delete{std::stoll(empty)}}), std::nullopt);
   const auto gone =
-      change({ShelfChange::Membership{std::stoll(empty), {key("md", "c"), key("md", "d")}, true}});
+      change({ShelfChange::Assign{std::stoll(empty), {key("md", "c"), key("md", "d")}, true}});
   EXPECT_TRUE(gone);
-  EXPECT_EQ(change({ShelfChange::Membership{std::stoll(later), {key("md", "a")}, false}}),
+  EXPECT_EQ(change({ShelfChange::Assign{std::stoll(later), {key("md", "a")}, false}}),
             std::nullopt);
   EXPECT_EQ(members(), Rows{"Later:b"}) << "a shelf that is gone gets none of the list";
 
@@ -429,8 +429,8 @@ TEST(MutationPayloads, ShelfCheckMenuAndBulkFavorite) {
   EXPECT_TRUE(shelf_checked(both, on_shelf));
   EXPECT_FALSE(shelf_checked(mixed, on_shelf));
   EXPECT_FALSE(shelf_checked({}, on_shelf));
-  EXPECT_FALSE(std::get<ShelfChange::Membership>(shelf_picked(both, 4, on_shelf).change).add);
-  const auto put = std::get<ShelfChange::Membership>(shelf_picked(mixed, 4, on_shelf).change);
+  EXPECT_FALSE(std::get<ShelfChange::Assign>(shelf_picked(both, 4, on_shelf).change).add);
+  const auto put = std::get<ShelfChange::Assign>(shelf_picked(mixed, 4, on_shelf).change);
   EXPECT_TRUE(put.add);
   EXPECT_EQ(put.shelf_id, 4);
   EXPECT_EQ(put.series, mixed);

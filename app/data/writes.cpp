@@ -73,7 +73,7 @@ WriteResult change_shelves(storage::LibraryDatabase& db, const ShelfChange& chan
                         [&](const ShelfChange::Delete& remove) {
                           return done(storage::delete_shelf(db, remove.shelf_id));
                         },
-                        [&](const ShelfChange::Membership& membership) {
+                        [&](const ShelfChange::Assign& membership) {
                           return done(storage::set_series_shelves(
                               db, membership.shelf_id, membership.series, membership.add));
                         },

@@ -43,12 +43,12 @@ struct ShelfChange {
   struct Delete {
     std::int64_t shelf_id = 0;
   };
-  struct Membership {  // the series put on the shelf (add) or taken off it
+  struct Assign {  // the series put on the shelf (add) or taken off it
     std::int64_t shelf_id = 0;
     SeriesList series;
     bool add = true;
   };
-  std::variant<Create, Rename, Delete, Membership> change;
+  std::variant<Create, Rename, Delete, Assign> change;
 };
 
 // An action over many library series, item by item; the first failure stops it.

@@ -45,8 +45,57 @@ struct ExportStart {
   fs::path folder;
 };
 
-fw::Task<void> run_cbz_export(fw::AsyncApp cx, downloads::DownloadsManager manager,
-                              records::DownloadRecord record, fw::WindowHandle window) {
+// The writer's outcome: none when the archive is in place, else the error's text.
+fw::Task<std::optional<std::string>> write_cbz_in_background(fw::AsyncApp cx,
+                                                             std::vector<fs::path> pages,
+                                                             fs::path destination) {
+  auto writing =
+      cx.background().spawn([pages = std::move(pages),
+                             destination = std::move(destination)]() -> std::optional<std::string> {
+        auto written = archives::write_cbz(pages, destination);
+        if (!written) return archives::display(written.error());
+        return std::nullopt;
+      });
+  auto wrote = co_await std::move(writing).join();
+  co_return wrote ? std::move(*wrote) : std::optional(fw::display(wrote.error()));
+}
+
+// After the save prompt: writes the archive off the UI thread, completes the save and says how
+// it went. A cancelled prompt shows nothing.
+fw::Task<void> finish_cbz_save(fw::AsyncApp cx, std::vector<fs::path> pages,
+                               fw::Task<std::optional<fs::path>> answer) {
+  const std::optional<fs::path> chosen = co_await std::move(answer);
+  if (!chosen) co_return;
+  std::optional<std::string> failure =
+      co_await write_cbz_in_background(cx, std::move(pages), *chosen);
+  bool saved = false;
+  if (!failure) {
+    auto finishing = cx.update(
+        [&](fw::App& app) { return save::save_prompt_task(save::ChosenTarget{*chosen}, app); });
+    if (!finishing) co_return;
+    fw::Task<save::SaveOutcome> completing = std::move(*finishing);
+    const save::SaveOutcome outcome = co_await std::move(completing);
+    if (!outcome)
+      failure = outcome.error();
+    else
+      saved = *outcome;
+  }
+  static_cast<void>(cx.update([&](fw::App& app) {
+    if (failure) return cbz_failed(*failure, app);
+    if (!saved) return;
+    vc::ToastAction reveal;
+    reveal.label = "Show in folder";
+    reveal.on_click = std::make_shared<const vc::ToastActionClick>(
+        [path = *chosen](fw::Window&, fw::App& a) { show_in_folder(path, a); });
+    cbz_toast("Saved as CBZ", text::to_valid_utf8(chosen->filename().native()),
+              "i-lucide-file-archive", false, {std::move(reveal)}, app);
+  }));
+}
+
+// Lists the download's pages and picks the folder off the UI thread, asks where to save, then
+// finishes the save.
+fw::Task<void> save_chapter_as_cbz(fw::AsyncApp cx, downloads::DownloadsManager manager,
+                                   records::DownloadRecord record, fw::WindowHandle window) {
   auto listing = cx.background().spawn([manager, record] {
     return ExportStart{downloads::list_downloaded_pages(manager, record),
                        save::cbz_export_start_folder()};
@@ -74,39 +123,7 @@ fw::Task<void> run_cbz_export(fw::AsyncApp cx, downloads::DownloadsManager manag
     return save::save_file_as(std::move(request), window, app);
   });
   if (!asking) co_return;
-  fw::Task<std::optional<fs::path>> answer = std::move(*asking);
-  const std::optional<fs::path> chosen = co_await std::move(answer);
-  if (!chosen) co_return;
-
-  auto writing = cx.background().spawn(
-      [pages = std::move(*begun.pages), destination = *chosen]() -> std::optional<std::string> {
-        auto written = archives::write_cbz_export(pages, destination);
-        if (!written) return archives::display(written.error());
-        return std::nullopt;
-      });
-  auto wrote = co_await std::move(writing).join();
-  std::optional<std::string> failure =
-      wrote ? std::move(*wrote) : std::optional(fw::display(wrote.error()));
-  bool saved = false;
-  if (!failure) {
-    auto finishing = cx.update(
-        [&](fw::App& app) { return save::save_prompt_task(save::ChosenTarget{*chosen}, app); });
-    if (!finishing) co_return;
-    fw::Task<save::SaveOutcome> completing = std::move(*finishing);
-    const save::SaveOutcome outcome = co_await std::move(completing);
-    if (!outcome) failure = outcome.error();
-    else saved = *outcome;
-  }
-  static_cast<void>(cx.update([&](fw::App& app) {
-    if (failure) return cbz_failed(*failure, app);
-    if (!saved) return;
-    vc::ToastAction reveal;
-    reveal.label = "Show in folder";
-    reveal.on_click = std::make_shared<const vc::ToastActionClick>(
-        [path = *chosen](fw::Window&, fw::App& a) { show_in_folder(path, a); });
-    cbz_toast("Saved as CBZ", text::to_valid_utf8(chosen->filename().native()),
-              "i-lucide-file-archive", false, {std::move(reveal)}, app);
-  }));
+  co_await finish_cbz_save(cx, std::move(*begun.pages), std::move(*asking));
 }
 
 }  // namespace
@@ -126,8 +143,8 @@ fw::Task<void> export_download_as_cbz(records::DownloadRecord record, fw::Window
   }
   const auto handle = fw::window_handle_of(app, window);
   if (!handle) return fw::Task<void>::ready();
-  return app.foreground().spawn(
-      run_cbz_export(app.to_async(), (*services.network)->downloads, std::move(record), *handle));
+  return app.foreground().spawn(save_chapter_as_cbz(app.to_async(), (*services.network)->downloads,
+                                                    std::move(record), *handle));
 }
 
 void show_in_folder(const fs::path& file, fw::App& app) {

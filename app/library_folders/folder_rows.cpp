@@ -45,7 +45,7 @@ vc::MenuItem local_files_item(std::string value, std::string label, std::string 
 }  // namespace
 
 fw::AnyElement render_library_folder_row(const std::string& folder, std::size_t index,
-                                         const FolderScanState& state, fw::Hsla muted,
+                                         const FolderStatuses& state, fw::Hsla muted,
                                          fw::Window& window, fw::App& app) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const std::string name = folder_display_name(folder);
@@ -81,8 +81,8 @@ fw::AnyElement render_library_folder_row(const std::string& folder, std::size_t 
 fw::AnyElement render_library_folders_section(fw::Window& window, fw::App& app) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const std::vector<std::string> folders = settings::persisted_library_folders(app).get(app);
-  const auto signal = folder_scan_state(app);
-  const FolderScanState state = signal ? signal->get(app) : FolderScanState{};
+  const auto signal = folder_statuses(app);
+  const FolderStatuses state = signal ? signal->get(app) : FolderStatuses{};
 
   auto add = vc::button_on_click(
       vc::new_button(fw::ElementId("library-folder-add"), "Add library folder")
@@ -95,7 +95,7 @@ fw::AnyElement render_library_folders_section(fw::Window& window, fw::App& app) 
           .with_variant(ColorVariant::Outline)
           .with_loading(state.scanning)
           .with_disabled(state.scanning || folders.empty()),
-      [](const fw::ClickEvent&, fw::Window&, fw::App& a) { rescan_library_folders(a); });
+      [](const fw::ClickEvent&, fw::Window&, fw::App& a) { scan_library_folders_now(a); });
   rescan.accessible_label = std::string("Rescan library folders");
 
   auto rows = fw::div().flex().flex_col().gap(fw::rems(0.75f));
@@ -152,7 +152,7 @@ fw::AnyElement local_files_menu(std::weak_ptr<vorl::router::RouterState> router,
     if (!settings::persisted_library_folders(app).get(app).empty()) {
       watched.push_back(local_files_item(
           "library-rescan-folders", "Rescan library folders", "i-lucide-refresh-cw",
-          [](const std::string&, fw::Window&, fw::App& a) { rescan_library_folders(a); }));
+          [](const std::string&, fw::Window&, fw::App& a) { scan_library_folders_now(a); }));
     }
     auto content = vc::new_menu_props_with_static_id("library-add-files-content");
     content.groups = {std::move(group), std::move(watched)};

@@ -9,7 +9,6 @@
 #include "app/data/observed_queries.h"
 #include "app/data/queries.h"
 #include "app/save/pick_paths.h"
-#include "app/services/sync_notice.h"
 #include "app/settings/persisted.h"
 #include "app/shell/service_reads.h"
 #include "app/start/launch.h"
@@ -63,14 +62,14 @@ void finish_scan(FolderScanner& scanner, const archives::FolderStatusList& resul
                  fw::App& app) {
   scanner.busy = false;
   const auto listed = settings::persisted_library_folders(app).get_untracked(app);
-  FolderScanState state = scanner.state.get_untracked(app);
+  FolderStatuses state = scanner.statuses.get_untracked(app);
   for (const auto& [folder, status] : results) {
     // A folder forgotten while the scan ran keeps no status.
     if (std::find(listed.begin(), listed.end(), folder) != listed.end())
-      state.results[folder] = status;
+      state.by_folder[folder] = status;
   }
   state.scanning = false;
-  scanner.state.set(std::move(state), app);
+  scanner.statuses.set(std::move(state), app);
 
   std::uint64_t added = 0;
   std::uint64_t updated = 0;
@@ -78,7 +77,8 @@ void finish_scan(FolderScanner& scanner, const archives::FolderStatusList& resul
     added += status.added;
     updated += status.updated;
   }
-  if (added + updated > 0) services::notify_sync_of_change(app);
+  // Like the local import, a folder job only marks the library's queries stale (done before the
+  // end, in the job): the syncs are not told.
   if (announce) {
     for (const auto& [folder, status] : results) {
       if (!status.error) continue;
@@ -110,7 +110,6 @@ void finish_removal(FolderScanner& scanner,
     fw::log::warn(kScannerLog, "could not remove a library folder's series error={}",
                   removed.error());
   } else if (*removed > 0) {
-    services::notify_sync_of_change(app);
     scanner_toast(fmt::format("Removed {}", series_count_text(*removed)),
                   std::string("Their reading progress and history stay."), "i-lucide-trash-2",
                   std::nullopt, app);
@@ -179,9 +178,9 @@ void start_scan_in(FolderScanner& scanner, ScanRequest request, fw::App& app) {
   if (folders.empty()) return;
   const std::int64_t now = scanner_now(app);
   scanner.last_scan_started = now;
-  FolderScanState state = scanner.state.get_untracked(app);
+  FolderStatuses state = scanner.statuses.get_untracked(app);
   state.scanning = true;
-  scanner.state.set(std::move(state), app);
+  scanner.statuses.set(std::move(state), app);
   scanner.busy = true;
   app.foreground()
       .spawn(run_scan_job(app.to_async(), scanner.back_end, std::move(folders),
@@ -248,13 +247,13 @@ fw::Task<void> forget_folder_task(fw::AsyncApp cx, fw::Task<bool> first, std::st
 
 void install_folder_scanner(fw::App& app, bool start_timer) {
   const start::Services services = start::app_services(app);
-  auto state = vorl::use::Signal<FolderScanState>(FolderScanState{}, app);
+  auto state = vorl::use::Signal<FolderStatuses>(FolderStatuses{}, app);
   auto entity = app.new_entity<FolderScanner>([&](fw::Context<FolderScanner>& cx) {
     FolderScanner scanner{
         .storage = services.storage,
         .back_end = std::make_shared<archives::FolderScanner>(*services.storage,
                                                               services.local_folder),
-        .state = state};
+        .statuses = state};
     scanner.self = cx.weak_entity();
     return scanner;
   });
@@ -272,10 +271,10 @@ std::optional<fw::Entity<FolderScanner>> global_folder_scanner(fw::App& app) {
   return std::nullopt;
 }
 
-std::optional<vorl::use::Signal<FolderScanState>> folder_scan_state(fw::App& app) {
+std::optional<vorl::use::Signal<FolderStatuses>> folder_statuses(fw::App& app) {
   const auto* global = app.try_global<GlobalScanner>();
   if (global == nullptr) return std::nullopt;
-  return global->scanner.read(app).state;
+  return global->scanner.read(app).statuses;
 }
 
 void check_for_scan(fw::App& app) {
@@ -295,7 +294,7 @@ void start_scan(ScanRequest request, fw::App& app) {
   });
 }
 
-void rescan_library_folders(fw::App& app) { start_scan(ScanRequest{.announce = true}, app); }
+void scan_library_folders_now(fw::App& app) { start_scan(ScanRequest{.announce = true}, app); }
 
 void queue_folder_removal(std::string folder, fw::App& app) {
   with_scanner(app, [&](FolderScanner& scanner, fw::App& a) {
@@ -326,9 +325,9 @@ void forget_library_folder(const std::string& folder, bool remove_series, fw::Ap
   auto folders = setting.get_untracked(app);
   std::erase(folders, folder);
   setting.set(std::move(folders), app);
-  if (auto state = folder_scan_state(app)) {
-    FolderScanState value = state->get_untracked(app);
-    value.results.erase(folder);
+  if (auto state = folder_statuses(app)) {
+    FolderStatuses value = state->get_untracked(app);
+    value.by_folder.erase(folder);
     state->set(std::move(value), app);
   }
   if (remove_series) queue_folder_removal(folder, app);
@@ -395,9 +394,9 @@ std::string read_limit_text() {
 
 }  // namespace
 
-std::string folder_status_text(const std::string& folder, const FolderScanState& state) {
-  const auto found = state.results.find(folder);
-  if (found == state.results.end()) return state.scanning ? "Scanning\u2026" : "Not scanned yet";
+std::string folder_status_text(const std::string& folder, const FolderStatuses& state) {
+  const auto found = state.by_folder.find(folder);
+  if (found == state.by_folder.end()) return state.scanning ? "Scanning\u2026" : "Not scanned yet";
   const archives::FolderStatus& status = found->second;
   if (status.error) return fmt::format("Can't be read: {}", *status.error);
   std::string text =

@@ -1,5 +1,6 @@
 #include "app/library_folders/local_import.h"
 
+#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -28,8 +29,8 @@ std::string picked_item_name(const std::filesystem::path& path) {
   return text::to_valid_utf8(name.native());
 }
 
-void report_import(const std::vector<ImportOutcome>& outcomes,
-                   const std::weak_ptr<vorl::router::RouterState>& router, fw::App& app) {
+void finish_local_import(const std::vector<ImportOutcome>& outcomes,
+                         const std::weak_ptr<vorl::router::RouterState>& router, fw::App& app) {
   data::invalidate_db_queries(app);
   std::vector<std::string> added;
   std::vector<std::string> failed;
@@ -61,10 +62,11 @@ void report_import(const std::vector<ImportOutcome>& outcomes,
 
 fw::Task<void> run_local_import(fw::AsyncApp cx, std::vector<std::filesystem::path> paths,
                                 std::weak_ptr<vorl::router::RouterState> router,
-                                start::Services services, std::int64_t now) {
-  auto importing = cx.background().spawn([paths, services, now] {
+                                start::Services services, std::function<fw::WallTime()> clock) {
+  auto importing = cx.background().spawn([paths, services, clock] {
     std::vector<ImportOutcome> outcomes;
     outcomes.reserve(paths.size());
+    const std::function<std::int64_t()> now = [&] { return records::unix_seconds(clock()); };
     for (const auto& path : paths) {
       outcomes.push_back(import_local_path(*services.storage, services.local_folder, path, now));
     }
@@ -79,7 +81,7 @@ fw::Task<void> run_local_import(fw::AsyncApp cx, std::vector<std::filesystem::pa
     for (const auto& path : paths)
       outcomes.emplace_back(std::unexpected(fmt::format("{}: {}", picked_item_name(path), why)));
   }
-  static_cast<void>(cx.update([&](fw::App& app) { report_import(outcomes, router, app); }));
+  static_cast<void>(cx.update([&](fw::App& app) { finish_local_import(outcomes, router, app); }));
 }
 
 fw::Task<void> await_local_pick(
@@ -99,7 +101,8 @@ fw::Task<void> await_local_pick(
 
 ImportOutcome import_local_path(storage::LibraryDatabase& db,
                                 const std::filesystem::path& covers_root,
-                                const std::filesystem::path& path, std::int64_t now) {
+                                const std::filesystem::path& path,
+                                const std::function<std::int64_t()>& now) {
   const std::string name = picked_item_name(path);
   const auto failed = [&](const std::string& why) {
     return ImportOutcome(std::unexpected(fmt::format("{}: {}", name, why)));
@@ -119,7 +122,8 @@ ImportOutcome import_local_path(storage::LibraryDatabase& db,
   const archives::LocalSource source{archives::LocalSource::Series{canonical}};
   auto manifest = archives::read_local_source(source, covers_root);
   if (!manifest) return failed(archives::display(manifest.error()));
-  if (auto saved = archives::save_local_series(db, source, *manifest, now); !saved) {
+  // Stamped when the item was read, just before its rows are written.
+  if (auto saved = archives::save_local_series(db, source, *manifest, now()); !saved) {
     return failed(storage::display(saved.error()));
   }
   return manifest->manga.id.text;
@@ -129,7 +133,7 @@ fw::Task<void> start_local_import(std::vector<std::filesystem::path> paths,
                                   std::weak_ptr<vorl::router::RouterState> router, fw::App& app) {
   return app.foreground().spawn(run_local_import(app.to_async(), std::move(paths),
                                                  std::move(router), start::app_services(app),
-                                                 records::unix_seconds(app.wall_now())));
+                                                 app.wall_clock()));
 }
 
 void pick_local_files(bool folders, fw::Window& window,

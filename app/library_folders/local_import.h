@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,10 +25,12 @@ namespace velpra::ui::library_folders {
 using ImportOutcome = std::expected<std::string, std::string>;
 
 // Reads the path as one series and stores it with its library row (a row already there keeps its
-// status, favourite, pin and dates), at the time `now`. Blocking.
+// status, favourite, pin and dates), stamped with `now()` (Unix seconds) once the item is read.
+// Blocking.
 ImportOutcome import_local_path(storage::LibraryDatabase& db,
                                 const std::filesystem::path& covers_root,
-                                const std::filesystem::path& path, std::int64_t now);
+                                const std::filesystem::path& path,
+                                const std::function<std::int64_t()>& now);
 
 // Imports the paths off the UI thread and reports; a series page opens through `router`. The
 // task ends once the report is shown.

@@ -154,7 +154,7 @@ bool writes_pages_archive(const std::filesystem::path& archive) {
   std::ofstream(picture, std::ios::binary)
       .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
   const std::vector<std::filesystem::path> pages = {picture, picture};
-  const bool written = archives::write_cbz_export(pages, archive).has_value();
+  const bool written = archives::write_cbz(pages, archive).has_value();
   std::filesystem::remove(picture);
   return written;
 }

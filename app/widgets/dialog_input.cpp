@@ -7,10 +7,9 @@
 namespace velpra::ui::widgets {
 
 std::optional<std::string> normalize_shelf_name(std::string_view text) {
+  // Cut after the blanks are collapsed: a cut may end on a blank, which stays.
   std::string name = std::string(text::first_code_points(
-      text::collapse_white_space(text::controls_as_spaces(text)), kShelfNameLimit));
-  // Cutting may leave a blank at the end.
-  name = std::string(text::trim_white_space(name));
+      text::collapse_whitespace(text::controls_as_spaces(text)), kShelfNameLimit));
   if (name.empty()) return std::nullopt;
   return name;
 }

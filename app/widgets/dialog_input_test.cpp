@@ -38,7 +38,8 @@ TEST(ShelfName, IsStoredCleanedCollapsedAndCut) {
        "b\xC2\x9F"
        "c",
        "a b c"},
-      {"a cut that ends on a blank", std::string(59, 'a') + " b", std::string(59, 'a')},
+      {"a cut that ends on a blank keeps it", std::string(59, 'a') + " b",
+       std::string(59, 'a') + " "},
       {"other letters stay", "Caf\xC3\xA9 \xE2\x80\x94 \xE6\x97\xA5",
        "Caf\xC3\xA9 \xE2\x80\x94 \xE6\x97\xA5"},
   };

@@ -48,7 +48,7 @@ std::string spaced_name(std::string_view text) {
       spaced.replace(i, 2, " ");
     }
   }
-  return std::string(first_chars(collapse_white_space(spaced), kMaxChars));
+  return std::string(first_chars(collapse_whitespace(spaced), kMaxChars));
 }
 
 bool is_dot_or_space(char c) { return c == '.' || c == ' '; }

@@ -113,7 +113,7 @@ std::string strip_tags(std::string_view text) {
 
 std::string decode_html_entities(std::string_view text, HtmlTags tags) {
   if (tags == HtmlTags::Keep) return decode_entities(text, true);
-  return collapse_white_space(decode_entities(strip_tags(text), false));
+  return collapse_whitespace(decode_entities(strip_tags(text), false));
 }
 
 }  // namespace velpra::text

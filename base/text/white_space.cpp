@@ -86,7 +86,7 @@ std::string_view trim_white_space(std::string_view text) {
   return text;
 }
 
-std::string collapse_white_space(std::string_view text) {
+std::string collapse_whitespace(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   bool gap = false;

@@ -17,7 +17,7 @@ bool is_white_space(char32_t code_point);
 std::string_view trim_white_space(std::string_view text);
 
 // The text's pieces between runs of white space, joined with one space: trimmed, no line breaks.
-std::string collapse_white_space(std::string_view text);
+std::string collapse_whitespace(std::string_view text);
 
 // The text with each control character (U+0000–U+001F, U+007F–U+009F) as one space; every other
 // byte as it is.

@@ -98,6 +98,6 @@ TEST(WhiteSpace, ControlsBecomeOneSpaceEach) {
 }  // namespace velpra::text
 
 TEST(WhiteSpace, CollapseJoinsPiecesWithOneSpace) {
-  EXPECT_EQ(velpra::text::collapse_white_space("  My \t\n  Series\u3000x "), "My Series x");
-  EXPECT_EQ(velpra::text::collapse_white_space(" \n "), "");
+  EXPECT_EQ(velpra::text::collapse_whitespace("  My \t\n  Series\u3000x "), "My Series x");
+  EXPECT_EQ(velpra::text::collapse_whitespace(" \n "), "");
 }

@@ -19,10 +19,11 @@ std::string cbz_entry_name(std::size_t position, const std::filesystem::path& pa
 std::filesystem::path cbz_partial_path(const std::filesystem::path& destination);
 
 // Writes the pages, in order and stored uncompressed with fixed times and attributes, into the
-// partial file and then moves it over the destination, which is untouched before that move. A
-// page that cannot be read or is 4 GiB or more, or a file that cannot be written or moved, is
-// Io; a failed attempt removes the partial file. Blocking.
-std::expected<void, LocalError> write_cbz_export(std::span<const std::filesystem::path> pages,
-                                                 const std::filesystem::path& destination);
+// partial file, held open throughout, and then moves it over the destination, which is untouched
+// before that move. A page that cannot be read or is 4 GiB or more, or a file that cannot be
+// written or moved, is Io; a failed attempt leaves the partial file with what was written.
+// Blocking.
+std::expected<void, LocalError> write_cbz(std::span<const std::filesystem::path> pages,
+                                          const std::filesystem::path& destination);
 
 }  // namespace velpra::archives

@@ -81,7 +81,7 @@ TEST(CbzNames, NumberedFromOneWithTheLowerCaseExtension) {
 
 TEST_F(CbzExport, PagesAreStoredInOrderAndReopen) {
   write_file(out(), "an older export");
-  ASSERT_TRUE(write_cbz_export(pages(), out()));
+  ASSERT_TRUE(write_cbz(pages(), out()));
   EXPECT_FALSE(fs::exists(cbz_partial_path(out())));
 
   auto archive = open_local_archive(out());
@@ -118,7 +118,7 @@ TEST_F(CbzExport, PagesAreStoredInOrderAndReopen) {
 }
 
 TEST_F(CbzExport, NoPagesGiveAnEmptyArchive) {
-  ASSERT_TRUE(write_cbz_export({}, out()));
+  ASSERT_TRUE(write_cbz({}, out()));
   auto archive = open_local_archive(out());
   ASSERT_TRUE(archive);
   auto entries = list_archive_entries(*archive);
@@ -130,27 +130,30 @@ TEST_F(CbzExport, AMissingPageLeavesTheDestinationAsItWas) {
   write_file(out(), "an older export");
   std::vector<fs::path> with_missing = pages();
   with_missing.insert(with_missing.begin() + 1, dir_.path() / "in" / "gone.jpg");
-  auto written = write_cbz_export(with_missing, out());
+  auto written = write_cbz(with_missing, out());
   ASSERT_FALSE(written);
   EXPECT_EQ(display(written.error()), "No such file or directory");
   EXPECT_EQ(read_file(out()), "an older export");
   // The failed attempt's partial file stays beside it, and the next export truncates it.
   EXPECT_TRUE(fs::exists(cbz_partial_path(out())));
 
-  // A page the ZIP writer cannot read (a folder) fails with the writer's own text.
+  // A page that opens but cannot be read (a folder) fails when the writer reads it, with the
+  // system's text, not the writer's.
   with_missing[1] = dir_.path() / "in" / "sub";
-  auto refused = write_cbz_export(with_missing, out());
+  auto refused = write_cbz(with_missing, out());
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().is<LocalError::Archive>()) << display(refused.error());
-  EXPECT_TRUE(display(refused.error()).starts_with("the archive can't be read: "))
-      << display(refused.error());
+  EXPECT_TRUE(refused.error().is<LocalError::Io>()) << display(refused.error());
+  EXPECT_EQ(display(refused.error()), "Is a directory");
   EXPECT_EQ(read_file(out()), "an older export");
-  EXPECT_TRUE(fs::exists(cbz_partial_path(out())));
+  // The writer fills the partial file itself: the first page, written before the failure, stays.
+  const std::string incomplete = read_file(cbz_partial_path(out()));
+  EXPECT_EQ(incomplete.substr(0, 4), std::string("PK\3\4"));
+  EXPECT_NE(incomplete.find("first page"), std::string::npos);
 
-  ASSERT_TRUE(write_cbz_export(pages(), out()));
+  ASSERT_TRUE(write_cbz(pages(), out()));
   EXPECT_FALSE(fs::exists(cbz_partial_path(out())));
 
-  auto unwritable = write_cbz_export(pages(), dir_.path() / "no folder" / "x.cbz");
+  auto unwritable = write_cbz(pages(), dir_.path() / "no folder" / "x.cbz");
   ASSERT_FALSE(unwritable);
   EXPECT_EQ(display(unwritable.error()), "No such file or directory");
 }
@@ -162,7 +165,7 @@ TEST_F(CbzExport, APageTooLargeForAPlainEntryIsRefusedBeforeItIsAdded) {
   fs::resize_file(huge, 4'294'967'295u);
   std::vector<fs::path> with_huge = pages();
   with_huge.push_back(huge);
-  auto written = write_cbz_export(with_huge, out());
+  auto written = write_cbz(with_huge, out());
   ASSERT_FALSE(written);
   EXPECT_EQ(display(written.error()), "a page is too large for a CBZ entry");
   EXPECT_FALSE(fs::exists(out()));
@@ -187,7 +190,7 @@ TEST_F(CbzExport, OpensInMComix) {
     pngs.push_back(dir_.path() / "png" / ("page " + std::to_string(i) + ".PNG"));
     write_file(pngs.back(), std::string(png->begin(), png->end()));
   }
-  ASSERT_TRUE(write_cbz_export(pngs, out()));
+  ASSERT_TRUE(write_cbz(pngs, out()));
   fs::create_directories(dir_.path() / "home");
   fs::create_directories(dir_.path() / "tmp");
   // MComix keeps running until it is stopped: it is stopped once it logs the last page, the

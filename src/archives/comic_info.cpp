@@ -133,7 +133,7 @@ std::optional<std::string> clean_summary(std::string text) {
     if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
     if (!first) joined.push_back('\n');
     // Only the summary as a whole is capped: a long one-line summary is no short field.
-    joined += text::collapse_white_space(line);
+    joined += text::collapse_whitespace(line);
     if (lf == std::string_view::npos) break;
     rest.remove_prefix(lf + 1);
   }
@@ -171,7 +171,7 @@ std::optional<std::string> read_file_capped(const std::filesystem::path& path) {
 }  // namespace
 
 std::string clean_meta_text(std::string_view text) {
-  return first_chars(text::collapse_white_space(text), kTextChars);
+  return first_chars(text::collapse_whitespace(text), kTextChars);
 }
 
 std::optional<ComicMeta> parse_comic_info(std::string_view bytes) {

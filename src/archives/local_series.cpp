@@ -198,7 +198,7 @@ std::optional<MetaEntry> next_group_entry(GroupCursor& cursor) {
 }
 
 std::string series_group_key(std::string_view series) {
-  return text::lowercase(text::collapse_white_space(series));
+  return text::lowercase(text::collapse_whitespace(series));
 }
 
 std::string path_series_id(const fs::path& path) {

@@ -170,7 +170,7 @@ std::expected<CatalogResults, sources::SourceError> read_search_page(CatalogSite
         url::join(page_address, text::trim_white_space(string_of(context.get(), item, s.link)));
     if (!link) continue;
     auto title = net::decode_html_entities(
-        text::collapse_white_space(string_of(context.get(), item, s.title)));
+        text::collapse_whitespace(string_of(context.get(), item, s.title)));
     if (title.empty()) continue;
     std::string cover;
     if (auto address = url::join(page_address,

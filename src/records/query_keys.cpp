@@ -48,7 +48,7 @@ CacheKey cache_key(const PagesKey& key) {
   return keyed({"pages", key.source, key.manga, key.chapter, key.group});
 }
 std::string search_query_text(std::string_view text) {
-  return text::lowercase(text::collapse_white_space(text));
+  return text::lowercase(text::collapse_whitespace(text));
 }
 
 CacheKey cache_key(const SearchKey& key) {

@@ -272,21 +272,6 @@ fw::AnyElement Library::render(fw::Window& window, fw::Context<Library>& cx) {
           .child(fw::AnyView(move_dialog).into_element()));
 }
 
-namespace {
-
-struct LibraryMemosGlobal {
-  std::shared_ptr<LibraryMemos> memos;
-};
-
-std::shared_ptr<LibraryMemos> library_memos(fw::App& app) {
-  if (auto* global = app.try_global<LibraryMemosGlobal>()) return global->memos;
-  auto memos = std::make_shared<LibraryMemos>();
-  app.set_global(LibraryMemosGlobal{memos});
-  return memos;
-}
-
-}  // namespace
-
 fw::Entity<Library> new_library_page(const RouteContext& route, fw::App& app) {
   using vorl::use::Signal;
   auto slot = app.reserve_entity<Library>();
@@ -327,7 +312,7 @@ fw::Entity<Library> new_library_page(const RouteContext& route, fw::App& app) {
                widgets::new_shelf_dialog(app),
                series::new_move_dialog(route.router, app),
                route.router,
-               library_memos(app)};
+               std::make_shared<LibraryMemos>()};
   return app.insert_entity(std::move(slot), std::move(page));
 }
 

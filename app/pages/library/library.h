@@ -67,9 +67,8 @@ struct LibraryShown {
   std::size_t tab = 0;                                  // clamped
 };
 
-// What the page works out from its snapshots, kept per set of snapshots. One for the app: a
-// visit of the page over the same snapshots as the last one finds its order and counts made, and
-// leaving the page frees none of them.
+// What the page works out from its snapshots, kept per set of snapshots. One per page: it goes
+// with the page.
 struct LibraryMemos {
   LibraryOrderMemo<LibraryFilterInputs> order;
   MemoCell<RowsPtr, std::vector<std::string>> title_keys;
@@ -160,6 +159,11 @@ fw::AnyElement render_library_toolbar(Library& page, const LibraryShown& view, f
 fw::AnyElement render_library_bulk_bar(Library& page, const LibraryShown& view, fw::Window& window,
                                        fw::App& app);
 
+// The frame of a card or row (`id`) around `content`: a click opens the series page, the title
+// names it, and it is item `index` of the page's roving-focus group.
+fw::AnyElement library_card_link(const Library& page, fw::ElementId id, std::size_t index,
+                                 std::size_t shown, const records::LibraryEntry& row,
+                                 fw::AnyElement content, fw::Window& window, fw::App& app);
 // A card of the grid and a row of the list; `index` is the position in the shown order.
 fw::AnyElement render_library_card(const Library& page, std::size_t index, std::size_t shown,
                                    const EntryPtr& row, float width, fw::Window& window,

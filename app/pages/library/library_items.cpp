@@ -59,8 +59,8 @@ series::MoveSeries library_move(const Library& page) {
 }
 
 // The series' actions menu over `trigger`, ids "{menu_id}" and "{menu_id}-content".
-fw::AnyElement library_series_menu(const Library& page, const std::string& menu_id, EntryPtr row,
-                                   fw::AnyElement trigger, fw::Window& window, fw::App& app) {
+fw::AnyElement library_card_menu(const Library& page, const std::string& menu_id, EntryPtr row,
+                                 fw::AnyElement trigger, fw::Window& window, fw::App& app) {
   // Made only while open: a screen of cards would otherwise build every card's menu each frame.
   vorl::components::DropdownMenu menu(
       fw::ElementId(menu_id), std::move(trigger),
@@ -101,6 +101,19 @@ std::int64_t library_now_unix(const fw::App& app) {
 }
 
 }  // namespace
+
+fw::AnyElement library_card_link(const Library& page, fw::ElementId id, std::size_t index,
+                                 std::size_t shown, const records::LibraryEntry& row,
+                                 fw::AnyElement content, fw::Window& window, fw::App& app) {
+  std::vector<fw::AnyElement> children;
+  children.push_back(std::move(content));
+  vorl::router::LinkTarget opens = series_target(row.manga);
+  auto link = widgets::clickable_card_frame(std::move(id), opens, std::move(children), std::nullopt,
+                                            window, app);
+  // The roving frame around the link is the card's node: the link named by the title.
+  return widgets::roving_focus_card(page.focus, index, shown, std::move(link), row.manga.title,
+                                    std::move(opens), window, app);
+}
 
 fw::AnyElement render_library_pick(const Library& page, std::size_t index, std::size_t shown,
                                    const records::LibraryEntry& row, fw::AnyElement content,
@@ -182,15 +195,10 @@ fw::AnyElement render_library_card(const Library& page, std::size_t index, std::
   }
   const bool tab_stop = tab_stop_index(page, shown, app) == index;
   const bool responsive = vorl::components::touch_layout(app);
-  std::vector<fw::AnyElement> children;
-  children.push_back(std::move(content));
-  vorl::router::LinkTarget opens = series_target(row.manga);
-  auto link = widgets::clickable_card_frame(fw::ElementId("library-card", i), opens,
-                                            std::move(children), std::nullopt, window, app);
   // As wide as its body: the line then lays it out without measuring its content first.
   auto root = fw::div().relative().flex_none().w(fw::px(width));
-  root.child(widgets::roving_focus_card(page.focus, index, shown, std::move(link),
-                                        row.manga.title, std::move(opens), window, app));
+  root.child(library_card_link(page, fw::ElementId("library-card", i), index, shown, row,
+                               std::move(content), window, app));
 
   auto badges = fw::div()
                     .absolute()
@@ -242,8 +250,8 @@ fw::AnyElement render_library_card(const Library& page, std::size_t index, std::
   more.variant_set = true;
   more.color = ColorRole::Neutral;
   more.color_set = true;
-  actions.child(library_series_menu(page, fmt::format("library-menu-{}", index), entry,
-                                    std::move(more).render(window, app), window, app));
+  actions.child(library_card_menu(page, fmt::format("library-menu-{}", index), entry,
+                                  std::move(more).render(window, app), window, app));
   root.child(fw::AnyElement(std::move(actions)));
   if (responsive && row.progress) {
     root.child(fw::AnyElement(fw::div()
@@ -318,14 +326,10 @@ fw::AnyElement render_library_row(const Library& page, std::size_t index, std::s
         false, window, app);
   }
   const bool tab_stop = tab_stop_index(page, shown, app) == index;
-  std::vector<fw::AnyElement> children;
-  children.push_back(fw::AnyElement(std::move(content).p(fw::layout::rems(0.5f))));
-  vorl::router::LinkTarget opens = series_target(manga);
-  auto link = widgets::clickable_card_frame(fw::ElementId("library-row", i), opens,
-                                            std::move(children), std::nullopt, window, app);
   auto line = fw::div().flex().flex_row().items_center().gap(fw::layout::rems(0.5f)).w_full();
-  line.child(fw::AnyElement(fw::div().flex_1().min_w(fw::px(0)).child(widgets::roving_focus_card(
-      page.focus, index, shown, std::move(link), manga.title, std::move(opens), window, app))));
+  line.child(fw::AnyElement(fw::div().flex_1().min_w(fw::px(0)).child(library_card_link(
+      page, fw::ElementId("library-row", i), index, shown, row,
+      fw::AnyElement(std::move(content).p(fw::layout::rems(0.5f))), window, app))));
   if (row.progress) {
     Button resume =
         vorl::components::new_button(fw::ElementId("library-row-continue", i), "Continue");
@@ -344,8 +348,8 @@ fw::AnyElement render_library_row(const Library& page, std::size_t index, std::s
   more.variant_set = true;
   more.color = ColorRole::Neutral;
   more.color_set = true;
-  line.child(library_series_menu(page, fmt::format("library-row-menu-{}", index), entry,
-                                 std::move(more).render(window, app), window, app));
+  line.child(library_card_menu(page, fmt::format("library-row-menu-{}", index), entry,
+                               std::move(more).render(window, app), window, app));
   return fw::AnyElement(std::move(line));
 }
 
@@ -463,7 +467,7 @@ fw::AnyElement render_duplicate_group(const Library& page, std::size_t g,
                               .items_start()
                               .justify_between()
                               .child(std::move(open).render(window, app))
-                              .child(library_series_menu(
+                              .child(library_card_menu(
                                   page, fmt::format("duplicates-menu-{}", m), EntryPtr(shared, &e),
                                   std::move(more).render(window, app), window, app))))
                       .child(fw::AnyElement(std::move(meta)))

@@ -54,11 +54,19 @@ LibraryTabSets library_tab_sets(const records::Rhythms* rhythms,
   return sets;
 }
 
-bool is_on_shelf(const records::Shelves* shelves, std::int64_t shelf_id,
-                 const records::SeriesRef& series) {
+bool shelf_contains(const records::Shelves* shelves, std::int64_t shelf_id,
+                    const records::SeriesRef& series) {
   if (!shelves) return false;
   const auto found = shelves->members.find(shelf_id);
   return found != shelves->members.end() && found->second.contains(series);
+}
+
+bool is_stalled(const LibraryTabSets& sets, const records::SeriesRef& series) {
+  return sets.stalled.contains(series);
+}
+
+bool in_duplicate_group(const LibraryTabSets& sets, const LibraryEntry& row) {
+  return sets.grouped.contains(records::series_ref(row.manga));
 }
 
 bool row_in_tab(const LibraryEntry& row, const LibraryTab& tab, const records::Shelves* shelves,
@@ -71,11 +79,11 @@ bool row_in_tab(const LibraryEntry& row, const LibraryTab& tab, const records::S
     case LibraryTabKind::Status:
       return row.status == tab.status;
     case LibraryTabKind::Shelf:
-      return is_on_shelf(shelves, tab.shelf_id, records::series_ref(row.manga));
+      return shelf_contains(shelves, tab.shelf_id, records::series_ref(row.manga));
     case LibraryTabKind::Stalled:
-      return sets.stalled.contains(records::series_ref(row.manga));
+      return is_stalled(sets, records::series_ref(row.manga));
     case LibraryTabKind::Duplicates:
-      return sets.grouped.contains(records::series_ref(row.manga));
+      return in_duplicate_group(sets, row);
   }
   return false;
 }

@@ -49,8 +49,11 @@ LibraryTabSets library_tab_sets(const records::Rhythms* rhythms,
                                 const records::Duplicates* duplicates);
 
 // Whether the series is on the shelf; a shelf without members holds nothing.
-bool is_on_shelf(const records::Shelves* shelves, std::int64_t shelf_id,
-                 const records::SeriesRef& series);
+bool shelf_contains(const records::Shelves* shelves, std::int64_t shelf_id,
+                    const records::SeriesRef& series);
+// Whether the series is stalled, and whether it is in a duplicate group.
+bool is_stalled(const LibraryTabSets& sets, const records::SeriesRef& series);
+bool in_duplicate_group(const LibraryTabSets& sets, const records::LibraryEntry& row);
 
 // Whether the row belongs under `tab` (the filter text aside).
 bool row_in_tab(const records::LibraryEntry& row, const LibraryTab& tab,

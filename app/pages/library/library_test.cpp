@@ -109,12 +109,12 @@ TEST_F(LibraryTest, TheShownOrderAndCountsAreKeptPerSnapshot) {
   EXPECT_NE(refetched.first.get(), first.first.get());
   EXPECT_EQ(refetched.first->size(), 3u);
   EXPECT_NE(refetched.second.get(), first.second.get());
-  // A later visit of the page over the same snapshot finds them made.
+  // The memo is the page's own: a later visit orders the same snapshot anew, alike.
   auto revisit = f.t.update([&](fw::App& app) { return new_library_page(f.route(), app); });
   f.settle();
   const auto revisited = read_page(revisit);
-  EXPECT_EQ(revisited.first.get(), refetched.first.get());
-  EXPECT_EQ(revisited.second.get(), refetched.second.get());
+  EXPECT_NE(revisited.first.get(), refetched.first.get());
+  EXPECT_EQ(*revisited.first, *refetched.first);
   // Typing changes the order but not the counts.
   f.t.update([&](fw::App& app) { page().filter.set("A", app); });
   const auto filtered = read();

@@ -436,6 +436,18 @@ std::optional<fw::AnyElement> bookmarks_section(const SeriesHero& hero,
 
 // ---- Library controls ----
 
+// Each writes one entry back; neither asks nor shows a toast.
+void toggle_series_favorite(const records::LibraryEntry& entry,
+                            const data::WriteMutation<data::LibraryEntryChange>& save,
+                            fw::App& app) {
+  static_cast<void>(vorl::query::mutate(save, data::favorite_toggled(entry), app));
+}
+
+void set_series_status(const records::LibraryEntry& entry, records::LibraryStatus status,
+                       const data::WriteMutation<data::LibraryEntryChange>& save, fw::App& app) {
+  static_cast<void>(vorl::query::mutate(save, data::status_set(entry, status), app));
+}
+
 vorl::components::MenuGroup status_items(std::string_view prefix,
                                          const records::LibraryEntry& entry,
                                          const data::LibraryEntryMutations& actions) {
@@ -448,9 +460,9 @@ vorl::components::MenuGroup status_items(std::string_view prefix,
         menu_checkbox_item(std::string(records::status_label(status)), entry.status == status,
                         std::string(prefix) + "-" + std::string(records::stored_text(status)));
     item.color = widgets::library_status_role(status);
-    item.on_select = [save = actions.save, change = data::status_set(entry, status)](
-                         const std::string&, fw::Window&, fw::App& app) {
-      static_cast<void>(vorl::query::mutate(save, change, app));
+    item.on_select = [save = actions.save, entry, status](const std::string&, fw::Window&,
+                                                          fw::App& app) {
+      set_series_status(entry, status, save, app);
     };
     items.push_back(std::move(item));
   }
@@ -484,9 +496,8 @@ std::vector<vorl::components::MenuGroup> library_entry_menu(
   MenuItem favorite =
       menu_item(entry.favorite ? "Remove from favorites" : "Add to favorites", p + "-favorite");
   favorite.icon = entry.favorite ? "i-lucide-heart-off" : "i-lucide-heart";
-  favorite.on_select = [save = actions.save, change = data::favorite_toggled(entry)](
-                           const std::string&, fw::Window&, fw::App& app) {
-    static_cast<void>(vorl::query::mutate(save, change, app));
+  favorite.on_select = [save = actions.save, entry](const std::string&, fw::Window&, fw::App& app) {
+    toggle_series_favorite(entry, save, app);
   };
   MenuItem pin = menu_item(entry.pinned ? "Unpin" : "Pin to top", p + "-pin");
   pin.icon = entry.pinned ? "i-lucide-pin-off" : "i-lucide-pin";
@@ -572,9 +583,9 @@ std::vector<fw::AnyElement> library_controls(const SeriesHero& hero, const recor
                       .with_variant(entry.favorite ? ColorVariant::Soft : ColorVariant::Outline)
                       .with_color(entry.favorite ? ColorRole::Error : ColorRole::Neutral));
   favorite = vorl::components::button_on_click(
-      std::move(favorite), [save = hero.actions.save, change = data::favorite_toggled(entry)](
-                               const fw::ClickEvent&, fw::Window&, fw::App& a) {
-        static_cast<void>(vorl::query::mutate(save, change, a));
+      std::move(favorite),
+      [save = hero.actions.save, entry](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+        toggle_series_favorite(entry, save, a);
       });
   library.child(std::move(favorite).render(window, app));
 

@@ -159,7 +159,7 @@ TEST(RealReader, TurnsPairsSwapsScrollsClosesAndKeepsThePlace) {
   fs::create_directories(series);
   std::vector<fs::path> pages;
   for (std::size_t i = 0; i < kRealPages; ++i) pages.push_back(write_page(pictures, i));
-  ASSERT_TRUE(archives::write_cbz_export(pages, series / "Tints c001.cbz"));
+  ASSERT_TRUE(archives::write_cbz(pages, series / "Tints c001.cbz"));
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
   std::string manga;
   std::string chapter;
@@ -323,7 +323,7 @@ std::optional<LocalSeries> import_series(RealProgram& program,
   fs::create_directories(series);
   for (std::size_t c = 0; c < chapters.size(); ++c) {
     const std::string name = "Tints c00" + std::to_string(c + 1) + ".cbz";
-    if (!archives::write_cbz_export(chapters[c], series / name)) return std::nullopt;
+    if (!archives::write_cbz(chapters[c], series / name)) return std::nullopt;
   }
   auto db = storage::open_library_database(program.data() / "velpra.sqlite3");
   if (!db) return std::nullopt;

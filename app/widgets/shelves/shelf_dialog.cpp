@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "app/data/mutations.h"
-#include "app/data/queries.h"
 #include "app/widgets/write_failure.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
@@ -57,49 +56,27 @@ ShelfDialogTexts shelf_dialog_texts(const ShelfDialogMode& mode) {
   return {"New shelf", std::move(description), "Create"};
 }
 
-std::optional<std::string> shelf_name_taken(const ShelfDialogMode& mode, std::string_view typed,
-                                            const records::Shelves* shelves) {
-  const auto* rename = std::get_if<RenameShelf>(&mode);
-  if (!rename || !shelves) return std::nullopt;
-  auto name = normalize_shelf_name(typed);
-  if (!name) return std::nullopt;
-  for (const auto& shelf : shelves->shelves) {
-    // Shelf names are unique as stored, byte for byte.
-    if (shelf.id != rename->shelf_id && shelf.name == *name) return name;
-  }
-  return std::nullopt;
-}
-
-bool shelf_name_savable(const ShelfDialogMode& mode, std::string_view typed,
-                        const records::Shelves* shelves) {
-  return normalize_shelf_name(typed) && !shelf_name_taken(mode, typed, shelves);
-}
-
 fw::Entity<ShelfDialog> new_shelf_dialog(fw::App& app) {
-  auto shelves = vorl::query::QueryObserver<data::ShelvesKey, records::Shelves>::observe(
-      data::shelves_query(app), app);
-  return app.new_entity<ShelfDialog>(ShelfDialog{
-      CreateShelf{}, vorl::use::create_bool_signal(false, app),
-      vorl::components::new_input_state(app, kShelfNamePlaceholder),
-      data::shelf_change_mutation(app,
-                                  write_failure_toast<data::ShelfChange>("Couldn't change the shelves")),
-      std::move(shelves)});
+  return app.new_entity<ShelfDialog>(
+      ShelfDialog{CreateShelf{}, vorl::use::create_bool_signal(false, app),
+                  vorl::components::new_input_state(app, kShelfNamePlaceholder),
+                  data::shelf_change_mutation(
+                      app, write_failure_toast<data::ShelfChange>("Couldn't change the shelves"))});
 }
 
-void shelf_dialog_open_create(const fw::Entity<ShelfDialog>& dialog, data::SeriesList series,
-                              fw::App& app) {
+void ShelfDialog::open_new(const fw::Entity<ShelfDialog>& dialog, data::SeriesList series,
+                           fw::App& app) {
   open_shelf_dialog_in(dialog, CreateShelf{std::move(series)}, std::string(), app);
 }
 
-void shelf_dialog_open_rename(const fw::Entity<ShelfDialog>& dialog, std::int64_t shelf_id,
+void ShelfDialog::open_rename(const fw::Entity<ShelfDialog>& dialog, std::int64_t shelf_id,
                               std::string current_name, fw::App& app) {
   open_shelf_dialog_in(dialog, RenameShelf{shelf_id}, std::move(current_name), app);
 }
 
-bool save_shelf_dialog(const fw::Entity<ShelfDialog>& dialog, fw::App& app) {
+bool ShelfDialog::save(const fw::Entity<ShelfDialog>& dialog, fw::App& app) {
   const ShelfDialog& d = dialog.read(app);
-  const auto shelves = d.shelves ? d.shelves->peek_data(app) : nullptr;
-  if (!shelf_name_savable(d.mode, read_input_text(d.name, app), shelves.get())) return false;
+  if (!normalize_shelf_name(read_input_text(d.name, app))) return false;
   const ShelfNameForm form = shelf_dialog_form(d);
   auto open = d.open;
   if (!submit_shelf_name(form, app)) return false;
@@ -113,18 +90,11 @@ fw::AnyElement ShelfDialog::render(fw::Window& window, fw::Context<ShelfDialog>&
   fw::App& app = cx.app();
   const auto self = cx.weak_entity();
   const ShelfDialogTexts texts = shelf_dialog_texts(mode);
-  const auto stored = shelves ? shelves->data(app) : nullptr;
-  const std::string typed = read_input_text(name, app);
-  const bool savable = shelf_name_savable(mode, typed, stored.get());
-  // A disabled button alone would not say why: the clash is named under the field.
-  const std::optional<std::string> taken = shelf_name_taken(mode, typed, stored.get());
+  const bool savable = normalize_shelf_name(read_input_text(name, app)).has_value();
 
   Input input = new_input(fw::ElementId("shelf-name"), name);
   input.aria_label = "Shelf name";
   input.full_width = true;
-  if (taken) {
-    input = std::move(input).with_color(vorl::theme::ColorRole::Error).with_highlight(true);
-  }
   // The save button follows the typed name.
   input.on_change = std::make_shared<const InputChangeCallback>(
       [self](const SharedText&, fw::Window&, fw::App& a) {
@@ -140,7 +110,7 @@ fw::AnyElement ShelfDialog::render(fw::Window& window, fw::Context<ShelfDialog>&
                       .with_variant(vorl::theme::ColorVariant::Outline);
   Button save = button_on_click(new_button(fw::ElementId("shelf-dialog-save"), texts.save_label),
                                 [self](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                                  if (auto strong = self.upgrade()) save_shelf_dialog(*strong, a);
+                                  if (auto strong = self.upgrade()) ShelfDialog::save(*strong, a);
                                 });
   save.disabled = !savable;
 
@@ -153,16 +123,6 @@ fw::AnyElement ShelfDialog::render(fw::Window& window, fw::Context<ShelfDialog>&
   modal.description = texts.description;
   modal.open_model = signal_value_callbacks(open);
   modal.body.push_back(std::move(input).render(window, app));
-  if (taken) {
-    const auto& theme = vorl::theme::current_resolved_theme(app);
-    modal.body.push_back(fw::AnyElement(
-        fw::div()
-            .id("shelf-name-taken")
-            .mt(fw::rems(0.375f))
-            .text_size(fw::rems(0.75f))
-            .text_color(theme.error)
-            .child(fw::text(fmt::format("A shelf named \u201c{}\u201d already exists.", *taken)))));
-  }
   modal.footer = fw::AnyElement(std::move(footer));
 
   fw::AnyElement drawn = std::move(modal).render(window, app);
@@ -177,7 +137,7 @@ fw::AnyElement ShelfDialog::render(fw::Window& window, fw::Context<ShelfDialog>&
             // Enter saves whatever modifiers are held; a name that cannot be saved keeps the
             // dialog open.
             if (e.keystroke.key != "enter") return;
-            if (auto strong = self.upgrade()) save_shelf_dialog(*strong, a);
+            if (auto strong = self.upgrade()) ShelfDialog::save(*strong, a);
             w.stop_propagation();
           })
           .child(std::move(drawn)));

@@ -18,7 +18,6 @@
 #include "framework/window/view.h"
 #include "src/records/payloads.h"
 #include "ui-library/components/input/state.h"
-#include "ui-library/query/observer.h"
 #include "ui-library/use/signal.h"
 
 namespace velpra::ui::widgets {
@@ -46,38 +45,26 @@ struct ShelfDialogTexts {
 };
 ShelfDialogTexts shelf_dialog_texts(const ShelfDialogMode& mode);
 
-// The cleaned name when renaming onto it would clash with another shelf of `shelves` (the
-// shelf's own name stays allowed); none otherwise.
-std::optional<std::string> shelf_name_taken(const ShelfDialogMode& mode, std::string_view typed,
-                                            const records::Shelves* shelves);
-
-// Whether saving `typed` in `mode` may start: the cleaned name is not empty and not taken.
-bool shelf_name_savable(const ShelfDialogMode& mode, std::string_view typed,
-                        const records::Shelves* shelves);
-
 struct ShelfDialog {
   ShelfDialogMode mode;
   vorl::use::Signal<bool> open;
   fw::Entity<vorl::components::InputState> name;
   ShelfWrite write;
-  // The shelves as stored, for the names a rename may not take.
-  std::shared_ptr<vorl::query::QueryObserver<data::ShelvesKey, records::Shelves>> shelves;
+
+  // Opens the dialog to create a shelf with `series` on it, the name emptied.
+  static void open_new(const fw::Entity<ShelfDialog>& dialog, data::SeriesList series,
+                       fw::App& app);
+  // Opens the dialog to rename `shelf_id`, its current name filled in with the caret at its end.
+  static void open_rename(const fw::Entity<ShelfDialog>& dialog, std::int64_t shelf_id,
+                          std::string current_name, fw::App& app);
+  // Starts the write of the typed name and closes the dialog; a name that cannot be saved does
+  // nothing and the dialog stays open. True when a write started.
+  static bool save(const fw::Entity<ShelfDialog>& dialog, fw::App& app);
 
   fw::AnyElement render(fw::Window& window, fw::Context<ShelfDialog>& cx);
 };
 
 // A closed dialog in create mode with no series and an empty name, with its own shelf write.
 fw::Entity<ShelfDialog> new_shelf_dialog(fw::App& app);
-
-// Opens the dialog to create a shelf with `series` on it, the name emptied.
-void shelf_dialog_open_create(const fw::Entity<ShelfDialog>& dialog, data::SeriesList series,
-                              fw::App& app);
-// Opens the dialog to rename `shelf_id`, its current name filled in with the caret at its end.
-void shelf_dialog_open_rename(const fw::Entity<ShelfDialog>& dialog, std::int64_t shelf_id,
-                              std::string current_name, fw::App& app);
-
-// Starts the write of the typed name and closes the dialog; a name that cannot be saved does
-// nothing and the dialog stays open. True when a write started.
-bool save_shelf_dialog(const fw::Entity<ShelfDialog>& dialog, fw::App& app);
 
 }  // namespace velpra::ui::widgets

@@ -149,7 +149,7 @@ TEST_F(ShelvesTest, MenuItemsTickOnlyWhenEverySeriesIsOnAndPickingSendsTheWholeL
     if (groups.size() < 2) continue;
     EXPECT_EQ(groups[0][0].icon, std::optional<std::string>(k.icon)) << k.what;
     ASSERT_EQ(sent.size(), 1u) << k.what;
-    const auto& m = std::get<data::ShelfChange::Membership>(sent[0].change);
+    const auto& m = std::get<data::ShelfChange::Assign>(sent[0].change);
     EXPECT_EQ(m.shelf_id, 4) << k.what;
     EXPECT_EQ(m.series, k.series) << k.what;
     EXPECT_EQ(m.add, k.add) << k.what;
@@ -212,7 +212,7 @@ TEST_F(ShelvesTest, EachOpeningFocusesTheName) {
     });
   };
   for (int opening = 0; opening < 2; ++opening) {
-    f.t.update([&](fw::App& app) { shelf_dialog_open_create(dialog, {}, app); });
+    f.t.update([&](fw::App& app) { ShelfDialog::open_new(dialog, {}, app); });
     settle();
     ASSERT_TRUE(is_open());
     EXPECT_TRUE(name_focused()) << "opening " << opening;
@@ -224,7 +224,7 @@ TEST_F(ShelvesTest, EachOpeningFocusesTheName) {
 
 TEST_F(ShelvesTest, EnterSavesAndAnEmptyNameKeepsTheDialogOpen) {
   show();
-  f.t.update([&](fw::App& app) { shelf_dialog_open_create(dialog, {}, app); });
+  f.t.update([&](fw::App& app) { ShelfDialog::open_new(dialog, {}, app); });
   settle();
   ASSERT_TRUE(is_open());
   const auto* save = node("Create");
@@ -246,39 +246,42 @@ TEST_F(ShelvesTest, EnterSavesAndAnEmptyNameKeepsTheDialogOpen) {
   EXPECT_EQ(shelf_names(), std::vector<std::string>{"Later"});
 }
 
-TEST_F(ShelvesTest, RenameRefusesAnotherShelfsNameButKeepsItsOwn) {
+TEST_F(ShelvesTest, RenamingOntoAnotherShelfsNameFailsAndSaysSoButItsOwnNameSaves) {
   const auto first = *storage::create_shelf(*f.database, "A");
   ASSERT_TRUE(storage::create_shelf(*f.database, "B"));
   show();
-  f.t.update([&](fw::App& app) { shelf_dialog_open_rename(dialog, first, "A", app); });
+  f.t.update([&](fw::App& app) { ShelfDialog::open_rename(dialog, first, "A", app); });
   settle();
   EXPECT_EQ(f.t.update([&](fw::App& app) { return read_input_text(dialog.read(app).name, app); }),
             "A");
   EXPECT_FALSE(node("Rename")->properties.disabled) << "its own name";
-  const auto says_taken = [&] {
-    const auto texts = win->window().accessibility_tree().texts;
-    return std::ranges::find(texts, "A shelf named \u201cB\u201d already exists.") != texts.end();
-  };
-  EXPECT_FALSE(says_taken());
   set_name(" B ");
-  EXPECT_TRUE(node("Rename")->properties.disabled);
-  EXPECT_TRUE(says_taken()) << "the reason is said";
-  EXPECT_FALSE(f.t.update([&](fw::App& app) { return save_shelf_dialog(dialog, app); }));
-  EXPECT_TRUE(is_open());
-
-  click_node("Cancel");
-  EXPECT_FALSE(is_open());
+  EXPECT_FALSE(node("Rename")->properties.disabled) << "the store decides";
+  click_node("Rename");
+  f.t.run_until_parked();
+  EXPECT_FALSE(is_open()) << "the dialog does not wait for the write";
   EXPECT_EQ(shelf_names(), (std::vector<std::string>{"A", "B"}));
+  const auto toasts = toast_titles();
+  ASSERT_EQ(toasts.size(), 1u) << "the refused rename is not swallowed";
+  EXPECT_TRUE(toasts[0].starts_with("Couldn't change the shelves: ")) << toasts[0];
 
-  f.t.update([&](fw::App& app) { shelf_dialog_open_rename(dialog, first, "A", app); });
+  f.t.update([&](fw::App& app) { ShelfDialog::open_rename(dialog, first, "A", app); });
+  set_name("A");
+  click_node("Rename");
+  f.t.run_until_parked();
+  EXPECT_EQ(shelf_names(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(toast_titles().size(), 1u) << "its own name saves";
+
+  f.t.update([&](fw::App& app) { ShelfDialog::open_rename(dialog, first, "A", app); });
   set_name("C");
   click_node("Rename");
+  f.t.run_until_parked();
   EXPECT_EQ(shelf_names(), (std::vector<std::string>{"C", "B"}));
 }
 
 TEST_F(ShelvesTest, AFailedWriteShowsOneErrorToast) {
   show();
-  f.t.update([&](fw::App& app) { shelf_dialog_open_create(dialog, {key("md", "a")}, app); });
+  f.t.update([&](fw::App& app) { ShelfDialog::open_new(dialog, {key("md", "a")}, app); });
   settle();
   storage::testing::poison(*f.database);
   set_name("Later");
