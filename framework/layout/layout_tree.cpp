@@ -1721,4 +1721,29 @@ void LayoutTree::clear() {
   ++generation_;
 }
 
+std::size_t LayoutTree::held_bytes() const {
+  std::size_t bytes = nodes_.capacity() * sizeof(Node) + placed_.capacity() * sizeof(Placed);
+  for (const Node& n : nodes_) {
+    bytes += n.children.capacity() * sizeof(NodeId) + n.probes.capacity() * sizeof(Node::Probe);
+  }
+  return bytes;
+}
+
+std::size_t LayoutTree::release_spare() {
+  // A tree a few rows larger or smaller than the last keeps its slots; one a fraction of the
+  // slots' count frees the rest.
+  constexpr std::size_t kKeptSpare = 4096;
+  if (nodes_.capacity() <= 4 * std::size_t{count_} + kKeptSpare) return 0;
+  const std::size_t before = held_bytes();
+  const std::size_t keep = std::size_t{count_} * 2 + kKeptSpare / 4;
+  if (nodes_.size() > keep) nodes_.resize(keep);
+  nodes_.shrink_to_fit();
+  old_count_ = std::min<std::uint32_t>(old_count_, static_cast<std::uint32_t>(nodes_.size()));
+  if (placed_.size() > nodes_.size()) placed_.resize(nodes_.size());
+  placed_.shrink_to_fit();
+  placing_.shrink_to_fit();
+  unchecked_.shrink_to_fit();
+  return before - held_bytes();
+}
+
 }  // namespace fw::layout

@@ -129,6 +129,13 @@ class LayoutTree {
   // rebuilt every frame unchanged is laid out at the cost of those checks.
   void clear();
 
+  // Lets go of the slots past the tree built now when they far outnumber its nodes (a tree of
+  // a page since left), so that a window keeps no room for a tree it no longer builds. Gives
+  // the bytes let go of.
+  std::size_t release_spare();
+  // The bytes of the slots held, built on or spare, with their lists.
+  std::size_t held_bytes() const;
+
  private:
   struct Node;
   class Engine;

@@ -510,5 +510,40 @@ TEST(LayoutTree, AMeasureIsLetGoOfWhenASmallerTreeIsCleared) {
   EXPECT_FLOAT_EQ(tree.layout(root).size.height, 20);
 }
 
+// The slots of a tree of thousands of cards go once the trees built are a fraction of it; a tree
+// a few cards smaller keeps them, and the trees after lay out as fresh ones.
+TEST(LayoutTree, ASmallTreeAfterAHugeOneLetsGoOfItsSlots) {
+  Cards cards(4);
+  cards.tree.compute(cards.root, kRoom);
+  EXPECT_EQ(cards.tree.release_spare(), 0u);
+  const std::size_t small = cards.tree.held_bytes();
+  cards.widths->assign(20'000, 60.0f);
+  cards.build();
+  cards.tree.compute(cards.root, kRoom);
+  const std::size_t huge = cards.tree.held_bytes();
+  cards.widths->resize(19'000);
+  cards.build();
+  cards.tree.compute(cards.root, kRoom);
+  EXPECT_EQ(cards.tree.release_spare(), 0u);
+  EXPECT_GT(cards.tree.held_bytes(), huge / 10 * 9);
+  cards.widths->resize(4);
+  cards.build();
+  cards.tree.compute(cards.root, kRoom);
+  EXPECT_GT(cards.tree.release_spare(), 0u);
+  EXPECT_LT(cards.tree.held_bytes(), huge / 20);
+  EXPECT_LT(cards.tree.held_bytes(), small + (std::size_t{1} << 20));
+  for (int n : {4, 5, 3000}) {
+    cards.widths->assign(static_cast<std::size_t>(n), 60.0f);
+    (*cards.widths)[1] = 250;
+    cards.build();
+    cards.tree.compute(cards.root, kRoom);
+    Cards fresh(n);
+    *fresh.widths = *cards.widths;
+    fresh.build();
+    fresh.tree.compute(fresh.root, kRoom);
+    EXPECT_EQ(cards.boxes(), fresh.boxes()) << n;
+  }
+}
+
 }  // namespace
 }  // namespace fw::layout

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/heap/heap.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/app/idle.h"
 #include "framework/diag/panic.h"
@@ -561,8 +562,8 @@ void Window::draw(App& app) {
   renew_ahead(app);
   im.let_go_ahead();
   im.spent_pending = true;
-  if (!im.release_after_present) release_spent();
   im.accessibility_tree_built = false;
+  if (!im.release_after_present) release_spent();
 
   im.view_parent.clear();
   im.dependents.clear();
@@ -616,6 +617,74 @@ void Window::release_spent() {
   // The frame cleared above was the last that could point to the nodes retired before it.
   im.retired_before.clear();
   std::swap(im.retired_before, im.retired_states);
+  im.release_spare();
+}
+
+std::size_t Window::Frame::release_spare(const Frame& now) {
+  std::size_t freed = 0;
+  each_list(*this, now,
+            [&](auto& list, const auto& used) { freed += fw::release_spare(list, used.size()); });
+  freed += release_spare_buckets(noted, now.noted.size()) +
+           release_spare_buckets(records, now.records.size()) +
+           index.release_spare(now.hitboxes.size());
+  if (arena.use_count() == 1) freed += arena->release_spare(*now.arena);
+  const std::size_t paths_now = now.paths->used;
+  if (paths.use_count() == 1) freed += paths->release_spare(paths_now);
+  std::lock_guard hold(spare_paths->lock);
+  for (auto& pool : spare_paths->spare) freed += pool->release_spare(paths_now);
+  return freed;
+}
+
+std::size_t Window::Frame::held_bytes() const {
+  std::size_t bytes = 0;
+  each_list(*this, *this, [&](const auto& list, const auto&) { bytes += fw::held_bytes(list); });
+  bytes += index.held_bytes() + arena->held_bytes() + paths->held_bytes();
+  std::lock_guard hold(spare_paths->lock);
+  for (const auto& pool : spare_paths->spare) bytes += pool->held_bytes();
+  return bytes;
+}
+
+std::size_t Window::frame_storage_bytes() const {
+  const auto& im = *impl_;
+  return im.rendered.held_bytes() + im.next.held_bytes() + im.ahead.held_bytes() +
+         im.tree.held_bytes() + im.ahead_tree.held_bytes() +
+         fw::held_bytes(im.presented.primitives) + fw::held_bytes(im.accessibility_tree.nodes);
+}
+
+void Window::Impl::release_spare() {
+  // An accessibility tree of a far larger frame nobody asked for since: the next ask builds it
+  // anew anyway.
+  if (!accessibility_tree_built &&
+      far_over(accessibility_tree.nodes.size(), rendered.accessibility.size())) {
+    accessibility_tree.nodes.clear();
+    accessibility_tree.texts.clear();
+  }
+  std::size_t freed = next.release_spare(rendered) + ahead.release_spare(rendered) +
+                      tree.release_spare() + ahead_tree.release_spare() +
+                      fw::release_spare(presented.primitives, presented.primitives.size()) +
+                      fw::release_spare(accessibility_tree.nodes, accessibility_tree.nodes.size()) +
+                      fw::release_spare(accessibility_tree.texts, accessibility_tree.texts.size()) +
+                      fw::release_spare(dropped_states, 0) +
+                      release_spare_buckets(states, states.size());
+  // Scratch lists of the frame's drawing, unused between frames.
+  const std::size_t primitives = rendered.scene.primitives.size();
+  clip_scratch.clear();
+  freed += fw::release_spare(clip_scratch, primitives);
+  for (auto& held : held_clips) {
+    if (held_depth != 0) break;
+    held.clear();
+    freed += fw::release_spare(held, primitives);
+  }
+  accessed_at.clear();
+  freed += fw::release_spare(accessed_at, rendered.accessed.size());
+  stretch_scratch.clear();
+  freed += fw::release_spare(stretch_scratch, 0);
+  // The allocator would hand the pages of that much back only as they age, seconds later: the
+  // memory of a page left goes back now, on a thread of the pool (a purge may wait).
+  constexpr std::size_t kHandedBack = std::size_t{16} << 20;
+  if (freed >= kHandedBack && app && !app->shutting_down()) {
+    app->background().spawn([] { velpra::heap::release_freed_pages(); }).detach();
+  }
 }
 
 void Window::run_frame_callbacks(App& app) {
@@ -1448,6 +1517,21 @@ void HitIndex::build(const std::vector<Hitbox>& hitboxes, const Bounds& area) {
       }
     }
   }
+}
+
+std::size_t HitIndex::release_spare(std::size_t hitboxes) {
+  if (built || !far_over(boxes.capacity(), hitboxes)) return 0;
+  const std::size_t freed = held_bytes();
+  std::vector<Bounds>().swap(boxes);
+  std::vector<std::vector<std::uint32_t>>().swap(cells);
+  by_id = HitboxPlaces();
+  return freed;
+}
+
+std::size_t HitIndex::held_bytes() const {
+  std::size_t bytes = fw::held_bytes(boxes) + fw::held_bytes(cells) + by_id.held_bytes();
+  for (const auto& cell : cells) bytes += fw::held_bytes(cell);
+  return bytes;
 }
 
 void HitIndex::clear() {

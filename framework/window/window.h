@@ -318,6 +318,9 @@ class Window {
 
   // States in the frame being built plus those only in the last drawn frame.
   std::size_t element_state_count() const;
+  // The bytes the window keeps for drawing frames (its frames' lists, layout slots and paths,
+  // not what they point to): it follows the frames drawn now, not the largest one ever drawn.
+  std::size_t frame_storage_bytes() const;
 
   // ---- Layout ----
 

@@ -157,6 +157,34 @@ struct DragOffsetEntry {
   Vec2 target;
 };
 
+// Storage kept from frame to frame goes once it far outgrows what the frames drawn now use (a
+// page of thousands of cards since left); a frame a few rows larger or smaller keeps it.
+inline constexpr std::size_t kSpareKept = 1024;
+inline bool far_over(std::size_t held, std::size_t used) { return held > 4 * used + kSpareKept; }
+// The bytes a list let go of, when it held far more room than `used`.
+template <class List>
+std::size_t release_spare(List& list, std::size_t used) {
+  if (!far_over(list.capacity(), used)) return 0;
+  const std::size_t before = list.capacity();
+  if (list.empty()) {
+    List().swap(list);
+  } else {
+    list.shrink_to_fit();
+  }
+  return (before - list.capacity()) * sizeof(typename List::value_type);
+}
+template <class Table>
+std::size_t release_spare_buckets(Table& table, std::size_t used) {
+  if (!far_over(table.bucket_count(), used)) return 0;
+  const std::size_t before = table.bucket_count();
+  table.rehash(0);
+  return before > table.bucket_count() ? (before - table.bucket_count()) * sizeof(void*) : 0;
+}
+template <class List>
+std::size_t held_bytes(const List& list) {
+  return list.capacity() * sizeof(typename List::value_type);
+}
+
 // Objects of one frame in blocks that never move, so that pointers to them stay valid while the
 // frame lives; clearing destroys them and keeps the blocks for the next frame.
 template <class T>
@@ -179,6 +207,17 @@ class FrameBlocks {
     }
     size_ = 0;
   }
+  std::size_t size() const { return size_; }
+  std::size_t held_bytes() const { return blocks_.size() * kBlock * sizeof(Slot); }
+  // Emptied, it keeps only the blocks `used` objects fill.
+  std::size_t release_spare(std::size_t used) {
+    if (size_ != 0 || !far_over(blocks_.size() * kBlock, used)) return 0;
+    const std::size_t keep = (used + kBlock - 1) / kBlock;
+    const std::size_t freed = (blocks_.size() - keep) * kBlock * sizeof(Slot);
+    blocks_.resize(keep);
+    blocks_.shrink_to_fit();
+    return freed;
+  }
 
  private:
   static constexpr std::size_t kBlock = 256;
@@ -200,6 +239,13 @@ struct ListenerArena {
     actions.clear();
     clicks.clear();
   }
+  std::size_t release_spare(const ListenerArena& now) {
+    return input.release_spare(now.input.size()) + actions.release_spare(now.actions.size()) +
+           clicks.release_spare(now.clicks.size());
+  }
+  std::size_t held_bytes() const {
+    return input.held_bytes() + actions.held_bytes() + clicks.held_bytes();
+  }
 };
 
 // The copies of id paths a frame shares among its records and listeners (`shared_global_id`).
@@ -208,6 +254,19 @@ struct ListenerArena {
 struct PathPool {
   std::deque<GlobalElementId> paths;  // addresses stay put as it grows
   std::size_t used = 0;
+  // Unused, it keeps the paths of `used` copies.
+  std::size_t release_spare(std::size_t in_use) {
+    if (used != 0 || !far_over(paths.size(), in_use)) return 0;
+    const std::size_t before = held_bytes();
+    paths.resize(in_use);
+    paths.shrink_to_fit();
+    return before - held_bytes();
+  }
+  std::size_t held_bytes() const {
+    std::size_t bytes = paths.size() * sizeof(GlobalElementId);
+    for (const auto& p : paths) bytes += p.path.capacity() * sizeof(ElementId);
+    return bytes;
+  }
 };
 // A pool a later frame still shared when its own frame was cleared comes back here once the last
 // holder lets go (on any thread), so that frames replaying moved views do not allocate every
@@ -289,6 +348,7 @@ class HitboxPlaces {
   std::optional<std::uint32_t> find(HitboxId id) const;
   // Room for `n` ids without growing while they are added.
   void reserve(std::size_t n);
+  std::size_t held_bytes() const { return slots_.capacity() * sizeof(Slot); }
 
  private:
   struct Slot {
@@ -319,6 +379,9 @@ struct HitIndex {
   // Empties it for another frame; the cells keep their storage, so a steady frame's index
   // allocates nothing for them.
   void clear();
+  // Emptied, it lets go of the storage of an index of far more than `hitboxes`.
+  std::size_t release_spare(std::size_t hitboxes);
+  std::size_t held_bytes() const;
   const std::vector<std::uint32_t>* cell_at(Point p) const;
 };
 
@@ -509,6 +572,29 @@ struct Window::Frame {
       }
     }
   }
+
+  // Calls `f(list, now_list)` for each list whose storage the frame keeps from frame to frame.
+  template <class Self, class F>
+  static void each_list(Self& self, const Frame& now, F&& f) {
+    f(self.scene.primitives, now.scene.primitives);
+    f(self.scene.scrolls, now.scene.scrolls);
+    f(self.hitboxes, now.hitboxes);
+    f(self.hitbox_clips, now.hitbox_clips);
+    f(self.scene_clips, now.scene_clips);
+    f(self.accessed, now.accessed);
+    f(self.bounds, now.bounds);
+    f(self.views, now.views);
+    f(self.listeners, now.listeners);
+    f(self.nodes, now.nodes);
+    f(self.inputs, now.inputs);
+    f(self.accessibility, now.accessibility);
+    f(self.styles, now.styles);
+    f(self.layers, now.layers);
+    f(self.deferred, now.deferred);
+  }
+  // Cleared, it lets go of the storage of lists far longer than `now`'s; the bytes let go of.
+  std::size_t release_spare(const Frame& now);
+  std::size_t held_bytes() const;
 
   void clear() {
     band = {};
@@ -716,6 +802,9 @@ struct Window::Impl {
   std::vector<StateMap::node_type> retired_states, retired_before;
   // Drops what `dropped_states` holds; a taken node's entry goes, the node is retired.
   void clear_dropped();
+  // Once the frame before is cleared: the storage kept for frames far larger than the last one
+  // drawn goes, handed back to the system when that was much.
+  void release_spare();
   // The frame a state used now counts for: the one being drawn, or between frames the next one.
   std::uint64_t building_frame(std::uint64_t drawn) const {
     return phase == WindowPhase::Idle ? drawn + 1 : drawn;

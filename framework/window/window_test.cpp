@@ -275,6 +275,41 @@ TEST_F(WindowTest, AFramesLeftoversGoOncePresentedWhenTheHostSaysSo) {
   }
 }
 
+// The room a frame of thousands of elements took (its lists, layout slots, paths and the
+// accessibility tree read from it) goes once the frames drawn are a fraction of it: a window
+// keeps none for a page since left. A frame a few elements smaller keeps it.
+TEST_F(WindowTest, AFrameOfThousandsOfElementsLeftKeepsNoRoomForIt) {
+  std::size_t count = 10;
+  set_root([&](Window&, App&) -> AnyElement {
+    auto list = div().id("list").flex().flex_col();
+    for (std::size_t i = 0; i < count; ++i) {
+      list.child(div()
+                     .id(ElementId("row", static_cast<std::int64_t>(i)))
+                     .h(px(20))
+                     .bg(Fill(rgb(0x112233)))
+                     .accessible_name("row")
+                     .on_click([](const ClickEvent&, Window&, App&) {}));
+    }
+    return AnyElement(std::move(list));
+  });
+  // With `read`, assistive technology reads each frame's tree.
+  const auto frames = [&](std::size_t n, bool read = false) {
+    count = n;
+    for (int k = 0; k < 2; ++k) {
+      window.refresh();
+      draw();
+      if (read) (void)window.accessibility_tree();
+      t.run_until_parked();
+    }
+    return window.frame_storage_bytes();
+  };
+  const std::size_t small = frames(10);
+  const std::size_t large = frames(20'000, true);
+  ASSERT_GT(large, 100 * small);
+  EXPECT_GT(frames(19'000), large / 10 * 9);
+  EXPECT_LT(frames(10), large / 20);
+}
+
 TEST_F(WindowTest, DisplayNoneKeepsTheSubtreesState) {
   bool hidden = false;
   int created = 0;

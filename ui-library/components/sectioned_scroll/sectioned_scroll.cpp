@@ -204,8 +204,11 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
       if (slot.measured && !new_host) continue;
       Measured measured{views[i]};
       measured.notify = host_id;
-      measured.on_measure = [state, i](float, float height) {
-        return report_section_height(state, i, height);
+      // Weak: the slot's measuring view lives in the state, and a strong hold would keep the
+      // state, its stashes and every section's view alive once the scroll is gone.
+      measured.on_measure = [weak = std::weak_ptr<PageState>(state), i](float, float height) {
+        const auto s = weak.lock();
+        return s && report_section_height(s, i, height);
       };
       if (!slot.measured) {
         slot.measured = app.new_entity<Measured>(std::move(measured));

@@ -433,6 +433,33 @@ TEST(SectionedScroll, ShownAgainTheScrollStartsAfresh) {
   EXPECT_EQ(f.built(), span(0, 1));
 }
 
+// Gone from the frame, the scroll lets go of all it kept: the states stashed for sections
+// scrolled away (a field's keyed text among them) and the window's states under it.
+TEST(SectionedScroll, NotRenderedItLetsGoOfItsSectionsAndTheirStashedStates) {
+  PageFixture f;
+  f.shown = false;
+  f.open();
+  const std::size_t states_without = f.win->window().element_state_count();
+  f.shown = true;
+  f.win->refresh();
+  f.settle();
+  f.scroll_to(600);
+  f.sections[2].read(f.t.app()).field_focus.focus(f.win->window());
+  f.win->type_text("kept");
+  f.win->window().focus(fw::FocusHandle());
+  const auto typed = *f.sections[2].read(f.t.app()).typed_id;
+  f.scroll_to(2700);
+  ASSERT_FALSE(f.built().contains(2));
+  f.t.run_until_parked();
+  ASSERT_TRUE(f.t.app().entity_alive(typed));  // stashed
+  f.shown = false;
+  f.win->refresh();
+  f.settle();
+  f.t.run_until_parked();
+  EXPECT_FALSE(f.t.app().entity_alive(typed));
+  EXPECT_LE(f.win->window().element_state_count(), states_without);
+}
+
 TEST(SectionedScroll, SmallCallbacks) {
   auto cell = std::make_shared<float>(-1.0f);
   capture_first_child_height({}, cell);
