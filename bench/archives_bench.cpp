@@ -1,6 +1,9 @@
 // Opening a user's archive and listing its pages must not depend on the pages' bytes: only the
 // central directory is read. Side by side with Info-ZIP's zipinfo on the same file. The pages of
 // a 3,000-page archive stored out of order are listed in natural order under 5 ms.
+// Extracting a never-opened chapter (its 200 busy JPEG pages deflated as `zip` makes them, 97 MB,
+// the paged chapter of bench/reader_corpus) into a fresh extraction folder is what the reader's
+// page list waits for on a first opening: goal under 60 ms, half the first page's budget.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <stdlib.h>
@@ -14,7 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "bench/comic_archive.h"
 #include "src/archives/archive_pages.h"
+#include "src/archives/local_pages.h"
 
 // jemalloc's control entry, where jemalloc serves the heap.
 extern "C" int mallctl(const char* name, void* old_value, std::size_t* old_size, void* new_value,
@@ -179,6 +184,43 @@ void BM_OpenAndListArchivePages_100000OtherEntries(benchmark::State& state) {
   state.counters["held_MB"] = held_mb;
 }
 BENCHMARK(BM_OpenAndListArchivePages_100000OtherEntries)->Unit(benchmark::kMillisecond);
+
+// The paged chapter of the reader's corpus, in a series folder of its own; made once per run.
+const TempArchive& deflated_chapter() {
+  static const TempArchive archive = [] {
+    std::string templ = (std::filesystem::temp_directory_path() / "velpra-bench-XXXXXX").string();
+    const std::filesystem::path dir = mkdtemp(templ.data());
+    const std::filesystem::path file = dir / "Harbour" / "Harbour c001.cbz";
+    std::filesystem::create_directories(file.parent_path());
+    velpra::bench::write_deflated_cbz(file, velpra::bench::marked_page_jpegs(200));
+    return TempArchive{dir, file};
+  }();
+  return archive;
+}
+
+void BM_ExtractDeflatedChapter_200(benchmark::State& state) {
+  const TempArchive& chapter = deflated_chapter();
+  const velpra::archives::LocalSource source{
+      velpra::archives::LocalSource::Series{chapter.file.parent_path()}};
+  const std::filesystem::path root = chapter.dir / "local";
+  std::size_t pages = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    state.ResumeTiming();
+    auto listed = velpra::archives::local_chapter_pages(source, "Harbour c001.cbz", root);
+    if (!listed) {
+      state.SkipWithError(velpra::archives::display(listed.error()).c_str());
+      return;
+    }
+    pages = listed->size();
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["archive_MB"] =
+      static_cast<double>(std::filesystem::file_size(chapter.file)) / 1e6;
+}
+BENCHMARK(BM_ExtractDeflatedChapter_200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The yardstick: Info-ZIP's listing of the same file, process start included.
 void BM_Zipinfo_200(benchmark::State& state) {
