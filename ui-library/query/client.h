@@ -359,6 +359,7 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
     inspector_ = std::move(inspector);
   }
   void set_error_hook(std::shared_ptr<QueryErrorHook> hook) { error_hook_ = std::move(hook); }
+  bool has_error_hook() const { return error_hook_ != nullptr; }
   void set_trim_hook(std::shared_ptr<QueryTrimHook> hook) { trim_hook_ = std::move(hook); }
 
  private:

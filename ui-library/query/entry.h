@@ -833,7 +833,8 @@ void QueryEntry<K, D, E>::settle_error(std::uint64_t fetch_id, E error, fw::App&
     set_fetch_state(FetchState{a + 1, FetchStatus::Idle, 0}, app);
     for (auto& waiter : record.waiters) waiter.send(Outcome(std::unexpected(shared)));
     emit(inspect::kFailed, 0, a + 1, app);
-    if (auto c = client()) {
+    // Without a hook nobody reads the report: nothing is formatted.
+    if (auto c = client(); c && c->has_error_hook()) {
       QueryErrorReport report;
       report.key_text = key_debug();
       for (const auto& s : segments_) report.segments.push_back(detail::segment_plain_text(s));
