@@ -147,7 +147,7 @@ class QueryEntry final : public ErasedEntry,
   std::uint64_t status_word(fw::Instant now) const override;
   fw::Instant released_at() const override { return inner_.released_at; }
   std::optional<fw::Instant> gc_deadline() const override;
-  std::vector<Tag> tags() const override { return inner_.tags; }
+  TagList tags() const override { return inner_.tags; }
   void mark_invalidated(fw::App& app) override;
   void refetch(bool cancel_refetch, fw::App& app) override { fetch(cancel_refetch, app); }
   void cancel(fw::App& app) override;
@@ -188,7 +188,7 @@ class QueryEntry final : public ErasedEntry,
     std::optional<fw::Instant> updated_at;
     std::optional<Watch> subscription;
     OptionsPtr options;
-    std::vector<Tag> tags;
+    TagList tags;
     std::optional<Fetch> fetch;
     std::uint32_t observers = 0;
     std::uint32_t enabled_observers = 0;
@@ -513,7 +513,7 @@ void QueryEntry<K, D, E>::release(fw::App& app) {
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::recompute_tags(fw::App& app) {
   static_cast<void>(app);
-  std::vector<Tag> next;
+  TagList next;
   {
     auto borrow = borrow_.exclusive();
     auto add = [&](const Tag& tag) {
