@@ -122,8 +122,7 @@ void notify_sync_services(fw::App& app);
 void notify_sync_service(fw::App& app, SyncService service);
 
 // The options of a page's database write: `write` over the app's database, "db" queries
-// invalidated after either outcome, the sync services told after success, `on_error` called
-// after a failure.
+// invalidated and the sync services told after a success, `on_error` called after a failure.
 template <class V>
 LibraryWriteOptions<V> library_write_mutation(
     fw::App& app, std::function<WriteResult(storage::LibraryDatabase&, const V&)> write,

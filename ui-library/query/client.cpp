@@ -499,8 +499,8 @@ void QueryClient::invalidate_entries(const std::vector<EntryPtr>& entries, bool 
   }
 }
 
-void QueryClient::update_tag_index(std::uint32_t slot, const std::vector<Tag>& old_tags,
-                                   const std::vector<Tag>& new_tags) {
+void QueryClient::update_tag_index(std::uint32_t slot, const TagList& old_tags,
+                                   const TagList& new_tags) {
   auto borrow = inner_.exclusive();
   for (const auto& tag : old_tags) {
     if (auto it = tag_index_.find(tag); it != tag_index_.end()) {

@@ -125,7 +125,7 @@ class ErasedEntry {
   virtual fw::Instant released_at() const = 0;
   // released_at + gc time while the entry is not removed and has no observers and no fetch.
   virtual std::optional<fw::Instant> gc_deadline() const = 0;
-  virtual std::vector<Tag> tags() const = 0;
+  virtual TagList tags() const = 0;
 
   virtual void mark_invalidated(fw::App& app) = 0;
   virtual void refetch(bool cancel_refetch, fw::App& app) = 0;
@@ -337,8 +337,7 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
   void invalidate_entries(const std::vector<EntryPtr>& entries, bool cancel_refetch,
                           RefetchType type, fw::App& app);
   // Moves `slot` from the tags of `old_tags` to those of `new_tags`.
-  void update_tag_index(std::uint32_t slot, const std::vector<Tag>& old_tags,
-                        const std::vector<Tag>& new_tags);
+  void update_tag_index(std::uint32_t slot, const TagList& old_tags, const TagList& new_tags);
   // A sender of the invalidation channel, for any thread.
   fw::Sender<InvalidationRequest> invalidation_sender() const { return invalidation_tx_; }
   // Runs one batch of requests (the invalidation task's step).
@@ -359,6 +358,7 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
     inspector_ = std::move(inspector);
   }
   void set_error_hook(std::shared_ptr<QueryErrorHook> hook) { error_hook_ = std::move(hook); }
+  bool has_error_hook() const { return error_hook_ != nullptr; }
   void set_trim_hook(std::shared_ptr<QueryTrimHook> hook) { trim_hook_ = std::move(hook); }
 
  private:

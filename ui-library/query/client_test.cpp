@@ -17,12 +17,23 @@ struct SegKey {
   KeySegments segments;
   friend bool operator==(const SegKey&, const SegKey&) = default;
 };
+// Another key type with SegKey's cache keys: the two share every hash.
+struct TwinKey {
+  KeySegments segments;
+  friend bool operator==(const TwinKey&, const TwinKey&) = default;
+};
 }  // namespace testing
 
 template <>
 struct KeyTraits<testing::SegKey> {
   static KeySegments segments(const testing::SegKey& key) { return key.segments; }
   static std::string debug(const testing::SegKey& key) { return key_debug_text(key.segments); }
+  static constexpr DefaultSet kDefaults = DefaultSet::Local;
+};
+template <>
+struct KeyTraits<testing::TwinKey> {
+  static KeySegments segments(const testing::TwinKey& key) { return key.segments; }
+  static std::string debug(const testing::TwinKey& key) { return key_debug_text(key.segments); }
   static constexpr DefaultSet kDefaults = DefaultSet::Local;
 };
 
@@ -34,6 +45,7 @@ using testing::DbKey;
 using testing::FakeSource;
 using testing::RecordingEntry;
 using testing::SegKey;
+using testing::TwinKey;
 using DbOptions = QueryOptions<DbKey, int, std::string>;
 
 KeySegment text(std::string_view t) { return KeySegment::fixed(t); }
@@ -58,6 +70,23 @@ class QueryClientTest : public ::testing::Test {
 
   fw::TestApp t;
 };
+
+TEST_F(QueryClientTest, KeysOfTwoTypesThatShareAHashGetAnEntryEach) {
+  t.update([&](fw::App& a) {
+    auto c = query_client(a);
+    const KeySegments segments{text("db"), text("twin")};
+    auto [seg, seg_created] = get_or_create_entry<SegKey, int, std::string>(
+        *c, SegKey{segments}, std::make_shared<QueryOptions<SegKey, int, std::string>>(), a);
+    auto [twin, twin_created] = get_or_create_entry<TwinKey, int, std::string>(
+        *c, TwinKey{segments}, std::make_shared<QueryOptions<TwinKey, int, std::string>>(), a);
+    EXPECT_TRUE(seg_created);
+    EXPECT_TRUE(twin_created);
+    ASSERT_EQ(seg->key_hash(), twin->key_hash());
+    EXPECT_NE(seg->slot(), twin->slot());
+    EXPECT_EQ((find_entry<SegKey, int, std::string>(*c, SegKey{segments})), seg);
+    EXPECT_EQ((find_entry<TwinKey, int, std::string>(*c, TwinKey{segments})), twin);
+  });
+}
 
 TEST_F(QueryClientTest, EqualKeysNameOneEntryAndIdsStandApart) {
   auto c = client();

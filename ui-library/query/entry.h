@@ -147,7 +147,7 @@ class QueryEntry final : public ErasedEntry,
   std::uint64_t status_word(fw::Instant now) const override;
   fw::Instant released_at() const override { return inner_.released_at; }
   std::optional<fw::Instant> gc_deadline() const override;
-  std::vector<Tag> tags() const override { return inner_.tags; }
+  TagList tags() const override { return inner_.tags; }
   void mark_invalidated(fw::App& app) override;
   void refetch(bool cancel_refetch, fw::App& app) override { fetch(cancel_refetch, app); }
   void cancel(fw::App& app) override;
@@ -188,7 +188,7 @@ class QueryEntry final : public ErasedEntry,
     std::optional<fw::Instant> updated_at;
     std::optional<Watch> subscription;
     OptionsPtr options;
-    std::vector<Tag> tags;
+    TagList tags;
     std::optional<Fetch> fetch;
     std::uint32_t observers = 0;
     std::uint32_t enabled_observers = 0;
@@ -513,7 +513,7 @@ void QueryEntry<K, D, E>::release(fw::App& app) {
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::recompute_tags(fw::App& app) {
   static_cast<void>(app);
-  std::vector<Tag> next;
+  TagList next;
   {
     auto borrow = borrow_.exclusive();
     auto add = [&](const Tag& tag) {
@@ -833,7 +833,8 @@ void QueryEntry<K, D, E>::settle_error(std::uint64_t fetch_id, E error, fw::App&
     set_fetch_state(FetchState{a + 1, FetchStatus::Idle, 0}, app);
     for (auto& waiter : record.waiters) waiter.send(Outcome(std::unexpected(shared)));
     emit(inspect::kFailed, 0, a + 1, app);
-    if (auto c = client()) {
+    // Without a hook nobody reads the report: nothing is formatted.
+    if (auto c = client(); c && c->has_error_hook()) {
       QueryErrorReport report;
       report.key_text = key_debug();
       for (const auto& s : segments_) report.segments.push_back(detail::segment_plain_text(s));

@@ -380,6 +380,61 @@ TEST_F(QueryEntryTest, TheOptionsOfTheLastBindingWin) {
   EXPECT_EQ(a->entry(app())->observers(), 2U);
 }
 
+TEST_F(QueryEntryTest, AValueAfterAnErrorClearsTheErrorButKeepsItsCountAndTime) {
+  auto observer = observe(DbKey{"a"}, testing::options_from<DbKey>(source));
+  auto entry = observer->entry(app());
+  auto state = entry->state().get_untracked(app());
+  EXPECT_EQ(state.status, QueryStatus::Pending);
+  EXPECT_EQ(state.data, nullptr);
+  EXPECT_EQ(state.error, nullptr);
+  EXPECT_EQ(state.error_count, 0U);
+
+  fail("locked");
+  const auto failed_at = entry->state().get_untracked(app()).error_updated_at;
+  ASSERT_TRUE(failed_at.has_value());
+  t.advance_clock(5s);
+  t.update([&](fw::App& a) { observer->refetch(a); });
+  answer(3);
+  state = entry->state().get_untracked(app());
+  EXPECT_EQ(state.status, QueryStatus::Success);
+  EXPECT_EQ(*state.data, 3);
+  EXPECT_EQ(state.error, nullptr);
+  EXPECT_EQ(state.error_count, 1U);
+  EXPECT_EQ(state.error_updated_at, failed_at);
+
+  const auto stored_at = state.data_updated_at;
+  t.advance_clock(5s);
+  t.update([&](fw::App& a) { observer->refetch(a); });
+  fail("locked again");
+  state = entry->state().get_untracked(app());
+  EXPECT_EQ(state.status, QueryStatus::Error);
+  EXPECT_EQ(*state.data, 3);
+  EXPECT_EQ(state.data_updated_at, stored_at);
+  EXPECT_EQ(state.error_count, 2U);
+}
+
+TEST_F(QueryEntryTest, AStreamWinsOverAUiThreadFetcherWhichWinsOverABackgroundOne) {
+  auto foreground = [](std::shared_ptr<const DbKey>, FetcherContext, std::shared_ptr<const int>,
+                       PageDirection, fw::AsyncApp) -> fw::Task<testing::Reply> { co_return 7; };
+  auto both = testing::options_from<DbKey>(source);
+  both->fetch_foreground = foreground;
+  auto all = std::make_shared<DbOptions>(*both);
+  all->fetch_stream = stream_map<DbKey, int, std::string, int>(
+      [](std::shared_ptr<const DbKey>, FetcherContext,
+         StreamSink<int, std::string> sink) -> fw::Task<void> {
+        sink.chunk(9);
+        co_return;
+      },
+      [](const int& chunk) { return chunk; });
+  const std::pair<std::shared_ptr<DbOptions>, int> cases[] = {{both, 7}, {all, 9}};
+  for (const auto& [options, expected] : cases) {
+    auto observer = observe(DbKey{std::to_string(expected)}, options);
+    t.run_until_parked();
+    EXPECT_EQ(*observer->data(app()), expected);
+  }
+  EXPECT_EQ(source.started(), 0);
+}
+
 TEST_F(QueryEntryTest, ResetReturnsToTheInitialStateAndRefetches) {
   auto observer = observe(DbKey{"a"}, testing::options_from<DbKey>(source));
   answer(1);
@@ -407,12 +462,12 @@ TEST_F(QueryEntryTest, TagsComeOnceEachFromStaticTagsAndTheData) {
   };
   auto observer = observe(DbKey{"a"}, options);
   auto entry = observer->entry(app());
-  EXPECT_EQ(entry->tags(), (std::vector<Tag>{Tag{"library", 0}}));
+  EXPECT_EQ(entry->tags(), (TagList{Tag{"library", 0}}));
   EXPECT_EQ(client()->collect_matching(tag_filter(Tag{"library", 0}), app()),
             std::vector<EntryPtr>{entry})
       << "static tags are indexed from the entry's creation";
   answer(4);
-  EXPECT_EQ(entry->tags(), (std::vector<Tag>{Tag{"library", 0}, Tag{"series", 4}}));
+  EXPECT_EQ(entry->tags(), (TagList{Tag{"library", 0}, Tag{"series", 4}}));
   auto found = client()->collect_matching(tag_filter(Tag{"series", 4}), app());
   EXPECT_EQ(found, std::vector<EntryPtr>{entry});
   t.update([&](fw::App& a) { observer->refetch(a); });

@@ -7,9 +7,11 @@
 // A key type becomes a query key by specialising `KeyTraits` (below): its segments, its debug
 // text and the set of client defaults its entries fall back to.
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -98,6 +100,29 @@ struct Tag {
 };
 
 inline constexpr std::uint64_t kAnyTagNumber = ~std::uint64_t{0};
+
+// The tags of one entry, in order. Most entries carry one or two: those are held in the list
+// itself; a third moves them all to the heap.
+class TagList {
+ public:
+  TagList() = default;
+  TagList(std::initializer_list<Tag> tags);
+
+  const Tag* begin() const { return data(); }
+  const Tag* end() const { return data() + size(); }
+  std::size_t size() const { return heap_.empty() ? held_ : heap_.size(); }
+  bool empty() const { return size() == 0; }
+  void push_back(Tag tag);
+
+  friend bool operator==(const TagList& a, const TagList& b);
+
+ private:
+  const Tag* data() const { return heap_.empty() ? in_place_.data() : heap_.data(); }
+
+  std::array<Tag, 2> in_place_{};
+  std::uint8_t held_ = 0;
+  std::vector<Tag> heap_;
+};
 
 struct TagHash {
   std::size_t operator()(const Tag& tag) const;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <limits>
+#include <vector>
 
 namespace vorl::query {
 namespace {
@@ -58,6 +61,29 @@ TEST(KeySegment, PrefixFingerprintHoldsTheFirstOneAndTwoSegments) {
   EXPECT_EQ(prefix_fingerprint(one), prefix_fingerprint(two) & 0xFFFF'FFFF);
   EXPECT_EQ(prefix_fingerprint(two), prefix_fingerprint(three));
   EXPECT_NE(prefix_fingerprint(two), prefix_fingerprint(KeySegments{text("db"), text("library")}));
+}
+
+TEST(TagList, HoldsTwoTagsInPlaceAndKeepsTheirOrderAsItGrows) {
+  const auto held_in_place = [](const TagList& list) {
+    const auto* at = reinterpret_cast<const std::byte*>(list.begin());
+    const auto* self = reinterpret_cast<const std::byte*>(&list);
+    return at >= self && at < self + sizeof(TagList);
+  };
+  TagList list;
+  std::vector<Tag> added;
+  for (std::uint64_t n = 0; n < 5; ++n) {
+    list.push_back(Tag{"tag", n});
+    added.push_back(Tag{"tag", n});
+    SCOPED_TRACE(n + 1);
+    EXPECT_EQ(held_in_place(list), n < 2);
+    EXPECT_TRUE(std::ranges::equal(list, added));
+  }
+  // Equal contents are equal whether they are held in place or on the heap.
+  TagList copy = list;
+  EXPECT_EQ(copy, list);
+  EXPECT_EQ((TagList{Tag{"a", 0}, Tag{"b", 1}}), (TagList{Tag{"a", 0}, Tag{"b", 1}}));
+  EXPECT_NE((TagList{Tag{"a", 0}, Tag{"b", 1}}), (TagList{Tag{"b", 1}, Tag{"a", 0}}));
+  EXPECT_NE((TagList{Tag{"a", 0}}), TagList{});
 }
 
 TEST(KeyDebugText, ListsSegmentsByKind) {

@@ -267,7 +267,7 @@ struct QueryOptions {
   std::function<std::optional<fw::Duration>(std::uint32_t, const E&)> retry_delay;
   WatchFn<K> watch;
   std::shared_ptr<const StreamFetch<K, D, E>> fetch_stream;
-  std::vector<Tag> static_tags;
+  TagList static_tags;
   std::function<std::vector<Tag>(const D&)> tags_fn;
   ForegroundFetcher<K, D, E> fetch_foreground;
   // An infinite query's page test: would a fetch in this direction fetch something?

@@ -20,7 +20,7 @@ class RecordingEntry final : public ErasedEntry {
   std::vector<TimerPayload> fired;
   std::uint64_t word = 0;
   fw::Instant released{};
-  std::vector<Tag> tag_list;
+  TagList tag_list;
   std::optional<fw::Instant> deadline;
   std::function<void(TimerPayload, fw::App&)> on_timer;
 
@@ -38,7 +38,7 @@ class RecordingEntry final : public ErasedEntry {
   std::uint64_t status_word(fw::Instant) const override { return word; }
   fw::Instant released_at() const override { return released; }
   std::optional<fw::Instant> gc_deadline() const override { return deadline; }
-  std::vector<Tag> tags() const override { return tag_list; }
+  TagList tags() const override { return tag_list; }
   void mark_invalidated(fw::App&) override { calls.push_back("mark_invalidated"); }
   void refetch(bool cancel, fw::App&) override { calls.push_back(cancel ? "refetch!" : "refetch"); }
   void cancel(fw::App&) override { calls.push_back("cancel"); }
@@ -64,7 +64,7 @@ class RecordingEntry final : public ErasedEntry {
 // Registers a recording entry for `segments` and keeps its tags indexed.
 inline std::shared_ptr<RecordingEntry> add_recording_entry(QueryClient& client,
                                                            KeySegments segments,
-                                                           std::vector<Tag> tags = {}) {
+                                                           TagList tags = {}) {
   auto entry = std::make_shared<RecordingEntry>(std::move(segments), client.next_id());
   entry->tag_list = tags;
   const auto slot = client.register_entry(entry);
