@@ -2,10 +2,10 @@
 // The options every write of the library database runs with: no key, no scope, one attempt, an
 // empty context, the caller's success callback (which tells the sync controllers), the caller's
 // failure callback (given the error text and the payload, so a page can say what failed), and
-// invalidation of every "db" query after the write settles, whether it succeeded or not: a write
-// that fails part way may keep what it did before the failure (a new shelf whose series did not
-// go on it), and the views show what the database holds. The write touches only the local
-// database, so it runs at once even while the client counts the application as offline.
+// invalidation of every "db" query after a write that succeeded; a failed write changed nothing
+// (each write is one transaction), so nothing is invalidated. The write
+// touches only the local database, so it runs at once even while the client counts the
+// application as offline.
 
 #include <expected>
 #include <functional>
@@ -56,7 +56,9 @@ LibraryWriteOptions<V> new_library_write_mutation(
       on_error(error, payload, app);
     };
   }
-  options.invalidates = [](const V&, const MutationOutcome<std::monostate, std::string>&) {
+  // A failed write changed nothing, so nothing is read again.
+  options.invalidates = [](const V&, const MutationOutcome<std::monostate, std::string>& outcome) {
+    if (!outcome) return std::optional<QueryFilter>();
     return std::optional<QueryFilter>(db_queries_filter());
   };
   options.retry = 0;

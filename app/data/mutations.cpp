@@ -65,7 +65,14 @@ WriteMutation<ShelfChange> shelf_change_mutation(fw::App& app, WriteErrorFn<Shel
 }
 
 WriteMutation<Bulk> bulk_change_mutation(fw::App& app, WriteErrorFn<Bulk> on_error) {
-  return new_write_mutation<Bulk>(app, run_bulk, std::move(on_error));
+  auto options = library_write_mutation<Bulk>(app, run_bulk, std::move(on_error));
+  // A bulk action that fails keeps the series written before the failure, so the lists are read
+  // again either way.
+  options.invalidates = [](const Bulk&, const vorl::query::MutationOutcome<std::monostate,
+                                                                           std::string>&) {
+    return std::optional<vorl::query::QueryFilter>(db_queries_filter());
+  };
+  return vorl::query::create_mutation(std::move(options), app);
 }
 
 WriteMutation<ReadMarks> mark_chapters_read_mutation(fw::App& app, records::SeriesRef series,

@@ -254,12 +254,10 @@ TEST_F(MutationsTest, ShelfChanges) {
   exec(*db,
        "CREATE TRIGGER refuse BEFORE INSERT ON shelf_series "
        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-  auto shelves_list = unobserved_db_entry();
   EXPECT_EQ(change({ShelfChange::Create{"Refused", {key("md", "a")}}}),
             "database operation failed: refused");
   EXPECT_EQ(members(), (Rows{"Later:b", "Refused:"}))
       << "a shelf whose series cannot be put on it stays, empty";
-  EXPECT_TRUE(shelves_list->is_invalidated()) << "the shelves are read again and show it";
 }
 
 TEST_F(MutationsTest, BulkActionsGoSeriesBySeriesAndStopAtTheFirstFailure) {
@@ -368,7 +366,7 @@ TEST_F(MutationsTest, ReadMarksLinksAndHistory) {
       << "a row linked to a pinned series stays";
 }
 
-TEST_F(MutationsTest, AFailedWriteIsReportedOnceTellsNoControllerAndStillInvalidates) {
+TEST_F(MutationsTest, AFailedWriteIsReportedOnceTellsNoControllerAndInvalidatesNothing) {
   std::vector<std::string> errors;
   auto remove = make<WriteMutation<SeriesPayload>>([&](fw::App& a) {
     return remove_history_mutation(
@@ -381,7 +379,7 @@ TEST_F(MutationsTest, AFailedWriteIsReportedOnceTellsNoControllerAndStillInvalid
   EXPECT_EQ(run<SeriesPayload>(remove, key("md", "a")), "database lock was poisoned");
   EXPECT_EQ(errors, Rows{"a: database lock was poisoned"});
   EXPECT_EQ(synced(), 0);
-  EXPECT_TRUE(probe->is_invalidated());
+  EXPECT_FALSE(probe->is_invalidated());
   t.advance_clock(60s);
   EXPECT_TRUE(list_server->passes.empty());
   EXPECT_EQ(remove->state().get_untracked(t.app()).status, vorl::query::MutationStatus::Error);

@@ -328,7 +328,7 @@ fw::Task<WriteResult> write_row(std::shared_ptr<FakeDatabase> db, std::string ro
   co_return std::monostate{};
 }
 
-TEST_F(ObservedQueriesTest, LibraryWritesRunOfflineOnceAndInvalidateTheDbQueriesEitherWay) {
+TEST_F(ObservedQueriesTest, LibraryWritesRunOfflineOnceAndInvalidateTheDbQueriesOnlyWhenTheySucceed) {
   auto history = observe(db_list_query("history"));
   auto series = observe(series_details_query(SeriesKey{"mangadex", "x"}, std::nullopt));
   int synced = 0;
@@ -350,7 +350,7 @@ TEST_F(ObservedQueriesTest, LibraryWritesRunOfflineOnceAndInvalidateTheDbQueries
   t.run_until_parked();
   EXPECT_EQ(*failed.get().error(), "could not save the reading progress");
   EXPECT_EQ(synced, 1);
-  EXPECT_EQ(database->reads, db_reads + 2) << "invalidated after a failure too";
+  EXPECT_EQ(database->reads, db_reads + 1) << "a failed write changed nothing to read again";
   EXPECT_EQ(source_calls, 1);
 }
 
