@@ -92,9 +92,13 @@ records::ParsedManifest series_from_ma(const ScanlatorSite& site, const payloads
   return out;
 }
 
+void sort_pages_by_number(std::vector<payloads::MaPage>& pages) {
+  std::ranges::stable_sort(pages, {}, &payloads::MaPage::number);
+}
+
 std::expected<std::vector<records::Page>, sources::SourceError> pages_from_ma(
     const ScanlatorSite& site, std::vector<payloads::MaPage> pages) {
-  std::ranges::stable_sort(pages, {}, &payloads::MaPage::number);
+  sort_pages_by_number(pages);
   std::vector<records::Page> out;
   out.reserve(pages.size());
   for (const payloads::MaPage& page : pages) {

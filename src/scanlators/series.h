@@ -32,6 +32,9 @@ records::ParsedManifest series_from_guya(const ScanlatorSite& site, std::string_
 records::ParsedManifest series_from_ma(const ScanlatorSite& site, const payloads::MaSeries& series,
                                        std::span<const payloads::MaChapter> chapters);
 
+// Orders a chapter's pages by page number; pages of one number keep their order.
+void sort_pages_by_number(std::vector<payloads::MaPage>& pages);
+
 // The pages of a Ma chapter, sorted by page number (stable); image links resolve against the
 // site's root, and one that is not a valid address fails the list.
 std::expected<std::vector<records::Page>, sources::SourceError> pages_from_ma(
