@@ -25,51 +25,52 @@ std::vector<records::LibraryEntry> without_progress(std::span<const records::Lib
 }  // namespace
 
 WriteMutation<SomeSeries> clear_updates_mutation(fw::App& app, WriteErrorFn<SomeSeries> on_error) {
-  return new_write_mutation<SomeSeries>(app, clear_updates, std::move(on_error));
+  return new_write_mutation<SomeSeries>(app, write_clear_updates, std::move(on_error));
 }
 
 WriteMutation<SeriesList> dismiss_duplicates_mutation(fw::App& app,
                                                       WriteErrorFn<SeriesList> on_error) {
-  return new_write_mutation<SeriesList>(app, dismiss_duplicate_series, std::move(on_error));
+  return new_write_mutation<SeriesList>(app, write_dismiss_duplicates, std::move(on_error));
 }
 
 WriteMutation<SeriesPayload> remove_history_mutation(fw::App& app,
                                                      WriteErrorFn<SeriesPayload> on_error) {
-  return new_write_mutation<SeriesPayload>(app, remove_history, std::move(on_error));
+  return new_write_mutation<SeriesPayload>(app, write_remove_history, std::move(on_error));
 }
 
 WriteMutation<SeriesPayload> remove_from_library_mutation(fw::App& app,
                                                           WriteErrorFn<SeriesPayload> on_error) {
-  return new_write_mutation<SeriesPayload>(app, remove_library_entry, std::move(on_error));
+  return new_write_mutation<SeriesPayload>(app, write_remove_from_library, std::move(on_error));
 }
 
 WriteMutation<SeriesPayload> prefer_series_link_mutation(fw::App& app,
                                                          WriteErrorFn<SeriesPayload> on_error) {
-  return new_write_mutation<SeriesPayload>(app, prefer_copy, std::move(on_error));
+  return new_write_mutation<SeriesPayload>(app, write_prefer_series_link, std::move(on_error));
 }
 
 WriteMutation<SeriesPayload> unlink_series_mutation(fw::App& app,
                                                     WriteErrorFn<SeriesPayload> on_error) {
-  return new_write_mutation<SeriesPayload>(app, unlink_copy, std::move(on_error));
+  return new_write_mutation<SeriesPayload>(app, write_unlink_series, std::move(on_error));
 }
 
 LibraryEntryMutations new_library_entry_mutations(fw::App& app,
                                                   WriteErrorFn<LibraryEntryChange> on_save_error,
                                                   WriteErrorFn<SeriesPayload> on_remove_error) {
-  return {new_write_mutation<LibraryEntryChange>(app, save_library_entry, std::move(on_save_error)),
-          remove_from_library_mutation(app, std::move(on_remove_error))};
+  return {
+      new_write_mutation<LibraryEntryChange>(app, write_library_entry, std::move(on_save_error)),
+      remove_from_library_mutation(app, std::move(on_remove_error))};
 }
 
 WriteMutation<ShelfChange> shelf_change_mutation(fw::App& app, WriteErrorFn<ShelfChange> on_error) {
-  return new_write_mutation<ShelfChange>(app, change_shelves, std::move(on_error));
+  return new_write_mutation<ShelfChange>(app, write_shelf_change, std::move(on_error));
 }
 
 WriteMutation<Bulk> bulk_change_mutation(fw::App& app, WriteErrorFn<Bulk> on_error) {
-  auto options = library_write_mutation<Bulk>(app, run_bulk, std::move(on_error));
+  auto options = library_write_mutation<Bulk>(app, write_bulk_change, std::move(on_error));
   // A bulk action that fails keeps the series written before the failure, so the lists are read
   // again either way.
-  options.invalidates = [](const Bulk&, const vorl::query::MutationOutcome<std::monostate,
-                                                                           std::string>&) {
+  options.invalidates = [](const Bulk&,
+                           const vorl::query::MutationOutcome<std::monostate, std::string>&) {
     return std::optional<vorl::query::QueryFilter>(db_queries_filter());
   };
   return vorl::query::create_mutation(std::move(options), app);

@@ -256,8 +256,8 @@ TEST_F(MutationsTest, ShelfChanges) {
        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   EXPECT_EQ(change({ShelfChange::Create{"Refused", {key("md", "a")}}}),
             "database operation failed: refused");
-  EXPECT_EQ(members(), (Rows{"Later:b", "Refused:"}))
-      << "a shelf whose series cannot be put on it stays, empty";
+  EXPECT_EQ(members(), Rows{"Later:b"})
+      << "a shelf whose series cannot be put on it is not made either";
 }
 
 TEST_F(MutationsTest, BulkActionsGoSeriesBySeriesAndStopAtTheFirstFailure) {

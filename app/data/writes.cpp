@@ -45,43 +45,48 @@ struct SyncListeners {
 
 }  // namespace
 
-WriteResult clear_updates(storage::LibraryDatabase& db,
-                          const std::optional<records::SeriesRef>& series) {
+WriteResult write_clear_updates(storage::LibraryDatabase& db,
+                                const std::optional<records::SeriesRef>& series) {
   return done(storage::clear_chapter_updates(db, series));
 }
 
-WriteResult dismiss_duplicate_series(storage::LibraryDatabase& db, const SeriesList& series) {
+WriteResult write_dismiss_duplicates(storage::LibraryDatabase& db, const SeriesList& series) {
   return done(storage::dismiss_duplicates(db, series, records::now_unix_seconds()));
 }
 
-WriteResult save_library_entry(storage::LibraryDatabase& db, const LibraryEntryChange& change) {
+WriteResult write_library_entry(storage::LibraryDatabase& db, const LibraryEntryChange& change) {
   return done(storage::update_library_field(db, change.entry, change.field));
 }
 
-WriteResult change_shelves(storage::LibraryDatabase& db, const ShelfChange& change) {
-  return std::visit(velpra::Overloaded{
-                        [&](const ShelfChange::Create& create) -> WriteResult {
-                          // No common transaction: a shelf whose series fail to go on it stays,
-                          // empty, and the error is answered.
-                          auto shelf = storage::create_shelf(db, create.name);
-                          if (!shelf) return done(shelf);
-                          return done(storage::set_series_shelves(db, *shelf, create.series, true));
-                        },
-                        [&](const ShelfChange::Rename& rename) {
-                          return done(storage::rename_shelf(db, rename.shelf_id, rename.name));
-                        },
-                        [&](const ShelfChange::Delete& remove) {
-                          return done(storage::delete_shelf(db, remove.shelf_id));
-                        },
-                        [&](const ShelfChange::Assign& membership) {
-                          return done(storage::set_series_shelves(
-                              db, membership.shelf_id, membership.series, membership.add));
-                        },
-                    },
-                    change.change);
+WriteResult write_shelf_change(storage::LibraryDatabase& db, const ShelfChange& change) {
+  return std::visit(
+      velpra::Overloaded{
+          [&](const ShelfChange::Create& create) -> WriteResult {
+            // One transaction: a failed write is not read again, so a shelf whose
+            // series failed to go on it would stay unseen.
+            return done(db.with_connection([&](storage::Connection& c) {
+              return storage::transaction(c, [&]() -> std::expected<void, storage::StorageError> {
+                auto shelf = storage::create_shelf(c, create.name);
+                if (!shelf) return std::unexpected(std::move(shelf.error()));
+                return storage::set_series_shelves(c, *shelf, create.series, true);
+              });
+            }));
+          },
+          [&](const ShelfChange::Rename& rename) {
+            return done(storage::rename_shelf(db, rename.shelf_id, rename.name));
+          },
+          [&](const ShelfChange::Delete& remove) {
+            return done(storage::delete_shelf(db, remove.shelf_id));
+          },
+          [&](const ShelfChange::Assign& membership) {
+            return done(storage::set_series_shelves(db, membership.shelf_id, membership.series,
+                                                    membership.add));
+          },
+      },
+      change.change);
 }
 
-WriteResult run_bulk(storage::LibraryDatabase& db, const Bulk& bulk) {
+WriteResult write_bulk_change(storage::LibraryDatabase& db, const Bulk& bulk) {
   // One series after the other, each write taking the lock for itself: the first failure ends
   // the action, the series before it stay written and the ones after it are not tried, and
   // other writes may land between two series.
@@ -117,19 +122,21 @@ WriteResult link_copies(storage::LibraryDatabase& db,
   return done(storage::link_series(db, pair.first, pair.second));
 }
 
-WriteResult remove_history(storage::LibraryDatabase& db, const records::SeriesRef& series) {
+WriteResult write_remove_history(storage::LibraryDatabase& db, const records::SeriesRef& series) {
   return done(storage::remove_series_history(db, series));
 }
 
-WriteResult remove_library_entry(storage::LibraryDatabase& db, const records::SeriesRef& series) {
+WriteResult write_remove_from_library(storage::LibraryDatabase& db,
+                                      const records::SeriesRef& series) {
   return done(storage::remove_from_library(db, series));
 }
 
-WriteResult prefer_copy(storage::LibraryDatabase& db, const records::SeriesRef& series) {
+WriteResult write_prefer_series_link(storage::LibraryDatabase& db,
+                                     const records::SeriesRef& series) {
   return done(storage::set_preferred_copy(db, series));
 }
 
-WriteResult unlink_copy(storage::LibraryDatabase& db, const records::SeriesRef& series) {
+WriteResult write_unlink_series(storage::LibraryDatabase& db, const records::SeriesRef& series) {
   return done(storage::unlink_series(db, series));
 }
 

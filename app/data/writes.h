@@ -78,20 +78,22 @@ struct HistoryPin {
 };
 
 // The writes. `now` is read once per call where a statement records a time.
-WriteResult clear_updates(storage::LibraryDatabase& db,
-                          const std::optional<records::SeriesRef>& series);
-WriteResult dismiss_duplicate_series(storage::LibraryDatabase& db, const SeriesList& series);
-WriteResult save_library_entry(storage::LibraryDatabase& db, const LibraryEntryChange& change);
-WriteResult change_shelves(storage::LibraryDatabase& db, const ShelfChange& change);
-WriteResult run_bulk(storage::LibraryDatabase& db, const Bulk& bulk);
+WriteResult write_clear_updates(storage::LibraryDatabase& db,
+                                const std::optional<records::SeriesRef>& series);
+WriteResult write_dismiss_duplicates(storage::LibraryDatabase& db, const SeriesList& series);
+WriteResult write_library_entry(storage::LibraryDatabase& db, const LibraryEntryChange& change);
+WriteResult write_shelf_change(storage::LibraryDatabase& db, const ShelfChange& change);
+WriteResult write_bulk_change(storage::LibraryDatabase& db, const Bulk& bulk);
 WriteResult set_read_marks(storage::LibraryDatabase& db, const records::SeriesRef& series,
                            const ReadMarks& marks);
 WriteResult link_copies(storage::LibraryDatabase& db,
                         const std::pair<records::Manga, records::Manga>& pair);
-WriteResult remove_history(storage::LibraryDatabase& db, const records::SeriesRef& series);
-WriteResult remove_library_entry(storage::LibraryDatabase& db, const records::SeriesRef& series);
-WriteResult prefer_copy(storage::LibraryDatabase& db, const records::SeriesRef& series);
-WriteResult unlink_copy(storage::LibraryDatabase& db, const records::SeriesRef& series);
+WriteResult write_remove_history(storage::LibraryDatabase& db, const records::SeriesRef& series);
+WriteResult write_remove_from_library(storage::LibraryDatabase& db,
+                                      const records::SeriesRef& series);
+WriteResult write_prefer_series_link(storage::LibraryDatabase& db,
+                                     const records::SeriesRef& series);
+WriteResult write_unlink_series(storage::LibraryDatabase& db, const records::SeriesRef& series);
 WriteResult pin_history(storage::LibraryDatabase& db, const HistoryPin& pin);
 WriteResult prune_history(storage::LibraryDatabase& db, const std::monostate&);
 

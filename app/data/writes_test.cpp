@@ -28,8 +28,8 @@ records::LibraryEntry entry(std::string_view source, std::string_view id) {
 
 TEST(Writes, CreatingAShelfWithAnExistingNameAddsToIt) {
   auto db = storage::testing::memory_database();
-  ASSERT_TRUE(change_shelves(db, {ShelfChange::Create{"Later", {key("mangadex", "a")}}}));
-  ASSERT_TRUE(change_shelves(db, {ShelfChange::Create{"Later", {key("mangadex", "b")}}}));
+  ASSERT_TRUE(write_shelf_change(db, {ShelfChange::Create{"Later", {key("mangadex", "a")}}}));
+  ASSERT_TRUE(write_shelf_change(db, {ShelfChange::Create{"Later", {key("mangadex", "b")}}}));
   const auto members = storage::list_shelf_members(db);
   ASSERT_TRUE(members);
   ASSERT_EQ(members->size(), 1u);
@@ -42,7 +42,7 @@ TEST(Writes, BulkMarkReadSkipsASeriesWithoutAManifest) {
       db, storage::testing::manifest("mangadex", "a", {{"a1", "1"}, {"a2", "2"}}), 100));
   ASSERT_TRUE(storage::save_series_manifest(
       db, storage::testing::manifest("mangadex", "c", {{"c1", "1"}}), 100));
-  const auto marked = run_bulk(
+  const auto marked = write_bulk_change(
       db, {Bulk::MarkRead{{key("mangadex", "a"), key("mangadex", "b"), key("mangadex", "c")}}});
   ASSERT_TRUE(marked) << marked.error();
   EXPECT_EQ(rows(db, "SELECT manga_id || '/' || chapter_id FROM read_chapters ORDER BY 1"),
@@ -56,7 +56,7 @@ TEST(Writes, ABulkRemoveStopsAtItsFirstFailureKeepingWhatItDid) {
        "CREATE TRIGGER refuse BEFORE DELETE ON library WHEN old.manga_id = 'b' "
        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   const auto removed =
-      run_bulk(db, {Bulk::Remove{{key("md", "a"), key("md", "b"), key("md", "c")}}});
+      write_bulk_change(db, {Bulk::Remove{{key("md", "a"), key("md", "b"), key("md", "c")}}});
   ASSERT_FALSE(removed);
   EXPECT_EQ(removed.error(), "database operation failed: refused");
   EXPECT_EQ(rows(db, "SELECT manga_id FROM library ORDER BY 1"),
@@ -81,7 +81,7 @@ TEST(Writes, AnotherWriteLandsBetweenTwoSeriesOfABulkAction) {
   storage::testing::queue_behind_lock(
       db,
       [&] {
-        bulk = run_bulk(db, {Bulk::Save{entries, storage::LibraryField::Favorite}});
+        bulk = write_bulk_change(db, {Bulk::Save{entries, storage::LibraryField::Favorite}});
       },
       [&] {
         other = db.with_connection([](storage::Connection& c) {
@@ -96,7 +96,7 @@ TEST(Writes, AnotherWriteLandsBetweenTwoSeriesOfABulkAction) {
 
 TEST(Writes, DismissingThreeSeriesRecordsThreePairs) {
   auto db = storage::testing::memory_database();
-  ASSERT_TRUE(dismiss_duplicate_series(db, {key("md", "a"), key("md", "b"), key("wc", "c")}));
+  ASSERT_TRUE(write_dismiss_duplicates(db, {key("md", "a"), key("md", "b"), key("wc", "c")}));
   EXPECT_EQ(rows(db, "SELECT COUNT(*) FROM not_duplicates"), (std::vector<std::string>{"3"}));
 }
 
@@ -105,9 +105,9 @@ TEST(Writes, ClearingUpdatesOfOneSeriesOrOfAll) {
   exec(db,
        "INSERT INTO chapter_updates (source_id, manga_id, chapter_id, number, found_at, seen) "
        "VALUES ('md', 'a', 'c1', '1', 5, 0), ('md', 'b', 'c1', '1', 5, 0);");
-  ASSERT_TRUE(clear_updates(db, key("md", "a")));
+  ASSERT_TRUE(write_clear_updates(db, key("md", "a")));
   EXPECT_EQ(rows(db, "SELECT manga_id FROM chapter_updates"), (std::vector<std::string>{"b"}));
-  ASSERT_TRUE(clear_updates(db, std::nullopt));
+  ASSERT_TRUE(write_clear_updates(db, std::nullopt));
   EXPECT_EQ(rows(db, "SELECT COUNT(*) FROM chapter_updates"), (std::vector<std::string>{"0"}));
 }
 
@@ -134,7 +134,7 @@ TEST(Writes, OnlyASuccessfulWriteTellsTheInstalledSyncServicesInOrder) {
   });
   auto write = t.update([&](fw::App& app) {
     return vorl::query::create_mutation(
-        library_write_mutation<LibraryEntryChange>(app, save_library_entry), app);
+        library_write_mutation<LibraryEntryChange>(app, write_library_entry), app);
   });
   const auto add = [&] {
     auto outcome =

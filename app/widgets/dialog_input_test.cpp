@@ -55,7 +55,7 @@ class ShelfNameFormTest : public ::testing::Test {
           .shelf = std::nullopt,
           .series = {storage::testing::key("mangadex", "m1")},
           .write = vorl::query::create_mutation(
-              data::library_write_mutation<data::ShelfChange>(app, data::change_shelves), app)};
+              data::library_write_mutation<data::ShelfChange>(app, data::write_shelf_change), app)};
     });
   }
   void type(std::string text) {

@@ -326,12 +326,16 @@ std::expected<void, LocalError> locate_entry_data(LocalArchive& archive,
   return check_local_header(window, archive.file_size(), entry);
 }
 
+std::weak_ordering compare_archive_pages(std::string_view a, std::string_view b) {
+  return natural_compare(a, b);
+}
+
 std::expected<std::vector<ArchivePage>, LocalError> list_archive_pages(LocalArchive& archive) {
   auto entries = list_archive_entries(archive);
   if (!entries) return std::unexpected(std::move(entries.error()));
 
   struct Candidate {
-    std::string key;
+    std::string_view path;
     ArchivePage page;
   };
   std::vector<Candidate> pages;
@@ -360,10 +364,10 @@ std::expected<std::vector<ArchivePage>, LocalError> list_archive_pages(LocalArch
     if (pages.size() == kMaxArchivePages) {
       return std::unexpected(too_large(TooLargeReason::TooManyPages));
     }
-    pages.push_back({natural_sort_key(e.name), {e.index, *lowercase_extension(last)}});
+    pages.push_back({e.name, {e.index, *lowercase_extension(last)}});
   }
   std::ranges::stable_sort(pages, [](const Candidate& a, const Candidate& b) {
-    return a.key < b.key;
+    return std::is_lt(compare_archive_pages(a.path, b.path));
   });
   std::vector<ArchivePage> out;
   out.reserve(pages.size());

@@ -2,6 +2,7 @@
 // CBZ and ZIP archives from the user's disk: which entries are pages, in which order, and the
 // limits that keep a hostile or broken archive from exhausting memory or disk.
 
+#include <compare>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "src/archives/local_error.h"
@@ -86,6 +88,10 @@ std::expected<void, LocalError> locate_entry_data(LocalArchive& archive, const A
 // cannot be read; TooLarge beyond 3000 pages, a page declaring over 64 MiB or over 2 GiB in all.
 // Entries that are no pages count towards no limit. No pages gives an empty list.
 std::expected<std::vector<ArchivePage>, LocalError> list_archive_pages(LocalArchive& archive);
+
+// The page order of an archive: natural order of the whole paths and nothing more, so paths it
+// finds equal ("page01.jpg", "Page1.jpg") compare equal.
+std::weak_ordering compare_archive_pages(std::string_view a, std::string_view b);
 
 // The decompressed bytes of one entry; a checksum mismatch shows up as an Io failure of `read`.
 // Lives no longer than its archive.

@@ -15,19 +15,14 @@
 namespace velpra::archives {
 namespace {
 
-struct Listed {
-  std::string key;
-  FolderEntry entry;
-};
-
 struct CloseDir {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
 // Sorting keeps memory bounded: never more than twice the kept number of entries at once.
-void sort_and_keep(std::vector<Listed>& listed) {
-  const auto less = [](const Listed& a, const Listed& b) {
-    return natural_less(a.key, a.entry.name, b.key, b.entry.name);
+void sort_and_keep(std::vector<FolderEntry>& listed) {
+  const auto less = [](const FolderEntry& a, const FolderEntry& b) {
+    return std::is_lt(compare_folder_entries(a, b));
   };
   if (listed.size() > kMaxFolderEntries) {
     std::ranges::partial_sort(listed, listed.begin() + kMaxFolderEntries, less);
@@ -46,6 +41,11 @@ FileStamp stamp_of(const struct stat& info) {
 
 }  // namespace
 
+std::weak_ordering compare_folder_entries(const FolderEntry& a, const FolderEntry& b) {
+  if (const auto order = natural_compare(a.name, b.name); order != 0) return order;
+  return a.name <=> b.name;
+}
+
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
   struct stat info {};
   if (lstat(path.c_str(), &info) != 0) return std::nullopt;
@@ -58,25 +58,19 @@ std::expected<std::vector<FolderEntry>, LocalError> list_local_folder(
   if (!dir) return std::unexpected(local_io_error_from_errno(errno));
   const int dir_fd = dirfd(dir.get());
 
-  std::vector<Listed> listed;
+  std::vector<FolderEntry> listed;
   while (const dirent* item = readdir(dir.get())) {
     const std::string_view raw = item->d_name;
     if (raw.starts_with('.')) continue;
     struct stat info {};
     if (fstatat(dir_fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISLNK(info.st_mode)) continue;
-    std::string name = text::to_valid_utf8(raw);
-    std::string key = natural_sort_key(name);
-    listed.push_back({std::move(key),
-                      {std::move(name), folder / raw, S_ISDIR(info.st_mode), stamp_of(info)}});
+    listed.push_back(
+        {text::to_valid_utf8(raw), folder / raw, S_ISDIR(info.st_mode), stamp_of(info)});
     if (listed.size() == 2 * kMaxFolderEntries) sort_and_keep(listed);
   }
   sort_and_keep(listed);
-
-  std::vector<FolderEntry> out;
-  out.reserve(listed.size());
-  for (Listed& l : listed) out.push_back(std::move(l.entry));
-  return out;
+  return listed;
 }
 
 std::expected<std::vector<std::filesystem::path>, LocalError> list_folder_pages(

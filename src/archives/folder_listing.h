@@ -1,6 +1,7 @@
 #pragma once
 // Listing a folder of the user's files in natural order, and the page images in it.
 
+#include <compare>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -28,6 +29,10 @@ struct FolderEntry {
   bool is_folder = false;
   FileStamp stamp;
 };
+
+// The listing order: natural order of the names, then their bytes (a name that begins another
+// first), so that no two names of a folder compare equal.
+std::weak_ordering compare_folder_entries(const FolderEntry& a, const FolderEntry& b);
 
 // The stamp of the entry itself (a link is not followed); none when it cannot be examined.
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path);

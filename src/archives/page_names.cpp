@@ -105,12 +105,6 @@ std::weak_ordering natural_compare(std::string_view a, std::string_view b) {
                : (c > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent);
 }
 
-bool natural_less(std::string_view a_key, std::string_view a, std::string_view b_key,
-                  std::string_view b) {
-  if (const int c = a_key.compare(b_key); c != 0) return c < 0;
-  return a < b;
-}
-
 std::optional<DigitRun> find_chapter_number_run(std::string_view name) {
   const std::string lowered = text::lowercase(name);
   const std::string_view work = lowered.size() == name.size() ? std::string_view(lowered) : name;

@@ -34,11 +34,6 @@ std::weak_ordering chapter_name_compare(std::string_view a, std::string_view b);
 // lowercased and taken apart once, and comparisons are plain byte comparisons.
 std::string natural_sort_key(std::string_view text);
 
-// The total order of listings: natural order, then bytewise ("Page 2" before "page 2"). The keys
-// are the names' `natural_sort_key`s.
-bool natural_less(std::string_view a_key, std::string_view a, std::string_view b_key,
-                  std::string_view b);
-
 // The number run that names the chapter: the first run after a chapter word ("ch", "chapter",
 // "c", "#", "ep", ...), else the last run that is not the volume run. A run is ASCII digits with
 // at most one "." between digits. `offset` is a byte offset into `name`; `digits` views `name`.

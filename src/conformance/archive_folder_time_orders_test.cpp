@@ -27,7 +27,7 @@ namespace velpra {
 namespace {
 
 bool folder_less(const std::string& a, const std::string& b) {
-  return archives::natural_less(archives::natural_sort_key(a), a, archives::natural_sort_key(b), b);
+  return std::is_lt(archives::compare_folder_entries({.name = a}, {.name = b}));
 }
 
 TEST(FolderOrder, NaturalThenBytes) {

@@ -60,4 +60,8 @@ std::expected<std::vector<CacheFile>, std::error_code> list_cache_files(
   return out;
 }
 
+std::weak_ordering compare_cache_age(const CacheFile& a, const CacheFile& b) {
+  return a.last_write <=> b.last_write;
+}
+
 }  // namespace velpra::images

@@ -2,6 +2,7 @@
 // The files of the image cache folder: regular files named "*.image". Anything else in the folder
 // (partial downloads, folders, links, other names) is never counted or removed by the cache.
 
+#include <compare>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -15,6 +16,9 @@ struct CacheFile {
   std::uint64_t size = 0;
   std::filesystem::file_time_type last_write;
 };
+
+// The eviction order: oldest last write first.
+std::weak_ordering compare_cache_age(const CacheFile& a, const CacheFile& b);
 
 // True for a name whose extension, after its last "." (not the first character), is exactly
 // "image".

@@ -27,7 +27,7 @@ std::expected<void, std::error_code> prune_image_cache(const std::filesystem::pa
   for (const auto& f : *files) total += f.size;
   if (total <= limit) return {};
   std::stable_sort(files->begin(), files->end(), [](const CacheFile& a, const CacheFile& b) {
-    return a.last_write < b.last_write;
+    return std::is_lt(compare_cache_age(a, b));
   });
   for (const auto& f : *files) {
     if (total <= limit) break;

@@ -84,11 +84,6 @@ std::optional<std::int64_t> parse_date_time(std::string_view t) {
   return days * 86400 + *h * 3600 + *mi * 60 + *s - offset;
 }
 
-// A number that does not read ("Oneshot", blanks around it) follows every finite one.
-double number_key(const std::string& number) {
-  return text::chapter_number_key(number, std::numeric_limits<double>::infinity());
-}
-
 }  // namespace
 
 records::Manga manga_from_entity(const payloads::MangaEntity& entity, const Hosts& hosts) {
@@ -164,21 +159,7 @@ std::vector<records::Chapter> chapters_from_feed(std::span<const payloads::Chapt
     if (canonical) by_number.emplace(*canonical, chapters.size());
     chapters.push_back(std::move(chapter));
   }
-  // Keys once per chapter; the total order keeps the sort defined for "nan" and orders -0 first.
-  std::vector<std::pair<double, std::size_t>> keyed;
-  keyed.reserve(chapters.size());
-  for (std::size_t i = 0; i < chapters.size(); ++i) {
-    keyed.emplace_back(number_key(chapters[i].number), i);
-  }
-  std::ranges::stable_sort(keyed, [&](const auto& x, const auto& y) {
-    if (text::total_order_less(x.first, y.first)) return true;
-    if (text::total_order_less(y.first, x.first)) return false;
-    return chapters[x.second].id.text < chapters[y.second].id.text;
-  });
-  std::vector<records::Chapter> ordered;
-  ordered.reserve(chapters.size());
-  for (const auto& [key, i] : keyed) ordered.push_back(std::move(chapters[i]));
-  chapters = std::move(ordered);
+  records::sort_chapters_by_number(chapters, std::numeric_limits<double>::infinity());
   return chapters;
 }
 

@@ -152,6 +152,16 @@ std::vector<std::string> title_tokens(std::string_view title) {
   return words;
 }
 
+void sort_char_pairs(std::vector<std::pair<char32_t, char32_t>>& pairs) {
+  if (pairs.size() < 2) return;
+  std::ranges::sort(pairs);
+}
+
+void sort_duplicate_groups(std::vector<std::vector<std::size_t>>& groups) {
+  if (groups.size() < 2) return;
+  std::ranges::sort(groups);
+}
+
 std::optional<Title> make_title(std::string_view title) {
   Title key;
   key.tokens = title_tokens(title);
@@ -160,7 +170,7 @@ std::optional<Title> make_title(std::string_view title) {
   auto chars = code_points(key.joined);
   for (std::size_t k = 0; k + 1 < chars.size(); ++k)
     key.bigrams.emplace_back(chars[k], chars[k + 1]);
-  std::ranges::sort(key.bigrams);
+  sort_char_pairs(key.bigrams);
   return key;
 }
 
@@ -372,7 +382,7 @@ std::vector<std::vector<std::size_t>> match_series(std::span<const Series> serie
     std::ranges::sort(group);
     groups.push_back(std::move(group));
   }
-  std::ranges::sort(groups);
+  sort_duplicate_groups(groups);
   return groups;
 }
 

@@ -26,6 +26,13 @@ using records::duplicates::Title;
 // "uu" → "u" in each word.
 std::vector<std::string> title_tokens(std::string_view title);
 
+// Orders a title key's neighbouring-character pairs by first code point, then second; repeated
+// pairs stay, side by side.
+void sort_char_pairs(std::vector<std::pair<char32_t, char32_t>>& pairs);
+
+// Orders duplicate groups (each ascending, disjoint) by their index lists, so by lowest member.
+void sort_duplicate_groups(std::vector<std::vector<std::size_t>>& groups);
+
 // The title key: the tokens, their joined text and its sorted neighbouring-character pairs;
 // none when the title has no tokens.
 std::optional<Title> make_title(std::string_view title);

@@ -1,6 +1,9 @@
 #include "src/records/manifest.h"
 
+#include <algorithm>
+
 #include "base/json/codec.h"
+#include "base/text/chapter_number.h"
 #include "src/records/debug_text.h"
 #include "src/records/url_form.h"
 
@@ -82,6 +85,19 @@ std::string debug_text(const ParsedManifest& m) {
   std::string out;
   DebugStruct(out, "ParsedManifest").field("manga", m.manga).field("chapters", m.chapters).finish();
   return out;
+}
+
+void sort_chapters_by_number(std::vector<Chapter>& chapters, double fallback) {
+  const auto key = [fallback](const Chapter& c) {
+    return text::chapter_number_key(c.number, fallback);
+  };
+  std::ranges::stable_sort(chapters, [&](const Chapter& a, const Chapter& b) {
+    const double ka = key(a);
+    const double kb = key(b);
+    if (text::total_order_less(ka, kb)) return true;
+    if (text::total_order_less(kb, ka)) return false;
+    return a.id.text < b.id.text;
+  });
 }
 
 }  // namespace velpra::records

@@ -51,6 +51,11 @@ struct ParsedManifest {
   friend bool operator==(const ParsedManifest&, const ParsedManifest&) = default;
 };
 
+// Stable sort by chapter number (the whole number text read as a 64-bit float, IEEE total
+// order; `fallback` for a number that does not read), then by id bytes. Every source orders its
+// chapter list this way; only the fallback differs.
+void sort_chapters_by_number(std::vector<Chapter>& chapters, double fallback);
+
 // The stored manifest's JSON text: compact, every key always written ("volume":null,
 // "groups":{}, …), groups in name order, each as {"Direct":[…]} or {"AdapterPath":"…"}.
 std::string write_stored_manifest(const ParsedManifest& manifest);

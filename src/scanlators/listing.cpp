@@ -105,6 +105,18 @@ std::vector<RankedRecord> rank_search_records(std::span<const ListingSearchRecor
   return out;
 }
 
+void sort_listing_matches(std::vector<RankedRecord>& ranked) {
+  if (ranked.size() < 2) return;
+  // An empty search ranks every entry alike: the listing then comes newest update first.
+  std::ranges::stable_sort(ranked, [](const RankedRecord& a, const RankedRecord& b) {
+    if (a.rank != b.rank) return a.rank < b.rank;
+    if (a.record->last_updated != b.record->last_updated) {
+      return a.record->last_updated > b.record->last_updated;
+    }
+    return a.record->manga.title < b.record->manga.title;
+  });
+}
+
 std::size_t listing_offset(const std::optional<std::string>& token) {
   if (!token) return 0;
   auto value = text::parse_decimal_id(*token);
@@ -117,14 +129,7 @@ records::SearchPage search_scanlator_listing(std::span<const ListingSearchRecord
   const std::string key = net::normalize_words(query);
   const auto wanted = words_of(key);
   auto ranked = rank_search_records(records, wanted, key);
-  // An empty search ranks every entry alike: the listing then comes newest update first.
-  std::ranges::stable_sort(ranked, [](const RankedRecord& a, const RankedRecord& b) {
-    if (a.rank != b.rank) return a.rank < b.rank;
-    if (a.record->last_updated != b.record->last_updated) {
-      return a.record->last_updated > b.record->last_updated;
-    }
-    return a.record->manga.title < b.record->manga.title;
-  });
+  sort_listing_matches(ranked);
   records::SearchPage page;
   for (std::size_t i = offset; i < ranked.size() && i < offset + kListingPageSize; ++i) {
     page.items.push_back(ranked[i].record->manga);

@@ -59,6 +59,9 @@ std::vector<RankedRecord> rank_search_records(std::span<const ListingSearchRecor
                                               std::span<const std::string> wanted,
                                               std::string_view key);
 
+// Orders ranked records by rank, then newest update first, then title bytes; stable.
+void sort_listing_matches(std::vector<RankedRecord>& ranked);
+
 // The offset a page token names: its decimal value; 0 when absent or unreadable.
 std::size_t listing_offset(const std::optional<std::string>& token);
 

@@ -7,7 +7,6 @@
 
 #include "src/net/title_text.h"
 #include "src/sources/guya_pages.h"
-#include "base/text/chapter_number.h"
 #include "base/text/float_text.h"
 
 namespace velpra::scanlators {
@@ -40,19 +39,6 @@ std::optional<std::int64_t> latest_release(const std::unordered_map<std::string,
 }
 
 }  // namespace
-
-void sort_chapters_by_number(std::vector<records::Chapter>& chapters, double fallback) {
-  auto key = [fallback](const records::Chapter& c) {
-    return text::chapter_number_key(c.number, fallback);
-  };
-  std::ranges::stable_sort(chapters, [&](const records::Chapter& a, const records::Chapter& b) {
-    const double ka = key(a);
-    const double kb = key(b);
-    if (text::total_order_less(ka, kb)) return true;
-    if (text::total_order_less(kb, ka)) return false;
-    return a.id.text < b.id.text;
-  });
-}
 
 records::ParsedManifest series_from_guya(const ScanlatorSite& site, std::string_view slug,
                                          const payloads::GuyaSeries& series) {
@@ -106,9 +92,13 @@ records::ParsedManifest series_from_ma(const ScanlatorSite& site, const payloads
   return out;
 }
 
+void sort_pages_by_number(std::vector<payloads::MaPage>& pages) {
+  std::ranges::stable_sort(pages, {}, &payloads::MaPage::number);
+}
+
 std::expected<std::vector<records::Page>, sources::SourceError> pages_from_ma(
     const ScanlatorSite& site, std::vector<payloads::MaPage> pages) {
-  std::ranges::stable_sort(pages, {}, &payloads::MaPage::number);
+  sort_pages_by_number(pages);
   std::vector<records::Page> out;
   out.reserve(pages.size());
   for (const payloads::MaPage& page : pages) {

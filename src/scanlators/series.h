@@ -17,9 +17,7 @@ namespace velpra::scanlators {
 // Where unreadable chapter numbers go: after every readable finite number.
 inline constexpr double kUnreadableChapterNumber = 1.7976931348623157e308;
 
-// Stable sort by chapter number (read as a 64-bit float, IEEE total order; `fallback` for a
-// number that does not read), then by id bytes.
-void sort_chapters_by_number(std::vector<records::Chapter>& chapters, double fallback);
+using records::sort_chapters_by_number;
 
 // A Guya series: chapters keyed by number (id and number both the key), each group's pages as
 // image addresses under the site's media folder; groups named by the series' group table (the
@@ -33,6 +31,9 @@ records::ParsedManifest series_from_guya(const ScanlatorSite& site, std::string_
 // is under the site's name.
 records::ParsedManifest series_from_ma(const ScanlatorSite& site, const payloads::MaSeries& series,
                                        std::span<const payloads::MaChapter> chapters);
+
+// Orders a chapter's pages by page number; pages of one number keep their order.
+void sort_pages_by_number(std::vector<payloads::MaPage>& pages);
 
 // The pages of a Ma chapter, sorted by page number (stable); image links resolve against the
 // site's root, and one that is not a valid address fails the list.

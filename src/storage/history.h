@@ -39,13 +39,13 @@ std::expected<void, StorageError> save_history_entry(Connection& connection,
                                                      std::int64_t at);
 
 // Pins or unpins the history rows of every linked copy of the series, preferred copy first;
-// copies without a row are passed over. Not one transaction: after a failure the copies done
-// before it stay changed.
+// copies without a row are passed over. One transaction: after a failure every copy is as it
+// was.
 std::expected<void, StorageError> set_history_pinned(LibraryDatabase& db,
                                                      const records::SeriesRef& series, bool pinned);
 
 // Removes the history rows of every linked copy of the series (read marks, positions and sync
-// mirrors stay). Not one transaction, as for pinning.
+// mirrors stay). One transaction, as for pinning.
 std::expected<void, StorageError> remove_series_history(LibraryDatabase& db,
                                                         const records::SeriesRef& series);
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <compare>
 #include <variant>
 
 #include "ui-library/router/deep_links.h"
@@ -16,6 +17,9 @@ namespace vorl::router {
 namespace {
 
 constexpr std::uint8_t kMaxRedirects = 8;
+
+// Loader results by their route's position in the match, outermost first.
+std::weak_ordering compare_loader_positions(std::size_t a, std::size_t b) { return a <=> b; }
 
 // The router as its window's `Navigator`.
 class RouterNavigator final : public Navigator {
@@ -605,8 +609,9 @@ void RouterState::complete(std::uint64_t navigation, fw::App& app) {
   for (std::size_t k = 0; k < done->outcomes.size(); ++k) {
     if (done->outcomes[k]) outcomes.emplace_back(done->depths[k], &*done->outcomes[k]);
   }
-  std::stable_sort(outcomes.begin(), outcomes.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(outcomes.begin(), outcomes.end(), [](const auto& a, const auto& b) {
+    return std::is_lt(compare_loader_positions(a.first, b.first));
+  });
   auto failed = std::find_if(outcomes.begin(), outcomes.end(),
                              [](const auto& o) { return !o.second->has_value(); });
   const Resolution& res = done->resolution;

@@ -51,7 +51,9 @@ DownloadRowState state_from_status(DownloadStatus status) {
   return DownloadRowState::Interrupted;
 }
 
-std::uint32_t capped_tab(std::uint32_t tab) { return std::min(tab, kDownloadsTabDownloaded); }
+std::uint32_t capped_tab(std::uint32_t downloads_tab) {
+  return std::min(downloads_tab, kDownloadsTabDownloaded);
+}
 
 }  // namespace
 
@@ -78,7 +80,8 @@ std::string_view download_row_label(DownloadRowState state) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 DownloadRows build_download_rows(const DownloadsList& downloads,
-                                 const services::DownloadQueueState& queue, std::uint32_t tab) {
+                                 const services::DownloadQueueState& queue,
+                                 std::uint32_t downloads_tab) {
   // The waiting items by chapter id alone, so most rows cost one hash and a miss; the full key is
   // compared only on a hit. Thousands of rows against thousands of queued chapters stay linear.
   std::unordered_set<std::string_view> waiting_chapters;
@@ -109,7 +112,7 @@ DownloadRows build_download_rows(const DownloadsList& downloads,
   }
 
   // "All" lists the unfinished rows and then the finished ones, each in list order.
-  const auto which = capped_tab(tab);
+  const auto which = capped_tab(downloads_tab);
   const std::size_t unfinished = out.states.size() - done;
   out.shown.reserve(which == kDownloadsTabAll          ? out.states.size()
                     : which == kDownloadsTabInProgress ? unfinished
@@ -130,12 +133,12 @@ DownloadRows build_download_rows(const DownloadsList& downloads,
 
 std::shared_ptr<const DownloadRows> DownloadRowsMemo::get(const DownloadsPtr& downloads,
                                                           const services::DownloadQueueState& queue,
-                                                          std::uint32_t tab) {
-  return cell_.get({downloads, queue, capped_tab(tab)}, downloads != nullptr, [&] {
+                                                          std::uint32_t downloads_tab) {
+  return cell_.get({downloads, queue, capped_tab(downloads_tab)}, downloads != nullptr, [&] {
     // Bound by reference: a conditional with a temporary would copy the whole list.
     static const DownloadsList kNone;
     const DownloadsList& list = downloads ? *downloads : kNone;
-    return build_download_rows(list, queue, tab);
+    return build_download_rows(list, queue, downloads_tab);
   });
 }
 

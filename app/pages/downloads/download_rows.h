@@ -45,7 +45,8 @@ struct DownloadRows {
 // The states of every row and the positions `tab` shows: under "All" the finished downloads come
 // after all others, each part in list order; the other tabs keep list order.
 DownloadRows build_download_rows(const DownloadsList& downloads,
-                                 const services::DownloadQueueState& queue, std::uint32_t tab);
+                                 const services::DownloadQueueState& queue,
+                                 std::uint32_t downloads_tab);
 
 // The page's kept rows, computed anew when the list is another object, the queue's current or
 // waiting items differ, the (capped) tab differs, and at every call while the query has no data.
@@ -53,7 +54,7 @@ class DownloadRowsMemo {
  public:
   std::shared_ptr<const DownloadRows> get(const DownloadsPtr& downloads,
                                           const services::DownloadQueueState& queue,
-                                          std::uint32_t tab);
+                                          std::uint32_t downloads_tab);
 
  private:
   MemoCell<std::tuple<SameObject<DownloadsList>, services::DownloadQueueState, std::uint32_t>,

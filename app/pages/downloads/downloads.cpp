@@ -351,7 +351,7 @@ fw::AnyElement downloads_header(Downloads& page, fw::Window& window,
       std::move(vc::new_tabs(fw::ElementId("downloads-tabs"), std::move(items)))
           .with_content(false)
           .with_size(vc::ComponentSize::Sm),
-      page.tab);
+      page.downloads_tab);
 
   vc::DashboardToolbar toolbar(fw::ElementId("downloads-toolbar"));
   toolbar.left.push_back(std::move(tabs).render(window, app));
@@ -450,7 +450,7 @@ std::size_t downloads_part_count(const DownloadRows& rows) {
 }
 
 std::shared_ptr<const DownloadRows> Downloads::rows(fw::App& app) {
-  const auto which = static_cast<std::uint32_t>(std::min<std::size_t>(tab.get(app), 2));
+  const auto which = static_cast<std::uint32_t>(std::min<std::size_t>(downloads_tab.get(app), 2));
   return rows_memo.get(downloads->data(app), queue_state(app), which);
 }
 

@@ -36,7 +36,7 @@ struct Downloads {
   // Polls while `busy`; holds the watch that switches the polling.
   std::shared_ptr<DownloadsResults> downloads;
   vorl::use::Signal<bool> busy;        // the download queue has work
-  vorl::use::Signal<std::size_t> tab;  // 0 "All", 1 "In progress", 2 "Downloaded"
+  vorl::use::Signal<std::size_t> downloads_tab;  // 0 "All", 1 "In progress", 2 "Downloaded"
   DownloadRowsMemo rows_memo;
   std::optional<fw::Task<void>> deleting;  // the delete confirmation while it is open
 

@@ -200,7 +200,7 @@ class DownloadsPageTest : public DownloadsTest {
     return vorl::components::overlay_store(f.t.app()).read(f.t.app()).entries.size();
   }
   void set_tab(std::size_t tab, const fw::Entity<Downloads>& page) {
-    f.t.update([&](fw::App& app) { page.read(app).tab.set(tab, app); });
+    f.t.update([&](fw::App& app) { page.read(app).downloads_tab.set(tab, app); });
     draw();
   }
 };

@@ -276,7 +276,7 @@ fw::Entity<History> new_history_page(const RouteContext&, fw::App& app) {
   auto slot = app.reserve_entity<History>();
   auto history = HistoryResults::observe(data::history_query(app), app);
   auto pin = new_write_handle<data::HistoryPin>(app, data::pin_history);
-  auto remove = new_write_handle<records::SeriesRef>(app, data::remove_history);
+  auto remove = new_write_handle<records::SeriesRef>(app, data::write_remove_history);
   auto prune = new_write_handle<std::monostate>(app, data::prune_history);
   return app.insert_entity(std::move(slot),
                            History{std::move(history), std::move(pin), std::move(remove),

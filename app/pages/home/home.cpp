@@ -382,7 +382,7 @@ fw::Entity<Home> new_home(const RouteContext& route, fw::App& app, LinkLookup lo
   auto opener = new_link_input(route.router, app, std::move(lookup));
   auto history = Observer<data::HistoryKey, HistoryList>::observe(data::history_query(app), app);
   auto remove = vorl::query::create_mutation(
-      data::library_write_mutation<records::SeriesRef>(app, data::remove_history), app);
+      data::library_write_mutation<records::SeriesRef>(app, data::write_remove_history), app);
   auto pin = vorl::query::create_mutation(
       data::library_write_mutation<data::HistoryPin>(app, data::pin_history), app);
   auto library = Observer<data::LibraryKey, LibraryList>::observe(data::library_query(app), app);
