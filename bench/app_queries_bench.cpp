@@ -325,7 +325,7 @@ std::int64_t longest_lock_hold(storage::LibraryDatabase& db, F&& work) {
 std::int64_t bulk_lock_hold(benchmark::State& state, storage::LibraryDatabase& db,
                             const ui::data::Bulk& bulk) {
   return longest_lock_hold(db, [&] {
-    if (!ui::data::run_bulk(db, bulk)) state.SkipWithError("the bulk action failed");
+    if (!ui::data::write_bulk_change(db, bulk)) state.SkipWithError("the bulk action failed");
   });
 }
 

@@ -301,7 +301,7 @@ void BM_CheckerOver2000Series(benchmark::State& state) {
 
     t.update([](fw::App& app) { updates::check_now(app); });
     const auto running = [&] {
-      return t.update([](fw::App& app) { return updates::checker_status(app).get_untracked(app).state != 0; });
+      return t.update([](fw::App& app) { return updates::update_checker_state(app).get_untracked(app).state != 0; });
     };
     if (!t.run_until(running, std::chrono::seconds(10))) state.SkipWithError("no check started");
     // The virtual clock moves on only once a series is saved and its pause has begun: the
@@ -358,7 +358,7 @@ BENCHMARK(BM_CheckerOver2000Series)->Unit(benchmark::kMillisecond)->UseRealTime(
 // Goals: no frame over 16.7 ms; the check ends, every series saved, once the lock is let go.
 struct WatchedRows {
   fw::AnyElement render(fw::Window&, fw::Context<WatchedRows>& cx) {
-    const auto status = updates::checker_status(cx.app());
+    const auto status = updates::update_checker_state(cx.app());
     const auto progress = status.get(cx.app());
     // One line follows the check, as the updates page's does; the rows stay.
     auto column = fw::div().flex().flex_col().size_full().child(fw::AnyElement(
@@ -391,7 +391,7 @@ struct RealCheck {
     followed.reset();
   }
   updates::CheckStatus status() {
-    return off.app->update([](fw::App& a) { return updates::checker_status(a).get_untracked(a); });
+    return off.app->update([](fw::App& a) { return updates::update_checker_state(a).get_untracked(a); });
   }
 };
 

@@ -15,6 +15,7 @@
 #include "app/pages/library/library_order.h"
 #include "app/pages/updates/updates_sections.h"
 #include "base/text/case_mapping.h"
+#include "src/archives/archive_pages.h"
 #include "src/archives/page_names.h"
 
 namespace {
@@ -118,7 +119,7 @@ void BM_HistoryGroups(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryGroups)->Unit(benchmark::kMicrosecond);
 
-// Folder order with each name keyed once per sort, as the folder listing does.
+// Natural order of page names, compared name against name as an archive's pages are.
 void BM_FolderNamesNaturalOrder(benchmark::State& state) {
   std::vector<std::string> names;
   std::mt19937_64 random(3);
@@ -127,13 +128,11 @@ void BM_FolderNamesNaturalOrder(benchmark::State& state) {
                     std::to_string(random() % 300) + ".jpg");
   }
   for (auto _ : state) {
-    std::vector<std::pair<std::string, const std::string*>> keyed;
-    keyed.reserve(names.size());
-    for (const auto& n : names) keyed.emplace_back(archives::natural_sort_key(n), &n);
-    std::ranges::sort(keyed, [](const auto& a, const auto& b) {
-      return archives::natural_less(a.first, *a.second, b.first, *b.second);
+    std::vector<std::string_view> sorted(names.begin(), names.end());
+    std::ranges::sort(sorted, [](std::string_view a, std::string_view b) {
+      return archives::compare_archive_pages(a, b) < 0;
     });
-    benchmark::DoNotOptimize(keyed.data());
+    benchmark::DoNotOptimize(sorted.data());
   }
 }
 BENCHMARK(BM_FolderNamesNaturalOrder)->Unit(benchmark::kMillisecond);

@@ -112,7 +112,7 @@ void BM_SyncRunBesideTheWindow(benchmark::State& state) {
         });
   });
   const auto status = [&] {
-    return t.update([](fw::App& app) { return services::cubari_status(app).get_untracked(app); });
+    return t.update([](fw::App& app) { return services::cubari_sync_state(app).get_untracked(app); });
   };
 
   Waits waits;
