@@ -373,7 +373,7 @@ bool RouterState::resolve(NavigationRequest request, fw::App& app) {
     run->from = location_signal.get_untracked(app);
   }
   if (run->steps.empty() && run->guards.empty()) {
-    begin_loading(std::move(run->resolution), navigation, run->redirects, app);
+    start_route_loaders(std::move(run->resolution), navigation, run->redirects, app);
   } else {
     continue_steps(std::move(run), app);
   }
@@ -440,7 +440,7 @@ void RouterState::continue_steps(std::shared_ptr<StepRun> run, fw::App& app) {
 
 void RouterState::ask_guards(std::shared_ptr<StepRun> run, fw::App& app) {
   if (run->guards.empty()) {
-    begin_loading(std::move(run->resolution), run->navigation, run->redirects, app);
+    start_route_loaders(std::move(run->resolution), run->navigation, run->redirects, app);
     return;
   }
   std::weak_ptr<RouterState> weak = weak_from_this();
@@ -490,13 +490,13 @@ void RouterState::ask_guards(std::shared_ptr<StepRun> run, fw::App& app) {
     (void)cx.update([&](fw::App& a) {
       auto self = weak.lock();
       if (!self || self->epoch_ != run->navigation) return;
-      self->begin_loading(std::move(run->resolution), run->navigation, run->redirects, a);
+      self->start_route_loaders(std::move(run->resolution), run->navigation, run->redirects, a);
     });
   });
 }
 
-void RouterState::begin_loading(Resolution resolution, std::uint64_t navigation,
-                                std::uint8_t redirects, fw::App& app) {
+void RouterState::start_route_loaders(Resolution resolution, std::uint64_t navigation,
+                                      std::uint8_t redirects, fw::App& app) {
   guard_task_ = {};
   auto& chain = resolution.chain;
   for (std::size_t i = 0; i < chain.size(); ++i) {
@@ -583,13 +583,13 @@ void RouterState::load_done(std::uint64_t navigation, std::size_t index, LoadRes
       pending_->timer = app.spawn([weak, navigation, rest](fw::AsyncApp cx) -> fw::Task<void> {
         co_await cx.foreground().timer(rest);
         (void)cx.update([&](fw::App& a) {
-          if (auto self = weak.lock()) self->complete(navigation, a);
+          if (auto self = weak.lock()) self->settle_route_loaders(navigation, a);
         });
       });
       return;
     }
   }
-  complete(navigation, app);
+  settle_route_loaders(navigation, app);
 }
 
 void RouterState::pending_step(std::uint64_t navigation, fw::App& app) {
@@ -601,7 +601,7 @@ void RouterState::pending_step(std::uint64_t navigation, fw::App& app) {
   pending_->shown_at = app.now();
 }
 
-void RouterState::complete(std::uint64_t navigation, fw::App& app) {
+void RouterState::settle_route_loaders(std::uint64_t navigation, fw::App& app) {
   if (!pending_ || pending_->navigation != navigation) return;
   std::unique_ptr<Pending> done = std::move(pending_);
   loading.set(false, app);

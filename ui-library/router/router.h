@@ -216,11 +216,11 @@ class RouterState : public std::enable_shared_from_this<RouterState> {
   void cancel_navigation(fw::App& app);
   void continue_steps(std::shared_ptr<StepRun> run, fw::App& app);
   void ask_guards(std::shared_ptr<StepRun> run, fw::App& app);
-  void begin_loading(Resolution resolution, std::uint64_t navigation, std::uint8_t redirects,
-                     fw::App& app);
+  void start_route_loaders(Resolution resolution, std::uint64_t navigation, std::uint8_t redirects,
+                           fw::App& app);
   void load_done(std::uint64_t navigation, std::size_t depth, LoadResult result, fw::App& app);
   void pending_step(std::uint64_t navigation, fw::App& app);
-  void complete(std::uint64_t navigation, fw::App& app);
+  void settle_route_loaders(std::uint64_t navigation, fw::App& app);
   std::optional<OverrideView> pending_view_for(const std::vector<RouteMatch>& chain,
                                                std::size_t depth, std::uint64_t navigation);
   OverrideView error_view_for(const std::vector<RouteMatch>& chain, std::size_t depth,
