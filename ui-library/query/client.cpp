@@ -65,11 +65,6 @@ fw::Task<void> watch_connectivity(std::weak_ptr<QueryClient> weak, fw::Receiver<
   }
 }
 
-template <class List>
-void erase_slot(List& list, std::uint32_t slot) {
-  list.erase(std::remove(list.begin(), list.end(), slot), list.end());
-}
-
 }  // namespace
 
 namespace detail {
@@ -352,12 +347,12 @@ void QueryClient::remove_entry(std::uint32_t slot, fw::App& app) {
     free_head_ = slot;
     --live_entries_;
     if (auto it = key_index_.find(entry->key_hash()); it != key_index_.end()) {
-      erase_slot(it->second, slot);
+      it->second.erase_value(slot);
       if (it->second.empty()) key_index_.erase(it);
     }
     for (const auto& tag : entry->tags()) {
       if (auto it = tag_index_.find(tag); it != tag_index_.end()) {
-        erase_slot(it->second, slot);
+        it->second.erase_value(slot);
         if (it->second.empty()) tag_index_.erase(it);
       }
     }
@@ -504,7 +499,7 @@ void QueryClient::update_tag_index(std::uint32_t slot, const TagList& old_tags,
   auto borrow = inner_.exclusive();
   for (const auto& tag : old_tags) {
     if (auto it = tag_index_.find(tag); it != tag_index_.end()) {
-      erase_slot(it->second, slot);
+      it->second.erase_value(slot);
       if (it->second.empty()) tag_index_.erase(it);
     }
   }

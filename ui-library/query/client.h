@@ -406,8 +406,8 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
   std::optional<fw::Instant> collect_at_;
   std::optional<fw::Instant> wakeup_at_;
   fw::Task<void> wakeup_task_;
-  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> key_index_;
-  std::unordered_map<Tag, std::vector<std::uint32_t>, TagHash> tag_index_;
+  std::unordered_map<std::uint64_t, InlineList<std::uint32_t, 1>> key_index_;
+  std::unordered_map<Tag, InlineList<std::uint32_t, 4>, TagHash> tag_index_;
 
   std::uint64_t next_id_ = 0;
   std::uint64_t total_size_ = 0;

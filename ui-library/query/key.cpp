@@ -261,26 +261,6 @@ KeySegment path_segment(const std::filesystem::path& path) {
   return KeySegment::shared(std::move(text));
 }
 
-TagList::TagList(std::initializer_list<Tag> tags) {
-  for (const auto& tag : tags) push_back(tag);
-}
-
-void TagList::push_back(Tag tag) {
-  if (heap_.empty() && held_ < in_place_.size()) {
-    in_place_[held_++] = std::move(tag);
-    return;
-  }
-  if (heap_.empty()) {
-    heap_.reserve(in_place_.size() * 2);
-    for (auto& held : in_place_) heap_.push_back(std::move(held));
-    in_place_ = {};
-    held_ = 0;
-  }
-  heap_.push_back(std::move(tag));
-}
-
-bool operator==(const TagList& a, const TagList& b) { return std::ranges::equal(a, b); }
-
 std::size_t TagHash::operator()(const Tag& tag) const {
   Hasher h;
   h.bytes(tag.text);

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui-library/query/inline_list.h"
+
 namespace vorl::query {
 
 enum class SegmentKind : std::uint8_t {
@@ -31,6 +33,8 @@ enum class SegmentKind : std::uint8_t {
 
 class KeySegment {
  public:
+  // An empty static text; what a list of segments holds in its unused places.
+  KeySegment() = default;
   // A text with static storage (a literal, a constant); it is not copied.
   static KeySegment fixed(std::string_view static_text);
   static KeySegment shared(std::string text);
@@ -62,7 +66,8 @@ class KeySegment {
   std::uint64_t bits_ = 0;
 };
 
-using KeySegments = std::vector<KeySegment>;
+// A key's segments; keys and prefixes of up to six are held without allocation.
+using KeySegments = InlineList<KeySegment, 6>;
 
 // The key's hash: equal keys hash alike (so `Int` 5 and `UInt` 5 agree; `Int` -1 and the largest
 // `UInt` differ).
@@ -101,28 +106,8 @@ struct Tag {
 
 inline constexpr std::uint64_t kAnyTagNumber = ~std::uint64_t{0};
 
-// The tags of one entry, in order. Most entries carry one or two: those are held in the list
-// itself; a third moves them all to the heap.
-class TagList {
- public:
-  TagList() = default;
-  TagList(std::initializer_list<Tag> tags);
-
-  const Tag* begin() const { return data(); }
-  const Tag* end() const { return data() + size(); }
-  std::size_t size() const { return heap_.empty() ? held_ : heap_.size(); }
-  bool empty() const { return size() == 0; }
-  void push_back(Tag tag);
-
-  friend bool operator==(const TagList& a, const TagList& b);
-
- private:
-  const Tag* data() const { return heap_.empty() ? in_place_.data() : heap_.data(); }
-
-  std::array<Tag, 2> in_place_{};
-  std::uint8_t held_ = 0;
-  std::vector<Tag> heap_;
-};
+// The tags of one entry, in order. Most entries carry one or two, held in the list itself.
+using TagList = InlineList<Tag, 2>;
 
 struct TagHash {
   std::size_t operator()(const Tag& tag) const;

@@ -63,24 +63,62 @@ TEST(KeySegment, PrefixFingerprintHoldsTheFirstOneAndTwoSegments) {
   EXPECT_NE(prefix_fingerprint(two), prefix_fingerprint(KeySegments{text("db"), text("library")}));
 }
 
-TEST(TagList, HoldsTwoTagsInPlaceAndKeepsTheirOrderAsItGrows) {
-  const auto held_in_place = [](const TagList& list) {
-    const auto* at = reinterpret_cast<const std::byte*>(list.begin());
-    const auto* self = reinterpret_cast<const std::byte*>(&list);
-    return at >= self && at < self + sizeof(TagList);
+// Grows `list` to twice its inline size from `make(n)` and empties it again, checking where the
+// items are held and that their order holds.
+template <class List, class Make>
+void grow_and_shrink(List list, std::size_t inline_size, Make make) {
+  const auto held_in_place = [](const List& l) {
+    const auto* at = reinterpret_cast<const std::byte*>(l.begin());
+    const auto* self = reinterpret_cast<const std::byte*>(&l);
+    return at >= self && at < self + sizeof(List);
   };
-  TagList list;
-  std::vector<Tag> added;
-  for (std::uint64_t n = 0; n < 5; ++n) {
-    list.push_back(Tag{"tag", n});
-    added.push_back(Tag{"tag", n});
+  std::vector<std::decay_t<decltype(make(0))>> added;
+  for (std::size_t n = 0; n < inline_size * 2; ++n) {
+    list.push_back(make(n));
+    added.push_back(make(n));
     SCOPED_TRACE(n + 1);
-    EXPECT_EQ(held_in_place(list), n < 2);
+    EXPECT_EQ(held_in_place(list), n < inline_size);
     EXPECT_TRUE(std::ranges::equal(list, added));
   }
   // Equal contents are equal whether they are held in place or on the heap.
-  TagList copy = list;
+  List copy = list;
   EXPECT_EQ(copy, list);
+  for (std::size_t n = 0; n < inline_size * 2; ++n) {
+    list.erase_value(make(n));
+    added.erase(added.begin());
+    EXPECT_TRUE(std::ranges::equal(list, added));
+  }
+  EXPECT_TRUE(list.empty());
+  // Emptied, it holds its items in place again.
+  list.push_back(make(0));
+  EXPECT_TRUE(held_in_place(list));
+  list.erase_value(make(0));
+  EXPECT_TRUE(list.empty());
+}
+
+TEST(InlineList, TheIndexesKeysAndTagsHoldTheirFirstItemsInPlaceInOrder) {
+  {
+    SCOPED_TRACE("key index");
+    grow_and_shrink(InlineList<std::uint32_t, 1>{}, 1, [](std::size_t n) { return 7 * n; });
+  }
+  {
+    SCOPED_TRACE("tag index");
+    grow_and_shrink(InlineList<std::uint32_t, 4>{}, 4, [](std::size_t n) { return 3 + n; });
+  }
+  {
+    SCOPED_TRACE("tags");
+    grow_and_shrink(TagList{}, 2, [](std::size_t n) { return Tag{"tag", n}; });
+  }
+  {
+    SCOPED_TRACE("key segments");
+    grow_and_shrink(KeySegments{}, 6, [](std::size_t n) {
+      return KeySegment::unsigned_integer(n);
+    });
+  }
+  // An item in the middle goes with the order of the rest kept.
+  InlineList<std::uint32_t, 4> slots{1, 2, 3};
+  slots.erase_value(2);
+  EXPECT_EQ(slots, (InlineList<std::uint32_t, 4>{1, 3}));
   EXPECT_EQ((TagList{Tag{"a", 0}, Tag{"b", 1}}), (TagList{Tag{"a", 0}, Tag{"b", 1}}));
   EXPECT_NE((TagList{Tag{"a", 0}, Tag{"b", 1}}), (TagList{Tag{"b", 1}, Tag{"a", 0}}));
   EXPECT_NE((TagList{Tag{"a", 0}}), TagList{});
