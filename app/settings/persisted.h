@@ -37,7 +37,7 @@ Signal<Look> persisted_theme(fw::App& app);
 Signal<NotifyFor> persisted_notify_for(fw::App& app);
 Signal<LibraryPrefs> persisted_library_prefs(fw::App& app);
 Signal<DownloadPrefs> persisted_download_prefs(fw::App& app);
-Signal<ProviderPrefs> persisted_search_provider_prefs(fw::App& app);
+Signal<ProviderPrefs> persisted_provider_prefs(fw::App& app);
 Signal<BackupPrefs> persisted_backup_prefs(fw::App& app);
 Signal<TamselPrefs> persisted_tamsel(fw::App& app);
 Signal<ReaderSettings> persisted_reader_settings(fw::App& app);

@@ -129,8 +129,8 @@ void apply_download_folder(fw::App& app) {
 std::vector<records::DownloadRecord> downloads_in_other_folders(const Settings& page,
                                                                 fw::App& app) {
   const auto network = start::app_services(app).network;
-  if (!network || !page.downloads) return {};
-  const auto list = page.downloads->data(app);
+  if (!network || !page.downloads_query) return {};
+  const auto list = page.downloads_query->data(app);
   if (!list) return {};
   return downloads::downloads_in_other_folders((*network)->downloads, *list);
 }

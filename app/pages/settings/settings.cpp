@@ -196,9 +196,9 @@ fw::AnyView settings_route_handler(const RouteContext& route, fw::Window&, fw::A
 }
 
 void connect_tamsel_action(Settings& page, fw::App& app) {
-  std::string address = trimmed_text(page.list_server_address_input, app);
-  std::string token = *page.token_input.read(app).text;
-  page.token_input.update(app, [](InputState& input, fw::Context<InputState>& cx) {
+  std::string address = trimmed_text(page.tamsel_address_input, app);
+  std::string token = *page.tamsel_token_input.read(app).text;
+  page.tamsel_token_input.update(app, [](InputState& input, fw::Context<InputState>& cx) {
     vorl::components::set_input_text(input, cx, vorl::components::shared_text({}));
     // Undo must not bring the token back.
     input.undo_stack.clear();
@@ -213,7 +213,7 @@ void connect_tamsel_action(Settings& page, fw::App& app) {
 }
 
 void connect_cubari_action(Settings& page, fw::App& app) {
-  services::cubari_sign_in(app, trimmed_text(page.cubari_address_input, app));
+  services::cubari_sign_in(app, trimmed_text(page.address_input, app));
 }
 
 void rename_device_action(Settings& page, fw::Context<Settings>& cx) {

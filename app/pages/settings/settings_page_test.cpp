@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -230,6 +231,36 @@ TEST_F(SettingsPageTest, TheAppearancePanelTakesTwoFontColumnsWhenNarrow) {
   EXPECT_EQ(columns_of(true, 559), 2);
   EXPECT_EQ(columns_of(true, 560), 4);
   EXPECT_EQ(columns_of(false, 0), 4);
+}
+
+TEST_F(SettingsPageTest, LibraryFoldersListUnderTheirButtonsOneRemApart) {
+  auto win = section_window(section::kLibraryFolders, true, 1000);
+  win.window().set_accessibility_active(true);
+  win.draw();
+  const auto buttons = win.find("library-folder-add");
+  const auto empty = win.find("library-folders-empty");
+  ASSERT_TRUE(buttons && empty);
+  EXPECT_FLOAT_EQ(empty->origin.y - (buttons->origin.y + buttons->size.height), 16.0f);
+  // The small secondary line: 0.75 rem in the muted colour.
+  bool small_muted = false;
+  for (const auto& p : win.window().scene().primitives) {
+    const auto* text = std::get_if<fw::PaintText>(&p.kind);
+    if (text != nullptr && text->text == "No library folders yet.")
+      small_muted = text->font_size == 12 &&
+                    text->style.color == vorl::theme::current_resolved_theme(f.t.app()).text_muted;
+  }
+  EXPECT_TRUE(small_muted);
+
+  f.t.update([](fw::App& app) {
+    ui::settings::persisted_library_folders(app).set({"/srv/comics", "/srv/manga"}, app);
+  });
+  win.refresh();
+  const auto first = win.find(fw::ElementId("library-folder-row", 0));
+  const auto second = win.find(fw::ElementId("library-folder-row", 1));
+  ASSERT_TRUE(first && second);
+  EXPECT_FALSE(win.find("library-folders-empty"));
+  EXPECT_FLOAT_EQ(first->origin.y - (buttons->origin.y + buttons->size.height), 16.0f);
+  EXPECT_FLOAT_EQ(second->origin.y - (first->origin.y + first->size.height), 16.0f);
 }
 
 TEST_F(SettingsPageTest, TheSwitchesFollowTheirSettingsBothWays) {
@@ -625,13 +656,25 @@ TEST_F(SettingsPageTest, TheReaderReferenceListsKeysOnADesktopAndGesturesUnderTh
   const std::span<const ui::reader::ReaderShortcut> shortcuts = ui::reader::reader_shortcuts();
   ASSERT_FALSE(shortcuts.empty());
 
+  // Both lists write what a row does in the section's secondary text colour.
+  const auto action_colour = [&](std::string_view action) -> std::optional<fw::Hsla> {
+    for (const auto& p : win.window().scene().primitives) {
+      const auto* text = std::get_if<fw::PaintText>(&p.kind);
+      if (text != nullptr && text->text == action) return text->style.color;
+    }
+    return std::nullopt;
+  };
+  const fw::Hsla muted = vorl::theme::current_resolved_theme(f.t.app()).text_muted;
+
   win.draw();
   EXPECT_TRUE(drawn(shortcuts.front().description));
   for (const auto gesture : gestures) EXPECT_FALSE(drawn(gesture)) << gesture;
+  EXPECT_EQ(action_colour(shortcuts.front().description), muted);
 
   f.t.update([](fw::App& app) { app.set_global(vorl::components::ResponsiveLayout{1}); });
   win.refresh();
   for (const auto gesture : gestures) EXPECT_TRUE(drawn(gesture)) << gesture;
+  EXPECT_EQ(action_colour("Show or hide the controls"), muted);
   // The header's two texts, then each gesture with what it does, and nothing else: no key chip
   // is left.
   const auto& texts = win.window().accessibility_tree().texts;
@@ -1084,7 +1127,7 @@ TEST_F(StorageActionsTest, MovingDownloadsHereShowsItsProgressAndTellsWhatStayed
   auto win = section_window(section::kDownloads, true, 1000);
   win.window().set_accessibility_active(true);
   ASSERT_TRUE(eventually([&] {
-    const auto list = shown().downloads->peek_data(f.t.app());
+    const auto list = shown().downloads_query->peek_data(f.t.app());
     return list && list->size() == 6;
   }));
   win.refresh();

@@ -162,14 +162,13 @@ fw::AnyElement render_settings_sync(Settings& page, fw::Window& window, fw::Cont
                                   }));
   }
   const bool address_enabled = !busy && (!status.account || revoked);
-  auto address_row =
-      fw::div()
-          .flex()
-          .items_center()
-          .gap(fw::rems(0.5f))
-          .child(fw::div().flex_1().min_w(fw::px(0)).child(
-              text_field("cubari-address", page.cubari_address_input, "remoteStorage address",
-                         "i-lucide-at-sign", !address_enabled, false, window, app)));
+  auto address_row = fw::div()
+                         .flex()
+                         .items_center()
+                         .gap(fw::rems(0.5f))
+                         .child(fw::div().flex_1().min_w(fw::px(0)).child(text_field(
+                             "cubari-address", page.address_input, "remoteStorage address",
+                             "i-lucide-at-sign", !address_enabled, false, window, app)));
   for (auto& button : buttons) address_row.child(std::move(button).render(window, app));
 
   auto column = fw::div()
@@ -270,9 +269,9 @@ fw::AnyElement render_settings_tamsel(Settings& page, fw::Window& window,
                      })
                      .render(window, app));
   } else {
-    column.child(text_field("tamsel-address", page.list_server_address_input, "Tamsel address",
+    column.child(text_field("tamsel-address", page.tamsel_address_input, "Tamsel address",
                             "i-lucide-globe", busy, false, window, app));
-    column.child(text_field("tamsel-token", page.token_input, "Tamsel API token",
+    column.child(text_field("tamsel-token", page.tamsel_token_input, "Tamsel API token",
                             "i-lucide-key-round", busy, true, window, app));
     auto connect = page_button(vorl::components::new_button("tamsel-connect", "Connect")
                                    .with_icon("i-lucide-link")
