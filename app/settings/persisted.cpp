@@ -77,7 +77,7 @@ Signal<ProviderPrefs> persisted_provider_prefs(fw::App& app) {
 Signal<BackupPrefs> persisted_backup_prefs(fw::App& app) {
   return bind(keys::kBackupPrefsKey, app);
 }
-Signal<TamselPrefs> persisted_tamsel(fw::App& app) { return bind(keys::kTamselKey, app); }
+Signal<TamselPrefs> persisted_tamsel_prefs(fw::App& app) { return bind(keys::kTamselKey, app); }
 Signal<ReaderSettings> persisted_reader_settings(fw::App& app) {
   return bind(keys::kReaderSettingsKey, app);
 }

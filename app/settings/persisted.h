@@ -39,7 +39,7 @@ Signal<LibraryPrefs> persisted_library_prefs(fw::App& app);
 Signal<DownloadPrefs> persisted_download_prefs(fw::App& app);
 Signal<ProviderPrefs> persisted_provider_prefs(fw::App& app);
 Signal<BackupPrefs> persisted_backup_prefs(fw::App& app);
-Signal<TamselPrefs> persisted_tamsel(fw::App& app);
+Signal<TamselPrefs> persisted_tamsel_prefs(fw::App& app);
 Signal<ReaderSettings> persisted_reader_settings(fw::App& app);
 Signal<ReaderSettingsByTitle> persisted_reader_settings_by_title(fw::App& app);
 Signal<std::string> persisted_cubari_address(fw::App& app);

@@ -177,8 +177,9 @@ fw::Entity<Settings> new_settings_page(const RouteContext&, fw::App& app) {
   auto slot = app.reserve_entity<Settings>();
   auto cubari = page_input(app, kCubariAddressPlaceholder,
                            ui::settings::persisted_cubari_address(app).get_untracked(app));
-  auto list_server = page_input(app, kListServerPlaceholder,
-                                ui::settings::persisted_tamsel(app).get_untracked(app).address);
+  auto list_server =
+      page_input(app, kListServerPlaceholder,
+                 ui::settings::persisted_tamsel_prefs(app).get_untracked(app).address);
   auto token = page_input(app, kTokenPlaceholder);
   auto device = page_input(app, kDeviceNamePlaceholder, stored_device_name(app));
   auto downloads = DownloadsResults::observe(data::downloads_query(app), app);
@@ -212,7 +213,7 @@ void connect_tamsel_action(Settings& page, fw::App& app) {
   connector->connect(std::move(address), std::move(token), app);
 }
 
-void connect_cubari_action(Settings& page, fw::App& app) {
+void connect_cubari_sync(Settings& page, fw::App& app) {
   services::cubari_sign_in(app, trimmed_text(page.address_input, app));
 }
 

@@ -143,7 +143,7 @@ SectionText settings_section_text(std::size_t index, bool responsive);
 void connect_tamsel_action(Settings& page, fw::App& app);
 
 // Hands the trimmed remoteStorage address to the Cubari sync's sign-in.
-void connect_cubari_action(Settings& page, fw::App& app);
+void connect_cubari_sync(Settings& page, fw::App& app);
 
 // Stores the trimmed device name (blanks only: the stored name goes and the host's applies
 // again), then shows the name in effect, makes every "db" query stale and tells the Cubari sync.

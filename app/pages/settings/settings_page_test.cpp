@@ -1325,7 +1325,7 @@ TEST_F(SyncSectionsTest, TheListServerSectionTakesItsLayoutFromTheLinkAndItsList
 
   const std::vector<payloads::TamselList> lists{{7, "Manga", {"jikan"}, {}}};
   f.t.update([&](fw::App& app) {
-    ui::settings::persisted_tamsel(app).set(
+    ui::settings::persisted_tamsel_prefs(app).set(
         velpra::settings::TamselPrefs{"https://list.example.org/", 7, 0}, app);
     services::tamsel_sync_state(app).set(
         TamselStatus{lists, {}, services::TamselReport{static_cast<std::uint64_t>(now() - 180), 2,

@@ -68,7 +68,8 @@ class SettingsTest : public ::testing::Test {
 TEST_F(SettingsTest, InputsStartFromTheStoredSettingsAndTheHostName) {
   f.t.update([](fw::App& app) {
     ui::settings::persisted_cubari_address(app).set("me@5apps.example", app);
-    ui::settings::persisted_tamsel(app).set(velpra::settings::TamselPrefs{"list.example.org"}, app);
+    ui::settings::persisted_tamsel_prefs(app).set(velpra::settings::TamselPrefs{"list.example.org"},
+                                                  app);
   });
   auto settings = open();
   // Filled in as the page is made, before any background work runs.
