@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -346,6 +347,18 @@ TEST_F(SettingsPageTest, AFolderThatFailsItsCheckIsNotStored) {
               return ui::settings::persisted_download_prefs(app).get_untracked(app).folder;
             }),
             f.folder.path().string());
+
+  // A name that is not UTF-8 is stored as text, its bad byte replaced, so the settings file
+  // still reads at the next start.
+  const std::filesystem::path odd = f.folder.path() / "caf\xE9";
+  std::filesystem::create_directory(odd);
+  f.t.update([&](fw::App& app) { validate_folder_path(odd, app); });
+  f.t.advance_clock(std::chrono::milliseconds(250));
+  std::ifstream in(f.folder.path() / "settings" / "download-prefs.json");
+  const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto stored = velpra::settings::parse_download_prefs(file);
+  ASSERT_TRUE(stored) << file;
+  EXPECT_EQ(stored->folder, (f.folder.path() / "caf\xEF\xBF\xBD").string());
 }
 
 TEST_F(SettingsPageTest, TheNotifySelectMapsPositionsToTheStoredWords) {
