@@ -162,6 +162,31 @@ TEST(SettingsInBackups, RowsThatDoNotReadAreSkipped) {
   EXPECT_EQ(skipped, 1U);
 }
 
+// A backup restored over the settings it was taken from changes none of them, so no file of a
+// carried key is written; only the safety copy stamps "backup-prefs".
+TEST(SettingsInBackups, RestoringTheSameSettingsWritesNoSettingsFile) {
+  Machine m;
+  m.set(&ui::settings::persisted_download_prefs, DownloadPrefs{.folder = "/mine"});
+  m.set(&ui::settings::persisted_sidebar_width, 17.3F);
+  m.set(&ui::settings::persisted_notify_for, velpra::settings::NotifyFor::Favorites);
+  m.t.update([](fw::App& app) { appearance::set_primary_color(app, "rose"); });
+  const fs::path file = m.folder.path() / "same.velpra-backup";
+  ASSERT_TRUE(m.back_up(file));
+  m.t.advance_clock(std::chrono::seconds(1));
+  m.t.run_until_parked();
+  // Gone from the disk: what the restore writes comes back.
+  const fs::path settings = m.folder.path() / "settings";
+  fs::remove_all(settings);
+  ASSERT_TRUE(m.restore(file));
+  m.t.advance_clock(std::chrono::seconds(1));
+  m.t.run_until_parked();
+  Rows written;
+  std::error_code none;
+  for (const auto& entry : fs::directory_iterator(settings, none))
+    written.push_back(entry.path().filename().string());
+  EXPECT_EQ(written, Rows{"backup-prefs.json"});
+}
+
 TEST(SettingsInBackups, SafetyCopiesNeverReplaceOneAnother) {
   Machine m;
   const fs::path file = m.folder.path() / "b.velpra-backup";

@@ -14,35 +14,42 @@ namespace {
 
 using fw::testing::TestKeyring;
 using fw::testing::with_test_keyring;
+using fw::testing::without_qt_application;
 using remote_storage::TokenKept;
 using remote_storage::TokenStore;
 
-// Each test runs in a process of its own, so no application runs before the keyring makes one.
+// Without a Qt application the keyring is never asked. An earlier test of the same process may
+// have made one, and then the session's own keyring, or none, or one that does not answer, would
+// decide: these run where none was made.
 TEST(DesktopKeyring, WithoutTheApplicationTheTokenLastsTheSession) {
-  TokenStore store(desktop_keyring(std::string(kCubariSyncService)));
-  EXPECT_EQ(store.keep("rs", "t1"), TokenKept::ThisSessionOnly);
-  EXPECT_EQ(store.token("rs"), "t1");
-  EXPECT_FALSE(TokenStore(desktop_keyring(std::string(kCubariSyncService))).token("rs"));
+  without_qt_application([] {
+    TokenStore store(desktop_keyring(std::string(kCubariSyncService)));
+    EXPECT_EQ(store.keep("rs", "t1"), TokenKept::ThisSessionOnly);
+    EXPECT_EQ(store.token("rs"), "t1");
+    EXPECT_FALSE(TokenStore(desktop_keyring(std::string(kCubariSyncService))).token("rs"));
+  });
 }
 
 // Every read, write and delete that finds no keyring leaves one warning naming the service, and
 // nothing more; a write that never reached a keyring is not a failed write.
 TEST(DesktopKeyring, WithoutAKeyringEachCallWarnsOnce) {
-  vorl::testing::LogCapture log;
-  auto keyring = desktop_keyring(std::string(kTamselService));
-  EXPECT_FALSE(keyring.read("https://lists.example.org"));
-  EXPECT_FALSE(keyring.write("https://lists.example.org", "sekrit-77aa"));
-  keyring.erase("https://lists.example.org");
-  std::vector<std::string> warnings;
-  for (const auto& record : log.records()) {
-    if (record.target != "velpra::ui::credentials") continue;
-    EXPECT_EQ(record.level, fw::log::Level::Warn) << record.message;
-    EXPECT_EQ(record.message.find("sekrit-77aa"), std::string::npos) << record.message;
-    EXPECT_NE(record.message.find(" service=" + std::string(kTamselService)), std::string::npos)
-        << record.message;
-    warnings.push_back(record.message.substr(0, record.message.find(" error=")));
-  }
-  EXPECT_EQ(warnings, (std::vector<std::string>(3, "no credential store")));
+  without_qt_application([] {
+    vorl::testing::LogCapture log;
+    auto keyring = desktop_keyring(std::string(kTamselService));
+    EXPECT_FALSE(keyring.read("https://lists.example.org"));
+    EXPECT_FALSE(keyring.write("https://lists.example.org", "sekrit-77aa"));
+    keyring.erase("https://lists.example.org");
+    std::vector<std::string> warnings;
+    for (const auto& record : log.records()) {
+      if (record.target != "velpra::ui::credentials") continue;
+      EXPECT_EQ(record.level, fw::log::Level::Warn) << record.message;
+      EXPECT_EQ(record.message.find("sekrit-77aa"), std::string::npos) << record.message;
+      EXPECT_NE(record.message.find(" service=" + std::string(kTamselService)), std::string::npos)
+          << record.message;
+      warnings.push_back(record.message.substr(0, record.message.find(" error=")));
+    }
+    EXPECT_EQ(warnings, (std::vector<std::string>(3, "no credential store")));
+  });
 }
 
 TEST(DesktopKeyring, KeepsTheTokenBetweenStoresUntilForgotten) {

@@ -98,27 +98,27 @@ fw::AnyElement render_library_folders_section(fw::Window& window, fw::App& app) 
       [](const fw::ClickEvent&, fw::Window&, fw::App& a) { scan_library_folders_now(a); });
   rescan.accessible_label = std::string("Rescan library folders");
 
-  auto rows = fw::div().flex().flex_col().gap(fw::rems(0.75f));
+  // The buttons, then each folder (or the empty line), 1 rem apart.
+  auto column = fw::div()
+                    .flex()
+                    .flex_col()
+                    .gap(fw::rems(1.0f))
+                    .max_w(fw::px(640))
+                    .w_full()
+                    .child(fw::div()
+                               .flex()
+                               .flex_wrap()
+                               .gap(fw::rems(0.5f))
+                               .child(std::move(add).render(window, app))
+                               .child(std::move(rescan).render(window, app)));
   if (folders.empty()) {
-    rows.child(folder_row_line("No library folders yet.", 0.875f, 1.25f, 400, theme.text_muted)
-                   .id(fw::ElementId("library-folders-empty")));
+    column.child(folder_row_line("No library folders yet.", 0.75f, 1.0f, 400, theme.text_muted)
+                     .id(fw::ElementId("library-folders-empty")));
   }
   for (std::size_t i = 0; i < folders.size(); ++i) {
-    rows.child(render_library_folder_row(folders[i], i, state, theme.text_muted, window, app));
+    column.child(render_library_folder_row(folders[i], i, state, theme.text_muted, window, app));
   }
-  return fw::AnyElement(fw::div()
-                            .flex()
-                            .flex_col()
-                            .gap(fw::rems(1.25f))
-                            .max_w(fw::px(640))
-                            .w_full()
-                            .child(fw::div()
-                                       .flex()
-                                       .flex_wrap()
-                                       .gap(fw::rems(0.5f))
-                                       .child(std::move(add).render(window, app))
-                                       .child(std::move(rescan).render(window, app)))
-                            .child(std::move(rows)));
+  return fw::AnyElement(std::move(column));
 }
 
 fw::AnyElement local_files_menu(std::weak_ptr<vorl::router::RouterState> router,

@@ -7,7 +7,6 @@
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "ui-library/components/action/kbd.h"
-#include "ui-library/theme/design.h"
 
 namespace velpra::ui::reader {
 namespace {
@@ -82,8 +81,7 @@ constexpr std::array<ReaderShortcut, 31> kShortcuts{{
 
 std::span<const ReaderShortcut> reader_shortcuts() { return kShortcuts; }
 
-fw::AnyElement shortcut_list(fw::App& app) {
-  const fw::Hsla description_color = vorl::theme::current_resolved_theme(app).text_body;
+fw::AnyElement shortcut_list(fw::Hsla description_color) {
   auto list = fw::div().flex().flex_wrap().gap_x(fw::rems(2.5f)).gap_y(fw::rems(0.5f));
   for (const ReaderShortcut& row : kShortcuts) {
     auto keys = fw::div().flex().flex_none().gap(fw::rems(0.25f));

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "framework/element/element.h"
+#include "framework/style/style.h"
 
 namespace velpra::ui::reader {
 
@@ -22,8 +23,9 @@ struct ReaderShortcut {
 std::span<const ReaderShortcut> reader_shortcuts();
 
 // The rows as an element: wrapping rows of a description beside its key caps. Drawn anew each time
-// the shortcuts window or the settings page's reader section is drawn.
-fw::AnyElement shortcut_list(fw::App& app);
+// the shortcuts window or the settings page's reader section is drawn. The reader's window writes
+// the descriptions in the body text colour, the settings page in its secondary one.
+fw::AnyElement shortcut_list(fw::Hsla description_color);
 
 // "Normal" for 0, "+15%" above, "-20%" below.
 std::string percent_label(std::int8_t value);

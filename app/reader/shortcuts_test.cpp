@@ -38,8 +38,9 @@ TEST(ReaderShortcuts, ListsTheThirtyOneRowsInOrderWithSharedKeysTwice) {
 
 TEST(ShortcutList, DrawsEveryRowInOrderWithOneCapPerKey) {
   fw::TestApp t;
-  fw::testing::TestWindow w(t, {1400, 900},
-                            [](fw::Window&, fw::App& app) { return shortcut_list(app); });
+  fw::testing::TestWindow w(t, {1400, 900}, [](fw::Window&, fw::App& app) {
+    return shortcut_list(vorl::theme::current_resolved_theme(app).text_body);
+  });
   const fw::Hsla body = vorl::theme::current_resolved_theme(t.app()).text_body;
 
   // Texts in painting order: each row's description, then its caps.

@@ -390,7 +390,7 @@ void cubari_sync_now(fw::App& app) { with_cubari_sync(app, sync_now); }
 void cubari_sign_in(fw::App& app, std::string address) {
   with_cubari_sync(app, [&](CubariSync& s, fw::App& a) { sign_in(s, std::move(address), a); });
 }
-void cubari_cancel_sign_in(fw::App& app) { with_cubari_sync(app, cancel_sign_in); }
-void cubari_disconnect(fw::App& app) { with_cubari_sync(app, disconnect); }
+void cubari_sync_cancel_sign_in(fw::App& app) { with_cubari_sync(app, cancel_sign_in); }
+void cubari_sync_disconnect(fw::App& app) { with_cubari_sync(app, disconnect); }
 
 }  // namespace velpra::ui::services

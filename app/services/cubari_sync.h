@@ -130,7 +130,7 @@ void disconnect(CubariSync& sync, fw::App& app);
 // ---- Commands of the settings page (nothing when the controller is not installed) ----
 void cubari_sync_now(fw::App& app);
 void cubari_sign_in(fw::App& app, std::string address);
-void cubari_cancel_sign_in(fw::App& app);
-void cubari_disconnect(fw::App& app);
+void cubari_sync_cancel_sign_in(fw::App& app);
+void cubari_sync_disconnect(fw::App& app);
 
 }  // namespace velpra::ui::services

@@ -504,12 +504,12 @@ TEST_F(CubariSyncTest, ACancelledRunIsGoneBeforeTheMirrorsAreEmptiedForAnotherAc
 
 TEST_F(CubariSyncTest, CancelOnlyStopsASignInAndDisconnectAlwaysResets) {
   install(false);
-  t.update([](fw::App& app) { cubari_cancel_sign_in(app); });
+  t.update([](fw::App& app) { cubari_sync_cancel_sign_in(app); });
   EXPECT_EQ(status(), CubariStatus{});
   connect("alice@storage.example.com", "t1");
   answer(0, counts({}, {}));
   const CubariStatus idle = status();
-  t.update([](fw::App& app) { cubari_cancel_sign_in(app); });
+  t.update([](fw::App& app) { cubari_sync_cancel_sign_in(app); });
   EXPECT_EQ(status(), idle);
 
   // A sign-in during a run cancels the run; cancelling it leaves the old link syncing.
@@ -517,7 +517,7 @@ TEST_F(CubariSyncTest, CancelOnlyStopsASignInAndDisconnectAlwaysResets) {
   ASSERT_EQ(passes.started, 2);
   t.update([](fw::App& app) { cubari_sign_in(app, "bob@storage.example.com"); });
   EXPECT_EQ(status().state.activity, CubariActivity::SigningIn);
-  t.update([](fw::App& app) { cubari_cancel_sign_in(app); });
+  t.update([](fw::App& app) { cubari_sync_cancel_sign_in(app); });
   EXPECT_EQ(status().state.activity, CubariActivity::Idle);
   settle();
   t.update([](fw::App& app) { cubari_sync_now(app); });
@@ -526,7 +526,7 @@ TEST_F(CubariSyncTest, CancelOnlyStopsASignInAndDisconnectAlwaysResets) {
 
   // Disconnect during a run, with mirrors that cannot be emptied.
   storage::testing::exec(*db, "DROP TABLE cubari_sync");
-  t.update([](fw::App& app) { cubari_disconnect(app); });
+  t.update([](fw::App& app) { cubari_sync_disconnect(app); });
   settle();
   EXPECT_EQ(status(), CubariStatus{});
   EXPECT_FALSE(linked());

@@ -34,7 +34,7 @@ constexpr auto kTamselPeriod = 900s;
 std::string tamsel_service() { return std::string(credentials::kTamselService); }
 
 settings::TamselPrefs tamsel_prefs(fw::App& app) {
-  return settings::persisted_tamsel(app).get_untracked(app);
+  return settings::persisted_tamsel_prefs(app).get_untracked(app);
 }
 
 void tamsel_set_status(TamselSync& sync, fw::App& app,
@@ -213,7 +213,7 @@ void finish_connect(TamselSync& sync, TamselLink link,
         }
         s.credentials->store_credential(credentials::CredentialKey{tamsel_service(), address},
                                         link.token);
-        settings::persisted_tamsel(a).set(next, a);
+        settings::persisted_tamsel_prefs(a).set(next, a);
         s.link = std::move(link);
         if (!same_server && !saved.address.empty()) {
           s.credentials->delete_credential(tamsel_service(), saved.address);
@@ -240,7 +240,7 @@ fw::Task<void> run_connect_check(fw::AsyncApp cx, fw::WeakEntity<TamselSync> sel
 class TamselConnector : public ListServerConnector {
  public:
   void connect(std::string address, std::string token, fw::App& app) override {
-    tamsel_connect(app, std::move(address), std::move(token));
+    connect_tamsel(app, std::move(address), std::move(token));
   }
 };
 
@@ -413,7 +413,7 @@ void disconnect(TamselSync& sync, fw::App& app) {
   sync.link.reset();
   const std::string saved = tamsel_prefs(app).address;
   if (!saved.empty()) sync.credentials->delete_credential(tamsel_service(), saved);
-  settings::persisted_tamsel(app).set(settings::TamselPrefs{}, app);
+  settings::persisted_tamsel_prefs(app).set(settings::TamselPrefs{}, app);
   after_sync_drain<TamselSync>(sync, app, [](TamselSync&, fw::App& a) {
     if (auto cleared = clear_tamsel_ledger(a); !cleared) {
       fw::log::warn(kTamselLog, "{} error={}", kTamselClearFailedLog,
@@ -427,7 +427,7 @@ void choose_list(TamselSync& sync, std::uint64_t list, fw::App& app) {
   settings::TamselPrefs prefs = tamsel_prefs(app);
   if (prefs.list == list) return;
   prefs.list = list;
-  settings::persisted_tamsel(app).set(prefs, app);
+  settings::persisted_tamsel_prefs(app).set(prefs, app);
   // The pass for the old list is aborted and gone before the ledger is emptied.
   empty_tamsel_running(sync, app);
   after_sync_drain<TamselSync>(sync, app, [](TamselSync& s, fw::App& a) {
@@ -442,7 +442,7 @@ void choose_list(TamselSync& sync, std::uint64_t list, fw::App& app) {
 void set_add_earlier(TamselSync& sync, bool on, fw::App& app) {
   settings::TamselPrefs prefs = tamsel_prefs(app);
   prefs.add_since = on ? 0 : tamsel_now_or_zero(sync);
-  settings::persisted_tamsel(app).set(prefs, app);
+  settings::persisted_tamsel_prefs(app).set(prefs, app);
   if (!on) return;
   if (auto cleared = clear_tamsel_ledger(app); !cleared) {
     tamsel_fail_text(sync, text::uppercase_first(storage::display(cleared.error())), app);
@@ -504,21 +504,21 @@ std::optional<std::uint64_t> parse_list_choice(std::string_view value) {
   return id;
 }
 
-void tamsel_sync_now(fw::App& app) {
+void sync_tamsel_now(fw::App& app) {
   with_tamsel_sync(app, [](TamselSync& s, fw::App& a) { sync_now(s, a); });
 }
-void tamsel_connect(fw::App& app, std::string address, std::string token) {
+void connect_tamsel(fw::App& app, std::string address, std::string token) {
   with_tamsel_sync(app, [&](TamselSync& s, fw::App& a) { connect(s, address, token, a); });
 }
-void tamsel_disconnect(fw::App& app) {
+void disconnect_tamsel(fw::App& app) {
   with_tamsel_sync(app, [](TamselSync& s, fw::App& a) { disconnect(s, a); });
 }
-void tamsel_choose_list(fw::App& app, std::string_view value) {
+void choose_tamsel_list(fw::App& app, std::string_view value) {
   const auto id = parse_list_choice(value);
   if (!id) return;
   with_tamsel_sync(app, [&](TamselSync& s, fw::App& a) { choose_list(s, *id, a); });
 }
-void tamsel_set_add_earlier(fw::App& app, bool on) {
+void set_tamsel_add_earlier(fw::App& app, bool on) {
   with_tamsel_sync(app, [&](TamselSync& s, fw::App& a) { set_add_earlier(s, on, a); });
 }
 

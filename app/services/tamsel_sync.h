@@ -134,12 +134,12 @@ void choose_list(TamselSync& sync, std::uint64_t list, fw::App& app);
 void set_add_earlier(TamselSync& sync, bool on, fw::App& app);
 
 // ---- Commands of the settings page (nothing when the controller is not installed) ----
-void tamsel_sync_now(fw::App& app);
-void tamsel_connect(fw::App& app, std::string address, std::string token);
-void tamsel_disconnect(fw::App& app);
+void sync_tamsel_now(fw::App& app);
+void connect_tamsel(fw::App& app, std::string address, std::string token);
+void disconnect_tamsel(fw::App& app);
 // `value` is the list select's option value: an unsigned decimal id, else ignored.
-void tamsel_choose_list(fw::App& app, std::string_view value);
-void tamsel_set_add_earlier(fw::App& app, bool on);
+void choose_tamsel_list(fw::App& app, std::string_view value);
+void set_tamsel_add_earlier(fw::App& app, bool on);
 
 // The settings page's status line; `age` is the page's age text of the report's time.
 std::string tamsel_status_line(const TamselStatus& status, const settings::TamselPrefs& prefs,

@@ -160,7 +160,7 @@ class TamselSyncTest : public ::testing::Test {
     t.run_until_parked();
   }
   void connect(std::string_view address, std::string_view token) {
-    t.update([&](fw::App& app) { tamsel_connect(app, std::string(address), std::string(token)); });
+    t.update([&](fw::App& app) { connect_tamsel(app, std::string(address), std::string(token)); });
     ASSERT_TRUE(t.run_until([&] { return status().state.activity != TamselActivity::Connecting; }));
   }
   TamselStatus status() {
@@ -170,10 +170,11 @@ class TamselSyncTest : public ::testing::Test {
     return t.update([](fw::App& app) { return global_tamsel_sync(app)->read(app).link.has_value(); });
   }
   settings::TamselPrefs prefs() {
-    return t.update([](fw::App& app) { return settings::persisted_tamsel(app).get_untracked(app); });
+    return t.update(
+        [](fw::App& app) { return settings::persisted_tamsel_prefs(app).get_untracked(app); });
   }
   void save_prefs(settings::TamselPrefs value) {
-    t.update([&](fw::App& app) { settings::persisted_tamsel(app).set(value, app); });
+    t.update([&](fw::App& app) { settings::persisted_tamsel_prefs(app).set(value, app); });
   }
   void answer(std::size_t which, TamselPassResult result) {
     server.answer(which, std::move(result));
@@ -193,7 +194,7 @@ TEST_F(TamselSyncTest, NothingRunsWithoutALinkOrAListAndPokesCoalesce) {
   install(false);
   t.update([](fw::App& app) {
     notify_sync_of_change(app);
-    tamsel_sync_now(app);
+    sync_tamsel_now(app);
   });
   settle();
   EXPECT_EQ(status(), TamselStatus{});
@@ -203,12 +204,12 @@ TEST_F(TamselSyncTest, NothingRunsWithoutALinkOrAListAndPokesCoalesce) {
   connect(kServer, "t1");
   EXPECT_FALSE(prefs().list) << "two lists qualify: the user chooses";
   const TamselStatus before = status();
-  t.update([](fw::App& app) { tamsel_sync_now(app); });
+  t.update([](fw::App& app) { sync_tamsel_now(app); });
   settle();
   EXPECT_EQ(server.started, 0);
   EXPECT_EQ(status(), before) << "no list: nothing shown";
 
-  t.update([](fw::App& app) { tamsel_choose_list(app, "2"); });
+  t.update([](fw::App& app) { choose_tamsel_list(app, "2"); });
   ASSERT_TRUE(t.run_until([&] { return server.started == 1; }));
   answer(0, summary(1));
 
@@ -235,7 +236,7 @@ TEST_F(TamselSyncTest, RequestsDuringAPassGiveOneMoreAndLeftoverWorkComesBackInA
   install(false);
   connect(kServer, "t1");
   ASSERT_TRUE(t.run_until([&] { return server.started == 1; }));
-  for (int i = 0; i < 3; ++i) t.update([](fw::App& app) { tamsel_sync_now(app); });
+  for (int i = 0; i < 3; ++i) t.update([](fw::App& app) { sync_tamsel_now(app); });
   server.answer(0, summary(2));
   ASSERT_TRUE(t.run_until([&] { return server.started == 2; }));
   settle();
@@ -251,7 +252,7 @@ TEST_F(TamselSyncTest, RequestsDuringAPassGiveOneMoreAndLeftoverWorkComesBackInA
   t.advance_clock(1s);
   ASSERT_TRUE(t.run_until([&] { return server.started == 3; }));
 
-  t.update([](fw::App& app) { tamsel_sync_now(app); });  // remembered, then dropped by the failure
+  t.update([](fw::App& app) { sync_tamsel_now(app); });  // remembered, then dropped by the failure
   answer(2, std::unexpected(tamsel::TamselError{tamsel::errors::SlowDown{}}));
   settle();
   EXPECT_EQ(server.started, 3) << "no pass follows a failure until the next trigger";
@@ -313,7 +314,7 @@ TEST_F(TamselSyncTest, ConnectRejectsBadInputWithoutARequest) {
                 "Enter the address of your Tamsel, like https://tamsel.example.com"},
            Case{std::string(kServer), " \t\u00a0", std::string(kTamselBlankToken)},
        }) {
-    t.update([&](fw::App& app) { tamsel_connect(app, c.address, c.token); });
+    t.update([&](fw::App& app) { connect_tamsel(app, c.address, c.token); });
     settle();
     EXPECT_EQ(status().state, (TamselState{TamselActivity::Failed, c.text})) << c.address;
   }
@@ -339,7 +340,7 @@ TEST_F(TamselSyncTest, ConnectPicksTheOnlyQualifyingList) {
            Case{{tamsel_list(1, {"jikan", "anilist"})}, 1},
            Case{{tamsel_list(1, {"jikan"}, {"manga", "anime"})}, 1},
        }) {
-    t.update([](fw::App& app) { tamsel_disconnect(app); });
+    t.update([](fw::App& app) { disconnect_tamsel(app); });
     server.lists = c.lists;
     connect(kServer, "t1");
     EXPECT_EQ(prefs().list, c.picked) << c.lists.size();
@@ -352,7 +353,7 @@ TEST_F(TamselSyncTest, ReconnectingKeepsTheSameServersChoicesAndResetsForAnother
   connect("lists.example.com", "t1");
   EXPECT_EQ(prefs(), (settings::TamselPrefs{std::string(kServer), 7, now}));
   answer(0, summary(1));
-  t.update([](fw::App& app) { tamsel_set_add_earlier(app, true); });
+  t.update([](fw::App& app) { set_tamsel_add_earlier(app, true); });
   ASSERT_TRUE(t.run_until([&] { return server.started == 2; }));
   answer(1, summary(0));
   push_to_ledger();
@@ -380,7 +381,7 @@ TEST_F(TamselSyncTest, ListAndAddEarlierChangesEmptyTheLedgerOnlyWhenTheyShould)
   push_to_ledger();
 
   for (std::string_view ignored : {"7", "+7", "12a", "-3", "", "+", "18446744073709551616"}) {
-    t.update([&](fw::App& app) { tamsel_choose_list(app, ignored); });
+    t.update([&](fw::App& app) { choose_tamsel_list(app, ignored); });
   }
   settle();
   EXPECT_EQ(server.started, 1);
@@ -388,13 +389,13 @@ TEST_F(TamselSyncTest, ListAndAddEarlierChangesEmptyTheLedgerOnlyWhenTheyShould)
   EXPECT_EQ(parse_list_choice("+18446744073709551615"), UINT64_MAX);
 
   now += 10;
-  t.update([](fw::App& app) { tamsel_set_add_earlier(app, false); });
+  t.update([](fw::App& app) { set_tamsel_add_earlier(app, false); });
   settle();
   EXPECT_EQ(prefs().add_since, now);
   EXPECT_EQ(server.started, 1);
   EXPECT_EQ(ledger_size(), 1u);
 
-  t.update([](fw::App& app) { tamsel_choose_list(app, "8"); });
+  t.update([](fw::App& app) { choose_tamsel_list(app, "8"); });
   ASSERT_TRUE(t.run_until([&] { return server.started == 2; }));
   EXPECT_EQ(ledger_size(), 0u);
   EXPECT_EQ(server.pass_lists.back(), 8u);
@@ -405,7 +406,7 @@ TEST_F(TamselSyncTest, ACancelledPassIsGoneBeforeTheLedgerIsEmptiedOrAnotherStar
   connect(kServer, "t1");
   ASSERT_TRUE(t.run_until([&] { return server.started == 1; }));
   push_to_ledger();
-  t.update([](fw::App& app) { tamsel_choose_list(app, "8"); });
+  t.update([](fw::App& app) { choose_tamsel_list(app, "8"); });
   ASSERT_TRUE(t.run_until([&] { return server.started == 2; }));
   EXPECT_EQ(server.marks->gone[0], server.marks->entered[0]) << "the pass for list 7 was gone first";
   EXPECT_EQ(ledger_size(), 0u);
@@ -417,7 +418,7 @@ TEST_F(TamselSyncTest, DisconnectDuringAPassResetsEverything) {
   ASSERT_TRUE(t.run_until([&] { return server.started == 1; }));
   ASSERT_TRUE(t.run_until([&] { return keyring.get(kServer).has_value(); }));
   push_to_ledger();
-  t.update([](fw::App& app) { tamsel_disconnect(app); });
+  t.update([](fw::App& app) { disconnect_tamsel(app); });
   ASSERT_TRUE(t.run_until([&] { return ledger_size() == 0; }));
   EXPECT_EQ(server.marks->gone[0], server.marks->entered[0]) << "the pass was gone before the ledger emptied";
   EXPECT_EQ(status(), TamselStatus{});

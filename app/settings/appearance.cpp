@@ -53,17 +53,18 @@ velpra::settings::ColorMode color_mode_of(AppearanceMode mode) {
 }  // namespace
 
 vorl::theme::ThemeSettings theme_from_look(const velpra::settings::Look& look,
-                                           vorl::theme::ThemeSettings base) {
+                                           const vorl::theme::ThemeTimings& timings) {
+  vorl::theme::ThemeSettings theme = vorl::theme::default_theme();
   const bool known_font = std::ranges::find(kLookFonts, look.font) != kLookFonts.end();
-  base.sans_font = known_font ? look.font : std::string(kDefaultFont);
+  theme.sans_font = known_font ? look.font : std::string(kDefaultFont);
   const bool black = look.primary == kBlack;
-  base.palettes[std::size_t(PaletteSlot::Primary)] =
+  theme.palettes[std::size_t(PaletteSlot::Primary)] =
       palette_or(black ? kDefaultPrimary : std::string_view(look.primary), kDefaultPrimary);
-  base.monochrome_primary = black;
-  base.palettes[std::size_t(PaletteSlot::Neutral)] = palette_or(look.neutral, kDefaultNeutral);
-  base.radius = 0.5f;
-  base.appearance_mode = appearance_of(look.color_mode);
-  return base;
+  theme.monochrome_primary = black;
+  theme.palettes[std::size_t(PaletteSlot::Neutral)] = palette_or(look.neutral, kDefaultNeutral);
+  theme.radius = 0.5f;
+  theme.timings = timings;
+  return theme;
 }
 
 velpra::settings::Look look_from_theme(const vorl::theme::ThemeSettings& theme) {
@@ -77,7 +78,13 @@ velpra::settings::Look look_from_theme(const vorl::theme::ThemeSettings& theme) 
 }
 
 void apply_look(fw::App& app, const velpra::settings::Look& look) {
-  vorl::theme::install_theme_settings(app, theme_from_look(look, vorl::theme::current_theme(app)));
+  const vorl::theme::ThemeSettings current = vorl::theme::current_theme(app);
+  vorl::theme::ThemeSettings theme = theme_from_look(look, current.timings);
+  theme.appearance_mode = appearance_of(look.color_mode);
+  theme.pointer_cursor = current.pointer_cursor;
+  theme.reduced_motion_preference = current.reduced_motion_preference;
+  theme.scrollbar_visibility = current.scrollbar_visibility;
+  vorl::theme::install_theme_settings(app, std::move(theme));
   vorl::theme::apply_theme(app);
 }
 

@@ -19,17 +19,20 @@ inline constexpr std::array<std::string_view, 8> kLookFonts = {
     "Titillium Web",     "Inter",   "Outfit", "Nunito",
     "Plus Jakarta Sans", "Manrope", "Lexend", "Public Sans"};
 
-// `base` with the look's palettes, font, corner radius 0.5 and colour mode. A font outside
-// kLookFonts reads as "Titillium Web", an unknown primary as "sky" and an unknown neutral as
-// "zinc"; the primary "black" keeps the "sky" palette under the monochrome flag. Everything the
-// look does not name (timings, overrides, cursor and motion choices) stays as in `base`.
+// The theme of `look`: the library's default theme with the look's palettes and font, corner
+// radius 0.5 and the given timings. A font outside kLookFonts reads as "Titillium Web", an
+// unknown primary as "sky" and an unknown neutral as "zinc"; the primary "black" keeps the "sky"
+// palette under the monochrome flag. The colour mode is not part of it: it stays the default,
+// and apply_look puts the look's mode beside it.
 vorl::theme::ThemeSettings theme_from_look(const velpra::settings::Look& look,
-                                           vorl::theme::ThemeSettings base);
+                                           const vorl::theme::ThemeTimings& timings);
 
 // The look a theme shows.
 velpra::settings::Look look_from_theme(const vorl::theme::ThemeSettings& theme);
 
-// Installs the theme of `look` over the current one and applies it. UI thread.
+// Installs the theme of `look` with the look's colour mode and applies it; the current theme's
+// timings and the library's own choices beside it (pointer cursor, reduced motion, scrollbars)
+// stay. UI thread.
 void apply_look(fw::App& app, const velpra::settings::Look& look);
 
 // Applies the stored "theme" setting (the default look when there is none or it does not read).

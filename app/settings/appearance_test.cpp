@@ -61,24 +61,46 @@ TEST(Appearance, ALookBecomesATheme) {
        {.primary = "black"}},
   };
   for (const auto& c : cases) {
-    const ThemeSettings theme = theme_from_look(c.look, vorl::theme::default_theme());
+    const ThemeSettings theme = theme_from_look(c.look, vorl::theme::ThemeTimings{});
     EXPECT_EQ(palette_name(theme, PaletteSlot::Primary), c.primary) << c.look.primary;
     EXPECT_EQ(palette_name(theme, PaletteSlot::Neutral), c.neutral) << c.look.neutral;
     EXPECT_EQ(theme.sans_font, c.font);
     EXPECT_EQ(theme.monochrome_primary, c.monochrome);
-    EXPECT_EQ(theme.appearance_mode, c.mode);
     EXPECT_EQ(theme.radius, 0.5f);
-    EXPECT_EQ(look_from_theme(theme), c.shown) << c.look.primary;
+    EXPECT_EQ(theme.appearance_mode, AppearanceMode::System) << "the mode is not the theme's";
+    fw::TestApp t;
+    t.update([&](fw::App& app) {
+      apply_look(app, c.look);
+      EXPECT_EQ(vorl::theme::current_theme(app).appearance_mode, c.mode);
+      EXPECT_EQ(look_from_theme(vorl::theme::current_theme(app)), c.shown) << c.look.primary;
+    });
   }
 }
 
-TEST(Appearance, ALookKeepsWhatItDoesNotName) {
-  ThemeSettings base = vorl::theme::default_theme();
-  base.pointer_cursor = true;
-  base.timings.default_motion_ms = 321;
-  const ThemeSettings theme = theme_from_look({.primary = "rose"}, base);
-  EXPECT_TRUE(theme.pointer_cursor);
-  EXPECT_EQ(theme.timings.default_motion_ms, 321);
+// A look starts from the library's default theme: the current timings and the library's choices
+// beside the theme stay, whatever else an earlier theme held goes back to the default.
+TEST(Appearance, ALookKeepsTheTimingsAndTheLibrarysChoices) {
+  fw::TestApp t;
+  t.update([](fw::App& app) {
+    ThemeSettings before = vorl::theme::default_theme();
+    before.timings.default_motion_ms = 321;
+    before.pointer_cursor = true;
+    before.reduced_motion_preference = vorl::theme::ReducedMotionPreference::On;
+    before.scrollbar_visibility = vorl::theme::ScrollbarVisibility::Never;
+    before.mono_font = "Courier";
+    before.icon_set = 2;
+    vorl::theme::install_theme_settings(app, before);
+    apply_look(app, {.primary = "rose"});
+    const ThemeSettings after = vorl::theme::current_theme(app);
+    EXPECT_EQ(palette_name(after, PaletteSlot::Primary), "rose");
+    EXPECT_EQ(after.timings.default_motion_ms, 321u);
+    EXPECT_TRUE(after.pointer_cursor);
+    EXPECT_EQ(after.reduced_motion_preference, vorl::theme::ReducedMotionPreference::On);
+    EXPECT_EQ(after.scrollbar_visibility, vorl::theme::ScrollbarVisibility::Never);
+    const ThemeSettings defaults = vorl::theme::default_theme();
+    EXPECT_EQ(after.mono_font, defaults.mono_font);
+    EXPECT_EQ(after.icon_set, defaults.icon_set);
+  });
 }
 
 TEST(Appearance, TheStoredLookIsAppliedAtLaunch) {

@@ -34,7 +34,7 @@ constexpr std::array<Restorer, keys::kBackupKeyNames.size()> kRestorers = {{
     {"download-prefs",
      [](std::string_view t, fw::App& a) { restore(&persisted_download_prefs, t, a); }},
     {"search-provider-prefs",
-     [](std::string_view t, fw::App& a) { restore(&persisted_search_provider_prefs, t, a); }},
+     [](std::string_view t, fw::App& a) { restore(&persisted_provider_prefs, t, a); }},
     {"reader-settings",
      [](std::string_view t, fw::App& a) { restore(&persisted_reader_settings, t, a); }},
     {"reader-settings-by-title",
@@ -71,13 +71,13 @@ Signal<LibraryPrefs> persisted_library_prefs(fw::App& app) {
 Signal<DownloadPrefs> persisted_download_prefs(fw::App& app) {
   return bind(keys::kDownloadPrefsKey, app);
 }
-Signal<ProviderPrefs> persisted_search_provider_prefs(fw::App& app) {
+Signal<ProviderPrefs> persisted_provider_prefs(fw::App& app) {
   return bind(keys::kProviderPrefsKey, app);
 }
 Signal<BackupPrefs> persisted_backup_prefs(fw::App& app) {
   return bind(keys::kBackupPrefsKey, app);
 }
-Signal<TamselPrefs> persisted_tamsel(fw::App& app) { return bind(keys::kTamselKey, app); }
+Signal<TamselPrefs> persisted_tamsel_prefs(fw::App& app) { return bind(keys::kTamselKey, app); }
 Signal<ReaderSettings> persisted_reader_settings(fw::App& app) {
   return bind(keys::kReaderSettingsKey, app);
 }

@@ -46,7 +46,7 @@ TEST(SearchProviders, MovesAndSwitchesAreSaved) {
   t.update([&](fw::App& app) {
     EXPECT_EQ(keys(search_providers(app)).front(), "mangadex");
     toggle_search_provider(app, "guya");
-    EXPECT_TRUE(persisted_search_provider_prefs(app).get_untracked(app).off.empty());
+    EXPECT_TRUE(persisted_provider_prefs(app).get_untracked(app).off.empty());
   });
 }
 

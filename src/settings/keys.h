@@ -49,7 +49,7 @@ inline const SettingKey<std::string> kCubariAddressKey{"cubari-address", {}, fal
 // The stored main-window form; its value type belongs to the window placement store.
 inline constexpr std::string_view kMainWindowKeyName = "main-window";
 
-// The keys a backup's settings snapshot holds, in the order it writes them.
+// The keys a backup's settings snapshot carries (the snapshot writes them in an order of its own).
 inline constexpr std::array<std::string_view, 10> kBackupKeyNames = {
     "theme",           "notify-for",      "library-prefs",            "download-prefs",
     "search-provider-prefs", "reader-settings", "reader-settings-by-title", "adult-content",

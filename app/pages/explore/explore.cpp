@@ -888,7 +888,7 @@ fw::AnyElement Explore::render(fw::Window& window, fw::Context<Explore>& cx) {
 fw::Entity<Explore> new_explore_page(const RouteContext& route, fw::App& app) {
   auto slot = app.reserve_entity<Explore>();
   auto search = search_query_signal(*route.router, app);
-  auto prefs = ui::settings::persisted_search_provider_prefs(app);
+  auto prefs = ui::settings::persisted_provider_prefs(app);
   auto adult = ui::settings::persisted_adult_content(app);
   const start::Services services = start::app_services(app);
 

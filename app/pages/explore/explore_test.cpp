@@ -147,7 +147,7 @@ class ExploreTest : public ::testing::Test {
   }
   void set_prefs(velpra::settings::ProviderPrefs prefs) {
     f.t.update([&](fw::App& app) {
-      ui::settings::persisted_search_provider_prefs(app).set(std::move(prefs), app);
+      ui::settings::persisted_provider_prefs(app).set(std::move(prefs), app);
     });
   }
   void type(std::string text) {
@@ -239,17 +239,15 @@ TEST_F(ExploreTest, ChipsSwitchSourcesAndAllOffShowsNoSourceSelected) {
   }
   f.win.click(f.win.center_of(fw::ElementId("explore-provider", 1)));
   draw();
-  auto prefs = f.t.update([](fw::App& app) {
-    return ui::settings::persisted_search_provider_prefs(app).get_untracked(app);
-  });
+  auto prefs = f.t.update(
+      [](fw::App& app) { return ui::settings::persisted_provider_prefs(app).get_untracked(app); });
   EXPECT_EQ(prefs.off, std::vector<std::string>{"guya"});
   EXPECT_TRUE(f.win.find(fw::ElementId("explore-provider", 1))) << "an off source keeps its chip";
   EXPECT_EQ(bound(*page)[1], std::nullopt);
   f.win.click(f.win.center_of(fw::ElementId("explore-provider", 1)));
   draw();
-  prefs = f.t.update([](fw::App& app) {
-    return ui::settings::persisted_search_provider_prefs(app).get_untracked(app);
-  });
+  prefs = f.t.update(
+      [](fw::App& app) { return ui::settings::persisted_provider_prefs(app).get_untracked(app); });
   EXPECT_TRUE(prefs.off.empty());
 
   set_prefs({{}, {"mangadex", "guya", "danke", "assortedscans", "weebcentral", "mangakatana"}});
@@ -282,9 +280,8 @@ TEST_F(ExploreTest, TheRankingMovesASourceAndStaysOpen) {
 
   f.win.click(f.win.center_of(fw::ElementId("explore-rank-down", 0)));
   draw();
-  const auto prefs = f.t.update([](fw::App& app) {
-    return ui::settings::persisted_search_provider_prefs(app).get_untracked(app);
-  });
+  const auto prefs = f.t.update(
+      [](fw::App& app) { return ui::settings::persisted_provider_prefs(app).get_untracked(app); });
   EXPECT_EQ(prefs.order, (std::vector<std::string>{"guya", "mangadex", "danke", "assortedscans",
                                                    "weebcentral", "mangakatana"}));
   EXPECT_TRUE(prefs.off.empty());

@@ -12,6 +12,7 @@
 #include "app/pages/settings/section_parts.h"
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
+#include "base/text/utf8.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "framework/log/log.h"
@@ -112,7 +113,8 @@ void validate_folder_path(const std::optional<std::filesystem::path>& folder, fw
     }
   }
   change_download_prefs(app, [&](DownloadPrefs& prefs) {
-    prefs.folder = folder ? folder->string() : std::string();
+    // Stored as text: a name that is not UTF-8 would leave a settings file that no longer reads.
+    prefs.folder = folder ? text::to_valid_utf8(folder->string()) : std::string();
   });
   apply_download_folder(app);
 }
@@ -129,8 +131,8 @@ void apply_download_folder(fw::App& app) {
 std::vector<records::DownloadRecord> downloads_in_other_folders(const Settings& page,
                                                                 fw::App& app) {
   const auto network = start::app_services(app).network;
-  if (!network || !page.downloads) return {};
-  const auto list = page.downloads->data(app);
+  if (!network || !page.downloads_query) return {};
+  const auto list = page.downloads_query->data(app);
   if (!list) return {};
   return downloads::downloads_in_other_folders((*network)->downloads, *list);
 }

@@ -177,8 +177,9 @@ fw::Entity<Settings> new_settings_page(const RouteContext&, fw::App& app) {
   auto slot = app.reserve_entity<Settings>();
   auto cubari = page_input(app, kCubariAddressPlaceholder,
                            ui::settings::persisted_cubari_address(app).get_untracked(app));
-  auto list_server = page_input(app, kListServerPlaceholder,
-                                ui::settings::persisted_tamsel(app).get_untracked(app).address);
+  auto list_server =
+      page_input(app, kListServerPlaceholder,
+                 ui::settings::persisted_tamsel_prefs(app).get_untracked(app).address);
   auto token = page_input(app, kTokenPlaceholder);
   auto device = page_input(app, kDeviceNamePlaceholder, stored_device_name(app));
   auto downloads = DownloadsResults::observe(data::downloads_query(app), app);
@@ -196,9 +197,9 @@ fw::AnyView settings_route_handler(const RouteContext& route, fw::Window&, fw::A
 }
 
 void connect_tamsel_action(Settings& page, fw::App& app) {
-  std::string address = trimmed_text(page.list_server_address_input, app);
-  std::string token = *page.token_input.read(app).text;
-  page.token_input.update(app, [](InputState& input, fw::Context<InputState>& cx) {
+  std::string address = trimmed_text(page.tamsel_address_input, app);
+  std::string token = *page.tamsel_token_input.read(app).text;
+  page.tamsel_token_input.update(app, [](InputState& input, fw::Context<InputState>& cx) {
     vorl::components::set_input_text(input, cx, vorl::components::shared_text({}));
     // Undo must not bring the token back.
     input.undo_stack.clear();
@@ -212,8 +213,8 @@ void connect_tamsel_action(Settings& page, fw::App& app) {
   connector->connect(std::move(address), std::move(token), app);
 }
 
-void connect_cubari_action(Settings& page, fw::App& app) {
-  services::cubari_sign_in(app, trimmed_text(page.cubari_address_input, app));
+void connect_cubari_sync(Settings& page, fw::App& app) {
+  services::cubari_sign_in(app, trimmed_text(page.address_input, app));
 }
 
 void rename_device_action(Settings& page, fw::Context<Settings>& cx) {

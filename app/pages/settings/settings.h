@@ -75,12 +75,12 @@ struct SectionSlice {
 
 struct Settings {
   // Filled once from the stored settings; the page keeps no signal of them.
-  fw::Entity<vorl::components::InputState> cubari_address_input;
-  fw::Entity<vorl::components::InputState> list_server_address_input;
+  fw::Entity<vorl::components::InputState> address_input;
+  fw::Entity<vorl::components::InputState> tamsel_address_input;
   // Never filled from storage: a token lives here only until connect.
-  fw::Entity<vorl::components::InputState> token_input;
+  fw::Entity<vorl::components::InputState> tamsel_token_input;
   fw::Entity<vorl::components::InputState> device_name_input;
-  std::shared_ptr<DownloadsResults> downloads;
+  std::shared_ptr<DownloadsResults> downloads_query;
   // The MangaDex follows import dialog; what was typed into it goes with the page.
   fw::Entity<import::MangaDexImport> mangadex_import;
   std::optional<fw::Task<void>> pending;  // the rename under way
@@ -143,7 +143,7 @@ SectionText settings_section_text(std::size_t index, bool responsive);
 void connect_tamsel_action(Settings& page, fw::App& app);
 
 // Hands the trimmed remoteStorage address to the Cubari sync's sign-in.
-void connect_cubari_action(Settings& page, fw::App& app);
+void connect_cubari_sync(Settings& page, fw::App& app);
 
 // Stores the trimmed device name (blanks only: the stored name goes and the host's applies
 // again), then shows the name in effect, makes every "db" query stale and tells the Cubari sync.

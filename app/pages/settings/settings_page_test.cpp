@@ -6,8 +6,10 @@
 #include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -232,6 +234,36 @@ TEST_F(SettingsPageTest, TheAppearancePanelTakesTwoFontColumnsWhenNarrow) {
   EXPECT_EQ(columns_of(false, 0), 4);
 }
 
+TEST_F(SettingsPageTest, LibraryFoldersListUnderTheirButtonsOneRemApart) {
+  auto win = section_window(section::kLibraryFolders, true, 1000);
+  win.window().set_accessibility_active(true);
+  win.draw();
+  const auto buttons = win.find("library-folder-add");
+  const auto empty = win.find("library-folders-empty");
+  ASSERT_TRUE(buttons && empty);
+  EXPECT_FLOAT_EQ(empty->origin.y - (buttons->origin.y + buttons->size.height), 16.0f);
+  // The small secondary line: 0.75 rem in the muted colour.
+  bool small_muted = false;
+  for (const auto& p : win.window().scene().primitives) {
+    const auto* text = std::get_if<fw::PaintText>(&p.kind);
+    if (text != nullptr && text->text == "No library folders yet.")
+      small_muted = text->font_size == 12 &&
+                    text->style.color == vorl::theme::current_resolved_theme(f.t.app()).text_muted;
+  }
+  EXPECT_TRUE(small_muted);
+
+  f.t.update([](fw::App& app) {
+    ui::settings::persisted_library_folders(app).set({"/srv/comics", "/srv/manga"}, app);
+  });
+  win.refresh();
+  const auto first = win.find(fw::ElementId("library-folder-row", 0));
+  const auto second = win.find(fw::ElementId("library-folder-row", 1));
+  ASSERT_TRUE(first && second);
+  EXPECT_FALSE(win.find("library-folders-empty"));
+  EXPECT_FLOAT_EQ(first->origin.y - (buttons->origin.y + buttons->size.height), 16.0f);
+  EXPECT_FLOAT_EQ(second->origin.y - (first->origin.y + first->size.height), 16.0f);
+}
+
 TEST_F(SettingsPageTest, TheSwitchesFollowTheirSettingsBothWays) {
   auto win = section_window(section::kPrivacy, true, 1000);
   win.draw();
@@ -315,6 +347,18 @@ TEST_F(SettingsPageTest, AFolderThatFailsItsCheckIsNotStored) {
               return ui::settings::persisted_download_prefs(app).get_untracked(app).folder;
             }),
             f.folder.path().string());
+
+  // A name that is not UTF-8 is stored as text, its bad byte replaced, so the settings file
+  // still reads at the next start.
+  const std::filesystem::path odd = f.folder.path() / "caf\xE9";
+  std::filesystem::create_directory(odd);
+  f.t.update([&](fw::App& app) { validate_folder_path(odd, app); });
+  f.t.advance_clock(std::chrono::milliseconds(250));
+  std::ifstream in(f.folder.path() / "settings" / "download-prefs.json");
+  const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto stored = velpra::settings::parse_download_prefs(file);
+  ASSERT_TRUE(stored) << file;
+  EXPECT_EQ(stored->folder, (f.folder.path() / "caf\xEF\xBF\xBD").string());
 }
 
 TEST_F(SettingsPageTest, TheNotifySelectMapsPositionsToTheStoredWords) {
@@ -625,13 +669,25 @@ TEST_F(SettingsPageTest, TheReaderReferenceListsKeysOnADesktopAndGesturesUnderTh
   const std::span<const ui::reader::ReaderShortcut> shortcuts = ui::reader::reader_shortcuts();
   ASSERT_FALSE(shortcuts.empty());
 
+  // Both lists write what a row does in the section's secondary text colour.
+  const auto action_colour = [&](std::string_view action) -> std::optional<fw::Hsla> {
+    for (const auto& p : win.window().scene().primitives) {
+      const auto* text = std::get_if<fw::PaintText>(&p.kind);
+      if (text != nullptr && text->text == action) return text->style.color;
+    }
+    return std::nullopt;
+  };
+  const fw::Hsla muted = vorl::theme::current_resolved_theme(f.t.app()).text_muted;
+
   win.draw();
   EXPECT_TRUE(drawn(shortcuts.front().description));
   for (const auto gesture : gestures) EXPECT_FALSE(drawn(gesture)) << gesture;
+  EXPECT_EQ(action_colour(shortcuts.front().description), muted);
 
   f.t.update([](fw::App& app) { app.set_global(vorl::components::ResponsiveLayout{1}); });
   win.refresh();
   for (const auto gesture : gestures) EXPECT_TRUE(drawn(gesture)) << gesture;
+  EXPECT_EQ(action_colour("Show or hide the controls"), muted);
   // The header's two texts, then each gesture with what it does, and nothing else: no key chip
   // is left.
   const auto& texts = win.window().accessibility_tree().texts;
@@ -1084,7 +1140,7 @@ TEST_F(StorageActionsTest, MovingDownloadsHereShowsItsProgressAndTellsWhatStayed
   auto win = section_window(section::kDownloads, true, 1000);
   win.window().set_accessibility_active(true);
   ASSERT_TRUE(eventually([&] {
-    const auto list = shown().downloads->peek_data(f.t.app());
+    const auto list = shown().downloads_query->peek_data(f.t.app());
     return list && list->size() == 6;
   }));
   win.refresh();
@@ -1282,7 +1338,7 @@ TEST_F(SyncSectionsTest, TheListServerSectionTakesItsLayoutFromTheLinkAndItsList
 
   const std::vector<payloads::TamselList> lists{{7, "Manga", {"jikan"}, {}}};
   f.t.update([&](fw::App& app) {
-    ui::settings::persisted_tamsel(app).set(
+    ui::settings::persisted_tamsel_prefs(app).set(
         velpra::settings::TamselPrefs{"https://list.example.org/", 7, 0}, app);
     services::tamsel_sync_state(app).set(
         TamselStatus{lists, {}, services::TamselReport{static_cast<std::uint64_t>(now() - 180), 2,

@@ -1,5 +1,6 @@
-// The Sync, Storage and Backup sections at 1180 px, light and dark, against the committed
-// pictures tests/data/render/settings-{sync,storage,backup}-{light,dark}.png;
+// The Sync, Storage, Backup, Library folders and reader reference sections at 1180 px, light and
+// dark, against the committed pictures
+// tests/data/render/settings-{sync,storage,backup,library-folders,reader-keys}-{light,dark}.png;
 // VELPRA_UPDATE_RENDER_REFERENCES writes them instead (check them by eye then).
 
 #include <gtest/gtest.h>
@@ -47,6 +48,7 @@ TEST(SettingsRender, SectionsMatchTheReferences) {
         vorl::components::register_icon_collection(app, assets::app_icon_collection()));
     fw::set_reduced_motion(app, true);
     ui::settings::persisted_backup_prefs(app).set({.automatic = true, .last_at = 0}, app);
+    ui::settings::persisted_library_folders(app).set({"/srv/comics", "/srv/manga"}, app);
   });
   auto page = f.t.update([&](fw::App& app) { return new_settings_page(f.route(), app); });
   f.settle();
@@ -55,8 +57,10 @@ TEST(SettingsRender, SectionsMatchTheReferences) {
     std::size_t index;
     const char* name;
   };
-  for (const Case c : {Case{section::kSync, "sync"}, Case{section::kStorage, "storage"},
-                       Case{section::kBackup, "backup"}}) {
+  for (const Case c :
+       {Case{section::kSync, "sync"}, Case{section::kStorage, "storage"},
+        Case{section::kBackup, "backup"}, Case{section::kLibraryFolders, "library-folders"},
+        Case{section::kReaderKeys, "reader-keys"}}) {
     for (const bool dark : {false, true}) {
       f.t.update([&](fw::App& app) {
         vorl::theme::swap_resolved_theme(

@@ -68,7 +68,8 @@ class SettingsTest : public ::testing::Test {
 TEST_F(SettingsTest, InputsStartFromTheStoredSettingsAndTheHostName) {
   f.t.update([](fw::App& app) {
     ui::settings::persisted_cubari_address(app).set("me@5apps.example", app);
-    ui::settings::persisted_tamsel(app).set(velpra::settings::TamselPrefs{"list.example.org"}, app);
+    ui::settings::persisted_tamsel_prefs(app).set(velpra::settings::TamselPrefs{"list.example.org"},
+                                                  app);
   });
   auto settings = open();
   // Filled in as the page is made, before any background work runs.
@@ -79,9 +80,9 @@ TEST_F(SettingsTest, InputsStartFromTheStoredSettingsAndTheHostName) {
     std::string text;
   };
   const Case cases[] = {
-      {&state.cubari_address_input, "you@5apps.com", "me@5apps.example"},
-      {&state.list_server_address_input, "tamsel.example.com", "list.example.org"},
-      {&state.token_input, "API token", ""},
+      {&state.address_input, "you@5apps.com", "me@5apps.example"},
+      {&state.tamsel_address_input, "tamsel.example.com", "list.example.org"},
+      {&state.tamsel_token_input, "API token", ""},
       {&state.device_name_input, "This device", host_device_name()},
   };
   for (const auto& c : cases) {
@@ -89,7 +90,7 @@ TEST_F(SettingsTest, InputsStartFromTheStoredSettingsAndTheHostName) {
     EXPECT_EQ(text_of(*c.input), c.text) << c.placeholder;
   }
   f.settle();
-  EXPECT_TRUE(state.downloads->peek_data(f.t.app()));
+  EXPECT_TRUE(state.downloads_query->peek_data(f.t.app()));
 }
 
 TEST_F(SettingsTest, ARenameStoresTheTrimmedNameAndBlanksBringBackTheHostName) {
@@ -118,7 +119,7 @@ TEST_F(SettingsTest, ARenameStoresTheTrimmedNameAndBlanksBringBackTheHostName) {
 TEST_F(SettingsTest, ARenameMakesTheDbQueriesStale) {
   auto settings = open();
   f.settle();
-  ASSERT_TRUE(page(settings).downloads->peek_data(f.t.app())->empty());
+  ASSERT_TRUE(page(settings).downloads_query->peek_data(f.t.app())->empty());
   // Written behind the cache's back: only the rename's invalidation brings it to the page.
   records::DownloadRecord record;
   record.source_id = records::SourceId{"md"};
@@ -127,7 +128,7 @@ TEST_F(SettingsTest, ARenameMakesTheDbQueriesStale) {
   ASSERT_TRUE(storage::save_download_record(*f.db, record));
   type(page(settings).device_name_input, "Desk");
   rename(settings);
-  EXPECT_EQ(page(settings).downloads->peek_data(f.t.app())->size(), 1u);
+  EXPECT_EQ(page(settings).downloads_query->peek_data(f.t.app())->size(), 1u);
 }
 
 TEST_F(SettingsTest, AFailedRenameIsLoggedAndKeepsWhatWasTyped) {
@@ -158,35 +159,36 @@ TEST_F(SettingsTest, ConnectHandsTheTokenAsTypedAndLeavesNoTraceOfIt) {
     settings.update(f.t.app(),
                     [](Settings& s, fw::Context<Settings>& cx) { connect_tamsel_action(s, cx); });
   };
-  type(page(settings).list_server_address_input, "  list.example.org ");
+  type(page(settings).tamsel_address_input, "  list.example.org ");
   connect();
   // Typed in two goes, so that the undo history holds a piece of it.
-  type(page(settings).token_input, " sec");
-  type(page(settings).token_input, " secret ");
-  ASSERT_FALSE(page(settings).token_input.read(f.t.app()).undo_stack.empty());
+  type(page(settings).tamsel_token_input, " sec");
+  type(page(settings).tamsel_token_input, " secret ");
+  ASSERT_FALSE(page(settings).tamsel_token_input.read(f.t.app()).undo_stack.empty());
   connect();
   using Handed = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(connector->handed,
             (Handed{{"list.example.org", ""}, {"list.example.org", " secret "}}));
-  EXPECT_EQ(text_of(page(settings).list_server_address_input), "  list.example.org ");
-  const InputState& token = page(settings).token_input.read(f.t.app());
+  EXPECT_EQ(text_of(page(settings).tamsel_address_input), "  list.example.org ");
+  const InputState& token = page(settings).tamsel_token_input.read(f.t.app());
   EXPECT_EQ(*token.text, "");
   EXPECT_TRUE(token.undo_stack.empty());
   EXPECT_TRUE(token.redo_stack.empty());
-  page(settings).token_input.update(f.t.app(), [&](InputState& state, fw::Context<InputState>& cx) {
-    vorl::components::undo_edit(state, window.window(), cx);
-  });
-  EXPECT_EQ(text_of(page(settings).token_input), "") << "undo must not bring the token back";
+  page(settings).tamsel_token_input.update(
+      f.t.app(), [&](InputState& state, fw::Context<InputState>& cx) {
+        vorl::components::undo_edit(state, window.window(), cx);
+      });
+  EXPECT_EQ(text_of(page(settings).tamsel_token_input), "") << "undo must not bring the token back";
 }
 
 // A connect the sync refuses (no address given) still takes the token out of the field.
 TEST_F(SettingsTest, AConnectThatFailsStillClearsTheToken) {
   auto settings = open();
   vorl::testing::LogCapture log;
-  type(page(settings).token_input, "secret");
+  type(page(settings).tamsel_token_input, "secret");
   settings.update(f.t.app(),
                   [](Settings& s, fw::Context<Settings>& cx) { connect_tamsel_action(s, cx); });
-  EXPECT_EQ(text_of(page(settings).token_input), "");
+  EXPECT_EQ(text_of(page(settings).tamsel_token_input), "");
   ASSERT_EQ(log.records().size(), 1u);
   EXPECT_EQ(log.records()[0].message,
             "Tamsel sync failed error=Enter the address of your Tamsel, like "

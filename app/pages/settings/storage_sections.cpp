@@ -209,8 +209,8 @@ fw::AnyElement render_settings_about(Settings&, fw::Window& window, fw::Context<
 }
 
 fw::AnyElement render_reader_reference(fw::Window&, fw::App& app) {
-  if (!vorl::components::touch_layout(app)) return reader::shortcut_list(app);
   const auto& theme = vorl::theme::current_resolved_theme(app);
+  if (!vorl::components::touch_layout(app)) return reader::shortcut_list(theme.text_muted);
   auto list = fw::div().flex().flex_wrap().gap_x(fw::rems(2.5f)).gap_y(fw::rems(0.75f));
   for (const auto& row : kReaderGestures) {
     list.child(fw::div()

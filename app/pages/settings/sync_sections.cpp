@@ -134,42 +134,39 @@ fw::AnyElement render_settings_sync(Settings& page, fw::Window& window, fw::Cont
   if (activity == CubariActivity::SigningIn) {
     buttons.push_back(page_button(neutral_button("cubari-cancel", "Cancel"), weak,
                                   [](Settings&, fw::Context<Settings>& c) {
-                                    services::cubari_cancel_sign_in(c.app());
+                                    services::cubari_sync_cancel_sign_in(c.app());
                                   }));
   } else if (!status.account || revoked) {
     buttons.push_back(page_button(
         vorl::components::new_button("cubari-connect", "Connect").with_icon("i-lucide-link"), weak,
-        [](Settings& s, fw::Context<Settings>& c) { connect_cubari_action(s, c.app()); }));
+        [](Settings& s, fw::Context<Settings>& c) { connect_cubari_sync(s, c.app()); }));
     if (status.account)
-      buttons.push_back(page_button(neutral_button("cubari-disconnect", "Disconnect"), weak,
-                                    [](Settings&, fw::Context<Settings>& c) {
-                                      services::cubari_disconnect(c.app());
-                                    }));
+      buttons.push_back(page_button(
+          neutral_button("cubari-disconnect", "Disconnect"), weak,
+          [](Settings&, fw::Context<Settings>& c) { services::cubari_sync_disconnect(c.app()); }));
   } else {
     if (status.own_data == services::OwnDataAccess::Missing)
       buttons.push_back(page_button(
           neutral_button("cubari-reconnect", "Connect again").with_icon("i-lucide-link"), weak,
-          [](Settings& s, fw::Context<Settings>& c) { connect_cubari_action(s, c.app()); }));
+          [](Settings& s, fw::Context<Settings>& c) { connect_cubari_sync(s, c.app()); }));
     buttons.push_back(page_button(vorl::components::new_button("cubari-sync", "Sync now")
                                       .with_icon("i-lucide-refresh-cw")
                                       .with_loading(activity == CubariActivity::Syncing),
                                   weak, [](Settings&, fw::Context<Settings>& c) {
                                     services::cubari_sync_now(c.app());
                                   }));
-    buttons.push_back(page_button(neutral_button("cubari-disconnect", "Disconnect"), weak,
-                                  [](Settings&, fw::Context<Settings>& c) {
-                                    services::cubari_disconnect(c.app());
-                                  }));
+    buttons.push_back(page_button(
+        neutral_button("cubari-disconnect", "Disconnect"), weak,
+        [](Settings&, fw::Context<Settings>& c) { services::cubari_sync_disconnect(c.app()); }));
   }
   const bool address_enabled = !busy && (!status.account || revoked);
-  auto address_row =
-      fw::div()
-          .flex()
-          .items_center()
-          .gap(fw::rems(0.5f))
-          .child(fw::div().flex_1().min_w(fw::px(0)).child(
-              text_field("cubari-address", page.cubari_address_input, "remoteStorage address",
-                         "i-lucide-at-sign", !address_enabled, false, window, app)));
+  auto address_row = fw::div()
+                         .flex()
+                         .items_center()
+                         .gap(fw::rems(0.5f))
+                         .child(fw::div().flex_1().min_w(fw::px(0)).child(text_field(
+                             "cubari-address", page.address_input, "remoteStorage address",
+                             "i-lucide-at-sign", !address_enabled, false, window, app)));
   for (auto& button : buttons) address_row.child(std::move(button).render(window, app));
 
   auto column = fw::div()
@@ -209,7 +206,7 @@ fw::AnyElement render_settings_tamsel(Settings& page, fw::Window& window,
   fw::App& app = cx.app();
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const services::TamselStatus status = services::tamsel_sync_state(app).get(app);
-  const velpra::settings::TamselPrefs prefs = ui::settings::persisted_tamsel(app).get(app);
+  const velpra::settings::TamselPrefs prefs = ui::settings::persisted_tamsel_prefs(app).get(app);
   const auto activity = status.state.activity;
   const bool busy = activity == TamselActivity::Connecting || activity == TamselActivity::Syncing;
   const bool linked_layout =
@@ -218,12 +215,11 @@ fw::AnyElement render_settings_tamsel(Settings& page, fw::Window& window,
 
   auto column = fw::div().flex().flex_col().gap(fw::rems(0.75f)).max_w(fw::px(640)).w_full();
   auto disconnect = [&] {
-    return vorl::components::button_on_click(
-               neutral_button("tamsel-disconnect", "Disconnect")
-                   .with_tooltip("Disconnect from Tamsel"),
-               [](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                 services::tamsel_disconnect(a);
-               })
+    return vorl::components::button_on_click(neutral_button("tamsel-disconnect", "Disconnect")
+                                                 .with_tooltip("Disconnect from Tamsel"),
+                                             [](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+                                               services::disconnect_tamsel(a);
+                                             })
         .render(window, app);
   };
   if (linked_layout) {
@@ -243,7 +239,7 @@ fw::AnyElement render_settings_tamsel(Settings& page, fw::Window& window,
     props.full_width = true;
     props.on_change = std::make_shared<const vorl::components::SelectChange>(
         [](const vorl::components::SelectValues& values, fw::Window&, fw::App& a) {
-          if (!values.empty()) services::tamsel_choose_list(a, values.front());
+          if (!values.empty()) services::choose_tamsel_list(a, values.front());
         });
     column.child(vorl::components::render_select(std::move(props), window, app));
     auto push = vorl::components::button_on_click(
@@ -252,7 +248,7 @@ fw::AnyElement render_settings_tamsel(Settings& page, fw::Window& window,
             .with_tooltip("Sync Tamsel now")
             .with_loading(busy)
             .with_disabled(!prefs.list),
-        [](const fw::ClickEvent&, fw::Window&, fw::App& a) { services::tamsel_sync_now(a); });
+        [](const fw::ClickEvent&, fw::Window&, fw::App& a) { services::sync_tamsel_now(a); });
     column.child(fw::div()
                      .flex()
                      .flex_wrap()
@@ -266,13 +262,13 @@ fw::AnyElement render_settings_tamsel(Settings& page, fw::Window& window,
                                        "or add them to the library.")
                      .with_checked(prefs.add_since == 0)
                      .with_on_change([](bool on, fw::Window&, fw::App& a) {
-                       services::tamsel_set_add_earlier(a, on);
+                       services::set_tamsel_add_earlier(a, on);
                      })
                      .render(window, app));
   } else {
-    column.child(text_field("tamsel-address", page.list_server_address_input, "Tamsel address",
+    column.child(text_field("tamsel-address", page.tamsel_address_input, "Tamsel address",
                             "i-lucide-globe", busy, false, window, app));
-    column.child(text_field("tamsel-token", page.token_input, "Tamsel API token",
+    column.child(text_field("tamsel-token", page.tamsel_token_input, "Tamsel API token",
                             "i-lucide-key-round", busy, true, window, app));
     auto connect = page_button(vorl::components::new_button("tamsel-connect", "Connect")
                                    .with_icon("i-lucide-link")

@@ -13,6 +13,7 @@
 #include "ui-library/components/input/input.h"
 #include "ui-library/components/overlay/modal.h"
 #include "ui-library/components/overlay/slideover.h"
+#include "ui-library/theme/design.h"
 
 namespace velpra::ui::reader {
 
@@ -89,7 +90,8 @@ fw::AnyElement render_shortcuts_modal(Reader& reader, fw::Window& window,
   modal.description = "Keys that work while reading.";
   modal.width = 720;
   modal.open_model = c::signal_value_callbacks(reader.shortcuts_open);
-  if (reader.shortcuts_open.get(cx)) modal.body.push_back(shortcut_list(cx));
+  if (reader.shortcuts_open.get(cx))
+    modal.body.push_back(shortcut_list(vorl::theme::current_resolved_theme(cx).text_body));
   return std::move(modal).render(window, cx);
 }
 

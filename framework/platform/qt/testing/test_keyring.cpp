@@ -51,6 +51,27 @@ void wait_for_service(bool registered) {
   if (bus.interface()->isServiceRegistered(kService).value() != registered) wait.exec();
 }
 
+struct Rerun {
+  int status = -1;
+  std::string output;
+};
+
+// The running test run again by itself, in a new process started through `launcher` (a command
+// line prefix, may be empty).
+Rerun run_this_test_again(const std::string& launcher) {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const auto command = launcher + std::filesystem::read_symlink("/proc/self/exe").string() +
+                       " --gtest_filter=" + test->test_suite_name() + "." + test->name() + " 2>&1";
+  Rerun rerun;
+  if (std::FILE* out = ::popen(command.c_str(), "r"); out != nullptr) {
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, out))
+      rerun.output.append(buffer, n);
+    rerun.status = ::pclose(out);
+  }
+  return rerun;
+}
+
 }  // namespace
 
 TestKeyring::TestKeyring() {
@@ -101,25 +122,26 @@ void with_test_keyring(const std::function<void(TestKeyring&)>& body) {
   const auto folder = temp_folder("velpra-keyring-bus");
   ASSERT_FALSE(folder.empty());
   std::ofstream(folder / "bus.conf") << bus_config(folder, BusServices::None);
-  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  const auto command = std::string(kPrivateSession) +
-                       "=1 dbus-run-session --config-file=" + (folder / "bus.conf").string() +
-                       " -- " + std::filesystem::read_symlink("/proc/self/exe").string() +
-                       " --gtest_filter=" + test->test_suite_name() + "." + test->name() + " 2>&1";
-  std::string output;
-  int status = -1;
-  if (std::FILE* out = ::popen(command.c_str(), "r"); out != nullptr) {
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, out)) output.append(buffer, n);
-    status = ::pclose(out);
-  }
+  const Rerun rerun =
+      run_this_test_again(std::string(kPrivateSession) + "=1 dbus-run-session --config-file=" +
+                          (folder / "bus.conf").string() + " -- ");
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+  if (WIFEXITED(rerun.status) && WEXITSTATUS(rerun.status) == 127)
     GTEST_SKIP() << "No Secret Service started here: dbus-run-session (package dbus-daemon) is "
                     "missing";
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-  if (output.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << output;
+  ASSERT_TRUE(WIFEXITED(rerun.status) && WEXITSTATUS(rerun.status) == 0) << rerun.output;
+  if (rerun.output.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << rerun.output;
+}
+
+void without_qt_application(const std::function<void()>& body) {
+  if (QCoreApplication::instance() == nullptr) {
+    body();
+    return;
+  }
+  // An earlier test of this process made one; in a process of its own the test makes none.
+  const Rerun rerun = run_this_test_again("");
+  ASSERT_TRUE(WIFEXITED(rerun.status) && WEXITSTATUS(rerun.status) == 0) << rerun.output;
 }
 
 void run_event_loop_until_done(const std::function<void(std::function<void()> done)>& start) {

@@ -34,6 +34,11 @@ class TestKeyring {
 // only.
 void with_test_keyring(const std::function<void(TestKeyring&)>& body);
 
+// Runs `body` where no Qt application runs, so that nothing reaches a keyring: here when none was
+// made in this process yet, otherwise in the running test run again by itself. Call it from a
+// test body only.
+void without_qt_application(const std::function<void()>& body);
+
 // Runs the application's event loop until `done` is called from any thread.
 void run_event_loop_until_done(const std::function<void(std::function<void()> done)>& start);
 
