@@ -406,7 +406,6 @@ std::optional<fw::AnyElement> bookmarks_section(const SeriesHero& hero,
     button.size = vorl::components::ButtonSize::Xs;
     button = take(std::move(button)
                       .with_icon("i-lucide-bookmark")
-                      .with_tooltip("Bookmark: " + chip.label)
                       .with_variant(ColorVariant::Soft)
                       .with_color(ColorRole::Neutral)
                       .with_link(reader_route_path(hero.source, hero.manga,

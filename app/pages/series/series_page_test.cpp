@@ -1,8 +1,7 @@
 // The series page in the test window over a library database on a temporary file: what a new
 // page shows, its three layouts, the memos that keep a render with the same data free of
 // per-chapter work, the rows and their marks, the head's controls and the page while loading.
-#include "app/pages/series/series.h"
-
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/data/observed_queries.h"
+#include "app/pages/series/series.h"
 #include "app/pages/series_pending.h"
 #include "app/pages/testing/routed_page_fixture.h"
 #include "app/routes/testing/series_fetch_stand_in.h"
@@ -20,15 +21,16 @@
 #include "framework/testing/fake_path_revealer.h"
 #include "framework/testing/fake_url_opener.h"
 #include "framework/window/testing/test_window.h"
+#include "src/storage/bookmarks.h"
 #include "src/storage/library.h"
 #include "src/storage/manifests.h"
+#include "src/storage/read_marks.h"
 #include "src/storage/shelves.h"
-#include "app/data/observed_queries.h"
 #include "ui-library/components/confirm/confirm.h"
 #include "ui-library/components/input/state.h"
-#include "ui-library/components/providers.h"
-#include "src/storage/read_marks.h"
 #include "ui-library/components/layout/breakpoints.h"
+#include "ui-library/components/overlay/tooltip.h"
+#include "ui-library/components/providers.h"
 #include "ui-library/router/links.h"
 #include "ui-library/testing/scratch.h"
 #include "ui-library/theme/design.h"
@@ -361,6 +363,33 @@ TEST_F(SeriesPageTest, AddingToTheLibrarySwitchesTheHeadToItsLibraryControls) {
   EXPECT_TRUE(window->find("move-query"));
 }
 
+// Which head buttons wrap a tooltip: the bookmark chips and the reading button announce their
+// text and show none on hover; the source link and the favourite button explain themselves.
+TEST_F(SeriesPageTest, HeadButtonsShowTooltipsOnlyWhereTheyExplainThemselves) {
+  f.t.update([](fw::App& app) { vorl::components::install_button_tooltips(app); });
+  open(series_with(3));
+  const records::SeriesRef key{records::SourceId{"mangadex"}, records::MangaId{"m1"}};
+  ASSERT_TRUE(storage::set_page_bookmark(*f.db, key, records::ChapterId{"c1"}, 4, 100, true));
+  window->click(window->center_of("series-add"));
+  f.t.update([](fw::App& app) { data::invalidate_db_queries(app); });
+  settle();
+  ASSERT_NE(node_named("Bookmark: Ch. 1 \u00b7 p. 5"), nullptr);
+  struct Case {
+    fw::ElementId button;
+    bool tooltip;
+  };
+  const Case cases[] = {
+      {fw::ElementId("series-bookmark", 0), false},     {fw::ElementId("series-start"), false},
+      {fw::ElementId("series-library-trigger"), false}, {fw::ElementId("series-original"), true},
+      {fw::ElementId("series-favorite-button"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fw::to_string(c.button));
+    EXPECT_TRUE(shows(c.button));
+    EXPECT_EQ(shows(fw::child_id(c.button, "tooltip")), c.tooltip);
+  }
+}
+
 TEST(SeriesPageLayout, FollowsTheWindowAndTheSwitch) {
   struct Case {
     fw::Size size;
@@ -385,6 +414,30 @@ TEST(SeriesPageLayout, FollowsTheWindowAndTheSwitch) {
       ASSERT_TRUE(box && section);
       EXPECT_FLOAT_EQ(section->origin.x - box->origin.x, 32);
     }
+  }
+}
+
+// The compact head (a 112 px cover) in a narrow window and in a landscape-wide one; the wide head
+// (190 px) only where the window is at most 1.2 times as wide as high, or without the setting.
+TEST(SeriesPageLayout, TheHeadIsCompactInNarrowAndLandscapeWindows) {
+  struct Case {
+    fw::Size size;
+    bool touch;
+    float cover;
+  };
+  const Case cases[] = {
+      {{1180, 760}, true, 112},
+      {{1180, 760}, false, 190},
+      {{900, 1000}, true, 190},
+      {{700, 1000}, true, 112},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size.width << "x" << c.size.height << " " << c.touch);
+    SeriesPageHarness h;
+    h.open(series_with(5), c.size, c.touch);
+    const auto cover = h.window->find("series-cover");
+    ASSERT_TRUE(cover);
+    EXPECT_FLOAT_EQ(cover->size.width, c.cover);
   }
 }
 
@@ -475,6 +528,58 @@ TEST_F(SeriesPageTest, RowsShowTheQueueTheirDownloadsAndTheOfflineCopy) {
   const auto row = window->style_of(fw::ElementId("chapter-row", 2));
   ASSERT_TRUE(row);
   EXPECT_FLOAT_EQ(row->opacity, 0.55f);
+}
+
+// A row's context menu over chapter 0 read and chapters 1 and 2 unread: the first chapter offers
+// no "up to here"; each item counts the chapters up to its row that it would change.
+TEST(SeriesChapterMenu, OffersUpToHereOnlyWhereAnEarlierChapterDiffers) {
+  struct Case {
+    std::int64_t row;
+    std::vector<std::string> shown;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {0, {"Mark unread"}, {"Mark read up to here", "Mark unread up to here"}},
+      {1, {"Mark read", "Mark unread up to here (1 chapter)"}, {"Mark read up to here"}},
+      {2,
+       {"Mark read", "Mark read up to here (2 chapters)", "Mark unread up to here (1 chapter)"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    SeriesPageHarness h;
+    h.framed = true;
+    h.open(series_with(3));
+    const std::vector<records::ChapterId> first{records::ChapterId{"c0"}};
+    ASSERT_TRUE(storage::set_chapter_read(
+        *h.f.db, {records::SourceId{"mangadex"}, records::MangaId{"m1"}}, first, true, 100));
+    h.f.t.update([](fw::App& app) { data::invalidate_db_queries(app); });
+    h.settle();
+    h.window->click(h.window->center_of(fw::ElementId("chapter-row", c.row)),
+                    fw::MouseButton::Right);
+    h.settle();
+    ASSERT_TRUE(h.shows(fw::ElementId(fmt::format("chapter-menu-content-{}", c.row))));
+    for (const auto& name : c.shown) EXPECT_NE(h.node_named(name), nullptr) << name;
+    for (const auto& start : c.absent) {
+      for (const auto& n : h.window->window().accessibility_tree().nodes) {
+        EXPECT_FALSE(n.name.starts_with(start)) << n.name;
+      }
+    }
+  }
+  // Chosen, the item marks every unread chapter up to its row at once.
+  SeriesPageHarness h;
+  h.framed = true;
+  h.open(series_with(3));
+  h.window->click(h.window->center_of(fw::ElementId("chapter-row", 1)), fw::MouseButton::Right);
+  h.settle();
+  const auto* item = h.node_named("Mark read up to here (2 chapters)");
+  ASSERT_NE(item, nullptr);
+  h.window->click(item->bounds.center());
+  h.settle();
+  const StateData after = h.state().state->data(h.f.t.app());
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->read, (std::unordered_set<records::ChapterId>{records::ChapterId{"c0"},
+                                                                 records::ChapterId{"c1"}}));
 }
 
 // What each row shows of the state and the queue: the first of a chapter's download records, the
