@@ -284,14 +284,14 @@ fw::Entity<Library> new_library_page(const RouteContext& route, fw::App& app) {
       data::rhythms_query(app), app);
   auto duplicates = vorl::query::QueryObserver<data::DuplicatesKey, records::Duplicates>::observe(
       data::duplicates_query(app), app);
-  auto entry_writes = data::new_library_entry_mutations(
+  auto entry_writes = data::new_library_actions(
       app, widgets::write_failure_toast<data::LibraryEntryChange>("Couldn't change the series"),
       widgets::write_failure_toast<data::SeriesPayload>("Couldn't remove the series"));
   auto shelf_writes = data::shelf_change_mutation(
       app, widgets::write_failure_toast<data::ShelfChange>("Couldn't change the shelves"));
   auto bulk = data::bulk_change_mutation(
       app, widgets::write_failure_toast<data::Bulk>("Couldn't change the selected series"));
-  auto dismiss = data::dismiss_duplicates_mutation(
+  auto dismiss = data::new_dismiss_duplicates_mutation(
       app, widgets::write_failure_toast<data::SeriesList>("Couldn't save that they differ"));
   vorl::components::RovingFocus focus{std::nullopt, Signal<std::size_t>(0, app)};
   Library page{std::move(library),

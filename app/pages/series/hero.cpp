@@ -311,7 +311,8 @@ fw::AnyElement progress_bar(const records::Series& series, const records::Series
                  .bg(theme.surface_emphasis);
   bar = compact ? std::move(bar).w_full() : std::move(bar).w(px(280));
   return fw::AnyElement(std::move(bar).child(
-      fw::AnyElement(fw::div().h_full().w(percent(share * 100)).bg(theme.secondary))));
+      fw::AnyElement(
+      fw::div().id("series-progress-fill").h_full().w(percent(share * 100)).bg(theme.secondary))));
 }
 
 // ---- Synopsis ----
@@ -449,7 +450,7 @@ void set_series_status(const records::LibraryEntry& entry, records::LibraryStatu
 
 vorl::components::MenuGroup status_items(std::string_view prefix,
                                          const records::LibraryEntry& entry,
-                                         const data::LibraryEntryMutations& actions) {
+                                         const data::LibraryActions& actions) {
   using namespace vorl::components;
   MenuGroup items;
   for (const auto status : {records::LibraryStatus::Reading, records::LibraryStatus::Planned,
@@ -468,8 +469,8 @@ vorl::components::MenuGroup status_items(std::string_view prefix,
   return items;
 }
 
-void remove_series_with_confirm(const data::LibraryEntryMutations& actions,
-                                const records::Manga& manga, fw::App& app) {
+void remove_series_with_confirm(const data::LibraryActions& actions, const records::Manga& manga,
+                                fw::App& app) {
   vorl::components::ConfirmOptions options;
   options.title = fmt::format("Remove {} from the library?", manga.title);
   options.description = "Its reading progress and history stay.";
@@ -487,9 +488,10 @@ void remove_series_with_confirm(const data::LibraryEntryMutations& actions,
 }  // namespace
 
 // The library menu's items over one entry; the library page's cards and rows use them too.
-std::vector<vorl::components::MenuGroup> library_entry_menu(
-    std::string_view prefix, const records::LibraryEntry& entry,
-    const data::LibraryEntryMutations& actions, MoveSeries move) {
+std::vector<vorl::components::MenuGroup> library_entry_menu(std::string_view prefix,
+                                                            const records::LibraryEntry& entry,
+                                                            const data::LibraryActions& actions,
+                                                            MoveSeries move) {
   using namespace vorl::components;
   const std::string p(prefix);
   MenuItem favorite =
@@ -713,10 +715,10 @@ fw::Entity<SeriesHero> new_series_hero(std::string source, std::string manga, fw
       .source = std::move(source),
       .manga = std::move(manga),
       .size = vorl::use::Signal<HeroSize>(HeroSize{0, 0}, app),
-      .actions = data::new_library_entry_mutations(
+      .actions = data::new_library_actions(
           app, widgets::write_failure_toast<data::LibraryEntryChange>("Couldn't change the series"),
           widgets::write_failure_toast<data::SeriesPayload>("Couldn't remove the series")),
-      .dismiss = data::dismiss_duplicates_mutation(
+      .dismiss = data::new_dismiss_duplicates_mutation(
           app, widgets::write_failure_toast<data::SeriesList>("Couldn't save that they differ")),
       .duplicates = DuplicatesObserver::observe(data::duplicates_query(app), app),
       .shelves = ShelvesObserver::observe(data::shelves_query(app), app),

@@ -37,7 +37,7 @@ struct SeriesHero {
   std::string source;
   std::string manga;
   vorl::use::Signal<HeroSize> size;
-  data::LibraryEntryMutations actions;
+  data::LibraryActions actions;
   data::WriteMutation<data::SeriesList> dismiss;
   std::shared_ptr<DuplicatesObserver> duplicates;
   std::shared_ptr<ShelvesObserver> shelves;
@@ -80,9 +80,10 @@ using MoveSeries = std::function<void(const records::Manga& series, fw::App& app
 // The library menu's items over one shown entry, ids "{prefix}-favorite", "-pin", "-status",
 // "-move" (only with `move`), "-remove": each change sends the one field it changes; the library
 // page's cards and rows use them too.
-std::vector<vorl::components::MenuGroup> library_entry_menu(
-    std::string_view prefix, const records::LibraryEntry& entry,
-    const data::LibraryEntryMutations& actions, MoveSeries move = {});
+std::vector<vorl::components::MenuGroup> library_entry_menu(std::string_view prefix,
+                                                            const records::LibraryEntry& entry,
+                                                            const data::LibraryActions& actions,
+                                                            MoveSeries move = {});
 
 // A window at least 768 px wide and wider than 1.2 times its height, with the responsive layout
 // on.
