@@ -48,6 +48,9 @@ TEST(SeriesSynopsis, CleansEachFormSourcesSend) {
       {"Tom &amp;<br>Jerry", {"Tom & Jerry"}},
       {"", {}},
       {"---\n\n\n___", {}},
+      // Lines that clean down to nothing are joined like the others.
+      {"#\nBody", {" Body"}},
+      {"a\n[](https://x.test)\nb", {"a  b"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(clean_synopsis(c.description), c.paragraphs) << c.description;
