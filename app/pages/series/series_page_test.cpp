@@ -26,6 +26,7 @@
 #include "src/storage/manifests.h"
 #include "src/storage/read_marks.h"
 #include "src/storage/shelves.h"
+#include "src/testing/storage/test_database.h"
 #include "ui-library/components/confirm/confirm.h"
 #include "ui-library/components/input/state.h"
 #include "ui-library/components/layout/breakpoints.h"
@@ -98,6 +99,10 @@ struct SeriesPageHarness {
     return nullptr;
   }
   bool shows(const fw::ElementId& id) { return window->find(id).has_value(); }
+  bool has_text_starting(std::string_view start) {
+    const auto& texts = window->window().accessibility_tree().texts;
+    return std::ranges::any_of(texts, [&](const std::string& t) { return t.starts_with(start); });
+  }
 
   ui::testing::RoutedPageFixture f;
   ui::testing::SeriesFetchStandIn fetches;
@@ -361,6 +366,129 @@ TEST_F(SeriesPageTest, AddingToTheLibrarySwitchesTheHeadToItsLibraryControls) {
   window->click(move->bounds.center());
   settle();
   EXPECT_TRUE(window->find("move-query"));
+}
+
+// Copies of the series kept on other sources are listed under the title; dismissing one records
+// the pair, and the rows that are left are numbered from 0 again.
+TEST_F(SeriesPageTest, AlsoInLibraryRowsListOtherSourcesAndDismissingOneDropsIt) {
+  const std::pair<const char*, const char*> copies[] = {
+      {"mangadex", "MangaDex"}, {"guya", "Guya"}, {"weebcentral", "Weeb {Central}"}};
+  for (const auto& [source, name] : copies) {
+    records::LibraryEntry entry;
+    entry.manga = storage::testing::manga(source, "other", "Blue Period");
+    entry.manga.attribution.source_name = name;
+    ASSERT_TRUE(storage::add_to_library(*f.db, entry));
+  }
+  open(series_with(2));
+  EXPECT_TRUE(shows(fw::ElementId("series-also", 0)));
+  EXPECT_TRUE(shows(fw::ElementId("series-also-dismiss", 1)));
+  EXPECT_FALSE(shows(fw::ElementId("series-also", 2))) << "the copy on its own source is no row";
+  EXPECT_EQ(node_named("Also in your library from MangaDex: Blue Period"), nullptr);
+  EXPECT_NE(node_named("Also in your library from Weeb {Central}: Blue Period"), nullptr);
+  EXPECT_NE(node_named("Blue Period on Weeb {Central} is not the same series"), nullptr);
+
+  const auto* dismiss = node_named("Blue Period on Guya is not the same series");
+  ASSERT_NE(dismiss, nullptr);
+  window->click(dismiss->bounds.center());
+  settle();
+  EXPECT_EQ(node_named("Also in your library from Guya: Blue Period"), nullptr);
+  EXPECT_NE(node_named("Also in your library from Weeb {Central}: Blue Period"), nullptr);
+  EXPECT_TRUE(shows(fw::ElementId("series-also", 0)));
+  EXPECT_FALSE(shows(fw::ElementId("series-also", 1)));
+}
+
+// The head's facts: the count, the read chapters of the list and the bar they fill; "Updated"
+// only with a dated chapter.
+TEST_F(SeriesPageTest, TheStatRowShowsTheFactsTheSeriesHas) {
+  struct Case {
+    int chapters;
+    bool dated;
+    std::vector<std::string> read;
+    std::vector<std::string> texts;
+    float fill;  // of the 280 px bar
+  };
+  const Case cases[] = {
+      {0, false, {}, {"0 chapters", "0 read"}, 0},
+      {1, true, {}, {"1 chapter", "0 read"}, 0},
+      {4, true, {"c0", "gone"}, {"4 chapters", "1 read"}, 70},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chapters);
+    SeriesPageHarness h;
+    auto series = series_with(c.chapters);
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 h.f.t.app().wall_now().time_since_epoch())
+                                 .count();
+    if (c.dated) series.manifest.chapters.front().published_at_unix = now - 3'600;
+    std::vector<records::ChapterId> read;
+    for (const auto& id : c.read) read.push_back(records::ChapterId{id});
+    ASSERT_TRUE(storage::set_chapter_read(
+        *h.f.db, {records::SourceId{"mangadex"}, records::MangaId{"m1"}}, read, true, 100));
+    h.open(std::move(series));
+    for (const auto& text : c.texts) EXPECT_TRUE(h.has_text_starting(text)) << text;
+    EXPECT_EQ(h.has_text_starting("Updated "), c.dated);
+    EXPECT_FALSE(h.has_text_starting("Caught up")) << "no pace";
+    const auto fill = h.window->find("series-progress-fill");
+    ASSERT_TRUE(fill);
+    EXPECT_FLOAT_EQ(fill->size.width, c.fill);
+  }
+}
+
+// A synopsis of two paragraphs folds to its first behind "More" in the compact head only; the
+// toggle unfolds it and back.
+TEST(SeriesSynopsisSection, FoldsOnlyInTheCompactHead) {
+  const fw::ElementId second("series-synopsis-paragraph", 1);
+  struct Case {
+    fw::Size size;
+    bool toggle;
+  };
+  for (const Case c : {Case{{700, 1000}, true}, Case{{900, 1000}, false}}) {
+    SCOPED_TRACE(c.size.width);
+    SeriesPageHarness h;
+    auto series = series_with(3);
+    series.manifest.manga.description = "First part.\n\nSecond part.";
+    h.open(std::move(series), c.size, true);
+    EXPECT_EQ(h.shows("series-synopsis-more"), c.toggle);
+    EXPECT_EQ(h.shows(second), !c.toggle);
+    if (!c.toggle) continue;
+    ASSERT_NE(h.node_named("Show the whole synopsis"), nullptr);
+    h.window->click(h.window->center_of("series-synopsis-more"));
+    h.settle();
+    EXPECT_TRUE(h.shows(second));
+    ASSERT_NE(h.node_named("Show less of the synopsis"), nullptr);
+    h.window->click(h.window->center_of("series-synopsis-more"));
+    h.settle();
+    EXPECT_FALSE(h.shows(second));
+  }
+}
+
+// The toolbar as a column over the list and as part of the list's header under the head: the
+// header drops the count and the buttons' labels, never their accessible labels; a local series
+// has nothing to download.
+TEST(SeriesChapterToolbar, LabelsFollowTheLayoutAndLocalSeriesDownloadNothing) {
+  struct Case {
+    fw::Size size;
+    std::string source;
+    bool header;
+  };
+  const Case cases[] = {
+      {{1200, 900}, "mangadex", false},
+      {{700, 1000}, "mangadex", true},
+      {{1200, 900}, "local", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source + " " + std::to_string(c.size.width));
+    SeriesPageHarness h;
+    h.open(series_with(3), c.size, true, c.source);
+    EXPECT_EQ(h.shows("series-chapter-count"), !c.header);
+    EXPECT_EQ(h.has_text_starting("Mark all read"), !c.header);
+    EXPECT_NE(h.node_named("Mark all read"), nullptr);
+    EXPECT_NE(h.node_named("Newest first, show oldest first"), nullptr);
+    EXPECT_EQ(h.shows("series-download-unread"), c.source != "local");
+    if (c.source == "local") continue;
+    EXPECT_NE(h.node_named("Download unread (3)"), nullptr);
+    EXPECT_EQ(h.has_text_starting("Download unread (3)"), !c.header);
+  }
 }
 
 // Which head buttons wrap a tooltip: the bookmark chips and the reading button announce their
