@@ -57,7 +57,8 @@ LibraryActions new_library_actions(fw::App& app, WriteErrorFn<LibraryEntryChange
                                    WriteErrorFn<SeriesPayload> on_remove_error) {
   return {
       new_write_mutation<LibraryEntryChange>(app, write_library_entry, std::move(on_save_error)),
-      remove_from_library_mutation(app, std::move(on_remove_error))};
+      remove_from_library_mutation(app, std::move(on_remove_error)),
+      {}};
 }
 
 WriteMutation<ShelfChange> shelf_change_mutation(fw::App& app, WriteErrorFn<ShelfChange> on_error) {

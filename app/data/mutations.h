@@ -71,11 +71,15 @@ WriteMutation<SeriesPayload> unlink_series_mutation(fw::App& app,
 
 // ---- Library entries, shelves and bulk actions ----
 
-// The save of one series' library entry and its removal, as the library and series pages hold
-// them.
+// Opens the page's move dialog for a series.
+using MoveSeries = std::function<void(const records::Manga& series, fw::App& app)>;
+
+// The save of one series' library entry, its removal and the page's move dialog, as the library
+// and series pages hold them. Built without a move; the page sets its own.
 struct LibraryActions {
   WriteMutation<LibraryEntryChange> save;
   WriteMutation<SeriesPayload> remove;
+  MoveSeries move;  // none: no "Move to another source…"
 };
 LibraryActions new_library_actions(fw::App& app,
                                    WriteErrorFn<LibraryEntryChange> on_save_error = {},

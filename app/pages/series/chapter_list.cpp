@@ -114,11 +114,7 @@ vorl::components::MenuContentOptions chapter_menu_content(std::size_t index, con
     item.icon = std::string(earlier.icon);
     item.on_select = [mark, series = context.series, state = context.state, index,
                       read = earlier.read](const std::string&, fw::Window&, fw::App& app) {
-      const auto& read_set = state->read;
-      auto found = data::mark_up_to_here(
-          chapter_ids_of(*series), index,
-          [&read_set](const records::ChapterId& id) { return read_set.contains(id); }, read);
-      if (found) (*mark)(found->marks.chapters, read, app);
+      mark_earlier_chapters(*series, *state, mark, index, read, app);
     };
     group.push_back(std::move(item));
   }
@@ -127,6 +123,16 @@ vorl::components::MenuContentOptions chapter_menu_content(std::size_t index, con
 }
 
 }  // namespace
+
+void mark_earlier_chapters(const records::Series& series, const records::SeriesState& state,
+                           const MarkChaptersRead& mark, std::size_t index, bool read,
+                           fw::App& app) {
+  const auto& read_set = state.read;
+  auto found = data::mark_up_to_here(
+      chapter_ids_of(series), index,
+      [&read_set](const records::ChapterId& id) { return read_set.contains(id); }, read);
+  if (found) (*mark)(std::move(found->marks.chapters), read, app);
+}
 
 RowStatus row_status(const RowContext& context, std::size_t chapter,
                      const services::DownloadQueueState& queue) {

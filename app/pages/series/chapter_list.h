@@ -67,6 +67,13 @@ struct ChapterRowView {
   fw::AnyElement render(fw::Window& window, fw::Context<ChapterRowView>& cx);
 };
 
+// "Up to here": marks the chapters from the first up to and including `index` whose read state is
+// not `read`, in series order, with one call of `mark`. Nothing when no chapter before `index`
+// differs (the row's menu offers it only then).
+void mark_earlier_chapters(const records::Series& series, const records::SeriesState& state,
+                           const MarkChaptersRead& mark, std::size_t index, bool read,
+                           fw::App& app);
+
 // The row of chapter `index` with its context menu.
 fw::AnyElement render_chapter_row(std::size_t index, const RowStatus& status,
                                   const RowContext& context, fw::Window& window, fw::App& app);

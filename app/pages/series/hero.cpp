@@ -490,8 +490,7 @@ void remove_series_with_confirm(const data::LibraryActions& actions, const recor
 // The library menu's items over one entry; the library page's cards and rows use them too.
 std::vector<vorl::components::MenuGroup> library_entry_menu(std::string_view prefix,
                                                             const records::LibraryEntry& entry,
-                                                            const data::LibraryActions& actions,
-                                                            MoveSeries move) {
+                                                            const data::LibraryActions& actions) {
   using namespace vorl::components;
   const std::string p(prefix);
   MenuItem favorite =
@@ -510,10 +509,10 @@ std::vector<vorl::components::MenuGroup> library_entry_menu(std::string_view pre
   status.icon = "i-lucide-list-checks";
   status.children = {status_items(prefix, entry, actions)};
   MenuGroup middle{std::move(status)};
-  if (move) {
+  if (actions.move) {
     MenuItem move_item = menu_item("Move to another source\u2026", p + "-move");
     move_item.icon = "i-lucide-arrow-right-left";
-    move_item.on_select = [move = std::move(move), manga = entry.manga](
+    move_item.on_select = [move = actions.move, manga = entry.manga](
                               const std::string&, fw::Window&, fw::App& app) { move(manga, app); };
     middle.push_back(std::move(move_item));
   }
@@ -562,13 +561,7 @@ std::vector<fw::AnyElement> library_controls(const SeriesHero& hero, const recor
                      .with_color(widgets::library_status_role(entry.status)));
   auto content = vorl::components::new_menu_props_with_static_id("series-library-content");
   content.min_width = 208;
-  MoveSeries move;
-  if (hero.move_dialog) {
-    move = [dialog = *hero.move_dialog](const records::Manga& series, fw::App& a) {
-      open_move_dialog(dialog, series, std::nullopt, a);
-    };
-  }
-  content.groups = library_entry_menu("series-library", entry, hero.actions, std::move(move));
+  content.groups = library_entry_menu("series-library", entry, hero.actions);
   vorl::components::DropdownMenu menu(fw::ElementId("series-library"),
                                       std::move(trigger).render(window, app), std::move(content));
   menu.side_offset = 8;
@@ -739,6 +732,9 @@ void attach_series_moves(const fw::Entity<SeriesHero>& hero,
       },
       std::move(router), app);
   hero.update(app, [&](SeriesHero& h, fw::Context<SeriesHero>& cx) {
+    h.actions.move = [dialog](const records::Manga& series, fw::App& a) {
+      open_move_dialog(dialog, series, std::nullopt, a);
+    };
     h.move_dialog = std::move(dialog);
     h.sources = std::move(sources);
     if (h.data) set_sources_series(*h.sources, h.data->first->manifest.manga, cx.app());

@@ -43,7 +43,7 @@ struct SeriesHero {
   std::shared_ptr<ShelvesObserver> shelves;
   data::WriteMutation<data::ShelfChange> shelf_change;
   std::optional<fw::Entity<widgets::ShelfDialog>> shelf_dialog;
-  std::optional<fw::Entity<MoveDialog>> move_dialog;  // none: no "Move to another source…"
+  std::optional<fw::Entity<MoveDialog>> move_dialog;  // drawn after the head, opened by `actions`
   std::optional<fw::Entity<SeriesSources>> sources;   // the sources trigger and its panel
   std::optional<std::pair<SeriesData, StateData>> data;
   struct KeptRhythm {
@@ -74,16 +74,12 @@ void attach_series_moves(const fw::Entity<SeriesHero>& hero,
 void update_series_head(SeriesHero& hero, fw::Context<SeriesHero>& cx, SeriesData series,
                         StateData state);
 
-// Opens the move dialog for a series.
-using MoveSeries = std::function<void(const records::Manga& series, fw::App& app)>;
-
 // The library menu's items over one shown entry, ids "{prefix}-favorite", "-pin", "-status",
-// "-move" (only with `move`), "-remove": each change sends the one field it changes; the library
-// page's cards and rows use them too.
+// "-move" (only when the actions hold a move), "-remove": each change sends the one field it
+// changes; the library page's cards and rows use them too.
 std::vector<vorl::components::MenuGroup> library_entry_menu(std::string_view prefix,
                                                             const records::LibraryEntry& entry,
-                                                            const data::LibraryActions& actions,
-                                                            MoveSeries move = {});
+                                                            const data::LibraryActions& actions);
 
 // A window at least 768 px wide and wider than 1.2 times its height, with the responsive layout
 // on.

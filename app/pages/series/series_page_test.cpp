@@ -600,6 +600,25 @@ TEST_F(SeriesPageTest, ANarrowWindowMovesTheMeasuredHeadIntoTheListHeader) {
   EXPECT_FLOAT_EQ(state().hero->read(f.t.app()).size.get_untracked(f.t.app()).second, 0);
 }
 
+// The library menu offers the move only when the page's actions carry a move dialog.
+TEST(SeriesLibraryMenu, OffersTheMoveOnlyWithAMoveDialog) {
+  ui::testing::PageFixture f;
+  auto actions = f.t.update([](fw::App& app) { return data::new_library_actions(app); });
+  records::LibraryEntry entry;
+  entry.manga = series_with(0).manifest.manga;
+  const auto values = [&] {
+    std::vector<std::string> found;
+    for (const auto& group : library_entry_menu("p", entry, actions)) {
+      for (const auto& item : group) found.push_back(item.value);
+    }
+    return found;
+  };
+  EXPECT_EQ(values(), (std::vector<std::string>{"p-favorite", "p-pin", "p-status", "p-remove"}));
+  actions.move = [](const records::Manga&, fw::App&) {};
+  EXPECT_EQ(values(),
+            (std::vector<std::string>{"p-favorite", "p-pin", "p-status", "p-move", "p-remove"}));
+}
+
 TEST(SeriesHead, TakesANewPairEvenWithEqualContentAndIgnoresTheSamePair) {
   ui::testing::PageFixture f;
   const auto hero =
