@@ -79,7 +79,7 @@ std::vector<records::ChapterId> chapter_ids_of(const records::Series& series) {
 }
 
 vorl::components::MenuContentOptions chapter_menu_content(std::size_t index, const RowStatus& status,
-                                                          const RowContext& context) {
+                                                          const ChapterRowContext& context) {
   using namespace vorl::components;
   MenuContentOptions content =
       new_menu_props_with_string_id(fmt::format("chapter-menu-content-{}", index));
@@ -134,7 +134,7 @@ void mark_earlier_chapters(const records::Series& series, const records::SeriesS
   if (found) (*mark)(std::move(found->marks.chapters), read, app);
 }
 
-RowStatus row_status(const RowContext& context, std::size_t chapter,
+RowStatus row_status(const ChapterRowContext& context, std::size_t chapter,
                      const services::DownloadQueueState& queue) {
   const auto& chapters = context.series->manifest.chapters;
   if (chapter >= chapters.size() || chapter >= context.texts->size()) {
@@ -158,6 +158,12 @@ RowStatus row_status(const RowContext& context, std::size_t chapter,
   return status;
 }
 
+void set_row_context(ChapterRowView& row, fw::Context<ChapterRowView>& cx,
+                     std::shared_ptr<const ChapterRowContext> context) {
+  row.context = std::move(context);
+  cx.notify();
+}
+
 fw::AnyElement ChapterRowView::render(fw::Window& window, fw::Context<ChapterRowView>& cx) {
   fw::App& app = cx.app();
   services::DownloadQueueState queue;
@@ -167,7 +173,7 @@ fw::AnyElement ChapterRowView::render(fw::Window& window, fw::Context<ChapterRow
 }
 
 fw::AnyElement render_chapter_row(std::size_t index, const RowStatus& status,
-                                  const RowContext& context, fw::Window& window, fw::App& app) {
+                                  const ChapterRowContext& context, fw::Window& window, fw::App& app) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const auto n = static_cast<std::int64_t>(index);
   const auto& chapter = context.series->manifest.chapters[index];
@@ -321,13 +327,12 @@ bool update_chapter_list(ChapterList& list, fw::Context<ChapterList>& cx, Series
     for (const auto& chapter : series->manifest.chapters) {
       read_before->push_back(read_before->back() + (state->read.contains(chapter.id) ? 1 : 0));
     }
-    auto context = std::make_shared<const RowContext>(RowContext{
+    auto context = std::make_shared<const ChapterRowContext>(ChapterRowContext{
         list.source, list.manga, series, state, list.texts, list.mark_read, std::move(read_before)});
     list.context = context;
     for (auto& [index, view] : list.rows->views) {
       view.update(cx.app(), [&](ChapterRowView& row, fw::Context<ChapterRowView>& row_cx) {
-        row.context = context;
-        row_cx.notify();
+        set_row_context(row, row_cx, context);
       });
     }
   }

@@ -168,13 +168,13 @@ std::shared_ptr<const std::vector<records::LibraryEntry>> also_in_library_entrie
   auto duplicates = hero.duplicates ? hero.duplicates->data(app) : nullptr;
   if (!duplicates || !hero.data) return nullptr;
   const SeriesData& series = hero.data->first;
-  return hero.also_in_library_rows.get({duplicates, series}, true, [&] {
+  return hero.also_in_library_memo.get({duplicates, series}, true, [&] {
     ++hero.lookalike_scans;
     return similar_library_entries(*duplicates, series->manifest.manga);
   });
 }
 
-fw::AnyElement also_in_library(const SeriesHero& hero,
+fw::AnyElement also_in_library_rows(const SeriesHero& hero,
                                const std::shared_ptr<const std::vector<records::LibraryEntry>>& found,
                                fw::Window& window, fw::App& app) {
   if (!found || found->empty()) return fw::AnyElement(fw::div());
@@ -292,7 +292,7 @@ fw::AnyElement title_block(const SeriesHero& hero, const records::Series& series
             .child(fw::AnyElement(
                 fw::text(rhythm::describe_release_rhythm(rhythm, hero.rhythm->at)))))));
   }
-  block = take(std::move(block).child(also_in_library(hero, also, window, app)));
+  block = take(std::move(block).child(also_in_library_rows(hero, also, window, app)));
   return fw::AnyElement(std::move(block));
 }
 
@@ -803,28 +803,37 @@ fw::AnyElement cover_image(const std::optional<url::Url>& cover, float width, fw
   return fw::AnyElement(std::move(box));
 }
 
-fw::AnyElement SeriesHero::render(fw::Window& window, fw::Context<SeriesHero>& cx) {
-  fw::App& app = cx.app();
-  if (!data) return fw::AnyElement(fw::div());
+std::optional<fw::AnyElement> cover_backdrop(const std::optional<url::Url>& cover, fw::App& app) {
+  if (!cover) return std::nullopt;
+  auto file = services::cover_path(*cover, app);
+  if (!file) return std::nullopt;
+  return widgets::sized_image_element(
+      vorl::components::FilePath{*file},
+      {.width = 0, .height = 0, .fill_parent = true, .fit = fw::ObjectFit::Cover});
+}
+
+namespace {
+
+// The head's element: backdrop, gradient and content, then the offline notice when the series
+// is the copy as last saved. Writes nothing; the click handlers do.
+fw::Div render_series_hero(SeriesHero& hero, const fw::WeakEntity<SeriesHero>& weak,
+                           const records::Series& series, const records::SeriesState& state,
+                           bool compact, fw::Window& window, fw::App& app) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
-  const records::Series& series = *data->first;
-  const records::SeriesState& state = *data->second;
   const auto& manga = series.manifest.manga;
-  const bool compact = hero_compact(window, app);
-  const auto weak = cx.weak_entity();
 
   std::vector<fw::AnyElement> column;
   column.push_back(progress_bar(series, state, compact, app));
-  if (auto synopsis = synopsis_section(*this, weak, manga, compact, window, app)) {
+  if (auto synopsis = synopsis_section(hero, weak, manga, compact, window, app)) {
     column.push_back(std::move(*synopsis));
   }
-  if (auto marks = bookmarks_section(*this, series, state, window, app)) {
+  if (auto marks = bookmarks_section(hero, series, state, window, app)) {
     column.push_back(std::move(*marks));
   }
-  column.push_back(actions_row(*this, series, state, window, app));
+  column.push_back(actions_row(hero, series, state, window, app));
 
   fw::AnyElement head =
-      title_block(*this, series, state, also_in_library_entries(*this, app), compact, window, app);
+      title_block(hero, series, state, also_in_library_entries(hero, app), compact, window, app);
   fw::Div content = fw::div().relative().flex().gap(px(compact ? 16 : 24)).p(px(compact ? 16 : 32));
   if (compact) {
     content = take(std::move(content).flex_col().child(
@@ -845,14 +854,9 @@ fw::AnyElement SeriesHero::render(fw::Window& window, fw::Context<SeriesHero>& c
   }
 
   auto block = fw::div().id("series-hero").relative().w_full().overflow_hidden().bg(theme.surface);
-  std::optional<std::filesystem::path> backdrop;
-  if (manga.cover) backdrop = services::cover_path(*manga.cover, app);
-  if (backdrop) {
-    block = take(std::move(block).child(
-        fw::AnyElement(fw::div().absolute().inset(px(0)).opacity(0.35f).child(
-            widgets::sized_image_element(
-                vorl::components::FilePath{*backdrop},
-                {.width = 0, .height = 0, .fill_parent = true, .fit = fw::ObjectFit::Cover})))));
+  if (auto backdrop = cover_backdrop(manga.cover, app)) {
+    block = take(std::move(block).child(fw::AnyElement(
+        fw::div().absolute().inset(px(0)).opacity(0.35f).child(std::move(*backdrop)))));
   }
   block = take(std::move(block).child(fw::AnyElement(fw::div().absolute().inset(px(0)).bg(fw::Fill(
       fw::LinearGradient{180, {hero_faded(theme.surface, 0.55f), 0}, {theme.surface, 1}})))));
@@ -883,6 +887,16 @@ fw::AnyElement SeriesHero::render(fw::Window& window, fw::Context<SeriesHero>& c
                                       .with_variant(vorl::components::AlertVariant::Soft)
                                       .render(window, app)))));
   }
+  return block;
+}
+
+}  // namespace
+
+fw::AnyElement SeriesHero::render(fw::Window& window, fw::Context<SeriesHero>& cx) {
+  fw::App& app = cx.app();
+  if (!data) return fw::AnyElement(fw::div());
+  fw::Div block = render_series_hero(*this, cx.weak_entity(), *data->first, *data->second,
+                                     hero_compact(window, app), window, app);
   if (shelf_dialog) block = take(std::move(block).child(fw::AnyView(*shelf_dialog).into_element()));
   if (move_dialog) block = take(std::move(block).child(fw::AnyView(*move_dialog).into_element()));
   auto size = this->size;

@@ -54,7 +54,7 @@ struct SeriesHero {
   // The also-in-library rows, kept per duplicates snapshot and series (both by identity).
   MemoCell<std::pair<std::shared_ptr<const records::Duplicates>, SeriesData>,
            std::vector<records::LibraryEntry>>
-      also_in_library_rows;
+      also_in_library_memo;
   bool synopsis_expanded = false;
   std::uint64_t updates = 0;         // how many pairs it took, for tests
   std::uint64_t lookalike_scans = 0;  // how many times the library was scanned, for tests
@@ -91,6 +91,9 @@ bool hero_compact(fw::Window& window, fw::App& app);
 // placeholder icon.
 fw::AnyElement cover_image(const std::optional<url::Url>& cover, float width, fw::Window& window,
                            fw::App& app);
+// The cover filling its whole box, for the head's backdrop; none without a cover or while the
+// covers service holds no picture for it.
+std::optional<fw::AnyElement> cover_backdrop(const std::optional<url::Url>& cover, fw::App& app);
 // The placeholder icon's size: width / 4 within 14..32 px.
 float cover_placeholder_icon_size(float width);
 

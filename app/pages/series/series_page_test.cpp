@@ -747,7 +747,7 @@ TEST(SeriesRowStatus, ReadsTheStateAndTheQueueForItsChapter) {
                       record("c0", records::DownloadStatus::Complete),
                       record("c3", records::DownloadStatus::Paused)};
   auto texts = std::make_shared<const std::vector<ChapterRowTexts>>(4);
-  const RowContext context{"mangadex", "m1", series, state, texts, nullptr, nullptr};
+  const ChapterRowContext context{"mangadex", "m1", series, state, texts, nullptr, nullptr};
   services::DownloadQueueState queue;
   queue.current = services::ChapterKey{"mangadex", "m1", "c2"};
   queue.queued = {services::ChapterKey{"mangadex", "other", "c3"},
@@ -776,7 +776,7 @@ TEST(SeriesRowStatus, ReadsTheStateAndTheQueueForItsChapter) {
   auto offline = series_with(4);
   offline.offline_reason = "gone";
   auto kept = std::make_shared<const records::Series>(offline);
-  const RowContext noticed{"mangadex", "m1", kept, state, texts, nullptr, nullptr};
+  const ChapterRowContext noticed{"mangadex", "m1", kept, state, texts, nullptr, nullptr};
   EXPECT_TRUE(row_status(noticed, 0, {}).notice);
 }
 
