@@ -23,6 +23,7 @@
 #include "framework/window/testing/test_window.h"
 #include "src/storage/bookmarks.h"
 #include "src/storage/library.h"
+#include "src/storage/downloads.h"
 #include "src/storage/manifests.h"
 #include "src/storage/read_marks.h"
 #include "src/storage/shelves.h"
@@ -675,6 +676,40 @@ TEST_F(SeriesPageTest, RowsShowTheQueueTheirDownloadsAndTheOfflineCopy) {
   const auto row = window->style_of(fw::ElementId("chapter-row", 2));
   ASSERT_TRUE(row);
   EXPECT_FLOAT_EQ(row->opacity, 0.55f);
+}
+
+// Each row's download control follows its chapter's record: failed and paused resume, complete
+// is a static mark, none downloads; a local series has no control in any row.
+TEST(SeriesChapterRows, TheDownloadControlFollowsTheRecord) {
+  for (const std::string source : {"mangadex", "local"}) {
+    SCOPED_TRACE(source);
+    SeriesPageHarness h;
+    const std::pair<const char*, records::DownloadStatus> stored[] = {
+        {"c0", records::DownloadStatus::Failed},
+        {"c1", records::DownloadStatus::Complete},
+        {"c2", records::DownloadStatus::Paused}};
+    for (const auto& [chapter, status] : stored) {
+      records::DownloadRecord record;
+      record.source_id = records::SourceId{source};
+      record.manga_id = records::MangaId{"m1"};
+      record.chapter_id = records::ChapterId{chapter};
+      record.status = status;
+      ASSERT_TRUE(storage::save_download_record(*h.f.db, record));
+    }
+    h.open(series_with(4), {1200, 900}, false, source);
+    if (source == "local") {
+      for (std::int64_t i = 0; i < 4; ++i) {
+        EXPECT_FALSE(h.shows(fw::ElementId("chapter-download", i))) << i;
+        EXPECT_FALSE(h.shows(fw::ElementId("chapter-downloaded", i))) << i;
+      }
+      continue;
+    }
+    EXPECT_NE(h.node_named("Resume the download of Ch. 0"), nullptr);
+    EXPECT_NE(h.node_named("Ch. 1 is downloaded"), nullptr);
+    EXPECT_FALSE(h.shows(fw::ElementId("chapter-download", 1)));
+    EXPECT_NE(h.node_named("Resume the download of Ch. 2"), nullptr);
+    EXPECT_NE(h.node_named("Download Ch. 3"), nullptr);
+  }
 }
 
 // A row's context menu over chapter 0 read and chapters 1 and 2 unread: the first chapter offers
