@@ -268,8 +268,7 @@ void BM_LibraryWriteUiShare(benchmark::State& state) {
   if (made == nullptr) return;
   WriteBench& bench = *made;
   auto& t = bench.t;
-  const auto mutations =
-      t.update([](fw::App& app) { return ui::data::new_library_entry_mutations(app); });
+  const auto mutations = t.update([](fw::App& app) { return ui::data::new_library_actions(app); });
   auto entry = storage::get_library_entry(*bench.db, bench.series(kMarkedSeries + 1));
   if (!entry || !*entry) {
     state.SkipWithError("the generated entry is missing");
@@ -603,8 +602,7 @@ void BM_WriteWithEveryDbKeyObserved(benchmark::State& state) {
                a.update([&](fw::App& app) { return data::linked_query(source, manga, app); }));
   live.open_window();
   live.frames_until([&] { return live.all_settled(); }, std::chrono::minutes(2));
-  const auto mutations =
-      a.update([](fw::App& app) { return ui::data::new_library_entry_mutations(app); });
+  const auto mutations = a.update([](fw::App& app) { return ui::data::new_library_actions(app); });
   auto entry = storage::get_library_entry(*bench.db, series);
   if (!entry || !*entry) {
     state.SkipWithError("the generated entry is missing");

@@ -28,8 +28,8 @@ WriteMutation<SomeSeries> clear_updates_mutation(fw::App& app, WriteErrorFn<Some
   return new_write_mutation<SomeSeries>(app, write_clear_updates, std::move(on_error));
 }
 
-WriteMutation<SeriesList> dismiss_duplicates_mutation(fw::App& app,
-                                                      WriteErrorFn<SeriesList> on_error) {
+WriteMutation<SeriesList> new_dismiss_duplicates_mutation(fw::App& app,
+                                                          WriteErrorFn<SeriesList> on_error) {
   return new_write_mutation<SeriesList>(app, write_dismiss_duplicates, std::move(on_error));
 }
 
@@ -53,12 +53,12 @@ WriteMutation<SeriesPayload> unlink_series_mutation(fw::App& app,
   return new_write_mutation<SeriesPayload>(app, write_unlink_series, std::move(on_error));
 }
 
-LibraryEntryMutations new_library_entry_mutations(fw::App& app,
-                                                  WriteErrorFn<LibraryEntryChange> on_save_error,
-                                                  WriteErrorFn<SeriesPayload> on_remove_error) {
+LibraryActions new_library_actions(fw::App& app, WriteErrorFn<LibraryEntryChange> on_save_error,
+                                   WriteErrorFn<SeriesPayload> on_remove_error) {
   return {
       new_write_mutation<LibraryEntryChange>(app, write_library_entry, std::move(on_save_error)),
-      remove_from_library_mutation(app, std::move(on_remove_error))};
+      remove_from_library_mutation(app, std::move(on_remove_error)),
+      {}};
 }
 
 WriteMutation<ShelfChange> shelf_change_mutation(fw::App& app, WriteErrorFn<ShelfChange> on_error) {

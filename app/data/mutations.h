@@ -54,8 +54,8 @@ WriteMutation<V> new_write_mutation(
 WriteMutation<SomeSeries> clear_updates_mutation(fw::App& app,
                                                  WriteErrorFn<SomeSeries> on_error = {});
 // Records every pair of the listed series as not the same series.
-WriteMutation<SeriesList> dismiss_duplicates_mutation(fw::App& app,
-                                                      WriteErrorFn<SeriesList> on_error = {});
+WriteMutation<SeriesList> new_dismiss_duplicates_mutation(fw::App& app,
+                                                          WriteErrorFn<SeriesList> on_error = {});
 // Removes the series' history, with that of every linked copy.
 WriteMutation<SeriesPayload> remove_history_mutation(fw::App& app,
                                                      WriteErrorFn<SeriesPayload> on_error = {});
@@ -71,15 +71,19 @@ WriteMutation<SeriesPayload> unlink_series_mutation(fw::App& app,
 
 // ---- Library entries, shelves and bulk actions ----
 
-// The save of one series' library entry and its removal, as the library and series pages hold
-// them.
-struct LibraryEntryMutations {
+// Opens the page's move dialog for a series.
+using MoveSeries = std::function<void(const records::Manga& series, fw::App& app)>;
+
+// The save of one series' library entry, its removal and the page's move dialog, as the library
+// and series pages hold them. Built without a move; the page sets its own.
+struct LibraryActions {
   WriteMutation<LibraryEntryChange> save;
   WriteMutation<SeriesPayload> remove;
+  MoveSeries move;  // none: no "Move to another source…"
 };
-LibraryEntryMutations new_library_entry_mutations(
-    fw::App& app, WriteErrorFn<LibraryEntryChange> on_save_error = {},
-    WriteErrorFn<SeriesPayload> on_remove_error = {});
+LibraryActions new_library_actions(fw::App& app,
+                                   WriteErrorFn<LibraryEntryChange> on_save_error = {},
+                                   WriteErrorFn<SeriesPayload> on_remove_error = {});
 
 WriteMutation<ShelfChange> shelf_change_mutation(fw::App& app,
                                                  WriteErrorFn<ShelfChange> on_error = {});

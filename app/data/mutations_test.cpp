@@ -131,7 +131,7 @@ TEST_F(MutationsTest, TheKindsOverSeriesIdsWriteTheirRows) {
   EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM chapter_updates"), Rows{"0"});
 
   auto dismiss = make<WriteMutation<SeriesList>>(
-      [](fw::App& a) { return dismiss_duplicates_mutation(a); });
+      [](fw::App& a) { return new_dismiss_duplicates_mutation(a); });
   EXPECT_EQ(run<SeriesList>(dismiss, {key("wc", "z"), key("md", "b"), key("md", "a")}),
             std::nullopt);
   exec(*db, "UPDATE not_duplicates SET dismissed_at = 7");
@@ -169,7 +169,7 @@ TEST_F(MutationsTest, TheKindsOverSeriesIdsWriteTheirRows) {
 }
 
 TEST_F(MutationsTest, RemovingFromTheLibraryKeepsEverythingButTheLibraryRow) {
-  auto entry = make<LibraryEntryMutations>([](fw::App& a) { return new_library_entry_mutations(a); });
+  auto entry = make<LibraryActions>([](fw::App& a) { return new_library_actions(a); });
   ASSERT_EQ(run<LibraryEntryChange>(entry.save, added_entry(library_entry("a").manga, 50)),
             std::nullopt);
   exec(*db,
@@ -191,7 +191,7 @@ TEST_F(MutationsTest, RemovingFromTheLibraryKeepsEverythingButTheLibraryRow) {
 }
 
 TEST_F(MutationsTest, AnEntryChangeNeverRevertsAChangeThatArrivedMeanwhile) {
-  auto entry = make<LibraryEntryMutations>([](fw::App& a) { return new_library_entry_mutations(a); });
+  auto entry = make<LibraryActions>([](fw::App& a) { return new_library_actions(a); });
   const auto save = [&](LibraryEntryChange change) {
     return run<LibraryEntryChange>(entry.save, std::move(change));
   };

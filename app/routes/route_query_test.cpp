@@ -81,7 +81,7 @@ TEST(RouteQueries, ReaderRecordReadsEachFieldOnItsOwn) {
   }
   EXPECT_EQ(parse_search_query(vorl::router::parse_search_params("q=a&q=b")).q, "b");
   EXPECT_EQ(parse_series_query(vorl::router::parse_search_params("manga=x&source=s&x=1")),
-            (SeriesQuery{.source = "s", .manga = "x"}));
+            (SeriesRouteQuery{.source = "s", .manga = "x"}));
 }
 
 TEST(RouteQueries, RewritingKeepsForeignParametersFirst) {
@@ -123,6 +123,18 @@ TEST(RouteQueries, ChapterAndSeriesLocations) {
   EXPECT_EQ(route_from_path(written.path), Route{ReaderRoute{}});
   EXPECT_EQ(parse_reader_query(vorl::router::parse_search_params(written.query)),
             (ReaderQuery{.source = "md", .manga = "m", .chapter = "c", .group = {}, .page = 0}));
+
+  // Empty ids are left out; reserved and non-ASCII bytes are escaped and read back unchanged.
+  EXPECT_EQ(vorl::router::fmt_location(series_route_path("local", "")), "/series?source=local");
+  EXPECT_EQ(vorl::router::fmt_location(reader_route_path("md", "m", "", std::nullopt)),
+            "/read?source=md&manga=m");
+  const std::string odd = "a=b/c \xC3\xA9&d";
+  const auto series = series_route_path("local", odd);
+  EXPECT_EQ(series.query.find(' '), std::string::npos);
+  EXPECT_EQ(parse_series_query(vorl::router::parse_search_params(series.query)).manga, odd);
+  const auto reader = reader_route_path(odd, odd, odd, std::nullopt);
+  EXPECT_EQ(parse_reader_query(vorl::router::parse_search_params(reader.query)),
+            (ReaderQuery{.source = odd, .manga = odd, .chapter = odd, .group = {}, .page = {}}));
 }
 
 }  // namespace

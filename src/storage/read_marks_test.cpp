@@ -106,6 +106,11 @@ TEST(ReadMarks, MarkingUnreadRemovesTheSameNumbersOnEveryLinkedCopy) {
   ASSERT_TRUE(
       set_chapter_read(db, key("cubari-proxy:imgur", "cb"), testing::chapter_ids({"2"}), false, 0));
   EXPECT_EQ(rows(db, kMarks), (Rows{"mangadex|md|u-12a|1", "other|o|w-x|1"}));
+  // A chapter unread here still takes the linked copies' marks with it.
+  exec(db, "INSERT INTO read_chapters VALUES ('mangadex', 'md', 'ch-2', 1)");
+  ASSERT_TRUE(
+      set_chapter_read(db, key("weebcentral", "wc"), testing::chapter_ids({"w-2"}), false, 0));
+  EXPECT_EQ(rows(db, kMarks), (Rows{"mangadex|md|u-12a|1", "other|o|w-x|1"}));
 }
 
 }  // namespace

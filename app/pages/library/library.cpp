@@ -284,14 +284,18 @@ fw::Entity<Library> new_library_page(const RouteContext& route, fw::App& app) {
       data::rhythms_query(app), app);
   auto duplicates = vorl::query::QueryObserver<data::DuplicatesKey, records::Duplicates>::observe(
       data::duplicates_query(app), app);
-  auto entry_writes = data::new_library_entry_mutations(
+  auto move_dialog = series::new_move_dialog(route.router, app);
+  auto entry_writes = data::new_library_actions(
       app, widgets::write_failure_toast<data::LibraryEntryChange>("Couldn't change the series"),
       widgets::write_failure_toast<data::SeriesPayload>("Couldn't remove the series"));
+  entry_writes.move = [dialog = move_dialog](const records::Manga& manga, fw::App& a) {
+    series::open_move_dialog(dialog, manga, std::nullopt, a);
+  };
   auto shelf_writes = data::shelf_change_mutation(
       app, widgets::write_failure_toast<data::ShelfChange>("Couldn't change the shelves"));
   auto bulk = data::bulk_change_mutation(
       app, widgets::write_failure_toast<data::Bulk>("Couldn't change the selected series"));
-  auto dismiss = data::dismiss_duplicates_mutation(
+  auto dismiss = data::new_dismiss_duplicates_mutation(
       app, widgets::write_failure_toast<data::SeriesList>("Couldn't save that they differ"));
   vorl::components::RovingFocus focus{std::nullopt, Signal<std::size_t>(0, app)};
   Library page{std::move(library),
@@ -310,7 +314,7 @@ fw::Entity<Library> new_library_page(const RouteContext& route, fw::App& app) {
                settings::persisted_library_prefs(app),
                std::move(focus),
                widgets::new_shelf_dialog(app),
-               series::new_move_dialog(route.router, app),
+               std::move(move_dialog),
                route.router,
                std::make_shared<LibraryMemos>()};
   return app.insert_entity(std::move(slot), std::move(page));

@@ -95,7 +95,7 @@ struct Library {
   Results<data::ShelvesKey, records::Shelves> shelves;
   Results<data::RhythmsKey, records::Rhythms> rhythms;
   Results<data::DuplicatesKey, records::Duplicates> duplicates;
-  data::LibraryEntryMutations entry_writes;         // the series menu's changes and removal
+  data::LibraryActions entry_writes;                // the series menu's changes, removal, move
   WriteHandle<data::ShelfChange> shelf_writes;      // bulk shelf items, shelf deletion
   WriteHandle<data::Bulk> bulk;                     // the bulk bar's actions
   WriteHandle<data::SeriesList> dismiss_duplicate;  // "Not the same"

@@ -79,7 +79,7 @@ std::vector<records::ChapterId> chapter_ids_of(const records::Series& series) {
 }
 
 vorl::components::MenuContentOptions chapter_menu_content(std::size_t index, const RowStatus& status,
-                                                          const RowContext& context) {
+                                                          const ChapterRowContext& context) {
   using namespace vorl::components;
   MenuContentOptions content =
       new_menu_props_with_string_id(fmt::format("chapter-menu-content-{}", index));
@@ -114,11 +114,7 @@ vorl::components::MenuContentOptions chapter_menu_content(std::size_t index, con
     item.icon = std::string(earlier.icon);
     item.on_select = [mark, series = context.series, state = context.state, index,
                       read = earlier.read](const std::string&, fw::Window&, fw::App& app) {
-      const auto& read_set = state->read;
-      auto found = data::mark_up_to_here(
-          chapter_ids_of(*series), index,
-          [&read_set](const records::ChapterId& id) { return read_set.contains(id); }, read);
-      if (found) (*mark)(found->marks.chapters, read, app);
+      mark_earlier_chapters(*series, *state, mark, index, read, app);
     };
     group.push_back(std::move(item));
   }
@@ -128,7 +124,17 @@ vorl::components::MenuContentOptions chapter_menu_content(std::size_t index, con
 
 }  // namespace
 
-RowStatus row_status(const RowContext& context, std::size_t chapter,
+void mark_earlier_chapters(const records::Series& series, const records::SeriesState& state,
+                           const MarkChaptersRead& mark, std::size_t index, bool read,
+                           fw::App& app) {
+  const auto& read_set = state.read;
+  auto found = data::mark_up_to_here(
+      chapter_ids_of(series), index,
+      [&read_set](const records::ChapterId& id) { return read_set.contains(id); }, read);
+  if (found) (*mark)(std::move(found->marks.chapters), read, app);
+}
+
+RowStatus row_status(const ChapterRowContext& context, std::size_t chapter,
                      const services::DownloadQueueState& queue) {
   const auto& chapters = context.series->manifest.chapters;
   if (chapter >= chapters.size() || chapter >= context.texts->size()) {
@@ -152,6 +158,12 @@ RowStatus row_status(const RowContext& context, std::size_t chapter,
   return status;
 }
 
+void set_row_context(ChapterRowView& row, fw::Context<ChapterRowView>& cx,
+                     std::shared_ptr<const ChapterRowContext> context) {
+  row.context = std::move(context);
+  cx.notify();
+}
+
 fw::AnyElement ChapterRowView::render(fw::Window& window, fw::Context<ChapterRowView>& cx) {
   fw::App& app = cx.app();
   services::DownloadQueueState queue;
@@ -161,7 +173,7 @@ fw::AnyElement ChapterRowView::render(fw::Window& window, fw::Context<ChapterRow
 }
 
 fw::AnyElement render_chapter_row(std::size_t index, const RowStatus& status,
-                                  const RowContext& context, fw::Window& window, fw::App& app) {
+                                  const ChapterRowContext& context, fw::Window& window, fw::App& app) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const auto n = static_cast<std::int64_t>(index);
   const auto& chapter = context.series->manifest.chapters[index];
@@ -315,13 +327,12 @@ bool update_chapter_list(ChapterList& list, fw::Context<ChapterList>& cx, Series
     for (const auto& chapter : series->manifest.chapters) {
       read_before->push_back(read_before->back() + (state->read.contains(chapter.id) ? 1 : 0));
     }
-    auto context = std::make_shared<const RowContext>(RowContext{
+    auto context = std::make_shared<const ChapterRowContext>(ChapterRowContext{
         list.source, list.manga, series, state, list.texts, list.mark_read, std::move(read_before)});
     list.context = context;
     for (auto& [index, view] : list.rows->views) {
       view.update(cx.app(), [&](ChapterRowView& row, fw::Context<ChapterRowView>& row_cx) {
-        row.context = context;
-        row_cx.notify();
+        set_row_context(row, row_cx, context);
       });
     }
   }

@@ -36,7 +36,7 @@ inline constexpr float kChapterRowHeight = 60;
 inline constexpr float kChapterToolbarHeight = 56;
 
 // What every row of one list draws from; replaced whole when the series or state changes.
-struct RowContext {
+struct ChapterRowContext {
   std::string source;
   std::string manga;
   SeriesData series;
@@ -57,19 +57,30 @@ struct RowStatus {
   bool notice = false;   // the series is shown as last saved
   bool queued = false;   // the download queue runs or holds this chapter
 };
-RowStatus row_status(const RowContext& context, std::size_t chapter,
+RowStatus row_status(const ChapterRowContext& context, std::size_t chapter,
                      const services::DownloadQueueState& queue);
 
 struct ChapterRowView {
   std::size_t chapter_index = 0;
-  std::shared_ptr<const RowContext> context;
+  std::shared_ptr<const ChapterRowContext> context;
 
   fw::AnyElement render(fw::Window& window, fw::Context<ChapterRowView>& cx);
 };
 
+// Gives the row the list's new context and draws it again.
+void set_row_context(ChapterRowView& row, fw::Context<ChapterRowView>& cx,
+                     std::shared_ptr<const ChapterRowContext> context);
+
+// "Up to here": marks the chapters from the first up to and including `index` whose read state is
+// not `read`, in series order, with one call of `mark`. Nothing when no chapter before `index`
+// differs (the row's menu offers it only then).
+void mark_earlier_chapters(const records::Series& series, const records::SeriesState& state,
+                           const MarkChaptersRead& mark, std::size_t index, bool read,
+                           fw::App& app);
+
 // The row of chapter `index` with its context menu.
 fw::AnyElement render_chapter_row(std::size_t index, const RowStatus& status,
-                                  const RowContext& context, fw::Window& window, fw::App& app);
+                                  const ChapterRowContext& context, fw::Window& window, fw::App& app);
 
 struct ChapterList {
   std::string source;
@@ -88,7 +99,7 @@ struct ChapterList {
   std::optional<Input> current;
   SeriesData texts_of;  // the series the texts were built from (held, so its address stays its)
   std::shared_ptr<const std::vector<ChapterRowTexts>> texts;
-  std::shared_ptr<const RowContext> context;
+  std::shared_ptr<const ChapterRowContext> context;
   std::uint64_t texts_built = 0;  // how many times the texts were built, for tests
 
   fw::AnyElement render(fw::Window& window, fw::Context<ChapterList>& cx);

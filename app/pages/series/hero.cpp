@@ -168,13 +168,13 @@ std::shared_ptr<const std::vector<records::LibraryEntry>> also_in_library_entrie
   auto duplicates = hero.duplicates ? hero.duplicates->data(app) : nullptr;
   if (!duplicates || !hero.data) return nullptr;
   const SeriesData& series = hero.data->first;
-  return hero.also_in_library_rows.get({duplicates, series}, true, [&] {
+  return hero.also_in_library_memo.get({duplicates, series}, true, [&] {
     ++hero.lookalike_scans;
     return similar_library_entries(*duplicates, series->manifest.manga);
   });
 }
 
-fw::AnyElement also_in_library(const SeriesHero& hero,
+fw::AnyElement also_in_library_rows(const SeriesHero& hero,
                                const std::shared_ptr<const std::vector<records::LibraryEntry>>& found,
                                fw::Window& window, fw::App& app) {
   if (!found || found->empty()) return fw::AnyElement(fw::div());
@@ -292,7 +292,7 @@ fw::AnyElement title_block(const SeriesHero& hero, const records::Series& series
             .child(fw::AnyElement(
                 fw::text(rhythm::describe_release_rhythm(rhythm, hero.rhythm->at)))))));
   }
-  block = take(std::move(block).child(also_in_library(hero, also, window, app)));
+  block = take(std::move(block).child(also_in_library_rows(hero, also, window, app)));
   return fw::AnyElement(std::move(block));
 }
 
@@ -311,7 +311,8 @@ fw::AnyElement progress_bar(const records::Series& series, const records::Series
                  .bg(theme.surface_emphasis);
   bar = compact ? std::move(bar).w_full() : std::move(bar).w(px(280));
   return fw::AnyElement(std::move(bar).child(
-      fw::AnyElement(fw::div().h_full().w(percent(share * 100)).bg(theme.secondary))));
+      fw::AnyElement(
+      fw::div().id("series-progress-fill").h_full().w(percent(share * 100)).bg(theme.secondary))));
 }
 
 // ---- Synopsis ----
@@ -406,7 +407,6 @@ std::optional<fw::AnyElement> bookmarks_section(const SeriesHero& hero,
     button.size = vorl::components::ButtonSize::Xs;
     button = take(std::move(button)
                       .with_icon("i-lucide-bookmark")
-                      .with_tooltip("Bookmark: " + chip.label)
                       .with_variant(ColorVariant::Soft)
                       .with_color(ColorRole::Neutral)
                       .with_link(reader_route_path(hero.source, hero.manga,
@@ -450,7 +450,7 @@ void set_series_status(const records::LibraryEntry& entry, records::LibraryStatu
 
 vorl::components::MenuGroup status_items(std::string_view prefix,
                                          const records::LibraryEntry& entry,
-                                         const data::LibraryEntryMutations& actions) {
+                                         const data::LibraryActions& actions) {
   using namespace vorl::components;
   MenuGroup items;
   for (const auto status : {records::LibraryStatus::Reading, records::LibraryStatus::Planned,
@@ -469,8 +469,8 @@ vorl::components::MenuGroup status_items(std::string_view prefix,
   return items;
 }
 
-void remove_series_with_confirm(const data::LibraryEntryMutations& actions,
-                                const records::Manga& manga, fw::App& app) {
+void remove_series_with_confirm(const data::LibraryActions& actions, const records::Manga& manga,
+                                fw::App& app) {
   vorl::components::ConfirmOptions options;
   options.title = fmt::format("Remove {} from the library?", manga.title);
   options.description = "Its reading progress and history stay.";
@@ -488,9 +488,9 @@ void remove_series_with_confirm(const data::LibraryEntryMutations& actions,
 }  // namespace
 
 // The library menu's items over one entry; the library page's cards and rows use them too.
-std::vector<vorl::components::MenuGroup> library_entry_menu(
-    std::string_view prefix, const records::LibraryEntry& entry,
-    const data::LibraryEntryMutations& actions, MoveSeries move) {
+std::vector<vorl::components::MenuGroup> library_entry_menu(std::string_view prefix,
+                                                            const records::LibraryEntry& entry,
+                                                            const data::LibraryActions& actions) {
   using namespace vorl::components;
   const std::string p(prefix);
   MenuItem favorite =
@@ -509,10 +509,10 @@ std::vector<vorl::components::MenuGroup> library_entry_menu(
   status.icon = "i-lucide-list-checks";
   status.children = {status_items(prefix, entry, actions)};
   MenuGroup middle{std::move(status)};
-  if (move) {
+  if (actions.move) {
     MenuItem move_item = menu_item("Move to another source\u2026", p + "-move");
     move_item.icon = "i-lucide-arrow-right-left";
-    move_item.on_select = [move = std::move(move), manga = entry.manga](
+    move_item.on_select = [move = actions.move, manga = entry.manga](
                               const std::string&, fw::Window&, fw::App& app) { move(manga, app); };
     middle.push_back(std::move(move_item));
   }
@@ -561,13 +561,7 @@ std::vector<fw::AnyElement> library_controls(const SeriesHero& hero, const recor
                      .with_color(widgets::library_status_role(entry.status)));
   auto content = vorl::components::new_menu_props_with_static_id("series-library-content");
   content.min_width = 208;
-  MoveSeries move;
-  if (hero.move_dialog) {
-    move = [dialog = *hero.move_dialog](const records::Manga& series, fw::App& a) {
-      open_move_dialog(dialog, series, std::nullopt, a);
-    };
-  }
-  content.groups = library_entry_menu("series-library", entry, hero.actions, std::move(move));
+  content.groups = library_entry_menu("series-library", entry, hero.actions);
   vorl::components::DropdownMenu menu(fw::ElementId("series-library"),
                                       std::move(trigger).render(window, app), std::move(content));
   menu.side_offset = 8;
@@ -714,10 +708,10 @@ fw::Entity<SeriesHero> new_series_hero(std::string source, std::string manga, fw
       .source = std::move(source),
       .manga = std::move(manga),
       .size = vorl::use::Signal<HeroSize>(HeroSize{0, 0}, app),
-      .actions = data::new_library_entry_mutations(
+      .actions = data::new_library_actions(
           app, widgets::write_failure_toast<data::LibraryEntryChange>("Couldn't change the series"),
           widgets::write_failure_toast<data::SeriesPayload>("Couldn't remove the series")),
-      .dismiss = data::dismiss_duplicates_mutation(
+      .dismiss = data::new_dismiss_duplicates_mutation(
           app, widgets::write_failure_toast<data::SeriesList>("Couldn't save that they differ")),
       .duplicates = DuplicatesObserver::observe(data::duplicates_query(app), app),
       .shelves = ShelvesObserver::observe(data::shelves_query(app), app),
@@ -738,6 +732,9 @@ void attach_series_moves(const fw::Entity<SeriesHero>& hero,
       },
       std::move(router), app);
   hero.update(app, [&](SeriesHero& h, fw::Context<SeriesHero>& cx) {
+    h.actions.move = [dialog](const records::Manga& series, fw::App& a) {
+      open_move_dialog(dialog, series, std::nullopt, a);
+    };
     h.move_dialog = std::move(dialog);
     h.sources = std::move(sources);
     if (h.data) set_sources_series(*h.sources, h.data->first->manifest.manga, cx.app());
@@ -806,28 +803,37 @@ fw::AnyElement cover_image(const std::optional<url::Url>& cover, float width, fw
   return fw::AnyElement(std::move(box));
 }
 
-fw::AnyElement SeriesHero::render(fw::Window& window, fw::Context<SeriesHero>& cx) {
-  fw::App& app = cx.app();
-  if (!data) return fw::AnyElement(fw::div());
+std::optional<fw::AnyElement> cover_backdrop(const std::optional<url::Url>& cover, fw::App& app) {
+  if (!cover) return std::nullopt;
+  auto file = services::cover_path(*cover, app);
+  if (!file) return std::nullopt;
+  return widgets::sized_image_element(
+      vorl::components::FilePath{*file},
+      {.width = 0, .height = 0, .fill_parent = true, .fit = fw::ObjectFit::Cover});
+}
+
+namespace {
+
+// The head's element: backdrop, gradient and content, then the offline notice when the series
+// is the copy as last saved. Writes nothing; the click handlers do.
+fw::Div render_series_hero(SeriesHero& hero, const fw::WeakEntity<SeriesHero>& weak,
+                           const records::Series& series, const records::SeriesState& state,
+                           bool compact, fw::Window& window, fw::App& app) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
-  const records::Series& series = *data->first;
-  const records::SeriesState& state = *data->second;
   const auto& manga = series.manifest.manga;
-  const bool compact = hero_compact(window, app);
-  const auto weak = cx.weak_entity();
 
   std::vector<fw::AnyElement> column;
   column.push_back(progress_bar(series, state, compact, app));
-  if (auto synopsis = synopsis_section(*this, weak, manga, compact, window, app)) {
+  if (auto synopsis = synopsis_section(hero, weak, manga, compact, window, app)) {
     column.push_back(std::move(*synopsis));
   }
-  if (auto marks = bookmarks_section(*this, series, state, window, app)) {
+  if (auto marks = bookmarks_section(hero, series, state, window, app)) {
     column.push_back(std::move(*marks));
   }
-  column.push_back(actions_row(*this, series, state, window, app));
+  column.push_back(actions_row(hero, series, state, window, app));
 
   fw::AnyElement head =
-      title_block(*this, series, state, also_in_library_entries(*this, app), compact, window, app);
+      title_block(hero, series, state, also_in_library_entries(hero, app), compact, window, app);
   fw::Div content = fw::div().relative().flex().gap(px(compact ? 16 : 24)).p(px(compact ? 16 : 32));
   if (compact) {
     content = take(std::move(content).flex_col().child(
@@ -848,14 +854,9 @@ fw::AnyElement SeriesHero::render(fw::Window& window, fw::Context<SeriesHero>& c
   }
 
   auto block = fw::div().id("series-hero").relative().w_full().overflow_hidden().bg(theme.surface);
-  std::optional<std::filesystem::path> backdrop;
-  if (manga.cover) backdrop = services::cover_path(*manga.cover, app);
-  if (backdrop) {
-    block = take(std::move(block).child(
-        fw::AnyElement(fw::div().absolute().inset(px(0)).opacity(0.35f).child(
-            widgets::sized_image_element(
-                vorl::components::FilePath{*backdrop},
-                {.width = 0, .height = 0, .fill_parent = true, .fit = fw::ObjectFit::Cover})))));
+  if (auto backdrop = cover_backdrop(manga.cover, app)) {
+    block = take(std::move(block).child(fw::AnyElement(
+        fw::div().absolute().inset(px(0)).opacity(0.35f).child(std::move(*backdrop)))));
   }
   block = take(std::move(block).child(fw::AnyElement(fw::div().absolute().inset(px(0)).bg(fw::Fill(
       fw::LinearGradient{180, {hero_faded(theme.surface, 0.55f), 0}, {theme.surface, 1}})))));
@@ -886,6 +887,16 @@ fw::AnyElement SeriesHero::render(fw::Window& window, fw::Context<SeriesHero>& c
                                       .with_variant(vorl::components::AlertVariant::Soft)
                                       .render(window, app)))));
   }
+  return block;
+}
+
+}  // namespace
+
+fw::AnyElement SeriesHero::render(fw::Window& window, fw::Context<SeriesHero>& cx) {
+  fw::App& app = cx.app();
+  if (!data) return fw::AnyElement(fw::div());
+  fw::Div block = render_series_hero(*this, cx.weak_entity(), *data->first, *data->second,
+                                     hero_compact(window, app), window, app);
   if (shelf_dialog) block = take(std::move(block).child(fw::AnyView(*shelf_dialog).into_element()));
   if (move_dialog) block = take(std::move(block).child(fw::AnyView(*move_dialog).into_element()));
   auto size = this->size;

@@ -37,13 +37,13 @@ struct SeriesHero {
   std::string source;
   std::string manga;
   vorl::use::Signal<HeroSize> size;
-  data::LibraryEntryMutations actions;
+  data::LibraryActions actions;
   data::WriteMutation<data::SeriesList> dismiss;
   std::shared_ptr<DuplicatesObserver> duplicates;
   std::shared_ptr<ShelvesObserver> shelves;
   data::WriteMutation<data::ShelfChange> shelf_change;
   std::optional<fw::Entity<widgets::ShelfDialog>> shelf_dialog;
-  std::optional<fw::Entity<MoveDialog>> move_dialog;  // none: no "Move to another source…"
+  std::optional<fw::Entity<MoveDialog>> move_dialog;  // drawn after the head, opened by `actions`
   std::optional<fw::Entity<SeriesSources>> sources;   // the sources trigger and its panel
   std::optional<std::pair<SeriesData, StateData>> data;
   struct KeptRhythm {
@@ -54,7 +54,7 @@ struct SeriesHero {
   // The also-in-library rows, kept per duplicates snapshot and series (both by identity).
   MemoCell<std::pair<std::shared_ptr<const records::Duplicates>, SeriesData>,
            std::vector<records::LibraryEntry>>
-      also_in_library_rows;
+      also_in_library_memo;
   bool synopsis_expanded = false;
   std::uint64_t updates = 0;         // how many pairs it took, for tests
   std::uint64_t lookalike_scans = 0;  // how many times the library was scanned, for tests
@@ -74,15 +74,12 @@ void attach_series_moves(const fw::Entity<SeriesHero>& hero,
 void update_series_head(SeriesHero& hero, fw::Context<SeriesHero>& cx, SeriesData series,
                         StateData state);
 
-// Opens the move dialog for a series.
-using MoveSeries = std::function<void(const records::Manga& series, fw::App& app)>;
-
 // The library menu's items over one shown entry, ids "{prefix}-favorite", "-pin", "-status",
-// "-move" (only with `move`), "-remove": each change sends the one field it changes; the library
-// page's cards and rows use them too.
-std::vector<vorl::components::MenuGroup> library_entry_menu(
-    std::string_view prefix, const records::LibraryEntry& entry,
-    const data::LibraryEntryMutations& actions, MoveSeries move = {});
+// "-move" (only when the actions hold a move), "-remove": each change sends the one field it
+// changes; the library page's cards and rows use them too.
+std::vector<vorl::components::MenuGroup> library_entry_menu(std::string_view prefix,
+                                                            const records::LibraryEntry& entry,
+                                                            const data::LibraryActions& actions);
 
 // A window at least 768 px wide and wider than 1.2 times its height, with the responsive layout
 // on.
@@ -94,6 +91,9 @@ bool hero_compact(fw::Window& window, fw::App& app);
 // placeholder icon.
 fw::AnyElement cover_image(const std::optional<url::Url>& cover, float width, fw::Window& window,
                            fw::App& app);
+// The cover filling its whole box, for the head's backdrop; none without a cover or while the
+// covers service holds no picture for it.
+std::optional<fw::AnyElement> cover_backdrop(const std::optional<url::Url>& cover, fw::App& app);
 // The placeholder icon's size: width / 4 within 14..32 px.
 float cover_placeholder_icon_size(float width);
 

@@ -83,6 +83,12 @@ void confirm_mark_all(std::vector<records::ChapterId> ids, bool read, MarkChapte
       .detach();
 }
 
+// Each edit of the filter field draws the page again, undelayed: the render filters anew.
+void notify_on_filter_edit(SeriesPage&, const fw::Entity<vorl::components::InputState>&,
+                           fw::Context<SeriesPage>& cx) {
+  cx.notify();
+}
+
 ToolbarCounts page_counts(SeriesPage& page, const SeriesData& series, const StateData& state) {
   if (page.chapter_counts && page.chapter_counts->series == series &&
       page.chapter_counts->state == state) {
@@ -293,7 +299,7 @@ SeriesPage build_series_page_state(std::shared_ptr<vorl::router::RouterState> ro
   SeriesPage page;
   page.router = router;
   if (router) {
-    const SeriesQuery query = series_query_signal(*router, app).get_untracked(app);
+    const SeriesRouteQuery query = series_query_signal(*router, app).get_untracked(app);
     page.source = query.source;
     page.manga = query.manga;
   }
@@ -310,9 +316,7 @@ SeriesPage build_series_page_state(std::shared_ptr<vorl::router::RouterState> ro
   page.hero = new_series_hero(page.source, page.manga, app);
   attach_series_moves(*page.hero, router, app);
   page.filter = vorl::components::new_input_state(app, "Filter chapters");
-  page.filter_watch = cx.observe(
-      *page.filter, [](SeriesPage&, const fw::Entity<vorl::components::InputState>&,
-                       fw::Context<SeriesPage>& page_cx) { page_cx.notify(); });
+  page.filter_watch = cx.observe(*page.filter, notify_on_filter_edit);
   page.series = take(std::move(series));
   return page;
 }

@@ -1,8 +1,7 @@
 // The series page in the test window over a library database on a temporary file: what a new
 // page shows, its three layouts, the memos that keep a render with the same data free of
 // per-chapter work, the rows and their marks, the head's controls and the page while loading.
-#include "app/pages/series/series.h"
-
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/data/observed_queries.h"
+#include "app/pages/series/series.h"
 #include "app/pages/series_pending.h"
 #include "app/pages/testing/routed_page_fixture.h"
 #include "app/routes/testing/series_fetch_stand_in.h"
@@ -20,15 +21,18 @@
 #include "framework/testing/fake_path_revealer.h"
 #include "framework/testing/fake_url_opener.h"
 #include "framework/window/testing/test_window.h"
+#include "src/storage/bookmarks.h"
 #include "src/storage/library.h"
+#include "src/storage/downloads.h"
 #include "src/storage/manifests.h"
+#include "src/storage/read_marks.h"
 #include "src/storage/shelves.h"
-#include "app/data/observed_queries.h"
+#include "src/testing/storage/test_database.h"
 #include "ui-library/components/confirm/confirm.h"
 #include "ui-library/components/input/state.h"
-#include "ui-library/components/providers.h"
-#include "src/storage/read_marks.h"
 #include "ui-library/components/layout/breakpoints.h"
+#include "ui-library/components/overlay/tooltip.h"
+#include "ui-library/components/providers.h"
 #include "ui-library/router/links.h"
 #include "ui-library/testing/scratch.h"
 #include "ui-library/theme/design.h"
@@ -96,6 +100,10 @@ struct SeriesPageHarness {
     return nullptr;
   }
   bool shows(const fw::ElementId& id) { return window->find(id).has_value(); }
+  bool has_text_starting(std::string_view start) {
+    const auto& texts = window->window().accessibility_tree().texts;
+    return std::ranges::any_of(texts, [&](const std::string& t) { return t.starts_with(start); });
+  }
 
   ui::testing::RoutedPageFixture f;
   ui::testing::SeriesFetchStandIn fetches;
@@ -361,6 +369,156 @@ TEST_F(SeriesPageTest, AddingToTheLibrarySwitchesTheHeadToItsLibraryControls) {
   EXPECT_TRUE(window->find("move-query"));
 }
 
+// Copies of the series kept on other sources are listed under the title; dismissing one records
+// the pair, and the rows that are left are numbered from 0 again.
+TEST_F(SeriesPageTest, AlsoInLibraryRowsListOtherSourcesAndDismissingOneDropsIt) {
+  const std::pair<const char*, const char*> copies[] = {
+      {"mangadex", "MangaDex"}, {"guya", "Guya"}, {"weebcentral", "Weeb {Central}"}};
+  for (const auto& [source, name] : copies) {
+    records::LibraryEntry entry;
+    entry.manga = storage::testing::manga(source, "other", "Blue Period");
+    entry.manga.attribution.source_name = name;
+    ASSERT_TRUE(storage::add_to_library(*f.db, entry));
+  }
+  open(series_with(2));
+  EXPECT_TRUE(shows(fw::ElementId("series-also", 0)));
+  EXPECT_TRUE(shows(fw::ElementId("series-also-dismiss", 1)));
+  EXPECT_FALSE(shows(fw::ElementId("series-also", 2))) << "the copy on its own source is no row";
+  EXPECT_EQ(node_named("Also in your library from MangaDex: Blue Period"), nullptr);
+  EXPECT_NE(node_named("Also in your library from Weeb {Central}: Blue Period"), nullptr);
+  EXPECT_NE(node_named("Blue Period on Weeb {Central} is not the same series"), nullptr);
+
+  const auto* dismiss = node_named("Blue Period on Guya is not the same series");
+  ASSERT_NE(dismiss, nullptr);
+  window->click(dismiss->bounds.center());
+  settle();
+  EXPECT_EQ(node_named("Also in your library from Guya: Blue Period"), nullptr);
+  EXPECT_NE(node_named("Also in your library from Weeb {Central}: Blue Period"), nullptr);
+  EXPECT_TRUE(shows(fw::ElementId("series-also", 0)));
+  EXPECT_FALSE(shows(fw::ElementId("series-also", 1)));
+}
+
+// The head's facts: the count, the read chapters of the list and the bar they fill; "Updated"
+// only with a dated chapter.
+TEST_F(SeriesPageTest, TheStatRowShowsTheFactsTheSeriesHas) {
+  struct Case {
+    int chapters;
+    bool dated;
+    std::vector<std::string> read;
+    std::vector<std::string> texts;
+    float fill;  // of the 280 px bar
+  };
+  const Case cases[] = {
+      {0, false, {}, {"0 chapters", "0 read"}, 0},
+      {1, true, {}, {"1 chapter", "0 read"}, 0},
+      {4, true, {"c0", "gone"}, {"4 chapters", "1 read"}, 70},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chapters);
+    SeriesPageHarness h;
+    auto series = series_with(c.chapters);
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 h.f.t.app().wall_now().time_since_epoch())
+                                 .count();
+    if (c.dated) series.manifest.chapters.front().published_at_unix = now - 3'600;
+    std::vector<records::ChapterId> read;
+    for (const auto& id : c.read) read.push_back(records::ChapterId{id});
+    ASSERT_TRUE(storage::set_chapter_read(
+        *h.f.db, {records::SourceId{"mangadex"}, records::MangaId{"m1"}}, read, true, 100));
+    h.open(std::move(series));
+    for (const auto& text : c.texts) EXPECT_TRUE(h.has_text_starting(text)) << text;
+    EXPECT_EQ(h.has_text_starting("Updated "), c.dated);
+    EXPECT_FALSE(h.has_text_starting("Caught up")) << "no pace";
+    const auto fill = h.window->find("series-progress-fill");
+    ASSERT_TRUE(fill);
+    EXPECT_FLOAT_EQ(fill->size.width, c.fill);
+  }
+}
+
+// A synopsis of two paragraphs folds to its first behind "More" in the compact head only; the
+// toggle unfolds it and back.
+TEST(SeriesSynopsisSection, FoldsOnlyInTheCompactHead) {
+  const fw::ElementId second("series-synopsis-paragraph", 1);
+  struct Case {
+    fw::Size size;
+    bool toggle;
+  };
+  for (const Case c : {Case{{700, 1000}, true}, Case{{900, 1000}, false}}) {
+    SCOPED_TRACE(c.size.width);
+    SeriesPageHarness h;
+    auto series = series_with(3);
+    series.manifest.manga.description = "First part.\n\nSecond part.";
+    h.open(std::move(series), c.size, true);
+    EXPECT_EQ(h.shows("series-synopsis-more"), c.toggle);
+    EXPECT_EQ(h.shows(second), !c.toggle);
+    if (!c.toggle) continue;
+    ASSERT_NE(h.node_named("Show the whole synopsis"), nullptr);
+    h.window->click(h.window->center_of("series-synopsis-more"));
+    h.settle();
+    EXPECT_TRUE(h.shows(second));
+    ASSERT_NE(h.node_named("Show less of the synopsis"), nullptr);
+    h.window->click(h.window->center_of("series-synopsis-more"));
+    h.settle();
+    EXPECT_FALSE(h.shows(second));
+  }
+}
+
+// The toolbar as a column over the list and as part of the list's header under the head: the
+// header drops the count and the buttons' labels, never their accessible labels; a local series
+// has nothing to download.
+TEST(SeriesChapterToolbar, LabelsFollowTheLayoutAndLocalSeriesDownloadNothing) {
+  struct Case {
+    fw::Size size;
+    std::string source;
+    bool header;
+  };
+  const Case cases[] = {
+      {{1200, 900}, "mangadex", false},
+      {{700, 1000}, "mangadex", true},
+      {{1200, 900}, "local", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source + " " + std::to_string(c.size.width));
+    SeriesPageHarness h;
+    h.open(series_with(3), c.size, true, c.source);
+    EXPECT_EQ(h.shows("series-chapter-count"), !c.header);
+    EXPECT_EQ(h.has_text_starting("Mark all read"), !c.header);
+    EXPECT_NE(h.node_named("Mark all read"), nullptr);
+    EXPECT_NE(h.node_named("Newest first, show oldest first"), nullptr);
+    EXPECT_EQ(h.shows("series-download-unread"), c.source != "local");
+    if (c.source == "local") continue;
+    EXPECT_NE(h.node_named("Download unread (3)"), nullptr);
+    EXPECT_EQ(h.has_text_starting("Download unread (3)"), !c.header);
+  }
+}
+
+// Which head buttons wrap a tooltip: the bookmark chips and the reading button announce their
+// text and show none on hover; the source link and the favourite button explain themselves.
+TEST_F(SeriesPageTest, HeadButtonsShowTooltipsOnlyWhereTheyExplainThemselves) {
+  f.t.update([](fw::App& app) { vorl::components::install_button_tooltips(app); });
+  open(series_with(3));
+  const records::SeriesRef key{records::SourceId{"mangadex"}, records::MangaId{"m1"}};
+  ASSERT_TRUE(storage::set_page_bookmark(*f.db, key, records::ChapterId{"c1"}, 4, 100, true));
+  window->click(window->center_of("series-add"));
+  f.t.update([](fw::App& app) { data::invalidate_db_queries(app); });
+  settle();
+  ASSERT_NE(node_named("Bookmark: Ch. 1 \u00b7 p. 5"), nullptr);
+  struct Case {
+    fw::ElementId button;
+    bool tooltip;
+  };
+  const Case cases[] = {
+      {fw::ElementId("series-bookmark", 0), false},     {fw::ElementId("series-start"), false},
+      {fw::ElementId("series-library-trigger"), false}, {fw::ElementId("series-original"), true},
+      {fw::ElementId("series-favorite-button"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fw::to_string(c.button));
+    EXPECT_TRUE(shows(c.button));
+    EXPECT_EQ(shows(fw::child_id(c.button, "tooltip")), c.tooltip);
+  }
+}
+
 TEST(SeriesPageLayout, FollowsTheWindowAndTheSwitch) {
   struct Case {
     fw::Size size;
@@ -385,6 +543,30 @@ TEST(SeriesPageLayout, FollowsTheWindowAndTheSwitch) {
       ASSERT_TRUE(box && section);
       EXPECT_FLOAT_EQ(section->origin.x - box->origin.x, 32);
     }
+  }
+}
+
+// The compact head (a 112 px cover) in a narrow window and in a landscape-wide one; the wide head
+// (190 px) only where the window is at most 1.2 times as wide as high, or without the setting.
+TEST(SeriesPageLayout, TheHeadIsCompactInNarrowAndLandscapeWindows) {
+  struct Case {
+    fw::Size size;
+    bool touch;
+    float cover;
+  };
+  const Case cases[] = {
+      {{1180, 760}, true, 112},
+      {{1180, 760}, false, 190},
+      {{900, 1000}, true, 190},
+      {{700, 1000}, true, 112},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size.width << "x" << c.size.height << " " << c.touch);
+    SeriesPageHarness h;
+    h.open(series_with(5), c.size, c.touch);
+    const auto cover = h.window->find("series-cover");
+    ASSERT_TRUE(cover);
+    EXPECT_FLOAT_EQ(cover->size.width, c.cover);
   }
 }
 
@@ -417,6 +599,25 @@ TEST_F(SeriesPageTest, ANarrowWindowMovesTheMeasuredHeadIntoTheListHeader) {
     });
   });
   EXPECT_FLOAT_EQ(state().hero->read(f.t.app()).size.get_untracked(f.t.app()).second, 0);
+}
+
+// The library menu offers the move only when the page's actions carry a move dialog.
+TEST(SeriesLibraryMenu, OffersTheMoveOnlyWithAMoveDialog) {
+  ui::testing::PageFixture f;
+  auto actions = f.t.update([](fw::App& app) { return data::new_library_actions(app); });
+  records::LibraryEntry entry;
+  entry.manga = series_with(0).manifest.manga;
+  const auto values = [&] {
+    std::vector<std::string> found;
+    for (const auto& group : library_entry_menu("p", entry, actions)) {
+      for (const auto& item : group) found.push_back(item.value);
+    }
+    return found;
+  };
+  EXPECT_EQ(values(), (std::vector<std::string>{"p-favorite", "p-pin", "p-status", "p-remove"}));
+  actions.move = [](const records::Manga&, fw::App&) {};
+  EXPECT_EQ(values(),
+            (std::vector<std::string>{"p-favorite", "p-pin", "p-status", "p-move", "p-remove"}));
 }
 
 TEST(SeriesHead, TakesANewPairEvenWithEqualContentAndIgnoresTheSamePair) {
@@ -477,6 +678,92 @@ TEST_F(SeriesPageTest, RowsShowTheQueueTheirDownloadsAndTheOfflineCopy) {
   EXPECT_FLOAT_EQ(row->opacity, 0.55f);
 }
 
+// Each row's download control follows its chapter's record: failed and paused resume, complete
+// is a static mark, none downloads; a local series has no control in any row.
+TEST(SeriesChapterRows, TheDownloadControlFollowsTheRecord) {
+  for (const std::string source : {"mangadex", "local"}) {
+    SCOPED_TRACE(source);
+    SeriesPageHarness h;
+    const std::pair<const char*, records::DownloadStatus> stored[] = {
+        {"c0", records::DownloadStatus::Failed},
+        {"c1", records::DownloadStatus::Complete},
+        {"c2", records::DownloadStatus::Paused}};
+    for (const auto& [chapter, status] : stored) {
+      records::DownloadRecord record;
+      record.source_id = records::SourceId{source};
+      record.manga_id = records::MangaId{"m1"};
+      record.chapter_id = records::ChapterId{chapter};
+      record.status = status;
+      ASSERT_TRUE(storage::save_download_record(*h.f.db, record));
+    }
+    h.open(series_with(4), {1200, 900}, false, source);
+    if (source == "local") {
+      for (std::int64_t i = 0; i < 4; ++i) {
+        EXPECT_FALSE(h.shows(fw::ElementId("chapter-download", i))) << i;
+        EXPECT_FALSE(h.shows(fw::ElementId("chapter-downloaded", i))) << i;
+      }
+      continue;
+    }
+    EXPECT_NE(h.node_named("Resume the download of Ch. 0"), nullptr);
+    EXPECT_NE(h.node_named("Ch. 1 is downloaded"), nullptr);
+    EXPECT_FALSE(h.shows(fw::ElementId("chapter-download", 1)));
+    EXPECT_NE(h.node_named("Resume the download of Ch. 2"), nullptr);
+    EXPECT_NE(h.node_named("Download Ch. 3"), nullptr);
+  }
+}
+
+// A row's context menu over chapter 0 read and chapters 1 and 2 unread: the first chapter offers
+// no "up to here"; each item counts the chapters up to its row that it would change.
+TEST(SeriesChapterMenu, OffersUpToHereOnlyWhereAnEarlierChapterDiffers) {
+  struct Case {
+    std::int64_t row;
+    std::vector<std::string> shown;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {0, {"Mark unread"}, {"Mark read up to here", "Mark unread up to here"}},
+      {1, {"Mark read", "Mark unread up to here (1 chapter)"}, {"Mark read up to here"}},
+      {2,
+       {"Mark read", "Mark read up to here (2 chapters)", "Mark unread up to here (1 chapter)"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    SeriesPageHarness h;
+    h.framed = true;
+    h.open(series_with(3));
+    const std::vector<records::ChapterId> first{records::ChapterId{"c0"}};
+    ASSERT_TRUE(storage::set_chapter_read(
+        *h.f.db, {records::SourceId{"mangadex"}, records::MangaId{"m1"}}, first, true, 100));
+    h.f.t.update([](fw::App& app) { data::invalidate_db_queries(app); });
+    h.settle();
+    h.window->click(h.window->center_of(fw::ElementId("chapter-row", c.row)),
+                    fw::MouseButton::Right);
+    h.settle();
+    ASSERT_TRUE(h.shows(fw::ElementId(fmt::format("chapter-menu-content-{}", c.row))));
+    for (const auto& name : c.shown) EXPECT_NE(h.node_named(name), nullptr) << name;
+    for (const auto& start : c.absent) {
+      for (const auto& n : h.window->window().accessibility_tree().nodes) {
+        EXPECT_FALSE(n.name.starts_with(start)) << n.name;
+      }
+    }
+  }
+  // Chosen, the item marks every unread chapter up to its row at once.
+  SeriesPageHarness h;
+  h.framed = true;
+  h.open(series_with(3));
+  h.window->click(h.window->center_of(fw::ElementId("chapter-row", 1)), fw::MouseButton::Right);
+  h.settle();
+  const auto* item = h.node_named("Mark read up to here (2 chapters)");
+  ASSERT_NE(item, nullptr);
+  h.window->click(item->bounds.center());
+  h.settle();
+  const StateData after = h.state().state->data(h.f.t.app());
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->read, (std::unordered_set<records::ChapterId>{records::ChapterId{"c0"},
+                                                                 records::ChapterId{"c1"}}));
+}
+
 // What each row shows of the state and the queue: the first of a chapter's download records, the
 // queue's current item even before any record exists, and the series' own address only.
 TEST(SeriesRowStatus, ReadsTheStateAndTheQueueForItsChapter) {
@@ -495,7 +782,7 @@ TEST(SeriesRowStatus, ReadsTheStateAndTheQueueForItsChapter) {
                       record("c0", records::DownloadStatus::Complete),
                       record("c3", records::DownloadStatus::Paused)};
   auto texts = std::make_shared<const std::vector<ChapterRowTexts>>(4);
-  const RowContext context{"mangadex", "m1", series, state, texts, nullptr, nullptr};
+  const ChapterRowContext context{"mangadex", "m1", series, state, texts, nullptr, nullptr};
   services::DownloadQueueState queue;
   queue.current = services::ChapterKey{"mangadex", "m1", "c2"};
   queue.queued = {services::ChapterKey{"mangadex", "other", "c3"},
@@ -524,7 +811,7 @@ TEST(SeriesRowStatus, ReadsTheStateAndTheQueueForItsChapter) {
   auto offline = series_with(4);
   offline.offline_reason = "gone";
   auto kept = std::make_shared<const records::Series>(offline);
-  const RowContext noticed{"mangadex", "m1", kept, state, texts, nullptr, nullptr};
+  const ChapterRowContext noticed{"mangadex", "m1", kept, state, texts, nullptr, nullptr};
   EXPECT_TRUE(row_status(noticed, 0, {}).notice);
 }
 

@@ -63,13 +63,12 @@ std::optional<std::string> clean_synopsis_line(std::string_view raw) {
   if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
   std::string_view line = text::trim_white_space(raw);
   if (line.empty() || is_rule_line(line)) return std::nullopt;
-  const std::size_t hashes = line.find_first_not_of('#');
-  if (hashes == std::string_view::npos) return std::nullopt;
-  line = text::trim_white_space(line.substr(hashes));
+  // A line that cleans down to nothing still takes its place in the join.
+  line.remove_prefix(std::min(line.find_first_not_of('#'), line.size()));
+  line = text::trim_white_space(line);
   std::string cleaned = drop_link_targets(line);
   replace_every(cleaned, "**", "");
   replace_every(cleaned, "__", "");
-  if (cleaned.empty()) return std::nullopt;
   return cleaned;
 }
 
@@ -84,10 +83,12 @@ std::vector<std::string> clean_synopsis(std::string_view description) {
   std::vector<std::string> paragraphs;
   for (const std::string_view block : split_on(text, "\n\n")) {
     std::string joined;
+    bool first = true;
     for (const std::string_view raw : split_on(block, "\n")) {
       auto line = clean_synopsis_line(raw);
       if (!line) continue;
-      if (!joined.empty()) joined.push_back(' ');
+      if (!first) joined.push_back(' ');
+      first = false;
       joined += *line;
     }
     std::string decoded = text::decode_html_entities(joined, text::HtmlTags::Keep);

@@ -48,6 +48,9 @@ TEST(SeriesSynopsis, CleansEachFormSourcesSend) {
       {"Tom &amp;<br>Jerry", {"Tom & Jerry"}},
       {"", {}},
       {"---\n\n\n___", {}},
+      // Lines that clean down to nothing are joined like the others.
+      {"#\nBody", {" Body"}},
+      {"a\n[](https://x.test)\nb", {"a  b"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(clean_synopsis(c.description), c.paragraphs) << c.description;
@@ -94,6 +97,10 @@ TEST(SeriesHeadTexts, DurationsPacesEstimatesAndCredits) {
   EXPECT_EQ(shelves_trigger_text(0), "Shelves");
   EXPECT_EQ(shelves_trigger_text(1), "On 1 shelf");
   EXPECT_EQ(shelves_trigger_text(2), "On 2 shelves");
+  // The head's and the toolbar's chapter count: the singular for exactly one.
+  EXPECT_EQ(chapter_count_text(0), "0 chapters");
+  EXPECT_EQ(chapter_count_text(1), "1 chapter");
+  EXPECT_EQ(chapter_count_text(2), "2 chapters");
   EXPECT_EQ(cover_placeholder_icon_size(56), 14);
   EXPECT_EQ(cover_placeholder_icon_size(112), 28);
   EXPECT_EQ(cover_placeholder_icon_size(190), 32);
