@@ -127,6 +127,35 @@ TEST_F(ReaderLoadsTest, HistoryIsRecordedOncePerChapterAndNotInIncognito) {
   EXPECT_GE(sync->notices, 2);
 }
 
+// Both database calls of an opening are done when the opening returns: no frame shows the chapter
+// at its first page before the saved place arrives, and the visit is there for the next reader.
+TEST_F(ReaderLoadsTest, OpeningAChapterReadsThePlaceAndWritesTheVisitAtOnce) {
+  f.t.update([](fw::App& app) { settings::persisted_incognito(app).set(true, app); });
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1");
+  ASSERT_TRUE(storage::upsert_reading_progress(
+      *f.database, {.source_id = records::SourceId{"mangadex"},
+                    .manga_id = records::MangaId{"m1"},
+                    .chapter_id = records::ChapterId{"c2"},
+                    .page_index = 4,
+                    .page_count = 6,
+                    .updated_at_unix = 4'000'000'000}));
+  navigate("/read?source=mangadex&manga=m1&chapter=c2");
+  with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+    open_chapter(r, cx);
+    EXPECT_EQ(r.open->chapter.id.text, "c2");
+    EXPECT_EQ(r.open->start_page, 4u);
+    r.incognito = false;
+    return 0;
+  });
+  navigate("/read?source=mangadex&manga=m1&chapter=c3");
+  with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+    open_chapter(r, cx);
+    const auto history = storage::list_history(*f.database, 100);
+    EXPECT_TRUE(history && history->size() == 1 && history->front().chapter_id.text == "c3");
+    return 0;
+  });
+}
+
 TEST_F(ReaderLoadsTest, SpreadsPairPagesUnlessWide) {
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
   auto spreads_with = [&](SpreadMode mode, bool detect) {
