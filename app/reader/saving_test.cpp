@@ -305,6 +305,26 @@ TEST(ReaderMarks, TheOfferListsTheUnreadChaptersBeforeWhenTheOneJustBeforeIsUnre
   EXPECT_EQ(mark_earlier_description(1), "1 chapter before this one is unread.");
 }
 
+// The read mark, the day's count and the bookmark are in the database when the call returns, with
+// their toasts shown: nothing waits for a later turn of the loop.
+TEST_F(ReaderSavingTest, MarksAndBookmarksAreWrittenBeforeTheCallReturns) {
+  series.manifest.chapters = {testing::chapter_of("c1", "1", {{"G", 2}}),
+                              testing::chapter_of("c2", "2", {{"G", 2}})};
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c2&page=1");
+  settle();
+  with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+    toggle_page_bookmark(r, cx);
+    mark_chapter_read(r, cx);
+    const auto state = series_state();
+    EXPECT_TRUE(state && state->bookmarks.size() == 1 && state->read.size() == 1);
+    const auto rows = time_rows();
+    EXPECT_TRUE(rows.size() == 1 && rows[0].chapters == 1u);
+    EXPECT_EQ(vorl::components::toast_store(cx).get_untracked(cx).toasts.size(), 2u)
+        << "the bookmark's toast and the earlier-chapters offer";
+    return 0;
+  });
+}
+
 TEST_F(ReaderSavingTest, ABookmarkToggledTwiceWithARefetchBetweenIsAddedThenRemoved) {
   series.manifest.chapters[2].number = "3";
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
@@ -328,7 +348,7 @@ TEST_F(ReaderSavingTest, ABookmarkToggledTwiceWithARefetchBetweenIsAddedThenRemo
   EXPECT_TRUE(state->bookmarks.empty());
 }
 
-TEST_F(ReaderSavingTest, AHeldDatabaseHoldsUpNoTurnOrBookmarkAndAChapterSwitchWritesTheTurnFirst) {
+TEST_F(ReaderSavingTest, AHeldDatabaseHoldsUpNoTurnAndAChapterSwitchWritesTheTurnFirst) {
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=3");
   f.t.advance_clock(1600ms);
   settle();
@@ -349,13 +369,13 @@ TEST_F(ReaderSavingTest, AHeldDatabaseHoldsUpNoTurnOrBookmarkAndAChapterSwitchWr
   });
   held.wait();
   turn(reader, 9);
+  release.set_value();
+  writer.join();
+  EXPECT_FALSE(waited_out) << "a turn waited for the database";
   with(reader, [](Reader& r, fw::Context<Reader>& cx) {
     toggle_page_bookmark(r, cx);
     return 0;
   });
-  release.set_value();
-  writer.join();
-  EXPECT_FALSE(waited_out) << "a turn or a bookmark waited for the database";
 
   with(reader, [](Reader& r, fw::Context<Reader>& cx) {
     open_chapter_at(r, 1, false, cx);  // the next chapter
