@@ -524,7 +524,6 @@ TEST_F(ReaderLoadsTest, AChapterWithoutPagesStaysAtZeroUnreadAndLoadsNothing) {
     EXPECT_EQ(r.current_page, 0u);
     EXPECT_TRUE(pages(r).loads.empty()) << "nothing to load";
     EXPECT_FALSE(r.counted_reads.contains("c9")) << "a chapter without pages is not read";
-    EXPECT_FALSE(r.marking_reads.contains("c9"));
     return 0;
   });
 }

@@ -93,24 +93,21 @@ void mark_chapter_read(Reader& reader, fw::Context<Reader>& cx) {
   if (!reader.open || reader.incognito || !reader.db) return;
   const std::string chapter = reader.open->chapter.id.text;
   const records::SeriesRef series = series_of(reader);
-  if (reader.counted_reads.insert(chapter).second) {
-    if (auto counted = storage::count_chapter_read(*reader.db, series, unix_now(cx)); !counted) {
-      fw::log::warn(kMarksLogTarget, "could not count the chapter read error={}",
-                    storage::display(counted.error()));
-    }
+  // Once per reader, whatever the outcome: a mark the database refused is left to the next reader.
+  if (!reader.counted_reads.insert(chapter).second) return;
+  if (auto counted = storage::count_chapter_read(*reader.db, series, unix_now(cx)); !counted) {
+    fw::log::warn(kMarksLogTarget, "could not count the chapter read error={}",
+                  storage::display(counted.error()));
   }
-  if (reader.marking_reads.contains(chapter)) return;
   const auto state = reader.series_state_query ? reader.series_state_query->peek_data(cx) : nullptr;
   if (state && state->read.contains(reader.open->chapter.id)) return;
   const records::ChapterId one[] = {reader.open->chapter.id};
   if (auto marked = storage::set_chapter_read(*reader.db, series, one, true, unix_now(cx));
       !marked) {
-    // Left unmarked here, so that the next arrival at the end writes the mark the database refused.
     fw::log::warn(kMarksLogTarget, "could not mark the chapter read error={}",
                   storage::display(marked.error()));
     return;
   }
-  reader.marking_reads.insert(chapter);
   tell_rest_of_program(cx);
   offer_mark_earlier(reader, cx);
 }

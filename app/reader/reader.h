@@ -215,8 +215,6 @@ struct Reader {
   fw::Task<void> controls_task;
   std::set<std::string> recorded_history;
   std::set<std::string> counted_reads;
-  // Chapters whose read mark this reader wrote; a mark the database refused is tried again.
-  std::set<std::string> marking_reads;
   bool offered_mark_earlier = false;
 
   // The left button held down on the stage: where, and the stage's scroll offset then.

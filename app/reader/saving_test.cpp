@@ -478,7 +478,7 @@ TEST_F(ReaderSavingTest, CopyingThePageLinkSaysWhichPage) {
 namespace velpra::ui::reader {
 namespace {
 
-TEST_F(ReaderSavingTest, AFailedReadMarkIsTriedAgainWhileTheChapterCountsOnce) {
+TEST_F(ReaderSavingTest, AReadMarkTheDatabaseRefusedIsLeftToTheNextReader) {
   series.manifest.chapters = {testing::chapter_of("c1", "1", {{"G", 2}})};
   storage::testing::exec(*f.database,
                          "CREATE TEMP TRIGGER refuse_reads BEFORE INSERT ON read_chapters "
@@ -492,10 +492,15 @@ TEST_F(ReaderSavingTest, AFailedReadMarkIsTriedAgainWhileTheChapterCountsOnce) {
   turn(reader, 0);
   turn(reader, 1);
   settle();
-  EXPECT_EQ(series_state()->read.size(), 1u) << "marked at the next arrival";
-  const auto rows = time_rows();
+  EXPECT_TRUE(series_state()->read.empty()) << "this reader does not try again";
+  auto rows = time_rows();
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].chapters, 1u) << "and counted once";
+  EXPECT_EQ(rows[0].chapters, 1u) << "and counts the chapter once";
+
+  auto again = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=1");
+  turn(again, 1);
+  settle();
+  EXPECT_EQ(series_state()->read.size(), 1u) << "a new reader writes the mark";
 }
 
 }  // namespace
