@@ -554,23 +554,31 @@ TEST_F(ReaderLoadsTest, TheSeriesFormatAdaptsTheSettingsOnceAndNeverATitlesOwn) 
   auto again = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
   with(again, [&](Reader& r, fw::Context<Reader>& cx) {
     EXPECT_EQ(r.settings.get_untracked(cx), own) << "the title's entry holds";
-    EXPECT_EQ(*r.series_format, records::MangaFormat::Manga) << "known, not applied";
+    EXPECT_FALSE(r.series_format->has_value()) << "never learnt for a title of its own";
     return 0;
   });
 
-  // Back to the defaults as adapted to the series: the title gives its entry up.
+  // Its baseline is the defaults as they are: the defaults as adapted to the series keep the
+  // entry, the defaults themselves give it up.
   const auto key = velpra::settings::title_settings_key("mangadex", "m1");
+  const auto has_entry = [&] {
+    return with(again, [&](Reader&, fw::Context<Reader>& cx) {
+      return settings::persisted_reader_settings_by_title(cx).get_untracked(cx).contains(key);
+    });
+  };
+  EXPECT_TRUE(has_entry());
   with(again, [&](Reader& r, fw::Context<Reader>& cx) {
-    EXPECT_TRUE(settings::persisted_reader_settings_by_title(cx).get_untracked(cx).contains(key));
     r.settings.set(velpra::settings::adjust_for_series(r.default_settings.get_untracked(cx),
                                                        records::MangaFormat::Manga),
                    cx);
     return 0;
   });
-  with(again, [&](Reader&, fw::Context<Reader>& cx) {
-    EXPECT_FALSE(settings::persisted_reader_settings_by_title(cx).get_untracked(cx).contains(key));
+  EXPECT_TRUE(has_entry()) << "right to left differs from the defaults";
+  with(again, [&](Reader& r, fw::Context<Reader>& cx) {
+    r.settings.set(r.default_settings.get_untracked(cx), cx);
     return 0;
   });
+  EXPECT_FALSE(has_entry());
 }
 
 }  // namespace

@@ -187,11 +187,10 @@ std::optional<records::ReadingProgress> progress_snapshot(const Reader& reader,
 void open_chapter(Reader& reader, fw::Context<Reader>& cx) {
   const ReaderQuery query = reader.route.get(cx);
   const auto series = reader.series_query ? reader.series_query->data(cx) : nullptr;
-  // Known for every title, so that a title's own settings equal to the defaults as adapted to
-  // its series give its entry up.
-  if (series) *reader.series_format = series->manifest.manga.format;
+  // A title with settings of its own never learns the format: its baseline stays the defaults.
   if (series && !reader.settings_settled) {
     reader.settings_settled = true;
+    *reader.series_format = series->manifest.manga.format;
     const ReaderSettings matched = velpra::settings::adjust_for_series(
         reader.default_settings.get_untracked(cx), series->manifest.manga.format);
     if (matched != reader.settings.get_untracked(cx)) reader.settings.set(matched, cx);
