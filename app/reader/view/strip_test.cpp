@@ -7,6 +7,7 @@
 #include "app/reader/view/testing/view_fixture.h"
 #include "src/storage/library.h"
 #include "ui-library/components/scroll_spring.h"
+#include "ui-library/router/router.h"
 
 namespace velpra::ui::reader {
 namespace {
@@ -81,6 +82,31 @@ TEST_F(ReaderStripTest, AJumpCancelsASmoothScrollAndTheStripHasRoomForTheEndCard
     EXPECT_EQ(r.scroll.max_offset().height, r.strip_height + kStripEndRoom - 600);
     return 0;
   });
+}
+
+// Enter at the end card opens the next chapter as soon as a smooth scroll is heading there.
+TEST_F(ReaderStripTest, EnterOpensTheNextChapterWhileTheScrollIsOnItsWayToTheEnd) {
+  auto reader = show_strip(ReaderMode::Vertical);
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    r.scroll.set_offset({0, -(r.scroll.max_offset().height - 600)});
+    cx.notify();
+    return 0;
+  });
+  f.win.refresh();
+  with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+    EXPECT_LT(r.viewport.viewport_size.height - r.scroll.offset().y,
+              r.strip_height + kEndCardRoom)
+        << "the card is not in view where the strip is drawn";
+    vorl::components::spring_scroll_to(f.win.window(), cx, r.scroll,
+                                       vorl::components::kVerticalAxis,
+                                       r.scroll.max_offset().height, cx.entity_id());
+    return 0;
+  });
+  ASSERT_TRUE(f.t.update(
+      [](fw::App& app) { return vorl::components::scroll_animations(app).spring.has_value(); }));
+  f.win.keystroke("enter");
+  EXPECT_NE(vorl::router::fmt_location(router->location()).find("chapter=c2"), std::string::npos)
+      << vorl::router::fmt_location(router->location());
 }
 
 // The end of the strip counts as finishing the chapter: on a chapter opened at its last page,
