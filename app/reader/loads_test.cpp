@@ -353,6 +353,36 @@ TEST_F(ReaderLoadsTest, RetriesLoadTheChosenPageFirstAndClearTheListLater) {
   EXPECT_EQ(failure_suffix("gone"), ": gone");
 }
 
+// The clearing of a retry list belongs to its chapter: one due after a chapter switch leaves the
+// new chapter's list alone.
+TEST_F(ReaderLoadsTest, AChapterSwitchKeepsTheNewChaptersRetryListFromTheOldClearing) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
+  const auto retry_all = [&] {
+    with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+      retry_failed_pages(r, cx);
+      return 0;
+    });
+    f.t.run_until_parked();
+  };
+  loads.answer(0, std::unexpected(std::string("x")));
+  f.t.run_until_parked();
+  retry_all();
+  loads.answer(0, decoded(800, 1200));
+  f.t.run_until_parked();  // every retried page is back: its list empties 3.5 s later
+
+  navigate("/read?source=mangadex&manga=m1&chapter=c1&page=1");
+  render(reader);
+  f.t.run_until_parked();
+  loads.answer(0, std::unexpected(std::string("x")));
+  f.t.run_until_parked();
+  retry_all();
+  loads.answer(0, std::unexpected(std::string("again")));
+  f.t.run_until_parked();
+  f.t.advance_clock(4s);
+  EXPECT_EQ(with(reader, [](Reader& r, fw::Context<Reader>&) { return pages(r).retry; }),
+            (List{0}));
+}
+
 TEST_F(ReaderLoadsTest, DismissingRemembersTheFailedCount) {
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
   loads.answer(0, std::unexpected(std::string("x")));

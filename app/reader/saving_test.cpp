@@ -279,6 +279,17 @@ TEST_F(ReaderSavingTest, TheLastPageCountsAndMarksTheChapterOnceAndOffersOnce) {
   turn(reader, 1);
   settle();
   EXPECT_EQ(toasts().size(), 1u) << "a reader offers once in its life";
+
+  // Read already: a new reader counts the chapter again and writes no mark.
+  auto again = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
+  settle();
+  const int notices = sync->notices;
+  turn(again, 1);
+  settle();
+  const auto counted = time_rows();
+  ASSERT_EQ(counted.size(), 1u);
+  EXPECT_EQ(counted[0].chapters, 3u) << "c3 twice and c2";
+  EXPECT_EQ(sync->notices, notices) << "no mark written";
 }
 
 TEST(ReaderMarks, TheOfferListsTheUnreadChaptersBeforeWhenTheOneJustBeforeIsUnread) {
@@ -477,6 +488,26 @@ TEST_F(ReaderSavingTest, CopyingThePageLinkSaysWhichPage) {
 
 namespace velpra::ui::reader {
 namespace {
+
+// A place the database refused is not taken as saved: the next save writes it, also when the
+// page has not changed since.
+TEST_F(ReaderSavingTest, APlaceTheDatabaseRefusedIsWrittenByTheNextSaveOnTheSamePage) {
+  storage::testing::exec(*f.database,
+                         "CREATE TEMP TRIGGER refuse_places BEFORE INSERT ON reading_progress "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=3");
+  f.t.advance_clock(1600ms);
+  settle();
+  EXPECT_FALSE(saved()) << "the write failed";
+
+  storage::testing::exec(*f.database, "DROP TRIGGER refuse_places");
+  turn(reader, 2);
+  EXPECT_TRUE(with(reader, [](Reader& r, fw::Context<Reader>&) { return r.save_task.valid(); }))
+      << "nothing saved yet: the same page starts the timer";
+  f.t.advance_clock(1600ms);
+  settle();
+  EXPECT_EQ(saved_page(), 2u);
+}
 
 TEST_F(ReaderSavingTest, AReadMarkTheDatabaseRefusedIsLeftToTheNextReader) {
   series.manifest.chapters = {testing::chapter_of("c1", "1", {{"G", 2}})};

@@ -277,5 +277,42 @@ TEST_F(ReaderStripTest, TheTurnButtonsAndPagingKeysScrollTheStrip) {
   }
 }
 
+// Back in a strip goes to the top of the page being read when more than 2 % of it is above the
+// stage, and to the previous page's top otherwise.
+TEST_F(ReaderStripTest, BackReturnsToThePagesTopBeforeThePreviousPage) {
+  auto reader = show_strip(ReaderMode::Vertical);
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    r.settings.update(cx, [](ReaderSettings& s) { s.auto_hide_controls = false; });
+    return 0;
+  });
+  const auto page_box = [&](std::size_t page) {
+    return with(reader, [&](Reader& r, fw::Context<Reader>&) {
+      return std::pair(r.zoom.page_tops[page], r.zoom.page_heights[page]);
+    });
+  };
+  const auto position = [&] {
+    return with(reader, [](Reader& r, fw::Context<Reader>&) { return -r.scroll.offset().y; });
+  };
+  struct Case {
+    const char* what;
+    float above;  // the part of page 2 above the stage
+    std::size_t lands_on;
+  };
+  for (const Case& c : {Case{"a third above: its own top", 1.0f / 3, 2},
+                        Case{"1 % above: the previous page", 0.01f, 1}}) {
+    SCOPED_TRACE(c.what);
+    const auto [top, height] = page_box(2);
+    with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+      r.scroll.set_offset({0, -(top + c.above * height)});
+      cx.notify();
+      return 0;
+    });
+    f.win.refresh();
+    click("reader-turn-left");
+    for (int frame = 0; frame < 90; ++frame) f.win.advance_clock(16ms);
+    EXPECT_FLOAT_EQ(position(), page_box(c.lands_on).first);
+  }
+}
+
 }  // namespace
 }  // namespace velpra::ui::reader
