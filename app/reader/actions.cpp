@@ -28,8 +28,8 @@ struct InstalledReaderDownloads {
 void focus_reader_root(const Reader& reader, fw::Window& window) { window.focus(reader.focus); }
 
 bool end_card_button_focused(const Reader& reader, const ReaderSettings& settings,
-                             const fw::Window& window) {
-  return end_card_in_view(reader, settings) &&
+                             const fw::Window& window, fw::App& app) {
+  return end_card_in_view(reader, settings, app) &&
          std::ranges::any_of(reader.end_card_buttons,
                              [&](const fw::FocusHandle& h) { return h.is_focused(window); });
 }

@@ -23,7 +23,7 @@ void focus_reader_root(const Reader& reader, fw::Window& window);
 // Whether a button of the end card holds the focus while the card shows: the reader leaves it
 // there, and Enter and Space press that button.
 bool end_card_button_focused(const Reader& reader, const ReaderSettings& settings,
-                             const fw::Window& window);
+                             const fw::Window& window, fw::App& app);
 
 // The fit select's option value ("0" to "6", an optional "+"); anything else is ignored.
 void on_fit_select(Reader& reader, std::string_view value, fw::Window& window,

@@ -198,7 +198,7 @@ bool named_key(Reader& reader, const std::string& key, const fw::KeyDownEvent& e
     return true;
   }
   if (key == "enter") {
-    if (!end_card_in_view(reader, settings)) return false;
+    if (!end_card_in_view(reader, settings, cx)) return false;
     open_next_chapter(reader, cx);
     return true;
   }
@@ -275,7 +275,7 @@ bool handle_reader_key(Reader& reader, const fw::KeyDownEvent& event, fw::Window
     return true;
   }
   if ((key == "enter" || key == "space") &&
-      end_card_button_focused(reader, reader.settings.get_untracked(cx), window))
+      end_card_button_focused(reader, reader.settings.get_untracked(cx), window, cx))
     return false;
   if (key.size() == 1) return single_character_key(reader, key, event, window, cx);
   return named_key(reader, key, event, window, cx);

@@ -127,6 +127,35 @@ TEST_F(ReaderLoadsTest, HistoryIsRecordedOncePerChapterAndNotInIncognito) {
   EXPECT_GE(sync->notices, 2);
 }
 
+// Both database calls of an opening are done when the opening returns: no frame shows the chapter
+// at its first page before the saved place arrives, and the visit is there for the next reader.
+TEST_F(ReaderLoadsTest, OpeningAChapterReadsThePlaceAndWritesTheVisitAtOnce) {
+  f.t.update([](fw::App& app) { settings::persisted_incognito(app).set(true, app); });
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1");
+  ASSERT_TRUE(storage::upsert_reading_progress(
+      *f.database, {.source_id = records::SourceId{"mangadex"},
+                    .manga_id = records::MangaId{"m1"},
+                    .chapter_id = records::ChapterId{"c2"},
+                    .page_index = 4,
+                    .page_count = 6,
+                    .updated_at_unix = 4'000'000'000}));
+  navigate("/read?source=mangadex&manga=m1&chapter=c2");
+  with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+    open_chapter(r, cx);
+    EXPECT_EQ(r.open->chapter.id.text, "c2");
+    EXPECT_EQ(r.open->start_page, 4u);
+    r.incognito = false;
+    return 0;
+  });
+  navigate("/read?source=mangadex&manga=m1&chapter=c3");
+  with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+    open_chapter(r, cx);
+    const auto history = storage::list_history(*f.database, 100);
+    EXPECT_TRUE(history && history->size() == 1 && history->front().chapter_id.text == "c3");
+    return 0;
+  });
+}
+
 TEST_F(ReaderLoadsTest, SpreadsPairPagesUnlessWide) {
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
   auto spreads_with = [&](SpreadMode mode, bool detect) {
@@ -324,6 +353,36 @@ TEST_F(ReaderLoadsTest, RetriesLoadTheChosenPageFirstAndClearTheListLater) {
   EXPECT_EQ(failure_suffix("gone"), ": gone");
 }
 
+// The clearing of a retry list belongs to its chapter: one due after a chapter switch leaves the
+// new chapter's list alone.
+TEST_F(ReaderLoadsTest, AChapterSwitchKeepsTheNewChaptersRetryListFromTheOldClearing) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
+  const auto retry_all = [&] {
+    with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+      retry_failed_pages(r, cx);
+      return 0;
+    });
+    f.t.run_until_parked();
+  };
+  loads.answer(0, std::unexpected(std::string("x")));
+  f.t.run_until_parked();
+  retry_all();
+  loads.answer(0, decoded(800, 1200));
+  f.t.run_until_parked();  // every retried page is back: its list empties 3.5 s later
+
+  navigate("/read?source=mangadex&manga=m1&chapter=c1&page=1");
+  render(reader);
+  f.t.run_until_parked();
+  loads.answer(0, std::unexpected(std::string("x")));
+  f.t.run_until_parked();
+  retry_all();
+  loads.answer(0, std::unexpected(std::string("again")));
+  f.t.run_until_parked();
+  f.t.advance_clock(4s);
+  EXPECT_EQ(with(reader, [](Reader& r, fw::Context<Reader>&) { return pages(r).retry; }),
+            (List{0}));
+}
+
 TEST_F(ReaderLoadsTest, DismissingRemembersTheFailedCount) {
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
   loads.answer(0, std::unexpected(std::string("x")));
@@ -495,7 +554,6 @@ TEST_F(ReaderLoadsTest, AChapterWithoutPagesStaysAtZeroUnreadAndLoadsNothing) {
     EXPECT_EQ(r.current_page, 0u);
     EXPECT_TRUE(pages(r).loads.empty()) << "nothing to load";
     EXPECT_FALSE(r.counted_reads.contains("c9")) << "a chapter without pages is not read";
-    EXPECT_FALSE(r.marking_reads.contains("c9"));
     return 0;
   });
 }
@@ -526,23 +584,31 @@ TEST_F(ReaderLoadsTest, TheSeriesFormatAdaptsTheSettingsOnceAndNeverATitlesOwn) 
   auto again = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
   with(again, [&](Reader& r, fw::Context<Reader>& cx) {
     EXPECT_EQ(r.settings.get_untracked(cx), own) << "the title's entry holds";
-    EXPECT_EQ(*r.series_format, records::MangaFormat::Manga) << "known, not applied";
+    EXPECT_FALSE(r.series_format->has_value()) << "never learnt for a title of its own";
     return 0;
   });
 
-  // Back to the defaults as adapted to the series: the title gives its entry up.
+  // Its baseline is the defaults as they are: the defaults as adapted to the series keep the
+  // entry, the defaults themselves give it up.
   const auto key = velpra::settings::title_settings_key("mangadex", "m1");
+  const auto has_entry = [&] {
+    return with(again, [&](Reader&, fw::Context<Reader>& cx) {
+      return settings::persisted_reader_settings_by_title(cx).get_untracked(cx).contains(key);
+    });
+  };
+  EXPECT_TRUE(has_entry());
   with(again, [&](Reader& r, fw::Context<Reader>& cx) {
-    EXPECT_TRUE(settings::persisted_reader_settings_by_title(cx).get_untracked(cx).contains(key));
     r.settings.set(velpra::settings::adjust_for_series(r.default_settings.get_untracked(cx),
                                                        records::MangaFormat::Manga),
                    cx);
     return 0;
   });
-  with(again, [&](Reader&, fw::Context<Reader>& cx) {
-    EXPECT_FALSE(settings::persisted_reader_settings_by_title(cx).get_untracked(cx).contains(key));
+  EXPECT_TRUE(has_entry()) << "right to left differs from the defaults";
+  with(again, [&](Reader& r, fw::Context<Reader>& cx) {
+    r.settings.set(r.default_settings.get_untracked(cx), cx);
     return 0;
   });
+  EXPECT_FALSE(has_entry());
 }
 
 }  // namespace

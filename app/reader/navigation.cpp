@@ -33,10 +33,6 @@ std::uint32_t page_count_of(const Reader& reader) {
   return static_cast<std::uint32_t>(reader.open->page_list->pages.size());
 }
 
-float stage_position(const Reader& reader, fw::App& app) {
-  return vorl::components::spring_scroll_target(app, reader.scroll, kVertical);
-}
-
 // The last page whose top is at most the position; `current_page` before the first layout.
 std::uint32_t page_at_position(const Reader& reader, float position) {
   const auto& tops = reader.zoom.page_tops;
@@ -210,10 +206,14 @@ void turn_left(Reader& reader, fw::Window& window, fw::Context<Reader>& cx) {
   }
 }
 
-bool end_card_in_view(const Reader& reader, const ReaderSettings& settings) {
+float stage_position(const Reader& reader, fw::App& app) {
+  return vorl::components::spring_scroll_target(app, reader.scroll, kVertical);
+}
+
+bool end_card_in_view(const Reader& reader, const ReaderSettings& settings, fw::App& app) {
   if (!is_strip(settings)) return reader.at_chapter_end;
   if (reader.zoom.page_tops.empty()) return false;
-  const float position = -reader.scroll.offset().y;
+  const float position = stage_position(reader, app);
   return reader.viewport.viewport_size.height + position >= reader.strip_height + kEndCardRoom;
 }
 

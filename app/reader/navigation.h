@@ -33,8 +33,11 @@ void turn_left(Reader& reader, fw::Window& window, fw::Context<Reader>& cx);
 void page_down(Reader& reader, fw::Window& window, fw::Context<Reader>& cx);
 void page_up(Reader& reader, fw::Window& window, fw::Context<Reader>& cx);
 
-// The end-of-chapter card is showing.
-bool end_card_in_view(const Reader& reader, const ReaderSettings& settings);
+// How far the stage is scrolled down: where a running smooth scroll is heading, else the offset.
+float stage_position(const Reader& reader, fw::App& app);
+
+// The end-of-chapter card is showing (or a running smooth scroll is bringing it).
+bool end_card_in_view(const Reader& reader, const ReaderSettings& settings, fw::App& app);
 
 // Saves the place and routes to chapter `index` of the series, at its last page or its first,
 // in place of the reader's history entry.

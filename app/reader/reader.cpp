@@ -69,57 +69,37 @@ void announce_library_stand_in(fw::App& app) {
 
 constexpr std::string_view kReaderLogTarget = "velpra::ui::reader";
 
-using SavedPosition = std::expected<std::optional<records::ReadingProgress>, storage::StorageError>;
-
-// The saved position decides the start page of a chapter the route gives no page for.
-fw::Task<void> saved_position_task(fw::WeakEntity<Reader> self, fw::AsyncApp app,
-                                   fw::Task<std::optional<SavedPosition>> reading,
-                                   data::PagesKey key) {
-  std::optional<SavedPosition> answer = co_await std::move(reading);
-  static_cast<void>(self.update(app, [&](Reader& reader, fw::Context<Reader>& cx) {
-    if (!reader.open || reader.open->pages_key != key) return;
-    std::uint32_t start = 0;
-    if (!answer) {
-      fw::log::warn(kReaderLogTarget, "could not read the reading progress error={}",
-                    "the database is closed");
-    } else if (!*answer) {
-      fw::log::warn(kReaderLogTarget, "could not read the reading progress error={}",
-                    storage::display(answer->error()));
-    } else if (const auto& saved = **answer; saved && saved->chapter_id.text == key.chapter) {
-      start = saved->page_index;
-    }
-    reader.open->start_page = start;
-    reader.open->start_known = true;
-    open_chapter(reader, cx);  // a pages answer may be waiting
-  }));
-}
-
-// The visit is written in the reader's database order; sync hears of it whatever the outcome.
-fw::Task<void> history_visit_task(fw::AsyncApp app,
-                                  fw::Task<std::optional<std::optional<std::string>>> writing) {
-  std::optional<std::optional<std::string>> failure = co_await std::move(writing);
-  if (!failure) {
-    fw::log::warn(kReaderLogTarget, "could not record the history error={}",
-                  "the database is closed");
-  } else if (*failure) {
-    fw::log::warn(kReaderLogTarget, "could not record the history error={}", **failure);
+// The start page a saved position gives the chapter `chapter_id`: its page when it was saved in
+// that chapter, else the first page.
+std::uint32_t saved_start_page(const Reader& reader, std::string_view chapter_id) {
+  if (!reader.db) return 0;
+  const records::SeriesRef series{records::SourceId{reader.source_id},
+                                  records::MangaId{reader.manga_id}};
+  const auto saved = storage::get_reading_progress(*reader.db, series);
+  if (!saved) {
+    fw::log::warn(kReaderLogTarget, "could not read the reading progress error={}",
+                  storage::display(saved.error()));
+    return 0;
   }
-  static_cast<void>(app.update([](fw::App& app) { data::notify_sync_services(app); }));
+  if (*saved && (*saved)->chapter_id.text == chapter_id) return (*saved)->page_index;
+  return 0;
 }
 
+// Sync hears of the visit whatever the outcome of its write.
 void record_history(Reader& reader, const records::Manga& manga, const records::Chapter& chapter,
                     fw::App& app) {
   if (reader.incognito || reader.recorded_history.contains(chapter.id.text)) return;
   reader.recorded_history.insert(chapter.id.text);
-  auto writing = reader.db_queue->run<std::optional<std::string>>(
-      [manga, chapter_id = chapter.id, label = chapter_display_title(chapter),
-       at = unix_now(app)](storage::LibraryDatabase& db) {
-        auto written = storage::record_history_visit(db, manga, chapter_id, label, at);
-        return written ? std::nullopt : std::optional(storage::display(written.error()));
-      });
-  app.spawn([writing = std::move(writing)](fw::AsyncApp async) mutable {
-       return history_visit_task(std::move(async), std::move(writing));
-     }).detach();
+  if (reader.db) {
+    const auto written = storage::record_history_visit(*reader.db, manga, chapter.id,
+                                                       chapter_display_title(chapter),
+                                                       unix_now(app));
+    if (!written) {
+      fw::log::warn(kReaderLogTarget, "could not record the history error={}",
+                    storage::display(written.error()));
+    }
+  }
+  data::notify_sync_services(app);
 }
 
 // Places the reader at `page` of a page list just built; reports it like any page change, which
@@ -134,7 +114,7 @@ void place_at_start(Reader& reader, std::uint32_t page, fw::Context<Reader>& cx)
 
 // Steps 12 and 13 of opening: the pages answer, new or refreshed, becomes the page list.
 void take_pages_answer(Reader& reader, fw::Context<Reader>& cx) {
-  if (!reader.open || !reader.open->start_known || !reader.open->pages_query) return;
+  if (!reader.open || !reader.open->pages_query) return;
   OpenChapter& open = *reader.open;
   const auto answer = open.pages_query->data(cx);
   if (!answer) return;
@@ -207,11 +187,10 @@ std::optional<records::ReadingProgress> progress_snapshot(const Reader& reader,
 void open_chapter(Reader& reader, fw::Context<Reader>& cx) {
   const ReaderQuery query = reader.route.get(cx);
   const auto series = reader.series_query ? reader.series_query->data(cx) : nullptr;
-  // Known for every title, so that a title's own settings equal to the defaults as adapted to
-  // its series give its entry up.
-  if (series) *reader.series_format = series->manifest.manga.format;
+  // A title with settings of its own never learns the format: its baseline stays the defaults.
   if (series && !reader.settings_settled) {
     reader.settings_settled = true;
+    *reader.series_format = series->manifest.manga.format;
     const ReaderSettings matched = velpra::settings::adjust_for_series(
         reader.default_settings.get_untracked(cx), series->manifest.manga.format);
     if (matched != reader.settings.get_untracked(cx)) reader.settings.set(matched, cx);
@@ -255,16 +234,8 @@ void open_chapter(Reader& reader, fw::Context<Reader>& cx) {
       next.start_page = *query.page == 0 ? 0 : *query.page - 1;
     } else if (group_only) {
       next.start_page = reader.current_page;
-    } else if (reader.db_queue) {
-      next.start_known = false;
-      auto reading = reader.db_queue->run<SavedPosition>(
-          [series_ref = records::SeriesRef{records::SourceId{reader.source_id},
-                                           records::MangaId{reader.manga_id}}](
-              storage::LibraryDatabase& db) { return storage::get_reading_progress(db, series_ref); });
-      next.start_task = cx.spawn([reading = std::move(reading), key](
-                                     fw::WeakEntity<Reader> self, fw::AsyncApp app) mutable {
-        return saved_position_task(std::move(self), std::move(app), std::move(reading), key);
-      });
+    } else {
+      next.start_page = saved_start_page(reader, chapter.id.text);
     }
 
     reader.next_preloads.clear();

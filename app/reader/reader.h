@@ -114,9 +114,6 @@ struct OpenChapter {
   records::Chapter chapter;
   bool start_at_end = false;
   std::uint32_t start_page = 0;
-  // The saved position has answered (or was not needed): the page list may be built.
-  bool start_known = true;
-  fw::Task<void> start_task;  // reads the saved position
   std::string group;
   data::PagesKey pages_key;
   PairMarks pair_marks;
@@ -218,8 +215,6 @@ struct Reader {
   fw::Task<void> controls_task;
   std::set<std::string> recorded_history;
   std::set<std::string> counted_reads;
-  // Chapters whose read mark is written or on its way; a failed mark leaves it again.
-  std::set<std::string> marking_reads;
   bool offered_mark_earlier = false;
 
   // The left button held down on the stage: where, and the stage's scroll offset then.

@@ -279,6 +279,17 @@ TEST_F(ReaderSavingTest, TheLastPageCountsAndMarksTheChapterOnceAndOffersOnce) {
   turn(reader, 1);
   settle();
   EXPECT_EQ(toasts().size(), 1u) << "a reader offers once in its life";
+
+  // Read already: a new reader counts the chapter again and writes no mark.
+  auto again = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
+  settle();
+  const int notices = sync->notices;
+  turn(again, 1);
+  settle();
+  const auto counted = time_rows();
+  ASSERT_EQ(counted.size(), 1u);
+  EXPECT_EQ(counted[0].chapters, 3u) << "c3 twice and c2";
+  EXPECT_EQ(sync->notices, notices) << "no mark written";
 }
 
 TEST(ReaderMarks, TheOfferListsTheUnreadChaptersBeforeWhenTheOneJustBeforeIsUnread) {
@@ -305,6 +316,26 @@ TEST(ReaderMarks, TheOfferListsTheUnreadChaptersBeforeWhenTheOneJustBeforeIsUnre
   EXPECT_EQ(mark_earlier_description(1), "1 chapter before this one is unread.");
 }
 
+// The read mark, the day's count and the bookmark are in the database when the call returns, with
+// their toasts shown: nothing waits for a later turn of the loop.
+TEST_F(ReaderSavingTest, MarksAndBookmarksAreWrittenBeforeTheCallReturns) {
+  series.manifest.chapters = {testing::chapter_of("c1", "1", {{"G", 2}}),
+                              testing::chapter_of("c2", "2", {{"G", 2}})};
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c2&page=1");
+  settle();
+  with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+    toggle_page_bookmark(r, cx);
+    mark_chapter_read(r, cx);
+    const auto state = series_state();
+    EXPECT_TRUE(state && state->bookmarks.size() == 1 && state->read.size() == 1);
+    const auto rows = time_rows();
+    EXPECT_TRUE(rows.size() == 1 && rows[0].chapters == 1u);
+    EXPECT_EQ(vorl::components::toast_store(cx).get_untracked(cx).toasts.size(), 2u)
+        << "the bookmark's toast and the earlier-chapters offer";
+    return 0;
+  });
+}
+
 TEST_F(ReaderSavingTest, ABookmarkToggledTwiceWithARefetchBetweenIsAddedThenRemoved) {
   series.manifest.chapters[2].number = "3";
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
@@ -328,7 +359,7 @@ TEST_F(ReaderSavingTest, ABookmarkToggledTwiceWithARefetchBetweenIsAddedThenRemo
   EXPECT_TRUE(state->bookmarks.empty());
 }
 
-TEST_F(ReaderSavingTest, AHeldDatabaseHoldsUpNoTurnOrBookmarkAndAChapterSwitchWritesTheTurnFirst) {
+TEST_F(ReaderSavingTest, AHeldDatabaseHoldsUpNoTurnAndAChapterSwitchWritesTheTurnFirst) {
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=3");
   f.t.advance_clock(1600ms);
   settle();
@@ -349,13 +380,13 @@ TEST_F(ReaderSavingTest, AHeldDatabaseHoldsUpNoTurnOrBookmarkAndAChapterSwitchWr
   });
   held.wait();
   turn(reader, 9);
+  release.set_value();
+  writer.join();
+  EXPECT_FALSE(waited_out) << "a turn waited for the database";
   with(reader, [](Reader& r, fw::Context<Reader>& cx) {
     toggle_page_bookmark(r, cx);
     return 0;
   });
-  release.set_value();
-  writer.join();
-  EXPECT_FALSE(waited_out) << "a turn or a bookmark waited for the database";
 
   with(reader, [](Reader& r, fw::Context<Reader>& cx) {
     open_chapter_at(r, 1, false, cx);  // the next chapter
@@ -458,7 +489,27 @@ TEST_F(ReaderSavingTest, CopyingThePageLinkSaysWhichPage) {
 namespace velpra::ui::reader {
 namespace {
 
-TEST_F(ReaderSavingTest, AFailedReadMarkIsTriedAgainWhileTheChapterCountsOnce) {
+// A place the database refused is not taken as saved: the next save writes it, also when the
+// page has not changed since.
+TEST_F(ReaderSavingTest, APlaceTheDatabaseRefusedIsWrittenByTheNextSaveOnTheSamePage) {
+  storage::testing::exec(*f.database,
+                         "CREATE TEMP TRIGGER refuse_places BEFORE INSERT ON reading_progress "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=3");
+  f.t.advance_clock(1600ms);
+  settle();
+  EXPECT_FALSE(saved()) << "the write failed";
+
+  storage::testing::exec(*f.database, "DROP TRIGGER refuse_places");
+  turn(reader, 2);
+  EXPECT_TRUE(with(reader, [](Reader& r, fw::Context<Reader>&) { return r.save_task.valid(); }))
+      << "nothing saved yet: the same page starts the timer";
+  f.t.advance_clock(1600ms);
+  settle();
+  EXPECT_EQ(saved_page(), 2u);
+}
+
+TEST_F(ReaderSavingTest, AReadMarkTheDatabaseRefusedIsLeftToTheNextReader) {
   series.manifest.chapters = {testing::chapter_of("c1", "1", {{"G", 2}})};
   storage::testing::exec(*f.database,
                          "CREATE TEMP TRIGGER refuse_reads BEFORE INSERT ON read_chapters "
@@ -472,10 +523,15 @@ TEST_F(ReaderSavingTest, AFailedReadMarkIsTriedAgainWhileTheChapterCountsOnce) {
   turn(reader, 0);
   turn(reader, 1);
   settle();
-  EXPECT_EQ(series_state()->read.size(), 1u) << "marked at the next arrival";
-  const auto rows = time_rows();
+  EXPECT_TRUE(series_state()->read.empty()) << "this reader does not try again";
+  auto rows = time_rows();
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].chapters, 1u) << "and counted once";
+  EXPECT_EQ(rows[0].chapters, 1u) << "and counts the chapter once";
+
+  auto again = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=1");
+  turn(again, 1);
+  settle();
+  EXPECT_EQ(series_state()->read.size(), 1u) << "a new reader writes the mark";
 }
 
 }  // namespace

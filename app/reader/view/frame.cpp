@@ -241,7 +241,7 @@ fw::AnyElement render_reader_view(Reader& reader, fw::Window& window, fw::Contex
   const ReaderSettings settings = reader.settings.get(cx);
   // The keys come back to the reader, but for the end card's buttons that Tab reached.
   if (!reader.focus.is_focused(window) && !any_overlay_open(reader, cx) &&
-      !end_card_button_focused(reader, settings, window)) {
+      !end_card_button_focused(reader, settings, window, cx)) {
     window.defer_focus(reader.focus);
   }
   fw::Div root = reader_root_element(reader, window, cx);

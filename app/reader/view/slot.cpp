@@ -235,7 +235,8 @@ fw::AnyElement page_image_element(PageImage image) {
       fw::LoadedImg(image.id, std::move(loader))
           .object_fit(fw::ObjectFit::Fill)
           .w(fw::px(width))
-          .h(fw::px(height))
+          // A tile may be shown no rows high; its picture is still made a row high.
+          .h(fw::px(std::max(0.0f, image.height)))
           .flex_none()
           // The reader asks for the pages it decodes ahead itself, near the viewport or not.
           .load_anywhere()
@@ -263,14 +264,13 @@ std::vector<fw::AnyElement> page_tile_elements(const PageImage& page,
   for (std::size_t i = 0; i < spans.size(); ++i) {
     const TileSpan& span = spans[i];
     const bool inside = !band || (span.top + span.height >= band->top && span.top <= band->bottom);
-    if (!inside || span.height <= 0) {
-      out.emplace_back(fw::div().w(fw::px(page.width)).h(fw::px(span.height)).flex_none());
-      continue;
-    }
     PageImage tile = page;
     tile.file = tiles[i];
     tile.id = fw::ElementId("page-tile", static_cast<std::int64_t>(i));
     tile.height = span.height;
+    // A tile far from the view is drawn without asking for its picture, so it decodes nothing
+    // until the band reaches it.
+    tile.ask = page.ask && inside && span.height > 0;
     out.push_back(page_image_element(std::move(tile)));
   }
   return out;

@@ -21,7 +21,7 @@ using VisiblePart = std::array<float, 4>;
 inline constexpr VisiblePart kWholePage{0, 0, 1, 1};
 
 // Rows of the page's box (its drawn picture, top at 0) that are worth pictures; tiles outside
-// are boxes of their height. None: every tile.
+// ask for none yet. None: every tile.
 struct TileBand {
   float top = 0;
   float bottom = 0;
@@ -66,8 +66,8 @@ struct PageImage {
 };
 fw::AnyElement page_image_element(PageImage image);
 
-// The tiles of a tall page, top to bottom, in a picture `height` high: each a page picture, or a
-// box of its height outside `band`.
+// The tiles of a tall page, top to bottom, in a picture `height` high: each a page picture; those
+// outside `band` do not ask for theirs yet.
 std::vector<fw::AnyElement> page_tile_elements(const PageImage& page,
                                                std::span<const std::filesystem::path> tiles,
                                                float source_height, float height,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/reader/view/testing/view_fixture.h"
+#include "framework/asset/image_asset.h"
 #include "framework/asset/testing/test_pictures.h"
 
 namespace velpra::ui::reader {
@@ -201,28 +202,38 @@ TEST_F(PageSlotTest, PlaceholdersShowThePageNumberAndTheRetryWords) {
   EXPECT_TRUE(shows("gone")) << "the error is shown";
 }
 
-TEST_F(PageSlotTest, ATallPagesTilesOutsideTheBandAreBoxes) {
-  const auto file = picture("tile", 8, 8, 0x405060);
-  DecodedPage page = ready_page(file, 800, 14000);
-  page.tiles = {file, file, file, file};
+// Every tile is a picture of its own, top to bottom; only those near the view decode.
+TEST_F(PageSlotTest, ATallPageIsAPictureATileAndDecodesOnlyTheTilesNearTheView) {
+  std::vector<std::filesystem::path> tiles;
+  for (int i = 0; i < 4; ++i) tiles.push_back(picture("tile" + std::to_string(i), 8, 8, 0x405060));
+  DecodedPage page = ready_page(tiles[0], 800, 14000);
+  page.tiles = tiles;
   set_slot(0, {PageSlot::Ready{page}});
   // Drawn 1000 high: tiles of 4096 rows each, the last 1712.
-  draw({.index = 0, .width = 57.14286f, .height = 1000, .band = TileBand{-100, 400}});
+  const float width = 57.14286f;
+  draw({.index = 0, .width = width, .height = 1000, .band = TileBand{-100, 400}});
+  f.t.run_until_parked();
+  win.refresh();
   const std::vector<float> heights{293, 292, 293, 122};
+  float top = 0;
   for (std::size_t i = 0; i < 4; ++i) {
-    const bool inside = i < 2;
-    EXPECT_EQ(win.find(fw::ElementId("page-tile", static_cast<std::int64_t>(i))).has_value(),
-              inside)
-        << "tile " << i;
+    const auto tile = win.find(fw::ElementId("page-tile", static_cast<std::int64_t>(i)));
+    ASSERT_TRUE(tile) << "tile " << i;
+    if (i == 0) top = tile->origin.y;
+    EXPECT_EQ(tile->origin.y, top) << "tile " << i << " meets the one above";
+    EXPECT_EQ(tile->size.height, heights[i]) << "tile " << i;
+    top += heights[i];
+    const fw::DrawnImage drawn{fw::device_pixels(width, 1), fw::device_pixels(heights[i], 1),
+                               fw::ObjectFit::Fill, false, std::nullopt};
+    const bool decoded = f.t.update([&](fw::App& app) {
+      return fw::image_loaded(win.window(), app,
+                              {fw::ImageSource::Kind::File, tiles[i].string()}, drawn);
+    });
+    EXPECT_EQ(decoded, i < 2) << "tile " << i << " is decoded only inside the band";
   }
-  const auto first = win.find(fw::ElementId("page-tile", 0));
-  const auto second = win.find(fw::ElementId("page-tile", 1));
-  ASSERT_TRUE(first && second);
-  EXPECT_EQ(first->size.height, heights[0]);
-  EXPECT_EQ(second->origin.y, first->origin.y + heights[0]) << "no gap at the seam";
   const auto picture_box = win.find(fw::ElementId("page-picture", 0));
   ASSERT_TRUE(picture_box);
-  EXPECT_EQ(picture_box->size.height, 1000) << "the boxes keep the drawn height";
+  EXPECT_EQ(picture_box->size.height, 1000) << "the tiles make up the drawn height";
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ void wheel_turn(Reader& reader, float delta, fw::Window& window, fw::Context<Rea
     reader.wheel_accumulator = 0;
   }
   reader.last_wheel_at = now;
-  const float position = -reader.scroll.offset().y;
+  const float position = stage_position(reader, cx);
   const float largest = reader.scroll.max_offset().height;
   if (delta < 0) {
     if (position < largest - 1) return;

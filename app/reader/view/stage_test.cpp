@@ -597,6 +597,27 @@ TEST_F(ReaderStageTest, ThePagedWheelTurnsAfterPushingPastTheEdge) {
   EXPECT_EQ(page(), 1u) << "quiet for 0.45 s after a turn";
 }
 
+// Wheeling quickly down a tall page: the wheel gathers at the bottom the smooth scroll is
+// heading for, not only once the page is drawn there.
+TEST_F(ReaderStageTest, ThePagedWheelGathersFromWhereTheSmoothScrollIsHeading) {
+  auto reader = show(kStageChapter);
+  set(reader, [](ReaderSettings& s) { s.fit = PageFit::LimitWidth; });
+  answer_all(800, 3000);
+  f.win.advance_clock(1s);
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    r.scroll.set_offset({0, -(r.scroll.max_offset().height - 100)});
+    cx.notify();
+    return 0;
+  });
+  f.win.refresh();
+  const auto page = [&] {
+    return with(reader, [](Reader& r, fw::Context<Reader>&) { return r.current_page; });
+  };
+  // 120 px a wheel: the first heads for the bottom, the next two push past it.
+  for (int i = 0; i < 3; ++i) f.win.scroll({400, 300}, fw::line_delta(0, -3));
+  EXPECT_EQ(page(), 1u);
+}
+
 // A page taller than the stage is read down with Page Down before the next one comes.
 TEST_F(ReaderStageTest, PageDownScrollsATallPageBeforeItTurns) {
   auto reader = show(kStageChapter);

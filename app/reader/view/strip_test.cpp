@@ -7,6 +7,7 @@
 #include "app/reader/view/testing/view_fixture.h"
 #include "src/storage/library.h"
 #include "ui-library/components/scroll_spring.h"
+#include "ui-library/router/router.h"
 
 namespace velpra::ui::reader {
 namespace {
@@ -81,6 +82,31 @@ TEST_F(ReaderStripTest, AJumpCancelsASmoothScrollAndTheStripHasRoomForTheEndCard
     EXPECT_EQ(r.scroll.max_offset().height, r.strip_height + kStripEndRoom - 600);
     return 0;
   });
+}
+
+// Enter at the end card opens the next chapter as soon as a smooth scroll is heading there.
+TEST_F(ReaderStripTest, EnterOpensTheNextChapterWhileTheScrollIsOnItsWayToTheEnd) {
+  auto reader = show_strip(ReaderMode::Vertical);
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    r.scroll.set_offset({0, -(r.scroll.max_offset().height - 600)});
+    cx.notify();
+    return 0;
+  });
+  f.win.refresh();
+  with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+    EXPECT_LT(r.viewport.viewport_size.height - r.scroll.offset().y,
+              r.strip_height + kEndCardRoom)
+        << "the card is not in view where the strip is drawn";
+    vorl::components::spring_scroll_to(f.win.window(), cx, r.scroll,
+                                       vorl::components::kVerticalAxis,
+                                       r.scroll.max_offset().height, cx.entity_id());
+    return 0;
+  });
+  ASSERT_TRUE(f.t.update(
+      [](fw::App& app) { return vorl::components::scroll_animations(app).spring.has_value(); }));
+  f.win.keystroke("enter");
+  EXPECT_NE(vorl::router::fmt_location(router->location()).find("chapter=c2"), std::string::npos)
+      << vorl::router::fmt_location(router->location());
 }
 
 // The end of the strip counts as finishing the chapter: on a chapter opened at its last page,
@@ -248,6 +274,43 @@ TEST_F(ReaderStripTest, TheTurnButtonsAndPagingKeysScrollTheStrip) {
       r.settings.update(cx, [](ReaderSettings& s) { s.direction = ReadingDirection::LeftToRight; });
       return 0;
     });
+  }
+}
+
+// Back in a strip goes to the top of the page being read when more than 2 % of it is above the
+// stage, and to the previous page's top otherwise.
+TEST_F(ReaderStripTest, BackReturnsToThePagesTopBeforeThePreviousPage) {
+  auto reader = show_strip(ReaderMode::Vertical);
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    r.settings.update(cx, [](ReaderSettings& s) { s.auto_hide_controls = false; });
+    return 0;
+  });
+  const auto page_box = [&](std::size_t page) {
+    return with(reader, [&](Reader& r, fw::Context<Reader>&) {
+      return std::pair(r.zoom.page_tops[page], r.zoom.page_heights[page]);
+    });
+  };
+  const auto position = [&] {
+    return with(reader, [](Reader& r, fw::Context<Reader>&) { return -r.scroll.offset().y; });
+  };
+  struct Case {
+    const char* what;
+    float above;  // the part of page 2 above the stage
+    std::size_t lands_on;
+  };
+  for (const Case& c : {Case{"a third above: its own top", 1.0f / 3, 2},
+                        Case{"1 % above: the previous page", 0.01f, 1}}) {
+    SCOPED_TRACE(c.what);
+    const auto [top, height] = page_box(2);
+    with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+      r.scroll.set_offset({0, -(top + c.above * height)});
+      cx.notify();
+      return 0;
+    });
+    f.win.refresh();
+    click("reader-turn-left");
+    for (int frame = 0; frame < 90; ++frame) f.win.advance_clock(16ms);
+    EXPECT_FLOAT_EQ(position(), page_box(c.lands_on).first);
   }
 }
 
