@@ -237,12 +237,9 @@ fw::AnyElement actions(Reader& reader, const ReaderSettings& settings, fw::Windo
       break;
     }
     case ChapterDownloadLook::Offered:
-      third.push_back(reader_menu_item("reader-download", "Download this chapter",
-                                       "i-lucide-download", weak,
-                                       [](Reader& r, fw::Window& w, fw::Context<Reader>& cx) {
-                                         download_from_reader(r, cx);
-                                         focus_reader_root(r, w);
-                                       }));
+      third.push_back(reader_menu_item(
+          "reader-download", "Download this chapter", "i-lucide-download", weak,
+          [](Reader& r, fw::Window&, fw::Context<Reader>& cx) { download_from_reader(r, cx); }));
       break;
   }
   c::MenuItem open_series = c::menu_item("Open the series", "reader-open-series");
