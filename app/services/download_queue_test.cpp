@@ -542,5 +542,22 @@ TEST_F(DownloadQueueTest, EveryPumpNoticesTheSyncsAndANoServiceRefusalIsLoggedOn
   EXPECT_EQ(status("c9"), std::nullopt);
 }
 
+TEST(DownloadQueueHolds, TheRunningJobOrAWaitingOneWithAllThreeIds) {
+  const ChapterKey wanted{"mangadex", "m1", "c2"};
+  struct Case {
+    const char* name;
+    DownloadQueueState state;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"empty", {}, false},
+      {"another chapter waits", {.queued = {{"mangadex", "m1", "c3"}}}, false},
+      {"another series' chapter waits", {.queued = {{"mangadex", "m2", "c2"}}}, false},
+      {"only the running job", {.queued = {{"mangadex", "m1", "c3"}}, .current = wanted}, true},
+      {"waits behind others", {.queued = {{"mangadex", "m1", "c1"}, wanted}}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(download_queue_holds(c.state, wanted), c.holds) << c.name;
+}
+
 }  // namespace
 }  // namespace velpra::ui::services

@@ -146,8 +146,7 @@ RowStatus row_status(const RowContext& context, std::size_t chapter,
     }
   }
   const services::ChapterKey key{context.source, context.manga, id.text};
-  status.queued = (queue.current && *queue.current == key) ||
-                  std::ranges::find(queue.queued, key) != queue.queued.end();
+  status.queued = services::download_queue_holds(queue, key);
   status.notice = context.series->offline_reason.has_value();
   return status;
 }

@@ -291,8 +291,7 @@ ChapterDownloadLook chapter_download_look(const Reader& reader, fw::App& app) {
   if (const auto queue = services::download_queue_state_signal(app)) {
     const services::DownloadQueueState state = queue->get(app);
     const services::ChapterKey key{reader.source_id, reader.manga_id, chapter_id.text};
-    if (state.current == key || std::ranges::find(state.queued, key) != state.queued.end())
-      return ChapterDownloadLook::Downloading;
+    if (services::download_queue_holds(state, key)) return ChapterDownloadLook::Downloading;
   }
   return ChapterDownloadLook::Offered;
 }
