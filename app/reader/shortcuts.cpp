@@ -106,7 +106,7 @@ fw::AnyElement shortcut_list(fw::App& app) {
   return list;
 }
 
-std::string percent_label(std::int8_t value) {
+std::string format_signed_percent(std::int8_t value) {
   if (value == 0) return "Normal";
   return value > 0 ? fmt::format("+{}%", int{value}) : fmt::format("{}%", int{value});
 }
