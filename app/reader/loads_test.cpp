@@ -100,7 +100,7 @@ TEST_F(ReaderLoadsTest, RouteChangesMoveBetweenChaptersAndGroups) {
 }
 
 TEST_F(ReaderLoadsTest, HistoryIsRecordedOncePerChapterAndNotInIncognito) {
-  f.t.update([](fw::App& app) { settings::persisted_incognito(app).set(true, app); });
+  f.t.update([](fw::App& app) { settings::incognito_setting(app).set(true, app); });
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1");
   auto visits = [&] {
     auto history = storage::list_history(*f.database, 100);

@@ -71,13 +71,6 @@ fw::AnyElement row_icon_control(fw::ElementId id, std::string icon, fw::Hsla col
   return fw::AnyElement(std::move(box));
 }
 
-std::vector<records::ChapterId> chapter_ids_of(const records::Series& series) {
-  std::vector<records::ChapterId> ids;
-  ids.reserve(series.manifest.chapters.size());
-  for (const auto& chapter : series.manifest.chapters) ids.push_back(chapter.id);
-  return ids;
-}
-
 vorl::components::MenuContentOptions chapter_menu_content(std::size_t index, const RowStatus& status,
                                                           const RowContext& context) {
   using namespace vorl::components;
@@ -114,10 +107,7 @@ vorl::components::MenuContentOptions chapter_menu_content(std::size_t index, con
     item.icon = std::string(earlier.icon);
     item.on_select = [mark, series = context.series, state = context.state, index,
                       read = earlier.read](const std::string&, fw::Window&, fw::App& app) {
-      const auto& read_set = state->read;
-      auto found = data::mark_up_to_here(
-          chapter_ids_of(*series), index,
-          [&read_set](const records::ChapterId& id) { return read_set.contains(id); }, read);
+      auto found = data::mark_up_to_here(series->manifest.chapters, index, *state, read);
       if (found) (*mark)(found->marks.chapters, read, app);
     };
     group.push_back(std::move(item));

@@ -189,6 +189,9 @@ TEST(SeriesChapterFilter, ContainsOverLabelsAndGroupsInDisplayOrder) {
   EXPECT_EQ(filter_chapters(chapters, normalize_chapter_filter(" \t "), false).size(), 12u);
   EXPECT_EQ(filter_chapters(chapters, normalize_chapter_filter("NIGHT scans"), false),
             (std::vector<std::size_t>{4}));
+  // The filter is the caller's to normalize: an upper-case one meets only lower-cased texts.
+  EXPECT_EQ(filtered_chapter_positions(chapters, "night"), (std::vector<std::size_t>{4}));
+  EXPECT_TRUE(filtered_chapter_positions(chapters, "Night").empty());
   const auto newest = filter_chapters(numbered(3), "", true);
   EXPECT_EQ(newest, (std::vector<std::size_t>{2, 1, 0}));
 }
