@@ -160,6 +160,19 @@ TEST_F(ReaderKeysTest, TogglesCycleTheirSettings) {
 namespace velpra::ui::reader {
 namespace {
 
+// "[" in the first chapter of the list has nowhere to go, and no outer binding gets the key.
+TEST_F(ReaderKeysTest, BracketOpensThePreviousChapterAndIsTakenInTheFirst) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=4");
+  EXPECT_TRUE(press(reader, key_down("[")));
+  EXPECT_EQ(vorl::router::fmt_location(router->location()),
+            "/read?source=mangadex&manga=m1&chapter=c1&page=4");
+  reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=2");
+  EXPECT_TRUE(press(reader, key_down("[")));
+  EXPECT_EQ(vorl::router::fmt_location(router->location()),
+            "/read?source=mangadex&manga=m1&chapter=c2&page=1")
+      << "the chapter before, at its start";
+}
+
 TEST_F(ReaderKeysTest, CommaAndPeriodOpenThePreviousAndNextVolume) {
   series.manifest.chapters[0].volume = "1";
   series.manifest.chapters[1].volume = "1";
