@@ -305,15 +305,17 @@ void BM_DownloadUnread300(benchmark::State& state) {
         });
       }
       t.run_until_parked();
-      std::vector<std::string> ids;
-      for (int c = 1; c <= kUnread; ++c) ids.push_back("c" + std::to_string(c));
+      std::vector<velpra::records::Chapter> chapters;
+      for (int c = 1; c <= kUnread; ++c)
+        chapters.push_back(velpra::records::Chapter{.id = {"c" + std::to_string(c)}});
+      const velpra::records::SeriesState none_read;
       state.ResumeTiming();
 
       const auto background_before = t.dispatcher().background_busy();
       const double cpu_before = thread_cpu_ms();
       const auto start = Clock::now();
       t.update([&](fw::App& app) {
-        services::download_unread_chapters(app, "src", "m", ids, {}, {});
+        services::download_unread_chapters(app, "src", "m", chapters, none_read);
       });
       const double command_ms = ms(Clock::now() - start);
       const double command_cpu_ms = thread_cpu_ms() - cpu_before;

@@ -159,7 +159,7 @@ struct LiveReader {
   template <class Change>
   void set_defaults(Change&& change) {
     off.app->update([&](fw::App& a) {
-      auto defaults = ui::settings::persisted_reader_settings(a);
+      auto defaults = ui::settings::reader_settings_setting(a);
       auto chosen = defaults.get_untracked(a);
       change(chosen);
       defaults.set(chosen, a);

@@ -101,7 +101,7 @@ struct ReaderApp {
       if (!archives::local_chapter_pages(source, chapter, local)) return;
     }
     app.t.update([&](fw::App& a) {
-      auto defaults = ui::settings::persisted_reader_settings(a);
+      auto defaults = ui::settings::reader_settings_setting(a);
       auto chosen = defaults.get_untracked(a);
       chosen.spread = spread;
       defaults.set(chosen, a);

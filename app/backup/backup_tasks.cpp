@@ -167,7 +167,7 @@ std::vector<BackupSetting> settings_snapshot(fw::App& app) {
   auto downloads = s::persisted_download_prefs(app).get_untracked(app);
   downloads.folder.clear();
   add_row(rows, "download-prefs", downloads);
-  add_row(rows, "reader-settings", s::persisted_reader_settings(app).get_untracked(app));
+  add_row(rows, "reader-settings", s::reader_settings_setting(app).get_untracked(app));
   add_row(rows, "reader-settings-by-title",
           s::persisted_reader_settings_by_title(app).get_untracked(app));
   add_row(rows, "adult-content", s::persisted_adult_content(app).get_untracked(app));

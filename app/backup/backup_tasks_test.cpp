@@ -97,7 +97,7 @@ TEST(SettingsInBackups, TheSnapshotHoldsTheTenCarriedSettings) {
                   R"(notify-for|"all")",
                   R"(reader-settings|)" +
                       m.t.update([](fw::App& app) {
-                        return json::write(ui::settings::persisted_reader_settings(app).get_untracked(app));
+                        return json::write(ui::settings::reader_settings_setting(app).get_untracked(app));
                       }),
                   "reader-settings-by-title|{}",
                   R"(search-provider-prefs|{"order":[],"off":[]})",

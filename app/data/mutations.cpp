@@ -160,19 +160,24 @@ Bulk bulk_status(std::span<const records::LibraryEntry> selected, records::Libra
   return {Bulk::Save{std::move(entries), storage::LibraryField::Status}};
 }
 
-std::optional<UpToHere> mark_up_to_here(
-    std::span<const records::ChapterId> chapters, std::size_t index,
-    const std::function<bool(const records::ChapterId&)>& is_read, bool read) {
+std::vector<records::ChapterId> read_state_changes(std::span<const records::Chapter> chapters,
+                                                   const records::SeriesState& state, bool read) {
+  std::vector<records::ChapterId> ids;
+  for (const auto& chapter : chapters) {
+    if (state.read.contains(chapter.id) != read) ids.push_back(chapter.id);
+  }
+  return ids;
+}
+
+std::optional<UpToHere> mark_up_to_here(std::span<const records::Chapter> chapters,
+                                        std::size_t index, const records::SeriesState& state,
+                                        bool read) {
   if (index >= chapters.size()) return std::nullopt;
   UpToHere out;
   out.marks.read = read;
-  bool earlier_differs = false;
-  for (std::size_t at = 0; at <= index; ++at) {
-    if (is_read(chapters[at]) == read) continue;
-    if (at < index) earlier_differs = true;
-    out.marks.chapters.push_back(chapters[at]);
-  }
-  if (!earlier_differs) return std::nullopt;
+  out.marks.chapters = read_state_changes(chapters.first(index + 1), state, read);
+  const bool chosen_differs = state.read.contains(chapters[index].id) != read;
+  if (out.marks.chapters.size() <= (chosen_differs ? 1u : 0u)) return std::nullopt;
   out.label = up_to_here_label(read, out.marks.chapters.size());
   return out;
 }

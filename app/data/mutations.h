@@ -23,6 +23,7 @@
 #include "app/data/writes.h"
 #include "src/records/library_records.h"
 #include "src/records/manga.h"
+#include "src/records/manifest.h"
 #include "ui-library/query/mutation.h"
 
 #include "framework/app/app.h"
@@ -126,6 +127,11 @@ std::string_view bulk_favorite_label(std::span<const records::LibraryEntry> sele
 Bulk bulk_favorite(std::span<const records::LibraryEntry> selected);
 Bulk bulk_status(std::span<const records::LibraryEntry> selected, records::LibraryStatus status);
 
+// The ids of the chapters whose read state in `state` is not `read`, in order: only these are
+// written when the chapters are marked so.
+std::vector<records::ChapterId> read_state_changes(std::span<const records::Chapter> chapters,
+                                                   const records::SeriesState& state, bool read);
+
 // "Mark read up to here" / "Mark unread up to here" on the chapter at `index` of the series'
 // list: the chapters from the first up to it whose read state is not `read`, in list order, with
 // the item's label. None when no chapter before it differs (the item is not offered).
@@ -133,9 +139,8 @@ struct UpToHere {
   ReadMarks marks;
   std::string label;
 };
-std::optional<UpToHere> mark_up_to_here(std::span<const records::ChapterId> chapters,
-                                        std::size_t index,
-                                        const std::function<bool(const records::ChapterId&)>& is_read,
+std::optional<UpToHere> mark_up_to_here(std::span<const records::Chapter> chapters,
+                                        std::size_t index, const records::SeriesState& state,
                                         bool read);
 // That item's label for `count` chapters: "Mark read up to here (3 chapters)".
 std::string up_to_here_label(bool read, std::size_t count);

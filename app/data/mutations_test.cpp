@@ -450,11 +450,36 @@ TEST(MutationPayloads, ShelfCheckMenuAndBulkFavorite) {
   EXPECT_EQ(status.entries[1].status, LibraryStatus::Planned);
 }
 
+std::vector<records::Chapter> chapters_of(const std::vector<std::string>& ids) {
+  std::vector<records::Chapter> chapters;
+  for (const auto& id : ids) chapters.push_back(records::Chapter{.id = {id}});
+  return chapters;
+}
+
+std::vector<std::string> id_texts(const std::vector<records::ChapterId>& ids) {
+  std::vector<std::string> texts;
+  for (const auto& id : ids) texts.push_back(id.text);
+  return texts;
+}
+
+TEST(MutationPayloads, ReadStateChangesAreTheChaptersNotYetInTheWantedState) {
+  const auto chapters = chapters_of({"1", "2", "3"});
+  records::SeriesState none_read;
+  EXPECT_EQ(id_texts(read_state_changes(chapters, none_read, true)),
+            (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_TRUE(read_state_changes(chapters, none_read, false).empty());
+  records::SeriesState second_read;
+  second_read.read = {records::ChapterId{"2"}};
+  EXPECT_EQ(id_texts(read_state_changes(chapters, second_read, true)),
+            (std::vector<std::string>{"1", "3"}));
+  EXPECT_EQ(id_texts(read_state_changes(chapters, second_read, false)),
+            (std::vector<std::string>{"2"}));
+}
+
 TEST(MutationPayloads, MarkUpToHere) {
-  const auto chapters =
-      storage::testing::chapter_ids<std::vector<records::ChapterId>>({"1", "2", "3", "4", "5"});
-  const std::set<std::string> read{"2", "5"};
-  const auto is_read = [&](const records::ChapterId& c) { return read.contains(c.text); };
+  const auto chapters = chapters_of({"1", "2", "3", "4", "5"});
+  records::SeriesState state;
+  state.read = {records::ChapterId{"2"}, records::ChapterId{"5"}};
   struct Case {
     std::size_t index;
     bool read;
@@ -470,14 +495,12 @@ TEST(MutationPayloads, MarkUpToHere) {
       {9, true, std::nullopt, {}},
   };
   for (const auto& c : cases) {
-    const auto got = mark_up_to_here(chapters, c.index, is_read, c.read);
+    const auto got = mark_up_to_here(chapters, c.index, state, c.read);
     ASSERT_EQ(got.has_value(), c.label.has_value()) << c.index << " " << c.read;
     if (!got) continue;
     EXPECT_EQ(got->label, *c.label);
     EXPECT_EQ(got->marks.read, c.read);
-    std::vector<std::string> ids;
-    for (const auto& id : got->marks.chapters) ids.push_back(id.text);
-    EXPECT_EQ(ids, c.chapters);
+    EXPECT_EQ(id_texts(got->marks.chapters), c.chapters);
   }
 }
 

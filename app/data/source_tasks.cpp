@@ -30,7 +30,7 @@ records::SeriesRef series_ref(const std::string& source, const std::string& mang
 
 void save_for_offline(storage::LibraryDatabase& db, const records::ParsedManifest& manifest,
                       std::string_view message) {
-  if (auto saved = storage::save_series_manifest(db, manifest, records::now_unix_seconds());
+  if (auto saved = storage::save_series_manifest(db, manifest, records::unix_now_seconds());
       !saved) {
     fw::log::warn(kTarget, "{} error={}", message, storage::display(saved.error()));
   }

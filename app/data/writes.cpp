@@ -24,7 +24,7 @@ WriteResult done(const std::expected<T, storage::StorageError>& result) {
 // Every chapter of each series' stored manifest, with one read time for the whole action; a
 // series without a stored chapter list is skipped.
 WriteResult mark_all_read(storage::LibraryDatabase& db, const SeriesList& series) {
-  const std::int64_t at = records::now_unix_seconds();
+  const std::int64_t at = records::unix_now_seconds();
   for (const records::SeriesRef& one : series) {
     auto manifest = storage::get_series_manifest(db, one);
     if (!manifest) return done(manifest);
@@ -51,7 +51,7 @@ WriteResult write_clear_updates(storage::LibraryDatabase& db,
 }
 
 WriteResult write_dismiss_duplicates(storage::LibraryDatabase& db, const SeriesList& series) {
-  return done(storage::dismiss_duplicates(db, series, records::now_unix_seconds()));
+  return done(storage::dismiss_duplicates(db, series, records::unix_now_seconds()));
 }
 
 WriteResult write_library_entry(storage::LibraryDatabase& db, const LibraryEntryChange& change) {
@@ -114,7 +114,7 @@ WriteResult write_bulk_change(storage::LibraryDatabase& db, const Bulk& bulk) {
 WriteResult set_read_marks(storage::LibraryDatabase& db, const records::SeriesRef& series,
                            const ReadMarks& marks) {
   return done(storage::set_chapter_read(db, series, marks.chapters, marks.read,
-                                        records::now_unix_seconds()));
+                                        records::unix_now_seconds()));
 }
 
 WriteResult link_copies(storage::LibraryDatabase& db,

@@ -88,7 +88,7 @@ fw::Task<void> mangadex_import_task(fw::Task<data::DataResult<mangadex::Result<F
   } else {
     fw::Task<FollowsOutcome> write = app.background().spawn(
         [db = std::move(db), list = std::move(**fetched), adult]() mutable -> FollowsOutcome {
-          const std::int64_t now = std::max<std::int64_t>(0, records::now_unix_seconds());
+          const std::int64_t now = std::max<std::int64_t>(0, records::unix_now_seconds());
           auto written = import_followed_series(*db, list, adult, now);
           list.clear();
           if (!written) return std::unexpected(storage::display(written.error()));

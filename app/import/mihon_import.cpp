@@ -59,7 +59,7 @@ MihonImportResult run_mihon_import(const std::filesystem::path& path, storage::L
                                    const imports::mihon::ImportOptions& options) {
   auto backup = imports::mihon::read_mihon_backup(path);
   if (!backup) return std::unexpected(imports::mihon::display(backup.error()));
-  const std::int64_t now = std::max<std::int64_t>(0, records::now_unix_seconds());
+  const std::int64_t now = std::max<std::int64_t>(0, records::unix_now_seconds());
   auto summary = imports::mihon::import_mihon_backup(db, *backup, now, options);
   if (!summary) return std::unexpected(storage::display(summary.error()));
   return *std::move(summary);

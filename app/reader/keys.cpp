@@ -11,6 +11,7 @@
 #include "app/reader/timers.h"
 #include "app/reader/zoom_anchor.h"
 #include "framework/window/window_host.h"
+#include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/components/scroll_spring.h"
 
 namespace velpra::ui::reader {
@@ -203,12 +204,13 @@ bool named_key(Reader& reader, const std::string& key, const fw::KeyDownEvent& e
     return true;
   }
   if (key == "escape") {
+    // The layout switch is read as it is now, not as the reader found it when it opened.
     if (reader.auto_scroll != 2) {
       reader.auto_scroll = 2;
       cx.notify();
     } else if (reader.distraction_free) {
       toggle_distraction_free(reader, cx);
-    } else if (!reader.responsive && window_fullscreen(window, cx)) {
+    } else if (!vorl::components::touch_layout(cx.app()) && window_fullscreen(window, cx)) {
       toggle_window_fullscreen(window, cx);
     } else {
       close_reader(reader, cx);

@@ -4,6 +4,9 @@
 
 #include "app/reader/testing/reader_fixture.h"
 #include "app/settings/persisted.h"
+#include "framework/testing/fake_platform_window.h"
+#include "framework/window/window_host.h"
+#include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/router/router.h"
 
 namespace velpra::ui::reader {
@@ -157,6 +160,19 @@ TEST_F(ReaderKeysTest, TogglesCycleTheirSettings) {
 namespace velpra::ui::reader {
 namespace {
 
+// "[" in the first chapter of the list has nowhere to go, and no outer binding gets the key.
+TEST_F(ReaderKeysTest, BracketOpensThePreviousChapterAndIsTakenInTheFirst) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=4");
+  EXPECT_TRUE(press(reader, key_down("[")));
+  EXPECT_EQ(vorl::router::fmt_location(router->location()),
+            "/read?source=mangadex&manga=m1&chapter=c1&page=4");
+  reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=2");
+  EXPECT_TRUE(press(reader, key_down("[")));
+  EXPECT_EQ(vorl::router::fmt_location(router->location()),
+            "/read?source=mangadex&manga=m1&chapter=c2&page=1")
+      << "the chapter before, at its start";
+}
+
 TEST_F(ReaderKeysTest, CommaAndPeriodOpenThePreviousAndNextVolume) {
   series.manifest.chapters[0].volume = "1";
   series.manifest.chapters[1].volume = "1";
@@ -196,6 +212,60 @@ TEST_F(ReaderKeysTest, TheReadersRootTakesItsKeysInTheWindow) {
   EXPECT_TRUE(look(reader, [](Reader& r, fw::Context<Reader>& cx) {
     return r.shortcuts_open.get_untracked(cx);
   }));
+}
+
+}  // namespace
+}  // namespace velpra::ui::reader
+
+namespace velpra::ui::reader {
+namespace {
+
+struct EmptyView {
+  fw::AnyElement render(fw::Window&, fw::Context<EmptyView>&) { return fw::AnyElement(fw::div()); }
+};
+
+TEST_F(ReaderKeysTest, EscapeLeavesFullScreenFirstUnlessTheTouchLayoutIsOnNow) {
+  auto platform = fw::testing::install_fake_windows(f.t.app());
+  auto window = fw::open_window(f.t.app(), {}, [](fw::Window&, fw::App& app) {
+    return fw::AnyView(app.new_entity<EmptyView>(EmptyView{}));
+  });
+  ASSERT_TRUE(window);
+  fw::testing::FakePlatformWindow* native = platform->last();
+  auto escape = [&](const fw::Entity<Reader>& reader) {
+    bool handled = false;
+    f.t.update([&](fw::App& app) {
+      static_cast<void>(
+          fw::update_window(app, *window, [&](fw::Window& w, fw::PlatformWindow&, fw::App& app) {
+            static_cast<void>(reader.update(app, [&](Reader& r, fw::Context<Reader>& cx) {
+              handled = handle_reader_key(r, key_down("escape"), w, cx);
+            }));
+          }));
+    });
+    f.t.run_until_parked();
+    return handled;
+  };
+  struct Case {
+    bool touch_at_escape;
+    const char* first_escape_leads_to;
+  };
+  const Case cases[] = {{false, "/read?source=mangadex&manga=m1&chapter=c1&page=1"},
+                        {true, "/series?source=mangadex&manga=m1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.touch_at_escape ? "touch layout switched on after opening" : "no touch layout");
+    f.t.update([](fw::App& app) { app.set_global(vorl::components::ResponsiveLayout{0}); });
+    auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=1");
+    f.t.update([&](fw::App& app) {
+      app.set_global(vorl::components::ResponsiveLayout{std::uint8_t{c.touch_at_escape}});
+    });
+    if (native->mode() != fw::WindowMode::Fullscreen) native->toggle_fullscreen();
+    EXPECT_TRUE(escape(reader));
+    EXPECT_EQ(vorl::router::fmt_location(router->location()), c.first_escape_leads_to);
+    if (c.touch_at_escape) continue;
+    EXPECT_EQ(native->mode(), fw::WindowMode::Windowed);
+    EXPECT_TRUE(escape(reader));
+    EXPECT_EQ(vorl::router::fmt_location(router->location()), "/series?source=mangadex&manga=m1")
+        << "the second escape closes the reader";
+  }
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(ReaderLoadsTest, RouteChangesMoveBetweenChaptersAndGroups) {
 }
 
 TEST_F(ReaderLoadsTest, HistoryIsRecordedOncePerChapterAndNotInIncognito) {
-  f.t.update([](fw::App& app) { settings::persisted_incognito(app).set(true, app); });
+  f.t.update([](fw::App& app) { settings::incognito_setting(app).set(true, app); });
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1");
   auto visits = [&] {
     auto history = storage::list_history(*f.database, 100);
@@ -130,7 +130,7 @@ TEST_F(ReaderLoadsTest, HistoryIsRecordedOncePerChapterAndNotInIncognito) {
 // Both database calls of an opening are done when the opening returns: no frame shows the chapter
 // at its first page before the saved place arrives, and the visit is there for the next reader.
 TEST_F(ReaderLoadsTest, OpeningAChapterReadsThePlaceAndWritesTheVisitAtOnce) {
-  f.t.update([](fw::App& app) { settings::persisted_incognito(app).set(true, app); });
+  f.t.update([](fw::App& app) { settings::incognito_setting(app).set(true, app); });
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1");
   ASSERT_TRUE(storage::upsert_reading_progress(
       *f.database, {.source_id = records::SourceId{"mangadex"},

@@ -191,8 +191,8 @@ void open_chapter(Reader& reader, fw::Context<Reader>& cx) {
   if (series && !reader.settings_settled) {
     reader.settings_settled = true;
     *reader.series_format = series->manifest.manga.format;
-    const ReaderSettings matched = velpra::settings::adjust_for_series(
-        reader.default_settings.get_untracked(cx), series->manifest.manga.format);
+    const ReaderSettings matched =
+        title_baseline(reader.default_settings.get_untracked(cx), series->manifest.manga.format);
     if (matched != reader.settings.get_untracked(cx)) reader.settings.set(matched, cx);
   }
   if (!series) return;
@@ -277,8 +277,7 @@ void remember_title_settings(const std::string& key, const ReaderSettings& chose
                              const vorl::use::Signal<ReaderSettings>& defaults,
                              const vorl::use::Signal<ReaderSettingsByTitle>& by_title,
                              const SeriesFormatCell& format, fw::App& app) {
-  const ReaderSettings adapted =
-      velpra::settings::adjust_for_series(defaults.get_untracked(app), *format);
+  const ReaderSettings adapted = title_baseline(defaults.get_untracked(app), *format);
   const bool as_defaults = chosen == adapted;
   // In place: the map's readers hear of every change of the title's settings, also one that
   // leaves its entry as it was.
@@ -293,7 +292,7 @@ void remember_title_settings(const std::string& key, const ReaderSettings& chose
 
 TitleSettings resolve_title_settings(std::string_view source_id, std::string_view manga_id,
                                      fw::WeakEntity<Reader> reader, fw::App& app) {
-  auto default_settings = settings::persisted_reader_settings(app);
+  auto default_settings = settings::reader_settings_setting(app);
   auto by_title = settings::persisted_reader_settings_by_title(app);
   const auto key = reader_title_key(source_id, manga_id);
   std::optional<ReaderSettings> own;
@@ -350,7 +349,7 @@ fw::Entity<Reader> create_reader(const RouteContext& route, fw::Window& window, 
       return load_reader_page(std::move(request), services, options, async.background());
     };
     auto off = [&] { return vorl::use::create_bool_signal(false, app); };
-    const bool incognito = settings::persisted_incognito(app).get_untracked(app);
+    const bool incognito = settings::incognito_setting(app).get_untracked(app);
 
     return Reader{
         .router = route.router,
@@ -365,7 +364,7 @@ fw::Entity<Reader> create_reader(const RouteContext& route, fw::Window& window, 
         .page_loader = std::move(loader),
         .incognito = incognito,
         .settings = std::move(title.settings),
-        .default_settings = settings::persisted_reader_settings(app),
+        .default_settings = settings::reader_settings_setting(app),
         .settings_settled = title.settled,
         .series_format = std::move(title.format),
         .settings_effect = std::move(title.remembering),

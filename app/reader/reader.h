@@ -273,6 +273,13 @@ void open_chapter(Reader& reader, fw::Context<Reader>& cx);
 // holds U+001F itself, since such a key could name two titles: the title then keeps no entry.
 std::optional<std::string> reader_title_key(std::string_view source_id, std::string_view manga_id);
 
+// The settings a title gets from the defaults: adapted to how its series is made (`format`, none
+// until the reader knows it) when the defaults follow the series.
+inline ReaderSettings title_baseline(const ReaderSettings& defaults,
+                                     const std::optional<records::MangaFormat>& format) {
+  return velpra::settings::adjust_for_series(defaults, format);
+}
+
 // After a change of the reader's settings: settings equal to the defaults as they apply to the
 // series (adapted to `format` when the defaults follow the series) remove the title's entry, any
 // others become it; an in-place write of the map that notifies its readers either way.

@@ -45,7 +45,7 @@ struct ReaderFixture {
     return f.t.update([&](fw::App& app) { return create_reader(at, f.win.window(), app); });
   }
   vorl::use::Signal<ReaderSettings> defaults() {
-    return f.t.update([](fw::App& app) { return settings::persisted_reader_settings(app); });
+    return f.t.update([](fw::App& app) { return settings::reader_settings_setting(app); });
   }
   vorl::use::Signal<ReaderSettingsByTitle> by_title() {
     return f.t.update(
@@ -191,7 +191,7 @@ TEST_F(ReaderRouteTest, AnIdHoldingTheSeparatorStoresNothing) {
 }
 
 TEST_F(ReaderRouteTest, ANewReaderStartsFocusedWithItsOwnStartingValues) {
-  f.t.update([](fw::App& app) { settings::persisted_incognito(app).set(true, app); });
+  f.t.update([](fw::App& app) { settings::incognito_setting(app).set(true, app); });
   ReaderSettings dimmed;
   dimmed.dim = 60;
   dimmed.warmth = 10;

@@ -221,7 +221,7 @@ TEST_F(ReaderSavingTest, ClosingBeforeAnyPagesWritesNoPosition) {
 }
 
 TEST_F(ReaderSavingTest, IncognitoWritesNothingButBookmarks) {
-  f.t.update([](fw::App& app) { settings::persisted_incognito(app).set(true, app); });
+  f.t.update([](fw::App& app) { settings::incognito_setting(app).set(true, app); });
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
   f.t.advance_clock(10s);
   turn(reader, 4);  // the last page: the chapter would be read

@@ -29,7 +29,7 @@ Route route_from_segments(std::span<const std::string> segments) {
 }
 
 Route route_from_path(std::string_view path) {
-  return route_from_segments(vorl::router::path_segments(path));
+  return route_from_segments(vorl::router::path_segments(path, '/'));
 }
 
 void write_route_path(const Route& route, std::string& out) {

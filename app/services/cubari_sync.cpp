@@ -218,7 +218,7 @@ CubariSyncBackEnd program_cubari_back_end() {
     return q.current.has_value() || !q.queue.empty();
   });
   back_end.open_credentials = credentials::CredentialStore::default_opener();
-  back_end.now = &records::now_unix_seconds;
+  back_end.now = &records::unix_now_seconds;
   return back_end;
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <exception>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
 
 #include "app/data/observed_queries.h"
@@ -443,18 +444,28 @@ void download_update_chapters(fw::App& app, const std::vector<ChapterKey>& keys)
   for (const auto& key : keys) download_chapter(app, key);
 }
 
+std::vector<std::string> chapters_to_download(std::span<const records::Chapter> chapters,
+                                              const records::SeriesState& state) {
+  std::unordered_set<records::ChapterId> complete;
+  for (const auto& download : state.downloads) {
+    if (download.status == records::DownloadStatus::Complete) complete.insert(download.chapter_id);
+  }
+  std::vector<std::string> ids;
+  for (const auto& chapter : chapters) {
+    if (!state.read.contains(chapter.id) && !complete.contains(chapter.id)) {
+      ids.push_back(chapter.id.text);
+    }
+  }
+  return ids;
+}
+
 std::size_t download_unread_chapters(fw::App& app, const std::string& source_id,
                                      const std::string& manga_id,
-                                     const std::vector<std::string>& chapter_ids,
-                                     const std::vector<std::string>& read_ids,
-                                     const std::vector<records::DownloadRecord>& rows) {
+                                     std::span<const records::Chapter> chapters,
+                                     const records::SeriesState& state) {
   std::vector<ChapterKey> wanted;
-  for (const auto& id : chapter_ids) {
-    bool read = std::find(read_ids.begin(), read_ids.end(), id) != read_ids.end();
-    bool complete = std::any_of(rows.begin(), rows.end(), [&](const records::DownloadRecord& r) {
-      return r.chapter_id.text == id && r.status == records::DownloadStatus::Complete;
-    });
-    if (!read && !complete) wanted.push_back(ChapterKey{source_id, manga_id, id});
+  for (auto& id : chapters_to_download(chapters, state)) {
+    wanted.push_back(ChapterKey{source_id, manga_id, std::move(id)});
   }
   resume_all_downloads(app, wanted);
   auto toast = vorl::components::toast_with_description_owned(

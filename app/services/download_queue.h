@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -126,13 +127,16 @@ void resume_all_downloads(fw::App& app, const std::vector<ChapterKey>& keys);
 void pause_all_downloads(fw::App& app, const std::vector<ChapterKey>& keys);
 // One update per key, in list order.
 void download_update_chapters(fw::App& app, const std::vector<ChapterKey>& keys);
-// Queues the chapters neither read nor downloaded completely, in list order, and says how many
-// in a toast. Returns that number.
+// The ids of the chapters neither read nor downloaded completely, in list order; a queued,
+// paused or failed download counts as none.
+std::vector<std::string> chapters_to_download(std::span<const records::Chapter> chapters,
+                                              const records::SeriesState& state);
+// Queues the chapters `chapters_to_download` gives and says how many in a toast. Returns that
+// number.
 std::size_t download_unread_chapters(fw::App& app, const std::string& source_id,
                                      const std::string& manga_id,
-                                     const std::vector<std::string>& chapter_ids,
-                                     const std::vector<std::string>& read_ids,
-                                     const std::vector<records::DownloadRecord>& rows);
+                                     std::span<const records::Chapter> chapters,
+                                     const records::SeriesState& state);
 // Takes the chapter out of the queue, then removes its folder and row off the UI thread. Without
 // a downloads manager nothing is deleted. Resolves when the delete has ended (callers may drop it:
 // the delete runs on detached).

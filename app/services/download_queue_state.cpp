@@ -1,5 +1,6 @@
 #include "app/services/download_queue_state.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "framework/app/app.h"
@@ -15,6 +16,10 @@ struct InstalledQueueState {
 
 bool download_queue_busy(const DownloadQueueState& state) {
   return state.current.has_value() || !state.queued.empty();
+}
+
+bool download_queue_holds(const DownloadQueueState& state, const ChapterKey& key) {
+  return state.current == key || std::ranges::find(state.queued, key) != state.queued.end();
 }
 
 void set_download_queue_state_signal(fw::App& app,

@@ -31,6 +31,9 @@ struct DownloadQueueState {
 // A chapter downloading now, or any waiting.
 bool download_queue_busy(const DownloadQueueState& state);
 
+// The chapter runs now or waits in the queue; keys compare their three ids byte for byte.
+bool download_queue_holds(const DownloadQueueState& state, const ChapterKey& key);
+
 // Puts the installed queue's state signal where the pages read it (none: no queue).
 void set_download_queue_state_signal(fw::App& app,
                                      std::optional<vorl::use::Signal<DownloadQueueState>> state);

@@ -411,16 +411,44 @@ TEST_F(DownloadQueueTest, WithoutADownloadsManagerJobsFailAndDeletesRefuse) {
                                    std::string(kNoDownloadFolder) + "no network in these tests"));
 }
 
+std::vector<records::Chapter> chapters_of(const std::vector<std::string>& ids) {
+  std::vector<records::Chapter> chapters;
+  for (const auto& id : ids) chapters.push_back(records::Chapter{.id = {id}});
+  return chapters;
+}
+
+records::DownloadRecord download_row(const std::string& chapter, DownloadStatus status) {
+  records::DownloadRecord row;
+  row.chapter_id = {chapter};
+  row.status = status;
+  return row;
+}
+
+// Only a complete download or a read mark keeps a chapter out; a download that waits, is paused
+// or failed counts as none.
+TEST(ChaptersToDownload, LeaveOutReadAndCompletelyDownloadedChaptersOnly) {
+  records::SeriesState state;
+  state.read = {records::ChapterId{"c1"}, records::ChapterId{"c6"}};
+  state.downloads = {download_row("c2", DownloadStatus::Complete),
+                     download_row("c3", DownloadStatus::Failed),
+                     download_row("c4", DownloadStatus::Paused),
+                     download_row("c5", DownloadStatus::Queued),
+                     download_row("c6", DownloadStatus::Complete)};
+  EXPECT_EQ(chapters_to_download(chapters_of({"c7", "c6", "c5", "c4", "c3", "c2", "c1"}), state),
+            (std::vector<std::string>{"c7", "c5", "c4", "c3"}));
+  EXPECT_TRUE(chapters_to_download({}, state).empty());
+}
+
 TEST_F(DownloadQueueTest, DownloadUnreadQueuesTheChaptersNeitherReadNorDownloaded) {
   install();
   save_series(5);
   hold("c2");
-  records::DownloadRecord complete;
-  complete.chapter_id = {"c3"};
-  complete.status = DownloadStatus::Complete;
+  records::SeriesState series;
+  series.read = {records::ChapterId{"c1"}, records::ChapterId{"c5"}};
+  series.downloads = {download_row("c3", DownloadStatus::Complete)};
   std::size_t queued = t.update([&](fw::App& app) {
-    return download_unread_chapters(app, "src", "m1", {"c1", "c2", "c3", "c4", "c5"}, {"c1", "c5"},
-                                    {complete});
+    return download_unread_chapters(app, "src", "m1", chapters_of({"c1", "c2", "c3", "c4", "c5"}),
+                                    series);
   });
   EXPECT_EQ(queued, 2u);
   EXPECT_EQ(state().current, key("c2"));
@@ -430,8 +458,10 @@ TEST_F(DownloadQueueTest, DownloadUnreadQueuesTheChaptersNeitherReadNorDownloade
                                        std::string("Follow them in Downloads.")));
   release("c2");
   ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
+  records::SeriesState first_read;
+  first_read.read = {records::ChapterId{"c1"}};
   t.update([&](fw::App& app) {
-    download_unread_chapters(app, "src", "m1", {"c1", "c2"}, {"c1"}, {});
+    download_unread_chapters(app, "src", "m1", chapters_of({"c1", "c2"}), first_read);
   });
   EXPECT_EQ(toasts().back().first, "Downloading 1 chapter");
   ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
@@ -540,6 +570,23 @@ TEST_F(DownloadQueueTest, EveryPumpNoticesTheSyncsAndANoServiceRefusalIsLoggedOn
   });
   EXPECT_EQ(notices, 1);
   EXPECT_EQ(status("c9"), std::nullopt);
+}
+
+TEST(DownloadQueueHolds, TheRunningJobOrAWaitingOneWithAllThreeIds) {
+  const ChapterKey wanted{"mangadex", "m1", "c2"};
+  struct Case {
+    const char* name;
+    DownloadQueueState state;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"empty", {}, false},
+      {"another chapter waits", {.queued = {{"mangadex", "m1", "c3"}}}, false},
+      {"another series' chapter waits", {.queued = {{"mangadex", "m2", "c2"}}}, false},
+      {"only the running job", {.queued = {{"mangadex", "m1", "c3"}}, .current = wanted}, true},
+      {"waits behind others", {.queued = {{"mangadex", "m1", "c1"}, wanted}}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(download_queue_holds(c.state, wanted), c.holds) << c.name;
 }
 
 }  // namespace

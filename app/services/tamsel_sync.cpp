@@ -293,7 +293,7 @@ TamselSyncBackEnd program_tamsel_back_end() {
     return jobs;
   };
   back_end.open_credentials = credentials::CredentialStore::default_opener();
-  back_end.now = &records::now_unix_seconds;
+  back_end.now = &records::unix_now_seconds;
   return back_end;
 }
 

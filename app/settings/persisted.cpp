@@ -36,7 +36,7 @@ constexpr std::array<Restorer, keys::kBackupKeyNames.size()> kRestorers = {{
     {"search-provider-prefs",
      [](std::string_view t, fw::App& a) { restore(&persisted_provider_prefs, t, a); }},
     {"reader-settings",
-     [](std::string_view t, fw::App& a) { restore(&persisted_reader_settings, t, a); }},
+     [](std::string_view t, fw::App& a) { restore(&reader_settings_setting, t, a); }},
     {"reader-settings-by-title",
      [](std::string_view t, fw::App& a) { restore(&persisted_reader_settings_by_title, t, a); }},
     {"adult-content",
@@ -78,7 +78,7 @@ Signal<BackupPrefs> persisted_backup_prefs(fw::App& app) {
   return bind(keys::kBackupPrefsKey, app);
 }
 Signal<TamselPrefs> persisted_tamsel_prefs(fw::App& app) { return bind(keys::kTamselKey, app); }
-Signal<ReaderSettings> persisted_reader_settings(fw::App& app) {
+Signal<ReaderSettings> reader_settings_setting(fw::App& app) {
   return bind(keys::kReaderSettingsKey, app);
 }
 Signal<ReaderSettingsByTitle> persisted_reader_settings_by_title(fw::App& app) {
@@ -91,7 +91,7 @@ Signal<bool> persisted_adult_content(fw::App& app) { return bind(keys::kAdultCon
 Signal<bool> persisted_sidebar_collapsed(fw::App& app) {
   return bind(keys::kSidebarCollapsedKey, app);
 }
-Signal<bool> persisted_incognito(fw::App& app) { return bind(keys::kIncognitoKey, app); }
+Signal<bool> incognito_setting(fw::App& app) { return bind(keys::kIncognitoKey, app); }
 Signal<float> persisted_sidebar_width(fw::App& app) { return bind(keys::kSidebarWidthKey, app); }
 Signal<std::int64_t> persisted_updates_checked_at(fw::App& app) {
   return bind(keys::kUpdatesCheckedAtKey, app);

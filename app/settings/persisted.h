@@ -40,12 +40,12 @@ Signal<DownloadPrefs> persisted_download_prefs(fw::App& app);
 Signal<ProviderPrefs> persisted_provider_prefs(fw::App& app);
 Signal<BackupPrefs> persisted_backup_prefs(fw::App& app);
 Signal<TamselPrefs> persisted_tamsel_prefs(fw::App& app);
-Signal<ReaderSettings> persisted_reader_settings(fw::App& app);
+Signal<ReaderSettings> reader_settings_setting(fw::App& app);
 Signal<ReaderSettingsByTitle> persisted_reader_settings_by_title(fw::App& app);
 Signal<std::string> persisted_cubari_address(fw::App& app);
 Signal<bool> persisted_adult_content(fw::App& app);
 Signal<bool> persisted_sidebar_collapsed(fw::App& app);
-Signal<bool> persisted_incognito(fw::App& app);
+Signal<bool> incognito_setting(fw::App& app);
 Signal<float> persisted_sidebar_width(fw::App& app);
 Signal<std::int64_t> persisted_updates_checked_at(fw::App& app);
 

@@ -148,7 +148,7 @@ fw::AnyElement render_shell(Shell& shell, fw::Window& window, fw::Context<Shell>
   const std::uint8_t width_class = vorl::components::viewport_width_class(window, app);
   const bool drawer_open = sidebar_open(app).get(app);
   static_cast<void>(shell.sidebar_nav.read(app).content_height.get(app));
-  const auto incognito = settings::persisted_incognito(app);
+  const auto incognito = settings::incognito_setting(app);
   const auto connection = start::create_connectivity_signal(app).get(app);
 
   const std::optional<Tab> current = tab_of_path(at.path);

@@ -298,7 +298,7 @@ TEST_F(ShellWindow, IncognitoButtonSetsTheOppositeOfWhatItShowed) {
     shell_win->window().dispatch_event(fw::MouseUpEvent{fw::MouseButton::Left, at, {}, 1}, t.app());
   }
   settle();
-  EXPECT_TRUE(t.update([](fw::App& app) { return settings::persisted_incognito(app).get(app); }));
+  EXPECT_TRUE(t.update([](fw::App& app) { return settings::incognito_setting(app).get(app); }));
   EXPECT_NE(node_named("Turn incognito off"), nullptr);
   advance(200ms);
   EXPECT_EQ(shell_win->find(fw::ElementId("incognito-switch-thumb"))->left() -
@@ -309,7 +309,7 @@ TEST_F(ShellWindow, IncognitoButtonSetsTheOppositeOfWhatItShowed) {
 
   // The band's own button turns it off, and the sidebar follows.
   click("incognito-band-off");
-  EXPECT_FALSE(t.update([](fw::App& app) { return settings::persisted_incognito(app).get(app); }));
+  EXPECT_FALSE(t.update([](fw::App& app) { return settings::incognito_setting(app).get(app); }));
   EXPECT_NE(node_named("Turn incognito on"), nullptr);
 }
 

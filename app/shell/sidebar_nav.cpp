@@ -88,7 +88,7 @@ fw::AnyElement incognito_switch(bool on, fw::Window& window, fw::App& app) {
 }
 
 fw::AnyElement incognito_button(bool collapsed, fw::Window& window, fw::App& app) {
-  const auto incognito = settings::persisted_incognito(app);
+  const auto incognito = settings::incognito_setting(app);
   const bool on = incognito.get(app);
   const char* name = on ? "Turn incognito off" : "Turn incognito on";
   auto button = vorl::components::button_on_click(

@@ -114,7 +114,7 @@ void begin_linked_local_page(fw::App& app) {
     const ReaderQuery query = parse_reader_query(vorl::router::parse_search_params(location->query));
     if (query.source != archives::kLocalSourceId || query.manga.empty() || query.chapter.empty())
       return;
-    const auto reader = settings::persisted_reader_settings(app).get_untracked(app);
+    const auto reader = settings::reader_settings_setting(app).get_untracked(app);
     // The reader's own load options in a window wider than high.
     const reader::PageLoadOptions options{
         .trim = reader.trim_margins,

@@ -37,7 +37,7 @@ TEST(TerminationDeathTest, SigtermWritesPendingSettingsAndExitsCleanly) {
             fw::run_application(fw::testing::offscreen_platform(), [&](fw::App& app) {
               vorl::use::set_storage_folder(app, folder);
               quit_on_termination_signals(app);
-              settings::persisted_incognito(app).set(true, app);
+              settings::incognito_setting(app).set(true, app);
               ::kill(::getpid(), SIGTERM);
             });
         // Straight out: the static Qt platform of the test program is not for exit handlers.

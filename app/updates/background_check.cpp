@@ -52,7 +52,7 @@ T read_setting_or(const BackgroundContext& context, std::string_view key, T fall
 }
 
 std::int64_t background_now(const BackgroundContext& context) {
-  return context.now ? context.now() : records::now_unix_seconds();
+  return context.now ? context.now() : records::unix_now_seconds();
 }
 
 void background_sleep(const BackgroundContext& context, std::chrono::seconds pause) {

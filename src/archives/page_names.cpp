@@ -61,6 +61,17 @@ std::weak_ordering chapter_name_compare(std::string_view a, std::string_view b) 
   return natural_compare(stem(a), stem(b));
 }
 
+std::vector<NaturalChunk> natural_sort_chunks(std::string_view text) {
+  // A byte of a character beyond ASCII is never an ASCII digit, so bytes run as characters do.
+  std::vector<NaturalChunk> chunks;
+  for (const char c : text) {
+    const bool digit = is_digit(c);
+    if (chunks.empty() || chunks.back().digit != digit) chunks.push_back({digit, {}});
+    chunks.back().text.push_back(c);
+  }
+  return chunks;
+}
+
 std::string natural_sort_key(std::string_view text) {
   // Runs alternate between digits and the rest. A run of digits becomes "0", the count of its
   // significant digits (the number of bytes of that count, then the count, big-endian) and those
@@ -68,33 +79,27 @@ std::string natural_sort_key(std::string_view text) {
   // of another run as any digit does, since that byte is never a digit. Any other run is its
   // bytes, a zero byte written as 0 1, ended by 0 0, so that a run sorts before every longer run
   // it begins.
-  const std::string lowered = text::lowercase(text);
   std::string key;
-  key.reserve(lowered.size() + 8);
-  std::size_t pos = 0;
-  while (pos < lowered.size()) {
-    std::size_t end = pos;
-    if (is_digit(lowered[pos])) {
-      while (end < lowered.size() && is_digit(lowered[end])) ++end;
-      std::size_t first = pos;
-      while (first < end && lowered[first] == '0') ++first;
-      const std::uint64_t count = end - first;
+  key.reserve(text.size() + 8);
+  for (const NaturalChunk& chunk : natural_sort_chunks(text::lowercase(text))) {
+    const std::string& run = chunk.text;
+    if (chunk.digit) {
+      const std::size_t first = std::min(run.find_first_not_of('0'), run.size());
+      const std::uint64_t count = run.size() - first;
       int bytes = 0;
       while (bytes < 8 && (count >> (8 * bytes)) != 0) ++bytes;
       key.push_back('0');
       key.push_back(static_cast<char>(bytes));
       for (int b = bytes - 1; b >= 0; --b) key.push_back(static_cast<char>((count >> (8 * b)) & 0xff));
-      key.append(lowered, first, end - first);
+      key.append(run, first);
     } else {
-      while (end < lowered.size() && !is_digit(lowered[end])) {
-        key.push_back(lowered[end]);
-        if (lowered[end] == '\0') key.push_back('\1');
-        ++end;
+      for (const char c : run) {
+        key.push_back(c);
+        if (c == '\0') key.push_back('\1');
       }
       key.push_back('\0');
       key.push_back('\0');
     }
-    pos = end;
   }
   return key;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "src/archives/marked_number.h"
 
@@ -20,6 +21,18 @@ bool is_page_image(std::string_view path);
 
 // Whether the file name's extension is cbz or zip, in any letter case.
 bool is_archive_name(std::string_view path);
+
+// A run of a text: only ASCII digits, or only other characters.
+struct NaturalChunk {
+  bool digit = false;
+  std::string text;
+
+  bool operator==(const NaturalChunk&) const = default;
+};
+
+// The text taken apart into its runs, in order: none is empty, neighbours differ in `digit`,
+// letters keep their case; an empty text has none.
+std::vector<NaturalChunk> natural_sort_chunks(std::string_view text);
 
 // Natural order: both texts lowercased, runs of ASCII digits compared by value ("page2" before
 // "page10", "img007" equal to "img7"), other runs bytewise; with all runs equal, fewer runs first.

@@ -39,6 +39,20 @@ TEST(PageNames, LowercaseExtensionAndPageImages) {
   }
 }
 
+TEST(PageNames, NaturalSortChunksAlternateBetweenASCIIDigitsAndTheRest) {
+  using C = NaturalChunk;
+  struct Case {
+    std::string_view text;
+    std::vector<C> chunks;
+  } cases[] = {
+      {"page10b", {C{false, "page"}, C{true, "10"}, C{false, "b"}}},
+      {"", {}},
+      {"007", {C{true, "007"}}},
+      {"Ch\u0663 2", {C{false, "Ch\u0663 "}, C{true, "2"}}},  // an Arabic-Indic digit is text
+  };
+  for (const Case& c : cases) EXPECT_EQ(natural_sort_chunks(c.text), c.chunks) << c.text;
+}
+
 TEST(PageNames, NaturalCompare) {
   struct Case {
     std::string_view a, b;

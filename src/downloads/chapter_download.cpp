@@ -35,7 +35,7 @@ records::SeriesRef series_of(const DownloadRecord& record) {
 }
 
 DownloadResult save(storage::LibraryDatabase& db, DownloadRecord& record) {
-  record.updated_at_unix = records::now_unix_seconds();
+  record.updated_at_unix = records::unix_now_seconds();
   auto saved = storage::save_download_record(db, record);
   if (!saved) return std::unexpected(database_error(std::move(saved.error())));
   return {};
@@ -44,7 +44,7 @@ DownloadResult save(storage::LibraryDatabase& db, DownloadRecord& record) {
 // A page count: lost in a crash it only sets the row back, and the pages already in the folder
 // are not fetched again.
 DownloadResult save_progress(storage::LibraryDatabase& db, DownloadRecord& record) {
-  record.updated_at_unix = records::now_unix_seconds();
+  record.updated_at_unix = records::unix_now_seconds();
   auto saved = storage::save_download_record(db, record);
   if (!saved) return std::unexpected(database_error(std::move(saved.error())));
   return {};

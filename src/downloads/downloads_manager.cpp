@@ -117,7 +117,7 @@ records::DownloadRecord new_download_job(const records::Manga& manga,
           .downloaded_pages = 0,
           .page_count = page_count,
           .error = std::nullopt,
-          .updated_at_unix = records::now_unix_seconds(),
+          .updated_at_unix = records::unix_now_seconds(),
           .directory = std::nullopt};
 }
 

@@ -132,7 +132,7 @@ std::vector<std::string> split_words(std::string_view text) {
 
 std::string normalize_words(std::string_view text) {
   std::string out;
-  for (const auto& word : split_words(lower_case(text))) {
+  for (const auto& word : alphanumeric_words(lower_case(text))) {
     if (!out.empty()) out += ' ';
     out += word;
   }

@@ -20,6 +20,10 @@ std::vector<std::string> split_words(std::string_view text);
 inline std::vector<std::string> split_match_words(std::string_view text) {
   return split_words(text);
 }
+// The words of a title as the site search's title matching collects them.
+inline std::vector<std::string> alphanumeric_words(std::string_view text) {
+  return split_words(text);
+}
 
 // The text lower-cased, its words (as `split_words`) joined by single blanks.
 std::string normalize_words(std::string_view text);

@@ -24,6 +24,9 @@ TEST(SplitWords, RunsOfLettersAndDigitsOfAnyScript) {
   EXPECT_EQ(split_words("Re:Zero -- ½ 第2話"),
             (std::vector<std::string>{"Re", "Zero", "½", "第2話"}));
   EXPECT_TRUE(split_words(" -- ").empty());
+  EXPECT_EQ(alphanumeric_words("Sea:Glass — 2nd Act"),
+            (std::vector<std::string>{"Sea", "Glass", "2nd", "Act"}));
+  EXPECT_TRUE(alphanumeric_words("---").empty());
   EXPECT_EQ(normalize_words("  Hello,   WORLD! Ⅻ "), "hello world ⅻ");
   EXPECT_EQ(normalize_words("..."), "");
 }

@@ -65,7 +65,7 @@ TEST(Time, BeforeNineteenSeventyIsZeroAndDaysRoundDown) {
   EXPECT_EQ(unix_seconds(system_clock::time_point(seconds(-5))), 0);
   EXPECT_EQ(unix_seconds(system_clock::time_point(milliseconds(1999))), 1);
   EXPECT_EQ(unix_seconds(system_clock::time_point(seconds(1'700'000'000))), 1'700'000'000);
-  EXPECT_GT(now_unix_seconds(), 1'700'000'000);
+  EXPECT_GT(unix_now_seconds(), 1'700'000'000);
 
   static_assert(day_number(0) == 0);
   static_assert(day_number(86'399) == 0);

@@ -8,6 +8,6 @@ std::int64_t unix_seconds(std::chrono::system_clock::time_point instant) {
   return seconds < 0 ? 0 : static_cast<std::int64_t>(seconds);
 }
 
-std::int64_t now_unix_seconds() { return unix_seconds(std::chrono::system_clock::now()); }
+std::int64_t unix_now_seconds() { return unix_seconds(std::chrono::system_clock::now()); }
 
 }  // namespace velpra::records

@@ -12,7 +12,7 @@ namespace velpra::records {
 std::int64_t unix_seconds(std::chrono::system_clock::time_point instant);
 
 // The system clock's current time in whole seconds since 1970 (0 before 1970).
-std::int64_t now_unix_seconds();
+std::int64_t unix_now_seconds();
 
 // now − then in seconds, saturating at the 64-bit bounds: stored times may hold any value.
 constexpr std::int64_t seconds_since(std::int64_t now, std::int64_t then) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "base/json/json.h"
+#include "ui-library/router/route.h"
 
 namespace vorl::router {
 namespace {
@@ -80,6 +81,22 @@ TEST(PercentDecodeComponent, BorrowsTextWithoutEscapes) {
   const MaybeOwned decoded = percent_decode_component("a%20b%");
   EXPECT_FALSE(decoded.is_borrowed());
   EXPECT_EQ(decoded.view(), "a b%");
+}
+
+TEST(PathSegments, SkipEmptyPiecesAndDecodeEachOne) {
+  using Pieces = std::vector<std::string>;
+  struct Case {
+    std::string_view text;
+    char separator;
+    Pieces pieces;
+  } cases[] = {
+      {"/series//a%20b/", '/', Pieces{"series", "a b"}},
+      {"%zz/x", '/', Pieces{"%zz", "x"}},
+      {"", '/', Pieces{}},
+      {"///", '/', Pieces{}},
+      {"a/b;c%3Bd;", ';', Pieces{"a/b", "c;d"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(path_segments(c.text, c.separator), c.pieces) << c.text;
 }
 
 TEST(EncodePathSegment, WritesDotSegmentsAndEmptyOnes) {

@@ -78,7 +78,7 @@ class OutletTest : public RouterTest {
     return ids;
   }
   std::uint64_t chain_id_of(std::string_view href) {
-    auto chain = routes->match_chain(*routes->from_path(path_segments(href)), {}, {});
+    auto chain = routes->match_chain(*routes->from_path(path_segments(href, '/')), {}, {});
     assign_chain_ids(chain);
     return chain.back().chain_id;
   }

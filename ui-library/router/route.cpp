@@ -75,11 +75,11 @@ std::uint64_t override_view_id(std::optional<std::uint64_t> parent_chain_id, boo
   return std::rotl((p ^ s ^ std::rotl(navigation, 17)) * kChainPrime, 29);
 }
 
-std::vector<std::string> path_segments(std::string_view path) {
+std::vector<std::string> path_segments(std::string_view path, char separator) {
   std::vector<std::string> out;
   std::size_t start = 0;
   while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
+    std::size_t end = path.find(separator, start);
     if (end == std::string_view::npos) end = path.size();
     if (end > start) {
       out.emplace_back(percent_decode_component(path.substr(start, end - start)).view());

@@ -201,7 +201,7 @@ void assign_chain_ids(std::span<RouteMatch> chain);
 std::uint64_t override_view_id(std::optional<std::uint64_t> parent_chain_id, bool pending,
                                std::uint64_t navigation);
 
-// The path's non-empty segments, percent-decoded.
-std::vector<std::string> path_segments(std::string_view path);
+// The non-empty pieces between the separators, percent-decoded; the router's path takes "/".
+std::vector<std::string> path_segments(std::string_view path, char separator);
 
 }  // namespace vorl::router

@@ -204,7 +204,7 @@ std::expected<std::shared_ptr<RouterState>, RouterError> create_router_state(Rou
   if (!options.routes) return std::unexpected(RouterError{});
   Location root = parse_path_location("/");
   Location initial = resolve_link_target(options.initial, root).value_or(root);
-  auto route = options.routes->from_path(path_segments(initial.path));
+  auto route = options.routes->from_path(path_segments(initial.path, '/'));
   if (!route) {
     return std::unexpected(RouterError{.kind = RouterError::Kind::InitialMatchesNoRoute,
                                        .location = fmt_location(initial)});
@@ -279,7 +279,7 @@ std::vector<std::uint64_t> RouterState::outlet_chain_ids() const {
 }
 
 std::optional<RouterState::Resolved> RouterState::match_location(const Location& location) const {
-  auto route_value = options_.routes->from_path(path_segments(location.path));
+  auto route_value = options_.routes->from_path(path_segments(location.path, '/'));
   if (!route_value) return std::nullopt;
   SearchParams params =
       options_.routes->search_filter(*route_value, parse_search_params(location.query));
@@ -289,7 +289,7 @@ std::optional<RouterState::Resolved> RouterState::match_location(const Location&
 }
 
 bool RouterState::matches_route(const Location& location) const {
-  return options_.routes->from_path(path_segments(location.path)).has_value();
+  return options_.routes->from_path(path_segments(location.path, '/')).has_value();
 }
 
 // ---- Operations ----

@@ -71,13 +71,6 @@ fw::AnyElement row_icon_control(fw::ElementId id, std::string icon, fw::Hsla col
   return fw::AnyElement(std::move(box));
 }
 
-std::vector<records::ChapterId> chapter_ids_of(const records::Series& series) {
-  std::vector<records::ChapterId> ids;
-  ids.reserve(series.manifest.chapters.size());
-  for (const auto& chapter : series.manifest.chapters) ids.push_back(chapter.id);
-  return ids;
-}
-
 vorl::components::MenuContentOptions chapter_menu_content(std::size_t index, const RowStatus& status,
                                                           const ChapterRowContext& context) {
   using namespace vorl::components;
@@ -127,10 +120,7 @@ vorl::components::MenuContentOptions chapter_menu_content(std::size_t index, con
 void mark_earlier_chapters(const records::Series& series, const records::SeriesState& state,
                            const MarkChaptersRead& mark, std::size_t index, bool read,
                            fw::App& app) {
-  const auto& read_set = state.read;
-  auto found = data::mark_up_to_here(
-      chapter_ids_of(series), index,
-      [&read_set](const records::ChapterId& id) { return read_set.contains(id); }, read);
+  auto found = data::mark_up_to_here(series.manifest.chapters, index, state, read);
   if (found) (*mark)(std::move(found->marks.chapters), read, app);
 }
 
@@ -152,8 +142,7 @@ RowStatus row_status(const ChapterRowContext& context, std::size_t chapter,
     }
   }
   const services::ChapterKey key{context.source, context.manga, id.text};
-  status.queued = (queue.current && *queue.current == key) ||
-                  std::ranges::find(queue.queued, key) != queue.queued.end();
+  status.queued = services::download_queue_holds(queue, key);
   status.notice = context.series->offline_reason.has_value();
   return status;
 }

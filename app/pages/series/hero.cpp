@@ -98,8 +98,8 @@ void write_then_toast(const data::WriteMutation<V>& mutation, V payload, std::st
       .detach();
 }
 
-fw::AnyElement icon_label(fw::Hsla colour, std::string icon, std::string text, fw::Window& window,
-                          fw::App& app) {
+fw::AnyElement hero_meta_row(fw::Hsla colour, std::string icon, std::string text,
+                             fw::Window& window, fw::App& app) {
   return fw::AnyElement(
       fw::div()
           .flex()
@@ -128,34 +128,34 @@ fw::AnyElement stat_row(const records::Series& series, const records::SeriesStat
                  .text_size(rems(0.875f))
                  .text_color(theme.text_medium);
   row = take(std::move(row).child(
-      icon_label(icon, "i-lucide-layers", chapter_count_text(n), window, app)));
+      hero_meta_row(icon, "i-lucide-layers", chapter_count_text(n), window, app)));
   row = take(std::move(row).child(
-      icon_label(icon, "i-lucide-circle-check", fmt::format("{} read", r), window, app)));
+      hero_meta_row(icon, "i-lucide-circle-check", fmt::format("{} read", r), window, app)));
   if (d > 0) {
-    row = take(std::move(row).child(icon_label(icon, "i-lucide-hard-drive-download",
-                                               fmt::format("{} downloaded", d), window, app)));
+    row = take(std::move(row).child(hero_meta_row(icon, "i-lucide-hard-drive-download",
+                                                  fmt::format("{} downloaded", d), window, app)));
   }
   if (auto newest = newest_publication(chapters)) {
-    row = take(std::move(row).child(icon_label(
+    row = take(std::move(row).child(hero_meta_row(
         icon, "i-lucide-clock",
         "Updated " + vorl::use::format_relative_time(hero_unix_now(app) - *newest), window, app)));
   }
   if (state.stats.last_device) {
-    row = take(
-        std::move(row).child(icon_label(icon, "i-lucide-monitor-smartphone",
-                                        "Last read on " + *state.stats.last_device, window, app)));
+    row = take(std::move(row).child(hero_meta_row(icon, "i-lucide-monitor-smartphone",
+                                                  "Last read on " + *state.stats.last_device,
+                                                  window, app)));
   }
   if (state.stats.seconds >= 60) {
     row = take(std::move(row).child(
-        icon_label(icon, "i-lucide-timer", format_reading_duration(state.stats.seconds) + " read",
-                   window, app)));
+        hero_meta_row(icon, "i-lucide-timer",
+                      format_reading_duration(state.stats.seconds) + " read", window, app)));
   }
   const float pace = state.stats.chapters_per_week;
   if (pace > 0) {
     row = take(std::move(row).child(
-        icon_label(icon, "i-lucide-trending-up", format_pace(pace) + " a week", window, app)));
+        hero_meta_row(icon, "i-lucide-trending-up", format_pace(pace) + " a week", window, app)));
     if (r < n) {
-      row = take(std::move(row).child(icon_label(
+      row = take(std::move(row).child(hero_meta_row(
           icon, "i-lucide-flag", "Caught up " + caught_up_estimate(n - r, pace), window, app)));
     }
   }
@@ -613,19 +613,23 @@ std::vector<fw::AnyElement> library_controls(const SeriesHero& hero, const recor
   return controls;
 }
 
+void reveal_local_series(const url::Url& address, fw::App& app) {
+  auto path = url::path_from_file_url(address);
+  if (!path) {
+    fw::log::warn(kHeroLog, "not showing a series folder that is not a file address url={}",
+                  address.href());
+    return;
+  }
+  // The file manager is asked even for a path that is gone; the desktop refuses one.
+  if (!fw::reveal_path(*path, app)) {
+    fw::log::warn(kHeroLog, "could not show the series folder path={}", *path);
+  }
+}
+
 void open_source_link(const records::Manga& manga, bool local, fw::App& app) {
   const url::Url& address = manga.attribution.original_url;
   if (local) {
-    auto path = url::path_from_file_url(address);
-    if (!path) {
-      fw::log::warn(kHeroLog, "not showing a series folder that is not a file address url={}",
-                    address.href());
-      return;
-    }
-    // The file manager is asked even for a path that is gone; the desktop refuses one.
-    if (!fw::reveal_path(*path, app)) {
-      fw::log::warn(kHeroLog, "could not show the series folder path={}", *path);
-    }
+    reveal_local_series(address, app);
     return;
   }
   const std::string_view scheme = address.scheme();

@@ -20,6 +20,11 @@ struct LibraryLookalike {
   float score = 0;
 };
 
+// The two series are linked into one title, or the user dismissed them as a pair (`dismissed`
+// holds each pair smaller key first); the order of `a` and `b` does not matter.
+bool is_settled_pair(const records::duplicates::DuplicateFacts& facts, const records::SeriesRef& a,
+                     const records::SeriesRef& b);
+
 // The library entries on another source than `series`, neither linked to it as one title nor
 // dismissed as a pair with it (either order), scoring at least `threshold`; best first, equal
 // scores in library order; the first `limit` of them.

@@ -250,8 +250,8 @@ std::string normalize_chapter_filter(std::string_view text) {
   return text::lowercase(text::trim_white_space(text));
 }
 
-std::vector<std::size_t> filter_chapters(std::span<const records::Chapter> chapters,
-                                         std::string_view filter, bool newest_first) {
+std::vector<std::size_t> filtered_chapter_positions(std::span<const records::Chapter> chapters,
+                                                    std::string_view filter) {
   std::vector<std::size_t> rows;
   rows.reserve(chapters.size());
   for (std::size_t i = 0; i < chapters.size(); ++i) {
@@ -266,6 +266,12 @@ std::vector<std::size_t> filter_chapters(std::span<const records::Chapter> chapt
     }
     if (keep) rows.push_back(i);
   }
+  return rows;
+}
+
+std::vector<std::size_t> filter_chapters(std::span<const records::Chapter> chapters,
+                                         std::string_view filter, bool newest_first) {
+  std::vector<std::size_t> rows = filtered_chapter_positions(chapters, filter);
   if (newest_first) std::ranges::reverse(rows);
   return rows;
 }

@@ -94,7 +94,10 @@ ChapterRowTexts chapter_row_texts(const records::Chapter& chapter, std::int64_t 
 // The filter as the page compares it: trimmed of white space and lower-cased.
 std::string normalize_chapter_filter(std::string_view text);
 // The positions of the chapters whose display title or one of whose group names, lower-cased,
-// contains `filter` (normalized; empty keeps all), ascending, reversed when `newest_first`.
+// contains `filter` as given (empty keeps all), ascending, counted over every chapter.
+std::vector<std::size_t> filtered_chapter_positions(std::span<const records::Chapter> chapters,
+                                                    std::string_view filter);
+// `filtered_chapter_positions` of the normalized filter, reversed when `newest_first`.
 std::vector<std::size_t> filter_chapters(std::span<const records::Chapter> chapters,
                                          std::string_view filter, bool newest_first);
 

@@ -10,6 +10,7 @@
 #include "app/pages/series/hero.h"
 #include "app/pages/series/lookalikes.h"
 #include "src/net/title_match.h"
+#include "src/storage/duplicates.h"
 
 namespace velpra::ui::pages::series {
 namespace {
@@ -195,6 +196,9 @@ TEST(SeriesChapterFilter, ContainsOverLabelsAndGroupsInDisplayOrder) {
   EXPECT_EQ(filter_chapters(chapters, normalize_chapter_filter(" \t "), false).size(), 12u);
   EXPECT_EQ(filter_chapters(chapters, normalize_chapter_filter("NIGHT scans"), false),
             (std::vector<std::size_t>{4}));
+  // The filter is the caller's to normalize: an upper-case one meets only lower-cased texts.
+  EXPECT_EQ(filtered_chapter_positions(chapters, "night"), (std::vector<std::size_t>{4}));
+  EXPECT_TRUE(filtered_chapter_positions(chapters, "Night").empty());
   const auto newest = filter_chapters(numbered(3), "", true);
   EXPECT_EQ(newest, (std::vector<std::size_t>{2, 1, 0}));
 }
@@ -227,8 +231,8 @@ TEST(SeriesLookalikes, ScoresSkipsAndKeepsLibraryOrder) {
   data.entries.push_back(library_row("weebcentral", "strangers", "Blue Period", "Someone Other"));
   data.entries.push_back(library_row("mangakatana", "dismissed", "Blue Period", "Yamaguchi Tsubasa"));
   data.facts.mal_ids[key] = 1;
-  data.facts.dismissed.insert(
-      {records::SeriesRef{records::SourceId{"mangakatana"}, records::MangaId{"dismissed"}}, key});
+  data.facts.dismissed.insert(storage::canonical_pair(
+      records::SeriesRef{records::SourceId{"mangakatana"}, records::MangaId{"dismissed"}}, key));
 
   const auto found = find_library_lookalikes(series, data, kMoveLookalikeThreshold);
   ASSERT_EQ(found.size(), 2u);
@@ -248,6 +252,36 @@ TEST(SeriesLookalikes, ScoresSkipsAndKeepsLibraryOrder) {
     const auto sorted = find_library_lookalikes(series, many, kMoveLookalikeThreshold);
     ASSERT_EQ(sorted.size(), count);
     for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(sorted[i].entry.manga.id.text, std::to_string(i));
+  }
+}
+
+TEST(SeriesSettledPair, LinkedIntoOneTitleOrDismissedInEitherOrder) {
+  const auto ref = [](const char* source, const char* manga) {
+    return records::SeriesRef{records::SourceId{source}, records::MangaId{manga}};
+  };
+  const records::SeriesRef a = ref("mangadex", "m1");
+  const records::SeriesRef b = ref("guya", "g1");
+  struct Case {
+    const char* name;
+    std::optional<std::pair<std::int64_t, std::int64_t>> titles;
+    bool dismissed;
+    bool settled;
+  };
+  const Case cases[] = {
+      {"strangers", std::nullopt, false, false},
+      {"one title, not dismissed", std::pair<std::int64_t, std::int64_t>{7, 7}, false, true},
+      {"two titles, dismissed", std::pair<std::int64_t, std::int64_t>{7, 8}, true, true},
+      {"two titles, not dismissed", std::pair<std::int64_t, std::int64_t>{7, 8}, false, false},
+  };
+  for (const Case& c : cases) {
+    records::duplicates::DuplicateFacts facts;
+    if (c.titles) {
+      facts.titles[a] = c.titles->first;
+      facts.titles[b] = c.titles->second;
+    }
+    if (c.dismissed) facts.dismissed.insert(storage::canonical_pair(a, b));
+    EXPECT_EQ(is_settled_pair(facts, a, b), c.settled) << c.name;
+    EXPECT_EQ(is_settled_pair(facts, b, a), c.settled) << c.name << ", the other way round";
   }
 }
 

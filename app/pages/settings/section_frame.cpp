@@ -109,7 +109,7 @@ fw::AnyElement section_body(Settings& page, std::size_t index, bool measured, fl
           "settings-theme", measured && width < kNarrowPanelWidth ? 2 : 4, window, app);
     case section::kReader:
       // The defaults themselves: a title's own settings are made while reading.
-      return reader::render_reader_settings_panel(ui::settings::persisted_reader_settings(app),
+      return reader::render_reader_settings_panel(ui::settings::reader_settings_setting(app),
                                                   std::nullopt, false, window, app);
     case section::kContent:
       return setting_switch("adult-content", "Show adult series",
@@ -122,7 +122,7 @@ fw::AnyElement section_body(Settings& page, std::size_t index, bool measured, fl
                             "Reading leaves no history, place, chapters read or reading time, so "
                             "nothing new syncs or goes to Tamsel. Bookmarks, the library and "
                             "marking chapters yourself still work.",
-                            ui::settings::persisted_incognito(app), window, app);
+                            ui::settings::incognito_setting(app), window, app);
     case section::kSync:
       return render_settings_sync(page, window, cx);
     case section::kTamsel:

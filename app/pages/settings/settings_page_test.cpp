@@ -269,7 +269,7 @@ TEST_F(SettingsPageTest, TheSwitchesFollowTheirSettingsBothWays) {
   win.draw();
   EXPECT_EQ(checked(win, "Incognito"), fw::accessibility::Toggle::False);
   // Another place (the sidebar) turns it on: the switch shows it in the next frame.
-  f.t.update([](fw::App& app) { ui::settings::persisted_incognito(app).set(true, app); });
+  f.t.update([](fw::App& app) { ui::settings::incognito_setting(app).set(true, app); });
   win.draw();
   EXPECT_EQ(checked(win, "Incognito"), fw::accessibility::Toggle::True);
 
@@ -289,7 +289,7 @@ TEST_F(SettingsPageTest, TheReaderSectionEditsTheDefaultReaderSettings) {
   EXPECT_FALSE(win.find("reader-make-default")) << "no footer comparing with the defaults";
   win.click(win.center_of("reader-trim"));
   EXPECT_TRUE(f.t.update([](fw::App& app) {
-    return ui::settings::persisted_reader_settings(app).get_untracked(app).trim_margins;
+    return ui::settings::reader_settings_setting(app).get_untracked(app).trim_margins;
   }));
 }
 

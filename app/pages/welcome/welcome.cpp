@@ -111,7 +111,7 @@ std::optional<unsigned> read_choice(std::string_view value, unsigned max) {
 void choose_layout(std::string_view value, fw::App& app) {
   const auto choice = read_choice(value, 2);
   if (!choice) return;
-  auto reader = ui::settings::persisted_reader_settings(app);
+  auto reader = ui::settings::reader_settings_setting(app);
   auto next = reader.get_untracked(app);
   next.mode = *choice == 0   ? ReaderMode::Paged
               : *choice == 1 ? ReaderMode::Vertical
@@ -122,7 +122,7 @@ void choose_layout(std::string_view value, fw::App& app) {
 void choose_direction(std::string_view value, fw::App& app) {
   const auto choice = read_choice(value, 1);
   if (!choice) return;
-  auto reader = ui::settings::persisted_reader_settings(app);
+  auto reader = ui::settings::reader_settings_setting(app);
   auto next = reader.get_untracked(app);
   next.direction = *choice == 0 ? ReadingDirection::RightToLeft : ReadingDirection::LeftToRight;
   reader.set(std::move(next), app);
@@ -144,7 +144,7 @@ fw::AnyElement Welcome::render(fw::Window& window, fw::Context<Welcome>& cx) {
   fw::App& app = cx.app();
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const fw::WeakEntity<Welcome> weak = cx.weak_entity();
-  auto reader = ui::settings::persisted_reader_settings(app);
+  auto reader = ui::settings::reader_settings_setting(app);
   auto backup = ui::settings::persisted_backup_prefs(app);
   const auto settings = reader.get(app);
   const auto prefs = backup.get(app);

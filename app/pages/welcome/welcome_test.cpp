@@ -85,14 +85,14 @@ TEST_F(WelcomeTest, TheHandOffOpensExploreWithoutASearchForABlankText) {
 TEST_F(WelcomeTest, ChoicesWriteOnlyTheirOwnReaderSetting) {
   auto stored = [&] {
     return f.t.update([](fw::App& app) {
-      return ui::settings::persisted_reader_settings(app).get_untracked(app);
+      return ui::settings::reader_settings_setting(app).get_untracked(app);
     });
   };
   auto before = stored();
   before.mode = ReaderMode::Webtoon;
   before.direction = ReadingDirection::RightToLeft;
   before.auto_hide_controls = !before.auto_hide_controls;
-  f.t.update([&](fw::App& app) { ui::settings::persisted_reader_settings(app).set(before, app); });
+  f.t.update([&](fw::App& app) { ui::settings::reader_settings_setting(app).set(before, app); });
 
   f.t.update([](fw::App& app) { choose_layout("0", app); });
   auto expected = before;

@@ -46,7 +46,7 @@ void write_field(const SettingsSignal& edited, const Write& write, fw::App& app)
   edited.update(app, write);
 }
 
-fw::AnyElement section(std::string_view title, fw::App& app) {
+fw::AnyElement settings_section(std::string_view title, fw::App& app) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   return fw::AnyElement(fw::div()
                             .role(fw::accessibility::Role::Heading)
@@ -150,10 +150,10 @@ fw::AnyElement select_row(const SettingsSignal& edited, const char* id, std::str
                   app);
 }
 
-fw::AnyElement switch_row(const SettingsSignal& edited, const char* id, std::string_view label,
-                          std::string_view description, bool checked,
-                          std::function<void(ReaderSettings&, bool)> set, fw::Window& window,
-                          fw::App& app) {
+fw::AnyElement settings_switch_row(const SettingsSignal& edited, const char* id,
+                                   std::string_view label, std::string_view description,
+                                   bool checked, std::function<void(ReaderSettings&, bool)> set,
+                                   fw::Window& window, fw::App& app) {
   return c::Switch{.id = fw::ElementId(id)}
       .with_label(std::string(label))
       .with_description(std::string(description))
@@ -199,7 +199,7 @@ bool filters_off(const ReaderSettings& s) {
 std::vector<fw::AnyElement> layout_group(const SettingsSignal& edited, const ReaderSettings& s,
                                          fw::Window& window, fw::App& app) {
   std::vector<fw::AnyElement> out;
-  out.push_back(section("Layout", app));
+  out.push_back(settings_section("Layout", app));
   out.push_back(tabs_row(
       edited, "reader-mode", "Layout", std::nullopt,
       {{"Paged", "i-lucide-book-open"}, {"Vertical", "i-lucide-rows-3"},
@@ -224,11 +224,10 @@ std::vector<fw::AnyElement> layout_group(const SettingsSignal& edited, const Rea
       s.mode != ReaderMode::Paged, std::nullopt,
       [](ReaderSettings& r, std::size_t i) { r.spread = kSpreadChoices[i]; }, window, app));
   if (c::touch_layout(app)) {
-    out.push_back(switch_row(edited, "reader-spread-when-wide", "Pair pages only when wide",
-                             "Upright, as a tablet held tall, pages show one at a time.",
-                             s.spread_when_wide,
-                             [](ReaderSettings& r, bool on) { r.spread_when_wide = on; }, window,
-                             app));
+    out.push_back(settings_switch_row(
+        edited, "reader-spread-when-wide", "Pair pages only when wide",
+        "Upright, as a tablet held tall, pages show one at a time.", s.spread_when_wide,
+        [](ReaderSettings& r, bool on) { r.spread_when_wide = on; }, window, app));
   }
   std::vector<c::ListboxItem> fits;
   for (std::size_t i = 0; i < kFitChoices.size(); ++i) {
@@ -265,54 +264,50 @@ std::vector<fw::AnyElement> layout_group(const SettingsSignal& edited, const Rea
 std::vector<fw::AnyElement> display_group(const SettingsSignal& edited, const ReaderSettings& s,
                                           fw::Window& window, fw::App& app) {
   std::vector<fw::AnyElement> out;
-  out.push_back(section("Display", app));
-  out.push_back(switch_row(edited, "reader-auto-hide", "Hide the controls while reading",
-                           "They come back when the pointer moves.", s.auto_hide_controls,
-                           [](ReaderSettings& r, bool on) { r.auto_hide_controls = on; }, window,
-                           app));
-  out.push_back(switch_row(edited, "reader-rail", "Page rail",
-                           "A row of page markers along the bottom.", s.show_page_rail,
-                           [](ReaderSettings& r, bool on) { r.show_page_rail = on; }, window, app));
-  out.push_back(switch_row(edited, "reader-page-number", "Page number",
-                           "In the corner while the controls are hidden.", s.show_page_number,
-                           [](ReaderSettings& r, bool on) { r.show_page_number = on; }, window,
-                           app));
-  out.push_back(switch_row(edited, "reader-hints", "Turn hints",
-                           "Shows which side of the page goes back or forward.", s.show_turn_hints,
-                           [](ReaderSettings& r, bool on) { r.show_turn_hints = on; }, window,
-                           app));
+  out.push_back(settings_section("Display", app));
+  out.push_back(settings_switch_row(
+      edited, "reader-auto-hide", "Hide the controls while reading",
+      "They come back when the pointer moves.", s.auto_hide_controls,
+      [](ReaderSettings& r, bool on) { r.auto_hide_controls = on; }, window, app));
+  out.push_back(settings_switch_row(
+      edited, "reader-rail", "Page rail", "A row of page markers along the bottom.",
+      s.show_page_rail, [](ReaderSettings& r, bool on) { r.show_page_rail = on; }, window, app));
+  out.push_back(settings_switch_row(
+      edited, "reader-page-number", "Page number", "In the corner while the controls are hidden.",
+      s.show_page_number, [](ReaderSettings& r, bool on) { r.show_page_number = on; }, window,
+      app));
+  out.push_back(settings_switch_row(
+      edited, "reader-hints", "Turn hints", "Shows which side of the page goes back or forward.",
+      s.show_turn_hints, [](ReaderSettings& r, bool on) { r.show_turn_hints = on; }, window, app));
   return out;
 }
 
 std::vector<fw::AnyElement> turning_group(const SettingsSignal& edited, const ReaderSettings& s,
                                           fw::Window& window, fw::App& app) {
   std::vector<fw::AnyElement> out;
-  out.push_back(section("Turning pages", app));
-  out.push_back(switch_row(
+  out.push_back(settings_section("Turning pages", app));
+  out.push_back(settings_switch_row(
       edited, "reader-click",
       c::touch_layout(app) ? "Tap the sides to turn" : "Click the sides to turn",
       "The left and right thirds of the page go back and forward.", s.click_to_turn,
       [](ReaderSettings& r, bool on) { r.click_to_turn = on; }, window, app));
-  out.push_back(switch_row(edited, "reader-arrows-strip", "Arrow keys turn in the strip",
-                           "Left and Right jump between pages in the vertical layouts.",
-                           s.arrows_turn_in_strip,
-                           [](ReaderSettings& r, bool on) { r.arrows_turn_in_strip = on; }, window,
-                           app));
-  out.push_back(switch_row(edited, "reader-reset-scroll", "Start turned pages at the top",
-                           "Otherwise a tall page keeps its scroll position.",
-                           s.reset_scroll_on_turn,
-                           [](ReaderSettings& r, bool on) { r.reset_scroll_on_turn = on; }, window,
-                           app));
-  out.push_back(switch_row(edited, "reader-wide", "Show wide pages alone",
-                           "Double-page spreads in one image are not paired with another page.",
-                           s.detect_wide_pages,
-                           [](ReaderSettings& r, bool on) { r.detect_wide_pages = on; }, window,
-                           app));
-  out.push_back(switch_row(edited, "reader-suggest-webtoon", "Suggest the webtoon layout",
-                           "For chapters made of long strips.", s.suggest_webtoon,
-                           [](ReaderSettings& r, bool on) { r.suggest_webtoon = on; }, window,
-                           app));
-  out.push_back(switch_row(
+  out.push_back(settings_switch_row(
+      edited, "reader-arrows-strip", "Arrow keys turn in the strip",
+      "Left and Right jump between pages in the vertical layouts.", s.arrows_turn_in_strip,
+      [](ReaderSettings& r, bool on) { r.arrows_turn_in_strip = on; }, window, app));
+  out.push_back(settings_switch_row(
+      edited, "reader-reset-scroll", "Start turned pages at the top",
+      "Otherwise a tall page keeps its scroll position.", s.reset_scroll_on_turn,
+      [](ReaderSettings& r, bool on) { r.reset_scroll_on_turn = on; }, window, app));
+  out.push_back(settings_switch_row(
+      edited, "reader-wide", "Show wide pages alone",
+      "Double-page spreads in one image are not paired with another page.", s.detect_wide_pages,
+      [](ReaderSettings& r, bool on) { r.detect_wide_pages = on; }, window, app));
+  out.push_back(settings_switch_row(
+      edited, "reader-suggest-webtoon", "Suggest the webtoon layout",
+      "For chapters made of long strips.", s.suggest_webtoon,
+      [](ReaderSettings& r, bool on) { r.suggest_webtoon = on; }, window, app));
+  out.push_back(settings_switch_row(
       edited, "reader-match-series", "Read the way the series is made",
       "Manga right to left and webtoons as a strip, when the source says which it is.",
       s.match_series, [](ReaderSettings& r, bool on) { r.match_series = on; }, window, app));
@@ -337,12 +332,12 @@ std::vector<fw::AnyElement> turning_group(const SettingsSignal& edited, const Re
 std::vector<fw::AnyElement> comfort_group(const SettingsSignal& edited, const ReaderSettings& s,
                                           fw::Window& window, fw::App& app) {
   std::vector<fw::AnyElement> out;
-  out.push_back(section("Comfort", app));
-  out.push_back(switch_row(
+  out.push_back(settings_section("Comfort", app));
+  out.push_back(settings_switch_row(
       edited, "reader-trim", "Trim margins",
       "Cuts plain white or black borders off the pages, so the art fills more of the screen.",
       s.trim_margins, [](ReaderSettings& r, bool on) { r.trim_margins = on; }, window, app));
-  out.push_back(switch_row(
+  out.push_back(settings_switch_row(
       edited, "reader-split", "Split wide pages",
       "Shows a double-page spread one half at a time, in the single page layout.", s.split_wide,
       [](ReaderSettings& r, bool on) { r.split_wide = on; }, window, app));
@@ -356,27 +351,26 @@ std::vector<fw::AnyElement> comfort_group(const SettingsSignal& edited, const Re
       [](ReaderSettings& r, std::int32_t v) { r.warmth = static_cast<std::uint8_t>(v); }, window,
       app));
   out.push_back(slider_row(
-      edited, "reader-brightness", "Brightness", percent_label(s.filter.brightness),
+      edited, "reader-brightness", "Brightness", format_signed_percent(s.filter.brightness),
       s.filter.brightness, -50, 50, 5, false, -128, 127,
       [](ReaderSettings& r, std::int32_t v) { r.filter.brightness = static_cast<std::int8_t>(v); },
       window, app));
   out.push_back(slider_row(
-      edited, "reader-contrast", "Contrast", percent_label(s.filter.contrast), s.filter.contrast,
-      -50, 50, 5, false, -128, 127,
+      edited, "reader-contrast", "Contrast", format_signed_percent(s.filter.contrast),
+      s.filter.contrast, -50, 50, 5, false, -128, 127,
       [](ReaderSettings& r, std::int32_t v) { r.filter.contrast = static_cast<std::int8_t>(v); },
       window, app));
-  out.push_back(switch_row(edited, "reader-grayscale", "Grayscale", "Pages without color.",
-                           s.filter.grayscale,
-                           [](ReaderSettings& r, bool on) { r.filter.grayscale = on; }, window,
-                           app));
-  out.push_back(switch_row(edited, "reader-sepia", "Sepia",
-                           "A warm brown tone, as old paper, easier on the eyes at night.",
-                           s.filter.sepia, [](ReaderSettings& r, bool on) { r.filter.sepia = on; },
-                           window, app));
-  out.push_back(switch_row(edited, "reader-invert", "Invert colors",
-                           "White pages turn black and black ink white, for reading in the dark.",
-                           s.filter.invert,
-                           [](ReaderSettings& r, bool on) { r.filter.invert = on; }, window, app));
+  out.push_back(settings_switch_row(
+      edited, "reader-grayscale", "Grayscale", "Pages without color.", s.filter.grayscale,
+      [](ReaderSettings& r, bool on) { r.filter.grayscale = on; }, window, app));
+  out.push_back(settings_switch_row(
+      edited, "reader-sepia", "Sepia",
+      "A warm brown tone, as old paper, easier on the eyes at night.", s.filter.sepia,
+      [](ReaderSettings& r, bool on) { r.filter.sepia = on; }, window, app));
+  out.push_back(settings_switch_row(
+      edited, "reader-invert", "Invert colors",
+      "White pages turn black and black ink white, for reading in the dark.", s.filter.invert,
+      [](ReaderSettings& r, bool on) { r.filter.invert = on; }, window, app));
   out.push_back(c::button_on_click(
                     c::new_button("reader-reset-filters", "Reset filters")
                         .with_leading_icon("i-lucide-rotate-ccw")

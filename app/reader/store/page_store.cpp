@@ -15,18 +15,6 @@ namespace {
 // included; a header further in is read from the whole file.
 constexpr std::size_t kPageHeadBytes = 256 * 1024;
 
-std::expected<images::ImageInfo, images::CodecError> page_header(
-    const std::vector<std::uint8_t>& head) {
-  auto info = images::read_info(head);
-  if (!info) return info;
-  // The tiles and the analysis decode the whole picture; refuse what they could not decode now,
-  // before anything is allocated.
-  if (auto fits = images::check_decode_budget(info->format, info->size); !fits) {
-    return std::unexpected(std::move(fits.error()));
-  }
-  return info;
-}
-
 }  // namespace
 
 PageLoadResult decode_page(const std::filesystem::path& file,
@@ -35,13 +23,24 @@ PageLoadResult decode_page(const std::filesystem::path& file,
                            const std::optional<TileWriting>& writing) {
   auto head = read_page_file(file, kPageHeadBytes);
   if (!head) return std::unexpected(std::string(kPageUnreadable) + head.error().message());
-  auto info = page_header(*head);
+  auto info = images::read_info(*head);
   if (!info && head->size() == kPageHeadBytes) {
     head = read_page_file(file);
     if (!head) return std::unexpected(std::string(kPageUnreadable) + head.error().message());
-    info = page_header(*head);
+    info = images::read_info(*head);
   }
   if (!info) return std::unexpected(std::string(kPageNotAnImage) + images::display(info.error()));
+  // The tiles and the analysis decode the whole picture: what they could not decode is refused
+  // now, before anything is allocated, as the step that would have decoded it.
+  if (auto fits = images::check_decode_budget(info->format, info->size); !fits) {
+    if (tile_folder && tile_count(info->size.height) > 0) {
+      images::ImageError cut;
+      cut.kind = images::ImageErrorKind::Image;
+      cut.image = std::move(fits.error());
+      return std::unexpected(std::string(kPageNotCut) + images::display(cut));
+    }
+    return std::unexpected(std::string(kPageNotAnImage) + images::display(fits.error()));
+  }
 
   DecodedPage page;
   page.file = file;

@@ -486,20 +486,23 @@ TEST(DecodePage, FailuresNameTheirCause) {
   std::ofstream(folder.path() / "a-file") << "x";
   struct Row {
     fs::path file;
-    fs::path tiles;
+    std::optional<fs::path> tiles;
     std::string prefix;
     std::string rest;
   };
   for (const Row& row : {
-           Row{folder.path() / "missing.jpg", folder.path(), "The page could not be read: ",
-               "No such file or directory"},
+           Row{folder.path() / "missing.jpg", folder.path(),
+               "The page could not be read: ", "No such file or directory"},
            Row{folder.path() / "notes.jpg", folder.path(),
                "The page is not an image Velpra can show: ",
                "The image format could not be determined"},
-           Row{folder.path() / "huge.png", folder.path(),
+           // Too large to decode: a tall page fails where it is cut, another as a picture.
+           Row{folder.path() / "huge.png", folder.path(), "The page could not be cut into tiles: ",
+               "image data is corrupt or unsupported: The image is too large to decode: "},
+           Row{folder.path() / "huge.png", std::nullopt,
                "The page is not an image Velpra can show: ", "The image is too large to decode: "},
-           Row{tall, folder.path() / "a-file" / "images", "The page could not be cut into tiles: ",
-               "Not a directory"},
+           Row{tall, folder.path() / "a-file" / "images",
+               "The page could not be cut into tiles: ", "Not a directory"},
        }) {
     SCOPED_TRACE(row.file);
     const auto page = decode_page(row.file, row.tiles, {.trim = true, .edges = true});

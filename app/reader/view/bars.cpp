@@ -367,19 +367,17 @@ std::optional<fw::AnyElement> render_retry_card(Reader& reader, fw::Window& wind
                                   .with_size(c::ComponentSize::Sm)
                                   .with_variant(vorl::theme::ColorVariant::Soft)
                                   .with_color(vorl::theme::ColorRole::Neutral),
-                              reader_click(weak, [](Reader& r, fw::Window&,
-                                                    fw::Context<Reader>& cx) {
-                                retry_failed_pages(r, cx);
-                              }))
+                              reader_click_keep_focus(
+                                  weak, [](Reader& r, fw::Window&,
+                                           fw::Context<Reader>& cx) { retry_failed_pages(r, cx); }))
         .render(window, cx);
   };
   auto later_button = [&] {
     auto button = c::button_on_click(
         reader_icon_button("reader-retry-later", "i-lucide-x", "Not now", {}, cx),
-        reader_click(weak,
-                     [](Reader& r, fw::Window&, fw::Context<Reader>& cx) {
-                       dismiss_retry_card(r, cx);
-                     }));
+        reader_click_keep_focus(weak, [](Reader& r, fw::Window&, fw::Context<Reader>& cx) {
+          dismiss_retry_card(r, cx);
+        }));
     button.tooltip.reset();
     return std::move(button).render(window, cx);
   };
@@ -480,14 +478,15 @@ std::optional<fw::AnyElement> render_webtoon_hint(Reader& reader, const ReaderSe
           .with_variant(c::AlertVariant::Subtle)
           .with_action(c::button_on_click(
               c::new_button("reader-webtoon-switch", "Use webtoon layout"),
-              reader_click(weak, [](Reader& r, fw::Window& w, fw::Context<Reader>& cx) {
-                open_webtoon_layout(r, w, cx);
-              })))
+              reader_click_keep_focus(weak,
+                                      [](Reader& r, fw::Window& w, fw::Context<Reader>& cx) {
+                                        open_webtoon_layout(r, w, cx);
+                                      })))
           .with_action(c::button_on_click(
               c::new_button("reader-webtoon-dismiss", "Not now")
                   .with_color(vorl::theme::ColorRole::Neutral)
                   .with_variant(vorl::theme::ColorVariant::Ghost),
-              reader_click(weak, [](Reader& r, fw::Window&, fw::Context<Reader>& cx) {
+              reader_click_keep_focus(weak, [](Reader& r, fw::Window&, fw::Context<Reader>& cx) {
                 r.webtoon_hint_dismissed = true;
                 cx.notify();
               })));

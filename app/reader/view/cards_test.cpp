@@ -281,6 +281,47 @@ TEST_F(WebtoonHint, OneClickInTheWholeReaderSwitchesOrDismisses) {
   }
 }
 
+// These buttons answer a question the reader asked; the keyboard focus stays where it was rather
+// than going to the reader's root as after a turn or zoom button.
+class CardButtons : public ::testing::Test, public ReaderViewFixture {};
+
+TEST_F(CardButtons, LeaveTheKeyboardFocusWhereItIs) {
+  auto two_failed = [](Reader& r, fw::Context<Reader>& cx) {
+    for (std::uint32_t i : {1u, 2u}) pages(r).slots[i] = card_failed();
+    cx.notify();
+  };
+  auto strips = [](Reader& r, fw::Context<Reader>& cx) {
+    for (std::uint32_t i : {0u, 1u}) pages(r).slots[i] = card_ready(800, 4000);
+    cx.notify();
+  };
+  struct Case {
+    const char* button;
+    bool strips;
+  };
+  const Case cases[] = {
+      {"reader-retry-all", false},
+      {"reader-retry-later", false},
+      {"reader-webtoon-dismiss", true},
+      {"reader-webtoon-switch", true},  // last: the title keeps the webtoon layout it switched to
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    show(kCardsChapter, card_overlays);
+    if (c.strips) {
+      change(strips);
+    } else {
+      change(two_failed);
+    }
+    ASSERT_TRUE(has(c.button));
+    auto elsewhere = f.t.update([](fw::App&) { return fw::FocusHandle(); });
+    f.t.update([&](fw::App&) { f.win.window().focus(elsewhere); });
+    click(c.button);
+    EXPECT_FALSE(with(*shown_reader, [&](Reader& r, fw::Context<Reader>&) {
+      return r.focus.is_focused(f.win.window());
+    }));
+  }
+}
+
 class ReaderOverlays : public ::testing::Test, public ReaderViewFixture {};
 
 TEST_F(ReaderOverlays, StackInTheRootsOrder) {

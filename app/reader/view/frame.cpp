@@ -235,7 +235,7 @@ std::array<float, 2> default_page_size(const Reader& reader) {
 }
 
 fw::AnyElement render_reader_view(Reader& reader, fw::Window& window, fw::Context<Reader>& cx) {
-  reader.incognito = settings::persisted_incognito(cx).get(cx);
+  reader.incognito = settings::incognito_setting(cx).get(cx);
   open_chapter(reader, cx);
   preload_next_chapter_pages(reader, cx);
   const ReaderSettings settings = reader.settings.get(cx);

@@ -237,12 +237,9 @@ fw::AnyElement actions(Reader& reader, const ReaderSettings& settings, fw::Windo
       break;
     }
     case ChapterDownloadLook::Offered:
-      third.push_back(reader_menu_item("reader-download", "Download this chapter",
-                                       "i-lucide-download", weak,
-                                       [](Reader& r, fw::Window& w, fw::Context<Reader>& cx) {
-                                         download_from_reader(r, cx);
-                                         focus_reader_root(r, w);
-                                       }));
+      third.push_back(reader_menu_item(
+          "reader-download", "Download this chapter", "i-lucide-download", weak,
+          [](Reader& r, fw::Window&, fw::Context<Reader>& cx) { download_from_reader(r, cx); }));
       break;
   }
   c::MenuItem open_series = c::menu_item("Open the series", "reader-open-series");
@@ -294,8 +291,7 @@ ChapterDownloadLook chapter_download_look(const Reader& reader, fw::App& app) {
   if (const auto queue = services::download_queue_state_signal(app)) {
     const services::DownloadQueueState state = queue->get(app);
     const services::ChapterKey key{reader.source_id, reader.manga_id, chapter_id.text};
-    if (state.current == key || std::ranges::find(state.queued, key) != state.queued.end())
-      return ChapterDownloadLook::Downloading;
+    if (services::download_queue_holds(state, key)) return ChapterDownloadLook::Downloading;
   }
   return ChapterDownloadLook::Offered;
 }

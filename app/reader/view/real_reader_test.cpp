@@ -145,7 +145,8 @@ std::string reader_deep_link(const std::string& manga, const std::string& chapte
 }
 
 TEST(RealReader, TurnsPairsSwapsScrollsClosesAndKeepsThePlace) {
-  fw::testing::RealWindowSession session({.xdotool = true, .screen_reader = true});
+  fw::testing::RealWindowSession session(
+      {.xdotool = true, .screen_reader = true, .windows_in_this_process = false});
   if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
   if (!screen_pixel(0, 0)) GTEST_SKIP() << "GDK's Python bindings (python3-gi) are missing";
   RealProgram program(session.display());
@@ -361,7 +362,8 @@ std::vector<fs::path> colour_pages(RealProgram& program, std::size_t first, std:
 class RealReaderPaths : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.emplace(fw::testing::RealWindowNeeds{.xdotool = true, .screen_reader = true});
+    session.emplace(fw::testing::RealWindowNeeds{
+        .xdotool = true, .screen_reader = true, .windows_in_this_process = false});
     if (!session->skip_reason().empty()) GTEST_SKIP() << session->skip_reason();
     program.emplace(session->display());
     ASSERT_TRUE(program->ready());

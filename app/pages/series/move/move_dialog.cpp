@@ -115,7 +115,7 @@ fw::Task<void> run_move_task(fw::WeakEntity<MoveDialog> dialog, records::SeriesR
   fw::Task<std::expected<storage::MoveUndo, storage::StorageError>> move =
       cx.background().spawn([db = *db, series, target, keep] {
         const records::ParsedManifest manifest{target->manga, target->chapters};
-        return storage::move_series(*db, series, manifest, keep, records::now_unix_seconds());
+        return storage::move_series(*db, series, manifest, keep, records::unix_now_seconds());
       });
   auto outcome = co_await std::move(move);
   static_cast<void>(cx.update([&](fw::App& app) {

@@ -13,7 +13,8 @@ namespace fw::testing {
 
 RealWindowSession::RealWindowSession(RealWindowNeeds needs) {
   // Qt's platform is made once a process, so a real window cannot follow other tests' windows.
-  if (::testing::UnitTest::GetInstance()->test_to_run_count() > 1) {
+  if (needs.windows_in_this_process &&
+      ::testing::UnitTest::GetInstance()->test_to_run_count() > 1) {
     skip_reason_ = "the test needs a process of its own (ctest gives each test one)";
     return;
   }

@@ -14,6 +14,9 @@ class PrivateBus;
 struct RealWindowNeeds {
   bool xdotool = false;        // the test drives the pointer and keys
   bool screen_reader = false;  // the test reads the windows over AT-SPI
+  // The windows are this process's own. Qt's platform is made once a process, so such a test
+  // runs only alone; one whose windows are a started program's runs beside other tests.
+  bool windows_in_this_process = true;
 };
 
 class RealWindowSession {
