@@ -52,6 +52,11 @@ struct SeriesSources {
   std::weak_ptr<vorl::router::RouterState> router;
 
   fw::AnyElement render(fw::Window& window, fw::Context<SeriesSources>& cx);
+  // The row of a search's candidate: the `position`-th shown of search `slot`, with its "Link"
+  // and "Move" buttons.
+  fw::AnyElement candidate_row(const records::Manga& candidate, std::size_t slot,
+                               std::size_t position, fw::Window& window,
+                               fw::Context<SeriesSources>& cx);
 };
 
 // The panel of one series; the linked copies are read from now on.
