@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <optional>
-#include <set>
 
 #include "src/net/title_match.h"
+#include "src/records/duplicate_records.h"
 
 namespace velpra::ui::pages::series {
 
@@ -17,15 +17,6 @@ std::vector<LibraryLookalike> find_library_lookalikes(const records::Manga& seri
     mal_id = found->second;
   }
   const auto matcher = net::build_title_matcher(series, mal_id);
-  // What keeps a row apart from the series, looked up once: its link title and the series
-  // dismissed as a pair with it (either order).
-  const auto& facts = duplicates.facts;
-  const auto own_title = facts.titles.find(key);
-  std::set<records::SeriesRef> dismissed;
-  for (const auto& [a, b] : facts.dismissed) {
-    if (a == key) dismissed.insert(b);
-    if (b == key) dismissed.insert(a);
-  }
   // Positions and scores first: only the entries handed out are copied.
   struct Scored {
     std::size_t at;
@@ -35,13 +26,9 @@ std::vector<LibraryLookalike> find_library_lookalikes(const records::Manga& seri
   for (std::size_t at = 0; at < duplicates.entries.size(); ++at) {
     const auto& [entry, match_key] = duplicates.entries[at];
     if (entry.manga.attribution.source == key.first) continue;
-    if (own_title != facts.titles.end() || !dismissed.empty()) {
-      const records::SeriesRef row = records::series_ref(entry.manga);
-      if (own_title != facts.titles.end()) {
-        const auto title = facts.titles.find(row);
-        if (title != facts.titles.end() && title->second == own_title->second) continue;
-      }
-      if (dismissed.contains(row)) continue;
+    if (records::duplicates::known_not_duplicates(duplicates.facts, key,
+                                                  records::series_ref(entry.manga))) {
+      continue;
     }
     const float score = net::score_title_match(matcher, match_key);
     if (score >= threshold) scored.push_back({at, score});

@@ -10,6 +10,7 @@
 #include "app/pages/series/hero.h"
 #include "app/pages/series/lookalikes.h"
 #include "src/net/title_match.h"
+#include "src/records/duplicate_records.h"
 
 namespace velpra::ui::pages::series {
 namespace {
@@ -221,8 +222,8 @@ TEST(SeriesLookalikes, ScoresSkipsAndKeepsLibraryOrder) {
   data.entries.push_back(
       library_row("mangakatana", "dismissed", "Blue Period", "Yamaguchi Tsubasa"));
   data.facts.mal_ids[key] = 1;
-  data.facts.dismissed.insert(
-      {records::SeriesRef{records::SourceId{"mangakatana"}, records::MangaId{"dismissed"}}, key});
+  data.facts.dismissed.insert(records::duplicates::canonical_pair(
+      records::SeriesRef{records::SourceId{"mangakatana"}, records::MangaId{"dismissed"}}, key));
 
   const auto found = find_library_lookalikes(series, data, kMoveLookalikeThreshold);
   ASSERT_EQ(found.size(), 2u);
@@ -233,8 +234,8 @@ TEST(SeriesLookalikes, ScoresSkipsAndKeepsLibraryOrder) {
   const auto strict = similar_library_entries(data, series);
   ASSERT_EQ(strict.size(), 1u) << "0.8 is below the head's 0.85";
 
-  // A copy linked with the series as one title is no look-alike; one of another title is, and a
-  // pair dismissed with the series first is left out as well.
+  // A copy linked with the series as one title is no look-alike; one of another title is, and
+  // another dismissed pair is left out as well.
   const records::SeriesRef linked{records::SourceId{"assortedscans"}, records::MangaId{"linked"}};
   const records::SeriesRef apart{records::SourceId{"assortedscans"}, records::MangaId{"apart"}};
   const records::SeriesRef dismissed{records::SourceId{"guya"}, records::MangaId{"dismissed-2"}};
@@ -245,7 +246,7 @@ TEST(SeriesLookalikes, ScoresSkipsAndKeepsLibraryOrder) {
   data.facts.titles[key] = 7;
   data.facts.titles[linked] = 7;
   data.facts.titles[apart] = 8;
-  data.facts.dismissed.insert({key, dismissed});
+  data.facts.dismissed.insert(records::duplicates::canonical_pair(key, dismissed));
   std::vector<std::string> ids;
   for (const auto& f : find_library_lookalikes(series, data, kMoveLookalikeThreshold)) {
     ids.push_back(f.entry.manga.id.text);

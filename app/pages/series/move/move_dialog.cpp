@@ -237,10 +237,10 @@ std::string clean_title_text(std::string_view text) {
 fw::Entity<MoveDialog> new_move_dialog(std::weak_ptr<vorl::router::RouterState> router,
                                        fw::App& app) {
   const start::Services services = start::app_services(app);
-  std::vector<ProviderSearch> providers;
+  std::vector<ProviderSlot> providers;
   for (const auto key : kMoveProviders) {
     if (const auto provider = sources::find_search_provider(key)) {
-      providers.push_back(new_provider_search(*provider, services, app));
+      providers.push_back(new_provider_slot(*provider, services, app));
     }
   }
   auto dialog = app.new_entity<MoveDialog>(MoveDialog{
@@ -291,7 +291,7 @@ void open_move_dialog(const fw::Entity<MoveDialog>& dialog, const records::Manga
                       const std::optional<records::Manga>& picked, fw::App& app) {
   const auto [query, search, keep, open] =
       dialog.update(app, [&](MoveDialog& d, fw::Context<MoveDialog>& cx) {
-        for (auto& provider : d.providers) provider.key.set(std::nullopt, cx.app());
+        for (auto& provider : d.providers) provider.request.set(std::nullopt, cx.app());
         d.series = series;
         // `moving` stays: a move still running must finish before another can start.
         return std::tuple(d.query, d.search, d.keep, d.open);
@@ -311,7 +311,7 @@ void run_move_search(const fw::Entity<MoveDialog>& dialog, const std::string& te
   const bool adult = settings::persisted_adult_content(app).get_untracked(app);
   dialog.update(app, [&](MoveDialog& d, fw::Context<MoveDialog>& cx) {
     const std::string own = d.series ? d.series->attribution.source.text : std::string();
-    set_provider_keys(d.providers, own, records::search_query_text(trimmed), adult, cx.app());
+    set_provider_requests(d.providers, own, records::search_query_text(trimmed), adult, cx.app());
   });
 }
 
@@ -432,7 +432,7 @@ fw::AnyElement MoveDialog::render(fw::Window& window, fw::Context<MoveDialog>& c
     const auto own = records::series_ref(*series);
     for (std::size_t p = 0; p < providers.size(); ++p) {
       const auto& provider = providers[p];
-      if (!provider.key.get(app)) continue;
+      if (!provider.request.get(app)) continue;
       any_section = true;
       const auto data = provider.results->data(app);
       const auto kept = kept_results(

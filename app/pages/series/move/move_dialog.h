@@ -55,7 +55,7 @@ struct MoveDialog {
   std::optional<records::Manga> series;  // the series to move
   std::optional<records::Manga> picked;  // none: the search step
   vorl::use::Signal<bool> open;
-  std::vector<ProviderSearch> providers;  // MangaDex, WeebCentral, MangaKatana
+  std::vector<ProviderSlot> providers;  // MangaDex, WeebCentral, MangaKatana
   std::shared_ptr<vorl::query::QueryObserver<data::SeriesKey, records::Series>> details;
   std::optional<MoveCount> count;
   std::shared_ptr<const MoveTarget> counting;  // the snapshot being counted

@@ -331,7 +331,7 @@ TEST_F(MoveDialogTest, OpeningShowsTheSearchStepWithoutSearching) {
   t.update([&](fw::App& app) {
     std::vector<std::string> keys;
     for (const auto& p : dialog_entity().read(app).providers) {
-      const auto key = p.key.get_untracked(app);
+      const auto key = p.request.get_untracked(app);
       keys.push_back(key ? key->provider + ":" + key->query : "-");
     }
     EXPECT_EQ(keys,
@@ -346,7 +346,7 @@ TEST_F(MoveDialogTest, TypingSearchesOnlyItsLastTextAfterTheDelayAndSearchNowCan
     return t.update([&](fw::App& app) {
       std::vector<std::string> out;
       for (const auto& p : dialog_entity().read(app).providers) {
-        const auto key = p.key.get_untracked(app);
+        const auto key = p.request.get_untracked(app);
         out.push_back(key ? key->provider + ":" + key->query : "-");
       }
       return out;

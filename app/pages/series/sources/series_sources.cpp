@@ -101,15 +101,15 @@ fw::Entity<SeriesSources> new_series_sources(records::SourceId source, records::
                                              std::weak_ptr<vorl::router::RouterState> router,
                                              fw::App& app) {
   const start::Services services = start::app_services(app);
-  std::vector<ProviderSearch> searches;
+  std::vector<ProviderSlot> slots;
   for (const auto& provider : sources::kSearchProviders) {
-    searches.push_back(new_provider_search(provider, services, app));
+    slots.push_back(new_provider_slot(provider, services, app));
   }
   auto linked =
       vorl::query::QueryObserver<data::LinkedKey, std::vector<records::LinkedSeries>>::observe(
           data::linked_query(source.text, manga.text, app), app);
   return app.new_entity<SeriesSources>(SeriesSources{
-      std::move(source), std::move(manga), std::move(searches), std::nullopt,
+      std::move(source), std::move(manga), std::move(slots), std::nullopt,
       vorl::use::create_bool_signal(false, app), std::move(linked),
       data::link_series_mutation(
           app, widgets::write_failure_toast<data::LinkPair>(std::string(kLinkedFailure))),
@@ -120,8 +120,7 @@ fw::Entity<SeriesSources> new_series_sources(records::SourceId source, records::
       std::move(open_move), std::move(router)});
 }
 
-void set_sources_series(const fw::Entity<SeriesSources>& view, const records::Manga& series,
-                        fw::App& app) {
+void set_series(const fw::Entity<SeriesSources>& view, const records::Manga& series, fw::App& app) {
   view.update(app, [&](SeriesSources& s, fw::Context<SeriesSources>& cx) {
     if (s.series && *s.series == series) return;
     s.series = series;
@@ -133,8 +132,8 @@ void find_on_other_sources(const fw::Entity<SeriesSources>& view, fw::App& app) 
   const bool adult = settings::persisted_adult_content(app).get_untracked(app);
   view.update(app, [&](SeriesSources& s, fw::Context<SeriesSources>& cx) {
     if (!s.series) return;
-    set_provider_keys(s.searches, s.source.text, records::search_query_text(s.series->title), adult,
-                      cx.app());
+    set_provider_requests(s.slots, s.source.text, records::search_query_text(s.series->title),
+                          adult, cx.app());
   });
 }
 
@@ -145,7 +144,7 @@ fw::AnyElement SeriesSources::candidate_row(const records::Manga& candidate, std
   const auto& theme = vorl::theme::current_resolved_theme(cx);
   const auto self = cx.weak_entity();
   const auto index = static_cast<std::int64_t>(slot * 100 + position);
-  const std::string on = candidate.title + " on " + std::string(searches[slot].provider.name);
+  const std::string on = candidate.title + " on " + std::string(slots[slot].provider.name);
   fw::Div buttons = fw::div().flex().gap(fw::rems(0.25f)).flex_none();
   // Without the page's series there is nothing to link or move.
   if (series) {
@@ -294,7 +293,7 @@ fw::AnyElement SeriesSources::render(fw::Window& window, fw::Context<SeriesSourc
 
   // ---- On other sources ----
   const bool searched = std::ranges::any_of(
-      searches, [&](const ProviderSearch& s) { return s.key.get(app).has_value(); });
+      slots, [&](const ProviderSlot& s) { return s.request.get(app).has_value(); });
   Button find = vorl::components::button_on_click(
       small_button(fw::ElementId("sources-find"), searched ? "Search again" : "Find"),
       [self](const fw::ClickEvent&, fw::Window&, fw::App& a) {
@@ -340,9 +339,9 @@ fw::AnyElement SeriesSources::render(fw::Window& window, fw::Context<SeriesSourc
       return std::ranges::any_of(rows,
                                  [&](const records::LinkedSeries& r) { return r.key == key; });
     };
-    for (std::size_t slot = 0; slot < searches.size(); ++slot) {
-      const auto& search = searches[slot];
-      if (!search.key.get(app)) continue;
+    for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+      const auto& search = slots[slot];
+      if (!search.request.get(app)) continue;
       const auto data = search.results->data(app);
       const auto kept = kept_results(data.get(), skip, kSourcesCandidates);
       const auto status = provider_search_status(search, !kept.empty(), app);

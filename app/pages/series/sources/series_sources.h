@@ -40,7 +40,7 @@ using MoveOpener =
 struct SeriesSources {
   records::SourceId source;
   records::MangaId manga;
-  std::vector<ProviderSearch> searches;  // one per provider, in catalog order
+  std::vector<ProviderSlot> slots;       // one per provider, in catalog order
   std::optional<records::Manga> series;  // once the page's series has loaded
   vorl::use::Signal<bool> open;
   std::shared_ptr<vorl::query::QueryObserver<data::LinkedKey, std::vector<records::LinkedSeries>>>
@@ -66,7 +66,7 @@ fw::Entity<SeriesSources> new_series_sources(records::SourceId source, records::
                                              fw::App& app);
 
 // Hands the panel the page's series; an equal series changes nothing.
-void set_sources_series(const fw::Entity<SeriesSources>& view, const records::Manga& series,
+void set_series(const fw::Entity<SeriesSources>& view, const records::Manga& series,
                         fw::App& app);
 
 // "Find" / "Search again": every provider but the series' own searches its title with the

@@ -93,7 +93,7 @@ TEST_F(SeriesSourcesTest, TwoLinkedCopiesShowTheirControlsAndUnlinkDissolvesTheT
   const auto other = manga("guya", "g1", "Frieren (Guya)");
   ASSERT_TRUE(storage::link_series(*f.db, own, other));
   make(own);
-  f.t.update([&](fw::App& app) { set_sources_series(*view, own, app); });
+  f.t.update([&](fw::App& app) { set_series(*view, own, app); });
   draw();
   ASSERT_NE(node("2 sources"), nullptr);
   f.win.click(f.win.center_of("series-sources-trigger"));
@@ -133,8 +133,8 @@ TEST_F(SeriesSourcesTest, FindSearchesTheOtherProvidersOnceAndNotBeforeTheSeries
   const auto keys = [&] {
     std::vector<std::string> out;
     f.t.update([&](fw::App& app) {
-      for (const auto& s : view->read(app).searches) {
-        const auto key = s.key.get_untracked(app);
+      for (const auto& s : view->read(app).slots) {
+        const auto key = s.request.get_untracked(app);
         out.push_back(key ? key->provider + ":" + key->query : "-");
       }
     });
@@ -145,7 +145,7 @@ TEST_F(SeriesSourcesTest, FindSearchesTheOtherProvidersOnceAndNotBeforeTheSeries
   ASSERT_NE(node("Find"), nullptr);
   EXPECT_TRUE(node("Find")->properties.disabled);
 
-  f.t.update([&](fw::App& app) { set_sources_series(*view, own, app); });
+  f.t.update([&](fw::App& app) { set_series(*view, own, app); });
   draw();
   f.win.click(f.win.center_of("sources-find"));
   draw();
@@ -166,14 +166,14 @@ TEST_F(SeriesSourcesTest, FindSearchesTheOtherProvidersOnceAndNotBeforeTheSeries
 
   const auto before = f.t.update([&](fw::App& app) {
     std::vector<const void*> entries;
-    for (const auto& s : view->read(app).searches) entries.push_back(s.results->entry(app).get());
+    for (const auto& s : view->read(app).slots) entries.push_back(s.results->entry(app).get());
     return entries;
   });
   f.win.click(f.win.center_of("sources-find"));
   draw();
   const auto after = f.t.update([&](fw::App& app) {
     std::vector<const void*> entries;
-    for (const auto& s : view->read(app).searches) entries.push_back(s.results->entry(app).get());
+    for (const auto& s : view->read(app).slots) entries.push_back(s.results->entry(app).get());
     return entries;
   });
   EXPECT_EQ(before, after) << "the same title searches nothing again";
