@@ -9,7 +9,6 @@
 #include "app/routes/route_query.h"
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
-#include "app/widgets/write_failure.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "ui-library/components/action/button.h"
@@ -26,8 +25,6 @@ using vorl::components::ButtonSize;
 using vorl::components::new_button;
 using vorl::theme::ColorRole;
 using vorl::theme::ColorVariant;
-
-constexpr std::string_view kLinkedFailure = "Couldn't change the linked sources";
 
 template <class V>
 void run_detached(const data::WriteMutation<V>& mutation, V payload, fw::App& app) {
@@ -111,13 +108,9 @@ fw::Entity<SeriesSources> new_series_sources(records::SourceId source, records::
   return app.new_entity<SeriesSources>(SeriesSources{
       std::move(source), std::move(manga), std::move(slots), std::nullopt,
       vorl::use::create_bool_signal(false, app), std::move(linked),
-      data::link_series_mutation(
-          app, widgets::write_failure_toast<data::LinkPair>(std::string(kLinkedFailure))),
-      data::unlink_series_mutation(
-          app, widgets::write_failure_toast<data::SeriesPayload>(std::string(kLinkedFailure))),
-      data::prefer_series_link_mutation(
-          app, widgets::write_failure_toast<data::SeriesPayload>(std::string(kLinkedFailure))),
-      std::move(open_move), std::move(router)});
+      // A failed write says nothing: it changed nothing, and the list shows what is stored.
+      data::link_series_mutation(app), data::unlink_series_mutation(app),
+      data::prefer_series_link_mutation(app), std::move(open_move), std::move(router)});
 }
 
 void set_series(const fw::Entity<SeriesSources>& view, const records::Manga& series, fw::App& app) {
@@ -275,13 +268,15 @@ fw::AnyElement SeriesSources::render(fw::Window& window, fw::Context<SeriesSourc
       unlink_button.accessible_label = "Unlink " + on;
       controls.child(std::move(unlink_button).with_tooltip("Unlink " + on).render(window, app));
     }
+    // The badge in a row of its own keeps its width instead of stretching across the column.
     fw::AnyElement second =
-        row.manga ? vorl::components::Badge{}
-                        .with_label(row.manga->attribution.source_name)
-                        .with_color(ColorRole::Neutral)
-                        .with_variant(ColorVariant::Soft)
-                        .with_size(0)
-                        .render(window, app)
+        row.manga ? fw::AnyElement(
+                        fw::div().flex().child(vorl::components::Badge{}
+                                                   .with_label(row.manga->attribution.source_name)
+                                                   .with_color(ColorRole::Neutral)
+                                                   .with_variant(ColorVariant::Soft)
+                                                   .with_size(0)
+                                                   .render(window, app)))
                   : fw::AnyElement(fw::div()
                                        .text_size(fw::rems(0.875f))
                                        .line_height(fw::LineHeight{fw::LineHeight::Unit::Rem, 1.0f})

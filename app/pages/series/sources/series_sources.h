@@ -3,8 +3,8 @@
 // dialog "series-sources" with the series' linked copies (make preferred, move here, open,
 // unlink) and, once the user asks, a search of the other sources for the same title whose
 // results can be linked or moved to. One per series page, fed the series once it has loaded.
-// Its writes invalidate the "db" queries, so the linked list follows them; a failed write shows
-// "Couldn't change the linked sources". UI thread only.
+// Its writes invalidate the "db" queries, so the linked list follows them; a failed write says
+// nothing. UI thread only.
 
 #include <cstddef>
 #include <functional>

@@ -11,6 +11,7 @@
 #include "src/storage/links/series_links.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/element/div.h"
+#include "ui-library/components/toasts/store.h"
 
 namespace velpra::ui::pages::series {
 namespace {
@@ -123,6 +124,29 @@ TEST_F(SeriesSourcesTest, TwoLinkedCopiesShowTheirControlsAndUnlinkDissolvesTheT
   EXPECT_TRUE(link_rows().empty()) << "unlinking one of two dissolves the title";
   EXPECT_NE(node("Sources"), nullptr);
   EXPECT_FALSE(f.win.find(fw::ElementId("sources-unlink", 0)).has_value());
+}
+
+// A failed write ends its mutation with the storage error's text and shows nothing.
+TEST_F(SeriesSourcesTest, AFailedUnlinkEndsInItsErrorAndShowsNoMessage) {
+  const auto own = manga("mangadex", "md1", "Frieren");
+  const auto other = manga("guya", "g1", "Frieren (Guya)");
+  ASSERT_TRUE(storage::link_series(*f.db, own, other));
+  make(own);
+  f.t.update([&](fw::App& app) { set_series(*view, own, app); });
+  draw();
+  f.win.click(f.win.center_of("series-sources-trigger"));
+  draw();
+  ASSERT_TRUE(f.win.find(fw::ElementId("sources-unlink", 1)).has_value());
+  storage::testing::poison(*f.db);
+  f.win.click(f.win.center_of(fw::ElementId("sources-unlink", 1)));
+  draw();
+  f.t.update([&](fw::App& app) {
+    const auto state = view->read(app).unlink->state().get_untracked(app);
+    EXPECT_EQ(state.status, vorl::query::MutationStatus::Error);
+    ASSERT_TRUE(state.error);
+    EXPECT_FALSE(state.error->empty());
+    EXPECT_TRUE(vorl::components::toast_store(app).get_untracked(app).toasts.empty());
+  });
 }
 
 TEST_F(SeriesSourcesTest, FindSearchesTheOtherProvidersOnceAndNotBeforeTheSeriesLoaded) {
