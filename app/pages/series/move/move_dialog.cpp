@@ -72,15 +72,15 @@ fw::Task<void> run_undo(std::shared_ptr<UndoCell> cell,
       [db = *db, receipt = std::move(*receipt)] { return storage::undo_move(*db, receipt); });
   const auto outcome = co_await std::move(undo);
   static_cast<void>(cx.update([&](fw::App& app) {
-    // Refused or failed, the undo wrote nothing: nothing is read again and no sync is told.
+    // Whatever the answer, the views read the library again: a refusal means it changed.
+    data::invalidate_db_queries(app);
+    data::notify_sync_services(app);
     if (!outcome) {
       show_alert("Couldn't undo the move", storage::display(outcome.error()), app);
     } else if (!*outcome) {
       show_alert("The move can't be undone any more",
                  "The series changed since it was moved, and undoing would lose that.", app);
     } else {
-      data::invalidate_db_queries(app);
-      data::notify_sync_services(app);
       go_to_series(router, old_series, app);
     }
   }));

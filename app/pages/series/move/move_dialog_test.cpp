@@ -12,6 +12,7 @@
 #include "app/data/writes.h"
 #include "app/pages/testing/page_fixture.h"
 #include "app/routes/route_query.h"
+#include "app/settings/persisted.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/element/div.h"
 #include "src/storage/library.h"
@@ -153,6 +154,17 @@ class MoveDialogTest : public ::testing::Test {
     }
     return true;
   }
+  // A "db" query that nobody observes: an invalidation marks it.
+  auto unobserved_db_entry() {
+    auto shelves = t.update([](fw::App& app) {
+      return vorl::query::QueryObserver<data::ShelvesKey, records::Shelves>::observe(
+          data::shelves_query(app), app);
+    });
+    t.run_until_parked();
+    auto entry = t.update([&](fw::App& app) { return shelves->entry(app); });
+    t.update([&](fw::App& app) { shelves->set_query(std::nullopt, app); });
+    return entry;
+  }
   std::string location() {
     return t.update([&](fw::App& app) {
       return vorl::router::fmt_link_target(router->location_signal.get_untracked(app));
@@ -268,38 +280,47 @@ TEST_F(MoveDialogTest, WithKeepOnTheOldSeriesStaysAndUndoRestoresBothExactly) {
   EXPECT_EQ(everything(), before);
 }
 
-TEST_F(MoveDialogTest, UndoAfterTheTargetChangedIsRefused) {
-  t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, picked, app); });
-  settle();
-  win.click(win.center_of("move-confirm"));
-  settle();
-  exec(*db, "INSERT INTO read_chapters VALUES ('guya', 'g', 'g-3', 99);");
-  const auto undo = last_toast()->actions.at(0).on_click;
-  t.update([&](fw::App& app) { (*undo)(win.window(), app); });
-  settle();
-  EXPECT_EQ(toasts().back(), "The move can't be undone any more");
-  EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM read_chapters WHERE manga_id = 'g'"),
-            std::vector<std::string>{"3"});
-}
-
 // Counts what the sync services are told.
 struct ToldSync : data::LocalChangeListener {
   void local_data_changed(fw::App&) override { ++told; }
   int told = 0;
 };
 
+TEST_F(MoveDialogTest, ASeriesOutsideTheLibraryHasNeitherTheLibraryLineNorTheKeepSwitch) {
+  exec(*db, "DELETE FROM shelf_series; DELETE FROM library;");
+  t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, picked, app); });
+  settle();
+  const auto& texts = win.window().accessibility_tree().texts;
+  ASSERT_NE(std::ranges::find(texts, "2 of 2 read chapters found on Guya"), texts.end());
+  EXPECT_EQ(std::ranges::find(texts, "Library status, favorite, pin and date added"), texts.end());
+  EXPECT_FALSE(win.find("move-keep").has_value());
+}
+
+// Refused, the undo changes nothing, yet the views read the library again and the syncs are told.
+TEST_F(MoveDialogTest, UndoAfterTheTargetChangedIsRefused) {
+  t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, picked, app); });
+  settle();
+  win.click(win.center_of("move-confirm"));
+  settle();
+  exec(*db, "INSERT INTO read_chapters VALUES ('guya', 'g', 'g-3', 99);");
+  const auto probe = unobserved_db_entry();
+  auto sync = std::make_shared<ToldSync>();
+  t.update([&](fw::App& app) { data::set_sync_listener(app, data::SyncService::Cubari, sync); });
+  const auto undo = last_toast()->actions.at(0).on_click;
+  t.update([&](fw::App& app) { (*undo)(win.window(), app); });
+  settle();
+  EXPECT_EQ(toasts().back(), "The move can't be undone any more");
+  EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM read_chapters WHERE manga_id = 'g'"),
+            std::vector<std::string>{"3"});
+  EXPECT_TRUE(probe->is_invalidated());
+  EXPECT_EQ(sync->told, 1);
+}
+
 TEST_F(MoveDialogTest, AFailedMoveKeepsTheDialogWithItsTargetAndInvalidatesNothing) {
   t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, picked, app); });
   settle();
   ASSERT_FALSE(disabled("move-confirm"));
-  // A "db" query that nobody observes: an invalidation would mark it.
-  auto shelves = t.update([](fw::App& app) {
-    return vorl::query::QueryObserver<data::ShelvesKey, records::Shelves>::observe(
-        data::shelves_query(app), app);
-  });
-  t.run_until_parked();
-  auto probe = t.update([&](fw::App& app) { return shelves->entry(app); });
-  t.update([&](fw::App& app) { shelves->set_query(std::nullopt, app); });
+  const auto probe = unobserved_db_entry();
   auto sync = std::make_shared<ToldSync>();
   t.update([&](fw::App& app) { data::set_sync_listener(app, data::SyncService::Cubari, sync); });
   storage::testing::poison(*db);
@@ -382,6 +403,28 @@ TEST_F(MoveDialogTest, TypingSearchesOnlyItsLastTextAfterTheDelayAndSearchNowCan
   t.run_until_parked();
   EXPECT_EQ(keys(), (std::vector<std::string>{"-", "weebcentral:other", "mangakatana:other"}))
       << "the pending search was cancelled by Search";
+}
+
+// The picked series' details are asked for with the adult-content setting of the dialog's
+// making: turned on later, it does not open an adult-only source's saved copy at once.
+TEST_F(MoveDialogTest, ThePickedDetailsKeepTheAdultSettingTheDialogWasMadeWith) {
+  const auto shown_at_once = [&](const char* id) {
+    const auto adult_only = storage::testing::manifest("cubari-proxy:nhentai", id, {{"n-1", "1"}});
+    EXPECT_TRUE(storage::save_series_manifest(*db, adult_only, 100));
+    return t.update([&](fw::App& app) {
+      open_move_dialog(dialog_entity(), series, adult_only.manga, app);
+      return dialog_entity().read(app).details->data(app) != nullptr;
+    });
+  };
+  t.update([](fw::App& app) {
+    ASSERT_FALSE(ui::settings::persisted_adult_content(app).get_untracked(app));
+    ui::settings::persisted_adult_content(app).set(true, app);
+  });
+  EXPECT_FALSE(shown_at_once("n1"));
+  // A dialog made with the setting on shows it.
+  made = t.update([&](fw::App& app) { return new_move_dialog(router, app); });
+  EXPECT_TRUE(shown_at_once("n2"));
+  settle();
 }
 
 TEST_F(MoveDialogTest, TheLibrarysLookalikesComeFirstFiveAtMost) {
