@@ -274,15 +274,13 @@ std::vector<std::vector<std::size_t>> match_series(std::span<const Series> serie
     }
   }
 
-  // The sources as small numbers, and the link group of each position.
+  // The sources as small numbers.
   std::unordered_map<std::string_view, std::uint32_t> source_ids;
   std::vector<std::uint32_t> source_of(n);
-  std::vector<std::optional<std::int64_t>> link_of(n);
   for (std::size_t i = 0; i < n; ++i) {
-    source_of[i] = source_ids
-                       .try_emplace(refs[i].first.text, static_cast<std::uint32_t>(source_ids.size()))
-                       .first->second;
-    if (auto t = facts.titles.find(refs[i]); t != facts.titles.end()) link_of[i] = t->second;
+    source_of[i] =
+        source_ids.try_emplace(refs[i].first.text, static_cast<std::uint32_t>(source_ids.size()))
+            .first->second;
   }
 
   std::vector<std::size_t> root(n);
@@ -296,9 +294,7 @@ std::vector<std::vector<std::size_t>> match_series(std::span<const Series> serie
 
   // Two groups whose members share a source are kept apart; the rest is checked per pair.
   auto kept_apart = [&](std::size_t a, std::size_t b) {
-    if (link_of[a] && link_of[b] && *link_of[a] == *link_of[b]) return true;
-    return !facts.dismissed.empty() && (facts.dismissed.contains({refs[a], refs[b]}) ||
-                                        facts.dismissed.contains({refs[b], refs[a]}));
+    return records::duplicates::known_not_duplicates(facts, refs[a], refs[b]);
   };
   auto try_merge = [&](std::size_t i, std::size_t j) {
     const std::size_t ri = root[i];

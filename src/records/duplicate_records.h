@@ -38,6 +38,14 @@ struct DuplicateFacts {
   friend bool operator==(const DuplicateFacts&, const DuplicateFacts&) = default;
 };
 
+// The pair in canonical order: the smaller key (source id, then series id, byte by byte) first;
+// equal keys keep their order. A pair is the same whichever order it was stored in.
+std::pair<SeriesRef, SeriesRef> canonical_pair(const SeriesRef& a, const SeriesRef& b);
+
+// The two series are linked copies of one title, or the user said they are not duplicates
+// (`dismissed` holds each pair in canonical order); the order of `a` and `b` does not matter.
+bool known_not_duplicates(const DuplicateFacts& facts, const SeriesRef& a, const SeriesRef& b);
+
 std::string debug_text(const Title& value);
 std::string debug_text(const Series& value);
 std::string debug_text(const DuplicateFacts& value);

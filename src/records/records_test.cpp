@@ -129,5 +129,34 @@ TEST(Manifest, DiagnosticTextsShowVariantsByName) {
             "stalled: true }");
 }
 
+TEST(DuplicateFacts, LinkedCopiesOfOneTitleAndDismissedPairsAreKnownNotDuplicates) {
+  const auto ref = [](const char* source, const char* id) {
+    return SeriesRef{SourceId{source}, MangaId{id}};
+  };
+  duplicates::DuplicateFacts facts;
+  facts.titles[ref("mangadex", "a")] = 1;
+  facts.titles[ref("guya", "b")] = 1;
+  facts.titles[ref("danke", "c")] = 2;
+  facts.dismissed.insert(duplicates::canonical_pair(ref("weebcentral", "d"), ref("guya", "e")));
+  struct Case {
+    SeriesRef a, b;
+    bool known;
+  };
+  const Case cases[] = {
+      {ref("mangadex", "a"), ref("guya", "b"), true},     // one title
+      {ref("guya", "b"), ref("mangadex", "a"), true},     // either order
+      {ref("mangadex", "a"), ref("danke", "c"), false},   // two titles
+      {ref("mangadex", "a"), ref("guya", "e"), false},    // only one linked
+      {ref("weebcentral", "d"), ref("guya", "e"), true},  // dismissed, asked the other way
+      {ref("guya", "e"), ref("weebcentral", "d"), true},  // dismissed, stored order
+      {ref("weebcentral", "d"), ref("mangadex", "a"), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(duplicates::known_not_duplicates(facts, c.a, c.b), c.known)
+        << c.a.first.text << "/" << c.a.second.text << " " << c.b.first.text << "/"
+        << c.b.second.text;
+  }
+}
+
 }  // namespace
 }  // namespace velpra::records

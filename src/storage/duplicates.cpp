@@ -8,12 +8,6 @@
 
 namespace velpra::storage {
 
-std::pair<records::SeriesRef, records::SeriesRef> canonical_pair(const records::SeriesRef& a,
-                                                                 const records::SeriesRef& b) {
-  if (b < a) return {b, a};
-  return {a, b};
-}
-
 std::expected<records::duplicates::DuplicateFacts, StorageError> load_duplicate_facts(
     LibraryDatabase& db) {
   return db.with_connection(
@@ -36,8 +30,8 @@ std::expected<records::duplicates::DuplicateFacts, StorageError> load_duplicate_
                           (c.query_list<std::string, std::string, std::string, std::string>(
                               "SELECT source_a, manga_a, source_b, manga_b FROM not_duplicates")));
         for (const auto& [source_a, manga_a, source_b, manga_b] : pairs) {
-          facts.dismissed.insert(
-              canonical_pair(series_key(source_a, manga_a), series_key(source_b, manga_b)));
+          facts.dismissed.insert(records::duplicates::canonical_pair(
+              series_key(source_a, manga_a), series_key(source_b, manga_b)));
         }
         return facts;
       });
@@ -50,7 +44,7 @@ std::expected<void, StorageError> dismiss_duplicates(LibraryDatabase& db,
     return transaction(c, [&]() -> std::expected<void, StorageError> {
       for (std::size_t i = 0; i < keys.size(); ++i) {
         for (std::size_t j = i + 1; j < keys.size(); ++j) {
-          const auto [a, b] = canonical_pair(keys[i], keys[j]);
+          const auto [a, b] = records::duplicates::canonical_pair(keys[i], keys[j]);
           VELPRA_TRY(c.execute(
               "INSERT OR IGNORE INTO not_duplicates (source_a, manga_a, source_b, manga_b, "
               "dismissed_at) VALUES (?1, ?2, ?3, ?4, ?5)",

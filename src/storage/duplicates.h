@@ -15,11 +15,6 @@
 
 namespace velpra::storage {
 
-// The pair in canonical order: the smaller key (source id, then series id, byte by byte) first;
-// equal keys keep their order. A pair is the same whichever order it was stored in.
-std::pair<records::SeriesRef, records::SeriesRef> canonical_pair(const records::SeriesRef& a,
-                                                                 const records::SeriesRef& b);
-
 // Every series with a MyAnimeList id, every linked series' title and every dismissed pair (in
 // canonical order), read together under one lock.
 std::expected<records::duplicates::DuplicateFacts, StorageError> load_duplicate_facts(

@@ -7,6 +7,7 @@
 namespace velpra::storage {
 namespace {
 
+using records::duplicates::canonical_pair;
 using testing::exec;
 using testing::key;
 using testing::rows;

@@ -741,14 +741,14 @@ void attach_series_moves(const fw::Entity<SeriesHero>& hero,
     };
     h.move_dialog = std::move(dialog);
     h.sources = std::move(sources);
-    if (h.data) set_sources_series(*h.sources, h.data->first->manifest.manga, cx.app());
+    if (h.data) set_series(*h.sources, h.data->first->manifest.manga, cx.app());
   });
 }
 
 void update_series_head(SeriesHero& hero, fw::Context<SeriesHero>& cx, SeriesData series,
                         StateData state) {
   if (hero.data && hero.data->first == series && hero.data->second == state) return;
-  if (hero.sources) set_sources_series(*hero.sources, series->manifest.manga, cx.app());
+  if (hero.sources) set_series(*hero.sources, series->manifest.manga, cx.app());
   const std::int64_t now = hero_unix_now(cx.app());
   const auto times = records::chapter_release_times(series->manifest.chapters);
   std::vector<records::ChapterTime> found(state->found.begin(), state->found.end());

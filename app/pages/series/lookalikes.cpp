@@ -4,19 +4,13 @@
 #include <optional>
 
 #include "src/net/title_match.h"
-#include "src/storage/duplicates.h"
+#include "src/records/duplicate_records.h"
 
 namespace velpra::ui::pages::series {
 
 bool is_settled_pair(const records::duplicates::DuplicateFacts& facts, const records::SeriesRef& a,
                      const records::SeriesRef& b) {
-  const auto title_a = facts.titles.find(a);
-  const auto title_b = facts.titles.find(b);
-  if (title_a != facts.titles.end() && title_b != facts.titles.end() &&
-      title_a->second == title_b->second) {
-    return true;
-  }
-  return facts.dismissed.contains(storage::canonical_pair(a, b));
+  return records::duplicates::known_not_duplicates(facts, a, b);
 }
 
 std::vector<LibraryLookalike> find_library_lookalikes(const records::Manga& series,
@@ -28,7 +22,6 @@ std::vector<LibraryLookalike> find_library_lookalikes(const records::Manga& seri
     mal_id = found->second;
   }
   const auto matcher = net::build_title_matcher(series, mal_id);
-  const auto& facts = duplicates.facts;
   // Positions and scores first: only the entries handed out are copied.
   struct Scored {
     std::size_t at;
@@ -38,7 +31,7 @@ std::vector<LibraryLookalike> find_library_lookalikes(const records::Manga& seri
   for (std::size_t at = 0; at < duplicates.entries.size(); ++at) {
     const auto& [entry, match_key] = duplicates.entries[at];
     if (entry.manga.attribution.source == key.first) continue;
-    if (is_settled_pair(facts, key, records::series_ref(entry.manga))) continue;
+    if (is_settled_pair(duplicates.facts, key, records::series_ref(entry.manga))) continue;
     const float score = net::score_title_match(matcher, match_key);
     if (score >= threshold) scored.push_back({at, score});
   }

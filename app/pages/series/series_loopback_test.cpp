@@ -274,6 +274,7 @@ TEST_F(SeriesLoopbackTest, MovingToTheGuyaCopyAndUndoing) {
   window->click(window->center_of("sources-find"));
   const std::string move = "Move to Lanterns Over Kestrel Bay on Guya";
   ASSERT_TRUE(drawn_until([&] { return names(move); }));
+  EXPECT_TRUE(shows(fw::ElementId("sources-link", 100))) << "the first candidate of Guya, slot 1";
   click_named(move);
   ASSERT_TRUE(drawn_until([&] { return shows("move-confirm"); }));
   window->click(window->center_of("move-confirm"));

@@ -10,7 +10,7 @@
 #include "app/pages/series/hero.h"
 #include "app/pages/series/lookalikes.h"
 #include "src/net/title_match.h"
-#include "src/storage/duplicates.h"
+#include "src/records/duplicate_records.h"
 
 namespace velpra::ui::pages::series {
 namespace {
@@ -229,9 +229,10 @@ TEST(SeriesLookalikes, ScoresSkipsAndKeepsLibraryOrder) {
   data.entries.push_back(library_row("guya", "other-mal", "Blue Period", "Yamaguchi Tsubasa", 2));
   data.entries.push_back(library_row("danke", "same-mal", "Something Else", "Nobody", 1));
   data.entries.push_back(library_row("weebcentral", "strangers", "Blue Period", "Someone Other"));
-  data.entries.push_back(library_row("mangakatana", "dismissed", "Blue Period", "Yamaguchi Tsubasa"));
+  data.entries.push_back(
+      library_row("mangakatana", "dismissed", "Blue Period", "Yamaguchi Tsubasa"));
   data.facts.mal_ids[key] = 1;
-  data.facts.dismissed.insert(storage::canonical_pair(
+  data.facts.dismissed.insert(records::duplicates::canonical_pair(
       records::SeriesRef{records::SourceId{"mangakatana"}, records::MangaId{"dismissed"}}, key));
 
   const auto found = find_library_lookalikes(series, data, kMoveLookalikeThreshold);
@@ -243,15 +244,36 @@ TEST(SeriesLookalikes, ScoresSkipsAndKeepsLibraryOrder) {
   const auto strict = similar_library_entries(data, series);
   ASSERT_EQ(strict.size(), 1u) << "0.8 is below the head's 0.85";
 
+  // A copy linked with the series as one title is no look-alike; one of another title is, and
+  // another dismissed pair is left out as well.
+  const records::SeriesRef linked{records::SourceId{"assortedscans"}, records::MangaId{"linked"}};
+  const records::SeriesRef apart{records::SourceId{"assortedscans"}, records::MangaId{"apart"}};
+  const records::SeriesRef dismissed{records::SourceId{"guya"}, records::MangaId{"dismissed-2"}};
+  data.entries.push_back(
+      library_row("assortedscans", "linked", "Blue Period", "Yamaguchi Tsubasa"));
+  data.entries.push_back(library_row("assortedscans", "apart", "Blue Period", "Yamaguchi Tsubasa"));
+  data.entries.push_back(library_row("guya", "dismissed-2", "Blue Period", "Yamaguchi Tsubasa"));
+  data.facts.titles[key] = 7;
+  data.facts.titles[linked] = 7;
+  data.facts.titles[apart] = 8;
+  data.facts.dismissed.insert(records::duplicates::canonical_pair(key, dismissed));
+  std::vector<std::string> ids;
+  for (const auto& f : find_library_lookalikes(series, data, kMoveLookalikeThreshold)) {
+    ids.push_back(f.entry.manga.id.text);
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"same-mal", "apart", "strangers"}));
+
   // Equal scores keep library order, past the size where the sort changes its method.
   for (const std::size_t count : {20u, 21u}) {
     records::Duplicates many;
     for (std::size_t i = 0; i < count; ++i) {
-      many.entries.push_back(library_row("guya", std::to_string(i), "Blue Period", "Yamaguchi Tsubasa"));
+      many.entries.push_back(
+          library_row("guya", std::to_string(i), "Blue Period", "Yamaguchi Tsubasa"));
     }
     const auto sorted = find_library_lookalikes(series, many, kMoveLookalikeThreshold);
     ASSERT_EQ(sorted.size(), count);
-    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(sorted[i].entry.manga.id.text, std::to_string(i));
+    for (std::size_t i = 0; i < count; ++i)
+      EXPECT_EQ(sorted[i].entry.manga.id.text, std::to_string(i));
   }
 }
 
@@ -279,7 +301,7 @@ TEST(SeriesSettledPair, LinkedIntoOneTitleOrDismissedInEitherOrder) {
       facts.titles[a] = c.titles->first;
       facts.titles[b] = c.titles->second;
     }
-    if (c.dismissed) facts.dismissed.insert(storage::canonical_pair(a, b));
+    if (c.dismissed) facts.dismissed.insert(records::duplicates::canonical_pair(a, b));
     EXPECT_EQ(is_settled_pair(facts, a, b), c.settled) << c.name;
     EXPECT_EQ(is_settled_pair(facts, b, a), c.settled) << c.name << ", the other way round";
   }

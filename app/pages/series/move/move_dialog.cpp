@@ -72,15 +72,15 @@ fw::Task<void> run_undo(std::shared_ptr<UndoCell> cell,
       [db = *db, receipt = std::move(*receipt)] { return storage::undo_move(*db, receipt); });
   const auto outcome = co_await std::move(undo);
   static_cast<void>(cx.update([&](fw::App& app) {
-    // Refused or failed, the undo wrote nothing: nothing is read again and no sync is told.
+    // Whatever the answer, the views read the library again: a refusal means it changed.
+    data::invalidate_db_queries(app);
+    data::notify_sync_services(app);
     if (!outcome) {
       show_alert("Couldn't undo the move", storage::display(outcome.error()), app);
     } else if (!*outcome) {
       show_alert("The move can't be undone any more",
                  "The series changed since it was moved, and undoing would lose that.", app);
     } else {
-      data::invalidate_db_queries(app);
-      data::notify_sync_services(app);
       go_to_series(router, old_series, app);
     }
   }));
@@ -182,27 +182,30 @@ fw::AnyElement move_series_row(fw::ElementId id, const records::Manga& candidate
                     .text_color(theme.text_muted)
                     .child(fw::text(std::move(note))));
   }
-  auto row = fw::div()
-                 .id(std::move(id))
-                 .flex()
-                 .items_center()
-                 .gap(fw::rems(0.75f))
-                 .py(fw::rems(0.25f))
-                 .child(fw::div().w(fw::px(40)).flex_none().child(
-                     cover_image(candidate.cover, 40, window, app)))
-                 .child(fw::div()
-                            .flex()
-                            .flex_col()
-                            .flex_1()
-                            .min_w(fw::px(0))
-                            .gap(fw::rems(0.25f))
-                            .child(fw::div()
-                                       .line_clamp(2)
-                                       .text_size(fw::rems(0.875f))
-                                       .line_height(fw::LineHeight{fw::LineHeight::Unit::Rem, 1.25f})
-                                       .font_weight(500)
-                                       .child(fw::text(move_row_text(candidate.title))))
-                            .child(std::move(facts)));
+  auto row =
+      fw::div()
+          .id(std::move(id))
+          .flex()
+          .items_center()
+          .gap(fw::rems(0.75f))
+          .py(fw::rems(0.25f))
+          .child(fw::div()
+                     .w(fw::px(40))
+                     .flex_none()
+                     .child(cover_image(candidate.cover, 40, window, app)))
+          .child(fw::div()
+                     .flex()
+                     .flex_col()
+                     .flex_1()
+                     .min_w(fw::px(0))
+                     .gap(fw::rems(0.25f))
+                     .child(fw::div()
+                                .line_clamp(2)
+                                .text_size(fw::rems(0.875f))
+                                .line_height(fw::LineHeight{fw::LineHeight::Unit::Rem, 1.25f})
+                                .font_weight(500)
+                                .child(fw::text(clean_title_text(candidate.title))))
+                     .child(std::move(facts)));
   if (choose) {
     choose->accessible_label = "Move to " + candidate.title + " on " + source;
     row.child(std::move(*choose)
@@ -226,7 +229,7 @@ std::vector<std::string> lookalike_notes(const LibraryLookalike& found) {
 
 }  // namespace
 
-std::string move_row_text(std::string_view text) {
+std::string clean_title_text(std::string_view text) {
   const std::string kept = text::without_controls(text);
   return std::string(text::trim_white_space(text::first_code_points(kept, kMoveRowTextLimit)));
 }
@@ -234,18 +237,18 @@ std::string move_row_text(std::string_view text) {
 fw::Entity<MoveDialog> new_move_dialog(std::weak_ptr<vorl::router::RouterState> router,
                                        fw::App& app) {
   const start::Services services = start::app_services(app);
-  std::vector<ProviderSearch> providers;
+  std::vector<ProviderSlot> providers;
   for (const auto key : kMoveProviders) {
-    providers.push_back(new_provider_search(*sources::find_search_provider(key), services, app));
+    if (const auto provider = sources::find_search_provider(key)) {
+      providers.push_back(new_provider_slot(*provider, services, app));
+    }
   }
-  auto dialog = app.new_entity<MoveDialog>(
-      MoveDialog{std::nullopt, std::nullopt, vorl::use::create_bool_signal(false, app),
-                 std::move(providers),
-                 vorl::query::QueryObserver<data::SeriesKey, records::Series>::create(app),
-                 std::nullopt, nullptr, std::nullopt,
-                 vorl::components::new_input_state(app, "Title to search for"), nullptr,
-                 DuplicatesObserver::observe(data::duplicates_query(app), app),
-                 vorl::use::create_bool_signal(false, app), false, std::move(router)});
+  auto dialog = app.new_entity<MoveDialog>(MoveDialog{
+      std::nullopt, std::nullopt, vorl::use::create_bool_signal(false, app), std::move(providers),
+      vorl::query::QueryObserver<data::SeriesKey, records::Series>::create(app), std::nullopt,
+      nullptr, std::nullopt, vorl::components::new_input_state(app, "Title to search for"), nullptr,
+      DuplicatesObserver::observe(data::duplicates_query(app), app),
+      vorl::use::create_bool_signal(false, app), false, std::move(router)});
   const fw::WeakEntity<MoveDialog> weak = dialog.downgrade();
   auto search = std::make_shared<widgets::DebouncedSearch>(widgets::DebouncedSearch{
       vorl::use::debounce_new<std::string>(kMoveSearchDelay, std::nullopt,
@@ -257,24 +260,26 @@ fw::Entity<MoveDialog> new_move_dialog(std::weak_ptr<vorl::router::RouterState> 
       [weak](std::string text, fw::App& a) {
         if (auto d = weak.upgrade()) run_move_search(*d, text, a);
       }});
-  dialog.update(app, [&](MoveDialog& d, fw::Context<MoveDialog>&) { d.search = std::move(search); });
+  const bool adult = settings::persisted_adult_content(app).get_untracked(app);
+  dialog.update(app, [&](MoveDialog& d, fw::Context<MoveDialog>&) {
+    d.search = std::move(search);
+    d.adult = adult;
+  });
   return dialog;
 }
 
 void pick_move_target(const fw::Entity<MoveDialog>& dialog,
                       const std::optional<records::Manga>& picked, fw::App& app) {
-  const bool adult = settings::persisted_adult_content(app).get_untracked(app);
   dialog.update(app, [&](MoveDialog& d, fw::Context<MoveDialog>& cx) {
     d.picked = picked;
     d.count.reset();
     d.counting = nullptr;
     d.count_task.reset();
     if (picked) {
-      d.details->set_query(data::series_details_query(picked->attribution.source.text,
-                                                      picked->id.text,
-                                                      start::app_services(cx.app()), adult,
-                                                      cx.app()),
-                           cx.app());
+      d.details->set_query(
+          data::series_details_query(picked->attribution.source.text, picked->id.text,
+                                     start::app_services(cx.app()), d.adult, cx.app()),
+          cx.app());
     } else {
       d.details->set_query(std::nullopt, cx.app());
     }
@@ -284,9 +289,9 @@ void pick_move_target(const fw::Entity<MoveDialog>& dialog,
 
 void open_move_dialog(const fw::Entity<MoveDialog>& dialog, const records::Manga& series,
                       const std::optional<records::Manga>& picked, fw::App& app) {
-  const auto [query, search, keep, open] = dialog.update(
-      app, [&](MoveDialog& d, fw::Context<MoveDialog>& cx) {
-        for (auto& provider : d.providers) provider.key.set(std::nullopt, cx.app());
+  const auto [query, search, keep, open] =
+      dialog.update(app, [&](MoveDialog& d, fw::Context<MoveDialog>& cx) {
+        for (auto& provider : d.providers) provider.request.set(std::nullopt, cx.app());
         d.series = series;
         // `moving` stays: a move still running must finish before another can start.
         return std::tuple(d.query, d.search, d.keep, d.open);
@@ -300,14 +305,13 @@ void open_move_dialog(const fw::Entity<MoveDialog>& dialog, const records::Manga
   open.set(true, app);
 }
 
-void run_move_search(const fw::Entity<MoveDialog>& dialog, const std::string& text,
-                     fw::App& app) {
+void run_move_search(const fw::Entity<MoveDialog>& dialog, const std::string& text, fw::App& app) {
   const std::string_view trimmed = text::trim_white_space(text);
   if (trimmed.empty()) return;
   const bool adult = settings::persisted_adult_content(app).get_untracked(app);
   dialog.update(app, [&](MoveDialog& d, fw::Context<MoveDialog>& cx) {
     const std::string own = d.series ? d.series->attribution.source.text : std::string();
-    set_provider_keys(d.providers, own, records::search_query_text(trimmed), adult, cx.app());
+    set_provider_requests(d.providers, own, records::search_query_text(trimmed), adult, cx.app());
   });
 }
 
@@ -388,11 +392,11 @@ fw::AnyElement MoveDialog::render(fw::Window& window, fw::Context<MoveDialog>& c
           vorl::use::debounce_call(delayed->debounced, std::string(*text), a);
         });
     const auto query_state = query;
-    Button search_now = button_on_click(
-        new_button(fw::ElementId("move-search"), "Search"),
-        [query_state, delayed](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-          widgets::move_search_now(query_state, *delayed, a);
-        });
+    Button search_now =
+        button_on_click(new_button(fw::ElementId("move-search"), "Search"),
+                        [query_state, delayed](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+                          widgets::move_search_now(query_state, *delayed, a);
+                        });
     search_now.accessible_label = "Search other sources";
     body.child(fw::div()
                    .flex()
@@ -413,14 +417,12 @@ fw::AnyElement MoveDialog::render(fw::Window& window, fw::Context<MoveDialog>& c
           const auto n = static_cast<std::int64_t>(i);
           Button choose = button_on_click(
               new_button(fw::ElementId("move-library-choose", n), "Choose"),
-              [self, manga = found[i].entry.manga](const fw::ClickEvent&, fw::Window&,
-                                                    fw::App& a) {
+              [self, manga = found[i].entry.manga](const fw::ClickEvent&, fw::Window&, fw::App& a) {
                 if (auto d = self.upgrade()) pick_move_target(*d, manga, a);
               });
           const records::Manga& manga = found[i].entry.manga;
           section.child(move_series_row(fw::ElementId("move-library", n), manga,
-                                        lookalike_notes(found[i]), std::move(choose), window,
-                                        app));
+                                        lookalike_notes(found[i]), std::move(choose), window, app));
         }
         body.child(std::move(section));
       }
@@ -430,7 +432,7 @@ fw::AnyElement MoveDialog::render(fw::Window& window, fw::Context<MoveDialog>& c
     const auto own = records::series_ref(*series);
     for (std::size_t p = 0; p < providers.size(); ++p) {
       const auto& provider = providers[p];
-      if (!provider.key.get(app)) continue;
+      if (!provider.request.get(app)) continue;
       any_section = true;
       const auto data = provider.results->data(app);
       const auto kept = kept_results(
@@ -442,13 +444,13 @@ fw::AnyElement MoveDialog::render(fw::Window& window, fw::Context<MoveDialog>& c
       for (std::size_t i = 0; i < kept.size(); ++i) {
         const auto& result = kept[i];
         const auto id = static_cast<std::int64_t>(i + 100 * p);
-        Button choose = button_on_click(
-            new_button(fw::ElementId("move-choose", id), "Choose"),
-            [self, result](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-              if (auto d = self.upgrade()) pick_move_target(*d, result, a);
-            });
+        Button choose =
+            button_on_click(new_button(fw::ElementId("move-choose", id), "Choose"),
+                            [self, result](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+                              if (auto d = self.upgrade()) pick_move_target(*d, result, a);
+                            });
         std::vector<std::string> notes;
-        if (!result.authors.empty()) notes.push_back(move_row_text(result.authors.front()));
+        if (!result.authors.empty()) notes.push_back(clean_title_text(result.authors.front()));
         section.child(move_series_row(fw::ElementId("move-result", id), result, std::move(notes),
                                       std::move(choose), window, app));
       }
@@ -477,10 +479,10 @@ fw::AnyElement MoveDialog::render(fw::Window& window, fw::Context<MoveDialog>& c
       count.reset();
       counting = target;
       const auto db = start::app_services(app).storage;
-      count_task = app.spawn([weak = self, db, key = records::series_ref(*series),
-                              target](fw::AsyncApp async) {
-        return run_count_task(weak, db, key, target, async);
-      });
+      count_task = app.spawn(
+          [weak = self, db, key = records::series_ref(*series), target](fw::AsyncApp async) {
+            return run_count_task(weak, db, key, target, async);
+          });
     }
 
     std::string summary = "Loading its chapters…";
@@ -539,9 +541,11 @@ fw::AnyElement MoveDialog::render(fw::Window& window, fw::Context<MoveDialog>& c
                      .render(window, app));
     // Only against chapters that loaded; enabled once they were counted.
     if (target && target->loaded) {
-      Button confirm = button_on_click(new_button(fw::ElementId("move-confirm"), "Move"),
-                                       [entity, target](const fw::ClickEvent&, fw::Window&,
-                                                        fw::App& a) { start_move(entity, target, a); });
+      Button confirm =
+          button_on_click(new_button(fw::ElementId("move-confirm"), "Move"),
+                          [entity, target](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+                            start_move(entity, target, a);
+                          });
       confirm.leading_icon = "i-lucide-arrow-right-left";
       confirm.loading = moving;
       confirm.disabled = moving || !move_allowed(*this, target);
@@ -551,8 +555,9 @@ fw::AnyElement MoveDialog::render(fw::Window& window, fw::Context<MoveDialog>& c
 
   Modal modal = Modal(fw::ElementId("move-series")).with_width(kMoveDialogWidth);
   modal.title = std::move(title);
-  modal.description = "Its reading carries over by chapter number. Nothing else on either source "
-                      "changes.";
+  modal.description =
+      "Its reading carries over by chapter number. Nothing else on either source "
+      "changes.";
   modal.open_model = signal_value_callbacks(open);
   modal.body.push_back(fw::AnyElement(std::move(body)));
   modal.footer = fw::AnyElement(std::move(footer));

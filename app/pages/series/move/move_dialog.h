@@ -55,11 +55,11 @@ struct MoveDialog {
   std::optional<records::Manga> series;  // the series to move
   std::optional<records::Manga> picked;  // none: the search step
   vorl::use::Signal<bool> open;
-  std::vector<ProviderSearch> providers;  // MangaDex, WeebCentral, MangaKatana
+  std::vector<ProviderSlot> providers;  // MangaDex, WeebCentral, MangaKatana
   std::shared_ptr<vorl::query::QueryObserver<data::SeriesKey, records::Series>> details;
   std::optional<MoveCount> count;
   std::shared_ptr<const MoveTarget> counting;  // the snapshot being counted
-  std::optional<fw::Task<void>> count_task;   // dropping it cancels the count
+  std::optional<fw::Task<void>> count_task;    // dropping it cancels the count
   fw::Entity<vorl::components::InputState> query;
   std::shared_ptr<widgets::DebouncedSearch> search;
   std::shared_ptr<DuplicatesObserver> duplicates;  // the library, for its look-alikes
@@ -70,13 +70,16 @@ struct MoveDialog {
   MemoCell<std::pair<std::shared_ptr<const records::Duplicates>, records::SeriesRef>,
            std::vector<LibraryLookalike>>
       lookalikes;
+  // The adult-content setting as it stood when the dialog was made: the target's details are
+  // fetched with it.
+  bool adult = false;
 
   fw::AnyElement render(fw::Window& window, fw::Context<MoveDialog>& cx);
 };
 
-// A title or name as the rows show it: each control character a space, at most
-// `kMoveRowTextLimit` characters, trimmed.
-std::string move_row_text(std::string_view text);
+// A title or name as the rows show it: control characters dropped, at most `kMoveRowTextLimit`
+// characters kept, then trimmed.
+std::string clean_title_text(std::string_view text);
 
 // A closed dialog with nothing to move.
 fw::Entity<MoveDialog> new_move_dialog(std::weak_ptr<vorl::router::RouterState> router,

@@ -12,11 +12,14 @@
 #include "app/data/writes.h"
 #include "app/pages/testing/page_fixture.h"
 #include "app/routes/route_query.h"
-#include "framework/element/div.h"
+#include "app/settings/persisted.h"
 #include "framework/accessibility/accessibility.h"
+#include "framework/element/div.h"
 #include "src/storage/library.h"
 #include "src/storage/manifests.h"
+#include "ui-library/components/input/state.h"
 #include "ui-library/components/toasts/store.h"
+#include "ui-library/use/debounce.h"
 
 namespace velpra::ui::pages::series {
 namespace {
@@ -81,7 +84,7 @@ TEST(MoveRows, TextsLoseControlsAndStopAt120Characters) {
       {std::string(119, 'a') + "  b", std::string(119, 'a')},
       {"\x1B\x1B", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(move_row_text(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(clean_title_text(c.in), c.out) << c.in;
 }
 
 // The series page's move against the library database in a temporary file.
@@ -92,7 +95,8 @@ class MoveDialogTest : public ::testing::Test {
     vorl::router::RouterOptions options;
     options.routes = std::make_shared<testing::AnyPathRoutes>("Page");
     options.initial = vorl::router::parse_path_location("/series?source=mangadex&manga=md");
-    router = *t.update([&](fw::App& app) { return vorl::router::create_router_state(options, app); });
+    router =
+        *t.update([&](fw::App& app) { return vorl::router::create_router_state(options, app); });
     made = t.update([&](fw::App& app) { return new_move_dialog(router, app); });
     // The old series reads chapters 1 and 2 of three, is in the library and on a shelf.
     exec(*db,
@@ -145,9 +149,21 @@ class MoveDialogTest : public ::testing::Test {
     const auto bounds = win.find(fw::ElementId(std::string(id)));
     if (!bounds) return true;
     for (const auto& n : win.window().accessibility_tree().nodes) {
-      if (n.name == "Move" && n.role == fw::accessibility::Role::Button) return n.properties.disabled;
+      if (n.name == "Move" && n.role == fw::accessibility::Role::Button)
+        return n.properties.disabled;
     }
     return true;
+  }
+  // A "db" query that nobody observes: an invalidation marks it.
+  auto unobserved_db_entry() {
+    auto shelves = t.update([](fw::App& app) {
+      return vorl::query::QueryObserver<data::ShelvesKey, records::Shelves>::observe(
+          data::shelves_query(app), app);
+    });
+    t.run_until_parked();
+    auto entry = t.update([&](fw::App& app) { return shelves->entry(app); });
+    t.update([&](fw::App& app) { shelves->set_query(std::nullopt, app); });
+    return entry;
   }
   std::string location() {
     return t.update([&](fw::App& app) {
@@ -181,10 +197,9 @@ TEST_F(MoveDialogTest, MoveThenUndoRestoresEveryRowAndASecondUndoDoesNothing) {
 
   // Pressed twice before the first move ends: one move.
   t.update([&](fw::App& app) {
-    const auto target = dialog_entity().update(
-        app, [](MoveDialog& d, fw::Context<MoveDialog>& cx) {
-          return current_move_target(d, cx.app());
-        });
+    const auto target = dialog_entity().update(app, [](MoveDialog& d, fw::Context<MoveDialog>& cx) {
+      return current_move_target(d, cx.app());
+    });
     start_move(dialog_entity(), target, app);
     start_move(dialog_entity(), target, app);
   });
@@ -194,7 +209,8 @@ TEST_F(MoveDialogTest, MoveThenUndoRestoresEveryRowAndASecondUndoDoesNothing) {
             (std::vector<std::string>{"g-1", "g-2"}))
       << "no read mark is lost";
   EXPECT_EQ(location(), vorl::router::fmt_link_target(series_route_path("guya", "g")));
-  EXPECT_FALSE(t.update([&](fw::App& app) { return dialog_entity().read(app).open.get_untracked(app); }));
+  EXPECT_FALSE(
+      t.update([&](fw::App& app) { return dialog_entity().read(app).open.get_untracked(app); }));
 
   const auto undo = last_toast()->actions.at(0).on_click;
   t.update([&](fw::App& app) { (*undo)(win.window(), app); });
@@ -264,38 +280,47 @@ TEST_F(MoveDialogTest, WithKeepOnTheOldSeriesStaysAndUndoRestoresBothExactly) {
   EXPECT_EQ(everything(), before);
 }
 
-TEST_F(MoveDialogTest, UndoAfterTheTargetChangedIsRefused) {
-  t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, picked, app); });
-  settle();
-  win.click(win.center_of("move-confirm"));
-  settle();
-  exec(*db, "INSERT INTO read_chapters VALUES ('guya', 'g', 'g-3', 99);");
-  const auto undo = last_toast()->actions.at(0).on_click;
-  t.update([&](fw::App& app) { (*undo)(win.window(), app); });
-  settle();
-  EXPECT_EQ(toasts().back(), "The move can't be undone any more");
-  EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM read_chapters WHERE manga_id = 'g'"),
-            std::vector<std::string>{"3"});
-}
-
 // Counts what the sync services are told.
 struct ToldSync : data::LocalChangeListener {
   void local_data_changed(fw::App&) override { ++told; }
   int told = 0;
 };
 
+TEST_F(MoveDialogTest, ASeriesOutsideTheLibraryHasNeitherTheLibraryLineNorTheKeepSwitch) {
+  exec(*db, "DELETE FROM shelf_series; DELETE FROM library;");
+  t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, picked, app); });
+  settle();
+  const auto& texts = win.window().accessibility_tree().texts;
+  ASSERT_NE(std::ranges::find(texts, "2 of 2 read chapters found on Guya"), texts.end());
+  EXPECT_EQ(std::ranges::find(texts, "Library status, favorite, pin and date added"), texts.end());
+  EXPECT_FALSE(win.find("move-keep").has_value());
+}
+
+// Refused, the undo changes nothing, yet the views read the library again and the syncs are told.
+TEST_F(MoveDialogTest, UndoAfterTheTargetChangedIsRefused) {
+  t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, picked, app); });
+  settle();
+  win.click(win.center_of("move-confirm"));
+  settle();
+  exec(*db, "INSERT INTO read_chapters VALUES ('guya', 'g', 'g-3', 99);");
+  const auto probe = unobserved_db_entry();
+  auto sync = std::make_shared<ToldSync>();
+  t.update([&](fw::App& app) { data::set_sync_listener(app, data::SyncService::Cubari, sync); });
+  const auto undo = last_toast()->actions.at(0).on_click;
+  t.update([&](fw::App& app) { (*undo)(win.window(), app); });
+  settle();
+  EXPECT_EQ(toasts().back(), "The move can't be undone any more");
+  EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM read_chapters WHERE manga_id = 'g'"),
+            std::vector<std::string>{"3"});
+  EXPECT_TRUE(probe->is_invalidated());
+  EXPECT_EQ(sync->told, 1);
+}
+
 TEST_F(MoveDialogTest, AFailedMoveKeepsTheDialogWithItsTargetAndInvalidatesNothing) {
   t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, picked, app); });
   settle();
   ASSERT_FALSE(disabled("move-confirm"));
-  // A "db" query that nobody observes: an invalidation would mark it.
-  auto shelves = t.update([](fw::App& app) {
-    return vorl::query::QueryObserver<data::ShelvesKey, records::Shelves>::observe(
-        data::shelves_query(app), app);
-  });
-  t.run_until_parked();
-  auto probe = t.update([&](fw::App& app) { return shelves->entry(app); });
-  t.update([&](fw::App& app) { shelves->set_query(std::nullopt, app); });
+  const auto probe = unobserved_db_entry();
   auto sync = std::make_shared<ToldSync>();
   t.update([&](fw::App& app) { data::set_sync_listener(app, data::SyncService::Cubari, sync); });
   storage::testing::poison(*db);
@@ -318,20 +343,88 @@ TEST_F(MoveDialogTest, OpeningShowsTheSearchStepWithoutSearching) {
   settle();
   ASSERT_TRUE(win.find("move-query").has_value()) << "picking the series itself is no pick";
   const auto& texts = win.window().accessibility_tree().texts;
-  EXPECT_NE(std::ranges::find(texts, "Search MangaDex, WeebCentral and MangaKatana for the title, "
-                                     "as written above or as you change it."),
+  EXPECT_NE(std::ranges::find(texts,
+                              "Search MangaDex, WeebCentral and MangaKatana for the title, "
+                              "as written above or as you change it."),
             texts.end());
   t.update([&](fw::App& app) { run_move_search(dialog_entity(), " \t ", app); });
   t.update([&](fw::App& app) { run_move_search(dialog_entity(), "  Blue   TOWER ", app); });
   t.update([&](fw::App& app) {
     std::vector<std::string> keys;
     for (const auto& p : dialog_entity().read(app).providers) {
-      const auto key = p.key.get_untracked(app);
+      const auto key = p.request.get_untracked(app);
       keys.push_back(key ? key->provider + ":" + key->query : "-");
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"-", "weebcentral:blue tower",
-                                              "mangakatana:blue tower"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"-", "weebcentral:blue tower", "mangakatana:blue tower"}));
   });
+}
+
+TEST_F(MoveDialogTest, TypingSearchesOnlyItsLastTextAfterTheDelayAndSearchNowCancelsTheWait) {
+  t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, std::nullopt, app); });
+  settle();
+  const auto keys = [&] {
+    return t.update([&](fw::App& app) {
+      std::vector<std::string> out;
+      for (const auto& p : dialog_entity().read(app).providers) {
+        const auto key = p.request.get_untracked(app);
+        out.push_back(key ? key->provider + ":" + key->query : "-");
+      }
+      return out;
+    });
+  };
+  const std::vector<std::string> none(3, "-");
+  const auto type = [&](std::string text) {
+    t.update([&](fw::App& app) {
+      const auto& d = dialog_entity().read(app);
+      vorl::components::update_input_text(d.query, app, text);
+      vorl::use::debounce_call(d.search->debounced, text, app);
+    });
+  };
+  type("  Blue   TOWER ");
+  win.advance_clock(400ms);
+  t.run_until_parked();
+  EXPECT_EQ(keys(), none);
+  type("Red  Sky");
+  win.advance_clock(400ms);
+  t.run_until_parked();
+  EXPECT_EQ(keys(), none) << "typing again restarts the wait";
+  win.advance_clock(250ms);
+  t.run_until_parked();
+  EXPECT_EQ(keys(), (std::vector<std::string>{"-", "weebcentral:red sky", "mangakatana:red sky"}));
+
+  type("Green Day");
+  win.click(win.center_of("move-search"));
+  t.run_until_parked();
+  const std::vector<std::string> green{"-", "weebcentral:green day", "mangakatana:green day"};
+  EXPECT_EQ(keys(), green);
+  t.update([&](fw::App& app) { run_move_search(dialog_entity(), "other", app); });
+  win.advance_clock(700ms);
+  t.run_until_parked();
+  EXPECT_EQ(keys(), (std::vector<std::string>{"-", "weebcentral:other", "mangakatana:other"}))
+      << "the pending search was cancelled by Search";
+}
+
+// The picked series' details are asked for with the adult-content setting of the dialog's
+// making: turned on later, it does not open an adult-only source's saved copy at once.
+TEST_F(MoveDialogTest, ThePickedDetailsKeepTheAdultSettingTheDialogWasMadeWith) {
+  const auto shown_at_once = [&](const char* id) {
+    const auto adult_only = storage::testing::manifest("cubari-proxy:nhentai", id, {{"n-1", "1"}});
+    EXPECT_TRUE(storage::save_series_manifest(*db, adult_only, 100));
+    return t.update([&](fw::App& app) {
+      open_move_dialog(dialog_entity(), series, adult_only.manga, app);
+      return dialog_entity().read(app).details->data(app) != nullptr;
+    });
+  };
+  t.update([](fw::App& app) {
+    ASSERT_FALSE(ui::settings::persisted_adult_content(app).get_untracked(app));
+    ui::settings::persisted_adult_content(app).set(true, app);
+  });
+  EXPECT_FALSE(shown_at_once("n1"));
+  // A dialog made with the setting on shows it.
+  made = t.update([&](fw::App& app) { return new_move_dialog(router, app); });
+  EXPECT_TRUE(shown_at_once("n2"));
+  settle();
 }
 
 TEST_F(MoveDialogTest, TheLibrarysLookalikesComeFirstFiveAtMost) {

@@ -7,29 +7,29 @@
 
 namespace velpra::ui::pages::series {
 
-ProviderSearch new_provider_search(sources::SearchProvider provider, start::Services services,
-                                   fw::App& app) {
-  vorl::use::Signal<std::optional<data::SearchKey>> key(std::nullopt, app);
+ProviderSlot new_provider_slot(sources::SearchProvider provider, start::Services services,
+                               fw::App& app) {
+  vorl::use::Signal<std::optional<data::SearchKey>> request(std::nullopt, app);
   auto results = SearchResults::create(app);
   auto rebind = data::follow_signal_with_query(
-      results, key,
+      results, request,
       [services](const std::optional<data::SearchKey>& now, fw::App&) {
         return data::search_observer_handle(now, services, false);
       },
       app);
   results->set_on_drop([rebind = std::move(rebind)]() mutable { rebind.dispose(); });
-  return ProviderSearch{provider, std::move(key), std::move(results)};
+  return ProviderSlot{provider, std::move(results), std::move(request)};
 }
 
-void set_provider_keys(std::vector<ProviderSearch>& searches, std::string_view own_source,
-                       const std::string& text, bool adult, fw::App& app) {
-  for (auto& search : searches) {
+void set_provider_requests(std::vector<ProviderSlot>& slots, std::string_view own_source,
+                           const std::string& text, bool adult, fw::App& app) {
+  for (auto& slot : slots) {
     std::optional<data::SearchKey> next;
-    if (search.provider.key != own_source) {
-      next = data::SearchKey{std::string(search.provider.key), text, adult};
+    if (slot.provider.key != own_source) {
+      next = data::SearchKey{std::string(slot.provider.key), text, adult};
     }
     // A signal write of an equal value tells nobody.
-    search.key.set(std::move(next), app);
+    slot.request.set(std::move(next), app);
   }
 }
 
@@ -49,8 +49,8 @@ std::vector<records::Manga> kept_results(const data::SearchData* data,
   return kept;
 }
 
-SearchStatus provider_search_status(const ProviderSearch& search, bool any_kept, fw::App& app) {
-  const auto entry = search.results->entry(app);
+SearchStatus provider_search_status(const ProviderSlot& slot, bool any_kept, fw::App& app) {
+  const auto entry = slot.results->entry(app);
   if (!entry) return SearchStatus::Searching;
   const auto state = entry->state().get(app);
   if (state.status == vorl::query::QueryStatus::Pending) return SearchStatus::Searching;

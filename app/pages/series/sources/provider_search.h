@@ -25,20 +25,20 @@ namespace velpra::ui::pages::series {
 
 using SearchResults = vorl::query::QueryObserver<data::SearchKey, data::SearchData>;
 
-struct ProviderSearch {
+struct ProviderSlot {
   sources::SearchProvider provider;
-  vorl::use::Signal<std::optional<data::SearchKey>> key;
-  std::shared_ptr<SearchResults> results;  // follows `key`
+  std::shared_ptr<SearchResults> results;  // follows `request`
+  vorl::use::Signal<std::optional<data::SearchKey>> request;
 };
 
-// A provider search with no key, whose observer follows the key from now on.
-ProviderSearch new_provider_search(sources::SearchProvider provider, start::Services services,
-                                   fw::App& app);
+// A provider's slot with no request, whose observer follows the request from now on.
+ProviderSlot new_provider_slot(sources::SearchProvider provider, start::Services services,
+                               fw::App& app);
 
-// Gives every search the key (provider, `text`, `adult`), except the provider whose key is
-// `own_source`, which gets none. Equal keys are left as they are.
-void set_provider_keys(std::vector<ProviderSearch>& searches, std::string_view own_source,
-                       const std::string& text, bool adult, fw::App& app);
+// Gives every slot the request (provider, `text`, `adult`), except the provider whose key is
+// `own_source`, which gets none. Equal requests are left as they are.
+void set_provider_requests(std::vector<ProviderSlot>& slots, std::string_view own_source,
+                           const std::string& text, bool adult, fw::App& app);
 
 // The results of every loaded page in order, skipping those `skip` refuses, at most `limit`.
 std::vector<records::Manga> kept_results(const data::SearchData* data,
@@ -48,7 +48,7 @@ std::vector<records::Manga> kept_results(const data::SearchData* data,
 enum class SearchStatus { Searching, Found, NoMatch, Unavailable };
 // "Searching…" until the search settles; then nothing when results were kept, else "No match" or,
 // after a failure, "Unavailable". A tracked read of the search's state.
-SearchStatus provider_search_status(const ProviderSearch& search, bool any_kept, fw::App& app);
+SearchStatus provider_search_status(const ProviderSlot& slot, bool any_kept, fw::App& app);
 // The status text beside the provider's name; empty for Found.
 std::string_view search_status_text(SearchStatus status);
 

@@ -5,17 +5,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/pages/series/hero.h"
 #include "app/routes/route_query.h"
-#include "app/services/covers.h"
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
-#include "app/widgets/cards.h"
-#include "app/widgets/write_failure.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "ui-library/components/action/button.h"
 #include "ui-library/components/data_display/badge.h"
-#include "ui-library/components/icon.h"
 #include "ui-library/components/overlay/modal.h"
 #include "ui-library/theme/design.h"
 
@@ -29,8 +26,6 @@ using vorl::components::new_button;
 using vorl::theme::ColorRole;
 using vorl::theme::ColorVariant;
 
-constexpr std::string_view kLinkedFailure = "Couldn't change the linked sources";
-
 template <class V>
 void run_detached(const data::WriteMutation<V>& mutation, V payload, fw::App& app) {
   auto run = vorl::query::mutate(mutation, std::move(payload), app);
@@ -42,44 +37,16 @@ bool same_series(const records::SeriesRef& key, const records::SourceId& source,
   return key.first == source && key.second == manga;
 }
 
-// The copy's cover, 32 px wide, once the covers service holds it; else the placeholder.
-fw::AnyElement sources_cover(const records::Manga* manga, const vorl::theme::ResolvedTheme& theme,
-                             fw::Window& window, fw::App& app) {
-  auto box = fw::div()
-                 .w(fw::px(32))
-                 .h(fw::px(48))
-                 .flex_none()
-                 .rounded(4)
-                 .overflow_hidden()
-                 .bg(theme.surface_subtle)
-                 .flex()
-                 .items_center()
-                 .justify_center();
-  std::optional<std::filesystem::path> file;
-  if (manga && manga->cover) file = services::cover_path(*manga->cover, app);
-  if (file) {
-    box.child(widgets::sized_image_element(vorl::components::FilePath{*file},
-                                           {.width = 32, .height = 48, .fill_parent = true}));
-  } else {
-    box.child(vorl::components::Icon("i-lucide-book-image")
-                  .size(14)
-                  .color(theme.text_muted)
-                  .render(window, app));
-  }
-  return fw::AnyElement(std::move(box));
-}
-
 // One row of the dialog: cover, title over its second line, then the trailing controls.
 fw::AnyElement source_row(const records::Manga* manga, std::string title, fw::AnyElement second,
-                          fw::AnyElement trailing, const vorl::theme::ResolvedTheme& theme,
-                          fw::Window& window, fw::App& app) {
+                          fw::AnyElement trailing, fw::Window& window, fw::App& app) {
   return fw::AnyElement(
       fw::div()
           .flex()
           .items_center()
           .gap(fw::rems(0.75f))
           .py(fw::rems(0.25f))
-          .child(sources_cover(manga, theme, window, app))
+          .child(cover_image(manga ? manga->cover : std::nullopt, 32, window, app))
           .child(fw::div()
                      .flex()
                      .flex_col()
@@ -131,27 +98,22 @@ fw::Entity<SeriesSources> new_series_sources(records::SourceId source, records::
                                              std::weak_ptr<vorl::router::RouterState> router,
                                              fw::App& app) {
   const start::Services services = start::app_services(app);
-  std::vector<ProviderSearch> searches;
+  std::vector<ProviderSlot> slots;
   for (const auto& provider : sources::kSearchProviders) {
-    searches.push_back(new_provider_search(provider, services, app));
+    slots.push_back(new_provider_slot(provider, services, app));
   }
   auto linked =
       vorl::query::QueryObserver<data::LinkedKey, std::vector<records::LinkedSeries>>::observe(
           data::linked_query(source.text, manga.text, app), app);
   return app.new_entity<SeriesSources>(SeriesSources{
-      std::move(source), std::move(manga), std::move(searches), std::nullopt,
+      std::move(source), std::move(manga), std::move(slots), std::nullopt,
       vorl::use::create_bool_signal(false, app), std::move(linked),
-      data::link_series_mutation(
-          app, widgets::write_failure_toast<data::LinkPair>(std::string(kLinkedFailure))),
-      data::unlink_series_mutation(
-          app, widgets::write_failure_toast<data::SeriesPayload>(std::string(kLinkedFailure))),
-      data::prefer_series_link_mutation(
-          app, widgets::write_failure_toast<data::SeriesPayload>(std::string(kLinkedFailure))),
-      std::move(open_move), std::move(router)});
+      // A failed write says nothing: it changed nothing, and the list shows what is stored.
+      data::link_series_mutation(app), data::unlink_series_mutation(app),
+      data::prefer_series_link_mutation(app), std::move(open_move), std::move(router)});
 }
 
-void set_sources_series(const fw::Entity<SeriesSources>& view, const records::Manga& series,
-                        fw::App& app) {
+void set_series(const fw::Entity<SeriesSources>& view, const records::Manga& series, fw::App& app) {
   view.update(app, [&](SeriesSources& s, fw::Context<SeriesSources>& cx) {
     if (s.series && *s.series == series) return;
     s.series = series;
@@ -163,9 +125,54 @@ void find_on_other_sources(const fw::Entity<SeriesSources>& view, fw::App& app) 
   const bool adult = settings::persisted_adult_content(app).get_untracked(app);
   view.update(app, [&](SeriesSources& s, fw::Context<SeriesSources>& cx) {
     if (!s.series) return;
-    set_provider_keys(s.searches, s.source.text, records::search_query_text(s.series->title),
-                      adult, cx.app());
+    set_provider_requests(s.slots, s.source.text, records::search_query_text(s.series->title),
+                          adult, cx.app());
   });
+}
+
+fw::AnyElement SeriesSources::candidate_row(const records::Manga& candidate, std::size_t slot,
+                                            std::size_t position, fw::Window& window,
+                                            fw::Context<SeriesSources>& cx) {
+  fw::App& app = cx.app();
+  const auto& theme = vorl::theme::current_resolved_theme(cx);
+  const auto self = cx.weak_entity();
+  const auto index = static_cast<std::int64_t>(slot * 100 + position);
+  const std::string on = candidate.title + " on " + std::string(slots[slot].provider.name);
+  fw::Div buttons = fw::div().flex().gap(fw::rems(0.25f)).flex_none();
+  // Without the page's series there is nothing to link or move.
+  if (series) {
+    const auto link_write = link;
+    const auto pair = data::LinkPair{*series, candidate};
+    Button link_button = vorl::components::button_on_click(
+        small_button(fw::ElementId("sources-link", index), "Link"),
+        [link_write, pair](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+          run_detached(link_write, pair, a);
+        });
+    link_button.icon = "i-lucide-link";
+    link_button.accessible_label = "Link " + on;
+    buttons.child(std::move(link_button).render(window, app));
+  }
+  if (series && open_move) {
+    const auto moved = *series;
+    Button move_button = vorl::components::button_on_click(
+        small_button(fw::ElementId("sources-move", index), "Move"),
+        [self, moved, candidate](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+          auto strong = self.upgrade();
+          if (!strong) return;
+          const auto [hook, signal] =
+              strong->update(a, [](SeriesSources& s, fw::Context<SeriesSources>&) {
+                return std::pair(s.open_move, s.open);
+              });
+          signal.set(false, a);
+          if (hook) hook(moved, candidate, a);
+        });
+    move_button.icon = "i-lucide-arrow-right-left";
+    move_button.accessible_label = "Move to " + on;
+    buttons.child(std::move(move_button).render(window, app));
+  }
+  const std::string author = candidate.authors.empty() ? std::string() : candidate.authors.front();
+  return source_row(&candidate, candidate.title, small_text(author, theme.text_muted),
+                    fw::AnyElement(std::move(buttons)), window, app);
 }
 
 fw::AnyElement SeriesSources::render(fw::Window& window, fw::Context<SeriesSources>& cx) {
@@ -230,8 +237,8 @@ fw::AnyElement SeriesSources::render(fw::Window& window, fw::Context<SeriesSourc
                         [self, target, moved](const fw::ClickEvent&, fw::Window&, fw::App& a) {
                           auto strong = self.upgrade();
                           if (!strong) return;
-                          const auto [hook, signal] = strong->update(
-                              a, [](SeriesSources& s, fw::Context<SeriesSources>&) {
+                          const auto [hook, signal] =
+                              strong->update(a, [](SeriesSources& s, fw::Context<SeriesSources>&) {
                                 return std::pair(s.open_move, s.open);
                               });
                           signal.set(false, a);
@@ -261,25 +268,27 @@ fw::AnyElement SeriesSources::render(fw::Window& window, fw::Context<SeriesSourc
       unlink_button.accessible_label = "Unlink " + on;
       controls.child(std::move(unlink_button).with_tooltip("Unlink " + on).render(window, app));
     }
+    // The badge in a row of its own keeps its width instead of stretching across the column.
     fw::AnyElement second =
-        row.manga ? vorl::components::Badge{}
-                        .with_label(row.manga->attribution.source_name)
-                        .with_color(ColorRole::Neutral)
-                        .with_variant(ColorVariant::Soft)
-                        .with_size(0)
-                        .render(window, app)
+        row.manga ? fw::AnyElement(
+                        fw::div().flex().child(vorl::components::Badge{}
+                                                   .with_label(row.manga->attribution.source_name)
+                                                   .with_color(ColorRole::Neutral)
+                                                   .with_variant(ColorVariant::Soft)
+                                                   .with_size(0)
+                                                   .render(window, app)))
                   : fw::AnyElement(fw::div()
                                        .text_size(fw::rems(0.875f))
                                        .line_height(fw::LineHeight{fw::LineHeight::Unit::Rem, 1.0f})
                                        .text_color(theme.text_muted)
                                        .child(fw::text(row.key.first.text)));
     linked_list.child(source_row(row.manga ? &*row.manga : nullptr, label, std::move(second),
-                                 fw::AnyElement(std::move(controls)), theme, window, app));
+                                 fw::AnyElement(std::move(controls)), window, app));
   }
 
   // ---- On other sources ----
   const bool searched = std::ranges::any_of(
-      searches, [&](const ProviderSearch& s) { return s.key.get(app).has_value(); });
+      slots, [&](const ProviderSlot& s) { return s.request.get(app).has_value(); });
   Button find = vorl::components::button_on_click(
       small_button(fw::ElementId("sources-find"), searched ? "Search again" : "Find"),
       [self](const fw::ClickEvent&, fw::Window&, fw::App& a) {
@@ -325,61 +334,25 @@ fw::AnyElement SeriesSources::render(fw::Window& window, fw::Context<SeriesSourc
       return std::ranges::any_of(rows,
                                  [&](const records::LinkedSeries& r) { return r.key == key; });
     };
-    for (std::size_t slot = 0; slot < searches.size(); ++slot) {
-      const auto& search = searches[slot];
-      if (!search.key.get(app)) continue;
+    for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+      const auto& search = slots[slot];
+      if (!search.request.get(app)) continue;
       const auto data = search.results->data(app);
       const auto kept = kept_results(data.get(), skip, kSourcesCandidates);
       const auto status = provider_search_status(search, !kept.empty(), app);
-      fw::Div header = fw::div()
-                           .flex()
-                           .items_center()
-                           .gap(fw::rems(0.5f))
-                           .text_size(fw::rems(0.875f))
-                           .child(fw::div().font_weight(600).child(
-                               fw::text(std::string(search.provider.name))));
+      fw::Div header =
+          fw::div()
+              .flex()
+              .items_center()
+              .gap(fw::rems(0.5f))
+              .text_size(fw::rems(0.875f))
+              .child(fw::div().font_weight(600).child(fw::text(std::string(search.provider.name))));
       if (const auto text = search_status_text(status); !text.empty()) {
         header.child(fw::div().text_color(theme.text_muted).child(fw::text(std::string(text))));
       }
       fw::Div block = fw::div().flex().flex_col().gap(fw::rems(0.25f)).child(std::move(header));
       for (std::size_t position = 0; position < kept.size(); ++position) {
-        const auto& candidate = kept[position];
-        const auto index = static_cast<std::int64_t>(slot * 100 + position);
-        const std::string on =
-            candidate.title + " on " + std::string(search.provider.name);
-        const auto link_write = link;
-        const auto pair = data::LinkPair{*series, candidate};
-        Button link_button = vorl::components::button_on_click(
-            small_button(fw::ElementId("sources-link", index), "Link"),
-            [link_write, pair](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-              run_detached(link_write, pair, a);
-            });
-        link_button.icon = "i-lucide-link";
-        link_button.accessible_label = "Link " + on;
-        fw::Div buttons = fw::div().flex().gap(fw::rems(0.25f)).flex_none();
-        buttons.child(std::move(link_button).render(window, app));
-        if (open_move) {
-          const auto moved = *series;
-          Button move_button = vorl::components::button_on_click(
-              small_button(fw::ElementId("sources-move", index), "Move"),
-              [self, moved, candidate](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                auto strong = self.upgrade();
-                if (!strong) return;
-                const auto [hook, signal] =
-                    strong->update(a, [](SeriesSources& s, fw::Context<SeriesSources>&) {
-                      return std::pair(s.open_move, s.open);
-                    });
-                signal.set(false, a);
-                if (hook) hook(moved, candidate, a);
-              });
-          move_button.icon = "i-lucide-arrow-right-left";
-          move_button.accessible_label = "Move to " + on;
-          buttons.child(std::move(move_button).render(window, app));
-        }
-        const std::string author =
-            candidate.authors.empty() ? std::string() : candidate.authors.front();
-        block.child(source_row(&candidate, candidate.title, small_text(author, theme.text_muted),
-                               fw::AnyElement(std::move(buttons)), theme, window, app));
+        block.child(candidate_row(kept[position], slot, position, window, cx));
       }
       body.child(std::move(block));
     }

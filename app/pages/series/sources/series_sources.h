@@ -3,8 +3,8 @@
 // dialog "series-sources" with the series' linked copies (make preferred, move here, open,
 // unlink) and, once the user asks, a search of the other sources for the same title whose
 // results can be linked or moved to. One per series page, fed the series once it has loaded.
-// Its writes invalidate the "db" queries, so the linked list follows them; a failed write shows
-// "Couldn't change the linked sources". UI thread only.
+// Its writes invalidate the "db" queries, so the linked list follows them; a failed write says
+// nothing. UI thread only.
 
 #include <cstddef>
 #include <functional>
@@ -40,7 +40,7 @@ using MoveOpener =
 struct SeriesSources {
   records::SourceId source;
   records::MangaId manga;
-  std::vector<ProviderSearch> searches;  // one per provider, in catalog order
+  std::vector<ProviderSlot> slots;       // one per provider, in catalog order
   std::optional<records::Manga> series;  // once the page's series has loaded
   vorl::use::Signal<bool> open;
   std::shared_ptr<vorl::query::QueryObserver<data::LinkedKey, std::vector<records::LinkedSeries>>>
@@ -52,6 +52,11 @@ struct SeriesSources {
   std::weak_ptr<vorl::router::RouterState> router;
 
   fw::AnyElement render(fw::Window& window, fw::Context<SeriesSources>& cx);
+  // The row of a search's candidate: the `position`-th shown of search `slot`, with its "Link"
+  // and "Move" buttons.
+  fw::AnyElement candidate_row(const records::Manga& candidate, std::size_t slot,
+                               std::size_t position, fw::Window& window,
+                               fw::Context<SeriesSources>& cx);
 };
 
 // The panel of one series; the linked copies are read from now on.
@@ -61,7 +66,7 @@ fw::Entity<SeriesSources> new_series_sources(records::SourceId source, records::
                                              fw::App& app);
 
 // Hands the panel the page's series; an equal series changes nothing.
-void set_sources_series(const fw::Entity<SeriesSources>& view, const records::Manga& series,
+void set_series(const fw::Entity<SeriesSources>& view, const records::Manga& series,
                         fw::App& app);
 
 // "Find" / "Search again": every provider but the series' own searches its title with the

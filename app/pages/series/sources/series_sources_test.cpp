@@ -11,6 +11,7 @@
 #include "src/storage/links/series_links.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/element/div.h"
+#include "ui-library/components/toasts/store.h"
 
 namespace velpra::ui::pages::series {
 namespace {
@@ -93,7 +94,7 @@ TEST_F(SeriesSourcesTest, TwoLinkedCopiesShowTheirControlsAndUnlinkDissolvesTheT
   const auto other = manga("guya", "g1", "Frieren (Guya)");
   ASSERT_TRUE(storage::link_series(*f.db, own, other));
   make(own);
-  f.t.update([&](fw::App& app) { set_sources_series(*view, own, app); });
+  f.t.update([&](fw::App& app) { set_series(*view, own, app); });
   draw();
   ASSERT_NE(node("2 sources"), nullptr);
   f.win.click(f.win.center_of("series-sources-trigger"));
@@ -125,6 +126,29 @@ TEST_F(SeriesSourcesTest, TwoLinkedCopiesShowTheirControlsAndUnlinkDissolvesTheT
   EXPECT_FALSE(f.win.find(fw::ElementId("sources-unlink", 0)).has_value());
 }
 
+// A failed write ends its mutation with the storage error's text and shows nothing.
+TEST_F(SeriesSourcesTest, AFailedUnlinkEndsInItsErrorAndShowsNoMessage) {
+  const auto own = manga("mangadex", "md1", "Frieren");
+  const auto other = manga("guya", "g1", "Frieren (Guya)");
+  ASSERT_TRUE(storage::link_series(*f.db, own, other));
+  make(own);
+  f.t.update([&](fw::App& app) { set_series(*view, own, app); });
+  draw();
+  f.win.click(f.win.center_of("series-sources-trigger"));
+  draw();
+  ASSERT_TRUE(f.win.find(fw::ElementId("sources-unlink", 1)).has_value());
+  storage::testing::poison(*f.db);
+  f.win.click(f.win.center_of(fw::ElementId("sources-unlink", 1)));
+  draw();
+  f.t.update([&](fw::App& app) {
+    const auto state = view->read(app).unlink->state().get_untracked(app);
+    EXPECT_EQ(state.status, vorl::query::MutationStatus::Error);
+    ASSERT_TRUE(state.error);
+    EXPECT_FALSE(state.error->empty());
+    EXPECT_TRUE(vorl::components::toast_store(app).get_untracked(app).toasts.empty());
+  });
+}
+
 TEST_F(SeriesSourcesTest, FindSearchesTheOtherProvidersOnceAndNotBeforeTheSeriesLoaded) {
   const auto own = manga("mangadex", "md1", "  Sousou no   FRIEREN ");
   make(own);
@@ -133,8 +157,8 @@ TEST_F(SeriesSourcesTest, FindSearchesTheOtherProvidersOnceAndNotBeforeTheSeries
   const auto keys = [&] {
     std::vector<std::string> out;
     f.t.update([&](fw::App& app) {
-      for (const auto& s : view->read(app).searches) {
-        const auto key = s.key.get_untracked(app);
+      for (const auto& s : view->read(app).slots) {
+        const auto key = s.request.get_untracked(app);
         out.push_back(key ? key->provider + ":" + key->query : "-");
       }
     });
@@ -145,7 +169,7 @@ TEST_F(SeriesSourcesTest, FindSearchesTheOtherProvidersOnceAndNotBeforeTheSeries
   ASSERT_NE(node("Find"), nullptr);
   EXPECT_TRUE(node("Find")->properties.disabled);
 
-  f.t.update([&](fw::App& app) { set_sources_series(*view, own, app); });
+  f.t.update([&](fw::App& app) { set_series(*view, own, app); });
   draw();
   f.win.click(f.win.center_of("sources-find"));
   draw();
@@ -166,14 +190,14 @@ TEST_F(SeriesSourcesTest, FindSearchesTheOtherProvidersOnceAndNotBeforeTheSeries
 
   const auto before = f.t.update([&](fw::App& app) {
     std::vector<const void*> entries;
-    for (const auto& s : view->read(app).searches) entries.push_back(s.results->entry(app).get());
+    for (const auto& s : view->read(app).slots) entries.push_back(s.results->entry(app).get());
     return entries;
   });
   f.win.click(f.win.center_of("sources-find"));
   draw();
   const auto after = f.t.update([&](fw::App& app) {
     std::vector<const void*> entries;
-    for (const auto& s : view->read(app).searches) entries.push_back(s.results->entry(app).get());
+    for (const auto& s : view->read(app).slots) entries.push_back(s.results->entry(app).get());
     return entries;
   });
   EXPECT_EQ(before, after) << "the same title searches nothing again";
