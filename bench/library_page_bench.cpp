@@ -402,7 +402,7 @@ struct PageBench {
   }
   void set_view(settings::LibraryView view) {
     off.app->update([&](fw::App& a) {
-      auto prefs = ui::settings::persisted_library_prefs(a);
+      auto prefs = ui::settings::library_prefs_setting(a);
       auto now = prefs.get_untracked(a);
       now.view = view;
       prefs.set(now, a);

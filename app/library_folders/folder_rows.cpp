@@ -95,7 +95,7 @@ fw::AnyElement render_library_folders_section(fw::Window& window, fw::App& app) 
           .with_variant(ColorVariant::Outline)
           .with_loading(state.scanning)
           .with_disabled(state.scanning || folders.empty()),
-      [](const fw::ClickEvent&, fw::Window&, fw::App& a) { scan_library_folders_now(a); });
+      [](const fw::ClickEvent&, fw::Window&, fw::App& a) { rescan_library_folders(a); });
   rescan.accessible_label = std::string("Rescan library folders");
 
   auto rows = fw::div().flex().flex_col().gap(fw::rems(0.75f));
@@ -152,7 +152,7 @@ fw::AnyElement local_files_menu(std::weak_ptr<vorl::router::RouterState> router,
     if (!settings::persisted_library_folders(app).get(app).empty()) {
       watched.push_back(local_files_item(
           "library-rescan-folders", "Rescan library folders", "i-lucide-refresh-cw",
-          [](const std::string&, fw::Window&, fw::App& a) { scan_library_folders_now(a); }));
+          [](const std::string&, fw::Window&, fw::App& a) { rescan_library_folders(a); }));
     }
     auto content = vc::new_menu_props_with_static_id("library-add-files-content");
     content.groups = {std::move(group), std::move(watched)};

@@ -294,7 +294,7 @@ void start_scan(ScanRequest request, fw::App& app) {
   });
 }
 
-void scan_library_folders_now(fw::App& app) { start_scan(ScanRequest{.announce = true}, app); }
+void rescan_library_folders(fw::App& app) { start_scan(ScanRequest{.announce = true}, app); }
 
 void queue_folder_removal(std::string folder, fw::App& app) {
   with_scanner(app, [&](FolderScanner& scanner, fw::App& a) {

@@ -75,7 +75,7 @@ void request_folder_check(fw::App& app);
 // folder list starts nothing.
 void start_scan(ScanRequest request, fw::App& app);
 // The announced rescan of the toolbar and the settings page; not throttled.
-void scan_library_folders_now(fw::App& app);
+void rescan_library_folders(fw::App& app);
 // Queues the removal of the folder's series from the library; runs before a waiting scan.
 void queue_folder_removal(std::string folder, fw::App& app);
 

@@ -31,7 +31,7 @@ class FolderScannerTest : public LibraryFoldersFixture {
     return text;
   }
   void rescan() {
-    t.update([](fw::App& app) { scan_library_folders_now(app); });
+    t.update([](fw::App& app) { rescan_library_folders(app); });
     t.run_until_parked();
   }
   void check() {
@@ -41,7 +41,7 @@ class FolderScannerTest : public LibraryFoldersFixture {
 };
 
 TEST_F(FolderScannerTest, WithoutFoldersARescanStartsNothing) {
-  t.update([](fw::App& app) { scan_library_folders_now(app); });
+  t.update([](fw::App& app) { rescan_library_folders(app); });
   EXPECT_FALSE(state().scanning);
   t.run_until_parked();
   EXPECT_EQ(scanner().last_scan_started, 0);
@@ -215,7 +215,7 @@ TEST_F(FolderScannerTest, AFolderForgottenDuringAScanKeepsNoStatusButCountsInThe
   cbz(more / "delta.cbz", "Delta");
   const std::string more_text = *archives::library_folder_text(more);
   set_folders({folders()[0], more_text});
-  t.update([](fw::App& app) { scan_library_folders_now(app); });
+  t.update([](fw::App& app) { rescan_library_folders(app); });
   t.update([&](fw::App& app) { forget_library_folder(more_text, false, app); });
   t.run_until_parked();
   EXPECT_EQ(toast_titles(), Strings{"Added 3 series"});
@@ -290,7 +290,7 @@ TEST_F(FolderScannerTest, RemovalsRunBeforeAWaitingScan) {
   const std::string shelf = listed_shelf();
   check();
   ASSERT_EQ(local_rows(), 2u);
-  t.update([](fw::App& app) { scan_library_folders_now(app); });
+  t.update([](fw::App& app) { rescan_library_folders(app); });
   // Queued while the rescan runs: a requested scan of the shelf, then the removal of its series.
   t.update([&](fw::App& app) { start_scan(ScanRequest{.folders = {shelf}, .announce = true}, app); });
   t.update([&](fw::App& app) { queue_folder_removal(shelf, app); });

@@ -34,7 +34,7 @@ std::string mark_failure_text(const std::optional<MarkFailure>& answer) {
 
 void tell_rest_of_program(fw::App& app) {
   data::invalidate_db_queries(app);
-  data::notify_sync_services(app);
+  data::nudge_sync_controllers(app);
 }
 
 records::SeriesRef series_of(const Reader& reader) {

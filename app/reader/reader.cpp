@@ -104,7 +104,7 @@ fw::Task<void> history_visit_task(fw::AsyncApp app,
   } else if (*failure) {
     fw::log::warn(kReaderLogTarget, "could not record the history error={}", **failure);
   }
-  static_cast<void>(app.update([](fw::App& app) { data::notify_sync_services(app); }));
+  static_cast<void>(app.update([](fw::App& app) { data::nudge_sync_controllers(app); }));
 }
 
 void record_history(Reader& reader, const records::Manga& manga, const records::Chapter& chapter,

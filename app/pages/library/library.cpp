@@ -307,7 +307,7 @@ fw::Entity<Library> new_library_page(const RouteContext& route, fw::App& app) {
                vorl::components::new_input_state(app, kFilterPlaceholder),
                Signal<bool>(false, app),
                Signal<Selection>(Selection{}, app),
-               settings::persisted_library_prefs(app),
+               settings::library_prefs_setting(app),
                std::move(focus),
                widgets::new_shelf_dialog(app),
                series::new_move_dialog(route.router, app),

@@ -80,7 +80,7 @@ fw::Task<void> run_undo(std::shared_ptr<UndoCell> cell,
                  "The series changed since it was moved, and undoing would lose that.", app);
     } else {
       data::invalidate_db_queries(app);
-      data::notify_sync_services(app);
+      data::nudge_sync_controllers(app);
       go_to_series(router, old_series, app);
     }
   }));
@@ -129,7 +129,7 @@ fw::Task<void> run_move_task(fw::WeakEntity<MoveDialog> dialog, records::SeriesR
       return;
     }
     data::invalidate_db_queries(app);
-    data::notify_sync_services(app);
+    data::nudge_sync_controllers(app);
     open.set(false, app);
     go_to_series(router, records::series_ref(target->manga), app);
     show_moved_toast(*target, std::move(*outcome), router, app);
