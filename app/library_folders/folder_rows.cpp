@@ -45,7 +45,7 @@ vc::MenuItem local_files_item(std::string value, std::string label, std::string 
 }  // namespace
 
 fw::AnyElement render_library_folder_row(const std::string& folder, std::size_t index,
-                                         const FolderStatuses& state, fw::Hsla muted,
+                                         const FolderScanState& state, fw::Hsla muted,
                                          fw::Window& window, fw::App& app) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const std::string name = folder_display_name(folder);
@@ -81,8 +81,8 @@ fw::AnyElement render_library_folder_row(const std::string& folder, std::size_t 
 fw::AnyElement render_library_folders_section(fw::Window& window, fw::App& app) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const std::vector<std::string> folders = settings::persisted_library_folders(app).get(app);
-  const auto signal = folder_statuses(app);
-  const FolderStatuses state = signal ? signal->get(app) : FolderStatuses{};
+  const auto signal = folder_scan_state(app);
+  const FolderScanState state = signal ? signal->get(app) : FolderScanState{};
 
   auto add = vc::button_on_click(
       vc::new_button(fw::ElementId("library-folder-add"), "Add library folder")

@@ -62,11 +62,11 @@ void finish_scan(FolderScanner& scanner, const archives::FolderStatusList& resul
                  fw::App& app) {
   scanner.busy = false;
   const auto listed = settings::persisted_library_folders(app).get_untracked(app);
-  FolderStatuses state = scanner.statuses.get_untracked(app);
+  FolderScanState state = scanner.statuses.get_untracked(app);
   for (const auto& [folder, status] : results) {
     // A folder forgotten while the scan ran keeps no status.
     if (std::find(listed.begin(), listed.end(), folder) != listed.end())
-      state.by_folder[folder] = status;
+      state.results[folder] = status;
   }
   state.scanning = false;
   scanner.statuses.set(std::move(state), app);
@@ -178,7 +178,7 @@ void start_scan_in(FolderScanner& scanner, ScanRequest request, fw::App& app) {
   if (folders.empty()) return;
   const std::int64_t now = scanner_now(app);
   scanner.last_scan_started = now;
-  FolderStatuses state = scanner.statuses.get_untracked(app);
+  FolderScanState state = scanner.statuses.get_untracked(app);
   state.scanning = true;
   scanner.statuses.set(std::move(state), app);
   scanner.busy = true;
@@ -247,7 +247,7 @@ fw::Task<void> forget_folder_task(fw::AsyncApp cx, fw::Task<bool> first, std::st
 
 void install_folder_scanner(fw::App& app, bool start_timer) {
   const start::Services services = start::app_services(app);
-  auto state = vorl::use::Signal<FolderStatuses>(FolderStatuses{}, app);
+  auto state = vorl::use::Signal<FolderScanState>(FolderScanState{}, app);
   auto entity = app.new_entity<FolderScanner>([&](fw::Context<FolderScanner>& cx) {
     FolderScanner scanner{
         .storage = services.storage,
@@ -271,7 +271,7 @@ std::optional<fw::Entity<FolderScanner>> global_folder_scanner(fw::App& app) {
   return std::nullopt;
 }
 
-std::optional<vorl::use::Signal<FolderStatuses>> folder_statuses(fw::App& app) {
+std::optional<vorl::use::Signal<FolderScanState>> folder_scan_state(fw::App& app) {
   const auto* global = app.try_global<GlobalScanner>();
   if (global == nullptr) return std::nullopt;
   return global->scanner.read(app).statuses;
@@ -325,9 +325,9 @@ void forget_library_folder(const std::string& folder, bool remove_series, fw::Ap
   auto folders = setting.get_untracked(app);
   std::erase(folders, folder);
   setting.set(std::move(folders), app);
-  if (auto state = folder_statuses(app)) {
-    FolderStatuses value = state->get_untracked(app);
-    value.by_folder.erase(folder);
+  if (auto state = folder_scan_state(app)) {
+    FolderScanState value = state->get_untracked(app);
+    value.results.erase(folder);
     state->set(std::move(value), app);
   }
   if (remove_series) queue_folder_removal(folder, app);
@@ -394,9 +394,9 @@ std::string read_limit_text() {
 
 }  // namespace
 
-std::string folder_status_text(const std::string& folder, const FolderStatuses& state) {
-  const auto found = state.by_folder.find(folder);
-  if (found == state.by_folder.end()) return state.scanning ? "Scanning\u2026" : "Not scanned yet";
+std::string folder_status_text(const std::string& folder, const FolderScanState& state) {
+  const auto found = state.results.find(folder);
+  if (found == state.results.end()) return state.scanning ? "Scanning\u2026" : "Not scanned yet";
   const archives::FolderStatus& status = found->second;
   if (status.error) return fmt::format("Can't be read: {}", *status.error);
   std::string text =
