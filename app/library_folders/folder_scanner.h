@@ -31,7 +31,7 @@ namespace velpra::ui::library_folders {
 // What the settings page's rows read: each folder's latest status since launch, and whether a
 // scan runs.
 struct FolderScanState {
-  std::map<std::string, archives::FolderStatus> results;
+  std::map<std::string, archives::FolderScanResult> results;
   bool scanning = false;
   friend bool operator==(const FolderScanState&, const FolderScanState&) = default;
 };
@@ -52,8 +52,8 @@ struct FolderScanner {
   vorl::use::Signal<FolderScanState> statuses;
   std::vector<std::string> pending_removals;  // folder texts, in queue order
   std::optional<ScanRequest> pending_scan;
-  bool busy = false;                    // a scan or a removal runs
-  std::int64_t last_scan_started = 0;   // unix seconds
+  bool busy = false;                   // a scan or a removal runs
+  std::int64_t last_scan_started = 0;  // unix seconds
   fw::WeakEntity<FolderScanner> self;
 };
 
@@ -108,6 +108,6 @@ std::string folder_status_text(const std::string& folder, const FolderScanState&
 // For the summary toast: "{name}: {read} of {found} series read" for each folder with more series
 // than are read, joined by "; ", then " — a folder is read up to 5000 series"; none when every
 // folder was read whole.
-std::optional<std::string> unread_folders_text(const archives::FolderStatusList& results);
+std::optional<std::string> unread_folders_text(const archives::FolderScanResultList& results);
 
 }  // namespace velpra::ui::library_folders

@@ -131,7 +131,8 @@ TEST_F(FolderScannerTest, AnUnreadableFolderIsAnnouncedOnceAndItsRowSaysWhy) {
   fs::remove_all(shelf);
   archives::testing::write_file(shelf, "now a file");
   rescan();
-  EXPECT_EQ(toast_titles(), (Strings{"shelf can't be read", "Nothing new in your library folders"}));
+  EXPECT_EQ(toast_titles(),
+            (Strings{"shelf can't be read", "Nothing new in your library folders"}));
   EXPECT_EQ(toasts().front().color, vorl::theme::ColorRole::Error);
   EXPECT_EQ(folder_status_text(shelf, state()), "Can't be read: there are no pages here");
   EXPECT_EQ(state().results.at(shelf).missing, 2u);
@@ -142,13 +143,13 @@ TEST_F(FolderScannerTest, RowStatusTexts) {
   EXPECT_EQ(folder_status_text("/a", scan), "Not scanned yet");
   scan.scanning = true;
   EXPECT_EQ(folder_status_text("/a", scan), "Scanning\u2026");
-  scan.results["/a"] = archives::FolderStatus{.found = 3, .missing = 1};
-  scan.results["/b"] = archives::FolderStatus{.found = 1};
-  scan.results["/c"] = archives::FolderStatus{.found = 0};
+  scan.results["/a"] = archives::FolderScanResult{.found = 3, .missing = 1};
+  scan.results["/b"] = archives::FolderScanResult{.found = 1};
+  scan.results["/c"] = archives::FolderScanResult{.found = 0};
   EXPECT_EQ(folder_status_text("/a", scan), "3 series \u00b7 1 missing");
   EXPECT_EQ(folder_status_text("/b", scan), "1 series");
   EXPECT_EQ(folder_status_text("/c", scan), "0 series");
-  scan.results["/d"] = archives::FolderStatus{.found = 5000, .missing = 2, .unread = 5000};
+  scan.results["/d"] = archives::FolderScanResult{.found = 5000, .missing = 2, .unread = 5000};
   EXPECT_EQ(folder_status_text("/d", scan),
             "5000 of 10000 series \u00b7 a folder is read up to 5000 series \u00b7 2 missing");
   EXPECT_EQ(unread_folders_text({{"/a", {.found = 3}}}), std::nullopt);
@@ -266,7 +267,9 @@ TEST_F(FolderScannerTest, ForgettingAFolderAsksAboutItsSeries) {
   const fs::path empty = dir("empty");
   t.update([&](fw::App& app) { add_library_folder(empty, app); });
   t.run_until_parked();
-  t.update([&](fw::App& app) { confirm_forget_library_folder(*archives::library_folder_text(empty), app); });
+  t.update([&](fw::App& app) {
+    confirm_forget_library_folder(*archives::library_folder_text(empty), app);
+  });
   answer(true);
   EXPECT_EQ(questions(), 0u);
   EXPECT_TRUE(folders().empty());
@@ -292,7 +295,8 @@ TEST_F(FolderScannerTest, RemovalsRunBeforeAWaitingScan) {
   ASSERT_EQ(local_rows(), 2u);
   t.update([](fw::App& app) { rescan_library_folders(app); });
   // Queued while the rescan runs: a requested scan of the shelf, then the removal of its series.
-  t.update([&](fw::App& app) { start_scan(ScanRequest{.folders = {shelf}, .announce = true}, app); });
+  t.update(
+      [&](fw::App& app) { start_scan(ScanRequest{.folders = {shelf}, .announce = true}, app); });
   t.update([&](fw::App& app) { queue_folder_removal(shelf, app); });
   t.run_until_parked();
   // Had the scan run first, the removal would have emptied the library.
@@ -331,7 +335,8 @@ TEST_F(FolderScannerTest, GroupsKeepTheirKeyThroughAReRead) {
   EXPECT_EQ(state().results.begin()->second.found, 1u);
   auto sources = storage::list_local_sources(*db);
   ASSERT_TRUE(sources && sources->size() == 1u);
-  auto reread = archives::read_local_source(sources->front().second, temp.path() / "data" / "local");
+  auto reread =
+      archives::read_local_source(sources->front().second, temp.path() / "data" / "local");
   ASSERT_TRUE(reread);
   EXPECT_EQ(reread->chapters.size(), 2u);
   rescan();
