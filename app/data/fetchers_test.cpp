@@ -135,7 +135,7 @@ TEST(Fetchers, TheMatchingMemoAnswersAsAFreshMatchAndFollowsEveryChangeThatBears
   ASSERT_TRUE(storage::add_to_library(db, entry("weebcentral", "d", "Something Else Entirely")));
   same_as_fresh("a series added");
   const std::vector<records::SeriesRef> pair{key("mangadex", "a"), key("weebcentral", "b")};
-  ASSERT_TRUE(storage::dismiss_duplicates(db, pair, kNow));
+  ASSERT_TRUE(storage::record_not_duplicates(db, pair, kNow));
   same_as_fresh("a pair dismissed");
   const auto after = fetch_duplicates(db, &memo);
   ASSERT_EQ(after->groups.size(), 1u);

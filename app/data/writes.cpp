@@ -51,7 +51,7 @@ WriteResult write_clear_updates(storage::LibraryDatabase& db,
 }
 
 WriteResult dismiss_duplicates_task(storage::LibraryDatabase& db, const SeriesList& series) {
-  return done(storage::dismiss_duplicates(db, series, records::now_unix_seconds()));
+  return done(storage::record_not_duplicates(db, series, records::now_unix_seconds()));
 }
 
 WriteResult write_library_entry(storage::LibraryDatabase& db, const LibraryEntryChange& change) {

@@ -28,8 +28,8 @@ std::expected<records::duplicates::DuplicateFacts, StorageError> load_duplicate_
 // Records every pair of the group as not duplicates, dismissed at the time given (Unix
 // seconds); a pair already dismissed keeps its first time. One transaction: after a failure no
 // pair of the call is stored. Fewer than two keys store nothing.
-std::expected<void, StorageError> dismiss_duplicates(LibraryDatabase& db,
-                                                     std::span<const records::SeriesRef> keys,
-                                                     std::int64_t dismissed_at);
+std::expected<void, StorageError> record_not_duplicates(LibraryDatabase& db,
+                                                        std::span<const records::SeriesRef> keys,
+                                                        std::int64_t dismissed_at);
 
 }  // namespace velpra::storage

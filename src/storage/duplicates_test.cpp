@@ -35,12 +35,12 @@ TEST(Duplicates, FactsHoldMalIdsTitlesAndDismissedPairsInCanonicalOrder) {
 TEST(Duplicates, ADismissedGroupStoresEveryPairOnceAndKeepsTheFirstTime) {
   LibraryDatabase db = testing::memory_database();
   const std::vector<records::SeriesRef> group = {key("w", "1"), key("m", "2"), key("m", "1")};
-  ASSERT_TRUE(dismiss_duplicates(db, group, 100));
+  ASSERT_TRUE(record_not_duplicates(db, group, 100));
   // Two of them again, the other way round and later.
   const std::vector<records::SeriesRef> again = {key("m", "1"), key("w", "1")};
-  ASSERT_TRUE(dismiss_duplicates(db, again, 200));
+  ASSERT_TRUE(record_not_duplicates(db, again, 200));
   const std::vector<records::SeriesRef> one = {key("x", "1")};
-  ASSERT_TRUE(dismiss_duplicates(db, one, 300));
+  ASSERT_TRUE(record_not_duplicates(db, one, 300));
   EXPECT_EQ(rows(db, "SELECT * FROM not_duplicates ORDER BY 1, 2, 3, 4"),
             (Rows{"m|1|m|2|100", "m|1|w|1|100", "m|2|w|1|100"}));
   auto facts = load_duplicate_facts(db);
@@ -55,7 +55,7 @@ TEST(Duplicates, AFailedDismissalStoresNoPairOfTheCall) {
        "CREATE TRIGGER refuse BEFORE INSERT ON not_duplicates WHEN NEW.source_b = 'z' "
        "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   const std::vector<records::SeriesRef> group = {key("a", "1"), key("b", "1"), key("z", "1")};
-  EXPECT_FALSE(dismiss_duplicates(db, group, 1));
+  EXPECT_FALSE(record_not_duplicates(db, group, 1));
   EXPECT_EQ(rows(db, "SELECT COUNT(*) FROM not_duplicates"), Rows{"0"});
 }
 

@@ -167,7 +167,7 @@ TEST(PoisonedLock, EveryOperationFailsAndTheFileStaysAsItWas) {
           {"restore_database_backup",
            [&] { return error_of(restore_database_backup(db, backup, 1, folder.path())); }},
           {"load_duplicate_facts", [&] { return error_of(load_duplicate_facts(db)); }},
-          {"dismiss_duplicates", [&] { return error_of(dismiss_duplicates(db, group, 1)); }},
+          {"record_not_duplicates", [&] { return error_of(record_not_duplicates(db, group, 1)); }},
           {"preview_move",
            [&] { return error_of(preview_move(db, a_key, testing::manifest("s", "b", {}))); }},
           {"move_series",

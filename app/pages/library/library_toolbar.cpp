@@ -119,7 +119,7 @@ fw::AnyElement shelf_actions_menu(const Library& page, const records::Shelf& she
   rename.icon = "i-lucide-pencil";
   rename.on_select = [dialog = page.shelf_dialog, id = shelf.id, name = shelf.name](
                          const std::string&, fw::Window&, fw::App& a) {
-    widgets::shelf_dialog_open_rename(dialog, id, name, a);
+    widgets::open_shelf_rename(dialog, id, name, a);
   };
   MenuItem remove = menu_item("Delete shelf", "library-shelf-delete");
   remove.icon = "i-lucide-trash-2";
@@ -217,7 +217,7 @@ fw::AnyElement render_library_toolbar(Library& page, const LibraryShown& view, f
   new_shelf =
       button_on_click(std::move(new_shelf),
                       [dialog = page.shelf_dialog](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                        widgets::shelf_dialog_open_create(dialog, {}, a);
+                        widgets::open_new_shelf(dialog, a);
                       });
   bar.left.push_back(std::move(new_shelf).render(window, app));
 

@@ -74,6 +74,15 @@ void shelf_dialog_open_rename(const fw::Entity<ShelfDialog>& dialog, std::int64_
   open_shelf_dialog_in(dialog, RenameShelf{shelf_id}, std::move(current_name), app);
 }
 
+void open_new_shelf(const fw::Entity<ShelfDialog>& dialog, fw::App& app) {
+  shelf_dialog_open_create(dialog, {}, app);
+}
+
+void open_shelf_rename(const fw::Entity<ShelfDialog>& dialog, std::int64_t shelf_id,
+                       std::string name, fw::App& app) {
+  shelf_dialog_open_rename(dialog, shelf_id, std::move(name), app);
+}
+
 bool save_shelf_dialog(const fw::Entity<ShelfDialog>& dialog, fw::App& app) {
   const ShelfDialog& d = dialog.read(app);
   if (!replace_control_chars(read_input_text(d.name, app))) return false;
