@@ -407,6 +407,28 @@ TEST_F(DownloadQueueTest, WithoutADownloadsManagerJobsFailAndDeletesTakeOnlyTheR
   ASSERT_TRUE(eventually([&] { return waiting.is_finished(); }));
   EXPECT_FALSE(row("c1").has_value());  // the row goes, with no word of the manager
   EXPECT_EQ(toasts().size(), 1u);
+
+  // A row that cannot be deleted is reported with the database's own text.
+  ASSERT_TRUE(enqueue_key(key("c1")));
+  ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
+  record = *row("c1");
+  storage::testing::exec(*db,
+                         "CREATE TRIGGER keep_rows BEFORE DELETE ON downloads "
+                         "BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+  vorl::testing::LogCapture log;
+  auto refused = t.app().foreground().spawn(
+      t.update([&](fw::App& app) { return delete_download(app, record); }));
+  ASSERT_TRUE(eventually([&] { return refused.is_finished(); }));
+  EXPECT_TRUE(row("c1").has_value());
+  ASSERT_EQ(toasts().size(), 3u);
+  EXPECT_EQ(toasts()[2].first, kDeleteFailedTitle);
+  EXPECT_NE(toasts()[2].second.find("kept"), std::string::npos) << toasts()[2].second;
+  EXPECT_EQ(toasts()[2].second.find("no network"), std::string::npos) << toasts()[2].second;
+  bool warned = false;
+  for (const auto& message : log.messages()) {
+    warned = warned || message.find("could not delete the download") != std::string::npos;
+  }
+  EXPECT_TRUE(warned);
 }
 
 TEST_F(DownloadQueueTest, DownloadUnreadQueuesTheChaptersNeitherReadNorDownloaded) {
