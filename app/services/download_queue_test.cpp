@@ -546,7 +546,20 @@ TEST_F(DownloadQueueTest, EveryPumpNoticesTheSyncsAndEveryRefusalIsLogged) {
     EXPECT_EQ(refusals, 9u);  // every refusal: five enqueues and four pauses with work left
     ASSERT_TRUE(eventually([&] { return status("c1") == DownloadStatus::Paused; }));
   }
-  // Removing a chapter that is not queued writes nothing and still tells the syncs.
+  // Removing a chapter that is not queued writes nothing and still tells the syncs, but wakes
+  // nobody who follows the snapshot.
+  int recomputed = 0;
+  auto follower = t.update([&](fw::App& app) {
+    auto queue_state = *download_queue_state_signal(app);
+    auto followed = vorl::use::Signal<std::size_t>::computed(
+        [queue_state, &recomputed](fw::App& a) {
+          ++recomputed;
+          return queue_state.get(a).queued.size();
+        },
+        app);
+    static_cast<void>(followed.get(app));
+    return followed;
+  });
   notices = 0;
   auto removed = t.update([&](fw::App& app) {
     return global_queue(app)->update(app, [&](DownloadQueue& q, fw::Context<DownloadQueue>& cx) {
@@ -555,6 +568,8 @@ TEST_F(DownloadQueueTest, EveryPumpNoticesTheSyncsAndEveryRefusalIsLogged) {
   });
   EXPECT_EQ(notices, 1);
   EXPECT_EQ(status("c9"), std::nullopt);
+  t.update([&](fw::App& app) { static_cast<void>(follower.get(app)); });
+  EXPECT_EQ(recomputed, 1);
 }
 
 }  // namespace
