@@ -126,6 +126,21 @@ class DownloadQueueTest : public ::testing::Test {
     }
     return out;
   }
+  // The newest toast's icon and colour.
+  std::pair<std::optional<std::string>, vorl::theme::ColorRole> last_toast_look() {
+    auto store = vorl::components::toast_store(t.app()).get_untracked(t.app());
+    EXPECT_FALSE(store.toasts.empty());
+    if (store.toasts.empty()) return {};
+    return {store.toasts.back().icon, store.toasts.back().color};
+  }
+  // Counts the change notices the syncs hear from now on.
+  std::shared_ptr<int> listen_to_sync_notices() {
+    auto notices = std::make_shared<int>(0);
+    t.update([&](fw::App& app) {
+      set_sync_change_listener(app, SyncListener::ListServer, [notices](fw::App&) { ++*notices; });
+    });
+    return notices;
+  }
   bool enqueue_key(const ChapterKey& k, std::optional<std::string> group = std::nullopt) {
     return t.update([&](fw::App& app) { return enqueue_with_group(app, k, std::move(group)); });
   }
@@ -164,6 +179,35 @@ TEST_F(DownloadQueueTest, RunsOneAtATimeAndReportsProgress) {
   EXPECT_EQ(device->requests.back().progress, 0.0F);
   ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
   EXPECT_TRUE(toasts().empty());
+}
+
+// A report started elsewhere takes the device's current slot: the queue starts its own again,
+// carrying the jobs it counted, and leaves the other report alone.
+TEST_F(DownloadQueueTest, AReportStartedElsewhereIsNotWrittenOver) {
+  install();
+  save_series(3);
+  hold("c2");
+  ASSERT_TRUE(enqueue_key(key("c1")));
+  ASSERT_TRUE(enqueue_key(key("c2")));
+  ASSERT_TRUE(eventually([&] { return state().current == key("c2"); }));
+  EXPECT_EQ(device->requests.back().detail, "1 chapter left");
+  EXPECT_FLOAT_EQ(device->requests.back().progress, 0.5F);
+
+  auto other = vorl::use::begin_keep_running({.kind = 1, .title = "Elsewhere"});
+  ASSERT_TRUE(other.has_value());
+  const std::size_t before = device->requests.size();
+  ASSERT_TRUE(enqueue_key(key("c3")));
+  ASSERT_EQ(device->requests.size(), before + 1);
+  EXPECT_EQ(device->requests.back().title, "Downloading chapters");
+  EXPECT_EQ(device->requests.back().detail, "2 chapters left");
+  EXPECT_FLOAT_EQ(device->requests.back().progress, 1.0F / 3.0F);
+  EXPECT_NE(vorl::use::current_keep_running(), other->number());
+  EXPECT_NE(vorl::use::current_keep_running(), 0u);
+  EXPECT_EQ(device->stops, 0);
+  release("c2");
+  ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
+  EXPECT_EQ(device->requests.back().detail, "1 chapter left");
+  EXPECT_FLOAT_EQ(device->requests.back().progress, 2.0F / 3.0F);
 }
 
 TEST_F(DownloadQueueTest, RepeatedAndLocalChaptersAreNotQueued) {
@@ -379,6 +423,8 @@ TEST_F(DownloadQueueTest, AFailedJobMarksTheRowAndSaysWhyInAToast) {
       ++failures;
       ASSERT_EQ(toasts().size(), failures);
       EXPECT_EQ(toasts().back(), std::pair(std::string(kDownloadFailedTitle), *c.failure));
+      EXPECT_EQ(last_toast_look(),
+                std::pair(std::optional(std::string(kAlertIcon)), vorl::theme::ColorRole::Error));
       if (written) {
         EXPECT_EQ(written->status, DownloadStatus::Failed);
         EXPECT_EQ(written->error, c.failure);
@@ -402,11 +448,14 @@ TEST_F(DownloadQueueTest, WithoutADownloadsManagerJobsFailAndDeletesTakeOnlyTheR
   auto record = *row("c1");
   EXPECT_EQ(record.status, DownloadStatus::Failed);
 
+  // Every delete ends with a notice to the syncs (after the queue's own), failed or not.
+  auto notices = listen_to_sync_notices();
   auto deleting = t.update([&](fw::App& app) { return delete_download(app, record); });
   auto waiting = t.app().foreground().spawn(std::move(deleting));
   ASSERT_TRUE(eventually([&] { return waiting.is_finished(); }));
   EXPECT_FALSE(row("c1").has_value());  // the row goes, with no word of the manager
   EXPECT_EQ(toasts().size(), 1u);
+  EXPECT_EQ(*notices, 2);
 
   // A row that cannot be deleted is reported with the database's own text.
   ASSERT_TRUE(enqueue_key(key("c1")));
@@ -416,12 +465,16 @@ TEST_F(DownloadQueueTest, WithoutADownloadsManagerJobsFailAndDeletesTakeOnlyTheR
                          "CREATE TRIGGER keep_rows BEFORE DELETE ON downloads "
                          "BEGIN SELECT RAISE(ABORT, 'kept'); END;");
   vorl::testing::LogCapture log;
+  *notices = 0;
   auto refused = t.app().foreground().spawn(
       t.update([&](fw::App& app) { return delete_download(app, record); }));
   ASSERT_TRUE(eventually([&] { return refused.is_finished(); }));
   EXPECT_TRUE(row("c1").has_value());
+  EXPECT_EQ(*notices, 2);
   ASSERT_EQ(toasts().size(), 3u);
   EXPECT_EQ(toasts()[2].first, kDeleteFailedTitle);
+  EXPECT_EQ(last_toast_look(),
+            std::pair(std::optional(std::string(kAlertIcon)), vorl::theme::ColorRole::Error));
   EXPECT_NE(toasts()[2].second.find("kept"), std::string::npos) << toasts()[2].second;
   EXPECT_EQ(toasts()[2].second.find("no network"), std::string::npos) << toasts()[2].second;
   bool warned = false;
@@ -448,6 +501,8 @@ TEST_F(DownloadQueueTest, DownloadUnreadQueuesTheChaptersNeitherReadNorDownloade
   ASSERT_FALSE(toasts().empty());
   EXPECT_EQ(toasts().back(), std::pair(std::string("Downloading 2 chapters"),
                                        std::string("Follow them in Downloads.")));
+  EXPECT_EQ(last_toast_look(), std::pair(std::optional(std::string("i-lucide-download")),
+                                         vorl::components::Toast{}.color));
   release("c2");
   ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
   t.update([&](fw::App& app) {
