@@ -18,6 +18,7 @@
 #include <fstream>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 
 #include "app/data/queries.h"
 #include "app/services/download_queue.h"
@@ -305,15 +306,18 @@ void BM_DownloadUnread300(benchmark::State& state) {
         });
       }
       t.run_until_parked();
-      std::vector<std::string> ids;
-      for (int c = 1; c <= kUnread; ++c) ids.push_back("c" + std::to_string(c));
+      std::vector<velpra::records::Chapter> chapters;
+      for (int c = 1; c <= kUnread; ++c) chapters.push_back({.id = {"c" + std::to_string(c)}});
+      const std::unordered_set<velpra::records::ChapterId> read;
       state.ResumeTiming();
 
       const auto background_before = t.dispatcher().background_busy();
       const double cpu_before = thread_cpu_ms();
       const auto start = Clock::now();
       t.update([&](fw::App& app) {
-        services::download_unread_chapters(app, "src", "m", ids, {}, {});
+        services::download_unread_chapters(
+            app, "src", "m",
+            velpra::ui::reader::ChapterDownloadWalk{.chapters = chapters, .read = &read});
       });
       const double command_ms = ms(Clock::now() - start);
       const double command_cpu_ms = thread_cpu_ms() - cpu_before;

@@ -86,6 +86,15 @@ std::optional<std::string> pick_chapter_group(const records::Chapter& chapter,
   return chapter.groups.begin()->first;
 }
 
+std::optional<records::ChapterId> next_chapter_to_download(ChapterDownloadWalk& walk) {
+  while (walk.position < walk.chapters.size()) {
+    const records::ChapterId& id = walk.chapters[walk.position++].id;
+    if ((walk.read && walk.read->contains(id)) || walk.complete.contains(id)) continue;
+    return id;
+  }
+  return std::nullopt;
+}
+
 std::vector<std::uint32_t> failed_page_indices(std::span<const PageSlot> slots) {
   std::vector<std::uint32_t> failed;
   for (std::size_t i = 0; i < slots.size(); ++i) {

@@ -1,12 +1,14 @@
 #pragma once
 // Small exact pieces of the reader that other parts of the program rely on: a chapter's one-line
-// name, which group's release of a chapter opens, which pages failed, the colour filter over the
-// page pictures and how a tall page's tiles divide its drawn height.
+// name, which group's release of a chapter opens, which chapters are left to download, which pages
+// failed, the colour filter over the page pictures and how a tall page's tiles divide its drawn
+// height.
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/data/chapter_label.h"
@@ -30,6 +32,17 @@ using data::chapter_volume_text;
 // chapter readable when the chosen group did not release it.
 std::optional<std::string> pick_chapter_group(const records::Chapter& chapter,
                                               const std::optional<std::string>& preferred);
+
+// A walk over a series' chapters in list order; the chapters and the read set outlive it.
+struct ChapterDownloadWalk {
+  std::span<const records::Chapter> chapters;
+  const std::unordered_set<records::ChapterId>* read = nullptr;
+  std::unordered_set<records::ChapterId> complete;  // downloaded completely
+  std::size_t position = 0;
+};
+
+// The walk's next chapter that is neither read nor downloaded completely; none past the last.
+std::optional<records::ChapterId> next_chapter_to_download(ChapterDownloadWalk& walk);
 
 // The indices of the failed pages, ascending.
 std::vector<std::uint32_t> failed_page_indices(std::span<const PageSlot> slots);

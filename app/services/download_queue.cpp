@@ -425,16 +425,10 @@ void download_update_chapters(fw::App& app, const std::vector<ChapterKey>& keys)
 
 std::size_t download_unread_chapters(fw::App& app, const std::string& source_id,
                                      const std::string& manga_id,
-                                     const std::vector<std::string>& chapter_ids,
-                                     const std::vector<std::string>& read_ids,
-                                     const std::vector<records::DownloadRecord>& rows) {
+                                     reader::ChapterDownloadWalk chapters) {
   std::vector<ChapterKey> wanted;
-  for (const auto& id : chapter_ids) {
-    bool read = std::find(read_ids.begin(), read_ids.end(), id) != read_ids.end();
-    bool complete = std::any_of(rows.begin(), rows.end(), [&](const records::DownloadRecord& r) {
-      return r.chapter_id.text == id && r.status == records::DownloadStatus::Complete;
-    });
-    if (!read && !complete) wanted.push_back(ChapterKey{source_id, manga_id, id});
+  while (auto id = reader::next_chapter_to_download(chapters)) {
+    wanted.push_back(ChapterKey{source_id, manga_id, std::move(id->text)});
   }
   resume_all_downloads(app, wanted);
   auto toast = vorl::components::toast_with_description_owned(

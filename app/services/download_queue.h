@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/reader/labels.h"
 #include "app/services/download_queue_state.h"
 #include "app/start/services.h"
 #include "framework/app/app.h"
@@ -118,13 +119,11 @@ void resume_all_downloads(fw::App& app, const std::vector<ChapterKey>& keys);
 void pause_all_downloads(fw::App& app, const std::vector<ChapterKey>& keys);
 // One update per key, in list order.
 void download_update_chapters(fw::App& app, const std::vector<ChapterKey>& keys);
-// Queues the chapters neither read nor downloaded completely, in list order, and says how many
-// in a toast. Returns that number.
+// Queues the series' chapters that the walk yields (neither read nor downloaded completely), in
+// list order, and says how many in a toast. Returns that number.
 std::size_t download_unread_chapters(fw::App& app, const std::string& source_id,
                                      const std::string& manga_id,
-                                     const std::vector<std::string>& chapter_ids,
-                                     const std::vector<std::string>& read_ids,
-                                     const std::vector<records::DownloadRecord>& rows);
+                                     reader::ChapterDownloadWalk chapters);
 // Takes the chapter out of the queue, then removes its folder and row off the UI thread. Without
 // a downloads manager only the row is deleted. Resolves when the delete has ended (callers may drop it:
 // the delete runs on detached).

@@ -10,7 +10,9 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_set>
 
+#include "app/pages/series/series_texts.h"
 #include "app/pages/testing/page_fixture.h"
 #include "app/reader/actions.h"
 #include "app/services/sync_notice.h"
@@ -488,12 +490,18 @@ TEST_F(DownloadQueueTest, DownloadUnreadQueuesTheChaptersNeitherReadNorDownloade
   install();
   save_series(5);
   hold("c2");
-  records::DownloadRecord complete;
-  complete.chapter_id = {"c3"};
-  complete.status = DownloadStatus::Complete;
+  // As the series page hands them over: c1 and c5 read, c3 downloaded, c4 failed before.
+  std::vector<records::Chapter> chapters;
+  for (const char* id : {"c1", "c2", "c3", "c4", "c5"}) chapters.push_back({.id = {id}});
+  const std::unordered_set<records::ChapterId> read{{"c1"}, {"c5"}};
+  std::vector<records::DownloadRecord> rows(2);
+  rows[0].chapter_id = {"c3"};
+  rows[0].status = DownloadStatus::Complete;
+  rows[1].chapter_id = {"c4"};
+  rows[1].status = DownloadStatus::Failed;
   std::size_t queued = t.update([&](fw::App& app) {
-    return download_unread_chapters(app, "src", "m1", {"c1", "c2", "c3", "c4", "c5"}, {"c1", "c5"},
-                                    {complete});
+    return download_unread_chapters(app, "src", "m1",
+                                    pages::series::chapters_to_download(chapters, read, rows));
   });
   EXPECT_EQ(queued, 2u);
   EXPECT_EQ(state().current, key("c2"));
@@ -506,7 +514,9 @@ TEST_F(DownloadQueueTest, DownloadUnreadQueuesTheChaptersNeitherReadNorDownloade
   release("c2");
   ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
   t.update([&](fw::App& app) {
-    download_unread_chapters(app, "src", "m1", {"c1", "c2"}, {"c1"}, {});
+    download_unread_chapters(
+        app, "src", "m1",
+        pages::series::chapters_to_download(std::span(chapters).first(2), read, {}));
   });
   EXPECT_EQ(toasts().back().first, "Downloading 1 chapters");
   ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));

@@ -157,11 +157,9 @@ fw::AnyElement render_chapter_toolbar(const ToolbarInputs& inputs, bool header,
     download = vorl::components::button_on_click(
         std::move(download), [source = inputs.source, manga = inputs.manga, series, state](
                                  const fw::ClickEvent&, fw::Window&, fw::App& a) {
-          std::vector<std::string> ids;
-          for (const auto& chapter : series->manifest.chapters) ids.push_back(chapter.id.text);
-          std::vector<std::string> read;
-          for (const auto& id : state->read) read.push_back(id.text);
-          services::download_unread_chapters(a, source, manga, ids, read, state->downloads);
+          services::download_unread_chapters(
+              a, source, manga,
+              chapters_to_download(series->manifest.chapters, state->read, state->downloads));
         });
     bar = take(std::move(bar).child(std::move(download).render(window, app)));
   }

@@ -269,18 +269,26 @@ std::vector<std::size_t> filter_chapters(std::span<const records::Chapter> chapt
   return rows;
 }
 
+reader::ChapterDownloadWalk chapters_to_download(std::span<const records::Chapter> chapters,
+                                                 const std::unordered_set<records::ChapterId>& read,
+                                                 std::span<const records::DownloadRecord> downloads) {
+  reader::ChapterDownloadWalk walk{.chapters = chapters, .read = &read};
+  for (const auto& download : downloads) {
+    if (download.status == records::DownloadStatus::Complete) {
+      walk.complete.insert(download.chapter_id);
+    }
+  }
+  return walk;
+}
+
 ToolbarCounts toolbar_counts(std::span<const records::Chapter> chapters,
                              const records::SeriesState& state) {
-  std::unordered_set<records::ChapterId> complete;
-  for (const auto& download : state.downloads) {
-    if (download.status == records::DownloadStatus::Complete) complete.insert(download.chapter_id);
-  }
   ToolbarCounts counts;
   for (const auto& chapter : chapters) {
-    if (state.read.contains(chapter.id)) continue;
-    ++counts.unread;
-    if (!complete.contains(chapter.id)) ++counts.to_download;
+    if (!state.read.contains(chapter.id)) ++counts.unread;
   }
+  auto walk = chapters_to_download(chapters, state.read, state.downloads);
+  while (reader::next_chapter_to_download(walk)) ++counts.to_download;
   return counts;
 }
 

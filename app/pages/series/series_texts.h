@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/reader/labels.h"
 #include "src/records/library_records.h"
 #include "src/records/manga.h"
 #include "src/records/manifest.h"
@@ -97,6 +98,12 @@ std::string normalize_chapter_filter(std::string_view text);
 // contains `filter` (normalized; empty keeps all), ascending, reversed when `newest_first`.
 std::vector<std::size_t> filter_chapters(std::span<const records::Chapter> chapters,
                                          std::string_view filter, bool newest_first);
+
+// The walk over `chapters` of those neither read nor downloaded completely by one of `downloads`;
+// `chapters` and `read` outlive it.
+reader::ChapterDownloadWalk chapters_to_download(std::span<const records::Chapter> chapters,
+                                                 const std::unordered_set<records::ChapterId>& read,
+                                                 std::span<const records::DownloadRecord> downloads);
 
 // The toolbar's counts: chapters not read, and chapters neither read nor completely downloaded.
 struct ToolbarCounts {
