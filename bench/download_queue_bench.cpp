@@ -18,6 +18,7 @@
 #include <fstream>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 
 #include "app/data/queries.h"
 #include "app/services/download_queue.h"

@@ -402,7 +402,7 @@ struct PageBench {
   }
   void set_view(settings::LibraryView view) {
     off.app->update([&](fw::App& a) {
-      auto prefs = ui::settings::persisted_library_prefs(a);
+      auto prefs = ui::settings::library_prefs_setting(a);
       auto now = prefs.get_untracked(a);
       now.view = view;
       prefs.set(now, a);
@@ -726,9 +726,8 @@ void BM_LibraryFramesDuringFolderScan(benchmark::State& state) {
       return state.SkipWithError("the folder could not be added");
     }
     const auto scan_state = [&] {
-      return app.update([](fw::App& a) {
-        return ui::library_folders::folder_statuses(a)->get_untracked(a);
-      });
+      return app.update(
+          [](fw::App& a) { return ui::library_folders::folder_scan_state(a)->get_untracked(a); });
     };
     while (scan_state().scanning && ms_since(began) < 600'000) {
       const auto step = Clock::now();
@@ -739,7 +738,8 @@ void BM_LibraryFramesDuringFolderScan(benchmark::State& state) {
     scan_ms = ms_since(began);
     for (int f = 1; f <= 600 && (frames_to_status < 0 || frames_to_rows < 0); ++f) {
       b.frame();
-      if (frames_to_status < 0 && scan_state().by_folder.contains(tree.string())) frames_to_status = f;
+      if (frames_to_status < 0 && scan_state().results.contains(tree.string()))
+        frames_to_status = f;
       if (frames_to_rows < 0 && app.update([&](fw::App& a) { return library->data(a); }) !=
                                     rows_before) {
         frames_to_rows = f;
@@ -749,7 +749,7 @@ void BM_LibraryFramesDuringFolderScan(benchmark::State& state) {
     state.SetIterationTime(scan_ms / 1000.0);
   }
   const auto status = app.update([&](fw::App& a) {
-    return ui::library_folders::folder_statuses(a)->get_untracked(a).by_folder[tree.string()];
+    return ui::library_folders::folder_scan_state(a)->get_untracked(a).results[tree.string()];
   });
   std::sort(frames.begin(), frames.end());
   state.counters["frames"] = static_cast<double>(frames.size());

@@ -2,9 +2,9 @@
 //
 // Scanning: 2,000 series folders of 10 archives each (20,000 archives, never
 // opened by the walk: they are chapters) and 200 archives lying in the library folder itself,
-// each opened once for its ComicInfo.xml (100 of them group into 10 series). The walk alone, the
-// walk a second time with its memory, and the scanner storing into a library database a first
-// time (every series read and added) and a second time with nothing changed; side by side with a
+// each opened once per scan for its ComicInfo.xml (100 of them group into 10 series). The walk
+// alone, and the scanner storing into a library database a first time (every series read and
+// added) and a second time with nothing changed; side by side with a
 // plain `find` over the same folder, which only lists it. (The UI thread's frames during the same
 // scan in the program's window are measured by library_page_bench.)
 //
@@ -50,23 +50,6 @@ BENCHMARK(BM_ScanLibraryFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 namespace archives = velpra::archives;
 
-// The walk with memory, a second time: only stamps are compared, no archive is opened.
-void BM_RememberedScanSecondTime(benchmark::State& state) {
-  const fs::path& root = library();
-  int opens = 0;
-  const archives::ArchiveOpener opener = [&opens](const fs::path& path) {
-    ++opens;
-    return archives::open_local_archive(path);
-  };
-  archives::LibraryScanMemory memory;
-  if (!archives::scan_library_folder(root, memory, opener)) state.SkipWithError("scan failed");
-  opens = 0;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(archives::scan_library_folder(root, memory, opener));
-  state.counters["archive_opens"] = opens;
-}
-BENCHMARK(BM_RememberedScanSecondTime)->Unit(benchmark::kMillisecond)->Iterations(5);
-
 struct ScannerRun {
   velpra::storage::LibraryDatabase db;
   std::unique_ptr<archives::FolderScanner> scanner;
@@ -89,7 +72,7 @@ std::unique_ptr<ScannerRun> new_scanner(const std::string& name) {
   return run;
 }
 
-void report(benchmark::State& state, const archives::FolderStatus& status, int opens) {
+void report(benchmark::State& state, const archives::FolderScanResult& status, int opens) {
   state.counters["found"] = static_cast<double>(status.found);
   state.counters["added"] = static_cast<double>(status.added);
   state.counters["updated"] = static_cast<double>(status.updated);
@@ -98,28 +81,29 @@ void report(benchmark::State& state, const archives::FolderStatus& status, int o
 
 // The scanner's first scan into an empty library: every series is read in full and stored.
 void BM_ScannerFirstScan(benchmark::State& state) {
-  archives::FolderStatus status;
+  archives::FolderScanResult status;
   int opens = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto run = new_scanner("first");
     if (!run) return state.SkipWithError("no database");
     state.ResumeTiming();
-    status = run->scanner->scan_folder(library(), false, 1000);
+    status = run->scanner->save_library_folder_series(library(), false, 1000);
     opens = run->opens;
   }
   report(state, status, opens);
 }
 BENCHMARK(BM_ScannerFirstScan)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The scanner's second scan with nothing changed: stamps, the stored chapter ids, nothing read.
+// The scanner's second scan with nothing changed: the walk again, the stored chapter ids, no
+// series read.
 void BM_ScannerSecondScan(benchmark::State& state) {
   auto run = new_scanner("second");
   if (!run) return state.SkipWithError("no database");
-  run->scanner->scan_folder(library(), false, 1000);
+  run->scanner->save_library_folder_series(library(), false, 1000);
   run->opens = 0;
-  archives::FolderStatus status;
-  for (auto _ : state) status = run->scanner->scan_folder(library(), false, 1000);
+  archives::FolderScanResult status;
+  for (auto _ : state) status = run->scanner->save_library_folder_series(library(), false, 1000);
   report(state, status, run->opens);
 }
 BENCHMARK(BM_ScannerSecondScan)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -137,7 +121,6 @@ void BM_FindSameFolder(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FindSameFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
-
 
 // ---- CBZ export ----
 
@@ -191,9 +174,9 @@ void BM_ZipStoredSamePages(benchmark::State& state) {
     return state.SkipWithError("zip is not installed");
   }
   const fs::path destination = c.out / "zip.cbz";
-  const std::string command = fmt::format("cd '{}' && zip -0 -q '{}' *.jpg",
-                                          c.pages.front().parent_path().string(),
-                                          destination.string());
+  const std::string command =
+      fmt::format("cd '{}' && zip -0 -q '{}' *.jpg", c.pages.front().parent_path().string(),
+                  destination.string());
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) return state.SkipWithError("zip failed");
     state.PauseTiming();

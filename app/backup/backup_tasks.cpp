@@ -171,7 +171,7 @@ std::vector<BackupSetting> settings_snapshot(fw::App& app) {
   add_row(rows, "reader-settings-by-title",
           s::persisted_reader_settings_by_title(app).get_untracked(app));
   add_row(rows, "adult-content", s::persisted_adult_content(app).get_untracked(app));
-  add_row(rows, "library-prefs", s::persisted_library_prefs(app).get_untracked(app));
+  add_row(rows, "library-prefs", s::library_prefs_setting(app).get_untracked(app));
   add_row(rows, "search-provider-prefs", s::persisted_provider_prefs(app).get_untracked(app));
   add_row(rows, "sidebar-collapsed", s::persisted_sidebar_collapsed(app).get_untracked(app));
   add_row(rows, "sidebar-width", s::persisted_sidebar_width(app).get_untracked(app));

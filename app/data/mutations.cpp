@@ -30,7 +30,7 @@ WriteMutation<SomeSeries> clear_updates_mutation(fw::App& app, WriteErrorFn<Some
 
 WriteMutation<SeriesList> new_dismiss_duplicates_mutation(fw::App& app,
                                                           WriteErrorFn<SeriesList> on_error) {
-  return new_write_mutation<SeriesList>(app, write_dismiss_duplicates, std::move(on_error));
+  return new_write_mutation<SeriesList>(app, dismiss_duplicates_task, std::move(on_error));
 }
 
 WriteMutation<SeriesPayload> remove_history_mutation(fw::App& app,
@@ -62,7 +62,7 @@ LibraryActions new_library_actions(fw::App& app, WriteErrorFn<LibraryEntryChange
 }
 
 WriteMutation<ShelfChange> shelf_change_mutation(fw::App& app, WriteErrorFn<ShelfChange> on_error) {
-  return new_write_mutation<ShelfChange>(app, write_shelf_change, std::move(on_error));
+  return new_write_mutation<ShelfChange>(app, shelf_change_task, std::move(on_error));
 }
 
 WriteMutation<Bulk> bulk_change_mutation(fw::App& app, WriteErrorFn<Bulk> on_error) {

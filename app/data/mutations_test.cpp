@@ -260,6 +260,43 @@ TEST_F(MutationsTest, ShelfChanges) {
       << "a shelf whose series cannot be put on it is not made either";
 }
 
+TEST_F(MutationsTest, ShelfChangesThatFindNothingToDoSucceedAndAFailedAssignKeepsEveryMember) {
+  auto shelves =
+      make<WriteMutation<ShelfChange>>([](fw::App& a) { return shelf_change_mutation(a); });
+  const auto change = [&](ShelfChange c) { return run<ShelfChange>(shelves, std::move(c)); };
+  ASSERT_EQ(change({ShelfChange::Create{"Later", {key("md", "a"), key("md", "b")}}}), std::nullopt);
+  const auto later = std::stoll(rows(*db, "SELECT id FROM shelves").front());
+  const auto state = [&] {
+    return rows(*db,
+                "SELECT s.id || ':' || s.name || ':' || IFNULL(GROUP_CONCAT(m.manga_id), '') "
+                "FROM shelves AS s LEFT JOIN shelf_series AS m ON m.shelf_id = s.id "
+                "GROUP BY s.id ORDER BY s.id");
+  };
+  const auto before = state();
+  struct Case {
+    const char* what;
+    ShelfChange change;
+  };
+  const Case cases[] = {
+      {"rename an unknown id", {ShelfChange::Rename{later + 50, "Other"}}},
+      {"delete an unknown id", {ShelfChange::Delete{later + 50}}},
+      {"add members already there", {ShelfChange::Assign{later, {key("md", "a")}, true}}},
+      {"remove series not there", {ShelfChange::Assign{later, {key("md", "z")}, false}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(change(c.change), std::nullopt) << c.what;
+    EXPECT_EQ(state(), before) << c.what;
+  }
+
+  // The second removal is refused: the first one, made in the same run, is undone.
+  exec(*db,
+       "CREATE TRIGGER refuse BEFORE DELETE ON shelf_series WHEN old.manga_id = 'b' "
+       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  EXPECT_EQ(change({ShelfChange::Assign{later, {key("md", "a"), key("md", "b")}, false}}),
+            "database operation failed: refused");
+  EXPECT_EQ(state(), before);
+}
+
 TEST_F(MutationsTest, BulkActionsGoSeriesBySeriesAndStopAtTheFirstFailure) {
   auto bulk = make<WriteMutation<Bulk>>([](fw::App& a) { return bulk_change_mutation(a); });
   ASSERT_TRUE(storage::save_series_manifest(

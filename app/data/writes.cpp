@@ -50,7 +50,7 @@ WriteResult write_clear_updates(storage::LibraryDatabase& db,
   return done(storage::clear_chapter_updates(db, series));
 }
 
-WriteResult write_dismiss_duplicates(storage::LibraryDatabase& db, const SeriesList& series) {
+WriteResult dismiss_duplicates_task(storage::LibraryDatabase& db, const SeriesList& series) {
   return done(storage::dismiss_duplicates(db, series, records::unix_now_seconds()));
 }
 
@@ -58,7 +58,7 @@ WriteResult write_library_entry(storage::LibraryDatabase& db, const LibraryEntry
   return done(storage::update_library_field(db, change.entry, change.field));
 }
 
-WriteResult write_shelf_change(storage::LibraryDatabase& db, const ShelfChange& change) {
+WriteResult shelf_change_task(storage::LibraryDatabase& db, const ShelfChange& change) {
   return std::visit(
       velpra::Overloaded{
           [&](const ShelfChange::Create& create) -> WriteResult {
@@ -157,7 +157,7 @@ void set_sync_listener(fw::App& app, SyncService service,
   app.set_global(std::move(listeners));
 }
 
-void notify_sync_services(fw::App& app) {
+void nudge_sync_controllers(fw::App& app) {
   const auto* listeners = app.try_global<SyncListeners>();
   if (!listeners) return;
   // Copies: a listener may replace the listeners while it runs.

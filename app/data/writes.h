@@ -80,9 +80,9 @@ struct HistoryPin {
 // The writes. `now` is read once per call where a statement records a time.
 WriteResult write_clear_updates(storage::LibraryDatabase& db,
                                 const std::optional<records::SeriesRef>& series);
-WriteResult write_dismiss_duplicates(storage::LibraryDatabase& db, const SeriesList& series);
+WriteResult dismiss_duplicates_task(storage::LibraryDatabase& db, const SeriesList& series);
 WriteResult write_library_entry(storage::LibraryDatabase& db, const LibraryEntryChange& change);
-WriteResult write_shelf_change(storage::LibraryDatabase& db, const ShelfChange& change);
+WriteResult shelf_change_task(storage::LibraryDatabase& db, const ShelfChange& change);
 WriteResult write_bulk_change(storage::LibraryDatabase& db, const Bulk& bulk);
 WriteResult set_read_marks(storage::LibraryDatabase& db, const records::SeriesRef& series,
                            const ReadMarks& marks);
@@ -119,7 +119,7 @@ void set_sync_listener(fw::App& app, SyncService service,
                        std::shared_ptr<LocalChangeListener> listener);
 
 // Tells the installed sync services, the list-server sync first, then the Cubari sync.
-void notify_sync_services(fw::App& app);
+void nudge_sync_controllers(fw::App& app);
 // Tells one sync service, when it is installed.
 void notify_sync_service(fw::App& app, SyncService service);
 
@@ -158,7 +158,7 @@ LibraryWriteOptions<V> library_write_mutation(
     fw::App& app, std::function<WriteResult(storage::LibraryDatabase&, const V&)> write,
     WriteErrorFn<V> on_error) {
   return new_library_write_mutation<V>(db_write_fn<V>(detail::app_database(app), std::move(write)),
-                                       notify_sync_services, std::move(on_error));
+                                       nudge_sync_controllers, std::move(on_error));
 }
 
 }  // namespace velpra::ui::data

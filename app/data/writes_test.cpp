@@ -28,8 +28,8 @@ records::LibraryEntry entry(std::string_view source, std::string_view id) {
 
 TEST(Writes, CreatingAShelfWithAnExistingNameAddsToIt) {
   auto db = storage::testing::memory_database();
-  ASSERT_TRUE(write_shelf_change(db, {ShelfChange::Create{"Later", {key("mangadex", "a")}}}));
-  ASSERT_TRUE(write_shelf_change(db, {ShelfChange::Create{"Later", {key("mangadex", "b")}}}));
+  ASSERT_TRUE(shelf_change_task(db, {ShelfChange::Create{"Later", {key("mangadex", "a")}}}));
+  ASSERT_TRUE(shelf_change_task(db, {ShelfChange::Create{"Later", {key("mangadex", "b")}}}));
   const auto members = storage::list_shelf_members(db);
   ASSERT_TRUE(members);
   ASSERT_EQ(members->size(), 1u);
@@ -96,7 +96,7 @@ TEST(Writes, AnotherWriteLandsBetweenTwoSeriesOfABulkAction) {
 
 TEST(Writes, DismissingThreeSeriesRecordsThreePairs) {
   auto db = storage::testing::memory_database();
-  ASSERT_TRUE(write_dismiss_duplicates(db, {key("md", "a"), key("md", "b"), key("wc", "c")}));
+  ASSERT_TRUE(dismiss_duplicates_task(db, {key("md", "a"), key("md", "b"), key("wc", "c")}));
   EXPECT_EQ(rows(db, "SELECT COUNT(*) FROM not_duplicates"), (std::vector<std::string>{"3"}));
 }
 

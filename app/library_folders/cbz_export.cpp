@@ -133,8 +133,8 @@ std::string cbz_suggested_name(const records::DownloadRecord& record) {
          ".cbz";
 }
 
-fw::Task<void> export_download_as_cbz(records::DownloadRecord record, fw::Window& window,
-                                      fw::App& app) {
+fw::Task<void> export_chapter_cbz(records::DownloadRecord record, fw::Window& window,
+                                  fw::App& app) {
   const start::Services services = start::app_services(app);
   if (!services.network) {
     // No downloads manager: say so rather than ignore the click.

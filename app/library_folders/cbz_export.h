@@ -19,8 +19,7 @@ std::string cbz_suggested_name(const records::DownloadRecord& record);
 
 // Asks where to save the download as CBZ in `window` and writes it there. The task ends once the
 // outcome is shown.
-fw::Task<void> export_download_as_cbz(records::DownloadRecord record, fw::Window& window,
-                                      fw::App& app);
+fw::Task<void> export_chapter_cbz(records::DownloadRecord record, fw::Window& window, fw::App& app);
 
 // Shows the file selected in the desktop's file manager (its folder, without one).
 void show_in_folder(const std::filesystem::path& file, fw::App& app);

@@ -42,17 +42,28 @@ vc::MenuItem local_files_item(std::string value, std::string label, std::string 
   return item;
 }
 
+// An import item: picks folders of chapters, or archives, and imports them.
+vc::MenuItem add_files_menu_item(std::weak_ptr<vorl::router::RouterState> router, std::string id,
+                                 std::string label, std::string icon, bool folders) {
+  return local_files_item(
+      std::move(id), std::move(label), std::move(icon),
+      [router = std::move(router), folders](const std::string&, fw::Window& w, fw::App& a) {
+        pick_local_files(folders, w, router, a);
+      });
+}
+
 }  // namespace
 
 fw::AnyElement render_library_folder_row(const std::string& folder, std::size_t index,
-                                         const FolderStatuses& state, fw::Hsla muted,
+                                         const FolderScanState& state, fw::Hsla muted,
                                          fw::Window& window, fw::App& app) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const std::string name = folder_display_name(folder);
-  auto forget = vc::new_button(fw::ElementId("library-folder-forget", static_cast<std::int64_t>(index)), "")
-                    .with_icon("i-lucide-folder-x")
-                    .with_color(ColorRole::Neutral)
-                    .with_variant(ColorVariant::Ghost);
+  auto forget =
+      vc::new_button(fw::ElementId("library-folder-forget", static_cast<std::int64_t>(index)), "")
+          .with_icon("i-lucide-folder-x")
+          .with_color(ColorRole::Neutral)
+          .with_variant(ColorVariant::Ghost);
   forget.accessible_label = fmt::format("Forget the library folder {}", name);
   forget = vc::button_on_click(std::move(forget),
                                [folder](const fw::ClickEvent&, fw::Window&, fw::App& a) {
@@ -81,8 +92,8 @@ fw::AnyElement render_library_folder_row(const std::string& folder, std::size_t 
 fw::AnyElement render_library_folders_section(fw::Window& window, fw::App& app) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const std::vector<std::string> folders = settings::persisted_library_folders(app).get(app);
-  const auto signal = folder_statuses(app);
-  const FolderStatuses state = signal ? signal->get(app) : FolderStatuses{};
+  const auto signal = folder_scan_state(app);
+  const FolderScanState state = signal ? signal->get(app) : FolderScanState{};
 
   auto add = vc::button_on_click(
       vc::new_button(fw::ElementId("library-folder-add"), "Add library folder")
@@ -95,7 +106,7 @@ fw::AnyElement render_library_folders_section(fw::Window& window, fw::App& app) 
           .with_variant(ColorVariant::Outline)
           .with_loading(state.scanning)
           .with_disabled(state.scanning || folders.empty()),
-      [](const fw::ClickEvent&, fw::Window&, fw::App& a) { scan_library_folders_now(a); });
+      [](const fw::ClickEvent&, fw::Window&, fw::App& a) { rescan_library_folders(a); });
   rescan.accessible_label = std::string("Rescan library folders");
 
   // The buttons, then each folder (or the empty line), 1 rem apart.
@@ -121,8 +132,8 @@ fw::AnyElement render_library_folders_section(fw::Window& window, fw::App& app) 
   return fw::AnyElement(std::move(column));
 }
 
-fw::AnyElement local_files_menu(std::weak_ptr<vorl::router::RouterState> router,
-                                fw::Window& window, fw::App& app) {
+fw::AnyElement local_files_menu(std::weak_ptr<vorl::router::RouterState> router, fw::Window& window,
+                                fw::App& app) {
   auto trigger = vc::new_button(fw::ElementId("library-add-files-button"), "Add files")
                      .with_icon("i-lucide-folder-plus")
                      .with_color(ColorRole::Neutral)
@@ -134,16 +145,10 @@ fw::AnyElement local_files_menu(std::weak_ptr<vorl::router::RouterState> router,
   // the page around the closed menu again only when it is open.
   menu.make_content = [router, &app] {
     vc::MenuGroup group;
-    group.push_back(local_files_item("library-add-folder", "A folder of chapters\u2026",
-                                     "i-lucide-folder",
-                                     [router](const std::string&, fw::Window& w, fw::App& a) {
-                                       pick_local_files(true, w, router, a);
-                                     }));
-    group.push_back(local_files_item("library-add-archives", "CBZ or ZIP files\u2026",
-                                     "i-lucide-file-archive",
-                                     [router](const std::string&, fw::Window& w, fw::App& a) {
-                                       pick_local_files(false, w, router, a);
-                                     }));
+    group.push_back(add_files_menu_item(router, "library-add-folder", "A folder of chapters\u2026",
+                                        "i-lucide-folder", true));
+    group.push_back(add_files_menu_item(router, "library-add-archives", "CBZ or ZIP files\u2026",
+                                        "i-lucide-file-archive", false));
     // The series imported once, then the folders that are watched.
     vc::MenuGroup watched;
     watched.push_back(local_files_item(
@@ -152,7 +157,7 @@ fw::AnyElement local_files_menu(std::weak_ptr<vorl::router::RouterState> router,
     if (!settings::persisted_library_folders(app).get(app).empty()) {
       watched.push_back(local_files_item(
           "library-rescan-folders", "Rescan library folders", "i-lucide-refresh-cw",
-          [](const std::string&, fw::Window&, fw::App& a) { scan_library_folders_now(a); }));
+          [](const std::string&, fw::Window&, fw::App& a) { rescan_library_folders(a); }));
     }
     auto content = vc::new_menu_props_with_static_id("library-add-files-content");
     content.groups = {std::move(group), std::move(watched)};

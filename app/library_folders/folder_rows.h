@@ -17,7 +17,7 @@ namespace velpra::ui::library_folders {
 // One folder: its display name over "{folder} · {status}" in `muted`, and the forget button
 // ("library-folder-forget", `index`).
 fw::AnyElement render_library_folder_row(const std::string& folder, std::size_t index,
-                                         const FolderStatuses& state, fw::Hsla muted,
+                                         const FolderScanState& state, fw::Hsla muted,
                                          fw::Window& window, fw::App& app);
 
 // The section's body: the buttons "library-folder-add" and "library-folder-rescan", then a row

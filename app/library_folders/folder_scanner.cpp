@@ -37,7 +37,8 @@ struct GlobalScanner {
 void scanner_toast(std::string title, std::optional<std::string> description, std::string icon,
                    std::optional<ColorRole> color, fw::App& app) {
   auto toast = vc::toast_titled_owned("", std::move(title));
-  if (description) toast = vc::toast_with_description_owned(std::move(toast), std::move(*description));
+  if (description)
+    toast = vc::toast_with_description_owned(std::move(toast), std::move(*description));
   toast.icon = std::move(icon);
   if (color) toast.color = *color;
   vc::add_toast(std::move(toast), app);
@@ -50,23 +51,22 @@ template <class F>
 void with_scanner(fw::App& app, F f) {
   const auto* global = app.try_global<GlobalScanner>();
   if (global == nullptr) return;
-  global->scanner.update(app, [&](FolderScanner& scanner, fw::Context<FolderScanner>& cx) {
-    f(scanner, cx.app());
-  });
+  global->scanner.update(
+      app, [&](FolderScanner& scanner, fw::Context<FolderScanner>& cx) { f(scanner, cx.app()); });
 }
 
 void start_scan_in(FolderScanner& scanner, ScanRequest request, fw::App& app);
 void start_next_job(FolderScanner& scanner, fw::App& app);
 
-void finish_scan(FolderScanner& scanner, const archives::FolderStatusList& results, bool announce,
-                 fw::App& app) {
+void finish_scan(FolderScanner& scanner, const archives::FolderScanResultList& results,
+                 bool announce, fw::App& app) {
   scanner.busy = false;
   const auto listed = settings::persisted_library_folders(app).get_untracked(app);
-  FolderStatuses state = scanner.statuses.get_untracked(app);
+  FolderScanState state = scanner.statuses.get_untracked(app);
   for (const auto& [folder, status] : results) {
     // A folder forgotten while the scan ran keeps no status.
     if (std::find(listed.begin(), listed.end(), folder) != listed.end())
-      state.by_folder[folder] = status;
+      state.results[folder] = status;
   }
   state.scanning = false;
   scanner.statuses.set(std::move(state), app);
@@ -102,8 +102,8 @@ void finish_scan(FolderScanner& scanner, const archives::FolderStatusList& resul
   start_next_job(scanner, app);
 }
 
-void finish_removal(FolderScanner& scanner,
-                    const std::expected<std::size_t, std::string>& removed, fw::App& app) {
+void finish_removal(FolderScanner& scanner, const std::expected<std::size_t, std::string>& removed,
+                    fw::App& app) {
   scanner.busy = false;
   data::invalidate_db_queries(app);
   if (!removed) {
@@ -126,14 +126,14 @@ fw::Task<void> run_scan_job(fw::AsyncApp cx, std::shared_ptr<archives::FolderSca
                                   [&] { return records::unix_seconds(clock()); });
   });
   auto scanned = co_await std::move(scanning).join();
-  archives::FolderStatusList results;
+  archives::FolderScanResultList results;
   if (scanned) {
     results = std::move(*scanned);
   } else {
     // The job itself failed: every folder says why, none counts.
     const std::string why = fw::display(scanned.error());
     for (const std::string& folder : folders) {
-      results.emplace_back(folder, archives::FolderStatus{.error = why});
+      results.emplace_back(folder, archives::FolderScanResult{.error = why});
     }
   }
   // The library is read again before the scan ends, so that its statuses and toasts come in the
@@ -151,19 +151,17 @@ fw::Task<void> run_scan_job(fw::AsyncApp cx, std::shared_ptr<archives::FolderSca
 
 fw::Task<void> run_removal_job(fw::AsyncApp cx, std::shared_ptr<storage::LibraryDatabase> db,
                                std::vector<std::string> folders) {
-  auto removing = cx.background().spawn(
-      [db, folders]() -> std::expected<std::size_t, std::string> {
-        auto removed = archives::remove_folder_series(*db, folders);
-        if (!removed) return std::unexpected(storage::display(removed.error()));
-        return *removed;
-      });
+  auto removing = cx.background().spawn([db, folders]() -> std::expected<std::size_t, std::string> {
+    auto removed = archives::remove_folder_series(*db, folders);
+    if (!removed) return std::unexpected(storage::display(removed.error()));
+    return *removed;
+  });
   auto joined = co_await std::move(removing).join();
   const std::expected<std::size_t, std::string> removed =
       joined ? std::move(*joined) : std::unexpected(fw::display(joined.error()));
   static_cast<void>(cx.update([&](fw::App& app) {
-    with_scanner(app, [&](FolderScanner& scanner, fw::App& a) {
-      finish_removal(scanner, removed, a);
-    });
+    with_scanner(app,
+                 [&](FolderScanner& scanner, fw::App& a) { finish_removal(scanner, removed, a); });
   }));
 }
 
@@ -178,7 +176,7 @@ void start_scan_in(FolderScanner& scanner, ScanRequest request, fw::App& app) {
   if (folders.empty()) return;
   const std::int64_t now = scanner_now(app);
   scanner.last_scan_started = now;
-  FolderStatuses state = scanner.statuses.get_untracked(app);
+  FolderScanState state = scanner.statuses.get_untracked(app);
   state.scanning = true;
   scanner.statuses.set(std::move(state), app);
   scanner.busy = true;
@@ -226,7 +224,7 @@ fw::Task<void> forget_folder_task(fw::AsyncApp cx, fw::Task<bool> first, std::st
   const bool forget = co_await std::move(asking);
   if (!forget) co_return;
   auto counting = cx.background().spawn([db, folder]() -> FolderCount {
-    return archives::folder_series_ids(*db, archives::library_folder_path(folder));
+    return archives::library_series_in_folder(*db, archives::library_folder_path(folder));
   });
   auto counted = co_await std::move(counting).join();
   const std::uint64_t count = counted && *counted ? (*counted)->size() : 0;
@@ -247,13 +245,12 @@ fw::Task<void> forget_folder_task(fw::AsyncApp cx, fw::Task<bool> first, std::st
 
 void install_folder_scanner(fw::App& app, bool start_timer) {
   const start::Services services = start::app_services(app);
-  auto state = vorl::use::Signal<FolderStatuses>(FolderStatuses{}, app);
+  auto state = vorl::use::Signal<FolderScanState>(FolderScanState{}, app);
   auto entity = app.new_entity<FolderScanner>([&](fw::Context<FolderScanner>& cx) {
-    FolderScanner scanner{
-        .storage = services.storage,
-        .back_end = std::make_shared<archives::FolderScanner>(*services.storage,
-                                                              services.local_folder),
-        .statuses = state};
+    FolderScanner scanner{.storage = services.storage,
+                          .back_end = std::make_shared<archives::FolderScanner>(
+                              *services.storage, services.local_folder),
+                          .statuses = state};
     scanner.self = cx.weak_entity();
     return scanner;
   });
@@ -271,7 +268,7 @@ std::optional<fw::Entity<FolderScanner>> global_folder_scanner(fw::App& app) {
   return std::nullopt;
 }
 
-std::optional<vorl::use::Signal<FolderStatuses>> folder_statuses(fw::App& app) {
+std::optional<vorl::use::Signal<FolderScanState>> folder_scan_state(fw::App& app) {
   const auto* global = app.try_global<GlobalScanner>();
   if (global == nullptr) return std::nullopt;
   return global->scanner.read(app).statuses;
@@ -294,7 +291,7 @@ void start_scan(ScanRequest request, fw::App& app) {
   });
 }
 
-void scan_library_folders_now(fw::App& app) { start_scan(ScanRequest{.announce = true}, app); }
+void rescan_library_folders(fw::App& app) { start_scan(ScanRequest{.announce = true}, app); }
 
 void queue_folder_removal(std::string folder, fw::App& app) {
   with_scanner(app, [&](FolderScanner& scanner, fw::App& a) {
@@ -325,9 +322,9 @@ void forget_library_folder(const std::string& folder, bool remove_series, fw::Ap
   auto folders = setting.get_untracked(app);
   std::erase(folders, folder);
   setting.set(std::move(folders), app);
-  if (auto state = folder_statuses(app)) {
-    FolderStatuses value = state->get_untracked(app);
-    value.by_folder.erase(folder);
+  if (auto state = folder_scan_state(app)) {
+    FolderScanState value = state->get_untracked(app);
+    value.results.erase(folder);
     state->set(std::move(value), app);
   }
   if (remove_series) queue_folder_removal(folder, app);
@@ -383,7 +380,7 @@ std::string series_count_text(std::uint64_t count) {
 namespace {
 
 // "5000 of 10000 series": how many of the folder's series were read, when not all were.
-std::string read_of_found_text(const archives::FolderStatus& status) {
+std::string read_of_found_text(const archives::FolderScanResult& status) {
   return fmt::format("{} of {}", status.found, series_count_text(status.found + status.unread));
 }
 
@@ -394,10 +391,10 @@ std::string read_limit_text() {
 
 }  // namespace
 
-std::string folder_status_text(const std::string& folder, const FolderStatuses& state) {
-  const auto found = state.by_folder.find(folder);
-  if (found == state.by_folder.end()) return state.scanning ? "Scanning\u2026" : "Not scanned yet";
-  const archives::FolderStatus& status = found->second;
+std::string folder_status_text(const std::string& folder, const FolderScanState& state) {
+  const auto found = state.results.find(folder);
+  if (found == state.results.end()) return state.scanning ? "Scanning\u2026" : "Not scanned yet";
+  const archives::FolderScanResult& status = found->second;
   if (status.error) return fmt::format("Can't be read: {}", *status.error);
   std::string text =
       status.unread > 0 ? fmt::format("{} \u00b7 {}", read_of_found_text(status), read_limit_text())
@@ -406,7 +403,7 @@ std::string folder_status_text(const std::string& folder, const FolderStatuses& 
   return text;
 }
 
-std::optional<std::string> unread_folders_text(const archives::FolderStatusList& results) {
+std::optional<std::string> unread_folders_text(const archives::FolderScanResultList& results) {
   std::string text;
   for (const auto& [folder, status] : results) {
     if (status.error || status.unread == 0) continue;

@@ -30,10 +30,10 @@ namespace velpra::ui::library_folders {
 
 // What the settings page's rows read: each folder's latest status since launch, and whether a
 // scan runs.
-struct FolderStatuses {
-  std::map<std::string, archives::FolderStatus> by_folder;
+struct FolderScanState {
+  std::map<std::string, archives::FolderScanResult> results;
   bool scanning = false;
-  friend bool operator==(const FolderStatuses&, const FolderStatuses&) = default;
+  friend bool operator==(const FolderScanState&, const FolderScanState&) = default;
 };
 
 // A scan asked for while a job ran: the folders to treat as just added, and whether a person
@@ -49,11 +49,11 @@ inline constexpr std::int64_t kScanInterval = 600;
 struct FolderScanner {
   std::shared_ptr<storage::LibraryDatabase> storage;
   std::shared_ptr<archives::FolderScanner> back_end;
-  vorl::use::Signal<FolderStatuses> statuses;
+  vorl::use::Signal<FolderScanState> statuses;
   std::vector<std::string> pending_removals;  // folder texts, in queue order
   std::optional<ScanRequest> pending_scan;
-  bool busy = false;                    // a scan or a removal runs
-  std::int64_t last_scan_started = 0;   // unix seconds
+  bool busy = false;                   // a scan or a removal runs
+  std::int64_t last_scan_started = 0;  // unix seconds
   fw::WeakEntity<FolderScanner> self;
 };
 
@@ -65,7 +65,7 @@ void install_folder_scanner_step(fw::App& app, const start::LaunchContext& conte
 
 std::optional<fw::Entity<FolderScanner>> global_folder_scanner(fw::App& app);
 // The scanner's state signal (tracked reads redraw on a change); none without a scanner.
-std::optional<vorl::use::Signal<FolderStatuses>> folder_statuses(fw::App& app);
+std::optional<vorl::use::Signal<FolderScanState>> folder_scan_state(fw::App& app);
 
 // Silent scan of every folder unless a job runs or the last scan started under 600 s ago.
 void check_for_scan(fw::App& app);
@@ -75,7 +75,7 @@ void request_folder_check(fw::App& app);
 // folder list starts nothing.
 void start_scan(ScanRequest request, fw::App& app);
 // The announced rescan of the toolbar and the settings page; not throttled.
-void scan_library_folders_now(fw::App& app);
+void rescan_library_folders(fw::App& app);
 // Queues the removal of the folder's series from the library; runs before a waiting scan.
 void queue_folder_removal(std::string folder, fw::App& app);
 
@@ -104,10 +104,10 @@ std::string series_count_text(std::uint64_t count);
 // A row's status: "{found} series[ · {missing} missing]", "Can't be read: {error}", "Scanning…"
 // or "Not scanned yet"; a folder with more series than are read says "{read} of {found} series ·
 // a folder is read up to 5000 series" in place of its count.
-std::string folder_status_text(const std::string& folder, const FolderStatuses& state);
+std::string folder_status_text(const std::string& folder, const FolderScanState& state);
 // For the summary toast: "{name}: {read} of {found} series read" for each folder with more series
 // than are read, joined by "; ", then " — a folder is read up to 5000 series"; none when every
 // folder was read whole.
-std::optional<std::string> unread_folders_text(const archives::FolderStatusList& results);
+std::optional<std::string> unread_folders_text(const archives::FolderScanResultList& results);
 
 }  // namespace velpra::ui::library_folders

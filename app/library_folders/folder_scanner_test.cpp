@@ -31,7 +31,7 @@ class FolderScannerTest : public LibraryFoldersFixture {
     return text;
   }
   void rescan() {
-    t.update([](fw::App& app) { scan_library_folders_now(app); });
+    t.update([](fw::App& app) { rescan_library_folders(app); });
     t.run_until_parked();
   }
   void check() {
@@ -41,12 +41,12 @@ class FolderScannerTest : public LibraryFoldersFixture {
 };
 
 TEST_F(FolderScannerTest, WithoutFoldersARescanStartsNothing) {
-  t.update([](fw::App& app) { scan_library_folders_now(app); });
+  t.update([](fw::App& app) { rescan_library_folders(app); });
   EXPECT_FALSE(state().scanning);
   t.run_until_parked();
   EXPECT_EQ(scanner().last_scan_started, 0);
   EXPECT_TRUE(toast_titles().empty());
-  EXPECT_TRUE(state().by_folder.empty());
+  EXPECT_TRUE(state().results.empty());
 }
 
 TEST_F(FolderScannerTest, TheStartUpCheckScansSilentlyFiveSecondsAfterInstall) {
@@ -57,10 +57,10 @@ TEST_F(FolderScannerTest, TheStartUpCheckScansSilentlyFiveSecondsAfterInstall) {
   plain.t.update([](fw::App& app) { install_folder_scanner(app, true); });
   plain.t.advance_clock(4900ms);
   plain.t.run_until_parked();
-  EXPECT_TRUE(plain.state().by_folder.empty());
+  EXPECT_TRUE(plain.state().results.empty());
   plain.t.advance_clock(100ms);
   plain.t.run_until_parked();
-  EXPECT_EQ(plain.state().by_folder.size(), 1u);
+  EXPECT_EQ(plain.state().results.size(), 1u);
   EXPECT_EQ(plain.local_rows(), 1u);
   EXPECT_TRUE(plain.toast_titles().empty()) << "automatic scans are silent";
 }
@@ -131,24 +131,25 @@ TEST_F(FolderScannerTest, AnUnreadableFolderIsAnnouncedOnceAndItsRowSaysWhy) {
   fs::remove_all(shelf);
   archives::testing::write_file(shelf, "now a file");
   rescan();
-  EXPECT_EQ(toast_titles(), (Strings{"shelf can't be read", "Nothing new in your library folders"}));
+  EXPECT_EQ(toast_titles(),
+            (Strings{"shelf can't be read", "Nothing new in your library folders"}));
   EXPECT_EQ(toasts().front().color, vorl::theme::ColorRole::Error);
   EXPECT_EQ(folder_status_text(shelf, state()), "Can't be read: there are no pages here");
-  EXPECT_EQ(state().by_folder.at(shelf).missing, 2u);
+  EXPECT_EQ(state().results.at(shelf).missing, 2u);
 }
 
 TEST_F(FolderScannerTest, RowStatusTexts) {
-  FolderStatuses scan;
+  FolderScanState scan;
   EXPECT_EQ(folder_status_text("/a", scan), "Not scanned yet");
   scan.scanning = true;
   EXPECT_EQ(folder_status_text("/a", scan), "Scanning\u2026");
-  scan.by_folder["/a"] = archives::FolderStatus{.found = 3, .missing = 1};
-  scan.by_folder["/b"] = archives::FolderStatus{.found = 1};
-  scan.by_folder["/c"] = archives::FolderStatus{.found = 0};
+  scan.results["/a"] = archives::FolderScanResult{.found = 3, .missing = 1};
+  scan.results["/b"] = archives::FolderScanResult{.found = 1};
+  scan.results["/c"] = archives::FolderScanResult{.found = 0};
   EXPECT_EQ(folder_status_text("/a", scan), "3 series \u00b7 1 missing");
   EXPECT_EQ(folder_status_text("/b", scan), "1 series");
   EXPECT_EQ(folder_status_text("/c", scan), "0 series");
-  scan.by_folder["/d"] = archives::FolderStatus{.found = 5000, .missing = 2, .unread = 5000};
+  scan.results["/d"] = archives::FolderScanResult{.found = 5000, .missing = 2, .unread = 5000};
   EXPECT_EQ(folder_status_text("/d", scan),
             "5000 of 10000 series \u00b7 a folder is read up to 5000 series \u00b7 2 missing");
   EXPECT_EQ(unread_folders_text({{"/a", {.found = 3}}}), std::nullopt);
@@ -206,7 +207,7 @@ TEST_F(FolderScannerTest, AFolderAddedDuringASilentScanRunsOneAnnouncedScanAfter
   t.run_until_parked();
   // The silent scan said nothing; the merged one announced its own finds once.
   EXPECT_EQ(toast_titles(), Strings{"Added 1 series"});
-  EXPECT_EQ(state().by_folder.size(), 2u);
+  EXPECT_EQ(state().results.size(), 2u);
 }
 
 TEST_F(FolderScannerTest, AFolderForgottenDuringAScanKeepsNoStatusButCountsInTheSummary) {
@@ -215,12 +216,12 @@ TEST_F(FolderScannerTest, AFolderForgottenDuringAScanKeepsNoStatusButCountsInThe
   cbz(more / "delta.cbz", "Delta");
   const std::string more_text = *archives::library_folder_text(more);
   set_folders({folders()[0], more_text});
-  t.update([](fw::App& app) { scan_library_folders_now(app); });
+  t.update([](fw::App& app) { rescan_library_folders(app); });
   t.update([&](fw::App& app) { forget_library_folder(more_text, false, app); });
   t.run_until_parked();
   EXPECT_EQ(toast_titles(), Strings{"Added 3 series"});
-  EXPECT_EQ(state().by_folder.count(more_text), 0u);
-  EXPECT_EQ(state().by_folder.size(), 1u);
+  EXPECT_EQ(state().results.count(more_text), 0u);
+  EXPECT_EQ(state().results.size(), 1u);
 }
 
 TEST_F(FolderScannerTest, ForgettingAFolderAsksAboutItsSeries) {
@@ -246,7 +247,7 @@ TEST_F(FolderScannerTest, ForgettingAFolderAsksAboutItsSeries) {
   ASSERT_EQ(questions(), 1u) << "the second question";
   answer(false);
   EXPECT_TRUE(folders().empty());
-  EXPECT_TRUE(state().by_folder.empty());
+  EXPECT_TRUE(state().results.empty());
   EXPECT_EQ(local_rows(), 3u);
 
   // Added again, its series are known; then "Remove series" removes them.
@@ -266,7 +267,9 @@ TEST_F(FolderScannerTest, ForgettingAFolderAsksAboutItsSeries) {
   const fs::path empty = dir("empty");
   t.update([&](fw::App& app) { add_library_folder(empty, app); });
   t.run_until_parked();
-  t.update([&](fw::App& app) { confirm_forget_library_folder(*archives::library_folder_text(empty), app); });
+  t.update([&](fw::App& app) {
+    confirm_forget_library_folder(*archives::library_folder_text(empty), app);
+  });
   answer(true);
   EXPECT_EQ(questions(), 0u);
   EXPECT_TRUE(folders().empty());
@@ -290,9 +293,10 @@ TEST_F(FolderScannerTest, RemovalsRunBeforeAWaitingScan) {
   const std::string shelf = listed_shelf();
   check();
   ASSERT_EQ(local_rows(), 2u);
-  t.update([](fw::App& app) { scan_library_folders_now(app); });
+  t.update([](fw::App& app) { rescan_library_folders(app); });
   // Queued while the rescan runs: a requested scan of the shelf, then the removal of its series.
-  t.update([&](fw::App& app) { start_scan(ScanRequest{.folders = {shelf}, .announce = true}, app); });
+  t.update(
+      [&](fw::App& app) { start_scan(ScanRequest{.folders = {shelf}, .announce = true}, app); });
   t.update([&](fw::App& app) { queue_folder_removal(shelf, app); });
   t.run_until_parked();
   // Had the scan run first, the removal would have emptied the library.
@@ -328,10 +332,11 @@ TEST_F(FolderScannerTest, GroupsKeepTheirKeyThroughAReRead) {
   cbz(shelf / "a 2.cbz", "ALPHA");
   set_folders({*archives::library_folder_text(shelf)});
   check();
-  EXPECT_EQ(state().by_folder.begin()->second.found, 1u);
+  EXPECT_EQ(state().results.begin()->second.found, 1u);
   auto sources = storage::list_local_sources(*db);
   ASSERT_TRUE(sources && sources->size() == 1u);
-  auto reread = archives::read_local_source(sources->front().second, temp.path() / "data" / "local");
+  auto reread =
+      archives::read_local_source(sources->front().second, temp.path() / "data" / "local");
   ASSERT_TRUE(reread);
   EXPECT_EQ(reread->chapters.size(), 2u);
   rescan();
@@ -375,8 +380,8 @@ TEST_F(FolderScannerTest, AScanEndsWithTheLibraryShowingWhatItAdded) {
   std::vector<std::size_t> at_end;
   auto watching = t.update([&](fw::App& app) {
     return vorl::use::watch(
-        *folder_statuses(app),
-        [&](const FolderStatuses& s, fw::App& a) {
+        *folder_scan_state(app),
+        [&](const FolderScanState& s, fw::App& a) {
           if (!s.scanning) at_end.push_back(shown(a));
         },
         app);

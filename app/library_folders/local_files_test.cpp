@@ -57,7 +57,7 @@ class LocalFilesTest : public LibraryFoldersFixture {
     });
   }
   void import(std::vector<fs::path> paths) {
-    auto task = t.update([&](fw::App& app) { return start_local_import(paths, router, app); });
+    auto task = t.update([&](fw::App& app) { return spawn_local_import(paths, router, app); });
     t.run_until_parked();
     EXPECT_TRUE(task.is_finished());
   }
@@ -289,10 +289,10 @@ class CbzExportTest : public LibraryFoldersFixture {
     } else {
       dialogs->script(fw::platform::ChooserAnswer(std::nullopt));
     }
-    auto task = fw::update_window(t.app(), window,
-                                  [&](fw::Window& w, fw::PlatformWindow&, fw::App& app) {
-                                    return export_download_as_cbz(record, w, app);
-                                  });
+    auto task =
+        fw::update_window(t.app(), window, [&](fw::Window& w, fw::PlatformWindow&, fw::App& app) {
+          return export_chapter_cbz(record, w, app);
+        });
     ASSERT_TRUE(task.has_value());
     t.run_until_parked();
     EXPECT_TRUE(task->is_finished());

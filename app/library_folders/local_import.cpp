@@ -89,9 +89,8 @@ fw::Task<void> await_local_pick(
     std::weak_ptr<vorl::router::RouterState> router) {
   auto picked = co_await std::move(picking);
   if (!picked) co_return;
-  auto importing = cx.update([&](fw::App& app) {
-    return start_local_import(std::move(*picked), router, app);
-  });
+  auto importing =
+      cx.update([&](fw::App& app) { return spawn_local_import(std::move(*picked), router, app); });
   if (!importing) co_return;
   fw::Task<void> running = std::move(*importing);
   co_await std::move(running);
@@ -129,7 +128,7 @@ ImportOutcome import_local_path(storage::LibraryDatabase& db,
   return manifest->manga.id.text;
 }
 
-fw::Task<void> start_local_import(std::vector<std::filesystem::path> paths,
+fw::Task<void> spawn_local_import(std::vector<std::filesystem::path> paths,
                                   std::weak_ptr<vorl::router::RouterState> router, fw::App& app) {
   return app.foreground().spawn(run_local_import(app.to_async(), std::move(paths),
                                                  std::move(router), start::app_services(app),

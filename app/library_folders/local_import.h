@@ -34,7 +34,7 @@ ImportOutcome import_local_path(storage::LibraryDatabase& db,
 
 // Imports the paths off the UI thread and reports; a series page opens through `router`. The
 // task ends once the report is shown.
-fw::Task<void> start_local_import(std::vector<std::filesystem::path> paths,
+fw::Task<void> spawn_local_import(std::vector<std::filesystem::path> paths,
                                   std::weak_ptr<vorl::router::RouterState> router, fw::App& app);
 
 // Asks the installed file picker ("Add to the library", several items, folders only with

@@ -60,8 +60,8 @@ class LibraryFoldersWorld {
   void set_folders(std::vector<std::string> list) {
     t.update([&](fw::App& app) { settings::persisted_library_folders(app).set(list, app); });
   }
-  FolderStatuses state() {
-    return t.update([](fw::App& app) { return folder_statuses(app)->get_untracked(app); });
+  FolderScanState state() {
+    return t.update([](fw::App& app) { return folder_scan_state(app)->get_untracked(app); });
   }
   const FolderScanner& scanner() {
     return global_folder_scanner(t.app())->read(t.app());

@@ -35,7 +35,7 @@ bool is_archive_path(const std::filesystem::path& file) {
 ShareWindow router_share_window(std::weak_ptr<vorl::router::RouterState> router) {
   ShareWindow window;
   window.import_archives = [router](std::vector<std::filesystem::path> archives, fw::App& app) {
-    library_folders::start_local_import(std::move(archives), router, app).detach();
+    library_folders::spawn_local_import(std::move(archives), router, app).detach();
   };
   window.open = [router](const vorl::router::Location& at, fw::App& app) {
     if (auto held = router.lock()) held->navigate(at, vorl::router::HistoryMode::push(), app);

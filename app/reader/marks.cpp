@@ -22,7 +22,7 @@ constexpr std::string_view kMarksLogTarget = "velpra::ui::reader";
 
 void tell_rest_of_program(fw::App& app) {
   data::invalidate_db_queries(app);
-  data::notify_sync_services(app);
+  data::nudge_sync_controllers(app);
 }
 
 records::SeriesRef series_of(const Reader& reader) {

@@ -99,7 +99,7 @@ void record_history(Reader& reader, const records::Manga& manga, const records::
                     storage::display(written.error()));
     }
   }
-  data::notify_sync_services(app);
+  data::nudge_sync_controllers(app);
 }
 
 // Places the reader at `page` of a page list just built; reports it like any page change, which

@@ -43,7 +43,7 @@ bool write_position(Reader& reader, fw::App& app) {
 // The rest of the program hears of a position written.
 void tell_position_written(fw::App& app) {
   data::invalidate_db_queries(app);
-  data::notify_sync_services(app);
+  data::nudge_sync_controllers(app);
 }
 
 }  // namespace

@@ -151,12 +151,6 @@ fw::Task<void> drain_job(std::shared_ptr<JobAbortSlot> abort) {
 }
 
 void log_keep_running_refusal(const vorl::use::DeviceError& error) {
-  // A desktop without a device service refuses every request the same way: say so once.
-  static bool no_service_logged = false;
-  if (error.message == "no service") {
-    if (no_service_logged) return;
-    no_service_logged = true;
-  }
   fw::log::warn(kQueueLog, "could not keep the downloads running error={}", error.message);
 }
 
@@ -167,23 +161,6 @@ fw::Task<void> drain_jobs(std::vector<std::shared_ptr<JobAbortSlot>> jobs) {
 fw::Task<void> await_signal(fw::OneshotReceiver<bool> receiver) {
   auto got = co_await std::move(receiver);
   static_cast<void>(got);
-}
-
-// The series' stored manifest, none when it is missing or does not read. The text is read each
-// time; the parse is kept while the text stays the same (300 chapters queued at once would parse
-// a long chapter list 300 times).
-const records::ParsedManifest* stored_manifest(DownloadQueue& queue, storage::LibraryDatabase& db,
-                                               const records::SeriesRef& series) {
-  auto text = db.with_connection(
-      [&](storage::Connection& c) { return storage::stored_manifest_text(c, series); });
-  if (!text || !*text) return nullptr;
-  auto& kept = queue.manifest;
-  if (!kept || kept->series != series || kept->text != **text) {
-    auto parsed = records::parse_stored_manifest(**text);
-    if (!parsed) return nullptr;
-    kept = ParsedManifestCache{series, std::move(**text), std::move(*parsed)};
-  }
-  return &kept->manifest;
 }
 
 // A later status of the chapter, or its removal, takes the place of a "paused" still waiting.
@@ -341,20 +318,23 @@ void record_status(DownloadQueue& queue, const QueuedDownload& item, records::Do
   if (!storage) return;
   auto& db = *storage;
   const auto series = series_of(item.key);
-  // The chapter's own row, not the series' list: one row that does not read then leaves the
-  // others' counts alone, and 300 writes read 300 rows, not 300 lists.
   std::optional<records::DownloadRecord> row;
-  auto found = storage::get_download_record(db, series, records::ChapterId{item.key.chapter_id});
-  if (!found) {
+  auto listed = storage::list_series_downloads(db, series);
+  if (!listed) {
     fw::log::warn(kQueueLog, "could not read the downloads error={}",
-                  storage::display(found.error()));
+                  storage::display(listed.error()));
   } else {
-    row = std::move(*found);
+    for (auto& stored : *listed) {
+      if (stored.chapter_id.text == item.key.chapter_id) {
+        row = std::move(stored);
+        break;
+      }
+    }
   }
   if (!row) {
-    const records::ParsedManifest* stored = stored_manifest(queue, db, series);
-    if (stored == nullptr) return;
-    const records::ParsedManifest& manifest = *stored;
+    auto stored = storage::get_series_manifest(db, series);
+    if (!stored || !*stored) return;
+    const records::ParsedManifest& manifest = **stored;
     for (const auto& chapter : manifest.chapters) {
       if (chapter.id.text == item.key.chapter_id) {
         row = downloads::new_download_job(manifest.manga, chapter, 0);
@@ -470,7 +450,7 @@ std::size_t download_unread_chapters(fw::App& app, const std::string& source_id,
   resume_all_downloads(app, wanted);
   auto toast = vorl::components::toast_with_description_owned(
       vorl::components::toast_titled_owned(
-          "", "Downloading " + text::count_text(wanted.size(), "chapter", "chapters")),
+          "", fmt::format("Downloading {} chapters", wanted.size())),
       "Follow them in Downloads.");
   toast.icon = std::string("i-lucide-download");
   vorl::components::add_toast(std::move(toast), app);
@@ -486,7 +466,13 @@ fw::Task<void> run_delete(fw::AsyncApp app, records::DownloadRecord record,
   co_await std::move(writes_landed);
   std::optional<std::string> failure;
   if (!services.network) {
-    failure = std::string(kNoDownloadFolder) + services.network.error();
+    // Without a downloads manager only the row goes; its set-up failure is not this delete's.
+    if (services.storage) {
+      auto deleted = storage::delete_download_record(
+          *services.storage, series_of(ChapterKey{record.source_id.text, record.manga_id.text, ""}),
+          record.chapter_id);
+      if (!deleted) failure = storage::display(deleted.error());
+    }
   } else {
     auto work = fw::io::run_on_io(delete_on_io((*services.network)->downloads, record));
     auto outcome = co_await std::move(work).join();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/reader/labels.h"
 #include "app/services/download_queue_state.h"
 #include "app/start/services.h"
 #include "framework/app/app.h"
@@ -61,13 +62,6 @@ struct HeldProgress {
   std::uint64_t done = 0;  // jobs that ended while it was held
 };
 
-// The last stored manifest a status row was built from, with its text.
-struct ParsedManifestCache {
-  records::SeriesRef series;
-  std::string text;
-  records::ParsedManifest manifest;
-};
-
 struct DownloadQueue {
   std::optional<HeldProgress> progress;
   std::deque<QueuedDownload> queue;
@@ -81,7 +75,6 @@ struct DownloadQueue {
   std::uint64_t last_ticket = 0;
   std::size_t waiting_writes = 0;  // waits for stopped jobs not yet ended
   std::vector<fw::OneshotSender<bool>> landed_waiters;
-  std::optional<ParsedManifestCache> manifest;
 };
 
 // The app-wide global holding the queue.
@@ -138,7 +131,7 @@ std::size_t download_unread_chapters(fw::App& app, const std::string& source_id,
                                      std::span<const records::Chapter> chapters,
                                      const records::SeriesState& state);
 // Takes the chapter out of the queue, then removes its folder and row off the UI thread. Without
-// a downloads manager nothing is deleted. Resolves when the delete has ended (callers may drop it:
+// a downloads manager only the row is deleted. Resolves when the delete has ended (callers may drop it:
 // the delete runs on detached).
 fw::Task<void> delete_download(fw::App& app, records::DownloadRecord record);
 

@@ -10,7 +10,9 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_set>
 
+#include "app/pages/series/series_texts.h"
 #include "app/pages/testing/page_fixture.h"
 #include "app/reader/actions.h"
 #include "app/services/sync_notice.h"
@@ -126,6 +128,21 @@ class DownloadQueueTest : public ::testing::Test {
     }
     return out;
   }
+  // The newest toast's icon and colour.
+  std::pair<std::optional<std::string>, vorl::theme::ColorRole> last_toast_look() {
+    auto store = vorl::components::toast_store(t.app()).get_untracked(t.app());
+    EXPECT_FALSE(store.toasts.empty());
+    if (store.toasts.empty()) return {};
+    return {store.toasts.back().icon, store.toasts.back().color};
+  }
+  // Counts the change notices the syncs hear from now on.
+  std::shared_ptr<int> listen_to_sync_notices() {
+    auto notices = std::make_shared<int>(0);
+    t.update([&](fw::App& app) {
+      set_sync_change_listener(app, SyncListener::ListServer, [notices](fw::App&) { ++*notices; });
+    });
+    return notices;
+  }
   bool enqueue_key(const ChapterKey& k, std::optional<std::string> group = std::nullopt) {
     return t.update([&](fw::App& app) { return enqueue_with_group(app, k, std::move(group)); });
   }
@@ -164,6 +181,35 @@ TEST_F(DownloadQueueTest, RunsOneAtATimeAndReportsProgress) {
   EXPECT_EQ(device->requests.back().progress, 0.0F);
   ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
   EXPECT_TRUE(toasts().empty());
+}
+
+// A report started elsewhere takes the device's current slot: the queue starts its own again,
+// carrying the jobs it counted, and leaves the other report alone.
+TEST_F(DownloadQueueTest, AReportStartedElsewhereIsNotWrittenOver) {
+  install();
+  save_series(3);
+  hold("c2");
+  ASSERT_TRUE(enqueue_key(key("c1")));
+  ASSERT_TRUE(enqueue_key(key("c2")));
+  ASSERT_TRUE(eventually([&] { return state().current == key("c2"); }));
+  EXPECT_EQ(device->requests.back().detail, "1 chapter left");
+  EXPECT_FLOAT_EQ(device->requests.back().progress, 0.5F);
+
+  auto other = vorl::use::begin_keep_running({.kind = 1, .title = "Elsewhere"});
+  ASSERT_TRUE(other.has_value());
+  const std::size_t before = device->requests.size();
+  ASSERT_TRUE(enqueue_key(key("c3")));
+  ASSERT_EQ(device->requests.size(), before + 1);
+  EXPECT_EQ(device->requests.back().title, "Downloading chapters");
+  EXPECT_EQ(device->requests.back().detail, "2 chapters left");
+  EXPECT_FLOAT_EQ(device->requests.back().progress, 1.0F / 3.0F);
+  EXPECT_NE(vorl::use::current_keep_running(), other->number());
+  EXPECT_NE(vorl::use::current_keep_running(), 0u);
+  EXPECT_EQ(device->stops, 0);
+  release("c2");
+  ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
+  EXPECT_EQ(device->requests.back().detail, "1 chapter left");
+  EXPECT_FLOAT_EQ(device->requests.back().progress, 2.0F / 3.0F);
 }
 
 TEST_F(DownloadQueueTest, RepeatedAndLocalChaptersAreNotQueued) {
@@ -379,6 +425,8 @@ TEST_F(DownloadQueueTest, AFailedJobMarksTheRowAndSaysWhyInAToast) {
       ++failures;
       ASSERT_EQ(toasts().size(), failures);
       EXPECT_EQ(toasts().back(), std::pair(std::string(kDownloadFailedTitle), *c.failure));
+      EXPECT_EQ(last_toast_look(),
+                std::pair(std::optional(std::string(kAlertIcon)), vorl::theme::ColorRole::Error));
       if (written) {
         EXPECT_EQ(written->status, DownloadStatus::Failed);
         EXPECT_EQ(written->error, c.failure);
@@ -390,7 +438,7 @@ TEST_F(DownloadQueueTest, AFailedJobMarksTheRowAndSaysWhyInAToast) {
   EXPECT_EQ(fetched(), std::vector<std::string>{"https://img.example.org/choose/C1"});
 }
 
-TEST_F(DownloadQueueTest, WithoutADownloadsManagerJobsFailAndDeletesRefuse) {
+TEST_F(DownloadQueueTest, WithoutADownloadsManagerJobsFailAndDeletesTakeOnlyTheRow) {
   install(false);
   save_series(1);
   ASSERT_TRUE(enqueue_key(key("c1")));
@@ -402,13 +450,40 @@ TEST_F(DownloadQueueTest, WithoutADownloadsManagerJobsFailAndDeletesRefuse) {
   auto record = *row("c1");
   EXPECT_EQ(record.status, DownloadStatus::Failed);
 
+  // Every delete ends with a notice to the syncs (after the queue's own), failed or not.
+  auto notices = listen_to_sync_notices();
   auto deleting = t.update([&](fw::App& app) { return delete_download(app, record); });
   auto waiting = t.app().foreground().spawn(std::move(deleting));
   ASSERT_TRUE(eventually([&] { return waiting.is_finished(); }));
-  EXPECT_TRUE(row("c1").has_value());  // nothing deleted
-  ASSERT_EQ(toasts().size(), 2u);
-  EXPECT_EQ(toasts()[1], std::pair(std::string(kDeleteFailedTitle),
-                                   std::string(kNoDownloadFolder) + "no network in these tests"));
+  EXPECT_FALSE(row("c1").has_value());  // the row goes, with no word of the manager
+  EXPECT_EQ(toasts().size(), 1u);
+  EXPECT_EQ(*notices, 2);
+
+  // A row that cannot be deleted is reported with the database's own text.
+  ASSERT_TRUE(enqueue_key(key("c1")));
+  ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
+  record = *row("c1");
+  storage::testing::exec(*db,
+                         "CREATE TRIGGER keep_rows BEFORE DELETE ON downloads "
+                         "BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+  vorl::testing::LogCapture log;
+  *notices = 0;
+  auto refused = t.app().foreground().spawn(
+      t.update([&](fw::App& app) { return delete_download(app, record); }));
+  ASSERT_TRUE(eventually([&] { return refused.is_finished(); }));
+  EXPECT_TRUE(row("c1").has_value());
+  EXPECT_EQ(*notices, 2);
+  ASSERT_EQ(toasts().size(), 3u);
+  EXPECT_EQ(toasts()[2].first, kDeleteFailedTitle);
+  EXPECT_EQ(last_toast_look(),
+            std::pair(std::optional(std::string(kAlertIcon)), vorl::theme::ColorRole::Error));
+  EXPECT_NE(toasts()[2].second.find("kept"), std::string::npos) << toasts()[2].second;
+  EXPECT_EQ(toasts()[2].second.find("no network"), std::string::npos) << toasts()[2].second;
+  bool warned = false;
+  for (const auto& message : log.messages()) {
+    warned = warned || message.find("could not delete the download") != std::string::npos;
+  }
+  EXPECT_TRUE(warned);
 }
 
 std::vector<records::Chapter> chapters_of(const std::vector<std::string>& ids) {
@@ -456,6 +531,8 @@ TEST_F(DownloadQueueTest, DownloadUnreadQueuesTheChaptersNeitherReadNorDownloade
   ASSERT_FALSE(toasts().empty());
   EXPECT_EQ(toasts().back(), std::pair(std::string("Downloading 2 chapters"),
                                        std::string("Follow them in Downloads.")));
+  EXPECT_EQ(last_toast_look(), std::pair(std::optional(std::string("i-lucide-download")),
+                                         vorl::components::Toast{}.color));
   release("c2");
   ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
   records::SeriesState first_read;
@@ -463,12 +540,12 @@ TEST_F(DownloadQueueTest, DownloadUnreadQueuesTheChaptersNeitherReadNorDownloade
   t.update([&](fw::App& app) {
     download_unread_chapters(app, "src", "m1", chapters_of({"c1", "c2"}), first_read);
   });
-  EXPECT_EQ(toasts().back().first, "Downloading 1 chapter");
+  EXPECT_EQ(toasts().back().first, "Downloading 1 chapters");
   ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
 }
 
 // Status rows are written inside the update that asks for them, in call order, each on its own
-// (a row that cannot be saved loses no other), built from the manifest when the stored row does
+// (a row that cannot be saved loses no other), built from the manifest when the series' rows do
 // not read, and none for a chapter that no manifest lists.
 TEST_F(DownloadQueueTest, StatusRowsLandInCallOrderAndAFailingRowLosesNoOther) {
   install();
@@ -510,7 +587,8 @@ TEST_F(DownloadQueueTest, StatusRowsLandInCallOrderAndAFailingRowLosesNoOther) {
     if (message.find("could not read the downloads") != std::string::npos) ++unread;
   }
   EXPECT_EQ(unsaved, 1u);
-  EXPECT_EQ(unread, 1u);
+  // c4's unreadable row spoils the listing of m1 for every write until c4 is written anew.
+  EXPECT_EQ(unread, 5u);
 }
 
 }  // namespace
@@ -528,9 +606,9 @@ struct RefusingDevice final : vorl::use::DeviceAdapter {
   }
 };
 
-// Every pump tells the syncs, even one that changes nothing; a desktop without the device
-// service logs its refusal once.
-TEST_F(DownloadQueueTest, EveryPumpNoticesTheSyncsAndANoServiceRefusalIsLoggedOnce) {
+// Every pump tells the syncs, even one that changes nothing, and logs each refusal of the device,
+// whatever its text.
+TEST_F(DownloadQueueTest, EveryPumpNoticesTheSyncsAndEveryRefusalIsLogged) {
   install();
   save_series(5);
   served.hold("/c");
@@ -552,16 +630,23 @@ TEST_F(DownloadQueueTest, EveryPumpNoticesTheSyncsAndANoServiceRefusalIsLoggedOn
     for (const auto& message : log.messages()) {
       if (message.find("could not keep the downloads running") != std::string::npos) ++refusals;
     }
-    // "no service" was logged before this test in this process or here, once at most; any other
-    // refusal each time the queue asks.
-    if (std::string_view(refusal) == "no service") {
-      EXPECT_LE(refusals, 1u);
-    } else {
-      EXPECT_EQ(refusals, 9u);  // five enqueues and four pauses with work left
-    }
+    EXPECT_EQ(refusals, 9u);  // every refusal: five enqueues and four pauses with work left
     ASSERT_TRUE(eventually([&] { return status("c1") == DownloadStatus::Paused; }));
   }
-  // Removing a chapter that is not queued writes nothing and still tells the syncs.
+  // Removing a chapter that is not queued writes nothing and still tells the syncs, but wakes
+  // nobody who follows the snapshot.
+  int recomputed = 0;
+  auto follower = t.update([&](fw::App& app) {
+    auto queue_state = *download_queue_state_signal(app);
+    auto followed = vorl::use::Signal<std::size_t>::computed(
+        [queue_state, &recomputed](fw::App& a) {
+          ++recomputed;
+          return queue_state.get(a).queued.size();
+        },
+        app);
+    static_cast<void>(followed.get(app));
+    return followed;
+  });
   notices = 0;
   auto removed = t.update([&](fw::App& app) {
     return global_queue(app)->update(app, [&](DownloadQueue& q, fw::Context<DownloadQueue>& cx) {
@@ -570,6 +655,8 @@ TEST_F(DownloadQueueTest, EveryPumpNoticesTheSyncsAndANoServiceRefusalIsLoggedOn
   });
   EXPECT_EQ(notices, 1);
   EXPECT_EQ(status("c9"), std::nullopt);
+  t.update([&](fw::App& app) { static_cast<void>(follower.get(app)); });
+  EXPECT_EQ(recomputed, 1);
 }
 
 TEST(DownloadQueueHolds, TheRunningJobOrAWaitingOneWithAllThreeIds) {

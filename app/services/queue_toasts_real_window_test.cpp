@@ -103,22 +103,19 @@ TEST(QueueToastsRealWindow, FailuresAreAnnouncedInTheNotificationsRegion) {
   ASSERT_TRUE(failed) << "a screen reader sees the toast";
   if (failed != "no pyatspi") { EXPECT_NE(failed->find("\tDownload failed"), std::string::npos); }
 
-  // No downloads manager: nothing is deleted and the toast says why.
+  // No downloads manager: only the row goes, and no toast speaks of the delete.
   records::DownloadRecord record;
   record.source_id = {"src"};
   record.manga_id = {"m1"};
   record.chapter_id = {"c1"};
   auto deleting = started.app->update([&](fw::App& a) { return delete_download(a, record); });
-  const std::string reason = std::string(kNoDownloadFolder) + "no network on this desk";
-  ASSERT_TRUE(run_until([&] { return shown(std::string(kDeleteFailedTitle), reason); }));
-  const auto refused = seen(std::string(kDeleteFailedTitle));
-  ASSERT_TRUE(refused) << "a screen reader sees the toast";
-  if (refused != "no pyatspi") {
-    EXPECT_NE(refused->find("\t" + std::string(kDeleteFailedTitle)), std::string::npos);
-  }
+  auto waiting = started.app->foreground().spawn(std::move(deleting));
+  ASSERT_TRUE(run_until([&] { return waiting.is_finished(); }));
+  EXPECT_FALSE(shown(std::string(kDeleteFailedTitle), "no network on this desk"));
+  EXPECT_TRUE(shown("Download failed", "no network on this desk"));
 
   tick = {};
-  deleting = {};
+  waiting = {};
   started.app->update([&](fw::App& a) { fw::remove_window(a, window); });
   started.app->shutdown();
 }

@@ -34,6 +34,6 @@ void poke_list_server_sync(fw::App& app) {
   data::notify_sync_service(app, data::SyncService::ListServer);
 }
 
-void notify_sync_of_change(fw::App& app) { data::notify_sync_services(app); }
+void notify_sync_of_change(fw::App& app) { data::nudge_sync_controllers(app); }
 
 }  // namespace velpra::ui::services

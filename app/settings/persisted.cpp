@@ -30,7 +30,7 @@ constexpr std::array<Restorer, keys::kBackupKeyNames.size()> kRestorers = {{
     {"theme", [](std::string_view t, fw::App& a) { restore(&persisted_theme, t, a); }},
     {"notify-for", [](std::string_view t, fw::App& a) { restore(&persisted_notify_for, t, a); }},
     {"library-prefs",
-     [](std::string_view t, fw::App& a) { restore(&persisted_library_prefs, t, a); }},
+     [](std::string_view t, fw::App& a) { restore(&library_prefs_setting, t, a); }},
     {"download-prefs",
      [](std::string_view t, fw::App& a) { restore(&persisted_download_prefs, t, a); }},
     {"search-provider-prefs",
@@ -65,7 +65,7 @@ Signal<std::vector<std::string>> persisted_library_folders(fw::App& app) {
 }
 Signal<Look> persisted_theme(fw::App& app) { return bind(keys::kThemeKey, app); }
 Signal<NotifyFor> persisted_notify_for(fw::App& app) { return bind(keys::kNotifyForKey, app); }
-Signal<LibraryPrefs> persisted_library_prefs(fw::App& app) {
+Signal<LibraryPrefs> library_prefs_setting(fw::App& app) {
   return bind(keys::kLibraryPrefsKey, app);
 }
 Signal<DownloadPrefs> persisted_download_prefs(fw::App& app) {

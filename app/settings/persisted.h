@@ -35,7 +35,7 @@ Signal<UpdatePrefs> persisted_app_update_prefs(fw::App& app);
 Signal<std::vector<std::string>> persisted_library_folders(fw::App& app);
 Signal<Look> persisted_theme(fw::App& app);
 Signal<NotifyFor> persisted_notify_for(fw::App& app);
-Signal<LibraryPrefs> persisted_library_prefs(fw::App& app);
+Signal<LibraryPrefs> library_prefs_setting(fw::App& app);
 Signal<DownloadPrefs> persisted_download_prefs(fw::App& app);
 Signal<ProviderPrefs> persisted_provider_prefs(fw::App& app);
 Signal<BackupPrefs> persisted_backup_prefs(fw::App& app);

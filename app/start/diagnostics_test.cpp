@@ -158,7 +158,7 @@ TEST(DiagnosticsDeathTest, ABackEndWarningReachesBothLayersInOneFormat) {
         auto db = storage::open_memory_database();
         if (!db) std::_Exit(2);
         archives::FolderScanner scanner(*db, home / "local");
-        static_cast<void>(scanner.scan_folder(home / "Library", false, 100));
+        static_cast<void>(scanner.save_library_folder_series(home / "Library", false, 100));
         fw::log::flush();
         std::exit(0);
       },

@@ -6,7 +6,7 @@
 
 namespace velpra::ui::widgets {
 
-std::optional<std::string> normalize_shelf_name(std::string_view text) {
+std::optional<std::string> replace_control_chars(std::string_view text) {
   // Cut after the blanks are collapsed: a cut may end on a blank, which stays.
   std::string name = std::string(text::first_code_points(
       text::collapse_whitespace(text::controls_as_spaces(text)), kShelfNameLimit));
@@ -33,7 +33,7 @@ std::string read_input_text(const fw::Entity<vorl::components::InputState>& inpu
 }
 
 bool submit_shelf_name(const ShelfNameForm& form, fw::App& app) {
-  auto name = normalize_shelf_name(read_input_text(form.input, app));
+  auto name = replace_control_chars(read_input_text(form.input, app));
   if (!name) return false;
   data::ShelfChange change;
   if (form.shelf) {

@@ -29,7 +29,7 @@ inline constexpr std::size_t kShelfNameLimit = 60;
 
 // A shelf name as it is stored: control characters as blanks, runs of white space as one blank,
 // no blank at either end, at most 60 characters. None when nothing is left.
-std::optional<std::string> normalize_shelf_name(std::string_view text);
+std::optional<std::string> replace_control_chars(std::string_view text);
 
 // "/" on a page (no Control, Alt or platform key) takes the keyboard to the page's search input
 // and goes no further; typed into a text field, the search one or another, it stays a character.

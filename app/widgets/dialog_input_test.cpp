@@ -43,7 +43,7 @@ TEST(ShelfName, IsStoredCleanedCollapsedAndCut) {
       {"other letters stay", "Caf\xC3\xA9 \xE2\x80\x94 \xE6\x97\xA5",
        "Caf\xC3\xA9 \xE2\x80\x94 \xE6\x97\xA5"},
   };
-  for (const auto& c : cases) EXPECT_EQ(normalize_shelf_name(c.text), c.name) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(replace_control_chars(c.text), c.name) << c.what;
 }
 
 class ShelfNameFormTest : public ::testing::Test {
@@ -55,7 +55,7 @@ class ShelfNameFormTest : public ::testing::Test {
           .shelf = std::nullopt,
           .series = {storage::testing::key("mangadex", "m1")},
           .write = vorl::query::create_mutation(
-              data::library_write_mutation<data::ShelfChange>(app, data::write_shelf_change), app)};
+              data::library_write_mutation<data::ShelfChange>(app, data::shelf_change_task), app)};
     });
   }
   void type(std::string text) {

@@ -32,24 +32,11 @@ void sort_and_keep(std::vector<FolderEntry>& listed) {
   }
 }
 
-FileStamp stamp_of(const struct stat& info) {
-  constexpr std::int64_t kNs = 1'000'000'000;
-  return {static_cast<std::uint64_t>(info.st_ino), static_cast<std::uint64_t>(info.st_size),
-          info.st_mtim.tv_sec * kNs + info.st_mtim.tv_nsec,
-          info.st_ctim.tv_sec * kNs + info.st_ctim.tv_nsec};
-}
-
 }  // namespace
 
 std::weak_ordering compare_folder_entries(const FolderEntry& a, const FolderEntry& b) {
   if (const auto order = natural_compare(a.name, b.name); order != 0) return order;
   return a.name <=> b.name;
-}
-
-std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) return std::nullopt;
-  return stamp_of(info);
 }
 
 std::expected<std::vector<FolderEntry>, LocalError> list_local_folder(
@@ -65,8 +52,7 @@ std::expected<std::vector<FolderEntry>, LocalError> list_local_folder(
     struct stat info {};
     if (fstatat(dir_fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISLNK(info.st_mode)) continue;
-    listed.push_back(
-        {text::to_valid_utf8(raw), folder / raw, S_ISDIR(info.st_mode), stamp_of(info)});
+    listed.push_back({text::to_valid_utf8(raw), folder / raw, S_ISDIR(info.st_mode)});
     if (listed.size() == 2 * kMaxFolderEntries) sort_and_keep(listed);
   }
   sort_and_keep(listed);

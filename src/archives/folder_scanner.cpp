@@ -92,7 +92,7 @@ std::string candidate_name(const LocalCandidate& candidate) {
 
 }  // namespace
 
-std::expected<std::vector<std::string>, storage::StorageError> folder_series_ids(
+std::expected<std::vector<std::string>, storage::StorageError> library_series_in_folder(
     storage::LibraryDatabase& db, const fs::path& folder) {
   auto sources = storage::list_local_sources(db);
   if (!sources) return std::unexpected(std::move(sources.error()));
@@ -110,7 +110,7 @@ std::expected<std::size_t, storage::StorageError> remove_folder_series(
     storage::LibraryDatabase& db, std::span<const std::string> folders) {
   std::size_t total = 0;
   for (const std::string& folder : folders) {
-    auto ids = folder_series_ids(db, library_folder_path(folder));
+    auto ids = library_series_in_folder(db, library_folder_path(folder));
     if (!ids) return std::unexpected(std::move(ids.error()));
     for (const std::string& id : *ids) {
       if (auto removed = storage::remove_from_library(db, local_ref(id)); !removed) {
@@ -134,13 +134,14 @@ FolderScanner::FolderScanner(storage::LibraryDatabase& db, fs::path covers_root,
                              ArchiveOpener open_archive)
     : db_(db), covers_root_(std::move(covers_root)), open_archive_(std::move(open_archive)) {}
 
-FolderStatus FolderScanner::scan_folder(const fs::path& folder, bool requested, std::int64_t now) {
+FolderScanResult FolderScanner::save_library_folder_series(const fs::path& folder, bool requested,
+                                                           std::int64_t now) {
   const std::lock_guard lock(mutex_);
-  FolderStatus status;
-  auto scanned = scan_library_folder(folder, memory_[folder.native()], open_archive_);
+  FolderScanResult status;
+  auto scanned = scan_library_folder(folder, open_archive_);
   if (!scanned) {
     status.error = display(scanned.error());
-    if (auto ids = folder_series_ids(db_, folder)) status.missing = ids->size();
+    if (auto ids = library_series_in_folder(db_, folder)) status.missing = ids->size();
     return status;
   }
   const std::vector<LocalCandidate>& candidates = scanned->candidates;
@@ -158,7 +159,7 @@ FolderStatus FolderScanner::scan_folder(const fs::path& folder, bool requested, 
   // Without the stored sources every series would look new, and ones the user removed from the
   // library would come back.
   auto sources = storage::list_local_sources(db_);
-  if (!sources) return FolderStatus{.error = storage::display(sources.error())};
+  if (!sources) return FolderScanResult{.error = storage::display(sources.error())};
   std::unordered_set<std::string> recorded;
   for (auto& [id, source] : *sources) recorded.insert(std::move(id));
 
@@ -232,20 +233,20 @@ FolderStatus FolderScanner::scan_folder(const fs::path& folder, bool requested, 
     }
   }
   failures.log(folder_text);
-  if (auto ids = folder_series_ids(db_, folder)) {
+  if (auto ids = library_series_in_folder(db_, folder)) {
     for (const std::string& id : *ids) status.missing += found_ids.contains(id) ? 0 : 1;
   }
   return status;
 }
 
-FolderStatusList FolderScanner::scan_folders(const std::vector<std::string>& folders,
-                                             const std::set<std::string>& requested,
-                                             const std::function<std::int64_t()>& now) {
-  FolderStatusList out;
+FolderScanResultList FolderScanner::scan_folders(const std::vector<std::string>& folders,
+                                                 const std::set<std::string>& requested,
+                                                 const std::function<std::int64_t()>& now) {
+  FolderScanResultList out;
   out.reserve(folders.size());
   for (const std::string& folder : folders) {
-    out.emplace_back(folder,
-                     scan_folder(library_folder_path(folder), requested.contains(folder), now()));
+    out.emplace_back(folder, save_library_folder_series(library_folder_path(folder),
+                                                        requested.contains(folder), now()));
   }
   return out;
 }
@@ -257,17 +258,16 @@ struct ScanRun {
   asio::any_io_executor blocking;
   std::vector<std::string> folders;
   std::set<std::string> requested;
-  std::function<void(FolderStatusList)> done;
-  FolderStatusList results;
+  std::function<void(FolderScanResultList)> done;
+  FolderScanResultList results;
 };
 
 // One folder per turn of the executor, so other blocking work is not held up for long.
 void scan_next(const std::shared_ptr<ScanRun>& run) {
   if (run->results.size() == run->folders.size()) return run->done(std::move(run->results));
   const std::string& folder = run->folders[run->results.size()];
-  FolderStatus status =
-      run->scanner->scan_folder(library_folder_path(folder), run->requested.contains(folder),
-                                system_now());
+  FolderScanResult status = run->scanner->save_library_folder_series(
+      library_folder_path(folder), run->requested.contains(folder), system_now());
   run->results.emplace_back(folder, std::move(status));
   asio::post(run->blocking, [run] { scan_next(run); });
 }
@@ -276,7 +276,7 @@ void scan_next(const std::shared_ptr<ScanRun>& run) {
 
 void FolderScanner::start_scan(asio::any_io_executor blocking, std::vector<std::string> folders,
                                std::set<std::string> requested,
-                               std::function<void(FolderStatusList)> done) {
+                               std::function<void(FolderScanResultList)> done) {
   auto run = std::make_shared<ScanRun>(
       ScanRun{this, blocking, std::move(folders), std::move(requested), std::move(done), {}});
   asio::post(blocking, [run] { scan_next(run); });

@@ -1,15 +1,13 @@
 #pragma once
 // The library-folder scanner's work on the library: the series found in each library folder
 // become local series in the library, and a known series whose chapter list changed is read
-// again. It remembers, in memory only, what each folder's last scan saw (the stamps of its
-// entries and their ComicInfo), so a scan with nothing changed opens no archive.
+// again. Every scan lists each folder and reads the ComicInfo of each archive in it afresh.
 
 #include <asio/any_io_executor.hpp>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -28,27 +26,27 @@
 namespace velpra::archives {
 
 // What one scan of one library folder did.
-struct FolderStatus {
+struct FolderScanResult {
   std::optional<std::string> error;  // why the folder could not be read; the counts are then 0
   std::uint64_t found = 0;           // candidate series in the folder that were read
   std::uint64_t added = 0;           // series added to the library
   std::uint64_t updated = 0;         // library series whose chapter list changed, read again
   std::uint64_t missing = 0;         // the folder's library series not found any more
   std::uint64_t unread = 0;          // series past the limit a folder is read up to, not read
-  friend bool operator==(const FolderStatus&, const FolderStatus&) = default;
+  friend bool operator==(const FolderScanResult&, const FolderScanResult&) = default;
 };
 
 // Each folder's text with its status, in the order the folders were given.
-using FolderStatusList = std::vector<std::pair<std::string, FolderStatus>>;
+using FolderScanResultList = std::vector<std::pair<std::string, FolderScanResult>>;
 
 // The ids of the local series and groups stored as lying directly in the folder that are in the
 // library.
-std::expected<std::vector<std::string>, storage::StorageError> folder_series_ids(
+std::expected<std::vector<std::string>, storage::StorageError> library_series_in_folder(
     storage::LibraryDatabase& db, const std::filesystem::path& folder);
 
-// Removes the library rows of each folder's series (folder_series_ids), in order; their reading
-// progress, history and files stay. How many were removed; the first storage failure ends it,
-// and the rows removed before it stay removed.
+// Removes the library rows of each folder's series (library_series_in_folder), in order; their
+// reading progress, history and files stay. How many were removed; the first storage failure ends
+// it, and the rows removed before it stay removed.
 std::expected<std::size_t, storage::StorageError> remove_folder_series(
     storage::LibraryDatabase& db, std::span<const std::string> folders);
 
@@ -73,18 +71,19 @@ class FolderScanner {
   // when the folder is `requested`. A series that cannot be read or saved is not counted; the
   // log has one line per cause with how many series met it. A folder with more series than are
   // read says so in its status and the log. Blocking.
-  FolderStatus scan_folder(const std::filesystem::path& folder, bool requested, std::int64_t now);
+  FolderScanResult save_library_folder_series(const std::filesystem::path& folder, bool requested,
+                                              std::int64_t now);
 
   // Scans each folder in turn on the `blocking` executor, with the system clock's time taken
   // per folder; a folder is requested when its text is in `requested`. `done` runs there. The
   // scanner must outlive the scan.
   void start_scan(asio::any_io_executor blocking, std::vector<std::string> folders,
-                  std::set<std::string> requested, std::function<void(FolderStatusList)> done);
+                  std::set<std::string> requested, std::function<void(FolderScanResultList)> done);
 
   // Scans each folder in turn, `now()` asked once per folder as it begins. Blocking.
-  FolderStatusList scan_folders(const std::vector<std::string>& folders,
-                                const std::set<std::string>& requested,
-                                const std::function<std::int64_t()>& now);
+  FolderScanResultList scan_folders(const std::vector<std::string>& folders,
+                                    const std::set<std::string>& requested,
+                                    const std::function<std::int64_t()>& now);
 
   // Tells `step` of each write that adds a series (see save_local_series). Before any scan.
   void watch_saves(LocalSaveStep step) { save_step_ = std::move(step); }
@@ -94,8 +93,8 @@ class FolderScanner {
   std::filesystem::path covers_root_;
   ArchiveOpener open_archive_;
   LocalSaveStep save_step_;
-  std::mutex mutex_;                                 // guards memory_; held for a whole scan
-  std::map<std::string, LibraryScanMemory> memory_;  // by folder path (bytes)
+  // Held for a whole scan: two scans at once would both take a new series for new.
+  std::mutex mutex_;
 };
 
 }  // namespace velpra::archives

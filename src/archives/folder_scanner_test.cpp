@@ -81,7 +81,9 @@ class FolderScan : public ::testing::Test {
   records::SeriesRef ref(const fs::path& path) const {
     return {records::SourceId{"local"}, records::MangaId{path_series_id(path)}};
   }
-  FolderStatus scan(bool requested = false) { return scanner_.scan_folder(lib(), requested, 100); }
+  FolderScanResult scan(bool requested = false) {
+    return scanner_.save_library_folder_series(lib(), requested, 100);
+  }
 
   storage::testing::TempFolder dir_;
   storage::LibraryDatabase db_ = storage::testing::memory_database();
@@ -92,32 +94,35 @@ class FolderScan : public ::testing::Test {
                          }};
 };
 
-TEST_F(FolderScan, AddsNewSeriesOnceAndOpensNoArchiveWhenNothingChanged) {
-  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 3, 3, 0, 0}));
+TEST_F(FolderScan, AddsNewSeriesOnceAndReadsEachArchivesComicInfoOnEveryScan) {
+  EXPECT_EQ(scan(), (FolderScanResult{std::nullopt, 3, 3, 0, 0}));
   // Each archive once for its ComicInfo, and "Solo.cbz" once more before it is added.
   EXPECT_EQ(opens_, 4);
   auto library = storage::list_library_page(db_, 10, 0);
   ASSERT_TRUE(library);
   EXPECT_EQ(library->size(), 3u);
-  EXPECT_EQ(folder_series_ids(db_, lib())->size(), 3u);
+  EXPECT_EQ(library_series_in_folder(db_, lib())->size(), 3u);
 
+  // Nothing changed: each archive is opened for its ComicInfo, and no series is read.
   opens_ = 0;
-  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 3, 0, 0, 0}));
-  EXPECT_EQ(opens_, 0);
+  EXPECT_EQ(scan(), (FolderScanResult{std::nullopt, 3, 0, 0, 0}));
+  EXPECT_EQ(opens_, 3);
 
-  // A new chapter folder reads that series again, still without opening an archive.
+  // A new chapter folder reads that series again.
+  opens_ = 0;
   write_file(lib() / "Series A" / "Ch 2" / "1.jpg");
-  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 3, 0, 1, 0}));
-  EXPECT_EQ(opens_, 0);
+  EXPECT_EQ(scan(), (FolderScanResult{std::nullopt, 3, 0, 1, 0}));
+  EXPECT_EQ(opens_, 3);
   auto manifest = storage::get_series_manifest(db_, ref(lib() / "Series A"));
   ASSERT_TRUE(manifest && *manifest);
   EXPECT_EQ((*manifest)->chapters.size(), 2u);
 
-  // A changed archive is opened again, alone; the same chapter ids change nothing stored.
-  fs::last_write_time(lib() / "Solo.cbz",
-                      fs::last_write_time(lib() / "Solo.cbz") - std::chrono::hours(1));
-  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 3, 0, 0, 0}));
-  EXPECT_EQ(opens_, 1);
+  // An archive rewritten under its former modification time is read as it now is: it joins the
+  // group, which changes, and its own series is missing.
+  const auto stamp = fs::last_write_time(lib() / "Solo.cbz");
+  write_cbz(lib() / "Solo.cbz", 1, "<Series>Alpha</Series>");
+  fs::last_write_time(lib() / "Solo.cbz", stamp);
+  EXPECT_EQ(scan(), (FolderScanResult{std::nullopt, 2, 0, 1, 1}));
 }
 
 TEST_F(FolderScan, SeriesWithoutAChapterThatOpensAreLoggedAndNotAdded) {
@@ -129,9 +134,9 @@ TEST_F(FolderScan, SeriesWithoutAChapterThatOpensAreLoggedAndNotAdded) {
   write_file(lib() / "Mixed" / "Ch 2.cbz", "not a zip");
 
   // Seven found; the three without a chapter that opens are not added, every time.
-  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 7, 4, 0, 0}));
-  EXPECT_EQ(scan(true), (FolderStatus{std::nullopt, 7, 0, 0, 0}));
-  EXPECT_EQ(folder_series_ids(db_, lib())->size(), 4u);
+  EXPECT_EQ(scan(), (FolderScanResult{std::nullopt, 7, 4, 0, 0}));
+  EXPECT_EQ(scan(true), (FolderScanResult{std::nullopt, 7, 0, 0, 0}));
+  EXPECT_EQ(library_series_in_folder(db_, lib())->size(), 4u);
   for (const char* name : {"Empty.cbz", "Words.cbz", "Broken"}) {
     EXPECT_FALSE(*storage::get_library_entry(db_, ref(lib() / name))) << name;
   }
@@ -176,7 +181,8 @@ TEST_F(FolderScan, ALibraryThatStopsAnsweringIsLoggedOncePerCause) {
     return open_local_archive(path);
   });
   log::testing::CapturedEvents logged;
-  EXPECT_EQ(scanner.scan_folder(lib(), false, 100), (FolderStatus{std::nullopt, 44, 3, 0, 0}));
+  EXPECT_EQ(scanner.save_library_folder_series(lib(), false, 100),
+            (FolderScanResult{std::nullopt, 44, 3, 0, 0}));
   const std::vector<SavedWarning> warnings = saved_warnings(logged);
   ASSERT_EQ(warnings.size(), 2u) << logged.events().size();
   EXPECT_EQ(warnings[0].first, "Empty.cbz");
@@ -193,7 +199,7 @@ TEST(FolderScanLimit, AFolderOfMoreSeriesThanAreReadSaysHowMany) {
   storage::LibraryDatabase db = storage::testing::memory_database();
   FolderScanner scanner(db, dir.path() / "local");
   log::testing::CapturedEvents logged;
-  const FolderStatus status = scanner.scan_folder(lib, false, 100);
+  const FolderScanResult status = scanner.save_library_folder_series(lib, false, 100);
   EXPECT_EQ(status.found, 5000u);
   EXPECT_EQ(status.unread, 3u);
   std::vector<std::string> limits;
@@ -212,21 +218,21 @@ TEST(FolderScanLimit, AFolderOfMoreSeriesThanAreReadSaysHowMany) {
 TEST_F(FolderScan, SeriesRemovedFromTheLibraryComeBackOnlyWhenRequested) {
   scan();
   ASSERT_TRUE(storage::remove_from_library(db_, ref(lib() / "Solo.cbz")));
-  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 3, 0, 0, 0}));
-  EXPECT_EQ(folder_series_ids(db_, lib())->size(), 2u);
-  EXPECT_EQ(scan(true), (FolderStatus{std::nullopt, 3, 1, 0, 0}));
+  EXPECT_EQ(scan(), (FolderScanResult{std::nullopt, 3, 0, 0, 0}));
+  EXPECT_EQ(library_series_in_folder(db_, lib())->size(), 2u);
+  EXPECT_EQ(scan(true), (FolderScanResult{std::nullopt, 3, 1, 0, 0}));
 
   fs::remove(lib() / "Solo.cbz");
-  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 2, 0, 0, 1}));
+  EXPECT_EQ(scan(), (FolderScanResult{std::nullopt, 2, 0, 0, 1}));
 
   fs::rename(lib(), dir_.path() / "Gone");
-  EXPECT_EQ(scan(), (FolderStatus{"No such file or directory", 0, 0, 0, 3}));
+  EXPECT_EQ(scan(), (FolderScanResult{"No such file or directory", 0, 0, 0, 3}));
 }
 
 TEST_F(FolderScan, ForgettingAFolderRemovesOnlyItsLibraryRows) {
   scan();
   write_file(dir_.path() / "Other" / "S" / "1.jpg");
-  EXPECT_EQ(scanner_.scan_folder(dir_.path() / "Other", false, 100).added, 1u);
+  EXPECT_EQ(scanner_.save_library_folder_series(dir_.path() / "Other", false, 100).added, 1u);
   const std::vector<std::string> folders = {lib().string()};
   EXPECT_EQ(remove_folder_series(db_, folders), 3u);
   EXPECT_EQ(storage::list_library_page(db_, 10, 0)->size(), 1u);
@@ -236,14 +242,14 @@ TEST_F(FolderScan, ForgettingAFolderRemovesOnlyItsLibraryRows) {
 
 TEST_F(FolderScan, ScansEachFolderInTurnInTheBackground) {
   asio::io_context blocking;
-  std::vector<FolderStatusList> results;
+  std::vector<FolderScanResultList> results;
   const std::string missing = (dir_.path() / "missing").string();
   scanner_.start_scan(blocking.get_executor(), {lib().string(), missing}, {},
-                      [&](FolderStatusList list) { results.push_back(std::move(list)); });
+                      [&](FolderScanResultList list) { results.push_back(std::move(list)); });
   blocking.run();
   ASSERT_EQ(results.size(), 1u);
   ASSERT_EQ(results[0].size(), 2u);
-  EXPECT_EQ(results[0][0], (std::pair{lib().string(), FolderStatus{std::nullopt, 3, 3, 0, 0}}));
+  EXPECT_EQ(results[0][0], (std::pair{lib().string(), FolderScanResult{std::nullopt, 3, 3, 0, 0}}));
   EXPECT_EQ(results[0][1].first, missing);
   EXPECT_EQ(results[0][1].second.error, "No such file or directory");
 }
@@ -256,20 +262,21 @@ TEST_F(FolderScan, StoredRowsThatDoNotReadDegradeInsteadOfSkippingTheSeries) {
 
   // A manifest that does not read counts as changed: read again, saved and counted.
   storage::testing::exec(
-      db_, "UPDATE series_manifests SET manifest_json = 'not json' WHERE manga_id = '" + solo + "'");
+      db_,
+      "UPDATE series_manifests SET manifest_json = 'not json' WHERE manga_id = '" + solo + "'");
   ASSERT_FALSE(storage::get_series_manifest(db_, ref(lib() / "Solo.cbz")));
-  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 3, 0, 1, 0}));
+  EXPECT_EQ(scan(), (FolderScanResult{std::nullopt, 3, 0, 1, 0}));
   auto repaired = storage::get_series_manifest(db_, ref(lib() / "Solo.cbz"));
   ASSERT_TRUE(repaired && *repaired);
   EXPECT_EQ((*repaired)->chapters.size(), 1u);
-  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 3, 0, 0, 0}));
+  EXPECT_EQ(scan(), (FolderScanResult{std::nullopt, 3, 0, 0, 0}));
 
   // A library row that does not read counts as absent: its changed files are not read, and it
   // is no failure to log. The folder's count of missing series cannot be read either.
   storage::testing::exec(
       db_, "UPDATE library SET manga_json = 'not json' WHERE manga_id = '" + series_a + "'");
   write_file(lib() / "Series A" / "Ch 2" / "1.jpg");
-  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 3, 0, 0, 0}));
+  EXPECT_EQ(scan(), (FolderScanResult{std::nullopt, 3, 0, 0, 0}));
   auto manifest = storage::get_series_manifest(db_, ref(lib() / "Series A"));
   ASSERT_TRUE(manifest && *manifest);
   EXPECT_EQ((*manifest)->chapters.size(), 1u);
@@ -281,7 +288,7 @@ TEST_F(FolderScan, StoredRowsThatDoNotReadDegradeInsteadOfSkippingTheSeries) {
 TEST_F(FolderScan, EachFolderTakesItsOwnTime) {
   write_file(dir_.path() / "Other" / "S" / "1.jpg");
   std::int64_t clock = 1000;
-  const FolderStatusList results = scanner_.scan_folders(
+  const FolderScanResultList results = scanner_.scan_folders(
       {lib().string(), (dir_.path() / "Other").string()}, {}, [&] { return clock += 60; });
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[1].second.added, 1u);
@@ -307,7 +314,7 @@ int scan_in_child(const fs::path& database, const fs::path& folder, const fs::pa
     scanner.watch_saves([&](std::string_view) {
       if (kill_at && made++ == *kill_at) ::raise(SIGKILL);
     });
-    scanner.scan_folder(folder, false, 100);
+    scanner.save_library_folder_series(folder, false, 100);
     ::_exit(0);
   }
   if (steps != nullptr) {
@@ -315,7 +322,7 @@ int scan_in_child(const fs::path& database, const fs::path& folder, const fs::pa
     auto db = storage::open_database_at(database.string() + ".steps");
     FolderScanner scanner(*db, covers);
     scanner.watch_saves([&](std::string_view step) { steps->emplace_back(step); });
-    scanner.scan_folder(folder, false, 100);
+    scanner.save_library_folder_series(folder, false, 100);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -340,11 +347,11 @@ TEST_F(FolderScan, AKillAtAnyWriteOfAScanLosesNoSeriesToTheNextScan) {
     // Every source row a killed scan left has its library row.
     auto sources = storage::list_local_sources(*db);
     ASSERT_TRUE(sources);
-    EXPECT_EQ(sources->size(), folder_series_ids(*db, lib())->size());
+    EXPECT_EQ(sources->size(), library_series_in_folder(*db, lib())->size());
     EXPECT_EQ(sources->size(), (kill + 1) / 4);
     FolderScanner again(*db, covers);
-    EXPECT_EQ(again.scan_folder(lib(), false, 200).added, 3u - sources->size());
-    EXPECT_EQ(folder_series_ids(*db, lib())->size(), 3u);
+    EXPECT_EQ(again.save_library_folder_series(lib(), false, 200).added, 3u - sources->size());
+    EXPECT_EQ(library_series_in_folder(*db, lib())->size(), 3u);
   }
 }
 
@@ -376,11 +383,11 @@ TEST(LibraryFolderText, AFolderWhosePathIsNotUtf8ScansAndItsSeriesOpen) {
   storage::LibraryDatabase db = storage::testing::memory_database();
   const fs::path covers = dir.path() / "local";
   FolderScanner scanner(db, covers);
-  const FolderStatusList first = scanner.scan_folders({*folder}, {}, [] { return 100; });
+  const FolderScanResultList first = scanner.scan_folders({*folder}, {}, [] { return 100; });
   ASSERT_EQ(first.size(), 1u);
-  EXPECT_EQ(first[0], (std::pair{*folder, FolderStatus{std::nullopt, 2, 2, 0, 0}}));
+  EXPECT_EQ(first[0], (std::pair{*folder, FolderScanResult{std::nullopt, 2, 2, 0, 0}}));
 
-  const std::vector<std::string> ids = *folder_series_ids(db, library_folder_path(*folder));
+  const std::vector<std::string> ids = *library_series_in_folder(db, library_folder_path(*folder));
   ASSERT_EQ(ids.size(), 2u);
   for (const std::string& id : ids) {
     SCOPED_TRACE(id);
@@ -399,7 +406,7 @@ TEST(LibraryFolderText, AFolderWhosePathIsNotUtf8ScansAndItsSeriesOpen) {
   }
   // The same ids come again: nothing to read again.
   EXPECT_EQ(scanner.scan_folders({*folder}, {}, [] { return 200; })[0].second,
-            (FolderStatus{std::nullopt, 2, 0, 0, 0}));
+            (FolderScanResult{std::nullopt, 2, 0, 0, 0}));
   EXPECT_EQ(remove_folder_series(db, std::vector<std::string>{*folder}), 2u);
 }
 
@@ -412,13 +419,18 @@ TEST_F(FolderScan, ProgressOfAChapterStoredUnderItsLossyIdStaysWithIt) {
   // As the earlier version left it: the lossy id everywhere, progress and a read mark on it.
   storage::testing::exec(
       db_, "UPDATE series_manifests SET manifest_json = replace(manifest_json, 'Ch %FF', '" +
-               lossy + "') WHERE manga_id = '" + id + "';"
-               "UPDATE series_chapters SET chapter_id = '" + lossy + "' WHERE chapter_id = 'Ch %FF';"
-               "INSERT INTO read_chapters VALUES ('local', '" + id + "', '" + lossy + "', 50);"
-               "INSERT INTO reading_progress VALUES ('local', '" + id + "', '" + lossy +
-               "', 0, 1, 60, '');");
+               lossy + "') WHERE manga_id = '" + id +
+               "';"
+               "UPDATE series_chapters SET chapter_id = '" +
+               lossy +
+               "' WHERE chapter_id = 'Ch %FF';"
+               "INSERT INTO read_chapters VALUES ('local', '" +
+               id + "', '" + lossy +
+               "', 50);"
+               "INSERT INTO reading_progress VALUES ('local', '" +
+               id + "', '" + lossy + "', 0, 1, 60, '');");
 
-  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 3, 0, 1, 0}));
+  EXPECT_EQ(scan(), (FolderScanResult{std::nullopt, 3, 0, 1, 0}));
   auto manifest = storage::get_series_manifest(db_, ref(lib() / "Series A"));
   ASSERT_TRUE(manifest && *manifest);
   ASSERT_EQ((*manifest)->chapters.size(), 2u);

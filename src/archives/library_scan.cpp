@@ -46,7 +46,7 @@ bool same_path(const fs::path& a, const fs::path& b) {
 }
 
 // How the walk learns a sub-folder's chapter names (none: not a series) and an archive's
-// ComicInfo: read afresh, or taken from what an earlier scan saw.
+// ComicInfo.
 struct Probes {
   std::function<std::optional<std::vector<std::string>>(const FolderEntry&)> series_names;
   std::function<std::optional<ComicMeta>(const FolderEntry&)> archive_meta;
@@ -108,67 +108,28 @@ std::expected<LibraryFolderScan, LocalError> walk(const fs::path& folder, const 
   return scan;
 }
 
-// A sub-folder read afresh: its listing's folders are its chapter folders.
-LibraryScanMemory::SeriesFolder read_series_folder(const FolderEntry& e) {
-  LibraryScanMemory::SeriesFolder seen{e.stamp, {}, std::nullopt};
-  auto listing = list_local_folder(e.path);
-  if (!listing) return seen;
-  for (const FolderEntry& child : *listing) {
-    if (child.is_folder) seen.chapter_folders.emplace_back(child.path, child.stamp);
-  }
-  if (auto entries = scan_local_listing(e.path, *listing)) seen.names = titles(*std::move(entries));
-  return seen;
-}
-
-bool unchanged(const LibraryScanMemory::SeriesFolder& seen, const FileStamp& stamp) {
-  if (seen.stamp != stamp) return false;
-  for (const auto& [path, chapter_stamp] : seen.chapter_folders) {
-    if (file_stamp(path) != chapter_stamp) return false;
-  }
-  return true;
+std::optional<std::vector<std::string>> series_names(const FolderEntry& e) {
+  auto entries = scan_local_path(e.path);
+  if (!entries) return std::nullopt;
+  return titles(*std::move(entries));
 }
 
 }  // namespace
 
 std::expected<std::vector<LocalCandidate>, LocalError> scan_library_folder(const fs::path& folder) {
-  auto scan = walk(folder, {[](const FolderEntry& e) -> std::optional<std::vector<std::string>> {
-                              auto entries = scan_local_path(e.path);
-                              if (!entries) return std::nullopt;
-                              return titles(*std::move(entries));
-                            },
-                            [](const FolderEntry& e) { return read_archive_comic_info(e.path); }});
+  auto scan = walk(
+      folder, {series_names, [](const FolderEntry& e) { return read_archive_comic_info(e.path); }});
   if (!scan) return std::unexpected(std::move(scan.error()));
   return std::move(scan->candidates);
 }
 
 std::expected<LibraryFolderScan, LocalError> scan_library_folder(
-    const fs::path& folder, LibraryScanMemory& memory, const ArchiveOpener& open_archive) {
-  LibraryScanMemory before = std::move(memory);
-  if (before.folder != folder) before = {};
-  memory = {folder, {}, {}};
-  const auto series_names = [&](const FolderEntry& e) {
-    const std::string name = e.path.filename().native();
-    auto found = before.series_folders.find(name);
-    if (found == before.series_folders.end() || !unchanged(found->second, e.stamp)) {
-      found = before.series_folders.insert_or_assign(name, read_series_folder(e)).first;
-    }
-    return memory.series_folders.insert_or_assign(name, std::move(found->second))
-        .first->second.names;
-  };
-  const auto archive_meta = [&](const FolderEntry& e) {
-    const std::string name = e.path.filename().native();
-    auto found = before.archives.find(name);
-    if (found == before.archives.end() || found->second.stamp != e.stamp) {
-      auto archive = open_archive(e.path);
-      LibraryScanMemory::Archive seen{e.stamp, std::nullopt};
-      if (archive) seen.meta = read_archive_comic_info(*archive);
-      found = before.archives.insert_or_assign(name, std::move(seen)).first;
-    }
-    return memory.archives.insert_or_assign(name, std::move(found->second)).first->second.meta;
-  };
-  auto candidates = walk(folder, {series_names, archive_meta});
-  if (!candidates) memory = {};
-  return candidates;
+    const fs::path& folder, const ArchiveOpener& open_archive) {
+  return walk(folder, {series_names, [&](const FolderEntry& e) -> std::optional<ComicMeta> {
+                         auto archive = open_archive(e.path);
+                         if (!archive) return std::nullopt;
+                         return read_archive_comic_info(*archive);
+                       }});
 }
 
 std::optional<fs::path> canonical_library_folder(const fs::path& path) {
@@ -182,7 +143,8 @@ bool source_in_folder(const LocalSource& source, const fs::path& folder) {
   if (const auto* group = std::get_if<LocalSource::Group>(&source.kind)) {
     return same_path(group->folder, folder);
   }
-  std::vector<std::string_view> parts = components(std::get<LocalSource::Series>(source.kind).path.native());
+  std::vector<std::string_view> parts =
+      components(std::get<LocalSource::Series>(source.kind).path.native());
   if (parts.empty() || (parts.size() == 1 && parts.front() == "/")) return false;
   parts.pop_back();
   if (parts.empty()) return false;  // a bare name has no parent folder

@@ -9,8 +9,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "src/archives/archive_pages.h"
@@ -45,30 +43,10 @@ struct LibraryFolderScan {
 std::expected<std::vector<LocalCandidate>, LocalError> scan_library_folder(
     const std::filesystem::path& folder);
 
-// What a scan of one library folder saw, so that the next scan reads again only what changed: a
-// series folder whose stamp and chapter folders' stamps are the same keeps its chapter names, an
-// archive whose stamp is the same keeps its ComicInfo. Held in memory by its scanner only.
-struct LibraryScanMemory {
-  struct SeriesFolder {
-    FileStamp stamp;
-    std::vector<std::pair<std::filesystem::path, FileStamp>> chapter_folders;
-    std::optional<std::vector<std::string>> names;  // none: no series in it
-  };
-  struct Archive {
-    FileStamp stamp;
-    std::optional<ComicMeta> meta;
-  };
-  std::filesystem::path folder;                                  // the library folder it belongs to
-  std::unordered_map<std::string, SeriesFolder> series_folders;  // by entry file name (bytes)
-  std::unordered_map<std::string, Archive> archives;             // by entry file name (bytes)
-};
-
-// The same scan with what it left unread, reading only what changed since `memory` was filled
-// for this folder (a memory of another folder counts as empty); afterwards `memory` holds what
-// this scan saw. Archives are opened through `open_archive`.
+// The same scan with what it left unread at the limit; archives are opened through
+// `open_archive`. Every sub-folder is listed and every archive's ComicInfo read afresh.
 std::expected<LibraryFolderScan, LocalError> scan_library_folder(
-    const std::filesystem::path& folder, LibraryScanMemory& memory,
-    const ArchiveOpener& open_archive = open_local_archive);
+    const std::filesystem::path& folder, const ArchiveOpener& open_archive);
 
 // The canonical form of the path when it names a folder (links followed), else none.
 std::optional<std::filesystem::path> canonical_library_folder(const std::filesystem::path& path);

@@ -86,8 +86,7 @@ TEST_F(LibraryScan, StopsAtFiveThousandCandidatesCountingGroupsBegun) {
   fs::create_directory(lib() / "zz");
   write_file(lib() / "zz.zip");
   write_file(lib() / "zz.txt");
-  LibraryScanMemory memory;
-  auto counted = scan_library_folder(lib(), memory);
+  auto counted = scan_library_folder(lib(), open_local_archive);
   ASSERT_TRUE(counted);
   EXPECT_EQ(counted->candidates, *found);
   EXPECT_EQ(counted->unread, 3u);
@@ -113,74 +112,62 @@ TEST_F(LibraryScan, OnlyTheFolderItselfCanFail) {
   fs::create_directory_symlink(lib(), dir_.path() / "LibLink");
   auto linked = scan_library_folder(dir_.path() / "LibLink");
   ASSERT_TRUE(linked);
-  EXPECT_EQ(*linked, (std::vector<LocalCandidate>{
-                         {path_source(dir_.path() / "LibLink" / "Real"), {"."}, {}}}));
+  EXPECT_EQ(
+      *linked,
+      (std::vector<LocalCandidate>{{path_source(dir_.path() / "LibLink" / "Real"), {"."}, {}}}));
 
   EXPECT_EQ(canonical_library_folder(dir_.path() / "LibLink"), fs::canonical(lib()));
   EXPECT_EQ(canonical_library_folder(dir_.path() / "file.cbz"), std::nullopt);
   EXPECT_EQ(canonical_library_folder(dir_.path() / "missing"), std::nullopt);
 }
 
-// A scan with memory opens only the archives that changed and lists only the series folders that
-// changed, and finds what the plain scan finds.
-TEST_F(LibraryScan, RemembersWhatDidNotChange) {
+// Every scan opens each archive of the folder for its ComicInfo and lists each series folder
+// again, so what changed is found, also under a file's former modification time.
+TEST_F(LibraryScan, EveryScanReadsEachArchiveAndSeriesFolderAfresh) {
   write_file(lib() / "Series A" / "Ch 1" / "1.jpg");
-  write_file(lib() / "Series B" / "Ch 1.cbz");
   fs::create_directories(lib() / "Series C" / "Ch 1");  // no pages yet
   write_cbz(lib() / "A1.cbz", 1, "<Series>Alpha</Series>");
-  write_cbz(lib() / "Solo.cbz", 1);
+  write_cbz(lib() / "Solo.cbz", 1, "<Series>Gamma</Series>");
 
   std::vector<fs::path> opened;
   const ArchiveOpener opener = [&opened](const fs::path& path) {
     opened.push_back(path.filename());
     return open_local_archive(path);
   };
-  LibraryScanMemory memory;
   const auto scan = [&] {
     opened.clear();
-    auto found = scan_library_folder(lib(), memory, opener);
+    auto found = scan_library_folder(lib(), opener);
     auto plain = scan_library_folder(lib());
     if (!found || !plain) {
       ADD_FAILURE() << "the scan failed";
       return std::vector<LocalCandidate>{};
     }
     EXPECT_EQ(found->candidates, *plain);
-    EXPECT_EQ(found->unread, 0u);
+    EXPECT_EQ(opened, (std::vector<fs::path>{"A1.cbz", "Solo.cbz"}));
     return std::move(found->candidates);
   };
 
-  EXPECT_EQ(scan().size(), 4u);
-  EXPECT_EQ(opened, (std::vector<fs::path>{"A1.cbz", "Solo.cbz"}));
-  EXPECT_EQ(scan().size(), 4u);
-  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(scan().size(), 3u);
+  EXPECT_EQ(scan().size(), 3u);
 
-  // A new modification time reads that archive again, and only it.
-  fs::last_write_time(lib() / "Solo.cbz",
-                      fs::last_write_time(lib() / "Solo.cbz") - std::chrono::hours(1));
-  scan();
-  EXPECT_EQ(opened, std::vector<fs::path>{"Solo.cbz"});
-
-  // A rewritten archive gives its new ComicInfo; the group follows it.
+  // Rewritten under its former modification time, the archive gives its new ComicInfo; the
+  // group follows it.
+  const auto stamp = fs::last_write_time(lib() / "Solo.cbz");
   write_cbz(lib() / "Solo.cbz", 1, "<Series>Alpha</Series>");
+  fs::last_write_time(lib() / "Solo.cbz", stamp);
   auto grouped = scan();
-  EXPECT_EQ(opened, std::vector<fs::path>{"Solo.cbz"});
-  ASSERT_EQ(grouped.size(), 3u);
+  ASSERT_EQ(grouped.size(), 2u);
   EXPECT_EQ(grouped.back().names, (Names{"A1.cbz", "Solo.cbz"}));
 
   // Pages put into an empty chapter folder, and a new chapter folder, are found.
+  const auto folder_stamp = fs::last_write_time(lib() / "Series A");
   write_file(lib() / "Series C" / "Ch 1" / "1.jpg");
   write_file(lib() / "Series A" / "Ch 2" / "1.jpg");
+  fs::last_write_time(lib() / "Series A", folder_stamp);
   auto more = scan();
-  EXPECT_TRUE(opened.empty());
-  ASSERT_EQ(more.size(), 4u);
+  ASSERT_EQ(more.size(), 3u);
   EXPECT_EQ(more[0].names, (Names{"Ch 1", "Ch 2"}));
-  EXPECT_EQ(more[2].source, path_source(lib() / "Series C"));
-
-  // A memory of another folder is not used.
-  write_cbz(dir_.path() / "Other" / "Solo.cbz", 1);
-  opened.clear();
-  EXPECT_TRUE(scan_library_folder(dir_.path() / "Other", memory, opener));
-  EXPECT_EQ(opened, std::vector<fs::path>{"Solo.cbz"});
+  EXPECT_EQ(more[1].source, path_source(lib() / "Series C"));
 }
 
 TEST(SourceInFolder, ComparesWholeComponents) {

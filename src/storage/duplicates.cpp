@@ -38,8 +38,8 @@ std::expected<records::duplicates::DuplicateFacts, StorageError> load_duplicate_
 }
 
 std::expected<void, StorageError> dismiss_duplicates(LibraryDatabase& db,
-                                                     std::span<const records::SeriesRef> keys,
-                                                     std::int64_t dismissed_at) {
+                                                        std::span<const records::SeriesRef> keys,
+                                                        std::int64_t dismissed_at) {
   return db.with_connection([&](Connection& c) {
     return transaction(c, [&]() -> std::expected<void, StorageError> {
       for (std::size_t i = 0; i < keys.size(); ++i) {

@@ -24,7 +24,7 @@ std::expected<records::duplicates::DuplicateFacts, StorageError> load_duplicate_
 // seconds); a pair already dismissed keeps its first time. One transaction: after a failure no
 // pair of the call is stored. Fewer than two keys store nothing.
 std::expected<void, StorageError> dismiss_duplicates(LibraryDatabase& db,
-                                                     std::span<const records::SeriesRef> keys,
-                                                     std::int64_t dismissed_at);
+                                                        std::span<const records::SeriesRef> keys,
+                                                        std::int64_t dismissed_at);
 
 }  // namespace velpra::storage

@@ -113,10 +113,10 @@ std::vector<fw::AnyElement> row_actions(const fw::WeakEntity<Downloads>& page, s
       read.accessible_label = fmt::format("Read {}", chapter);
       out.push_back(std::move(read).render(window, app));
       out.push_back(vc::button_on_click(
-                        icon_action("download-export", p, "i-lucide-file-archive",
-                                    "Export as CBZ", fmt::format("Export {} as CBZ", chapter)),
+                        icon_action("download-export", p, "i-lucide-file-archive", "Export as CBZ",
+                                    fmt::format("Export {} as CBZ", chapter)),
                         [record](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
-                          library_folders::export_download_as_cbz(record, w, a).detach();
+                          library_folders::export_chapter_cbz(record, w, a).detach();
                         })
                         .render(window, app));
       break;

@@ -63,33 +63,30 @@ LibraryShown sort_library_rows(Library& page, fw::App& app) {
   view.rows = rows ? RowsPtr(rows) : no_rows;
   const LibraryTab& tab = (*view.tabs)[view.tab];
   LibraryFilterInputs inputs{shelves, rhythms, duplicates, view.tab, lowered};
-  view.shown = page.memos->order.sort_library_rows(rows, inputs, sort, [&](const LibraryRows& list) {
-    const auto sets = page.memos->tab_sets.get({rhythms, duplicates}, true, [&] {
-      return library_tab_sets(rhythms.get(), duplicates.get());
-    });
-    // Without filter text no title is compared: lower-casing every title waits for a keystroke.
-    static const std::vector<std::string> no_keys;
-    if (lowered.empty()) {
-      return library_filtered_positions(list, tab, shelves.get(), *sets, lowered, no_keys);
-    }
-    const auto keys = page.memos->title_keys.get(rows, true, [&] { return library_title_keys(list); });
-    return library_filtered_positions(list, tab, shelves.get(), *sets, lowered, *keys);
-  });
+  view.shown =
+      page.memos->order.sort_library_rows(rows, inputs, sort, [&](const LibraryRows& list) {
+        const auto sets = page.memos->tab_sets.get({rhythms, duplicates}, true, [&] {
+          return library_tab_sets(rhythms.get(), duplicates.get());
+        });
+        // Without filter text no title is compared: lower-casing every title waits for a keystroke.
+        static const std::vector<std::string> no_keys;
+        if (lowered.empty()) {
+          return library_filtered_positions(list, tab, shelves.get(), *sets, lowered, no_keys);
+        }
+        const auto keys =
+            page.memos->title_keys.get(rows, true, [&] { return library_title_keys(list); });
+        return library_filtered_positions(list, tab, shelves.get(), *sets, lowered, *keys);
+      });
   return view;
 }
 
-std::shared_ptr<const std::vector<std::size_t>> library_counts(Library& page,
-                                                               const LibraryShown& view,
-                                                               fw::App& app) {
-  const auto rows = page.library->data(app);
+std::vector<std::size_t> library_counts(Library& page, const LibraryShown& view, fw::App& app) {
   const auto rhythms = page.rhythms->data(app);
   const auto duplicates = page.duplicates->data(app);
-  return page.memos->tab_counts.get({rows, view.shelves, rhythms, duplicates}, rows != nullptr, [&] {
-    const auto sets = page.memos->tab_sets.get({rhythms, duplicates}, true, [&] {
-      return library_tab_sets(rhythms.get(), duplicates.get());
-    });
-    return library_tab_counts(*view.rows, *view.tabs, view.shelves.get(), *sets);
+  const auto sets = page.memos->tab_sets.get({rhythms, duplicates}, true, [&] {
+    return library_tab_sets(rhythms.get(), duplicates.get());
   });
+  return library_tab_counts(*view.rows, *view.tabs, view.shelves.get(), *sets);
 }
 
 std::vector<records::LibraryEntry> selected_rows(const LibraryRows& rows,
@@ -109,8 +106,7 @@ std::size_t Library::part_count(std::optional<float> page_width, fw::Context<Lib
                               false);
   }
   const auto view = sort_library_rows(*this, app);
-  return library_part_count(false, 0, view.shown->size(), prefs.get(app).view,
-                            page_width,
+  return library_part_count(false, 0, view.shown->size(), prefs.get(app).view, page_width,
                             vorl::components::touch_layout(app));
 }
 
@@ -148,9 +144,7 @@ fw::AnyElement library_empty(std::string_view title, std::string_view icon,
     button.link_target = vorl::router::LinkTarget(vorl::router::parse_path_location("/explore"));
     empty.actions.push_back(std::move(button));
   }
-  return fw::AnyElement(fw::div()
-                            .w_full()
-                            .child(std::move(empty).render(window, app)));
+  return fw::AnyElement(fw::div().w_full().child(std::move(empty).render(window, app)));
 }
 
 }  // namespace
@@ -160,11 +154,8 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
   fw::App& app = cx.app();
   if (const auto groups = selected_duplicates(*this, app)) {
     if (index < groups->groups.size()) {
-      return fw::AnyElement(
-          fw::div()
-              .w_full()
-              .child(render_duplicate_group(
-                  *this, index, DuplicateGroupPtr(groups, &groups->groups[index]), window, app)));
+      return fw::AnyElement(fw::div().w_full().child(render_duplicate_group(
+          *this, index, DuplicateGroupPtr(groups, &groups->groups[index]), window, app)));
     }
     return library_empty("No duplicates", "i-lucide-copy",
                          "No two series in your library look like the same title.", false, false,
@@ -201,10 +192,8 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
       column.child(render_library_row(*this, i, n, EntryPtr(view.rows, &(*view.rows)[shown[i]]),
                                       window, app));
     }
-    return fw::AnyElement(fw::div()
-                              .w_full()
-                                .on_key_down(std::move(keys))
-                              .child(fw::AnyElement(std::move(column))));
+    return fw::AnyElement(
+        fw::div().w_full().on_key_down(std::move(keys)).child(fw::AnyElement(std::move(column))));
   }
   if (!width) {
     // Until the page knows its width: every card in one wrapping part at the base width; the
@@ -223,10 +212,8 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
       cards.child(render_library_card(*this, i, n, EntryPtr(view.rows, &(*view.rows)[shown[i]]),
                                       kLibraryCardWidth, window, app));
     }
-    return fw::AnyElement(fw::div()
-                              .w_full()
-                              .on_key_down(std::move(keys))
-                              .child(fw::AnyElement(std::move(cards))));
+    return fw::AnyElement(
+        fw::div().w_full().on_key_down(std::move(keys)).child(fw::AnyElement(std::move(cards))));
   }
   const auto [grid, s, e] = grid_part(*width, responsive, n, index);
   focus.columns = grid.columns;
@@ -237,10 +224,8 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
     line.child(render_library_card(*this, i, n, EntryPtr(view.rows, &(*view.rows)[shown[i]]),
                                    grid.card_width, window, app));
   }
-  return fw::AnyElement(fw::div()
-                            .w_full()
-                            .on_key_down(std::move(keys))
-                            .child(fw::AnyElement(std::move(line))));
+  return fw::AnyElement(
+      fw::div().w_full().on_key_down(std::move(keys)).child(fw::AnyElement(std::move(line))));
 }
 
 fw::AnyElement Library::render(fw::Window& window, fw::Context<Library>& cx) {
@@ -311,7 +296,7 @@ fw::Entity<Library> new_library_page(const RouteContext& route, fw::App& app) {
                vorl::components::new_input_state(app, kFilterPlaceholder),
                Signal<bool>(false, app),
                Signal<Selection>(Selection{}, app),
-               settings::persisted_library_prefs(app),
+               settings::library_prefs_setting(app),
                std::move(focus),
                widgets::new_shelf_dialog(app),
                std::move(move_dialog),

@@ -59,10 +59,10 @@ using LibraryFilterInputs =
 
 // The page's reading of its snapshots at one render.
 struct LibraryShown {
-  RowsPtr rows;           // never null: an empty list while loading
-  SharedPositions shown;  // positions into `rows`, in the order shown
-  bool loading = false;   // the library query has no data yet
-  ShelvesPtr shelves;     // may be null
+  RowsPtr rows;                                         // never null: an empty list while loading
+  SharedPositions shown;                                // positions into `rows`, in the order shown
+  bool loading = false;                                 // the library query has no data yet
+  ShelvesPtr shelves;                                   // may be null
   std::shared_ptr<const std::vector<LibraryTab>> tabs;  // never null
   std::size_t tab = 0;                                  // clamped
 };
@@ -75,8 +75,6 @@ struct LibraryMemos {
   MemoCell<std::pair<RhythmsPtr, DuplicatesPtr>, LibraryTabSets> tab_sets;
   // The tab list: asked for by every part the scroll builds and by the count of its parts.
   MemoCell<std::tuple<ShelvesPtr, RhythmsPtr, DuplicatesPtr>, std::vector<LibraryTab>> tabs;
-  MemoCell<std::tuple<RowsPtr, ShelvesPtr, RhythmsPtr, DuplicatesPtr>, std::vector<std::size_t>>
-      tab_counts;
   MemoCell<RowsPtr, std::vector<std::string>> cover_urls;  // for the covers notice
   // Whether the covers notice shows, per list of rows and covers version.
   MemoCell<std::pair<RowsPtr, std::uint64_t>, bool> covers_noticed;
@@ -135,10 +133,8 @@ std::pair<std::shared_ptr<const std::vector<LibraryTab>>, std::size_t> library_t
 // The duplicates data while the Duplicates tab is selected.
 DuplicatesPtr selected_duplicates(const Library& page, fw::App& app);
 
-// How many series each tab of `view` holds, kept per set of snapshots.
-std::shared_ptr<const std::vector<std::size_t>> library_counts(Library& page,
-                                                               const LibraryShown& view,
-                                                               fw::App& app);
+// How many series each tab of `view` holds, counted afresh at each render.
+std::vector<std::size_t> library_counts(Library& page, const LibraryShown& view, fw::App& app);
 
 // The rows of the library whose keys are selected, in the library's order; keys of series no
 // longer in the library are left out.

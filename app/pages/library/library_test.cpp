@@ -86,7 +86,7 @@ TEST_F(LibraryTest, EachWriteReachesItsRowsAndThePageSeesIt) {
 namespace velpra::ui::pages::library {
 namespace {
 
-TEST_F(LibraryTest, TheShownOrderAndCountsAreKeptPerSnapshot) {
+TEST_F(LibraryTest, TheShownOrderIsKeptPerSnapshotAndTheCountsFollowTheRows) {
   run(page().entry_writes.save, data::LibraryEntryChange{entry("a")});
   run(page().entry_writes.save, data::LibraryEntryChange{entry("b")});
   const auto read_page = [&](fw::Entity<Library>& page) {
@@ -102,13 +102,14 @@ TEST_F(LibraryTest, TheShownOrderAndCountsAreKeptPerSnapshot) {
   ASSERT_EQ(first.first->size(), 2u);
   const auto again = read();
   EXPECT_EQ(again.first.get(), first.first.get());
-  EXPECT_EQ(again.second.get(), first.second.get());
+  EXPECT_EQ(again.second, first.second);
+  EXPECT_EQ(first.second[0], 2u);  // All
   // A new snapshot is ordered and counted anew.
   run(page().entry_writes.save, data::LibraryEntryChange{entry("c")});
   const auto refetched = read();
   EXPECT_NE(refetched.first.get(), first.first.get());
   EXPECT_EQ(refetched.first->size(), 3u);
-  EXPECT_NE(refetched.second.get(), first.second.get());
+  EXPECT_EQ(refetched.second[0], 3u);
   // The memo is the page's own: a later visit orders the same snapshot anew, alike.
   auto revisit = f.t.update([&](fw::App& app) { return new_library_page(f.route(), app); });
   f.settle();
@@ -119,7 +120,7 @@ TEST_F(LibraryTest, TheShownOrderAndCountsAreKeptPerSnapshot) {
   f.t.update([&](fw::App& app) { page().filter.set("A", app); });
   const auto filtered = read();
   EXPECT_EQ(filtered.first->size(), 1u);
-  EXPECT_EQ(filtered.second.get(), refetched.second.get());
+  EXPECT_EQ(filtered.second, refetched.second);
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ fw::AnyElement shelf_actions_menu(const Library& page, const records::Shelf& she
   rename.icon = "i-lucide-pencil";
   rename.on_select = [dialog = page.shelf_dialog, id = shelf.id, name = shelf.name](
                          const std::string&, fw::Window&, fw::App& a) {
-    widgets::ShelfDialog::open_rename(dialog, id, name, a);
+    widgets::open_shelf_rename(dialog, id, name, a);
   };
   MenuItem remove = menu_item("Delete shelf", "library-shelf-delete");
   remove.icon = "i-lucide-trash-2";
@@ -194,7 +194,7 @@ fw::AnyElement render_library_toolbar(Library& page, const LibraryShown& view, f
   for (std::size_t i = 0; i < tab_list.size(); ++i) {
     TabsItem item;
     item.label = tab_list[i].label;
-    items.push_back(set_tab_badge(std::move(item), std::to_string((*counts)[i])));
+    items.push_back(set_tab_badge(std::move(item), std::to_string(counts[i])));
   }
   auto tabs =
       tabs_bind_value(new_tabs(fw::ElementId("library-shelves"), std::move(items)), page.tab);
@@ -217,7 +217,7 @@ fw::AnyElement render_library_toolbar(Library& page, const LibraryShown& view, f
   new_shelf =
       button_on_click(std::move(new_shelf),
                       [dialog = page.shelf_dialog](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                        widgets::ShelfDialog::open_new(dialog, {}, a);
+                        widgets::open_new_shelf(dialog, a);
                       });
   bar.left.push_back(std::move(new_shelf).render(window, app));
 
@@ -267,9 +267,8 @@ fw::AnyElement render_library_toolbar(Library& page, const LibraryShown& view, f
                                        .min_w(fw::px(0))
                                        .child(fw::AnyElement(std::move(strip))),
                                    1, window, &tabs_scroll);
-  tabs_area.child(
-      Scrollbar{tabs_scroll, fw::ElementId("library-tabs-scrollbar"), std::nullopt, 1}
-          .into_element());
+  tabs_area.child(Scrollbar{tabs_scroll, fw::ElementId("library-tabs-scrollbar"), std::nullopt, 1}
+                      .into_element());
   // Beside the scroller, not in it, so they stay put while the tabs move: the tabs fade out at
   // an edge with more of them beyond it, or a cut tab would not say that the strip scrolls.
   auto tabs_room = fw::div().relative().flex().flex_1().min_w(fw::px(0)).child(

@@ -8,6 +8,7 @@
 
 #include "app/data/chapter_label.h"
 #include "app/reader/labels.h"
+#include "app/services/download_queue.h"
 #include "base/text/case_mapping.h"
 #include "base/text/html_entities.h"
 #include "base/text/plural.h"
@@ -278,16 +279,11 @@ std::vector<std::size_t> filter_chapters(std::span<const records::Chapter> chapt
 
 ToolbarCounts toolbar_counts(std::span<const records::Chapter> chapters,
                              const records::SeriesState& state) {
-  std::unordered_set<records::ChapterId> complete;
-  for (const auto& download : state.downloads) {
-    if (download.status == records::DownloadStatus::Complete) complete.insert(download.chapter_id);
-  }
   ToolbarCounts counts;
   for (const auto& chapter : chapters) {
-    if (state.read.contains(chapter.id)) continue;
-    ++counts.unread;
-    if (!complete.contains(chapter.id)) ++counts.to_download;
+    if (!state.read.contains(chapter.id)) ++counts.unread;
   }
+  counts.to_download = services::chapters_to_download(chapters, state).size();
   return counts;
 }
 

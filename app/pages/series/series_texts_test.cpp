@@ -115,6 +115,24 @@ TEST(SeriesHeadTexts, ReadChaptersOutsideTheListDoNotCount) {
   EXPECT_EQ(counts.unread, 2u);
 }
 
+// The chapters left to download skip the read ones and those downloaded completely, in list order;
+// the toolbar counts the same ones.
+TEST(SeriesHeadTexts, TheToolbarCountsLeaveOutReadAndCompletelyDownloadedChapters) {
+  records::SeriesState state;
+  state.read = {records::ChapterId{"c1"}};
+  state.downloads.resize(3);
+  state.downloads[0].chapter_id = {"c2"};
+  state.downloads[0].status = records::DownloadStatus::Complete;
+  state.downloads[1].chapter_id = {"c3"};
+  state.downloads[1].status = records::DownloadStatus::Paused;
+  state.downloads[2].chapter_id = {"gone"};
+  state.downloads[2].status = records::DownloadStatus::Complete;
+  const auto chapters = numbered(4);
+  const auto counts = toolbar_counts(chapters, state);
+  EXPECT_EQ(counts.unread, 3u);
+  EXPECT_EQ(counts.to_download, 2u);
+}
+
 TEST(SeriesReadingButtons, OpenTheChaptersTheHeadPromises) {
   struct Case {
     std::string_view name;

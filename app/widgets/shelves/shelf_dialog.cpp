@@ -64,19 +64,28 @@ fw::Entity<ShelfDialog> new_shelf_dialog(fw::App& app) {
                       app, write_failure_toast<data::ShelfChange>("Couldn't change the shelves"))});
 }
 
-void ShelfDialog::open_new(const fw::Entity<ShelfDialog>& dialog, data::SeriesList series,
-                           fw::App& app) {
+void shelf_dialog_open_create(const fw::Entity<ShelfDialog>& dialog, data::SeriesList series,
+                              fw::App& app) {
   open_shelf_dialog_in(dialog, CreateShelf{std::move(series)}, std::string(), app);
 }
 
-void ShelfDialog::open_rename(const fw::Entity<ShelfDialog>& dialog, std::int64_t shelf_id,
+void shelf_dialog_open_rename(const fw::Entity<ShelfDialog>& dialog, std::int64_t shelf_id,
                               std::string current_name, fw::App& app) {
   open_shelf_dialog_in(dialog, RenameShelf{shelf_id}, std::move(current_name), app);
 }
 
-bool ShelfDialog::save(const fw::Entity<ShelfDialog>& dialog, fw::App& app) {
+void open_new_shelf(const fw::Entity<ShelfDialog>& dialog, fw::App& app) {
+  shelf_dialog_open_create(dialog, {}, app);
+}
+
+void open_shelf_rename(const fw::Entity<ShelfDialog>& dialog, std::int64_t shelf_id,
+                       std::string name, fw::App& app) {
+  shelf_dialog_open_rename(dialog, shelf_id, std::move(name), app);
+}
+
+bool save_shelf_dialog(const fw::Entity<ShelfDialog>& dialog, fw::App& app) {
   const ShelfDialog& d = dialog.read(app);
-  if (!normalize_shelf_name(read_input_text(d.name, app))) return false;
+  if (!replace_control_chars(read_input_text(d.name, app))) return false;
   const ShelfNameForm form = shelf_dialog_form(d);
   auto open = d.open;
   if (!submit_shelf_name(form, app)) return false;
@@ -90,7 +99,7 @@ fw::AnyElement ShelfDialog::render(fw::Window& window, fw::Context<ShelfDialog>&
   fw::App& app = cx.app();
   const auto self = cx.weak_entity();
   const ShelfDialogTexts texts = shelf_dialog_texts(mode);
-  const bool savable = normalize_shelf_name(read_input_text(name, app)).has_value();
+  const bool savable = replace_control_chars(read_input_text(name, app)).has_value();
 
   Input input = new_input(fw::ElementId("shelf-name"), name);
   input.aria_label = "Shelf name";
@@ -110,7 +119,7 @@ fw::AnyElement ShelfDialog::render(fw::Window& window, fw::Context<ShelfDialog>&
                       .with_variant(vorl::theme::ColorVariant::Outline);
   Button save = button_on_click(new_button(fw::ElementId("shelf-dialog-save"), texts.save_label),
                                 [self](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                                  if (auto strong = self.upgrade()) ShelfDialog::save(*strong, a);
+                                  if (auto strong = self.upgrade()) save_shelf_dialog(*strong, a);
                                 });
   save.disabled = !savable;
 
@@ -137,7 +146,7 @@ fw::AnyElement ShelfDialog::render(fw::Window& window, fw::Context<ShelfDialog>&
             // Enter saves whatever modifiers are held; a name that cannot be saved keeps the
             // dialog open.
             if (e.keystroke.key != "enter") return;
-            if (auto strong = self.upgrade()) ShelfDialog::save(*strong, a);
+            if (auto strong = self.upgrade()) save_shelf_dialog(*strong, a);
             w.stop_propagation();
           })
           .child(std::move(drawn)));

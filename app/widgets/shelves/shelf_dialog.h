@@ -51,20 +51,24 @@ struct ShelfDialog {
   fw::Entity<vorl::components::InputState> name;
   ShelfWrite write;
 
-  // Opens the dialog to create a shelf with `series` on it, the name emptied.
-  static void open_new(const fw::Entity<ShelfDialog>& dialog, data::SeriesList series,
-                       fw::App& app);
-  // Opens the dialog to rename `shelf_id`, its current name filled in with the caret at its end.
-  static void open_rename(const fw::Entity<ShelfDialog>& dialog, std::int64_t shelf_id,
-                          std::string current_name, fw::App& app);
-  // Starts the write of the typed name and closes the dialog; a name that cannot be saved does
-  // nothing and the dialog stays open. True when a write started.
-  static bool save(const fw::Entity<ShelfDialog>& dialog, fw::App& app);
-
   fw::AnyElement render(fw::Window& window, fw::Context<ShelfDialog>& cx);
 };
 
 // A closed dialog in create mode with no series and an empty name, with its own shelf write.
 fw::Entity<ShelfDialog> new_shelf_dialog(fw::App& app);
+
+// Opens the dialog to create a shelf with `series` on it, the name emptied.
+void shelf_dialog_open_create(const fw::Entity<ShelfDialog>& dialog, data::SeriesList series,
+                              fw::App& app);
+// Opens the dialog to rename `shelf_id`, its current name filled in with the caret at its end.
+void shelf_dialog_open_rename(const fw::Entity<ShelfDialog>& dialog, std::int64_t shelf_id,
+                              std::string current_name, fw::App& app);
+// The library toolbar's two ways in: a new shelf with no series on it yet, and renaming a shelf.
+void open_new_shelf(const fw::Entity<ShelfDialog>& dialog, fw::App& app);
+void open_shelf_rename(const fw::Entity<ShelfDialog>& dialog, std::int64_t shelf_id,
+                       std::string name, fw::App& app);
+// Starts the write of the typed name and closes the dialog; a name that cannot be saved does
+// nothing and the dialog stays open. True when a write started.
+bool save_shelf_dialog(const fw::Entity<ShelfDialog>& dialog, fw::App& app);
 
 }  // namespace velpra::ui::widgets

@@ -49,7 +49,7 @@ std::vector<vorl::components::MenuGroup> shelf_check_items(std::string_view item
   add.icon = "i-lucide-plus";
   add.on_select = [listed, dialog = std::move(dialog)](const std::string&, fw::Window&,
                                                        fw::App& app) {
-    ShelfDialog::open_new(dialog, *listed, app);
+    shelf_dialog_open_create(dialog, *listed, app);
   };
 
   std::vector<vorl::components::MenuGroup> groups;

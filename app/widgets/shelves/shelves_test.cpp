@@ -212,7 +212,7 @@ TEST_F(ShelvesTest, EachOpeningFocusesTheName) {
     });
   };
   for (int opening = 0; opening < 2; ++opening) {
-    f.t.update([&](fw::App& app) { ShelfDialog::open_new(dialog, {}, app); });
+    f.t.update([&](fw::App& app) { shelf_dialog_open_create(dialog, {}, app); });
     settle();
     ASSERT_TRUE(is_open());
     EXPECT_TRUE(name_focused()) << "opening " << opening;
@@ -224,7 +224,7 @@ TEST_F(ShelvesTest, EachOpeningFocusesTheName) {
 
 TEST_F(ShelvesTest, EnterSavesAndAnEmptyNameKeepsTheDialogOpen) {
   show();
-  f.t.update([&](fw::App& app) { ShelfDialog::open_new(dialog, {}, app); });
+  f.t.update([&](fw::App& app) { shelf_dialog_open_create(dialog, {}, app); });
   settle();
   ASSERT_TRUE(is_open());
   const auto* save = node("Create");
@@ -250,7 +250,7 @@ TEST_F(ShelvesTest, RenamingOntoAnotherShelfsNameFailsAndSaysSoButItsOwnNameSave
   const auto first = *storage::create_shelf(*f.database, "A");
   ASSERT_TRUE(storage::create_shelf(*f.database, "B"));
   show();
-  f.t.update([&](fw::App& app) { ShelfDialog::open_rename(dialog, first, "A", app); });
+  f.t.update([&](fw::App& app) { shelf_dialog_open_rename(dialog, first, "A", app); });
   settle();
   EXPECT_EQ(f.t.update([&](fw::App& app) { return read_input_text(dialog.read(app).name, app); }),
             "A");
@@ -265,14 +265,14 @@ TEST_F(ShelvesTest, RenamingOntoAnotherShelfsNameFailsAndSaysSoButItsOwnNameSave
   ASSERT_EQ(toasts.size(), 1u) << "the refused rename is not swallowed";
   EXPECT_TRUE(toasts[0].starts_with("Couldn't change the shelves: ")) << toasts[0];
 
-  f.t.update([&](fw::App& app) { ShelfDialog::open_rename(dialog, first, "A", app); });
+  f.t.update([&](fw::App& app) { shelf_dialog_open_rename(dialog, first, "A", app); });
   set_name("A");
   click_node("Rename");
   f.t.run_until_parked();
   EXPECT_EQ(shelf_names(), (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(toast_titles().size(), 1u) << "its own name saves";
 
-  f.t.update([&](fw::App& app) { ShelfDialog::open_rename(dialog, first, "A", app); });
+  f.t.update([&](fw::App& app) { shelf_dialog_open_rename(dialog, first, "A", app); });
   set_name("C");
   click_node("Rename");
   f.t.run_until_parked();
@@ -281,7 +281,7 @@ TEST_F(ShelvesTest, RenamingOntoAnotherShelfsNameFailsAndSaysSoButItsOwnNameSave
 
 TEST_F(ShelvesTest, AFailedWriteShowsOneErrorToast) {
   show();
-  f.t.update([&](fw::App& app) { ShelfDialog::open_new(dialog, {key("md", "a")}, app); });
+  f.t.update([&](fw::App& app) { shelf_dialog_open_create(dialog, {key("md", "a")}, app); });
   settle();
   storage::testing::poison(*f.database);
   set_name("Later");

@@ -74,7 +74,7 @@ fw::Task<void> run_undo(std::shared_ptr<UndoCell> cell,
   static_cast<void>(cx.update([&](fw::App& app) {
     // Whatever the answer, the views read the library again: a refusal means it changed.
     data::invalidate_db_queries(app);
-    data::notify_sync_services(app);
+    data::nudge_sync_controllers(app);
     if (!outcome) {
       show_alert("Couldn't undo the move", storage::display(outcome.error()), app);
     } else if (!*outcome) {
@@ -129,7 +129,7 @@ fw::Task<void> run_move_task(fw::WeakEntity<MoveDialog> dialog, records::SeriesR
       return;
     }
     data::invalidate_db_queries(app);
-    data::notify_sync_services(app);
+    data::nudge_sync_controllers(app);
     open.set(false, app);
     go_to_series(router, records::series_ref(target->manga), app);
     show_moved_toast(*target, std::move(*outcome), router, app);
