@@ -1198,8 +1198,20 @@ const std::shared_ptr<const GlobalElementId>& Window::shared_global_id() const {
   if (!shared_id_) {
     const std::shared_ptr<PathPool>& pool = impl_->next.paths;
     if (pool->used == pool->paths.size()) pool->paths.emplace_back();
+    // The slot holds a path of an earlier frame drawn into it, which mostly begins as this one
+    // does: the ids found equal stay, sparing their copies (texts, counted references).
     GlobalElementId& copy = pool->paths[pool->used++];
-    copy.path.assign(id_path_.path.begin(), id_path_.path.end());
+    auto& to = copy.path;
+    const auto& from = id_path_.path;
+    const std::size_t both = std::min(to.size(), from.size());
+    for (std::size_t i = 0; i < both; ++i) {
+      if (!(to[i] == from[i])) to[i] = from[i];
+    }
+    if (to.size() > both) {
+      to.erase(to.begin() + static_cast<std::ptrdiff_t>(both), to.end());
+    } else {
+      to.insert(to.end(), from.begin() + static_cast<std::ptrdiff_t>(both), from.end());
+    }
     shared_id_ = std::shared_ptr<const GlobalElementId>(pool, &copy);
   }
   return shared_id_;

@@ -2091,6 +2091,7 @@ TEST_F(WindowTest, ThePresentedSceneHoldsOnlyWhatReachesTheWindow) {
 // frame reuses: each frame must still report its own elements, whatever the last one drew.
 TEST_F(WindowTest, EachFrameReportsItsOwnPathsWhileReusingTheLastOnesCopies) {
   std::vector<std::string> names;
+  bool wrapped = false;  // the list one level deeper, under "wrap"
   std::vector<std::string> clicked;
   set_root([&](Window&, App&) -> AnyElement {
     auto list = div().id("list").flex_col();
@@ -2104,16 +2105,34 @@ TEST_F(WindowTest, EachFrameReportsItsOwnPathsWhileReusingTheLastOnesCopies) {
                        clicked.push_back(name);
                      }));
     }
+    if (wrapped) return div().id("wrap").child(std::move(list));
     return list;
   });
-  const std::vector<std::vector<std::string>> frames = {
-      {"a", "b"}, {"a-much-longer-name-than-fits-inline", "c", "d"}, {"c"}, {"b", "a"}};
-  for (const auto& frame : frames) {
+  struct Drawn {
+    bool wrapped;
+    std::vector<std::string> names;
+  };
+  // Paths grow and shrink between frames that reuse one another's copies.
+  const std::vector<Drawn> frames = {{false, {"a", "b"}},
+                                     {false, {"a-much-longer-name-than-fits-inline", "c", "d"}},
+                                     {true, {"c"}},
+                                     {false, {"b", "a"}},
+                                     {true, {"a", "b", "c"}},
+                                     {false, {"c", "b"}}};
+  for (const auto& [wrap, frame] : frames) {
     names = frame;
+    wrapped = wrap;
     window.refresh();
     draw();
-    std::vector<GlobalElementId> expected = {path({"list"})};
-    for (const auto& name : frame) expected.push_back(path({"list", ElementId(name)}));
+    auto under = [&](std::initializer_list<ElementId> ids) {
+      GlobalElementId id = path(ids);
+      if (wrap) id.path.insert(id.path.begin(), ElementId("wrap"));
+      return id;
+    };
+    std::vector<GlobalElementId> expected;
+    if (wrap) expected.push_back(path({"wrap"}));
+    expected.push_back(under({"list"}));
+    for (const auto& name : frame) expected.push_back(under({"list", ElementId(name)}));
     std::vector<GlobalElementId> drawn;
     for (const auto& [gid, bounds] : window.drawn_elements()) drawn.push_back(gid);
     EXPECT_EQ(drawn, expected);
@@ -2121,8 +2140,9 @@ TEST_F(WindowTest, EachFrameReportsItsOwnPathsWhileReusingTheLastOnesCopies) {
     for (const auto& node : window.accessibility_tree().nodes) {
       if (node.parent) keys.push_back(node.key.id);
     }
-    EXPECT_EQ(keys, std::vector<GlobalElementId>(expected.begin() + 1, expected.end()));
-    EXPECT_FALSE(window.element_bounds(path({"list", ElementId("gone")})));
+    EXPECT_EQ(keys,
+              std::vector<GlobalElementId>(expected.end() - std::ssize(frame), expected.end()));
+    EXPECT_FALSE(window.element_bounds(under({"list", ElementId("gone")})));
     // The last element of the frame takes the click.
     const Point at = window.element_bounds(expected.back())->center();
     t.app().update([&](App& a) {

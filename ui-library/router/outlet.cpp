@@ -4,6 +4,7 @@
 
 #include "framework/element/div.h"
 #include "framework/style/style.h"
+#include "framework/window/render_alone.h"
 #include "ui-library/router/actions.h"
 
 namespace vorl::router {
@@ -47,22 +48,33 @@ fw::Entity<OutletView> new_outlet_view(std::shared_ptr<OutletSlots> slots,
 }
 
 void stash_route_view(KeepAliveCache& cache, OutletView::Current left,
-                      const fw::GlobalElementId& view_path, fw::Window& window) {
-  if (!left.keep_alive) return;
+                      const fw::GlobalElementId& view_path, fw::Window& window, fw::App& app) {
+  if (!left.keep_alive) {
+    fw::stop_render_alone(app, left.view.entity_id());
+    return;
+  }
   CachedView cached{.view = std::move(left.view),
                     .chain_id = left.chain_id,
                     .element_states = window.take_element_states(view_path)};
-  std::erase_if(cache.entries, [&](const CachedView& c) { return c.chain_id == cached.chain_id; });
+  std::erase_if(cache.entries, [&](const CachedView& c) {
+    if (c.chain_id != cached.chain_id) return false;
+    if (c.view.entity_id() != cached.view.entity_id())
+      fw::stop_render_alone(app, c.view.entity_id());
+    return true;
+  });
   cache.entries.push_back(std::move(cached));
-  if (cache.entries.size() > cache.limit) cache.entries.erase(cache.entries.begin());
+  if (cache.entries.size() > cache.limit) {
+    fw::stop_render_alone(app, cache.entries.front().view.entity_id());
+    cache.entries.erase(cache.entries.begin());
+  }
 }
 
-void OutletView::stash_current(fw::Window& window) {
+void OutletView::stash_current(fw::Window& window, fw::App& app) {
   if (!current_) return;
   auto left = std::move(*current_);
   current_.reset();
   auto view_path = child_path(path_, route_view_element_id(left.chain_id));
-  stash_route_view(*cache_, std::move(left), view_path, window);
+  stash_route_view(*cache_, std::move(left), view_path, window, app);
 }
 
 fw::AnyElement OutletView::render(fw::Window& window, fw::Context<OutletView>& cx) {
@@ -70,7 +82,7 @@ fw::AnyElement OutletView::render(fw::Window& window, fw::Context<OutletView>& c
   std::optional<OutletEntry> entry = slot_.get(app);
   path_ = child_path(window.current_global_id(), outlet_element_id(depth_));
   if (!entry || entry->kind == OutletKind::Empty || !entry->view_factory) {
-    stash_current(window);
+    stash_current(window, app);
   } else if (!current_ || current_->chain_id != entry->chain_id) {
     // Focus inside the outlet, nowhere, or on an element no longer drawn follows the new page;
     // focus on a control outside it stays; the first page shown never moves focus.
@@ -85,7 +97,7 @@ fw::AnyElement OutletView::render(fw::Window& window, fw::Context<OutletView>& c
       back = std::move(*found);
       cache_->entries.erase(found);
     }
-    stash_current(window);
+    stash_current(window, app);
     std::optional<fw::AnyView> view;
     if (back) {
       window.put_back_element_states(std::move(back->element_states));
@@ -99,6 +111,9 @@ fw::AnyElement OutletView::render(fw::Window& window, fw::Context<OutletView>& c
       } else {
         view = (*entry->view_factory)(route, nullptr, window, app);
       }
+      // Nothing around a route view reads it (its outlet only draws it, in a box of the outlet's
+      // size): a change of the page renders it alone, the views it is drawn in replayed.
+      fw::render_alone(app, view->entity_id());
     }
     current_ = Current{
         .view = std::move(*view), .chain_id = entry->chain_id, .keep_alive = entry->keep_alive};

@@ -53,7 +53,7 @@ class OutletView {
   const fw::FocusHandle& focus_handle() const { return focus_handle_; }
 
  private:
-  void stash_current(fw::Window& window);
+  void stash_current(fw::Window& window, fw::App& app);
 
   std::size_t depth_;
   std::shared_ptr<OutletSlots> slots_;
@@ -76,9 +76,9 @@ fw::ElementId outlet_element_id(std::size_t depth);
 
 // Leaves a view: a keep-alive view goes to the end of the cache with its element states (taken
 // out of the window from `view_path`), replacing an entry of the same chain id; the oldest entry
-// goes when the cache is over its limit. Other views are dropped.
+// goes when the cache is over its limit. Other views are dropped, and no longer render alone.
 void stash_route_view(KeepAliveCache& cache, OutletView::Current left,
-                      const fw::GlobalElementId& view_path, fw::Window& window);
+                      const fw::GlobalElementId& view_path, fw::Window& window, fw::App& app);
 
 // Sets the key context "Router" and answers the history actions and the mouse's back and forward
 // buttons.

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "framework/element/div.h"
+#include "framework/window/render_alone.h"
 #include "framework/window/testing/test_window.h"
 #include "ui-library/router/testing/router_fixture.h"
 
@@ -49,7 +50,11 @@ class OutletTest : public RouterTest {
             [this, name](const RouteViewContext&, const fw::AnyView* child, fw::Window&,
                          fw::App& app) -> fw::AnyView {
               ++built[name];
-              if (child) return fw::AnyView(app.new_entity<Frame>(Frame{*child}));
+              if (child) {
+                auto frame = app.new_entity<Frame>(Frame{*child});
+                frames.insert_or_assign(name, frame);
+                return fw::AnyView(frame);
+              }
               auto page = app.new_entity<Page>(Page{name, std::nullopt, -1});
               pages.insert_or_assign(name, page);
               return fw::AnyView(page);
@@ -100,6 +105,7 @@ class OutletTest : public RouterTest {
   std::optional<fw::Entity<RouterView>> root;
   std::map<std::string, int> built;
   std::map<std::string, fw::Entity<Page>> pages;
+  std::map<std::string, fw::Entity<Frame>> frames;
 };
 
 TEST_F(OutletTest, KeptAliveViewComesBackTheSameWithItsElementState) {
@@ -162,6 +168,36 @@ TEST_F(OutletTest, NestedOutletsEmptyWhenTheChainShortens) {
   show("/m");
   EXPECT_FALSE(router->outlet_slots()->slots[1].get_untracked(t.app()));
   EXPECT_EQ(built["/m"], 1);
+}
+
+TEST_F(OutletTest, AChangedPageRendersWithoutTheLevelsItIsDrawnIn) {
+  root = new_router_view(router, t.app());
+  window.set_root(fw::AnyView(*root));
+  show("/n/x");
+  const fw::EntityId frame = frames.at("/n/x#0").id();
+  const fw::EntityId page = pages.at("/n/x").id();
+  // The renders of the level and of the page in the frame after `view` is notified.
+  auto renders_after = [&](fw::EntityId view) {
+    const std::uint64_t frame_before = window.render_count(frame);
+    const std::uint64_t page_before = window.render_count(page);
+    t.update([&](fw::App& app) { app.notify(view); });
+    window.draw(t.app());
+    t.run_until_parked();
+    return std::pair(window.render_count(frame) - frame_before,
+                     window.render_count(page) - page_before);
+  };
+  using Renders = std::pair<std::uint64_t, std::uint64_t>;
+  EXPECT_EQ(renders_after(page), Renders(0, 1));
+  // The level renders when it changes itself, and the page in it is replayed.
+  EXPECT_EQ(renders_after(frame), Renders(1, 0));
+
+  // A page dropped as it is left no longer renders alone; a kept one does.
+  show("/plain-x");
+  const fw::EntityId plain = shown_view();
+  EXPECT_TRUE(fw::renders_alone(t.app(), plain));
+  show("/b");
+  EXPECT_FALSE(fw::renders_alone(t.app(), plain));
+  EXPECT_TRUE(fw::renders_alone(t.app(), page));
 }
 
 TEST_F(OutletTest, FocusFollowsThePageOnlyWhenItWasInsideTheOutlet) {
