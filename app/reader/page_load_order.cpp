@@ -53,7 +53,7 @@ std::vector<std::uint32_t> page_load_list(const PageLoadListInput& input) {
     for (std::uint32_t page : rest) add(page);
   }
 
-  for (std::uint32_t page : input.retry) {
+  for (std::uint32_t page : input.retry_pages) {
     if (page >= count) continue;
     const auto& state = input.slots[page].state;
     if (std::holds_alternative<PageSlot::NotLoaded>(state) ||

@@ -22,7 +22,7 @@ struct PageLoadListInput {
   std::uint32_t current = 0;  // the page being read
   std::uint8_t preload_ahead = 0;
   bool overview_open = false;
-  std::span<const std::uint32_t> retry;  // pages the user asked to fetch again
+  std::span<const std::uint32_t> retry_pages;  // pages the user asked to fetch again
   std::span<const PageSlot> slots;       // one per page: the page count is its length
 };
 
