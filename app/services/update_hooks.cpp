@@ -36,12 +36,6 @@ void delete_read_downloads(fw::App& app, std::uint16_t days, std::int64_t now) {
     return;
   }
   if (listed->empty()) return;
-  if (!services.network) {
-    // Without the download folder the files could not go; the rows stay with them.
-    fw::log::warn(kHooksLog, "could not delete the download error={}{}", kNoDownloadFolder,
-                  services.network.error());
-    return;
-  }
   fw::log::info(kHooksLog, "deleting downloads of read chapters count={}", listed->size());
   for (auto& record : *listed) {
     // The delete runs on by itself; its failures are its own to report.

@@ -40,8 +40,8 @@ struct FakeChecker final : UpdateCheckerSide {
   void clear_running_check(fw::App&) override { ++slot_cleared; }
 };
 
-// The hooks over a library database without a network side: deletes are refused there, so the
-// clean-up is watched through what it would delete (the queue's refusal is logged, not shown).
+// The hooks over a library database without a network side: a delete there takes only the row,
+// so the clean-up is watched through the rows it leaves.
 class UpdateHooksTest : public ::testing::Test {
  protected:
   storage::testing::TempFolder temp;
@@ -156,12 +156,16 @@ TEST_F(UpdateHooksTest, TheCleanUpTakesOnlyDownloadsBothReadAndMadeBeforeTheCutO
   EXPECT_EQ((*listed)[0].chapter_id.text, "old");
   EXPECT_TRUE(read_downloads_to_delete(*db, 0, kNow)->empty());
 
-  // Without the download folder nothing is deleted, and nobody is told on a background tick.
+  // Each listed download goes through the queue's delete, which without the download folder takes
+  // only the row, and nobody is told on a background tick.
   prefs(7, false, false);
   t.update([&](fw::App& app) { check_tick(checker, app); });
   t.run_until_parked();
   for (const auto& row : rows) {
-    EXPECT_TRUE(storage::get_download_record(*db, {{"src"}, {"m1"}}, {row.chapter})->has_value());
+    const bool kept = std::string_view(row.chapter) != "old";
+    EXPECT_EQ(storage::get_download_record(*db, {{"src"}, {"m1"}}, {row.chapter})->has_value(),
+              kept)
+        << row.chapter;
   }
   EXPECT_TRUE(toast_titles().empty());
   EXPECT_EQ(checker.checks_started, 0);
