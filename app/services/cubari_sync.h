@@ -28,7 +28,8 @@ inline constexpr std::string_view kCubariClearFailedLog = "could not clear the s
 // The live connection, present only while signed in.
 struct CubariLink {
   std::string address;  // as the user typed it, trimmed
-  remote_storage::StorageEndpoints endpoints;
+  url::Url storage_root;
+  url::Url auth_endpoint;
   std::string token;
 };
 
@@ -58,12 +59,13 @@ struct CubariStatus {
 };
 
 // What a run that got through the Cubari pass hands back.
-struct CubariSyncOutcome {
-  velpra::sync::SyncCounts cubari;
+struct SyncOutcome {
+  std::uint64_t cubari_updated_here = 0;
+  std::uint64_t cubari_sent = 0;
   std::expected<velpra::sync::SyncCounts, velpra::sync::SyncError> own;
 };
 // The Cubari pass's error, or both passes' outcome.
-using CubariRunResult = std::expected<CubariSyncOutcome, velpra::sync::SyncError>;
+using CubariRunResult = std::expected<SyncOutcome, velpra::sync::SyncError>;
 
 // One run of both passes over a link, run on the I/O runtime.
 using CubariPasses = std::function<fw::Task<CubariRunResult>(CubariLink link, bool allow_adult)>;

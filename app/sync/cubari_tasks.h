@@ -25,6 +25,9 @@ namespace velpra::ui::sync {
 inline constexpr std::string_view kSignInTitle = "Signing in";
 inline constexpr std::string_view kSignInDetail = "Waiting for the browser to come back to Velpra";
 
+// The error as the user sees it: its text with the first letter upper case.
+std::string remote_storage_error_text(const remote_storage::RemoteStorageError& error);
+
 // A signed-in account: what discovery found, the address and the access token.
 struct CubariConnection {
   remote_storage::StorageEndpoints endpoints;
