@@ -189,7 +189,7 @@ class CubariSyncHandlerImpl : public ui::sync::CubariSyncHandler {
       finish_restore(s, std::move(outcome), c.app());
     }));
   }
-  void signed_in(ui::sync::SignInOutcome outcome, fw::App& app) override {
+  void signed_in(ui::sync::SignInResult outcome, fw::App& app) override {
     static_cast<void>(self_.update(app, [&](CubariSync& s, fw::Context<CubariSync>& c) {
       finish_sign_in(s, std::move(outcome), c.app());
     }));
@@ -320,7 +320,7 @@ void cancel_sign_in(CubariSync& sync, fw::App& app) {
   set_state(sync, app, CubariState{CubariActivity::Idle, {}});
 }
 
-void finish_sign_in(CubariSync& sync, ui::sync::SignInOutcome result, fw::App& app) {
+void finish_sign_in(CubariSync& sync, ui::sync::SignInResult result, fw::App& app) {
   sync.running = fw::Task<void>();
   sync.running_is_run = false;
   if (!result) {

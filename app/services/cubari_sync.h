@@ -126,7 +126,7 @@ void schedule_sync(CubariSync& sync, fw::App& app);
 void fail(CubariSync& sync, std::string text, fw::App& app);
 void sign_in(CubariSync& sync, std::string address, fw::App& app);
 void cancel_sign_in(CubariSync& sync, fw::App& app);
-void finish_sign_in(CubariSync& sync, ui::sync::SignInOutcome result, fw::App& app);
+void finish_sign_in(CubariSync& sync, ui::sync::SignInResult result, fw::App& app);
 void disconnect(CubariSync& sync, fw::App& app);
 
 // ---- Commands of the settings page (nothing when the controller is not installed) ----

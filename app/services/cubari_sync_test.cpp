@@ -524,6 +524,18 @@ TEST_F(CubariSyncTest, ACancelledRunIsGoneBeforeTheMirrorsAreEmptiedForAnotherAc
 
 TEST_F(CubariSyncTest, CancelOnlyStopsASignInAndDisconnectAlwaysResets) {
   install(false);
+  // Disconnect with nothing connected still empties the mirrors and resets the status.
+  ASSERT_TRUE(storage::save_cubari_sync_doc(*db, "a", storage::SyncDocState{"e", "{}"}));
+  ASSERT_TRUE(storage::save_sync_doc(*db, "b", storage::SyncDocState{"e", "{}"}));
+  t.update([](fw::App& app) { cubari_sign_in(app, "no-address"); });
+  ASSERT_EQ(status().state.activity, CubariActivity::Failed);
+  t.update([](fw::App& app) { cubari_sync_disconnect(app); });
+  settle();
+  EXPECT_EQ(status(), CubariStatus{});
+  EXPECT_EQ(saved_address(), "");
+  EXPECT_TRUE(storage::list_cubari_sync_docs(*db)->empty());
+  EXPECT_TRUE(storage::list_sync_docs(*db)->empty());
+
   t.update([](fw::App& app) { cubari_sync_cancel_sign_in(app); });
   EXPECT_EQ(status(), CubariStatus{});
   connect("alice@storage.example.com", "t1");

@@ -87,8 +87,8 @@ std::optional<vorl::use::KeepRunningHandle> keep_running_unless_busy(fw::AsyncAp
   return std::move(*handle);
 }
 
-fw::Task<SignInOutcome> sign_in(fw::AsyncApp cx, std::string address, CubariSteps steps,
-                                SignInContext context) {
+fw::Task<SignInResult> sign_in(fw::AsyncApp cx, std::string address, CubariSteps steps,
+                               SignInContext context) {
   auto begun = co_await data::await_on_io(steps.begin_sign_in(address));
   if (!begun) co_return std::unexpected(std::move(begun.error()));
   if (!*begun) co_return std::unexpected(remote_storage_error_text(begun->error()));
@@ -116,7 +116,7 @@ fw::Task<void> sign_in_and_deliver(fw::AsyncApp cx, std::weak_ptr<CubariSyncHand
                                    std::string address,
                                    std::expected<CubariSteps, std::string> steps,
                                    SignInContext context) {
-  SignInOutcome outcome = std::unexpected(steps ? std::string() : steps.error());
+  SignInResult outcome = std::unexpected(steps ? std::string() : steps.error());
   if (steps)
     outcome = co_await sign_in(cx, std::move(address), *std::move(steps), std::move(context));
   deliver(cx, handler,

@@ -44,14 +44,14 @@ struct TaskFailed {
 using RestoreOutcome =
     std::variant<NotSignedIn, remote_storage::RemoteStorageError, TaskFailed, CubariConnection>;
 // The connection, or the text the user sees (first letter upper case).
-using SignInOutcome = std::expected<CubariConnection, std::string>;
+using SignInResult = std::expected<CubariConnection, std::string>;
 
 // What the controller does with the outcomes. UI thread.
 class CubariSyncHandler {
  public:
   virtual ~CubariSyncHandler() = default;
   virtual void restored(RestoreOutcome outcome, fw::App& app) = 0;
-  virtual void signed_in(SignInOutcome outcome, fw::App& app) = 0;
+  virtual void signed_in(SignInResult outcome, fw::App& app) = 0;
 };
 
 // The network steps, each run on the I/O runtime.

@@ -19,11 +19,11 @@ struct RecordingHandler : CubariSyncHandler {
   void restored(RestoreOutcome outcome, fw::App&) override {
     restores.push_back(std::move(outcome));
   }
-  void signed_in(SignInOutcome outcome, fw::App&) override {
+  void signed_in(SignInResult outcome, fw::App&) override {
     sign_ins.push_back(std::move(outcome));
   }
   std::vector<RestoreOutcome> restores;
-  std::vector<SignInOutcome> sign_ins;
+  std::vector<SignInResult> sign_ins;
 };
 
 remote_storage::StorageEndpoints endpoints() {
