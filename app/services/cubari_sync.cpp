@@ -367,6 +367,8 @@ void disconnect(CubariSync& sync, fw::App& app) {
   }
   sync.link.reset();
   settings::persisted_cubari_address(app).set(std::string(), app);
+  // A sign-in that finished while a cancelled run drains must not connect after the disconnect.
+  sync.after_drain.clear();
   after_sync_drain<CubariSync>(sync, app, [](CubariSync&, fw::App& a) {
     if (auto cleared = clear_cubari_mirrors(a); !cleared) {
       fw::log::warn(kCubariLog, "{} error={}", kCubariClearFailedLog,
