@@ -316,6 +316,7 @@ void sign_in(CubariSync& sync, std::string address, fw::App& app) {
 
 void cancel_sign_in(CubariSync& sync, fw::App& app) {
   if (sync.status.get_untracked(app).state.activity != CubariActivity::SigningIn) return;
+  ++sync.sign_in_turn;
   empty_running(sync, app);
   set_state(sync, app, CubariState{CubariActivity::Idle, {}});
 }
@@ -327,9 +328,13 @@ void finish_sign_in(CubariSync& sync, ui::sync::SignInResult result, fw::App& ap
     fail(sync, std::move(result.error()), app);
     return;
   }
-  // A run cancelled by this sign-in may still be writing the mirrors: wait for it first.
+  // A run cancelled by this sign-in may still be writing the mirrors: wait for it first. Until
+  // then the sign-in still shows as waiting, so a cancel or disconnect meanwhile drops it.
   after_sync_drain<CubariSync>(
-      sync, app, [connection = std::move(*result)](CubariSync& s, fw::App& a) mutable {
+      sync, app,
+      [connection = std::move(*result), turn = sync.sign_in_turn](CubariSync& s,
+                                                                  fw::App& a) mutable {
+        if (s.sign_in_turn != turn) return;
         const std::string previous = stored_address(a);
         if (connection.address != previous) {
           if (auto cleared = clear_cubari_mirrors(a); !cleared) {
@@ -367,8 +372,7 @@ void disconnect(CubariSync& sync, fw::App& app) {
   }
   sync.link.reset();
   settings::persisted_cubari_address(app).set(std::string(), app);
-  // A sign-in that finished while a cancelled run drains must not connect after the disconnect.
-  sync.after_drain.clear();
+  ++sync.sign_in_turn;
   after_sync_drain<CubariSync>(sync, app, [](CubariSync&, fw::App& a) {
     if (auto cleared = clear_cubari_mirrors(a); !cleared) {
       fw::log::warn(kCubariLog, "{} error={}", kCubariClearFailedLog,

@@ -97,6 +97,8 @@ struct CubariSync {
   // The I/O work of cancelled runs still being drained; nothing clears or starts until it is 0.
   int draining = 0;
   std::vector<std::function<void(CubariSync&, fw::App&)>> after_drain;
+  // Moved on by a cancel or disconnect: a sign-in result still waiting for a drain is then dropped.
+  std::uint64_t sign_in_turn = 0;
   CubariSyncBackEnd back_end;
   std::shared_ptr<credentials::CredentialStore> credentials;
   std::shared_ptr<CubariSyncHandlerImpl> handler;

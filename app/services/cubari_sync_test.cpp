@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <semaphore>
 #include <sstream>
 #include <thread>
 
@@ -80,6 +81,20 @@ struct MirrorWriteHold {
   }
 };
 
+// A pass busy on its I/O thread (as a database write under way is) until the test releases it:
+// a cancel cannot stop it before then, so its drain lasts until the release.
+struct BusyPassHold {
+  std::binary_semaphore released{0};
+  std::atomic<bool> entered{false};
+
+  void release() { released.release(); }
+  static fw::Task<CubariRunResult> pass(std::shared_ptr<BusyPassHold> hold) {
+    hold->entered = true;
+    hold->released.acquire();
+    co_return SyncOutcome{1, 0, velpra::sync::SyncCounts{}};
+  }
+};
+
 // Passes the test answers one at a time; each holds until the test hands it its result.
 struct StandInPasses {
   std::mutex mutex;
@@ -87,19 +102,23 @@ struct StandInPasses {
   std::vector<std::string> tokens;
   std::atomic<int> started{0};
   std::shared_ptr<MirrorWriteHold> next_in_mirror_writes;  // the next pass, when set
+  std::shared_ptr<BusyPassHold> next_busy;                 // the next pass, when set
 
   CubariPasses passes() {
     return [this](CubariLink link, bool) {
       auto [sender, receiver] = fw::oneshot<CubariRunResult>();
       std::shared_ptr<MirrorWriteHold> writes;
+      std::shared_ptr<BusyPassHold> busy;
       {
         std::lock_guard lock(mutex);
         held.push_back(std::move(sender));
         tokens.push_back(link.token);
         writes = std::exchange(next_in_mirror_writes, nullptr);
+        busy = std::exchange(next_busy, nullptr);
       }
       ++started;
       if (writes) return MirrorWriteHold::pass(std::move(writes));
+      if (busy) return BusyPassHold::pass(std::move(busy));
       return hold(std::move(receiver));
     };
   }
@@ -521,6 +540,55 @@ TEST_F(CubariSyncTest, ACancelledRunIsGoneBeforeTheMirrorsAreEmptiedForAnotherAc
   EXPECT_EQ(saved_address(), "bob@storage.example.com");
   EXPECT_EQ(passes.tokens.back(), "t2");
 }
+
+// A sign-in that a cancelled run's drain holds back still shows as waiting: a cancel or a
+// disconnect before the drain ends drops it, and the new account never connects.
+struct HeldSignInCase {
+  const char* name;
+  void (*act)(fw::App&);
+  bool old_link_stays;
+  friend void PrintTo(const HeldSignInCase& c, std::ostream* os) { *os << c.name; }
+};
+class CubariHeldSignInTest : public CubariSyncTest,
+                             public ::testing::WithParamInterface<HeldSignInCase> {};
+
+TEST_P(CubariHeldSignInTest, IsDroppedBeforeTheDrainEnds) {
+  const HeldSignInCase& c = GetParam();
+  install(false);
+  auto hold = std::make_shared<BusyPassHold>();
+  passes.next_busy = hold;
+  connect("alice@storage.example.com", "t1");
+  ASSERT_TRUE(testing::eventually(t, [&] { return hold->entered.load(); }));
+  t.update([](fw::App& app) { cubari_sign_in(app, "bob@storage.example.com"); });
+  ASSERT_TRUE(t.run_until([&] { return browser.waiting() == 2; }));
+  browser.grant(1, "t2");
+  ASSERT_TRUE(t.run_until([&] {
+    return t.update([](fw::App& app) {
+      const CubariSync& s = global_cubari_sync(app)->read(app);
+      return !s.running.valid() && !s.after_drain.empty();
+    });
+  }));
+  EXPECT_EQ(status().state.activity, CubariActivity::SigningIn);
+  t.update(c.act);
+  hold->release();
+  ASSERT_TRUE(t.run_until([&] {
+    return t.update([](fw::App& app) { return global_cubari_sync(app)->read(app).draining == 0; });
+  }));
+  settle();
+  const std::string alice = "alice@storage.example.com";
+  EXPECT_EQ(status().state.activity, CubariActivity::Idle);
+  EXPECT_EQ(status().account, c.old_link_stays ? std::optional(alice) : std::nullopt);
+  EXPECT_EQ(linked(), c.old_link_stays);
+  EXPECT_EQ(saved_address(), c.old_link_stays ? alice : "");
+  EXPECT_FALSE(keyring.get("bob@storage.example.com"));
+  EXPECT_EQ(passes.started, 1) << "no run for the dropped account";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CancelOrDisconnect, CubariHeldSignInTest,
+    ::testing::Values(HeldSignInCase{"cancel", cubari_sync_cancel_sign_in, true},
+                      HeldSignInCase{"disconnect", cubari_sync_disconnect, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CubariSyncTest, CancelOnlyStopsASignInAndDisconnectAlwaysResets) {
   install(false);
