@@ -105,10 +105,9 @@ void BM_SyncRunBesideTheWindow(benchmark::State& state) {
   t.update([&](fw::App& app) {
     services::global_cubari_sync(app)->update(
         app, [&](services::CubariSync& sync, fw::Context<services::CubariSync>&) {
-          sync.link = services::CubariLink{
-              "bench@127.0.0.1",
-              {*root, *velpra::url::parse(remote.server.base_url() + "/oauth")},
-              "tok"};
+          sync.link =
+              services::CubariLink{"bench@127.0.0.1", *root,
+                                   *velpra::url::parse(remote.server.base_url() + "/oauth"), "tok"};
         });
   });
   const auto status = [&] {

@@ -73,8 +73,8 @@ CredentialStore::CredentialStore(fw::BackgroundExecutor background, OpenCredenti
   queue_->open = std::move(open);
 }
 
-fw::Task<std::optional<std::string>> CredentialStore::read_stored_token(std::string user,
-                                                                        std::string service) const {
+fw::Task<std::optional<std::string>> CredentialStore::read_credential_in_background(
+    std::string user, std::string service) const {
   auto [sender, receiver] = fw::oneshot<std::optional<std::string>>();
   Queue::push(queue_, [open = queue_->open, user = std::move(user), service = std::move(service),
                        sender = std::make_shared<decltype(sender)>(std::move(sender))]() mutable {

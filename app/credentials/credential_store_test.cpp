@@ -80,16 +80,16 @@ const std::string kTamsel(kTamselService);
 TEST(CredentialStore, ReadsStoresAndDeletesPerKey) {
   MemoryKeyring keyring;
   CredentialStore store(fw::blocking_io_executor(), keyring.opener());
-  EXPECT_EQ(wait(store.read_stored_token("alice@example.org", kCubari)), std::nullopt);
+  EXPECT_EQ(wait(store.read_credential_in_background("alice@example.org", kCubari)), std::nullopt);
   store.store_credential({kCubari, "alice@example.org"}, "first");
   store.store_credential({kCubari, "alice@example.org"}, "second");
   store.store_credential({kTamsel, "alice@example.org"}, "list-token");
-  EXPECT_EQ(wait(store.read_stored_token("alice@example.org", kCubari)), "second");
-  EXPECT_EQ(wait(store.read_stored_token("alice@example.org", kTamsel)), "list-token");
+  EXPECT_EQ(wait(store.read_credential_in_background("alice@example.org", kCubari)), "second");
+  EXPECT_EQ(wait(store.read_credential_in_background("alice@example.org", kTamsel)), "list-token");
   store.delete_credential(kCubari, "bob@example.org");  // nothing there
   store.delete_credential(kCubari, "alice@example.org");
-  EXPECT_EQ(wait(store.read_stored_token("alice@example.org", kCubari)), std::nullopt);
-  EXPECT_EQ(wait(store.read_stored_token("alice@example.org", kTamsel)), "list-token");
+  EXPECT_EQ(wait(store.read_credential_in_background("alice@example.org", kCubari)), std::nullopt);
+  EXPECT_EQ(wait(store.read_credential_in_background("alice@example.org", kTamsel)), "list-token");
 }
 
 TEST(CredentialStore, CallsReturnAtOnceAndRunInTheirOrderWhileTheKeyringStalls) {
@@ -123,20 +123,21 @@ TEST(CredentialStore, KeepsTokensInARealKeyringAndLogsNoSecret) {
     const std::string token = "tok-5e1f-\xc3\xa9";
     std::optional<std::string> never, first, second, gone;
     fw::testing::run_event_loop_until_done([&](std::function<void()> done) {
-      fw::io::run_on_io([](CredentialStore store, std::string token, std::optional<std::string>& never,
-                           std::optional<std::string>& first, std::optional<std::string>& second,
-                           std::optional<std::string>& gone,
+      fw::io::run_on_io([](CredentialStore store, std::string token,
+                           std::optional<std::string>& never, std::optional<std::string>& first,
+                           std::optional<std::string>& second, std::optional<std::string>& gone,
                            std::function<void()> done) -> fw::Task<void> {
-        never = co_await store.read_stored_token("rs", kCubari);
+        never = co_await store.read_credential_in_background("rs", kCubari);
         store.store_credential({kCubari, "rs"}, "earlier");
         store.store_credential({kCubari, "rs"}, token);
-        first = co_await store.read_stored_token("rs", kCubari);
-        second = co_await store.read_stored_token("rs", kTamsel);
+        first = co_await store.read_credential_in_background("rs", kCubari);
+        second = co_await store.read_credential_in_background("rs", kTamsel);
         store.delete_credential(kCubari, "rs");
         store.delete_credential(kCubari, "rs");
-        gone = co_await store.read_stored_token("rs", kCubari);
+        gone = co_await store.read_credential_in_background("rs", kCubari);
         done();
-      }(store, token, never, first, second, gone, std::move(done))).detach();
+      }(store, token, never, first, second, gone, std::move(done)))
+          .detach();
     });
     EXPECT_EQ(never, std::nullopt);
     EXPECT_EQ(first, token);

@@ -36,7 +36,7 @@ constexpr auto kCubariPeriod = 300s;
 fw::Task<CubariRunResult> run_both_passes(start::SharedNetworkStack stack,
                                           std::shared_ptr<storage::LibraryDatabase> db,
                                           CubariLink link, bool allow_adult) {
-  const remote_storage::StorageAccess access{stack->http, link.endpoints.root, link.token};
+  const remote_storage::StorageAccess access{stack->http, link.storage_root, link.token};
   // The options are handed over as named values: g++ 12 destroys a defaulted temporary argument
   // of a coroutine twice.
   cubari_sync::CubariSyncOptions cubari_options;
@@ -46,7 +46,7 @@ fw::Task<CubariRunResult> run_both_passes(start::SharedNetworkStack stack,
   own_sync::OwnSyncOptions own_options;
   auto own = co_await await_asio_pass(
       *stack->io, own_sync::run_velpra_sync(*db, access, allow_adult, std::move(own_options)));
-  co_return CubariSyncOutcome{*cubari, std::move(own)};
+  co_return SyncOutcome{cubari->applied, cubari->pushed, std::move(own)};
 }
 
 std::string capitalised(const velpra::sync::SyncError& error) {
@@ -98,7 +98,7 @@ void finish_run(CubariSync& sync, std::expected<CubariRunResult, std::string> re
     fail(sync, std::move(result.error()), app);
   } else if (!*result) {
     const velpra::sync::SyncError& error = result->error();
-    if (is_remote(error, remote_storage::Expired{})) {
+    if (is_remote(error, remote_storage::AccessExpired{})) {
       if (sync.link)
         sync.credentials->delete_credential(std::string(credentials::kCubariSyncService),
                                             sync.link->address);
@@ -108,17 +108,17 @@ void finish_run(CubariSync& sync, std::expected<CubariRunResult, std::string> re
     }
     fail(sync, capitalised(error), app);
   } else {
-    CubariSyncOutcome& outcome = **result;
-    std::uint64_t updated_here = outcome.cubari.applied;
-    std::uint64_t sent = outcome.cubari.pushed;
+    SyncOutcome& outcome = **result;
+    std::uint64_t updated_here = outcome.cubari_updated_here;
+    std::uint64_t sent = outcome.cubari_sent;
     OwnDataAccess own_data = sync.status.get_untracked(app).own_data;
     std::optional<std::string> own_failure;
     if (outcome.own) {
       updated_here += outcome.own->applied;
       sent += outcome.own->pushed;
       own_data = OwnDataAccess::Granted;
-    } else if (is_remote(outcome.own.error(), remote_storage::Denied{}) ||
-               is_remote(outcome.own.error(), remote_storage::Expired{})) {
+    } else if (is_remote(outcome.own.error(), remote_storage::AccessDenied{}) ||
+               is_remote(outcome.own.error(), remote_storage::AccessExpired{})) {
       own_data = OwnDataAccess::Missing;
     } else {
       own_failure = capitalised(outcome.own.error());
@@ -167,13 +167,13 @@ void finish_restore(CubariSync& sync, ui::sync::RestoreOutcome outcome, fw::App&
   if (std::holds_alternative<ui::sync::NotSignedIn>(outcome)) {
     set_state(sync, app, CubariState{CubariActivity::Expired, {}});
   } else if (auto* error = std::get_if<remote_storage::RemoteStorageError>(&outcome)) {
-    fail(sync, text::uppercase_first(remote_storage::display(*error)), app);
+    fail(sync, ui::sync::remote_storage_error_text(*error), app);
   } else if (auto* failed = std::get_if<ui::sync::TaskFailed>(&outcome)) {
     fail(sync, std::move(failed->text), app);
   } else {
     auto& connection = std::get<ui::sync::CubariConnection>(outcome);
-    sync.link = CubariLink{std::move(connection.address), std::move(connection.endpoints),
-                           std::move(connection.token)};
+    sync.link = CubariLink{std::move(connection.address), std::move(connection.endpoints.root),
+                           std::move(connection.endpoints.authorize), std::move(connection.token)};
     sync_now(sync, app);
   }
 }
@@ -189,7 +189,7 @@ class CubariSyncHandlerImpl : public ui::sync::CubariSyncHandler {
       finish_restore(s, std::move(outcome), c.app());
     }));
   }
-  void signed_in(ui::sync::SignInOutcome outcome, fw::App& app) override {
+  void signed_in(ui::sync::SignInResult outcome, fw::App& app) override {
     static_cast<void>(self_.update(app, [&](CubariSync& s, fw::Context<CubariSync>& c) {
       finish_sign_in(s, std::move(outcome), c.app());
     }));
@@ -240,7 +240,7 @@ void install_cubari_sync(fw::App& app, bool restore, CubariSyncBackEnd back_end)
         s.account = address;
         s.state = CubariState{CubariActivity::Syncing, {}};
       });
-      auto token = sync.credentials->read_stored_token(
+      auto token = sync.credentials->read_credential_in_background(
           address, std::string(credentials::kCubariSyncService));
       sync.running = ui::sync::start_cubari_restore(app, sync.handler, std::move(token), address,
                                                     sync.back_end.steps(app));
@@ -296,12 +296,10 @@ void fail(CubariSync& sync, std::string text, fw::App& app) {
 }
 
 void sign_in(CubariSync& sync, std::string address, fw::App& app) {
-  if (!remote_storage::parse_user_address(address)) {
-    set_state(
-        sync, app,
-        CubariState{CubariActivity::Failed,
-                    text::uppercase_first(remote_storage::display(
-                        remote_storage::RemoteStorageError{remote_storage::InvalidAddress{}}))});
+  if (!remote_storage::parse_storage_address(address)) {
+    set_state(sync, app,
+              CubariState{CubariActivity::Failed,
+                          ui::sync::remote_storage_error_text(remote_storage::InvalidAddress{})});
     return;
   }
   auto steps = sync.back_end.steps(app);
@@ -318,20 +316,25 @@ void sign_in(CubariSync& sync, std::string address, fw::App& app) {
 
 void cancel_sign_in(CubariSync& sync, fw::App& app) {
   if (sync.status.get_untracked(app).state.activity != CubariActivity::SigningIn) return;
+  ++sync.sign_in_turn;
   empty_running(sync, app);
   set_state(sync, app, CubariState{CubariActivity::Idle, {}});
 }
 
-void finish_sign_in(CubariSync& sync, ui::sync::SignInOutcome result, fw::App& app) {
+void finish_sign_in(CubariSync& sync, ui::sync::SignInResult result, fw::App& app) {
   sync.running = fw::Task<void>();
   sync.running_is_run = false;
   if (!result) {
     fail(sync, std::move(result.error()), app);
     return;
   }
-  // A run cancelled by this sign-in may still be writing the mirrors: wait for it first.
+  // A run cancelled by this sign-in may still be writing the mirrors: wait for it first. Until
+  // then the sign-in still shows as waiting, so a cancel or disconnect meanwhile drops it.
   after_sync_drain<CubariSync>(
-      sync, app, [connection = std::move(*result)](CubariSync& s, fw::App& a) mutable {
+      sync, app,
+      [connection = std::move(*result), turn = sync.sign_in_turn](CubariSync& s,
+                                                                  fw::App& a) mutable {
+        if (s.sign_in_turn != turn) return;
         const std::string previous = stored_address(a);
         if (connection.address != previous) {
           if (auto cleared = clear_cubari_mirrors(a); !cleared) {
@@ -353,8 +356,8 @@ void finish_sign_in(CubariSync& sync, ui::sync::SignInOutcome result, fw::App& a
           st.account = connection.address;
           st.own_data = OwnDataAccess::Unchecked;
         });
-        s.link = CubariLink{connection.address, std::move(connection.endpoints),
-                            std::move(connection.token)};
+        s.link = CubariLink{connection.address, std::move(connection.endpoints.root),
+                            std::move(connection.endpoints.authorize), std::move(connection.token)};
         sync_now(s, a);
       });
 }
@@ -369,6 +372,7 @@ void disconnect(CubariSync& sync, fw::App& app) {
   }
   sync.link.reset();
   settings::persisted_cubari_address(app).set(std::string(), app);
+  ++sync.sign_in_turn;
   after_sync_drain<CubariSync>(sync, app, [](CubariSync&, fw::App& a) {
     if (auto cleared = clear_cubari_mirrors(a); !cleared) {
       fw::log::warn(kCubariLog, "{} error={}", kCubariClearFailedLog,

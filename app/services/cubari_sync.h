@@ -28,7 +28,8 @@ inline constexpr std::string_view kCubariClearFailedLog = "could not clear the s
 // The live connection, present only while signed in.
 struct CubariLink {
   std::string address;  // as the user typed it, trimmed
-  remote_storage::StorageEndpoints endpoints;
+  url::Url storage_root;
+  url::Url auth_endpoint;
   std::string token;
 };
 
@@ -58,12 +59,13 @@ struct CubariStatus {
 };
 
 // What a run that got through the Cubari pass hands back.
-struct CubariSyncOutcome {
-  velpra::sync::SyncCounts cubari;
+struct SyncOutcome {
+  std::uint64_t cubari_updated_here = 0;
+  std::uint64_t cubari_sent = 0;
   std::expected<velpra::sync::SyncCounts, velpra::sync::SyncError> own;
 };
 // The Cubari pass's error, or both passes' outcome.
-using CubariRunResult = std::expected<CubariSyncOutcome, velpra::sync::SyncError>;
+using CubariRunResult = std::expected<SyncOutcome, velpra::sync::SyncError>;
 
 // One run of both passes over a link, run on the I/O runtime.
 using CubariPasses = std::function<fw::Task<CubariRunResult>(CubariLink link, bool allow_adult)>;
@@ -95,6 +97,8 @@ struct CubariSync {
   // The I/O work of cancelled runs still being drained; nothing clears or starts until it is 0.
   int draining = 0;
   std::vector<std::function<void(CubariSync&, fw::App&)>> after_drain;
+  // Moved on by a cancel or disconnect: a sign-in result still waiting for a drain is then dropped.
+  std::uint64_t sign_in_turn = 0;
   CubariSyncBackEnd back_end;
   std::shared_ptr<credentials::CredentialStore> credentials;
   std::shared_ptr<CubariSyncHandlerImpl> handler;
@@ -124,7 +128,7 @@ void schedule_sync(CubariSync& sync, fw::App& app);
 void fail(CubariSync& sync, std::string text, fw::App& app);
 void sign_in(CubariSync& sync, std::string address, fw::App& app);
 void cancel_sign_in(CubariSync& sync, fw::App& app);
-void finish_sign_in(CubariSync& sync, ui::sync::SignInOutcome result, fw::App& app);
+void finish_sign_in(CubariSync& sync, ui::sync::SignInResult result, fw::App& app);
 void disconnect(CubariSync& sync, fw::App& app);
 
 // ---- Commands of the settings page (nothing when the controller is not installed) ----

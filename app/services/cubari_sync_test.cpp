@@ -6,12 +6,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <mutex>
-#include <thread>
-
-#include <fstream>
+#include <semaphore>
 #include <sstream>
+#include <thread>
 
 #include "app/credentials/keyring.h"
 #include "app/data/mutations.h"
@@ -33,6 +33,7 @@
 #include "src/storage/read_marks.h"
 #include "src/storage/sync_mirror.h"
 #include "src/testing/storage/test_database.h"
+#include "ui-library/testing/scratch.h"
 
 namespace velpra::ui::services {
 namespace {
@@ -76,7 +77,21 @@ struct MirrorWriteHold {
     static_cast<void>(co_await std::move(receiver));
     static_cast<void>(storage::save_cubari_sync_doc(*hold->db, "orphan", storage::SyncDocState{"e", "{}"}));
     static_cast<void>(storage::save_sync_doc(*hold->db, "orphan", storage::SyncDocState{"e", "{}"}));
-    co_return CubariSyncOutcome{{1, 0}, velpra::sync::SyncCounts{}};
+    co_return SyncOutcome{1, 0, velpra::sync::SyncCounts{}};
+  }
+};
+
+// A pass busy on its I/O thread (as a database write under way is) until the test releases it:
+// a cancel cannot stop it before then, so its drain lasts until the release.
+struct BusyPassHold {
+  std::binary_semaphore released{0};
+  std::atomic<bool> entered{false};
+
+  void release() { released.release(); }
+  static fw::Task<CubariRunResult> pass(std::shared_ptr<BusyPassHold> hold) {
+    hold->entered = true;
+    hold->released.acquire();
+    co_return SyncOutcome{1, 0, velpra::sync::SyncCounts{}};
   }
 };
 
@@ -87,25 +102,29 @@ struct StandInPasses {
   std::vector<std::string> tokens;
   std::atomic<int> started{0};
   std::shared_ptr<MirrorWriteHold> next_in_mirror_writes;  // the next pass, when set
+  std::shared_ptr<BusyPassHold> next_busy;                 // the next pass, when set
 
   CubariPasses passes() {
     return [this](CubariLink link, bool) {
       auto [sender, receiver] = fw::oneshot<CubariRunResult>();
       std::shared_ptr<MirrorWriteHold> writes;
+      std::shared_ptr<BusyPassHold> busy;
       {
         std::lock_guard lock(mutex);
         held.push_back(std::move(sender));
         tokens.push_back(link.token);
         writes = std::exchange(next_in_mirror_writes, nullptr);
+        busy = std::exchange(next_busy, nullptr);
       }
       ++started;
       if (writes) return MirrorWriteHold::pass(std::move(writes));
+      if (busy) return BusyPassHold::pass(std::move(busy));
       return hold(std::move(receiver));
     };
   }
   static fw::Task<CubariRunResult> hold(fw::OneshotReceiver<CubariRunResult> receiver) {
     auto value = co_await receiver;
-    if (!value) co_return std::unexpected(remote(remote_storage::BadAnswer{}));
+    if (!value) co_return std::unexpected(remote(remote_storage::Unreadable{}));
     co_return std::move(*value);
   }
   void answer(std::size_t which, CubariRunResult result) {
@@ -127,7 +146,8 @@ struct StandInSignIn {
   static fw::Task<remote_storage::Result<std::string>> wait(
       fw::OneshotReceiver<remote_storage::Result<std::string>> receiver) {
     auto value = co_await receiver;
-    if (!value) co_return std::unexpected(remote_storage::RemoteStorageError{remote_storage::Denied{}});
+    if (!value)
+      co_return std::unexpected(remote_storage::RemoteStorageError{remote_storage::AccessDenied{}});
     co_return std::move(*value);
   }
   ui::sync::CubariSteps steps() {
@@ -260,7 +280,7 @@ class CubariSyncTest : public ::testing::Test {
     ASSERT_TRUE(t.run_until([&] { return status().state.activity != CubariActivity::Syncing; }));
   }
   static CubariRunResult counts(velpra::sync::SyncCounts cubari, velpra::sync::SyncCounts own) {
-    return CubariSyncOutcome{cubari, own};
+    return SyncOutcome{cubari.applied, cubari.pushed, own};
   }
   void settle() {
     for (int i = 0; i < 5; ++i) {
@@ -330,7 +350,7 @@ TEST_F(CubariSyncTest, RequestsDuringARunGiveOneMoreRunButNoneAfterAnExpiredAcce
   EXPECT_EQ(passes.started, 2);
 
   t.update([](fw::App& app) { cubari_sync_now(app); });  // remembered while the run goes on
-  answer(1, std::unexpected(remote(remote_storage::Expired{})));
+  answer(1, std::unexpected(remote(remote_storage::AccessExpired{})));
   settle();
   EXPECT_EQ(passes.started, 2) << "an expired access ends the syncing";
   EXPECT_EQ(status().state.activity, CubariActivity::Expired);
@@ -380,11 +400,22 @@ TEST_F(CubariSyncTest, WithoutANetworkNothingIsRestoredShownOrRun) {
   EXPECT_EQ(status().state, (CubariState{CubariActivity::Failed, "no network in these tests"}));
 }
 
+// The warnings of the sync's failures.
+std::vector<std::string> sync_warnings(const vorl::testing::LogCapture& log) {
+  std::vector<std::string> found;
+  for (const auto& record : log.records()) {
+    if (record.target == "velpra::ui::sync" && record.level == fw::log::Level::Warn)
+      found.push_back(record.message);
+  }
+  return found;
+}
+
 TEST_F(CubariSyncTest, RunOutcomesSetTheReportOwnDataAccessAndFailures) {
+  vorl::testing::LogCapture log;
   install(false);
   connect("alice@storage.example.com", "t1");
   // The own documents refused: idle with the report, own data missing.
-  answer(0, CubariSyncOutcome{{0, 2}, std::unexpected(remote(remote_storage::Denied{}))});
+  answer(0, SyncOutcome{0, 2, std::unexpected(remote(remote_storage::AccessDenied{}))});
   EXPECT_EQ(status().state.activity, CubariActivity::Idle);
   EXPECT_EQ(status().own_data, OwnDataAccess::Missing);
   EXPECT_EQ(status().last, (CubariReport{1'700'000'000, 0, 2}));
@@ -400,8 +431,8 @@ TEST_F(CubariSyncTest, RunOutcomesSetTheReportOwnDataAccessAndFailures) {
   // The own pass failing on the database: the report stays, then the failure shows.
   now = -5;
   t.update([](fw::App& app) { cubari_sync_now(app); });
-  answer(2, CubariSyncOutcome{
-                {0, 1}, std::unexpected(velpra::sync::SyncError{velpra::sync::SyncError::Database{
+  answer(2, SyncOutcome{0, 1,
+                        std::unexpected(velpra::sync::SyncError{velpra::sync::SyncError::Database{
                             storage::StorageError{storage::StorageError::Poisoned{}}}})});
   EXPECT_EQ(status().state.activity, CubariActivity::Failed);
   EXPECT_TRUE(std::isupper(static_cast<unsigned char>(status().state.text.front())));
@@ -413,12 +444,18 @@ TEST_F(CubariSyncTest, RunOutcomesSetTheReportOwnDataAccessAndFailures) {
   answer(3, std::unexpected(remote(remote_storage::Conflict{})));
   EXPECT_EQ(status().state.text, "The document changed on the server meanwhile");
   EXPECT_TRUE(linked());
+  EXPECT_EQ(sync_warnings(log),
+            (std::vector<std::string>{
+                "Cubari sync failed error=Database lock was poisoned",
+                "Cubari sync failed error=The document changed on the server meanwhile"}))
+      << "each failure logged once, with the text shown";
 }
 
 TEST_F(CubariSyncTest, RejectedAddressesFailWithoutTouchingTheLink) {
   install(false);
   connect("alice@storage.example.com", "t1");
   answer(0, counts({}, {}));
+  vorl::testing::LogCapture log;
   const std::string long_user(254, 'a');
   for (const std::string& address : std::vector<std::string>{"alice.example.com", "alice@provider", "alice@.storage.example.com",
         long_user + "@storage.example.com", "al ice@storage.example.com"}) {
@@ -430,6 +467,7 @@ TEST_F(CubariSyncTest, RejectedAddressesFailWithoutTouchingTheLink) {
   EXPECT_TRUE(linked());
   EXPECT_EQ(status().account, "alice@storage.example.com");
   EXPECT_EQ(browser.waiting(), 1u) << "no sign-in was started";
+  EXPECT_TRUE(sync_warnings(log).empty()) << "a rejected address is shown, not logged";
 }
 
 TEST_F(CubariSyncTest, SignInKeepsTheAddressAsTypedAndClearsMirrorsOnlyForAnotherAccount) {
@@ -454,6 +492,7 @@ TEST_F(CubariSyncTest, SignInKeepsTheAddressAsTypedAndClearsMirrorsOnlyForAnothe
   EXPECT_FALSE(keyring.get("alice@Storage.Example.com"));
   EXPECT_EQ(status().account, "bob@storage.example.com");
   EXPECT_FALSE(status().last) << "no report before the new account's first run";
+  EXPECT_EQ(status().own_data, OwnDataAccess::Unchecked) << "the first run has not told yet";
   EXPECT_EQ(status().state.activity, CubariActivity::Syncing);
   EXPECT_EQ(passes.tokens.back(), "t3");
 }
@@ -502,8 +541,69 @@ TEST_F(CubariSyncTest, ACancelledRunIsGoneBeforeTheMirrorsAreEmptiedForAnotherAc
   EXPECT_EQ(passes.tokens.back(), "t2");
 }
 
+// A sign-in that a cancelled run's drain holds back still shows as waiting: a cancel or a
+// disconnect before the drain ends drops it, and the new account never connects.
+struct HeldSignInCase {
+  const char* name;
+  void (*act)(fw::App&);
+  bool old_link_stays;
+  friend void PrintTo(const HeldSignInCase& c, std::ostream* os) { *os << c.name; }
+};
+class CubariHeldSignInTest : public CubariSyncTest,
+                             public ::testing::WithParamInterface<HeldSignInCase> {};
+
+TEST_P(CubariHeldSignInTest, IsDroppedBeforeTheDrainEnds) {
+  const HeldSignInCase& c = GetParam();
+  install(false);
+  auto hold = std::make_shared<BusyPassHold>();
+  passes.next_busy = hold;
+  connect("alice@storage.example.com", "t1");
+  ASSERT_TRUE(testing::eventually(t, [&] { return hold->entered.load(); }));
+  t.update([](fw::App& app) { cubari_sign_in(app, "bob@storage.example.com"); });
+  ASSERT_TRUE(t.run_until([&] { return browser.waiting() == 2; }));
+  browser.grant(1, "t2");
+  ASSERT_TRUE(t.run_until([&] {
+    return t.update([](fw::App& app) {
+      const CubariSync& s = global_cubari_sync(app)->read(app);
+      return !s.running.valid() && !s.after_drain.empty();
+    });
+  }));
+  EXPECT_EQ(status().state.activity, CubariActivity::SigningIn);
+  t.update(c.act);
+  hold->release();
+  ASSERT_TRUE(t.run_until([&] {
+    return t.update([](fw::App& app) { return global_cubari_sync(app)->read(app).draining == 0; });
+  }));
+  settle();
+  const std::string alice = "alice@storage.example.com";
+  EXPECT_EQ(status().state.activity, CubariActivity::Idle);
+  EXPECT_EQ(status().account, c.old_link_stays ? std::optional(alice) : std::nullopt);
+  EXPECT_EQ(linked(), c.old_link_stays);
+  EXPECT_EQ(saved_address(), c.old_link_stays ? alice : "");
+  EXPECT_FALSE(keyring.get("bob@storage.example.com"));
+  EXPECT_EQ(passes.started, 1) << "no run for the dropped account";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CancelOrDisconnect, CubariHeldSignInTest,
+    ::testing::Values(HeldSignInCase{"cancel", cubari_sync_cancel_sign_in, true},
+                      HeldSignInCase{"disconnect", cubari_sync_disconnect, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CubariSyncTest, CancelOnlyStopsASignInAndDisconnectAlwaysResets) {
   install(false);
+  // Disconnect with nothing connected still empties the mirrors and resets the status.
+  ASSERT_TRUE(storage::save_cubari_sync_doc(*db, "a", storage::SyncDocState{"e", "{}"}));
+  ASSERT_TRUE(storage::save_sync_doc(*db, "b", storage::SyncDocState{"e", "{}"}));
+  t.update([](fw::App& app) { cubari_sign_in(app, "no-address"); });
+  ASSERT_EQ(status().state.activity, CubariActivity::Failed);
+  t.update([](fw::App& app) { cubari_sync_disconnect(app); });
+  settle();
+  EXPECT_EQ(status(), CubariStatus{});
+  EXPECT_EQ(saved_address(), "");
+  EXPECT_TRUE(storage::list_cubari_sync_docs(*db)->empty());
+  EXPECT_TRUE(storage::list_sync_docs(*db)->empty());
+
   t.update([](fw::App& app) { cubari_sync_cancel_sign_in(app); });
   EXPECT_EQ(status(), CubariStatus{});
   connect("alice@storage.example.com", "t1");

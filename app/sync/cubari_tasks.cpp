@@ -40,10 +40,6 @@ fw::Task<T> await_awaitable(asio::io_context& io, asio::awaitable<T> work) {
   co_return *std::move(value);
 }
 
-std::string error_text(const remote_storage::RemoteStorageError& error) {
-  return text::uppercase_first(remote_storage::display(error));
-}
-
 void deliver(fw::AsyncApp& cx, const std::weak_ptr<CubariSyncHandler>& handler,
              std::function<void(CubariSyncHandler&, fw::App&)> hand) {
   (void)cx.update([&](fw::App& app) {
@@ -91,16 +87,16 @@ std::optional<vorl::use::KeepRunningHandle> keep_running_unless_busy(fw::AsyncAp
   return std::move(*handle);
 }
 
-fw::Task<SignInOutcome> sign_in(fw::AsyncApp cx, std::string address, CubariSteps steps,
-                                SignInContext context) {
+fw::Task<SignInResult> sign_in(fw::AsyncApp cx, std::string address, CubariSteps steps,
+                               SignInContext context) {
   auto begun = co_await data::await_on_io(steps.begin_sign_in(address));
   if (!begun) co_return std::unexpected(std::move(begun.error()));
-  if (!*begun) co_return std::unexpected(error_text(begun->error()));
+  if (!*begun) co_return std::unexpected(remote_storage_error_text(begun->error()));
   remote_storage::PendingSignIn pending = **std::move(begun);
   if (auto secure =
           remote_storage::check_sign_in_address(pending.authorize_url, context.allow_loopback_http);
       !secure) {
-    co_return std::unexpected(error_text(secure.error()));
+    co_return std::unexpected(remote_storage_error_text(secure.error()));
   }
   const std::string authorize(pending.authorize_url.href());
   const remote_storage::StorageEndpoints endpoints = pending.endpoints;
@@ -112,7 +108,7 @@ fw::Task<SignInOutcome> sign_in(fw::AsyncApp cx, std::string address, CubariStep
   });
   auto token = co_await data::await_on_io(steps.await_sign_in(std::move(pending)));
   if (!token) co_return std::unexpected(std::move(token.error()));
-  if (!*token) co_return std::unexpected(error_text(token->error()));
+  if (!*token) co_return std::unexpected(remote_storage_error_text(token->error()));
   co_return CubariConnection{endpoints, std::move(address), **std::move(token)};
 }
 
@@ -120,7 +116,7 @@ fw::Task<void> sign_in_and_deliver(fw::AsyncApp cx, std::weak_ptr<CubariSyncHand
                                    std::string address,
                                    std::expected<CubariSteps, std::string> steps,
                                    SignInContext context) {
-  SignInOutcome outcome = std::unexpected(steps ? std::string() : steps.error());
+  SignInResult outcome = std::unexpected(steps ? std::string() : steps.error());
   if (steps)
     outcome = co_await sign_in(cx, std::move(address), *std::move(steps), std::move(context));
   deliver(cx, handler,
@@ -128,6 +124,10 @@ fw::Task<void> sign_in_and_deliver(fw::AsyncApp cx, std::weak_ptr<CubariSyncHand
 }
 
 }  // namespace
+
+std::string remote_storage_error_text(const remote_storage::RemoteStorageError& error) {
+  return text::uppercase_first(remote_storage::display(error));
+}
 
 std::expected<CubariSteps, std::string> program_cubari_steps(const start::Services& services) {
   if (!services.network) return std::unexpected(services.network.error());

@@ -25,6 +25,9 @@ namespace velpra::ui::sync {
 inline constexpr std::string_view kSignInTitle = "Signing in";
 inline constexpr std::string_view kSignInDetail = "Waiting for the browser to come back to Velpra";
 
+// The error as the user sees it: its text with the first letter upper case.
+std::string remote_storage_error_text(const remote_storage::RemoteStorageError& error);
+
 // A signed-in account: what discovery found, the address and the access token.
 struct CubariConnection {
   remote_storage::StorageEndpoints endpoints;
@@ -41,14 +44,14 @@ struct TaskFailed {
 using RestoreOutcome =
     std::variant<NotSignedIn, remote_storage::RemoteStorageError, TaskFailed, CubariConnection>;
 // The connection, or the text the user sees (first letter upper case).
-using SignInOutcome = std::expected<CubariConnection, std::string>;
+using SignInResult = std::expected<CubariConnection, std::string>;
 
 // What the controller does with the outcomes. UI thread.
 class CubariSyncHandler {
  public:
   virtual ~CubariSyncHandler() = default;
   virtual void restored(RestoreOutcome outcome, fw::App& app) = 0;
-  virtual void signed_in(SignInOutcome outcome, fw::App& app) = 0;
+  virtual void signed_in(SignInResult outcome, fw::App& app) = 0;
 };
 
 // The network steps, each run on the I/O runtime.

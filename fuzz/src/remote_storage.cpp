@@ -14,7 +14,7 @@ void remote_storage(Bytes data) {
   (void)velpra::payloads::discover_storage(text);
   (void)velpra::remote_storage::read_storage_link(text);
   (void)velpra::remote_storage::parse_folder_listing(text);
-  (void)velpra::remote_storage::parse_user_address(text);
+  (void)velpra::remote_storage::parse_storage_address(text);
   (void)velpra::remote_storage::normalize_etag(text);
 }
 

@@ -88,7 +88,7 @@ void sign_in(Bytes data) {
         if (outcome) {
           // Only this sign-in's redirect ends the wait, with its token or as refused.
           if (outcome->has_value() ? outcome->value().empty()
-                                   : !std::holds_alternative<rs::Denied>(outcome->error())) {
+                                   : !std::holds_alternative<rs::AccessDenied>(outcome->error())) {
             std::abort();
           }
           co_return;

@@ -44,7 +44,7 @@ std::optional<url::Url> descriptor_url(const UserAddress& address, std::uint16_t
 
 }  // namespace
 
-std::optional<UserAddress> parse_user_address(std::string_view address) {
+std::optional<UserAddress> parse_storage_address(std::string_view address) {
   address = text::trim_white_space(address);
   auto at = address.rfind('@');
   if (at == std::string_view::npos) return std::nullopt;
@@ -65,7 +65,7 @@ std::optional<StorageEndpoints> read_storage_link(std::string_view descriptor) {
 
 asio::awaitable<Result<StorageEndpoints>> discover_storage(
     std::shared_ptr<net::HttpClient> client, std::string address, std::uint16_t port) {
-  auto parsed = parse_user_address(address);
+  auto parsed = parse_storage_address(address);
   if (!parsed) co_return std::unexpected(InvalidAddress{});
   auto url = descriptor_url(*parsed, port);
   if (!url) co_return std::unexpected(InvalidAddress{});
@@ -73,12 +73,12 @@ asio::awaitable<Result<StorageEndpoints>> discover_storage(
                                         asio::use_awaitable);
   if (!body) {
     if (body.error().kind == net::NetworkErrorKind::HttpStatus && body.error().status == 404) {
-      co_return std::unexpected(NoStorage{parsed->host});
+      co_return std::unexpected(NoRemoteStorage{parsed->host});
     }
     co_return std::unexpected(Unreachable{std::move(body.error())});
   }
   auto endpoints = read_storage_link(*body);
-  if (!endpoints) co_return std::unexpected(NoStorage{parsed->host});
+  if (!endpoints) co_return std::unexpected(NoRemoteStorage{parsed->host});
   co_return std::move(*endpoints);
 }
 

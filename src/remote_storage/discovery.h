@@ -27,7 +27,7 @@ struct UserAddress {
 
 // Trimmed and split at the last "@"; user and host are 1 to 253 of ASCII letters, digits and
 // "+-._~", the host holds a "." and does not begin with one. None otherwise.
-std::optional<UserAddress> parse_user_address(std::string_view address);
+std::optional<UserAddress> parse_storage_address(std::string_view address);
 
 // The endpoints of the descriptor's first remoteStorage link (both https); none when that link
 // is unusable, later links are not tried.
@@ -35,7 +35,7 @@ std::optional<StorageEndpoints> read_storage_link(std::string_view descriptor);
 
 // Asks https://<host>/.well-known/webfinger for "acct:<user>@<host>" (one request). An address
 // that does not read is `InvalidAddress`; 404 or a descriptor without a usable link is
-// `NoStorage`; any other failure `Unreachable`. `port` is for tests on the loopback server.
+// `NoRemoteStorage`; any other failure `Unreachable`. `port` is for tests on the loopback server.
 asio::awaitable<Result<StorageEndpoints>> discover_storage(
     std::shared_ptr<net::HttpClient> client, std::string address, std::uint16_t port = 443);
 

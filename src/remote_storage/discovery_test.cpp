@@ -13,19 +13,20 @@ using net::testing::HttpsTestServer;
 using net::testing::TestAnswer;
 using testing::run_awaitable;
 
-TEST(ParseUserAddress, AcceptsOnlyPlainUserAtHost) {
-  EXPECT_EQ(parse_user_address("  Alice.B@Example.COM \n"), (UserAddress{"Alice.B", "example.com"}));
-  EXPECT_EQ(parse_user_address("a@b.c."), (UserAddress{"a", "b.c."}));
+TEST(ParseStorageAddress, AcceptsOnlyPlainUserAtHost) {
+  EXPECT_EQ(parse_storage_address("  Alice.B@Example.COM \n"),
+            (UserAddress{"Alice.B", "example.com"}));
+  EXPECT_EQ(parse_storage_address("a@b.c."), (UserAddress{"a", "b.c."}));
   std::string long_part(253, 'u');
   std::string longer_part(254, 'u');
-  EXPECT_TRUE(parse_user_address(long_part + "@x.example"));
-  EXPECT_FALSE(parse_user_address(longer_part + "@x.example"));
+  EXPECT_TRUE(parse_storage_address(long_part + "@x.example"));
+  EXPECT_FALSE(parse_storage_address(longer_part + "@x.example"));
   std::string host = std::string(249, 'h') + ".com";
-  EXPECT_TRUE(parse_user_address("a@" + host));
-  EXPECT_FALSE(parse_user_address("a@h" + host));
+  EXPECT_TRUE(parse_storage_address("a@" + host));
+  EXPECT_FALSE(parse_storage_address("a@h" + host));
   for (std::string bad : {"no-at.example", "a@b@c.example", "@c.example", "a@", "a b@c.example",
                           "a@localhost", "a@.example.com", "j\xC3\xBC@c.example", "a@c.ex:443"}) {
-    EXPECT_FALSE(parse_user_address(bad)) << bad;
+    EXPECT_FALSE(parse_storage_address(bad)) << bad;
   }
 }
 
@@ -82,15 +83,18 @@ TEST_F(DiscoveryTest, FailuresByKind) {
   auto c = client();
   EXPECT_EQ(run_awaitable(io, discover_storage(c, "nobody", server.port())).error(),
             RemoteStorageError(InvalidAddress{}));
+  const std::string invalid = display(RemoteStorageError(InvalidAddress{}));
+  EXPECT_TRUE(invalid.starts_with("enter the address as user@provider, for example ")) << invalid;
+  EXPECT_EQ(invalid.size(), 61u) << invalid;
   // No route: the test server answers 404.
   auto missing = run_awaitable(io, discover_storage(c, "a@127.0.0.1", server.port()));
-  EXPECT_EQ(missing.error(), RemoteStorageError(NoStorage{"127.0.0.1"}));
+  EXPECT_EQ(missing.error(), RemoteStorageError(NoRemoteStorage{"127.0.0.1"}));
   EXPECT_EQ(display(missing.error()), "127.0.0.1 has no remoteStorage for this address");
   server.route("/.well-known/webfinger", TestAnswer{.status = 500});
   EXPECT_TRUE(is_http_status(run_awaitable(io, discover_storage(c, "a@127.0.0.1", server.port())).error(), 500));
   server.route("/.well-known/webfinger", TestAnswer{.body = R"({"links":[]})"});
   EXPECT_EQ(run_awaitable(io, discover_storage(c, "a@127.0.0.1", server.port())).error(),
-            RemoteStorageError(NoStorage{"127.0.0.1"}));
+            RemoteStorageError(NoRemoteStorage{"127.0.0.1"}));
   // Under the program's own policy a local address is refused before anything is sent.
   auto refused = run_awaitable(io, discover_storage(client(false), "a@127.0.0.1", server.port()));
   ASSERT_TRUE(std::holds_alternative<Unreachable>(refused.error()));

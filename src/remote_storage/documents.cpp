@@ -42,7 +42,7 @@ void append_segment(std::string& out, std::string_view part) {
 
 RemoteStorageError from_network(net::NetworkError error) {
   if (error.kind == net::NetworkErrorKind::HttpStatus) {
-    if (error.status == 401 || error.status == 403) return Expired{};
+    if (error.status == 401 || error.status == 403) return AccessExpired{};
     if (error.status == 412) return Conflict{};
   }
   return Unreachable{std::move(error)};
@@ -126,7 +126,7 @@ asio::awaitable<Result<StoredDocument>> send_storage_request(const StorageAccess
                                                              std::optional<std::string> body,
                                                              Condition condition) {
   auto url = document_url(access.root, path);
-  if (!url) co_return std::unexpected(BadAnswer{});
+  if (!url) co_return std::unexpected(Unreadable{});
   // Named, not a temporary: g++ 12 destroys temporaries of a co_await expression twice.
   net::JsonRequest request =
       storage_request(access, method, std::move(*url), std::move(body), condition);
@@ -177,7 +177,7 @@ asio::awaitable<Result<std::vector<FolderItem>>> list_folder(const StorageAccess
     co_return std::unexpected(std::move(sent.error()));
   }
   auto items = parse_folder_listing(sent->body);
-  if (!items) co_return std::unexpected(BadAnswer{});
+  if (!items) co_return std::unexpected(Unreadable{});
   co_return std::move(*items);
 }
 

@@ -64,7 +64,7 @@ std::optional<url::Url> document_url(const url::Url& root, std::string_view path
 std::optional<std::vector<FolderItem>> parse_folder_listing(std::string_view bytes);
 
 // The request every operation sends: bearer token, JSON Accept and body type, the condition.
-// A path that gives no URL is `BadAnswer` with nothing sent; 401 and 403 are `Expired`, 412
+// A path that gives no URL is `Unreadable` with nothing sent; 401 and 403 are `AccessExpired`, 412
 // `Conflict`, every other failure `Unreachable`.
 asio::awaitable<Result<StoredDocument>> send_storage_request(const StorageAccess& access,
                                                              net::HttpMethod method,

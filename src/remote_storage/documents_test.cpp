@@ -138,8 +138,8 @@ TEST_F(DocumentsTest, StatusesMapToErrors) {
     std::uint16_t status;
     RemoteStorageError error;
   } cases[] = {
-      {401, Expired{}},
-      {403, Expired{}},
+      {401, AccessExpired{}},
+      {403, AccessExpired{}},
       {412, Conflict{}},
       {402, Unreachable{{.kind = net::NetworkErrorKind::HttpStatus, .status = 402}}},
       {409, Unreachable{{.kind = net::NetworkErrorKind::HttpStatus, .status = 409}}},
@@ -153,22 +153,22 @@ TEST_F(DocumentsTest, StatusesMapToErrors) {
   }
   auto wrong_token = access;
   wrong_token.token = "other";
-  EXPECT_EQ(run(list_folder(wrong_token, "d/")).error(), RemoteStorageError(Expired{}));
+  EXPECT_EQ(run(list_folder(wrong_token, "d/")).error(), RemoteStorageError(AccessExpired{}));
 }
 
 TEST_F(DocumentsTest, RejectedPathsSendNothing) {
   for (std::string path : {"a/../b", "./a", "/a", "a//b"}) {
     auto read = run(get_document(access, path));
-    EXPECT_EQ(read.error(), RemoteStorageError(BadAnswer{})) << path;
+    EXPECT_EQ(read.error(), RemoteStorageError(Unreadable{})) << path;
     auto put = run(put_cubari_doc(access, path, "{}", std::nullopt));
-    EXPECT_EQ(put.error(), RemoteStorageError(BadAnswer{})) << path;
+    EXPECT_EQ(put.error(), RemoteStorageError(Unreadable{})) << path;
   }
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(DocumentsTest, FolderAnswerThatIsNoListingIsBadAnswer) {
+TEST_F(DocumentsTest, FolderAnswerThatIsNoListingIsUnreadable) {
   server.route("/storage/odd/", TestAnswer{.body = "[1]"});
-  EXPECT_EQ(run(list_folder(access, "odd/")).error(), RemoteStorageError(BadAnswer{}));
+  EXPECT_EQ(run(list_folder(access, "odd/")).error(), RemoteStorageError(Unreadable{}));
 }
 
 TEST_F(DocumentsTest, UnreadableEtagHeaderIsNoEtag) {

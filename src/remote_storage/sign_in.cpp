@@ -125,7 +125,7 @@ Result<PendingSignIn> listen_for_sign_in(asio::any_io_executor executor,
   if (!ec) listener->listen(asio::socket_base::max_listen_connections, ec);
   std::uint16_t port = 0;
   if (!ec) port = listener->local_endpoint(ec).port();
-  if (ec) return std::unexpected(WaitFailed{ec.message()});
+  if (ec) return std::unexpected(SignInWait{ec.message()});
   std::string origin = "http://127.0.0.1:" + std::to_string(port);
   std::string state = new_sign_in_state();
   std::string query(endpoints.authorize.query().value_or(""));
@@ -136,7 +136,7 @@ Result<PendingSignIn> listen_for_sign_in(asio::any_io_executor executor,
                                             {"response_type", "token"},
                                             {"state", state}});
   auto authorize_url = net::with_query(endpoints.authorize, query);
-  if (!authorize_url) return std::unexpected(BadAnswer{});
+  if (!authorize_url) return std::unexpected(Unreadable{});
   return PendingSignIn{std::move(listener), std::move(state), std::move(origin),
                        std::move(*authorize_url), std::move(endpoints)};
 }
@@ -203,12 +203,12 @@ asio::awaitable<Result<std::string>> await_sign_in(PendingSignIn pending, SignIn
   } close_listener{listener};
 
   while (true) {
-    if (*expired) co_return std::unexpected(TimedOut{});
+    if (*expired) co_return std::unexpected(SignInTimeout{});
     auto socket = std::make_shared<tcp::socket>(executor);
     std::error_code ec;
     co_await listener->async_accept(*socket, asio::redirect_error(asio::use_awaitable, ec));
-    if (*expired) co_return std::unexpected(TimedOut{});
-    if (ec) co_return std::unexpected(WaitFailed{ec.message()});
+    if (*expired) co_return std::unexpected(SignInTimeout{});
+    if (ec) co_return std::unexpected(SignInWait{ec.message()});
 
     auto head = co_await read_head(socket, limits.per_connection);
     std::optional<std::string> target;
@@ -237,7 +237,7 @@ asio::awaitable<Result<std::string>> await_sign_in(PendingSignIn pending, SignIn
         case RedirectAnswer::Kind::Refused:
           answer = listener_answer("200 OK", "text/plain",
                                    "Access was not granted. You can close this tab.");
-          outcome = std::unexpected(Denied{});
+          outcome = std::unexpected(AccessDenied{});
           break;
         case RedirectAnswer::Kind::Foreign:
           answer = listener_answer("400 Bad Request", "text/plain", "This sign-in is not Velpra's.");

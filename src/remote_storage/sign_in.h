@@ -32,7 +32,7 @@ struct PendingSignIn {
 std::string new_sign_in_state();
 
 // The listener and authorisation URL for endpoints already discovered: the endpoint's query
-// followed by redirect_uri, client_id, scope, response_type and state. `WaitFailed` when the
+// followed by redirect_uri, client_id, scope, response_type and state. `SignInWait` when the
 // listener cannot be bound.
 Result<PendingSignIn> listen_for_sign_in(asio::any_io_executor executor, StorageEndpoints endpoints);
 
@@ -70,8 +70,8 @@ struct SignInLimits {
 };
 
 // Serves one connection at a time until a redirect with this sign-in's state arrives: the token,
-// or `Denied`; `TimedOut` when the time limit passes first; `WaitFailed` when accepting fails.
-// Heads that are not a complete GET of at most 8192 bytes within the connection limit are
+// or `AccessDenied`; `SignInTimeout` when the time limit passes first; `SignInWait` when accepting
+// fails. Heads that are not a complete GET of at most 8192 bytes within the connection limit are
 // dropped unanswered. The listener closes when this ends.
 asio::awaitable<Result<std::string>> await_sign_in(PendingSignIn pending, SignInLimits limits = {});
 

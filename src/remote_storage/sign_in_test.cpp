@@ -154,7 +154,7 @@ TEST_F(SignInTest, BadHeadsAreDroppedUnanswered) {
   EXPECT_TRUE(send(head).ends_with("Access was not granted. You can close this tab."));
   finish();
   ASSERT_TRUE(outcome);
-  EXPECT_EQ(outcome->error(), RemoteStorageError(Denied{}));
+  EXPECT_EQ(outcome->error(), RemoteStorageError(AccessDenied{}));
 }
 
 TEST_F(SignInTest, HeadOfExactlyTheLimitIsServed) {
@@ -165,11 +165,11 @@ TEST_F(SignInTest, HeadOfExactlyTheLimitIsServed) {
   EXPECT_TRUE(send(head).starts_with("HTTP/1.1 200 OK\r\n"));
 }
 
-TEST_F(SignInTest, NoRedirectInTimeIsTimedOut) {
+TEST_F(SignInTest, NoRedirectInTimeIsASignInTimeout) {
   start({.time_limit = 30ms});
   finish();
   ASSERT_TRUE(outcome);
-  EXPECT_EQ(outcome->error(), RemoteStorageError(TimedOut{}));
+  EXPECT_EQ(outcome->error(), RemoteStorageError(SignInTimeout{}));
   EXPECT_EQ(display(outcome->error()), "the sign-in was not finished in time");
 }
 
