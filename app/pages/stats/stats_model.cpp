@@ -135,7 +135,7 @@ std::vector<ReadingRow> device_rows(const records::ReadingOverview& o) {
   return rows;
 }
 
-std::string stats_duration_of_seconds(double seconds) {
+std::string format_reading_time_value(double seconds) {
   if (!(seconds > 0)) return series::format_reading_duration(0);
   // 2^64 is the first double that no longer fits; everything below it converts exactly.
   if (seconds >= 18446744073709551616.0) return series::format_reading_duration(UINT64_MAX);
