@@ -132,8 +132,9 @@ bool shelf_checked(std::span<const records::SeriesRef> series,
   });
 }
 
-ShelfChange shelf_picked(std::span<const records::SeriesRef> series, std::int64_t shelf_id,
-                         const std::set<records::SeriesRef>& members) {
+ShelfChange toggle_shelf_membership(std::span<const records::SeriesRef> series,
+                                    std::int64_t shelf_id,
+                                    const std::set<records::SeriesRef>& members) {
   return {ShelfChange::Assign{shelf_id, SeriesList(series.begin(), series.end()),
                                   !shelf_checked(series, members)}};
 }

@@ -117,8 +117,9 @@ LibraryEntryChange status_set(const records::LibraryEntry& shown, records::Libra
 // it puts them all on.
 bool shelf_checked(std::span<const records::SeriesRef> series,
                    const std::set<records::SeriesRef>& members);
-ShelfChange shelf_picked(std::span<const records::SeriesRef> series, std::int64_t shelf_id,
-                         const std::set<records::SeriesRef>& members);
+ShelfChange toggle_shelf_membership(std::span<const records::SeriesRef> series,
+                                    std::int64_t shelf_id,
+                                    const std::set<records::SeriesRef>& members);
 
 // The selection bar's favorite action: unfavorites only when the selection is non-empty and
 // every entry is a favorite.

@@ -466,8 +466,10 @@ TEST(MutationPayloads, ShelfCheckMenuAndBulkFavorite) {
   EXPECT_TRUE(shelf_checked(both, on_shelf));
   EXPECT_FALSE(shelf_checked(mixed, on_shelf));
   EXPECT_FALSE(shelf_checked({}, on_shelf));
-  EXPECT_FALSE(std::get<ShelfChange::Assign>(shelf_picked(both, 4, on_shelf).change).add);
-  const auto put = std::get<ShelfChange::Assign>(shelf_picked(mixed, 4, on_shelf).change);
+  EXPECT_FALSE(
+      std::get<ShelfChange::Assign>(toggle_shelf_membership(both, 4, on_shelf).change).add);
+  const auto put =
+      std::get<ShelfChange::Assign>(toggle_shelf_membership(mixed, 4, on_shelf).change);
   EXPECT_TRUE(put.add);
   EXPECT_EQ(put.shelf_id, 4);
   EXPECT_EQ(put.series, mixed);

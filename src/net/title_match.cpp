@@ -174,14 +174,16 @@ std::optional<Title> make_title(std::string_view title) {
   return key;
 }
 
+void extend_name_words(std::set<std::string>& words, std::vector<std::string> list) {
+  for (auto& word : list) {
+    if (code_points(word).size() >= 2) words.insert(std::move(word));
+  }
+}
+
 std::set<std::string> creator_words(const records::Manga& manga) {
   std::set<std::string> words;
   auto add = [&](const std::vector<std::string>& names) {
-    for (const auto& name : names) {
-      for (auto& word : split_words(normalize_title(name))) {
-        if (code_points(word).size() >= 2) words.insert(std::move(word));
-      }
-    }
+    for (const auto& name : names) extend_name_words(words, split_words(normalize_title(name)));
   };
   add(manga.authors);
   add(manga.artists);

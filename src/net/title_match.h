@@ -38,6 +38,8 @@ void sort_duplicate_groups(std::vector<std::vector<std::size_t>>& groups);
 std::optional<Title> make_title(std::string_view title);
 inline std::optional<Title> title_match_key(std::string_view title) { return make_title(title); }
 
+// Adds each word of `list` of two or more characters (scalar values) to `words`.
+void extend_name_words(std::set<std::string>& words, std::vector<std::string> list);
 // The words of the series' author names and then artist names (normalised, split), each word of
 // two or more characters held once.
 std::set<std::string> creator_words(const records::Manga& manga);

@@ -50,6 +50,9 @@ CacheKey cache_key(const PagesKey& key) {
 std::string search_query_text(std::string_view text) {
   return text::lowercase(text::collapse_whitespace(text));
 }
+SearchKey make_text_entry(std::string_view key, std::string_view text, bool flag) {
+  return SearchKey{std::string(key), search_query_text(text), flag};
+}
 
 CacheKey cache_key(const SearchKey& key) {
   CacheKey out = keyed({"search", key.provider, key.query});

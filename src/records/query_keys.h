@@ -97,6 +97,8 @@ struct SearchKey {
 // The text a search's key holds: split at white space, joined by single blanks and lower-cased,
 // so that texts differing only there share one cached search.
 std::string search_query_text(std::string_view text);
+// The search key of `key`, `text` normalised as above, and `flag`.
+SearchKey make_text_entry(std::string_view key, std::string_view text, bool flag);
 
 CacheKey cache_key(const HistoryKey&);
 CacheKey cache_key(const LibraryKey&);

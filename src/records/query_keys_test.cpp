@@ -42,6 +42,16 @@ TEST(QueryKeys, OnlyKeysBeginningWithDbAreInTheDbGroup) {
   EXPECT_FALSE(is_db_key({std::int64_t{0}}));
 }
 
+// Texts that differ only in white space or letter case share one search.
+TEST(QueryKeys, ASearchEntryKeepsKeyAndFlagAndNormalisesItsText) {
+  EXPECT_EQ(make_text_entry("weebcentral", "  One   PIECE\t", true),
+            (SearchKey{"weebcentral", "one piece", true}));
+  EXPECT_EQ(make_text_entry("md", " \t\n ", false), (SearchKey{"md", "", false}));
+  // Unicode white space splits too, and lower-casing is the full mapping.
+  EXPECT_EQ(make_text_entry("md", "\u3000\u00C9COLE\u00A0\u0130", false).query,
+            "\u00E9cole i\u0307");
+}
+
 TEST(QueryKeys, EqualKeysAreOneQueryAndDifferentOnesHashApart) {
   const SearchKey adult{"mangadex", "x", true};
   const SearchKey safe{"mangadex", "x", false};

@@ -623,7 +623,7 @@ std::optional<data::SearchKey> explore_row_key(std::string_view provider,
   if (std::find(prefs.off.begin(), prefs.off.end(), provider) != prefs.off.end()) {
     return std::nullopt;
   }
-  return data::SearchKey{std::string(provider), records::search_query_text(q), adult};
+  return records::make_text_entry(provider, q, adult);
 }
 
 std::vector<ExplorePart> explore_parts(const ProviderPrefs& prefs) {

@@ -39,7 +39,7 @@ const records::ReadingOverview& shown_overview(const std::shared_ptr<const recor
 
 vc::ValueFormatter duration_formatter(double unit_seconds) {
   return std::make_shared<const std::function<std::string(double)>>(
-      [unit_seconds](double v) { return stats_duration_of_seconds(v * unit_seconds); });
+      [unit_seconds](double v) { return format_reading_time_value(v * unit_seconds); });
 }
 
 // A bordered panel with a heading over its content.

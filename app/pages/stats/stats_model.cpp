@@ -135,9 +135,10 @@ std::vector<ReadingRow> device_rows(const records::ReadingOverview& o) {
   return rows;
 }
 
-std::string stats_duration_of_seconds(double seconds) {
+std::string format_reading_time_value(double seconds) {
   if (!(seconds > 0)) return series::format_reading_duration(0);
-  if (seconds >= 1.8e19) return series::format_reading_duration(UINT64_MAX);
+  // 2^64 is the first double that no longer fits; everything below it converts exactly.
+  if (seconds >= 18446744073709551616.0) return series::format_reading_duration(UINT64_MAX);
   return series::format_reading_duration(static_cast<std::uint64_t>(seconds));
 }
 

@@ -67,6 +67,6 @@ struct ReadingRow {
 std::vector<ReadingRow> device_rows(const records::ReadingOverview& overview);
 
 // A count of minutes or seconds as a reading duration; negatives and NaN count as 0.
-std::string stats_duration_of_seconds(double seconds);
+std::string format_reading_time_value(double seconds);
 
 }  // namespace velpra::ui::pages::stats

@@ -1,5 +1,7 @@
 #include "app/pages/stats/stats_model.h"
 
+#include "app/pages/series/series_texts.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -165,7 +167,11 @@ TEST(StatsLists, DevicesShowOnlyFromTwoAndDurationsNeverGoNegative) {
     const char* text;
   } cases[] = {{59, "0 min"},   {3600, "1 h"},   {3660, "1 h 1 min"}, {35999, "9 h 59 min"},
                {36000, "10 h"}, {37800, "11 h"}, {-60, "0 min"},      {NAN, "0 min"}};
-  for (const auto& c : cases) EXPECT_EQ(stats_duration_of_seconds(c.seconds), c.text) << c.seconds;
+  for (const auto& c : cases) EXPECT_EQ(format_reading_time_value(c.seconds), c.text) << c.seconds;
+  // Saturation starts only where the seconds no longer fit in 64 bits.
+  EXPECT_EQ(format_reading_time_value(1.81e19),
+            series::format_reading_duration(18100000000000000000u));
+  EXPECT_EQ(format_reading_time_value(INFINITY), series::format_reading_duration(UINT64_MAX));
 
   const auto weeks = weekly_chart_categories();
   ASSERT_EQ(weeks.size(), 12u);

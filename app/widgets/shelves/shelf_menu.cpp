@@ -37,7 +37,7 @@ std::vector<vorl::components::MenuGroup> shelf_check_items(std::string_view item
     MenuItem item = vorl::components::menu_item(
         shelf.name, fmt::format("{}-shelf-{}", item_prefix, shelf.id));
     item.icon = ticked ? "i-lucide-square-check" : "i-lucide-square";
-    data::ShelfChange change = data::shelf_picked(*listed, shelf.id, members);
+    data::ShelfChange change = data::toggle_shelf_membership(*listed, shelf.id, members);
     item.on_select = [shared_hook, change = std::move(change)](const std::string&, fw::Window&,
                                                                fw::App& app) {
       (*shared_hook)(change, app);

@@ -300,7 +300,7 @@ fw::AnyElement Slider::render(fw::Window& window, fw::App& app) && {
                          })
             .on_mouse_up_out(fw::MouseButton::Left,
                              [listen](const fw::MouseUpEvent&, fw::Window&, fw::App& a) {
-                               slider_pointer_up(*listen, a);
+                               slider_pointer_up_outside(*listen, a);
                              }));
   }
 

@@ -272,6 +272,14 @@ TEST(Slider, RightToLeftFillsFromTheRight) {
   // The minimum is at the right edge.
   f.win->press(f.at(0.999));
   EXPECT_EQ(f.told, (std::vector<Values>{{0}}));
+
+  // A vertical slider keeps its sense: it still fills up from the bottom.
+  SliderFixture v([] { return new_slider("v").with_vertical(true).with_default_value({30}); },
+                  true, 100.0f);
+  const fw::Bounds column = *v.win->find("v");
+  const fw::Bounds rising = *v.win->find("range");
+  EXPECT_NEAR(rising.origin.y + rising.size.height, column.origin.y + column.size.height, 0.5f);
+  EXPECT_NEAR(rising.size.height, 0.3f * column.size.height, 0.5f);
 }
 
 TEST(Slider, ThumbNamesFollowTheirCount) {

@@ -151,6 +151,10 @@ void slider_pointer_down(const SliderPointerListener& l, const fw::MouseDownEven
                          fw::Window& window, fw::App& app);
 // A left release, over the hit area or anywhere else: the drag is over.
 void slider_pointer_up(const SliderPointerListener& l, fw::App& app);
+// The release anywhere outside the hit area ends the drag the same way.
+inline void slider_pointer_up_outside(const SliderPointerListener& l, fw::App& app) {
+  slider_pointer_up(l, app);
+}
 // A pointer move during this slider's drag: the active thumb follows the pointer along the
 // listening element's bounds. Drags of other sliders are ignored.
 void slider_drag_move(const SliderPointerListener& l, const fw::DragMoveEvent& event,

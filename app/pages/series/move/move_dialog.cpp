@@ -436,7 +436,7 @@ fw::AnyElement MoveDialog::render(fw::Window& window, fw::Context<MoveDialog>& c
       any_section = true;
       const auto data = provider.results->data(app);
       const auto kept = kept_results(
-          data.get(), [&](const records::Manga& m) { return records::series_ref(m) == own; },
+          data.get(), [&](SeriesCursor& c) { return find_other_series(own, c); },
           kMoveResultsShown);
       const auto status = provider_search_status(provider, !kept.empty(), app);
       fw::Div section = fw::div().flex().flex_col().gap(fw::rems(0.25f));

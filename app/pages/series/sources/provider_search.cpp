@@ -1,5 +1,7 @@
 #include "app/pages/series/sources/provider_search.h"
 
+#include <algorithm>
+
 #include <utility>
 
 #include "app/data/signal_follow.h"
@@ -26,25 +28,43 @@ void set_provider_requests(std::vector<ProviderSlot>& slots, std::string_view ow
   for (auto& slot : slots) {
     std::optional<data::SearchKey> next;
     if (slot.provider.key != own_source) {
-      next = data::SearchKey{std::string(slot.provider.key), text, adult};
+      next = records::make_text_entry(slot.provider.key, text, adult);
     }
     // A signal write of an equal value tells nobody.
     slot.request.set(std::move(next), app);
   }
 }
 
-std::vector<records::Manga> kept_results(const data::SearchData* data,
-                                         const std::function<bool(const records::Manga&)>& skip,
-                                         std::size_t limit) {
+const records::Manga* find_other_series(const records::SeriesRef& key, SeriesCursor& cursor) {
+  return find_unlinked_series(key, {}, cursor);
+}
+
+const records::Manga* find_unlinked_series(const records::SeriesRef& key,
+                                           std::span<const records::SeriesRef> skip,
+                                           SeriesCursor& cursor) {
+  while (!cursor.empty()) {
+    const records::Manga& record = cursor.front();
+    cursor = cursor.subspan(1);
+    const auto ref = records::series_ref(record);
+    if (ref != key && std::ranges::find(skip, ref) == skip.end()) return &record;
+  }
+  return nullptr;
+}
+
+std::vector<records::Manga> kept_results(
+    const data::SearchData* data, const std::function<const records::Manga*(SeriesCursor&)>& next,
+    std::size_t limit) {
   std::vector<records::Manga> kept;
   if (!data) return kept;
   for (const auto& page : data->pages) {
     if (!page) continue;
-    for (const auto& item : page->items) {
-      if (kept.size() >= limit) return kept;
-      if (skip && skip(item)) continue;
-      kept.push_back(item);
+    SeriesCursor cursor(page->items);
+    while (kept.size() < limit) {
+      const records::Manga* found = next(cursor);
+      if (!found) break;
+      kept.push_back(*found);
     }
+    if (kept.size() >= limit) return kept;
   }
   return kept;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,10 +41,19 @@ ProviderSlot new_provider_slot(sources::SearchProvider provider, start::Services
 void set_provider_requests(std::vector<ProviderSlot>& slots, std::string_view own_source,
                            const std::string& text, bool adult, fw::App& app);
 
-// The results of every loaded page in order, skipping those `skip` refuses, at most `limit`.
-std::vector<records::Manga> kept_results(const data::SearchData* data,
-                                         const std::function<bool(const records::Manga&)>& skip,
-                                         std::size_t limit);
+// What is left of one page of results; a finder moves it past the record it answers.
+using SeriesCursor = std::span<const records::Manga>;
+// The next record whose key differs from `key`, or none when the records run out.
+const records::Manga* find_other_series(const records::SeriesRef& key, SeriesCursor& cursor);
+// The next record whose key differs from `key` and from every key of `skip`, or none.
+const records::Manga* find_unlinked_series(const records::SeriesRef& key,
+                                           std::span<const records::SeriesRef> skip,
+                                           SeriesCursor& cursor);
+
+// The records `next` finds on every loaded page in order, at most `limit`.
+std::vector<records::Manga> kept_results(
+    const data::SearchData* data, const std::function<const records::Manga*(SeriesCursor&)>& next,
+    std::size_t limit);
 
 enum class SearchStatus { Searching, Found, NoMatch, Unavailable };
 // "Searching…" until the search settles; then nothing when results were kept, else "No match" or,

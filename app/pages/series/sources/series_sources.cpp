@@ -328,17 +328,15 @@ fw::AnyElement SeriesSources::render(fw::Window& window, fw::Context<SeriesSourc
                                    "series there.")));
   }
   if (series) {
-    const auto skip = [&](const records::Manga& m) {
-      const auto key = records::series_ref(m);
-      if (same_series(key, source, manga)) return true;
-      return std::ranges::any_of(rows,
-                                 [&](const records::LinkedSeries& r) { return r.key == key; });
-    };
+    const records::SeriesRef own{source, manga};
+    std::vector<records::SeriesRef> linked;
+    for (const auto& r : rows) linked.push_back(r.key);
+    const auto next = [&](SeriesCursor& c) { return find_unlinked_series(own, linked, c); };
     for (std::size_t slot = 0; slot < slots.size(); ++slot) {
       const auto& search = slots[slot];
       if (!search.request.get(app)) continue;
       const auto data = search.results->data(app);
-      const auto kept = kept_results(data.get(), skip, kSourcesCandidates);
+      const auto kept = kept_results(data.get(), next, kSourcesCandidates);
       const auto status = provider_search_status(search, !kept.empty(), app);
       fw::Div header =
           fw::div()

@@ -44,12 +44,26 @@ TEST(SourcesText, KeptResultsSkipAcrossPagesAndStopAtTheLimit) {
     return std::make_shared<const records::SearchPage>(std::move(p));
   };
   data.pages = {page({"own", "a", "linked"}), page({"b", "c", "d", "e"})};
-  const auto skip = [](const records::Manga& m) { return m.id.text == "own" || m.id.text == "linked"; };
+  const auto ref = [](std::string id) { return records::series_ref(manga("guya", id, id)); };
+  const auto own = ref("own");
+  const std::vector<records::SeriesRef> linked{ref("linked")};
+  const auto skip = [&](SeriesCursor& c) { return find_unlinked_series(own, linked, c); };
   std::vector<std::string> ids;
   for (const auto& m : kept_results(&data, skip, kSourcesCandidates)) ids.push_back(m.id.text);
   EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c", "d"}))
       << "skipped results do not use one of the four places";
   EXPECT_TRUE(kept_results(nullptr, skip, 4).empty());
+
+  // The other finder skips only the series itself, and answers none when nothing else is left.
+  const std::vector<records::Manga> same{manga("guya", "own", "x"), manga("guya", "own", "y")};
+  SeriesCursor cursor(same);
+  EXPECT_EQ(find_other_series(own, cursor), nullptr);
+  EXPECT_TRUE(cursor.empty());
+  const std::vector<records::Manga> mixed{manga("guya", "own", "x"), manga("other", "own", "y")};
+  cursor = SeriesCursor(mixed);
+  const records::Manga* found = find_other_series(own, cursor);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->title, "y") << "the same id under another source is another series";
 }
 
 class SeriesSourcesTest : public ::testing::Test {
