@@ -9,7 +9,6 @@
 #include "app/start/services.h"
 #include "base/images/decode.h"
 #include "base/url/file_url.h"
-#include "framework/asset/image_asset.h"
 #include "framework/io/asio_bridge.h"
 #include "framework/log/log.h"
 #include "src/downloads/chapter_download.h"
@@ -111,20 +110,7 @@ std::optional<std::filesystem::path> settle_file_cover(Covers& covers, const url
 }  // namespace
 
 void put_cover_state(Covers& covers, std::string url, CoverState state) {
-  const bool failed = std::holds_alternative<CoverFailed>(state);
-  auto [at, added] = covers.states.try_emplace(std::move(url), std::move(state));
-  if (!added) {
-    if (std::holds_alternative<CoverFailed>(at->second)) --covers.failed;
-    at->second = std::move(state);
-  }
-  if (failed) ++covers.failed;
-}
-
-void erase_cover_state(Covers& covers, std::string_view url) {
-  auto found = covers.states.find(std::string(url));
-  if (found == covers.states.end()) return;
-  if (std::holds_alternative<CoverFailed>(found->second)) --covers.failed;
-  covers.states.erase(found);
+  covers.states.insert_or_assign(std::move(url), std::move(state));
 }
 
 void install_covers(fw::App& app) {
@@ -147,7 +133,6 @@ std::optional<std::filesystem::path> cover_path(const url::Url& url, fw::App& ap
   if (covers.states.size() >= kCoverStatesPurgeAt) {
     std::erase_if(covers.states,
                   [](const auto& entry) { return !std::holds_alternative<CoverPending>(entry.second); });
-    covers.failed = 0;
   }
   if (regular_file(cache_file)) {
     put_cover_state(covers, std::move(key), CoverReady{cache_file});
@@ -164,17 +149,6 @@ std::optional<std::filesystem::path> cover_path(std::string_view url, fw::App& a
   return cover_path(*parsed, app);
 }
 
-void cover_unreadable(std::string_view url, fw::App& app) {
-  auto& covers = covers_of(app);
-  auto found = covers.states.find(std::string(url));
-  if (found == covers.states.end()) return;
-  const auto* ready = std::get_if<CoverReady>(&found->second);
-  if (ready == nullptr) return;
-  fw::remove_image(app, fw::ImageSource{fw::ImageSource::Kind::File, ready->path.string()});
-  covers.states.erase(found);  // a ready one: the failed count stands
-  bump_version(app);
-}
-
 void retry_failed_covers(const std::string& name, const std::vector<std::string>& urls,
                          fw::App& app) {
   auto& covers = covers_of(app);
@@ -185,7 +159,7 @@ void retry_failed_covers(const std::string& name, const std::vector<std::string>
       kept.push_back(url);
     }
   }
-  for (const auto& url : kept) erase_cover_state(covers, url);
+  for (const auto& url : kept) covers.states.erase(url);
   covers.sets[name] = kept;
   for (const auto& url : kept) {
     if (auto parsed = url::parse(url)) {
@@ -237,12 +211,6 @@ std::optional<std::vector<std::string>> cover_retry_set(const std::string& name,
   auto found = covers.sets.find(name);
   if (found == covers.sets.end()) return std::nullopt;
   return found->second;
-}
-
-bool any_cover_failed(fw::App& app) {
-  auto& covers = covers_of(app);
-  static_cast<void>(covers.version.get(app));
-  return covers.failed > 0;
 }
 
 std::uint64_t covers_version(fw::App& app) {
