@@ -36,31 +36,27 @@ bool regular_file(const std::filesystem::path& path) {
   return !error && std::filesystem::is_regular_file(status);
 }
 
-// The cache file when the pipeline gave one that holds a picture; a file that is not one is
-// removed so that the next attempt downloads it again.
-using CoverLoad = std::expected<std::filesystem::path, std::string>;
-
-fw::Task<CoverLoad> load_cover_on_io(start::SharedNetworkStack stack, url::Url url) {
+// The pipeline's load of the cover into the image cache, on the I/O thread.
+fw::Task<images::ImageResult> load_cover_on_io(start::SharedNetworkStack stack, url::Url url) {
   auto start = [&](auto handler) {
     images::async_load_image(stack->images, url, std::move(handler));
   };
   auto operation = fw::io::await_op<void(images::ImageResult)>(std::move(start));
-  images::ImageResult loaded = co_await operation;
-  if (!loaded) {
-    fw::log::debug(kCoversLog, "cover failed to load error={}", images::display(loaded.error()));
-    co_return std::unexpected(images::display(loaded.error()));
-  }
-  std::ifstream file(*loaded, std::ios::binary);
+  co_return co_await operation;
+}
+
+// Whether the cache file holds a picture (format from its content, then its size); a file that
+// does not is removed, so that the next attempt downloads it again.
+bool holds_a_picture(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
   std::vector<std::uint8_t> head(64 * 1024);
-  file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(file.gcount()));
-  if (!images::read_info(head)) {
-    fw::log::debug(kCoversLog, "cover is not an image");
-    std::error_code ignored;
-    std::filesystem::remove(*loaded, ignored);
-    co_return std::unexpected(std::string("not an image"));
-  }
-  co_return std::move(*loaded);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  if (images::read_info(head)) return true;
+  fw::log::debug(kCoversLog, "cover is not an image");
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+  return false;
 }
 
 fw::Task<void> fetch_cover(fw::AsyncApp app, start::SharedNetworkStack stack, url::Url url) {
@@ -70,7 +66,9 @@ fw::Task<void> fetch_cover(fw::AsyncApp app, start::SharedNetworkStack stack, ur
   CoverState state = CoverFailed{};
   if (!outcome) {
     fw::log::debug(kCoversLog, "cover task failed error={}", fw::display(outcome.error()));
-  } else if (*outcome) {
+  } else if (!*outcome) {
+    fw::log::debug(kCoversLog, "cover failed to load error={}", images::display(outcome->error()));
+  } else if (holds_a_picture(**outcome)) {
     state = CoverReady{std::move(**outcome)};
   }
   bool wake = false;

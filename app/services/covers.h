@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/hash/siphash.h"
 #include "base/url/url.h"
 #include "framework/app/app.h"
 #include "ui-library/use/signal.h"
@@ -30,8 +32,11 @@ struct CoverFailed {};
 using CoverState = std::variant<CoverPending, CoverReady, CoverFailed>;
 
 struct Covers {
-  std::unordered_map<std::string, CoverState> states;  // by the URL's full text
-  std::unordered_map<std::string, std::vector<std::string>> sets;  // retry sets by page name
+  // By the URL's full text, hashed under a random key as both maps are.
+  std::unordered_map<std::string, CoverState, hash::KeyedTextHash, std::equal_to<>> states;
+  // Retry sets by page name.
+  std::unordered_map<std::string, std::vector<std::string>, hash::KeyedTextHash, std::equal_to<>>
+      sets;
   bool notify_scheduled = false;
   vorl::use::Signal<std::uint64_t> version;
 };

@@ -139,6 +139,16 @@ TEST_F(CoversTest, ABodyThatIsNoImageFailsAndLeavesNoCacheFile) {
   EXPECT_EQ(files, 0u);
 }
 
+// Cover URLs come from sources: each install hashes them, and the set names, under a new key.
+TEST_F(CoversTest, EachInstallHashesItsMapsUnderANewKey) {
+  install(false);
+  const auto states = covers().states.hash_function()(cover_url(1));
+  const auto sets = covers().sets.hash_function()("home");
+  t.update([](fw::App& app) { install_covers(app); });
+  EXPECT_NE(covers().states.hash_function()(cover_url(1)), states);
+  EXPECT_NE(covers().sets.hash_function()("home"), sets);
+}
+
 TEST_F(CoversTest, ThePurgeKeepsPendingEntries) {
   install();
   served.hold("/cover/");
