@@ -10,7 +10,6 @@ namespace {
 // Fixed starting states for the identity keys of each form.
 constexpr std::uint64_t kReaderKey = hash::fnv1a64_text("route:reader");
 constexpr std::uint64_t kShellKey = hash::fnv1a64_text("route:shell");
-constexpr std::uint64_t kPageKeyState = hash::fnv1a64_text("route:page");
 constexpr std::uint64_t kNotFoundKeyState = hash::fnv1a64_text("route:not-found");
 constexpr std::uint64_t kSeriesLoaderState = hash::fnv1a64_text("loader:series");
 }  // namespace
@@ -77,9 +76,9 @@ std::vector<RouteNode> resolve_route_chain(const Route& route, const ReaderSerie
                                            hash::fnv1a64_text(series.source_id, kSeriesLoaderState));
       node.series = series;
     }
-    std::string path;
-    write_route_path(page->kind, path);
-    node.identity_key = hash::fnv1a64_text(path.empty() ? "/" : path, kPageKeyState);
+    // The page's one-byte kind as a 32-bit little-endian number.
+    const char tag[4] = {static_cast<char>(page->kind), 0, 0, 0};
+    node.identity_key = hash::fnv1a64(std::string_view(tag, sizeof tag));
     chain.push_back(std::move(node));
   } else {
     const auto& missing = std::get<NotFoundRoute>(route);

@@ -42,6 +42,21 @@ TEST(RouteChain, PagesShareTheShellAndUnmatchedPathsGetTheirOwnView) {
   EXPECT_FALSE(same_views(a, library, 0));
 }
 
+// A page's key is the FNV-1a 64 of its kind's byte followed by three zero bytes.
+TEST(RouteChain, APageIsKeyedByItsKindAsFourLittleEndianBytes) {
+  const std::pair<PageKind, std::uint64_t> cases[] = {
+      {PageKind::Home, 0x4d25767f9dce13f5},
+      {PageKind::Bookmarks, 0x2d401a55eec16520},
+      {PageKind::Stats, 0x0d301e6ef1629ad3},
+      {PageKind::Series, 0xad002ab9f9463bec},
+  };
+  for (const auto& [kind, key] : cases) {
+    const auto chain = resolve_route_chain(PageRoute{kind}, {"md", "m1"});
+    ASSERT_EQ(chain.size(), 2u);
+    EXPECT_EQ(chain[1].identity_key, key) << static_cast<int>(kind);
+  }
+}
+
 TEST(RouteChain, EachSeriesGetsItsOwnPageAndReaderKeysCloseEveryId) {
   const Route series_page = PageRoute{PageKind::Series};
   auto one = resolve_route_chain(series_page, {"md", "m1"});

@@ -234,6 +234,24 @@ TEST_F(AppRoutesTest, AFailedLoadShowsLoadFailedAndItsRetryLoadsAgain) {
   EXPECT_EQ(at(), "/");
 }
 
+// From another page the series page keeps the old view for its delay, then shows its own
+// pending view, not the reader's.
+TEST_F(AppRoutesTest, ASlowSeriesPageShowsItsPendingViewAfterTheDelay) {
+  open("/library");
+  go_to(series_route_path("md", "m1"));
+  advance(119ms);
+  EXPECT_FALSE(showing("series-pending-cover"));
+  EXPECT_EQ(at(), "/library") << "the old view stays while the series loads";
+  advance(1ms);
+  EXPECT_TRUE(showing("series-pending-cover"));
+  EXPECT_FALSE(showing("opening"));
+  answer(series_titled("One"));
+  advance(500ms);
+  EXPECT_FALSE(showing("series-pending-cover"));
+  EXPECT_EQ(built["series"], 1);
+  EXPECT_EQ(title(), "One \xC2\xB7 Velpra");
+}
+
 // The reader holds one series of one source for its life: the same series id under another
 // source is another series, read by a reader of its own.
 TEST_F(AppRoutesTest, AnotherSourceOfTheSameSeriesIdBuildsANewReader) {

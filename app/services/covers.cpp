@@ -9,7 +9,6 @@
 #include "app/start/services.h"
 #include "base/images/decode.h"
 #include "base/url/file_url.h"
-#include "framework/asset/image_asset.h"
 #include "framework/io/asio_bridge.h"
 #include "framework/log/log.h"
 #include "src/downloads/chapter_download.h"
@@ -37,31 +36,27 @@ bool regular_file(const std::filesystem::path& path) {
   return !error && std::filesystem::is_regular_file(status);
 }
 
-// The cache file when the pipeline gave one that holds a picture; a file that is not one is
-// removed so that the next attempt downloads it again.
-using CoverLoad = std::expected<std::filesystem::path, std::string>;
-
-fw::Task<CoverLoad> load_cover_on_io(start::SharedNetworkStack stack, url::Url url) {
+// The pipeline's load of the cover into the image cache, on the I/O thread.
+fw::Task<images::ImageResult> load_cover_on_io(start::SharedNetworkStack stack, url::Url url) {
   auto start = [&](auto handler) {
     images::async_load_image(stack->images, url, std::move(handler));
   };
   auto operation = fw::io::await_op<void(images::ImageResult)>(std::move(start));
-  images::ImageResult loaded = co_await operation;
-  if (!loaded) {
-    fw::log::debug(kCoversLog, "cover failed to load error={}", images::display(loaded.error()));
-    co_return std::unexpected(images::display(loaded.error()));
-  }
-  std::ifstream file(*loaded, std::ios::binary);
+  co_return co_await operation;
+}
+
+// Whether the cache file holds a picture (format from its content, then its size); a file that
+// does not is removed, so that the next attempt downloads it again.
+bool holds_a_picture(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
   std::vector<std::uint8_t> head(64 * 1024);
-  file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(file.gcount()));
-  if (!images::read_info(head)) {
-    fw::log::debug(kCoversLog, "cover is not an image");
-    std::error_code ignored;
-    std::filesystem::remove(*loaded, ignored);
-    co_return std::unexpected(std::string("not an image"));
-  }
-  co_return std::move(*loaded);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  if (images::read_info(head)) return true;
+  fw::log::debug(kCoversLog, "cover is not an image");
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+  return false;
 }
 
 fw::Task<void> fetch_cover(fw::AsyncApp app, start::SharedNetworkStack stack, url::Url url) {
@@ -71,7 +66,9 @@ fw::Task<void> fetch_cover(fw::AsyncApp app, start::SharedNetworkStack stack, ur
   CoverState state = CoverFailed{};
   if (!outcome) {
     fw::log::debug(kCoversLog, "cover task failed error={}", fw::display(outcome.error()));
-  } else if (*outcome) {
+  } else if (!*outcome) {
+    fw::log::debug(kCoversLog, "cover failed to load error={}", images::display(outcome->error()));
+  } else if (holds_a_picture(**outcome)) {
     state = CoverReady{std::move(**outcome)};
   }
   bool wake = false;
@@ -111,20 +108,7 @@ std::optional<std::filesystem::path> settle_file_cover(Covers& covers, const url
 }  // namespace
 
 void put_cover_state(Covers& covers, std::string url, CoverState state) {
-  const bool failed = std::holds_alternative<CoverFailed>(state);
-  auto [at, added] = covers.states.try_emplace(std::move(url), std::move(state));
-  if (!added) {
-    if (std::holds_alternative<CoverFailed>(at->second)) --covers.failed;
-    at->second = std::move(state);
-  }
-  if (failed) ++covers.failed;
-}
-
-void erase_cover_state(Covers& covers, std::string_view url) {
-  auto found = covers.states.find(std::string(url));
-  if (found == covers.states.end()) return;
-  if (std::holds_alternative<CoverFailed>(found->second)) --covers.failed;
-  covers.states.erase(found);
+  covers.states.insert_or_assign(std::move(url), std::move(state));
 }
 
 void install_covers(fw::App& app) {
@@ -147,7 +131,6 @@ std::optional<std::filesystem::path> cover_path(const url::Url& url, fw::App& ap
   if (covers.states.size() >= kCoverStatesPurgeAt) {
     std::erase_if(covers.states,
                   [](const auto& entry) { return !std::holds_alternative<CoverPending>(entry.second); });
-    covers.failed = 0;
   }
   if (regular_file(cache_file)) {
     put_cover_state(covers, std::move(key), CoverReady{cache_file});
@@ -164,17 +147,6 @@ std::optional<std::filesystem::path> cover_path(std::string_view url, fw::App& a
   return cover_path(*parsed, app);
 }
 
-void cover_unreadable(std::string_view url, fw::App& app) {
-  auto& covers = covers_of(app);
-  auto found = covers.states.find(std::string(url));
-  if (found == covers.states.end()) return;
-  const auto* ready = std::get_if<CoverReady>(&found->second);
-  if (ready == nullptr) return;
-  fw::remove_image(app, fw::ImageSource{fw::ImageSource::Kind::File, ready->path.string()});
-  covers.states.erase(found);  // a ready one: the failed count stands
-  bump_version(app);
-}
-
 void retry_failed_covers(const std::string& name, const std::vector<std::string>& urls,
                          fw::App& app) {
   auto& covers = covers_of(app);
@@ -185,7 +157,7 @@ void retry_failed_covers(const std::string& name, const std::vector<std::string>
       kept.push_back(url);
     }
   }
-  for (const auto& url : kept) erase_cover_state(covers, url);
+  for (const auto& url : kept) covers.states.erase(url);
   covers.sets[name] = kept;
   for (const auto& url : kept) {
     if (auto parsed = url::parse(url)) {
@@ -237,12 +209,6 @@ std::optional<std::vector<std::string>> cover_retry_set(const std::string& name,
   auto found = covers.sets.find(name);
   if (found == covers.sets.end()) return std::nullopt;
   return found->second;
-}
-
-bool any_cover_failed(fw::App& app) {
-  auto& covers = covers_of(app);
-  static_cast<void>(covers.version.get(app));
-  return covers.failed > 0;
 }
 
 std::uint64_t covers_version(fw::App& app) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/hash/siphash.h"
 #include "base/url/url.h"
 #include "framework/app/app.h"
 #include "ui-library/use/signal.h"
@@ -30,18 +32,17 @@ struct CoverFailed {};
 using CoverState = std::variant<CoverPending, CoverReady, CoverFailed>;
 
 struct Covers {
-  // By the URL's full text. Written only through `put_cover_state` and `erase_cover_state`,
-  // which keep `failed` right.
-  std::unordered_map<std::string, CoverState> states;
-  std::size_t failed = 0;  // states that are CoverFailed: a large library is not scanned a frame
-  std::unordered_map<std::string, std::vector<std::string>> sets;  // retry sets by page name
+  // By the URL's full text, hashed under a random key as both maps are.
+  std::unordered_map<std::string, CoverState, hash::KeyedTextHash, std::equal_to<>> states;
+  // Retry sets by page name.
+  std::unordered_map<std::string, std::vector<std::string>, hash::KeyedTextHash, std::equal_to<>>
+      sets;
   bool notify_scheduled = false;
   vorl::use::Signal<std::uint64_t> version;
 };
 
-// Sets the state of the cover `url`, or removes it, keeping the count of failed ones.
+// Sets the state of the cover `url`, adding its entry or replacing the one it had.
 void put_cover_state(Covers& covers, std::string url, CoverState state);
-void erase_cover_state(Covers& covers, std::string_view url);
 
 // Installs the service empty. UI thread, once, after the services hub.
 void install_covers(fw::App& app);
@@ -50,10 +51,6 @@ void install_covers(fw::App& app);
 // the calling view renders again when covers settle.
 std::optional<std::filesystem::path> cover_path(const url::Url& url, fw::App& app);
 std::optional<std::filesystem::path> cover_path(std::string_view url, fw::App& app);
-
-// A view could not read the picture of a ready cover (the image cache pruned its file): the
-// entry and the picture's cached failure go, so the next `cover_path` fetches it again.
-void cover_unreadable(std::string_view url, fw::App& app);
 
 // Fetches again the covers of `urls` that failed, as the retry set `name`.
 void retry_failed_covers(const std::string& name, const std::vector<std::string>& urls,
@@ -69,8 +66,6 @@ std::pair<std::size_t, std::size_t> count_cover_states(const std::vector<std::st
 
 // The retry set `name`, if any; a tracked read of the version.
 std::optional<std::vector<std::string>> cover_retry_set(const std::string& name, fw::App& app);
-// Whether any cover known to the service failed. A tracked read of the covers' version.
-bool any_cover_failed(fw::App& app);
 
 // The version the views follow (untracked), for tests.
 std::uint64_t covers_version(fw::App& app);

@@ -29,16 +29,10 @@ std::string covers_element_id(std::string_view prefix, std::string_view name) {
   return fmt::format("{}-{}", prefix, name);
 }
 
-bool covers_notice_possible(const std::string& name, fw::App& app) {
-  return cover_retry_set(name, app).has_value() || any_cover_failed(app);
-}
-
 std::optional<CoversNotice> covers_notice(const std::string& name,
                                           const std::vector<std::string>& urls, fw::App& app) {
   auto set = cover_retry_set(name, app);
   if (!set) {
-    // Looking up every url of a large page costs more than a look over the states.
-    if (!any_cover_failed(app)) return std::nullopt;
     auto [failed, pending] = count_cover_states(urls, app);
     static_cast<void>(pending);
     if (failed == 0) return std::nullopt;

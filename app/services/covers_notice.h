@@ -25,10 +25,6 @@ struct CoversNotice {
 std::optional<CoversNotice> covers_notice(const std::string& name,
                                           const std::vector<std::string>& urls, fw::App& app);
 
-// Whether `covers_notice` can say anything for the page `name`, whatever its urls: a page can
-// leave its list of urls unmade while it cannot. A tracked read of the covers' version.
-bool covers_notice_possible(const std::string& name, fw::App& app);
-
 // "{prefix}-{name}".
 std::string covers_element_id(std::string_view prefix, std::string_view name);
 

@@ -139,57 +139,14 @@ TEST_F(CoversTest, ABodyThatIsNoImageFailsAndLeavesNoCacheFile) {
   EXPECT_EQ(files, 0u);
 }
 
-// The count of failed covers, which saves a large library a look over every state a frame,
-// stays what a look would find through failures, overwrites, retries, removals and the purge.
-TEST_F(CoversTest, TheFailedCountFollowsEveryChangeOfState) {
-  install();
-  auto check = [&](const char* step) {
-    std::size_t scanned = 0;
-    for (const auto& [url, state] : covers().states) {
-      if (std::holds_alternative<CoverFailed>(state)) ++scanned;
-    }
-    EXPECT_EQ(covers().failed, scanned) << step;
-    EXPECT_EQ(t.update([](fw::App& app) { return any_cover_failed(app); }), scanned > 0) << step;
-  };
-  check("empty");
-  served.set_body(cover_url(1), "<html>not found</html>");
-  EXPECT_FALSE(path(cover_url(1)).has_value());
-  ASSERT_TRUE(settled({cover_url(1)}));
-  check("a fetch failed");
-  EXPECT_FALSE(path("file://" + (temp.path() / "elsewhere.png").string()).has_value());
-  check("a file cover outside the folder");
-  put_cover_state(covers(), cover_url(2), CoverFailed{});
-  put_cover_state(covers(), cover_url(2), CoverFailed{});
-  check("failed twice");
-  put_cover_state(covers(), cover_url(2), CoverReady{"/x"});
-  check("failed, then ready");
-  served.hold("/cover/");
-  t.update([&](fw::App& app) { retry_failed_covers("home", {cover_url(1), cover_url(2)}, app); });
-  check("retried");
-  erase_cover_state(covers(), cover_url(2));
-  erase_cover_state(covers(), cover_url(77));
-  check("removed");
-  for (int i = 3; i < 2'001; ++i) {
-    put_cover_state(covers(), cover_url(i),
-                    i % 2 == 0 ? CoverState(CoverFailed{}) : CoverState(CoverReady{"/x"}));
-  }
-  check("many");
-  EXPECT_FALSE(path(cover_url(5'000)).has_value());
-  check("purged");
-}
-
-TEST_F(CoversTest, APrunedReadyCoverIsFetchedAgain) {
-  install();
-  ASSERT_FALSE(path(cover_url(1)).has_value());
-  ASSERT_TRUE(settled({cover_url(1)}));
-  auto file = path(cover_url(1));
-  ASSERT_TRUE(file.has_value());
-  fs::remove(*file);
-  t.update([&](fw::App& app) { cover_unreadable(cover_url(1), app); });
-  EXPECT_FALSE(path(cover_url(1)).has_value());
-  ASSERT_TRUE(settled({cover_url(1)}));
-  EXPECT_EQ(served.fetched().size(), 2u);
-  EXPECT_TRUE(path(cover_url(1)).has_value());
+// Cover URLs come from sources: each install hashes them, and the set names, under a new key.
+TEST_F(CoversTest, EachInstallHashesItsMapsUnderANewKey) {
+  install(false);
+  const auto states = covers().states.hash_function()(cover_url(1));
+  const auto sets = covers().sets.hash_function()("home");
+  t.update([](fw::App& app) { install_covers(app); });
+  EXPECT_NE(covers().states.hash_function()(cover_url(1)), states);
+  EXPECT_NE(covers().sets.hash_function()("home"), sets);
 }
 
 TEST_F(CoversTest, ThePurgeKeepsPendingEntries) {
@@ -234,15 +191,10 @@ TEST_F(CoversTest, TheNoticeFollowsTheSetThroughItsStates) {
   };
   std::vector<std::string> page = {cover_url(1), cover_url(2), cover_url(3), cover_url(4)};
 
-  auto possible = [&] {
-    return t.update([&](fw::App& app) { return covers_notice_possible("library", app); });
-  };
   set_states({{1, CoverReady{"/a"}}, {2, CoverPending{}}});
   EXPECT_FALSE(notice(page).has_value());
-  EXPECT_FALSE(possible());
-  // A cover of another page failed: a notice can show, but not for these covers.
+  // A cover of another page failed: the count is over this page's covers only.
   set_states({{9, CoverFailed{}}});
-  EXPECT_TRUE(possible());
   EXPECT_FALSE(notice(page).has_value());
   set_states({{3, CoverFailed{}}});
   EXPECT_EQ(notice(page)->title, "A cover didn't load");

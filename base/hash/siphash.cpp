@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <random>
 
 namespace velpra::hash {
 namespace {
@@ -87,6 +88,14 @@ void SipHasher13::write_u64_le(std::uint64_t v) {
 std::uint64_t SipHasher13::finish() const {
   // The last block holds the remaining bytes and, in its top byte, the length modulo 256.
   return s_.finish13(tail_ | length_ << 56);
+}
+
+SipKey random_sip_key() {
+  std::random_device random;
+  const auto half = [&] {
+    return (static_cast<std::uint64_t>(random()) << 32) | static_cast<std::uint64_t>(random());
+  };
+  return {half(), half()};
 }
 
 }  // namespace velpra::hash

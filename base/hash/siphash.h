@@ -111,4 +111,15 @@ class SipHasher13 {
   std::uint64_t length_ = 0;
 };
 
+// A key drawn from the system's random source: a map hashed under it cannot be filled with
+// colliding texts by whoever chooses them.
+SipKey random_sip_key();
+
+// Hashes texts under a key of its own, for maps whose keys come from outside.
+struct KeyedTextHash {
+  using is_transparent = void;
+  SipKey key = random_sip_key();
+  std::size_t operator()(std::string_view text) const { return siphash13(key, text); }
+};
+
 }  // namespace velpra::hash

@@ -1,7 +1,6 @@
 #include "app/pages/explore/explore.h"
 
 #include <algorithm>
-#include <random>
 #include <unordered_set>
 #include <utility>
 
@@ -36,14 +35,6 @@ namespace {
 using fw::layout::rems;
 using velpra::settings::ProviderPrefs;
 using vorl::use::Signal;
-
-hash::SipKey fresh_sip_key() {
-  std::random_device random;
-  const auto half = [&] {
-    return (static_cast<std::uint64_t>(random()) << 32) | static_cast<std::uint64_t>(random());
-  };
-  return {half(), half()};
-}
 
 ExploreRow build_explore_row(const sources::SearchProvider& provider,
                              const Signal<ProviderPrefs>& prefs, const Signal<SearchQuery>& search,
@@ -907,7 +898,7 @@ fw::Entity<Explore> new_explore_page(const RouteContext& route, fw::App& app) {
                route.router,
                std::move(search),
                fw::Task<void>(),
-               ProviderKeySet(0, ProviderKeyHash{fresh_sip_key()}),
+               ProviderKeySet(0, ProviderKeyHash{hash::random_sip_key()}),
                std::move(input),
                home::new_link_input(route.router, app),
                false};

@@ -76,11 +76,7 @@ struct ExploreRow {
 };
 
 // A set of provider keys whose hash is keyed afresh for every page.
-struct ProviderKeyHash {
-  using is_transparent = void;
-  hash::SipKey key;
-  std::size_t operator()(std::string_view text) const { return hash::siphash13(key, text); }
-};
+using ProviderKeyHash = hash::KeyedTextHash;
 using ProviderKeySet = std::unordered_set<std::string, ProviderKeyHash, std::equal_to<>>;
 
 struct ExplorePart {

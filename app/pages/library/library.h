@@ -76,8 +76,6 @@ struct LibraryMemos {
   // The tab list: asked for by every part the scroll builds and by the count of its parts.
   MemoCell<std::tuple<ShelvesPtr, RhythmsPtr, DuplicatesPtr>, std::vector<LibraryTab>> tabs;
   MemoCell<RowsPtr, std::vector<std::string>> cover_urls;  // for the covers notice
-  // Whether the covers notice shows, per list of rows and covers version.
-  MemoCell<std::pair<RowsPtr, std::uint64_t>, bool> covers_noticed;
 };
 
 // What the page's list shows: another tab, filter, sort or view is another list.

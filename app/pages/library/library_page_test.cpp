@@ -8,6 +8,7 @@
 #include "app/data/observed_queries.h"
 #include "app/pages/library/library.h"
 #include "app/pages/testing/routed_page_fixture.h"
+#include "app/services/covers.h"
 #include "app/settings/persisted.h"
 #include "base/url/url.h"
 #include "src/storage/library.h"
@@ -858,6 +859,34 @@ TEST_F(LibraryPageTest, TabsThatDoNotFitScrollToTheChosenTabAndUnderTheWheel) {
   draw();
   EXPECT_EQ(page().tab.get_untracked(f.t.app()), 0u);
   EXPECT_GE(left_of("All"), area->origin.x - 0.5f);
+}
+
+// The page counts its own covers at each render: a failed cover of no row of the library says
+// nothing, one of a row puts the notice in a padded row above the list.
+TEST_F(LibraryPageTest, TheCoversNoticeCountsTheCoversOfTheRows) {
+  f.t.update([](fw::App& app) { services::install_covers(app); });
+  auto& covers = f.t.app().global<services::Covers>();
+  for (const char* name : {"a", "b"}) {
+    records::LibraryEntry entry;
+    entry.manga = storage::testing::manga("src", name, name);
+    entry.manga.cover = url::parse(std::string("https://covers.test/") + name + ".jpg").value();
+    ASSERT_TRUE(storage::add_to_library(*f.db, entry));
+    services::put_cover_state(covers, std::string(entry.manga.cover->href()), services::CoverPending{});
+  }
+  services::put_cover_state(covers, "https://covers.test/elsewhere.jpg", services::CoverFailed{});
+  show();
+  EXPECT_FALSE(shows(fw::ElementId("covers-missing-library")));
+
+  services::put_cover_state(covers, "https://covers.test/b.jpg", services::CoverFailed{});
+  f.t.update([](fw::App& app) { services::set_aside_covers("library", app); });
+  draw();
+  const auto notice = f.win.find(fw::ElementId("covers-missing-library"));
+  ASSERT_TRUE(notice);
+  EXPECT_TRUE(has_text("A cover didn't load"));
+  EXPECT_GT(notice->origin.x, 0.0f);  // inside its padded row
+  const auto card = f.win.find(fw::ElementId("library-card", 0));
+  ASSERT_TRUE(card);
+  EXPECT_LT(notice->origin.y, card->origin.y);
 }
 
 }  // namespace

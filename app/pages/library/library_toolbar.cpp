@@ -465,29 +465,15 @@ std::vector<fw::AnyElement> render_library_header(Library& page, const LibrarySh
   header.push_back(render_library_toolbar(page, view, window, cx));
   // Without the covers service (a window drawn on its own) there is nothing to report.
   if (app.has_global<services::Covers>()) {
-    // Made only when a notice can show: while no cover failed, a large library's opening makes
-    // no list of every row's cover.
-    const auto covers = [&] {
-      return page.memos->cover_urls.get(view.rows, !view.loading, [&] {
-        std::vector<std::string> urls;
-        for (const auto& row : *view.rows) {
-          if (row.manga.cover) urls.emplace_back(row.manga.cover->href());
-        }
-        return urls;
-      });
-    };
-    // Counting the states of every cover costs more than a frame in a large library; it is done
-    // again only when a cover settled. The retry set's read follows the covers' version.
-    static_cast<void>(services::cover_retry_set("library", app));
-    const auto noticed = page.memos->covers_noticed.get(
-        {view.rows, services::covers_version(app)}, !view.loading, [&] {
-          return services::covers_notice_possible("library", app) &&
-                 services::covers_notice("library", *covers(), app).has_value();
-        });
-    if (*noticed) {
-      if (auto notice = services::render_covers_panel("library", *covers(), window, app)) {
-        header.push_back(shell::padded_toolbar_row(std::move(*notice)));
+    const auto covers = page.memos->cover_urls.get(view.rows, !view.loading, [&] {
+      std::vector<std::string> urls;
+      for (const auto& row : *view.rows) {
+        if (row.manga.cover) urls.emplace_back(row.manga.cover->href());
       }
+      return urls;
+    });
+    if (auto notice = services::render_covers_panel("library", *covers, window, app)) {
+      header.push_back(shell::padded_toolbar_row(std::move(*notice)));
     }
   }
   return header;
