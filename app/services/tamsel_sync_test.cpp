@@ -167,7 +167,7 @@ class TamselSyncTest : public ::testing::Test {
     return t.update([](fw::App& app) { return tamsel_sync_state(app).get_untracked(app); });
   }
   bool linked() {
-    return t.update([](fw::App& app) { return global_tamsel_sync(app)->read(app).link.has_value(); });
+    return t.update([](fw::App& app) { return global_tamsel_sync(app).read(app).link.has_value(); });
   }
   settings::TamselPrefs prefs() {
     return t.update(
@@ -371,6 +371,25 @@ TEST_F(TamselSyncTest, ReconnectingKeepsTheSameServersChoicesAndResetsForAnother
   EXPECT_EQ(prefs(), (settings::TamselPrefs{std::string(kOtherServer), 9, now}));
   EXPECT_EQ(ledger_size(), 0u);
   ASSERT_TRUE(t.run_until([&] { return !keyring.get(kServer) && keyring.get(kOtherServer); }));
+}
+
+TEST_F(TamselSyncTest, ALedgerThatCannotBeEmptiedStopsTheMoveToAnotherServer) {
+  install(false);
+  connect(kServer, "t1");
+  ASSERT_TRUE(t.run_until([&] { return keyring.get(kServer) == "t1"; }));
+  answer(0, summary(0));
+  const settings::TamselPrefs saved = prefs();
+  storage::testing::exec(*db, "DROP TABLE tamsel_pushed");
+  connect(kOtherServer, "t2");
+  const TamselState state = status().state;
+  EXPECT_EQ(state.activity, TamselActivity::Failed);
+  ASSERT_FALSE(state.text.empty());
+  EXPECT_TRUE(state.text.front() >= 'A' && state.text.front() <= 'Z') << state.text;
+  EXPECT_EQ(prefs(), saved);
+  // The old server's token was let go before the ledger was tried; the new one is not kept.
+  ASSERT_TRUE(t.run_until([&] { return !keyring.get(kServer); }));
+  settle();
+  EXPECT_FALSE(keyring.get(kOtherServer));
 }
 
 TEST_F(TamselSyncTest, ListAndAddEarlierChangesEmptyTheLedgerOnlyWhenTheyShould) {
