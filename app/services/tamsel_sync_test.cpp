@@ -328,6 +328,19 @@ TEST_F(TamselSyncTest, ConnectRejectsBadInputWithoutARequest) {
   EXPECT_EQ(prefs(), settings::TamselPrefs{});
 }
 
+TEST_F(TamselSyncTest, ABlankTokenLeavesARunningPassAlone) {
+  install(false);
+  connect(kServer, "t1");
+  ASSERT_TRUE(t.run_until([&] { return server.started == 1; }));
+  t.update([](fw::App& app) { connect_tamsel(app, std::string(kServer), "   "); });
+  EXPECT_EQ(status().state, (TamselState{TamselActivity::Failed, std::string(kTamselBlankToken)}));
+  EXPECT_EQ(server.fetches, 1);
+  server.answer(0, summary(2));
+  ASSERT_TRUE(t.run_until([&] { return status().last.has_value(); }));
+  EXPECT_EQ(status().last->added, 2u);
+  EXPECT_TRUE(linked());
+}
+
 TEST_F(TamselSyncTest, ConnectPicksTheOnlyQualifyingList) {
   install(false);
   struct Case {
