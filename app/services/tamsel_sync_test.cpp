@@ -253,12 +253,23 @@ TEST_F(TamselSyncTest, RequestsDuringAPassGiveOneMoreAndLeftoverWorkComesBackInA
   ASSERT_TRUE(t.run_until([&] { return server.started == 3; }));
 
   t.update([](fw::App& app) { sync_tamsel_now(app); });  // remembered, then dropped by the failure
+  vorl::testing::LogCapture log;
   answer(2, std::unexpected(tamsel::TamselError{tamsel::errors::SlowDown{}}));
   settle();
   EXPECT_EQ(server.started, 3) << "no pass follows a failure until the next trigger";
   EXPECT_EQ(status().state.activity, TamselActivity::Failed);
   EXPECT_EQ(status().state.text, "Tamsel asked Velpra to slow down");
   EXPECT_TRUE(linked());
+  ASSERT_EQ(log.records().size(), 1u);
+  EXPECT_EQ(log.records()[0].message, "Tamsel sync failed error=Tamsel asked Velpra to slow down");
+
+  // The kept link lets the periodic tick, 900 s after install, try again.
+  t.advance_clock(839s);
+  settle();
+  EXPECT_EQ(server.started, 3);
+  t.advance_clock(1s);
+  ASSERT_TRUE(t.run_until([&] { return server.started == 4; }));
+  EXPECT_EQ(status().state.activity, TamselActivity::Syncing);
 }
 
 TEST_F(TamselSyncTest, ARefusedTokenDuringAPassExpiresTheLinkButKeepsTheSetting) {
