@@ -192,7 +192,9 @@ void finish_connect(TamselSync& sync, TamselLink link,
   // A pass cancelled by this connect may still be pushing: the ledger waits for it.
   after_sync_drain<TamselSync>(
       sync, app,
-      [link = std::move(link), lists = std::move(lists)](TamselSync& s, fw::App& a) mutable {
+      [link = std::move(link), lists = std::move(lists), changes = sync.link_changes](
+          TamselSync& s, fw::App& a) mutable {
+        if (s.link_changes != changes) return;  // a later connect or disconnect decides
         const std::string address(link.address.href());
         const settings::TamselPrefs saved = tamsel_prefs(a);
         settings::TamselPrefs next = saved;
@@ -402,6 +404,7 @@ void connect(TamselSync& sync, std::string_view address, std::string_view token,
     return;
   }
   sync.again = false;
+  ++sync.link_changes;
   tamsel_set_state(sync, app, TamselState{TamselActivity::Connecting, {}});
   empty_tamsel_running(sync, app);
   TamselLink link{std::move(*parsed), std::string(trimmed)};
@@ -411,6 +414,7 @@ void connect(TamselSync& sync, std::string_view address, std::string_view token,
 }
 
 void disconnect(TamselSync& sync, fw::App& app) {
+  ++sync.link_changes;
   empty_tamsel_running(sync, app);
   sync.pending = fw::Task<void>();
   sync.again = false;

@@ -99,6 +99,9 @@ struct TamselSync {
   fw::Task<void> pending;   // 30 s after the last change, 60 s after a pass that left work
   fw::Task<void> periodic;  // every 900 s
   bool again = false;
+  // Counts connects and disconnects: a connect's lists that wait for a drain are dropped when
+  // another connect or a disconnect came meanwhile.
+  std::uint64_t link_changes = 0;
   // The I/O work of cancelled passes still being drained; no pass or ledger clear until it is 0.
   int draining = 0;
   std::vector<std::function<void(TamselSync&, fw::App&)>> after_drain;

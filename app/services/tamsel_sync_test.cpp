@@ -52,6 +52,7 @@ struct TamselStandInServer {
   struct PassMarks {
     std::array<std::atomic<int>, 16> entered{};  // by pass: it ran on the I/O runtime
     std::array<std::atomic<int>, 16> gone{};     // by pass: its frame is gone
+    std::atomic<bool> slow_unwind{false};        // a cancelled pass holds its I/O thread until cleared
   };
   std::shared_ptr<PassMarks> marks = std::make_shared<PassMarks>();
 
@@ -61,7 +62,10 @@ struct TamselStandInServer {
     struct Gone {
       std::shared_ptr<PassMarks> marks;
       int index;
-      ~Gone() { ++marks->gone[index]; }
+      ~Gone() {
+        while (marks->slow_unwind) std::this_thread::sleep_for(1ms);
+        ++marks->gone[index];
+      }
     } gone{marks, index};
     auto value = co_await receiver;
     if (!value) co_return std::unexpected(tamsel::TamselError{tamsel::errors::SlowDown{}});
@@ -470,6 +474,31 @@ TEST_F(TamselSyncTest, DisconnectDuringAPassResetsEverything) {
   ASSERT_TRUE(t.run_until([&] { return !keyring.get(kServer); }));
   t.advance_clock(900s);
   settle();
+  EXPECT_EQ(server.started, 1);
+}
+
+// The lists of a connect can come back while the pass it cancelled is still unwinding; a
+// disconnect in between wins.
+TEST_F(TamselSyncTest, ADisconnectWhileACancelledPassUnwindsIsNotUndoneByTheConnectBefore) {
+  install(false);
+  connect(kServer, "t1");
+  ASSERT_TRUE(t.run_until([&] { return server.started == 1; }));
+  ASSERT_TRUE(t.run_until([&] { return keyring.get(kServer).has_value(); }));
+  for (int i = 0; i < 1000 && server.marks->entered[0] == 0; ++i) settle();
+  ASSERT_EQ(server.marks->entered[0], 1) << "the pass runs on the I/O runtime";
+  server.marks->slow_unwind = true;
+  t.update([](fw::App& app) { connect_tamsel(app, std::string(kOtherServer), "t2"); });
+  ASSERT_TRUE(t.run_until([&] { return server.fetches == 2; }));
+  settle();
+  t.update([](fw::App& app) { disconnect_tamsel(app); });
+  server.marks->slow_unwind = false;
+  ASSERT_TRUE(t.run_until([&] { return server.marks->gone[0] == 1; }));
+  settle();
+  EXPECT_FALSE(linked());
+  EXPECT_EQ(prefs(), settings::TamselPrefs{});
+  EXPECT_EQ(status(), TamselStatus{});
+  EXPECT_FALSE(keyring.get(kServer));
+  EXPECT_FALSE(keyring.get(kOtherServer));
   EXPECT_EQ(server.started, 1);
 }
 
