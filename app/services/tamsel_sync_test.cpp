@@ -186,6 +186,11 @@ class TamselSyncTest : public ::testing::Test {
   }
   std::size_t ledger_size() { return storage::list_tamsel_pushed(*db)->size(); }
   void push_to_ledger() { ASSERT_TRUE(storage::record_tamsel_push(*db, 42, 3, std::nullopt)); }
+  // Until pass `index` runs on the I/O runtime, so that cancelling it has work to drain.
+  void wait_entered(std::size_t index) {
+    for (int i = 0; i < 1000 && server.marks->entered.at(index) == 0; ++i) settle();
+    ASSERT_EQ(server.marks->entered.at(index), 1) << "pass " << index << " runs on the I/O runtime";
+  }
   void settle() {
     for (int i = 0; i < 5; ++i) {
       t.run_until_parked();
@@ -452,6 +457,7 @@ TEST_F(TamselSyncTest, ACancelledPassIsGoneBeforeTheLedgerIsEmptiedOrAnotherStar
   install(false);
   connect(kServer, "t1");
   ASSERT_TRUE(t.run_until([&] { return server.started == 1; }));
+  wait_entered(0);
   push_to_ledger();
   t.update([](fw::App& app) { choose_tamsel_list(app, "8"); });
   ASSERT_TRUE(t.run_until([&] { return server.started == 2; }));
@@ -464,6 +470,7 @@ TEST_F(TamselSyncTest, DisconnectDuringAPassResetsEverything) {
   connect(kServer, "t1");
   ASSERT_TRUE(t.run_until([&] { return server.started == 1; }));
   ASSERT_TRUE(t.run_until([&] { return keyring.get(kServer).has_value(); }));
+  wait_entered(0);
   push_to_ledger();
   t.update([](fw::App& app) { disconnect_tamsel(app); });
   ASSERT_TRUE(t.run_until([&] { return ledger_size() == 0; }));
@@ -484,8 +491,7 @@ TEST_F(TamselSyncTest, ADisconnectWhileACancelledPassUnwindsIsNotUndoneByTheConn
   connect(kServer, "t1");
   ASSERT_TRUE(t.run_until([&] { return server.started == 1; }));
   ASSERT_TRUE(t.run_until([&] { return keyring.get(kServer).has_value(); }));
-  for (int i = 0; i < 1000 && server.marks->entered[0] == 0; ++i) settle();
-  ASSERT_EQ(server.marks->entered[0], 1) << "the pass runs on the I/O runtime";
+  wait_entered(0);
   server.marks->slow_unwind = true;
   t.update([](fw::App& app) { connect_tamsel(app, std::string(kOtherServer), "t2"); });
   ASSERT_TRUE(t.run_until([&] { return server.fetches == 2; }));
