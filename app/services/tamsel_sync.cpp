@@ -48,9 +48,10 @@ void tamsel_set_state(TamselSync& sync, fw::App& app, TamselState state) {
   tamsel_set_status(sync, app, [&](TamselStatus& s) { s.state = std::move(state); });
 }
 
-void tamsel_fail_text(TamselSync& sync, std::string text, fw::App& app) {
+// Logs the error's own text; the status shows it with a capital first letter.
+void tamsel_fail_text(TamselSync& sync, const std::string& text, fw::App& app) {
   fw::log::warn(kTamselLog, "{} error={}", kTamselSyncFailedLog, text);
-  tamsel_set_state(sync, app, TamselState{TamselActivity::Failed, std::move(text)});
+  tamsel_set_state(sync, app, TamselState{TamselActivity::Failed, text::uppercase_first(text)});
 }
 
 std::int64_t tamsel_now_or_zero(const TamselSync& sync) {
@@ -191,16 +192,22 @@ void finish_connect(TamselSync& sync, TamselLink link,
   // A pass cancelled by this connect may still be pushing: the ledger waits for it.
   after_sync_drain<TamselSync>(
       sync, app,
-      [link = std::move(link), lists = std::move(lists)](TamselSync& s, fw::App& a) mutable {
+      [link = std::move(link), lists = std::move(lists), changes = sync.link_changes](
+          TamselSync& s, fw::App& a) mutable {
+        if (s.link_changes != changes) return;  // a later connect or disconnect decides
         const std::string address(link.address.href());
         const settings::TamselPrefs saved = tamsel_prefs(a);
         settings::TamselPrefs next = saved;
         next.address = address;
         const bool same_server = address == saved.address;
         if (!same_server) {
-          // Until the ledger is empty the old link stays whole.
+          // The old server's token goes first; a ledger that cannot be emptied then keeps
+          // neither link.
+          if (!saved.address.empty()) {
+            s.credentials->delete_credential(tamsel_service(), saved.address);
+          }
           if (auto cleared = clear_tamsel_ledger(a); !cleared) {
-            tamsel_fail_text(s, text::uppercase_first(storage::display(cleared.error())), a);
+            tamsel_fail_text(s, storage::display(cleared.error()), a);
             return;
           }
           next.add_since = tamsel_now_or_zero(s);
@@ -215,9 +222,6 @@ void finish_connect(TamselSync& sync, TamselLink link,
                                         link.token);
         settings::persisted_tamsel_prefs(a).set(next, a);
         s.link = std::move(link);
-        if (!same_server && !saved.address.empty()) {
-          s.credentials->delete_credential(tamsel_service(), saved.address);
-        }
         tamsel_set_status(s, a, [&](TamselStatus& st) {
           st.lists = std::move(lists);
           st.state = TamselState{TamselActivity::Idle, {}};
@@ -245,9 +249,8 @@ class TamselConnector : public ListServerConnector {
 };
 
 void with_tamsel_sync(fw::App& app, const std::function<void(TamselSync&, fw::App&)>& act) {
-  if (auto sync = global_tamsel_sync(app)) {
-    sync->update(app, [&](TamselSync& s, fw::Context<TamselSync>& c) { act(s, c.app()); });
-  }
+  global_tamsel_sync(app).update(app,
+                                 [&](TamselSync& s, fw::Context<TamselSync>& c) { act(s, c.app()); });
 }
 
 }  // namespace
@@ -327,20 +330,18 @@ void install_tamsel_sync(fw::App& app, bool restore, TamselSyncBackEnd back_end)
         tamsel_timer(app.to_async(), sync.self, kTamselPeriod, true));
   });
   app.set_global(GlobalTamsel{entity});
-  set_sync_change_listener(app, SyncListener::ListServer, [](fw::App& a) {
-    with_tamsel_sync(a, [](TamselSync& s, fw::App& b) { poke(s, b); });
-  });
+  set_sync_change_listener(app, SyncListener::ListServer,
+                           [](fw::App& a) { poke_tamsel_sync(a); });
   set_list_server_connector(app, std::make_shared<TamselConnector>());
 }
 
-std::optional<fw::Entity<TamselSync>> global_tamsel_sync(fw::App& app) {
+fw::Entity<TamselSync> global_tamsel_sync(fw::App& app) {
   if (auto* global = app.try_global<GlobalTamsel>()) return global->sync;
-  return std::nullopt;
+  fw::diag::panic("the app has no GlobalTamsel global (the Tamsel sync was never installed)");
 }
 
 vorl::use::Signal<TamselStatus> tamsel_sync_state(fw::App& app) {
-  if (auto sync = global_tamsel_sync(app)) return sync->read(app).status;
-  fw::diag::panic("the app has no GlobalTamsel global (the Tamsel sync was never installed)");
+  return global_tamsel_sync(app).read(app).status;
 }
 
 void sync_now(TamselSync& sync, fw::App& app) {
@@ -363,6 +364,11 @@ void sync_now(TamselSync& sync, fw::App& app) {
       jobs->pass(*sync.link, *prefs.list, prefs.add_since, tamsel_now_or_zero(sync)), drain));
 }
 
+void poke_tamsel_sync(fw::App& app) {
+  if (app.try_global<GlobalTamsel>() == nullptr) return;
+  with_tamsel_sync(app, [](TamselSync& sync, fw::App& a) { poke(sync, a); });
+}
+
 void poke(TamselSync& sync, fw::App& app) {
   if (!sync.link) return;
   sync.pending = app.to_async().foreground().spawn(
@@ -377,7 +383,7 @@ void fail(TamselSync& sync, const tamsel::TamselError& error, fw::App& app) {
     tamsel_set_state(sync, app, TamselState{TamselActivity::Expired, {}});
     return;
   }
-  tamsel_fail_text(sync, text::uppercase_first(tamsel::display(error)), app);
+  tamsel_fail_text(sync, tamsel::display(error), app);
 }
 
 void connect(TamselSync& sync, std::string_view address, std::string_view token, fw::App& app) {
@@ -398,6 +404,7 @@ void connect(TamselSync& sync, std::string_view address, std::string_view token,
     return;
   }
   sync.again = false;
+  ++sync.link_changes;
   tamsel_set_state(sync, app, TamselState{TamselActivity::Connecting, {}});
   empty_tamsel_running(sync, app);
   TamselLink link{std::move(*parsed), std::string(trimmed)};
@@ -407,6 +414,7 @@ void connect(TamselSync& sync, std::string_view address, std::string_view token,
 }
 
 void disconnect(TamselSync& sync, fw::App& app) {
+  ++sync.link_changes;
   empty_tamsel_running(sync, app);
   sync.pending = fw::Task<void>();
   sync.again = false;
@@ -432,7 +440,7 @@ void choose_list(TamselSync& sync, std::uint64_t list, fw::App& app) {
   empty_tamsel_running(sync, app);
   after_sync_drain<TamselSync>(sync, app, [](TamselSync& s, fw::App& a) {
     if (auto cleared = clear_tamsel_ledger(a); !cleared) {
-      tamsel_fail_text(s, text::uppercase_first(storage::display(cleared.error())), a);
+      tamsel_fail_text(s, storage::display(cleared.error()), a);
       return;
     }
     sync_now(s, a);
@@ -445,7 +453,7 @@ void set_add_earlier(TamselSync& sync, bool on, fw::App& app) {
   settings::persisted_tamsel_prefs(app).set(prefs, app);
   if (!on) return;
   if (auto cleared = clear_tamsel_ledger(app); !cleared) {
-    tamsel_fail_text(sync, text::uppercase_first(storage::display(cleared.error())), app);
+    tamsel_fail_text(sync, storage::display(cleared.error()), app);
     return;
   }
   sync_now(sync, app);

@@ -99,6 +99,9 @@ struct TamselSync {
   fw::Task<void> pending;   // 30 s after the last change, 60 s after a pass that left work
   fw::Task<void> periodic;  // every 900 s
   bool again = false;
+  // Counts connects and disconnects: a connect's lists that wait for a drain are dropped when
+  // another connect or a disconnect came meanwhile.
+  std::uint64_t link_changes = 0;
   // The I/O work of cancelled passes still being drained; no pass or ledger clear until it is 0.
   int draining = 0;
   std::vector<std::function<void(TamselSync&, fw::App&)>> after_drain;
@@ -119,21 +122,23 @@ TamselSyncBackEnd program_tamsel_back_end();
 void install_tamsel_sync(fw::App& app, bool restore,
                          TamselSyncBackEnd back_end = program_tamsel_back_end());
 
-std::optional<fw::Entity<TamselSync>> global_tamsel_sync(fw::App& app);
-// A new handle on the status signal (the launch installs it before any window): its absence stops the program with a message
-// naming the global.
+// The controller, or a stop naming the global when it was never installed.
+fw::Entity<TamselSync> global_tamsel_sync(fw::App& app);
+// A new handle on the status signal (the launch installs it before any window).
 vorl::use::Signal<TamselStatus> tamsel_sync_state(fw::App& app);
 
 // ---- Operations (inside an update of the entity) ----
 void sync_now(TamselSync& sync, fw::App& app);
 void poke(TamselSync& sync, fw::App& app);
+// A change of library data: a pass 30 s after the last one; nothing when not installed.
+void poke_tamsel_sync(fw::App& app);
 void fail(TamselSync& sync, const tamsel::TamselError& error, fw::App& app);
 void connect(TamselSync& sync, std::string_view address, std::string_view token, fw::App& app);
 void disconnect(TamselSync& sync, fw::App& app);
 void choose_list(TamselSync& sync, std::uint64_t list, fw::App& app);
 void set_add_earlier(TamselSync& sync, bool on, fw::App& app);
 
-// ---- Commands of the settings page (nothing when the controller is not installed) ----
+// ---- Commands of the settings page ----
 void sync_tamsel_now(fw::App& app);
 void connect_tamsel(fw::App& app, std::string address, std::string token);
 void disconnect_tamsel(fw::App& app);

@@ -52,6 +52,7 @@ struct TamselStandInServer {
   struct PassMarks {
     std::array<std::atomic<int>, 16> entered{};  // by pass: it ran on the I/O runtime
     std::array<std::atomic<int>, 16> gone{};     // by pass: its frame is gone
+    std::atomic<bool> slow_unwind{false};        // a cancelled pass holds its I/O thread until cleared
   };
   std::shared_ptr<PassMarks> marks = std::make_shared<PassMarks>();
 
@@ -61,7 +62,10 @@ struct TamselStandInServer {
     struct Gone {
       std::shared_ptr<PassMarks> marks;
       int index;
-      ~Gone() { ++marks->gone[index]; }
+      ~Gone() {
+        while (marks->slow_unwind) std::this_thread::sleep_for(1ms);
+        ++marks->gone[index];
+      }
     } gone{marks, index};
     auto value = co_await receiver;
     if (!value) co_return std::unexpected(tamsel::TamselError{tamsel::errors::SlowDown{}});
@@ -167,7 +171,7 @@ class TamselSyncTest : public ::testing::Test {
     return t.update([](fw::App& app) { return tamsel_sync_state(app).get_untracked(app); });
   }
   bool linked() {
-    return t.update([](fw::App& app) { return global_tamsel_sync(app)->read(app).link.has_value(); });
+    return t.update([](fw::App& app) { return global_tamsel_sync(app).read(app).link.has_value(); });
   }
   settings::TamselPrefs prefs() {
     return t.update(
@@ -182,6 +186,11 @@ class TamselSyncTest : public ::testing::Test {
   }
   std::size_t ledger_size() { return storage::list_tamsel_pushed(*db)->size(); }
   void push_to_ledger() { ASSERT_TRUE(storage::record_tamsel_push(*db, 42, 3, std::nullopt)); }
+  // Until pass `index` runs on the I/O runtime, so that cancelling it has work to drain.
+  void wait_entered(std::size_t index) {
+    for (int i = 0; i < 1000 && server.marks->entered.at(index) == 0; ++i) settle();
+    ASSERT_EQ(server.marks->entered.at(index), 1) << "pass " << index << " runs on the I/O runtime";
+  }
   void settle() {
     for (int i = 0; i < 5; ++i) {
       t.run_until_parked();
@@ -253,12 +262,23 @@ TEST_F(TamselSyncTest, RequestsDuringAPassGiveOneMoreAndLeftoverWorkComesBackInA
   ASSERT_TRUE(t.run_until([&] { return server.started == 3; }));
 
   t.update([](fw::App& app) { sync_tamsel_now(app); });  // remembered, then dropped by the failure
+  vorl::testing::LogCapture log;
   answer(2, std::unexpected(tamsel::TamselError{tamsel::errors::SlowDown{}}));
   settle();
   EXPECT_EQ(server.started, 3) << "no pass follows a failure until the next trigger";
   EXPECT_EQ(status().state.activity, TamselActivity::Failed);
   EXPECT_EQ(status().state.text, "Tamsel asked Velpra to slow down");
   EXPECT_TRUE(linked());
+  ASSERT_EQ(log.records().size(), 1u);
+  EXPECT_EQ(log.records()[0].message, "Tamsel sync failed error=Tamsel asked Velpra to slow down");
+
+  // The kept link lets the periodic tick, 900 s after install, try again.
+  t.advance_clock(839s);
+  settle();
+  EXPECT_EQ(server.started, 3);
+  t.advance_clock(1s);
+  ASSERT_TRUE(t.run_until([&] { return server.started == 4; }));
+  EXPECT_EQ(status().state.activity, TamselActivity::Syncing);
 }
 
 TEST_F(TamselSyncTest, ARefusedTokenDuringAPassExpiresTheLinkButKeepsTheSetting) {
@@ -328,6 +348,19 @@ TEST_F(TamselSyncTest, ConnectRejectsBadInputWithoutARequest) {
   EXPECT_EQ(prefs(), settings::TamselPrefs{});
 }
 
+TEST_F(TamselSyncTest, ABlankTokenLeavesARunningPassAlone) {
+  install(false);
+  connect(kServer, "t1");
+  ASSERT_TRUE(t.run_until([&] { return server.started == 1; }));
+  t.update([](fw::App& app) { connect_tamsel(app, std::string(kServer), "   "); });
+  EXPECT_EQ(status().state, (TamselState{TamselActivity::Failed, std::string(kTamselBlankToken)}));
+  EXPECT_EQ(server.fetches, 1);
+  server.answer(0, summary(2));
+  ASSERT_TRUE(t.run_until([&] { return status().last.has_value(); }));
+  EXPECT_EQ(status().last->added, 2u);
+  EXPECT_TRUE(linked());
+}
+
 TEST_F(TamselSyncTest, ConnectPicksTheOnlyQualifyingList) {
   install(false);
   struct Case {
@@ -373,6 +406,25 @@ TEST_F(TamselSyncTest, ReconnectingKeepsTheSameServersChoicesAndResetsForAnother
   ASSERT_TRUE(t.run_until([&] { return !keyring.get(kServer) && keyring.get(kOtherServer); }));
 }
 
+TEST_F(TamselSyncTest, ALedgerThatCannotBeEmptiedStopsTheMoveToAnotherServer) {
+  install(false);
+  connect(kServer, "t1");
+  ASSERT_TRUE(t.run_until([&] { return keyring.get(kServer) == "t1"; }));
+  answer(0, summary(0));
+  const settings::TamselPrefs saved = prefs();
+  storage::testing::exec(*db, "DROP TABLE tamsel_pushed");
+  connect(kOtherServer, "t2");
+  const TamselState state = status().state;
+  EXPECT_EQ(state.activity, TamselActivity::Failed);
+  ASSERT_FALSE(state.text.empty());
+  EXPECT_TRUE(state.text.front() >= 'A' && state.text.front() <= 'Z') << state.text;
+  EXPECT_EQ(prefs(), saved);
+  // The old server's token was let go before the ledger was tried; the new one is not kept.
+  ASSERT_TRUE(t.run_until([&] { return !keyring.get(kServer); }));
+  settle();
+  EXPECT_FALSE(keyring.get(kOtherServer));
+}
+
 TEST_F(TamselSyncTest, ListAndAddEarlierChangesEmptyTheLedgerOnlyWhenTheyShould) {
   install(false);
   connect(kServer, "t1");
@@ -405,6 +457,7 @@ TEST_F(TamselSyncTest, ACancelledPassIsGoneBeforeTheLedgerIsEmptiedOrAnotherStar
   install(false);
   connect(kServer, "t1");
   ASSERT_TRUE(t.run_until([&] { return server.started == 1; }));
+  wait_entered(0);
   push_to_ledger();
   t.update([](fw::App& app) { choose_tamsel_list(app, "8"); });
   ASSERT_TRUE(t.run_until([&] { return server.started == 2; }));
@@ -417,6 +470,7 @@ TEST_F(TamselSyncTest, DisconnectDuringAPassResetsEverything) {
   connect(kServer, "t1");
   ASSERT_TRUE(t.run_until([&] { return server.started == 1; }));
   ASSERT_TRUE(t.run_until([&] { return keyring.get(kServer).has_value(); }));
+  wait_entered(0);
   push_to_ledger();
   t.update([](fw::App& app) { disconnect_tamsel(app); });
   ASSERT_TRUE(t.run_until([&] { return ledger_size() == 0; }));
@@ -427,6 +481,30 @@ TEST_F(TamselSyncTest, DisconnectDuringAPassResetsEverything) {
   ASSERT_TRUE(t.run_until([&] { return !keyring.get(kServer); }));
   t.advance_clock(900s);
   settle();
+  EXPECT_EQ(server.started, 1);
+}
+
+// The lists of a connect can come back while the pass it cancelled is still unwinding; a
+// disconnect in between wins.
+TEST_F(TamselSyncTest, ADisconnectWhileACancelledPassUnwindsIsNotUndoneByTheConnectBefore) {
+  install(false);
+  connect(kServer, "t1");
+  ASSERT_TRUE(t.run_until([&] { return server.started == 1; }));
+  ASSERT_TRUE(t.run_until([&] { return keyring.get(kServer).has_value(); }));
+  wait_entered(0);
+  server.marks->slow_unwind = true;
+  t.update([](fw::App& app) { connect_tamsel(app, std::string(kOtherServer), "t2"); });
+  ASSERT_TRUE(t.run_until([&] { return server.fetches == 2; }));
+  settle();
+  t.update([](fw::App& app) { disconnect_tamsel(app); });
+  server.marks->slow_unwind = false;
+  ASSERT_TRUE(t.run_until([&] { return server.marks->gone[0] == 1; }));
+  settle();
+  EXPECT_FALSE(linked());
+  EXPECT_EQ(prefs(), settings::TamselPrefs{});
+  EXPECT_EQ(status(), TamselStatus{});
+  EXPECT_FALSE(keyring.get(kServer));
+  EXPECT_FALSE(keyring.get(kOtherServer));
   EXPECT_EQ(server.started, 1);
 }
 

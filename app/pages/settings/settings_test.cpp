@@ -191,7 +191,7 @@ TEST_F(SettingsTest, AConnectThatFailsStillClearsTheToken) {
   EXPECT_EQ(text_of(page(settings).tamsel_token_input), "");
   ASSERT_EQ(log.records().size(), 1u);
   EXPECT_EQ(log.records()[0].message,
-            "Tamsel sync failed error=Enter the address of your Tamsel, like "
+            "Tamsel sync failed error=enter the address of your Tamsel, like "
             "https://tamsel.example.com");
 }
 
