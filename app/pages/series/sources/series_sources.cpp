@@ -79,6 +79,19 @@ Button small_button(fw::ElementId id, std::string label) {
       .with_variant(ColorVariant::Outline);
 }
 
+// Closes the panel, then hands the series and the chosen target to the move dialog.
+void open_move_from_panel(const fw::WeakEntity<SeriesSources>& self, const records::Manga& moved,
+                          const records::Manga& target, fw::App& app) {
+  auto strong = self.upgrade();
+  if (!strong) return;
+  const auto [hook, signal] =
+      strong->update(app, [](SeriesSources& s, fw::Context<SeriesSources>&) {
+        return std::pair(s.open_move, s.open);
+      });
+  signal.set(false, app);
+  if (hook) hook(moved, target, app);
+}
+
 }  // namespace
 
 SourcesTriggerText sources_trigger_text(std::size_t linked_count) {
@@ -157,14 +170,7 @@ fw::AnyElement SeriesSources::candidate_row(const records::Manga& candidate, std
     Button move_button = vorl::components::button_on_click(
         small_button(fw::ElementId("sources-move", index), "Move"),
         [self, moved, candidate](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-          auto strong = self.upgrade();
-          if (!strong) return;
-          const auto [hook, signal] =
-              strong->update(a, [](SeriesSources& s, fw::Context<SeriesSources>&) {
-                return std::pair(s.open_move, s.open);
-              });
-          signal.set(false, a);
-          if (hook) hook(moved, candidate, a);
+          open_move_from_panel(self, moved, candidate, a);
         });
     move_button.icon = "i-lucide-arrow-right-left";
     move_button.accessible_label = "Move to " + on;
@@ -235,14 +241,7 @@ fw::AnyElement SeriesSources::render(fw::Window& window, fw::Context<SeriesSourc
           std::move(vorl::components::button_on_click(
                         small_button(fw::ElementId("sources-move-linked", index), "Move here"),
                         [self, target, moved](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                          auto strong = self.upgrade();
-                          if (!strong) return;
-                          const auto [hook, signal] =
-                              strong->update(a, [](SeriesSources& s, fw::Context<SeriesSources>&) {
-                                return std::pair(s.open_move, s.open);
-                              });
-                          signal.set(false, a);
-                          if (hook) hook(moved, target, a);
+                          open_move_from_panel(self, moved, target, a);
                         }))
               .with_tooltip("Move to " + on)
               .render(window, app));
