@@ -73,8 +73,11 @@ std::expected<BandReader, CodecError> BandReader::open(std::span<const std::uint
   if (auto row = detail::check_budget(info->format, {info->size.width, 1}, 4, 1, options); !row) {
     return std::unexpected(std::move(row.error()));
   }
+  auto colour = read_colour_type(bytes);
+  if (!colour) return std::unexpected(std::move(colour.error()));
   BandReader reader;
   reader.format_ = info->format;
+  reader.colour_type_ = *colour;
   reader.size_ = info->size;
   reader.byte_budget_ = options.byte_budget;
   // Bands are always of the whole size.

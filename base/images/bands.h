@@ -34,6 +34,8 @@ class BandReader {
 
   ImageFormat format() const { return format_; }
   PixelSize size() const { return size_; }
+  // How the picture stores its colours (the bands are RGBA all the same).
+  ColourType colour_type() const { return colour_type_; }
   std::uint32_t rows_read() const { return rows_read_; }
   // Whether rows are decoded as they are asked for rather than all at the opening.
   bool streams() const { return streams_; }
@@ -54,6 +56,7 @@ class BandReader {
   std::unique_ptr<detail::RowSource> source_;
   ImageFormat format_ = ImageFormat::Png;
   PixelSize size_;
+  ColourType colour_type_;
   std::uint32_t rows_read_ = 0;
   bool streams_ = false;
   bool failed_ = false;

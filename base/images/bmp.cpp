@@ -300,6 +300,15 @@ Result<PixelSize> bmp_size(Bytes bytes) {
   return PixelSize{header->width, header->height};
 }
 
+Result<ColourType> bmp_colour(Bytes bytes) {
+  if (bytes.size() < kFileHeaderSize) return ends_early(ImageFormat::Bmp);
+  Result<Dib> header = read_dib(bytes.subspan(kFileHeaderSize), false);
+  if (!header) return std::unexpected(std::move(header.error()));
+  // Pixels a run-length file skips stay transparent.
+  const bool rle = header->compression == kRle8 || header->compression == kRle4;
+  return ColourType{false, rle || header->masks[3].mask != 0};
+}
+
 Result<RgbaImage> decode_bmp(Bytes bytes, const DecodeOptions& options) {
   if (bytes.size() < kFileHeaderSize) return ends_early(ImageFormat::Bmp);
   const Bytes dib = bytes.subspan(kFileHeaderSize);

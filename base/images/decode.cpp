@@ -187,6 +187,30 @@ std::expected<ImageInfo, CodecError> read_info(std::span<const std::uint8_t> byt
   return ImageInfo{*format, *size};
 }
 
+std::expected<ColourType, CodecError> read_colour_type(std::span<const std::uint8_t> bytes) {
+  const std::optional<ImageFormat> format = sniff_format(bytes);
+  if (!format) return unknown();
+  switch (*format) {
+    case ImageFormat::Png:
+      return detail::png_colour(bytes);
+    case ImageFormat::Jpeg:
+      return detail::jpeg_colour(bytes);
+    case ImageFormat::WebP:
+      return detail::webp_colour(bytes);
+    case ImageFormat::Tiff:
+      return detail::tiff_colour(bytes);
+    case ImageFormat::Bmp:
+      return detail::bmp_colour(bytes);
+    case ImageFormat::Pnm:
+      return detail::pnm_colour(bytes);
+    case ImageFormat::Gif:
+    case ImageFormat::Ico:
+      return ColourType{};
+    default:
+      return unsupported(*format);
+  }
+}
+
 std::expected<void, CodecError> check_decode_budget(ImageFormat format, PixelSize size,
                                                     std::uint64_t byte_budget) {
   DecodeOptions options;

@@ -30,6 +30,14 @@ struct ImageInfo {
   bool operator==(const ImageInfo&) const = default;
 };
 
+// How a picture stores its colours at 8 bits a channel: grey or colour, with or without alpha.
+// A PNG's transparent colour counts as alpha; GIFs, icons and animations always have it.
+struct ColourType {
+  bool grey = false;
+  bool alpha = true;
+  bool operator==(const ColourType&) const = default;
+};
+
 struct DecodeOptions {
   // The pixel buffers of one decode (every frame of an animation, and the decoder's own working
   // canvases where their size is known) stay within this many bytes; a header that asks for more
@@ -62,6 +70,9 @@ struct DecodedImage {
 
 // Format and pixel size from the header alone, without decoding pixels.
 std::expected<ImageInfo, CodecError> read_info(std::span<const std::uint8_t> bytes);
+
+// The colour type from the header alone, without decoding pixels.
+std::expected<ColourType, CodecError> read_colour_type(std::span<const std::uint8_t> bytes);
 
 // TooLarge unless one picture of `size` fits in `byte_budget`, the error text decode gives.
 std::expected<void, CodecError> check_decode_budget(

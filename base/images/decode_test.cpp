@@ -121,6 +121,35 @@ TEST(Decode, EveryFixtureDecodesToImageMagicksPixels) {
   }
 }
 
+// The colour type as the files store it: grey stays grey, alpha includes a PNG's transparent
+// colour, pixels a run-length BMP skips, and every GIF, icon and animation.
+TEST(Decode, EveryFixtureTellsHowItStoresItsColours) {
+  const struct {
+    const char* file;
+    ColourType colour;
+  } cases[] = {
+      {"png-rgba.png", {false, true}},        {"png-palette.png", {false, true}},
+      {"png-grey2.png", {true, false}},       {"png-rgb16.png", {false, false}},
+      {"png-interlaced.png", {false, true}},  {"jpeg-page.jpg", {false, false}},
+      {"jpeg-grey.jpg", {true, false}},       {"jpeg-cmyk.jpg", {false, false}},
+      {"gif-interlaced.gif", {false, true}},  {"webp-lossless.webp", {false, true}},
+      {"webp-lossy.webp", {false, false}},    {"webp-anim.webp", {false, true}},
+      {"tiff-grey-strips.tif", {true, true}}, {"tiff-rgba.tif", {false, true}},
+      {"bmp-rgb24.bmp", {false, false}},      {"bmp-core24.bmp", {false, false}},
+      {"bmp-rgba32.bmp", {false, true}},      {"bmp-palette8.bmp", {false, false}},
+      {"bmp-rle8.bmp", {false, true}},        {"ico-multi.ico", {false, true}},
+      {"pnm-p1.pbm", {true, false}},          {"pnm-p5.pgm", {true, false}},
+      {"pnm-p6.ppm", {false, false}},         {"pnm-p7.pam", {false, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto colour = read_colour_type(fixture(c.file));
+    ASSERT_TRUE(colour) << display(colour.error());
+    EXPECT_EQ(colour->grey, c.colour.grey);
+    EXPECT_EQ(colour->alpha, c.colour.alpha);
+  }
+}
+
 TEST(Decode, AnimationsKeepEachFramesDelay) {
   for (const char* file : {"gif-anim.gif", "webp-anim.webp"}) {
     SCOPED_TRACE(file);

@@ -83,6 +83,13 @@ Result<std::unique_ptr<RowSource>> png_rows(Bytes bytes, const DecodeOptions& op
 // The same from the start of `file`, read as the rows are; the file stays the caller's.
 Result<std::unique_ptr<RowSource>> png_file_rows(std::FILE* file, const DecodeOptions& options);
 
+Result<ColourType> png_colour(Bytes bytes);
+Result<ColourType> jpeg_colour(Bytes bytes);
+Result<ColourType> webp_colour(Bytes bytes);
+Result<ColourType> tiff_colour(Bytes bytes);
+Result<ColourType> bmp_colour(Bytes bytes);
+Result<ColourType> pnm_colour(Bytes bytes);
+
 Result<PixelSize> gif_size(Bytes bytes);
 // How many frames the file holds, counted without decoding them; as many as could be counted
 // when the data is damaged.

@@ -93,6 +93,14 @@ Result<PixelSize> jpeg_size(Bytes bytes) {
   return header->size;
 }
 
+Result<ColourType> jpeg_colour(Bytes bytes) {
+  Handle handle(tjInitDecompress());
+  if (!handle) return corrupt(ImageFormat::Jpeg, "no memory for the decoder");
+  Result<JpegHeader> header = read_header(handle.get(), bytes);
+  if (!header) return std::unexpected(std::move(header.error()));
+  return ColourType{header->colorspace == TJCS_GRAY, false};
+}
+
 Result<RgbaImage> decode_jpeg(Bytes bytes, const DecodeOptions& options) {
   Handle handle(tjInitDecompress());
   if (!handle) return corrupt(ImageFormat::Jpeg, "no memory for the decoder");

@@ -61,6 +61,20 @@ Result<PixelSize> png_size(Bytes bytes) {
   return PixelSize{ihdr.width, ihdr.height};
 }
 
+Result<ColourType> png_colour(Bytes bytes) {
+  spng_ihdr ihdr{};
+  Result<Context> context = open_png(bytes, kDecodeByteBudget, ihdr);
+  if (!context) return std::unexpected(std::move(context.error()));
+  spng_trns trns{};
+  // The decode expands a transparent colour into alpha.
+  const bool transparent_colour = spng_get_trns(context->get(), &trns) == 0;
+  const auto type = ihdr.color_type;
+  return ColourType{
+      type == SPNG_COLOR_TYPE_GRAYSCALE || type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA,
+      type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA || type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ||
+          transparent_colour};
+}
+
 Result<RgbaImage> decode_png(Bytes bytes, const DecodeOptions& options) {
   spng_ihdr ihdr{};
   Result<Context> context = open_png(bytes, options.byte_budget, ihdr);

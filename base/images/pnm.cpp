@@ -236,6 +236,12 @@ Result<PixelSize> pnm_size(Bytes bytes) {
   return header->size;
 }
 
+Result<ColourType> pnm_colour(Bytes bytes) {
+  Result<Header> header = checked_header(bytes);
+  if (!header) return std::unexpected(std::move(header.error()));
+  return ColourType{header->channels <= 2, header->channels % 2 == 0};
+}
+
 Result<RgbaImage> decode_pnm(Bytes bytes, const DecodeOptions& options) {
   Result<Header> header = checked_header(bytes);
   if (!header) return std::unexpected(std::move(header.error()));

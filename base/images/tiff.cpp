@@ -142,6 +142,19 @@ Result<PixelSize> tiff_size(Bytes bytes) {
   return size_of(tiff->get(), source);
 }
 
+Result<ColourType> tiff_colour(Bytes bytes) {
+  Source source{bytes};
+  Result<TiffFile> tiff = open_tiff(source, kDecodeByteBudget);
+  if (!tiff) return std::unexpected(std::move(tiff.error()));
+  std::uint16_t photometric = PHOTOMETRIC_RGB;
+  TIFFGetField(tiff->get(), TIFFTAG_PHOTOMETRIC, &photometric);
+  std::uint16_t extra = 0;
+  std::uint16_t* kinds = nullptr;
+  TIFFGetFieldDefaulted(tiff->get(), TIFFTAG_EXTRASAMPLES, &extra, &kinds);
+  return ColourType{photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE,
+                    extra > 0};
+}
+
 Result<RgbaImage> decode_tiff(Bytes bytes, const DecodeOptions& options) {
   Source source{bytes};
   Result<TiffFile> tiff = open_tiff(source, options.byte_budget);

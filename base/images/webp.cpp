@@ -108,6 +108,12 @@ Result<PixelSize> webp_size(Bytes bytes) {
                    static_cast<std::uint32_t>(features->height)};
 }
 
+Result<ColourType> webp_colour(Bytes bytes) {
+  Result<WebPBitstreamFeatures> features = read_features(bytes);
+  if (!features) return std::unexpected(std::move(features.error()));
+  return ColourType{false, features->has_alpha != 0 || features->has_animation != 0};
+}
+
 Result<std::vector<Frame>> decode_webp(Bytes bytes, const DecodeOptions& options) {
   Result<WebPBitstreamFeatures> features = read_features(bytes);
   if (!features) return std::unexpected(std::move(features.error()));

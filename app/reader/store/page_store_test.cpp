@@ -149,18 +149,38 @@ TEST(CutPageIntoTiles, CutsTallPagesIntoTilesOfTheSourceRows) {
   }
 }
 
-TEST(CutPageIntoTiles, GreyPagesAreWrittenAsGreyTiles) {
-  TempFolder folder;
-  images::RgbaImage image = store_test_picture(5, 4100);
-  for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-    image.pixels[i + 1] = image.pixels[i + 2] = image.pixels[i];
+// Tiles keep the page's own colour type, whatever its pixels happen to hold: a grey page stays
+// grey, a colour page of grey pixels stays colour, an alpha channel stays though all is opaque.
+TEST(CutPageIntoTiles, TilesAreWrittenInThePagesOwnColourType) {
+  struct Case {
+    images::PngGrey grey;
+    images::PngAlpha alpha;
+    bool translucent;
+    std::uint8_t type;  // IHDR colour type of the page and of its tiles
+  };
+  for (const Case c : {Case{images::PngGrey::WhenAllGrey, images::PngAlpha::WhenNeeded, false, 0},
+                       Case{images::PngGrey::AsColour, images::PngAlpha::WhenNeeded, false, 2},
+                       Case{images::PngGrey::WhenAllGrey, images::PngAlpha::Always, false, 4},
+                       Case{images::PngGrey::AsColour, images::PngAlpha::Always, false, 6},
+                       Case{images::PngGrey::AsColour, images::PngAlpha::WhenNeeded, true, 6}}) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    TempFolder folder;
+    images::RgbaImage image = store_test_picture(5, 4100);
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+      image.pixels[i + 1] = image.pixels[i + 2] = image.pixels[i];
+      if (c.translucent && i == 4) image.pixels[i + 3] = 7;
+    }
+    const auto page = images::encode_png(image, images::PngCompression::Fast, c.grey, c.alpha);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->at(25), c.type);
+    const fs::path file = folder.path() / "page.png";
+    store_write_bytes(file, *page);
+    const auto tiles = cut_page_into_tiles(file, 4100, folder.path() / "images");
+    ASSERT_TRUE(tiles);
+    for (const auto& tile : *tiles) EXPECT_EQ(read_page_file(tile)->at(25), c.type);
+    EXPECT_EQ(store_decode_file(tiles->front()), store_crop(image, 0, 4096));
+    EXPECT_EQ(store_decode_file(tiles->back()), store_crop(image, 4096, 4));
   }
-  const fs::path file = store_write_png(folder.path() / "grey.png", image);
-  const auto tiles = cut_page_into_tiles(file, 4100, folder.path());
-  ASSERT_TRUE(tiles);
-  const auto png = read_page_file(tiles->front());
-  EXPECT_EQ(png->at(25), 0);  // IHDR colour type: grey
-  EXPECT_EQ(store_decode_file(tiles->back()), store_crop(image, 4096, 4));
 }
 
 TEST(CutPageIntoTiles, FindsItsTilesAgainUntilTheFileOrATileChanges) {
@@ -296,8 +316,13 @@ TEST(CutPageIntoTiles, ATallPageIsDecodedOnceGoingDown) {
   for (const auto* image : {&colour, &grey}) {
     const bool is_grey = image == &grey;
     SCOPED_TRACE(is_grey ? "grey" : "colour");
-    const fs::path file =
-        store_write_png(folder.path() / (is_grey ? "grey.png" : "colour.png"), *image);
+    // A grey page stored as grey: its tiles are grey too.
+    const auto page = images::encode_png(
+        *image, images::PngCompression::Fast,
+        is_grey ? images::PngGrey::WhenAllGrey : images::PngGrey::AsColour);
+    ASSERT_TRUE(page);
+    const fs::path file = folder.path() / (is_grey ? "grey.png" : "colour.png");
+    store_write_bytes(file, *page);
     for (const bool answers_early : {false, true}) {
       SCOPED_TRACE(answers_early ? "answering at tile 0" : "every tile at once");
       const fs::path tiles_folder = folder.path() / (answers_early ? "early" : "whole");

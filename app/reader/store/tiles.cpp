@@ -138,29 +138,23 @@ constexpr std::uint32_t kBandRows = 64;
 struct TileJob {
   std::span<const std::uint8_t> bytes;  // the page file
   images::PixelSize size;
-  bool jpeg = false;  // always opaque
+  images::ColourType colour;  // the page's own: its tiles are written in it
   const std::filesystem::path& folder;
   const std::string& key;
 };
 
-// Rows of a tile whose colour type is not settled yet, kept in the narrowest type that holds them
-// so far (grey rows take one byte a pixel), and widened when a band says otherwise. Room for the
-// tile's `rows` is taken at once in the type in use, never grown by doubling.
+// Rows of a tile held in the page's colour type (grey rows take one byte a pixel). Room for the
+// tile's `rows` is taken at once, never grown by doubling.
 class HeldRows {
  public:
-  HeldRows(std::uint32_t width, std::uint32_t rows, bool jpeg)
-      : width_(width), tile_rows_(rows), jpeg_(jpeg) {}
+  HeldRows(std::uint32_t width, std::uint32_t rows, images::ColourType colour)
+      : width_(width), tile_rows_(rows), grey_(colour.grey), opaque_(!colour.alpha) {}
 
   bool grey() const { return grey_; }
   bool opaque() const { return opaque_; }
   std::uint32_t rows() const { return rows_; }
-  // No later row can change the colour type.
-  bool settled() const { return !grey_ && (jpeg_ || !opaque_); }
 
   void add(const images::RgbaImage& band) {
-    const bool grey = grey_ && images::all_grey(band.pixels);
-    const bool opaque = opaque_ && (jpeg_ || images::all_opaque(band.pixels));
-    if (grey != grey_ || opaque != opaque_) widen(grey, opaque);
     const std::size_t pixels = std::size_t{band.width} * band.height;
     const std::size_t at = data_.size();
     data_.reserve(std::max(at + pixels * channels(), room()));
@@ -184,7 +178,7 @@ class HeldRows {
     return {};
   }
 
-  // Lets the rows go; the colour type stays.
+  // Lets the rows go.
   void clear() {
     data_ = {};
     rows_ = 0;
@@ -222,30 +216,10 @@ class HeldRows {
   void unpack(const std::uint8_t* in, std::uint8_t* rgba) const {
     unpack(grey_, opaque_, in, rgba);
   }
-  // Pixel by pixel into the wider type, with no whole copy of the rows in between.
-  void widen(bool grey, bool opaque) {
-    std::vector<std::uint8_t> narrow = std::move(data_);
-    const std::size_t from = channels();
-    const std::size_t pixels = std::size_t{width_} * rows_;
-    const bool was_grey = grey_;
-    const bool was_opaque = opaque_;
-    grey_ = grey;
-    opaque_ = opaque;
-    data_ = {};
-    data_.reserve(std::max(pixels * channels(), room()));
-    data_.resize(pixels * channels());
-    std::uint8_t rgba[4];
-    for (std::size_t i = 0; i < pixels; ++i) {
-      unpack(was_grey, was_opaque, &narrow[i * from], rgba);
-      pack(rgba, &data_[i * channels()]);
-    }
-  }
-
   std::uint32_t width_ = 0;
   std::uint32_t tile_rows_ = 0;
-  bool jpeg_ = false;
-  bool grey_ = true;
-  bool opaque_ = true;
+  bool grey_ = false;
+  bool opaque_ = false;
   std::uint32_t rows_ = 0;
   std::vector<std::uint8_t> data_;
 };
@@ -254,14 +228,12 @@ std::uint32_t tile_rows(const TileJob& job, std::uint32_t index) {
   return std::min(kTileRows, job.size.height - index * kTileRows);
 }
 
-// Reads rows of tile `index` from `reader` (standing at them) into `held`: until the colour type
-// is settled, or, with `all`, the whole tile.
+// Reads the rows of tile `index` from `reader` (standing at them) into `held`.
 std::optional<images::ImageError> hold_tile_rows(const TileJob& job, std::uint32_t index,
-                                                 images::BandReader& reader, HeldRows& held,
-                                                 bool all) {
+                                                 images::BandReader& reader, HeldRows& held) {
   const std::uint32_t rows = tile_rows(job, index);
   images::RgbaImage band;
-  while (held.rows() < rows && (all || !held.settled())) {
+  while (held.rows() < rows) {
     if (auto read = reader.read(std::min(kBandRows, rows - held.rows()), band); !read) {
       return tiles_image_error(std::move(read.error()));
     }
@@ -301,14 +273,12 @@ std::optional<images::ImageError> write_tile_file(const TileJob& job, std::uint3
 }
 
 // Tile `index` of the page from `reader`, which stands at its first row and is left at the next
-// tile's. Only the rows read before the colour type is settled are held; the rest are encoded as
-// they are decoded.
+// tile's; its rows are encoded as they are decoded.
 std::optional<images::ImageError> write_streamed_tile(const TileJob& job, std::uint32_t index,
                                                       const std::filesystem::path& path,
                                                       images::BandReader& reader) {
-  HeldRows held(job.size.width, tile_rows(job, index), job.jpeg);
-  if (auto failed = hold_tile_rows(job, index, reader, held, false)) return failed;
-  return write_tile_file(job, index, path, held, reader);
+  HeldRows none(job.size.width, 0, job.colour);
+  return write_tile_file(job, index, path, none, reader);
 }
 
 // A tile's rows as a stored PNG, which reads back at the speed of a copy. Its bytes go into room
@@ -494,14 +464,14 @@ void run_cut(const std::shared_ptr<Cut>& cut, const std::filesystem::path& file,
   std::error_code made;
   std::filesystem::create_directories(cut->folder, made);
   if (made) return fail_cut(*cut, tiles_io_error(made));
-  cut->job.emplace(TileJob{cut->bytes, opened->size(),
-                           opened->format() == images::ImageFormat::Jpeg, cut->folder, cut->key});
+  cut->job.emplace(
+      TileJob{cut->bytes, opened->size(), opened->colour_type(), cut->folder, cut->key});
   auto reader = std::make_shared<images::BandReader>(std::move(*opened));
   if (!later) return write_tiles_from(*cut, *reader, 0);
 
   auto held = std::make_shared<HeldRows>(cut->job->size.width, tile_rows(*cut->job, 0),
-                                        cut->job->jpeg);
-  if (auto failed = hold_tile_rows(*cut->job, 0, *reader, *held, true)) {
+                                        cut->job->colour);
+  if (auto failed = hold_tile_rows(*cut->job, 0, *reader, *held)) {
     return fail_cut(*cut, *failed);
   }
   // A wide page's tile 0 is not held a second time, as a stored copy and the copy its reader
