@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/appearance/description.h"
 #include "app/data/chapter_label.h"
 #include "app/data/queries.h"
 #include "app/pages/series/lookalikes.h"
@@ -362,16 +363,9 @@ std::optional<fw::AnyElement> synopsis_section(const SeriesHero& hero,
     heading = take(std::move(heading).child(std::move(toggle).render(window, app)));
   }
   auto body = fw::div().flex().flex_col().gap(rems(0.625f));
-  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-    if (folded && i > 0) break;
-    auto paragraph =
-        fw::div()
-            .id(fw::ElementId("series-synopsis-paragraph", static_cast<std::int64_t>(i)))
-            .text_size(rems(0.875f))
-            .line_height(fw::LineHeight{fw::LineHeight::Unit::Relative, 1.6f})
-            .child(fw::AnyElement(fw::text(paragraphs[i])));
-    if (folded) paragraph = take(std::move(paragraph).line_clamp(4).overflow_hidden());
-    body = take(std::move(body).child(fw::AnyElement(std::move(paragraph))));
+  for (auto& paragraph : appearance::description_paragraphs(
+           paragraphs, folded ? 1 : paragraphs.size(), theme.text_body, folded)) {
+    body = take(std::move(body).child(std::move(paragraph)));
   }
   return fw::AnyElement(fw::div()
                             .id("series-synopsis")

@@ -438,7 +438,6 @@ TEST_F(SeriesPageTest, TheStatRowShowsTheFactsTheSeriesHas) {
 // A synopsis of two paragraphs folds to its first behind "More" in the compact head only; the
 // toggle unfolds it and back.
 TEST(SeriesSynopsisSection, FoldsOnlyInTheCompactHead) {
-  const fw::ElementId second("series-synopsis-paragraph", 1);
   struct Case {
     fw::Size size;
     bool toggle;
@@ -450,16 +449,16 @@ TEST(SeriesSynopsisSection, FoldsOnlyInTheCompactHead) {
     series.manifest.manga.description = "First part.\n\nSecond part.";
     h.open(std::move(series), c.size, true);
     EXPECT_EQ(h.shows("series-synopsis-more"), c.toggle);
-    EXPECT_EQ(h.shows(second), !c.toggle);
+    EXPECT_EQ(h.has_text_starting("Second part."), !c.toggle);
     if (!c.toggle) continue;
     ASSERT_NE(h.node_named("Show the whole synopsis"), nullptr);
     h.window->click(h.window->center_of("series-synopsis-more"));
     h.settle();
-    EXPECT_TRUE(h.shows(second));
+    EXPECT_TRUE(h.has_text_starting("Second part."));
     ASSERT_NE(h.node_named("Show less of the synopsis"), nullptr);
     h.window->click(h.window->center_of("series-synopsis-more"));
     h.settle();
-    EXPECT_FALSE(h.shows(second));
+    EXPECT_FALSE(h.has_text_starting("Second part."));
   }
 }
 
