@@ -15,6 +15,7 @@
 
 #include "app/data/mutations.h"
 #include "app/data/query_keys.h"
+#include "app/pages/memo_cell.h"
 #include "app/pages/series/chapter_list.h"
 #include "app/pages/series/move/move_dialog.h"
 #include "app/pages/series/sources/series_sources.h"

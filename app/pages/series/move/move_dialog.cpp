@@ -207,7 +207,6 @@ fw::AnyElement move_series_row(fw::ElementId id, const records::Manga& candidate
                                 .child(fw::text(clean_title_text(candidate.title))))
                      .child(std::move(facts)));
   if (choose) {
-    choose->accessible_label = "Move to " + candidate.title + " on " + source;
     row.child(std::move(*choose)
                   .with_color(vorl::theme::ColorRole::Neutral)
                   .with_variant(vorl::theme::ColorVariant::Outline)
@@ -227,7 +226,119 @@ std::vector<std::string> lookalike_notes(const LibraryLookalike& found) {
   return notes;
 }
 
+// A section's heading: the label in semibold and, when given, the status beside it.
+fw::AnyElement move_section_heading(std::string label, std::string_view status,
+                                    const vorl::theme::ResolvedTheme& theme) {
+  fw::Div row = fw::div().flex().items_center().gap(fw::rems(0.5f)).text_size(fw::rems(0.75f));
+  row.child(fw::div().font_weight(600).child(fw::text(std::move(label))));
+  if (!status.empty()) {
+    row.child(fw::div().text_color(theme.text_muted).child(fw::text(std::string(status))));
+  }
+  return fw::AnyElement(std::move(row));
+}
+
+// A row's "Choose": picks the row's series.
+Button move_choose_button(fw::ElementId id, const records::Manga& candidate,
+                          const fw::WeakEntity<MoveDialog>& dialog) {
+  Button choose = vorl::components::button_on_click(
+      new_button(std::move(id), "Choose"),
+      [dialog, candidate](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+        if (auto d = dialog.upgrade()) pick_move_target(*d, candidate, a);
+      });
+  choose.accessible_label =
+      "Move to " + candidate.title + " on " + candidate.attribution.source_name;
+  return choose;
+}
+
+fw::AnyElement move_library_row(std::size_t index, const LibraryLookalike& found,
+                                const fw::WeakEntity<MoveDialog>& dialog, fw::Window& window,
+                                fw::App& app) {
+  const auto n = static_cast<std::int64_t>(index);
+  return move_series_row(fw::ElementId("move-library", n), found.entry.manga,
+                         lookalike_notes(found),
+                         move_choose_button(fw::ElementId("move-library-choose", n),
+                                            found.entry.manga, dialog),
+                         window, app);
+}
+
+// `id` is the index within the provider plus 100 times the provider's position.
+fw::AnyElement move_result_row(std::int64_t id, const records::Manga& result,
+                               const fw::WeakEntity<MoveDialog>& dialog, fw::Window& window,
+                               fw::App& app) {
+  std::vector<std::string> notes;
+  if (!result.authors.empty()) notes.push_back(clean_title_text(result.authors.front()));
+  return move_series_row(fw::ElementId("move-result", id), result, std::move(notes),
+                         move_choose_button(fw::ElementId("move-choose", id), result, dialog),
+                         window, app);
+}
+
+// The confirm step's body: the picked series with the loading of its chapters, the counting or
+// its failure, what carries over, and the keep switch.
+fw::AnyElement carries_over_panel(MoveDialog& dialog, const records::Manga& series,
+                                  const records::Manga& picked,
+                                  const std::shared_ptr<const MoveTarget>& target,
+                                  fw::Window& window, fw::App& app) {
+  using namespace vorl::components;
+  const auto& theme = vorl::theme::current_resolved_theme(app);
+  fw::Div body = fw::div().flex().flex_col().gap(fw::rems(1.0f));
+  std::string summary = "Loading its chapters…";
+  if (target) summary = move_target_summary(*target);
+  body.child(move_series_row(fw::ElementId("move-target"), picked, {std::move(summary)},
+                             std::nullopt, window, app));
+
+  fw::Div lines = fw::div().flex().flex_col().gap(fw::rems(0.25f));
+  lines.child(move_section_heading("WHAT CARRIES OVER", {}, theme));
+  const auto line = [&](bool carried, std::string text) {
+    return fw::AnyElement(
+        fw::div()
+            .flex()
+            .items_center()
+            .gap(fw::rems(0.375f))
+            .text_size(fw::rems(0.875f))
+            .child(Icon(carried ? "i-lucide-circle-check" : "i-lucide-circle-minus")
+                       .size(14)
+                       .color(carried ? theme.text_body : theme.text_muted)
+                       .render(window, app))
+            .child(fw::text(std::move(text))));
+  };
+  const auto& count = dialog.count;
+  const bool counted = target && count && count->target == target;
+  if (!counted) {
+    lines.child(fw::div()
+                    .text_size(fw::rems(0.875f))
+                    .text_color(theme.text_muted)
+                    .child(fw::text("Counting what carries over…")));
+  } else if (!count->result) {
+    lines.child(line(false, "Couldn't count what carries over: " + count->result.error()));
+  } else {
+    for (auto& l : carry_over_lines(*count->result, picked.attribution.source_name, series.title,
+                                    series.attribution.source_name)) {
+      lines.child(line(l.carried, std::move(l.text)));
+    }
+    if (count->result->library) {
+      Switch keep_switch = new_switch(fw::ElementId("move-keep"));
+      keep_switch.label = "Keep " + series.attribution.source_name + "'s copy in the library";
+      keep_switch.description = "Off, it leaves the library once its reading has moved.";
+      keep_switch.bound_value = signal_value_callbacks(dialog.keep);
+      lines.child(std::move(keep_switch).render(window, app));
+    }
+  }
+  body.child(std::move(lines));
+  return fw::AnyElement(std::move(body));
+}
+
 }  // namespace
+
+std::vector<LibraryLookalike> move_library_matches(const records::Duplicates& duplicates,
+                                                   const records::Manga& series,
+                                                   float threshold) {
+  return find_library_lookalikes(series, duplicates, threshold);
+}
+
+std::shared_ptr<const records::Series> picked_move_target(MoveDialog& dialog, fw::App& app) {
+  if (!dialog.picked) return nullptr;
+  return dialog.details->data(app);
+}
 
 std::string clean_title_text(std::string_view text) {
   const std::string kept = text::without_controls(text);
@@ -317,7 +428,7 @@ void run_move_search(const fw::Entity<MoveDialog>& dialog, const std::string& te
 
 std::shared_ptr<const MoveTarget> current_move_target(MoveDialog& d, fw::App& app) {
   if (!d.picked) return nullptr;
-  const auto data = d.details->data(app);
+  const auto data = picked_move_target(d, app);
   if (!data) {
     const auto entry = d.details->entry(app);
     if (!entry || entry->state().get(app).status != vorl::query::QueryStatus::Error) return nullptr;
@@ -370,15 +481,6 @@ fw::AnyElement MoveDialog::render(fw::Window& window, fw::Context<MoveDialog>& c
   fw::Div footer = fw::div().flex().justify_end().gap(fw::rems(0.5f)).w_full();
   std::string title;
 
-  const auto heading = [&](std::string label, std::string_view status) {
-    fw::Div row = fw::div().flex().items_center().gap(fw::rems(0.5f)).text_size(fw::rems(0.75f));
-    row.child(fw::div().font_weight(600).child(fw::text(std::move(label))));
-    if (!status.empty()) {
-      row.child(fw::div().text_color(theme.text_muted).child(fw::text(std::string(status))));
-    }
-    return fw::AnyElement(std::move(row));
-  };
-
   if (!picked) {
     title = "Move " + series->title + " to another source";
     Input input = new_input(fw::ElementId("move-query"), query);
@@ -405,24 +507,13 @@ fw::AnyElement MoveDialog::render(fw::Window& window, fw::Context<MoveDialog>& c
                    .child(std::move(search_now).render(window, app)));
 
     if (const auto library = duplicates->data(app)) {
-      const auto kept = lookalikes.get({library, records::series_ref(*series)}, true, [&] {
-        return find_library_lookalikes(*series, *library, kMoveLookalikeThreshold,
-                                       kMoveLookalikesShown);
-      });
-      const auto& found = *kept;
+      auto found = move_library_matches(*library, *series, kMoveLookalikeThreshold);
+      if (found.size() > kMoveLookalikesShown) found.resize(kMoveLookalikesShown);
       if (!found.empty()) {
         fw::Div section = fw::div().flex().flex_col().gap(fw::rems(0.25f));
-        section.child(heading("IN YOUR LIBRARY", {}));
+        section.child(move_section_heading("IN YOUR LIBRARY", {}, theme));
         for (std::size_t i = 0; i < found.size(); ++i) {
-          const auto n = static_cast<std::int64_t>(i);
-          Button choose = button_on_click(
-              new_button(fw::ElementId("move-library-choose", n), "Choose"),
-              [self, manga = found[i].entry.manga](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                if (auto d = self.upgrade()) pick_move_target(*d, manga, a);
-              });
-          const records::Manga& manga = found[i].entry.manga;
-          section.child(move_series_row(fw::ElementId("move-library", n), manga,
-                                        lookalike_notes(found[i]), std::move(choose), window, app));
+          section.child(move_library_row(i, found[i], self, window, app));
         }
         body.child(std::move(section));
       }
@@ -440,19 +531,11 @@ fw::AnyElement MoveDialog::render(fw::Window& window, fw::Context<MoveDialog>& c
           kMoveResultsShown);
       const auto status = provider_search_status(provider, !kept.empty(), app);
       fw::Div section = fw::div().flex().flex_col().gap(fw::rems(0.25f));
-      section.child(heading(std::string(provider.provider.name), search_status_text(status)));
+      section.child(move_section_heading(std::string(provider.provider.name),
+                                         search_status_text(status), theme));
       for (std::size_t i = 0; i < kept.size(); ++i) {
-        const auto& result = kept[i];
-        const auto id = static_cast<std::int64_t>(i + 100 * p);
-        Button choose =
-            button_on_click(new_button(fw::ElementId("move-choose", id), "Choose"),
-                            [self, result](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                              if (auto d = self.upgrade()) pick_move_target(*d, result, a);
-                            });
-        std::vector<std::string> notes;
-        if (!result.authors.empty()) notes.push_back(clean_title_text(result.authors.front()));
-        section.child(move_series_row(fw::ElementId("move-result", id), result, std::move(notes),
-                                      std::move(choose), window, app));
+        section.child(move_result_row(static_cast<std::int64_t>(i + 100 * p), kept[i], self,
+                                      window, app));
       }
       body.child(std::move(section));
     }
@@ -485,48 +568,7 @@ fw::AnyElement MoveDialog::render(fw::Window& window, fw::Context<MoveDialog>& c
           });
     }
 
-    std::string summary = "Loading its chapters…";
-    if (target) summary = move_target_summary(*target);
-    body.child(move_series_row(fw::ElementId("move-target"), *picked, {std::move(summary)},
-                               std::nullopt, window, app));
-
-    fw::Div lines = fw::div().flex().flex_col().gap(fw::rems(0.25f));
-    lines.child(heading("WHAT CARRIES OVER", {}));
-    const auto line = [&](bool carried, std::string text) {
-      return fw::AnyElement(
-          fw::div()
-              .flex()
-              .items_center()
-              .gap(fw::rems(0.375f))
-              .text_size(fw::rems(0.875f))
-              .child(Icon(carried ? "i-lucide-circle-check" : "i-lucide-circle-minus")
-                         .size(14)
-                         .color(carried ? theme.text_body : theme.text_muted)
-                         .render(window, app))
-              .child(fw::text(std::move(text))));
-    };
-    const bool counted = target && count && count->target == target;
-    if (!counted) {
-      lines.child(fw::div()
-                      .text_size(fw::rems(0.875f))
-                      .text_color(theme.text_muted)
-                      .child(fw::text("Counting what carries over…")));
-    } else if (!count->result) {
-      lines.child(line(false, "Couldn't count what carries over: " + count->result.error()));
-    } else {
-      for (auto& l : carry_over_lines(*count->result, picked->attribution.source_name,
-                                      series->title, series->attribution.source_name)) {
-        lines.child(line(l.carried, std::move(l.text)));
-      }
-      if (count->result->library) {
-        Switch keep_switch = new_switch(fw::ElementId("move-keep"));
-        keep_switch.label = "Keep " + series->attribution.source_name + "'s copy in the library";
-        keep_switch.description = "Off, it leaves the library once its reading has moved.";
-        keep_switch.bound_value = signal_value_callbacks(keep);
-        lines.child(std::move(keep_switch).render(window, app));
-      }
-    }
-    body.child(std::move(lines));
+    body.child(carries_over_panel(*this, *series, *picked, target, window, app));
 
     Button back = button_on_click(new_button(fw::ElementId("move-back"), "Back"),
                                   [self](const fw::ClickEvent&, fw::Window&, fw::App& a) {

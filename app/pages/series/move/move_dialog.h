@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "app/data/queries.h"
-#include "app/pages/memo_cell.h"
 #include "app/pages/series/lookalikes.h"
 #include "app/pages/series/move/move_target.h"
 #include "app/pages/series/sources/provider_search.h"
@@ -66,10 +65,6 @@ struct MoveDialog {
   vorl::use::Signal<bool> keep;
   bool moving = false;
   std::weak_ptr<vorl::router::RouterState> router;
-  // The look-alikes, kept per duplicates snapshot (by identity) and series.
-  MemoCell<std::pair<std::shared_ptr<const records::Duplicates>, records::SeriesRef>,
-           std::vector<LibraryLookalike>>
-      lookalikes;
   // The adult-content setting as it stood when the dialog was made: the target's details are
   // fetched with it.
   bool adult = false;
@@ -96,6 +91,14 @@ void pick_move_target(const fw::Entity<MoveDialog>& dialog,
 
 // Searches the providers for `text` (trimmed; blank does nothing), the series' own source aside.
 void run_move_search(const fw::Entity<MoveDialog>& dialog, const std::string& text, fw::App& app);
+
+// The library's series that may be the series on another source: look-alikes scoring at least
+// `threshold`, best first.
+std::vector<LibraryLookalike> move_library_matches(const records::Duplicates& duplicates,
+                                                   const records::Manga& series, float threshold);
+
+// The picked series' details: none while nothing is picked or they have not loaded.
+std::shared_ptr<const records::Series> picked_move_target(MoveDialog& dialog, fw::App& app);
 
 // The picked series' snapshot: its details once loaded, the picked series alone when they
 // failed, none while they load. The snapshot counted or being counted is reused only for the
