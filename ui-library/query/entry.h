@@ -949,7 +949,7 @@ bool QueryEntry<K, D, E>::apply_stream_batch(std::uint64_t fetch_id,
         s.data_updated_at = now;
       });
     }
-    if (changed) recompute_size(app);
+    recompute_size(app);
     std::vector<fw::OneshotSender<Outcome>> waiters;
     {
       auto borrow = borrow_.exclusive();
