@@ -161,7 +161,7 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
 
   // 2-3. Selected values and the palette's state.
   PaletteValues values = palette_values(p, window, app);
-  const fw::Entity<PaletteState> state = use_palette_state(p.id, window, app);
+  const fw::Entity<PaletteState> state = new_palette_state(p.id, window, app);
 
   // 4. The field and the term, never trimmed.
   const fw::Entity<InputState> input_state = palette_input_state(p, window, app);

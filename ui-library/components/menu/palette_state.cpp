@@ -70,7 +70,7 @@ void clear_palette_field(const PaletteContext& context, fw::Window& window, fw::
 
 }  // namespace
 
-fw::Entity<PaletteState> use_palette_state(const fw::ElementId& palette_id, fw::Window& window,
+fw::Entity<PaletteState> new_palette_state(const fw::ElementId& palette_id, fw::Window& window,
                                            fw::App& app) {
   return window.with_keyed_state<PaletteState>(fw::child_id(palette_id, "palette-state"), app,
                                                PaletteState{});

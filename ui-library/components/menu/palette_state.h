@@ -50,7 +50,7 @@ struct PaletteState {
 inline constexpr float kPaletteListPadding = 4;
 
 // The state kept under `palette_id`'s child "palette-state".
-fw::Entity<PaletteState> use_palette_state(const fw::ElementId& palette_id, fw::Window& window,
+fw::Entity<PaletteState> new_palette_state(const fw::ElementId& palette_id, fw::Window& window,
                                            fw::App& app);
 
 using PaletteValuesCallback =
