@@ -108,17 +108,17 @@ bool menu_typeahead(const LevelContext& context, const fw::KeyDownEvent& event, 
 
 void record_menu_level_bounds(MenuRegistry& registry, std::size_t depth,
                               const fw::Bounds& bounds) {
-  for (MenuRegistryEntry& e : registry.entries) {
+  for (MenuRegistryEntry& e : registry.levels) {
     if (e.depth == depth) {
       e.bounds = bounds;
       return;
     }
   }
-  registry.entries.push_back({depth, bounds});
+  registry.levels.push_back({depth, bounds});
 }
 
 bool menu_registry_contains(const MenuRegistry& registry, fw::Point point) {
-  return std::any_of(registry.entries.begin(), registry.entries.end(),
+  return std::any_of(registry.levels.begin(), registry.levels.end(),
                      [&](const MenuRegistryEntry& e) { return e.bounds.contains(point); });
 }
 

@@ -498,7 +498,7 @@ TEST(DropdownMenuRoot, PressesInsideASubLevelCountUntilItCloses) {
   MenuRegistry r;
   record_menu_level_bounds(r, 1, fw::Bounds{{10, 10}, {20, 20}});
   record_menu_level_bounds(r, 1, fw::Bounds{{100, 100}, {20, 20}});  // replaces depth 1
-  EXPECT_EQ(r.entries.size(), 1u);
+  EXPECT_EQ(r.levels.size(), 1u);
   EXPECT_TRUE(menu_registry_contains(r, {100, 100}));
   EXPECT_FALSE(menu_registry_contains(r, {120, 110}));
   EXPECT_FALSE(menu_registry_contains(r, {15, 15}));
