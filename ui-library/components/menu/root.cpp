@@ -340,6 +340,20 @@ MenuLevel build_root_menu_level(MenuContentOptions content, MenuLevelOptions opt
   return level;
 }
 
+fw::AnyElement render_menu_layer(const FloatingPlacement& placement,
+                                 std::optional<fw::Size> trigger_size, fw::AnyElement content,
+                                 const fw::Entity<FloatingLayout>& layout) {
+  return wrap_in_deferred_layer(
+      append_menu_content(trigger_anchored_element(placement, trigger_size), std::move(content),
+                          layout),
+      kLayerPopover);
+}
+
+fw::Anchored append_menu_content(fw::Anchored anchored, fw::AnyElement content,
+                                 const fw::Entity<FloatingLayout>& layout) {
+  return append_floating_content(std::move(anchored), std::move(content), layout);
+}
+
 fw::Entity<MenuRootState> new_menu_root_state_entity(const fw::ElementId& menu_id,
                                                      fw::Window& window, fw::App& app) {
   return window.with_keyed_state<MenuRootState>(fw::child_id(menu_id, "root"), app,
@@ -431,8 +445,7 @@ fw::AnyElement DropdownMenu::render(fw::Window& window, fw::App& app) && {
                                fw::child_id(id, "content-motion"), resolved.side);
   std::optional<fw::Size> trigger_size;
   if (l.trigger) trigger_size = l.trigger->size;
-  wrapper.child(render_trigger_anchored_layer(resolved, kLayerPopover, std::move(moving), f.layout,
-                                              trigger_size));
+  wrapper.child(render_menu_layer(resolved, trigger_size, std::move(moving), f.layout));
   return wrapper;
 }
 
@@ -544,13 +557,13 @@ fw::AnyElement ContextMenu::render(fw::Window& window, fw::App& app) && {
       animate_floating_content(f.presence, fw::AnyElement(std::move(level)),
                                fw::child_id(id, "content-motion"), resolved.side);
   if (point) {
-    wrapper.child(
-        render_point_anchored_layer(*point, resolved, kLayerPopover, std::move(moving), f.layout));
+    wrapper.child(wrap_in_deferred_layer(
+        append_menu_content(point_anchored_element(*point, resolved), std::move(moving), f.layout),
+        kLayerPopover));
   } else {
     std::optional<fw::Size> trigger_size;
     if (l.trigger) trigger_size = l.trigger->size;
-    wrapper.child(render_trigger_anchored_layer(resolved, kLayerPopover, std::move(moving),
-                                                f.layout, trigger_size));
+    wrapper.child(render_menu_layer(resolved, trigger_size, std::move(moving), f.layout));
   }
   return wrapper;
 }

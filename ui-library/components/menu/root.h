@@ -77,6 +77,16 @@ std::optional<float> smaller_menu_height(std::optional<float> a, std::optional<f
 MenuLevel build_root_menu_level(MenuContentOptions content, MenuLevelOptions options,
                                 std::optional<fw::Entity<MenuRegistry>> registry);
 
+// The open menu's animated `content` beside its trigger (`trigger_size` once measured), in the
+// deferred layer of menus and popovers.
+fw::AnyElement render_menu_layer(const FloatingPlacement& placement,
+                                 std::optional<fw::Size> trigger_size, fw::AnyElement content,
+                                 const fw::Entity<FloatingLayout>& layout);
+// Appends the menu's animated `content` to the element that places it, its size recorded in
+// `layout`.
+fw::Anchored append_menu_content(fw::Anchored anchored, fw::AnyElement content,
+                                 const fw::Entity<FloatingLayout>& layout);
+
 // Kept under the menu's id and "root" for as long as the menu's trigger is drawn.
 struct MenuRootState {
   std::optional<fw::Task<void>> long_press_task;  // the long-press wait; dropping it cancels it
