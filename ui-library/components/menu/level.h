@@ -118,8 +118,7 @@ fw::Entity<MenuLevelState> use_menu_level_state(const fw::ElementId& level_id, f
 
 // What the level's listeners share, rebuilt each render from the items as drawn.
 struct LevelContext {
-  std::shared_ptr<const std::vector<MenuGroup>> groups;  // as drawn, after filtering
-  std::vector<const MenuItem*> items;  // flat, into `groups`; labels and separators included
+  std::vector<MenuItem> items;  // copies of the items as drawn, flat; labels and separators too
   std::vector<bool> selectable;
   fw::FocusHandle focus_handle;
   std::shared_ptr<const MenuShared> shared;
