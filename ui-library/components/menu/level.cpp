@@ -483,18 +483,17 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
   }
 
   const bool filtering = level.search && !level.ignore_filter && !term.empty();
-  const auto groups_ptr = std::make_shared<const std::vector<MenuGroup>>(
+  const std::vector<MenuGroup> groups =
       filtering ? filter_menu_groups(level.groups, term, level.filter_fields)
-                : std::move(level.groups));
-  const std::vector<MenuGroup>& groups = *groups_ptr;
+                : std::move(level.groups);
 
   auto context = std::make_shared<LevelContext>(LevelContext{
-      groups_ptr, {}, {}, focus, level.shared, state, level.close_child_level,
+      {}, {}, focus, level.shared, state, level.close_child_level,
       level.search.has_value(), window.layout_direction() == fw::layout::Direction::Rtl});
   bool has_items = false;
   for (const MenuGroup& g : groups) {
     for (const MenuItem& item : g) {
-      context->items.push_back(&item);
+      context->items.push_back(item);
       context->selectable.push_back(is_selectable_menu_item(item));
       has_items = has_items || is_menu_entry(item);
     }
@@ -527,8 +526,8 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
                  context->rtl};
 
   if (level.sheet && scope.state.open_child && *scope.state.open_child < context->items.size() &&
-      !context->items[*scope.state.open_child]->children.empty()) {
-    return render_sheet_header_form(scope, *context->items[*scope.state.open_child],
+      !context->items[*scope.state.open_child].children.empty()) {
+    return render_sheet_header_form(scope, context->items[*scope.state.open_child],
                                     *scope.state.open_child, window, app);
   }
 

@@ -6,8 +6,7 @@
 // (highlight, open sub-level, type-ahead, own search term) is keyed under the level's id
 // ("menu-state") and lives while the level is drawn, so a closed level reopens fresh. The handlers
 // below change it: keys, hover, presses and activation; a key scrolls the row it highlights into
-// view. Once the app has laid out a level's rows (kept by what sizes them), rows far out of view
-// stand as boxes of their height and the viewport keeps the width of the widest. UI thread only.
+// view, by the row heights the app last laid out for rows sized alike. UI thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +35,7 @@ struct MenuRegistryEntry {
   fw::Bounds bounds;
 };
 struct MenuRegistry {
-  std::vector<MenuRegistryEntry> entries;
+  std::vector<MenuRegistryEntry> levels;
 };
 
 void record_menu_level_bounds(MenuRegistry& registry, std::size_t depth, const fw::Bounds& bounds);
@@ -119,8 +118,7 @@ fw::Entity<MenuLevelState> use_menu_level_state(const fw::ElementId& level_id, f
 
 // What the level's listeners share, rebuilt each render from the items as drawn.
 struct LevelContext {
-  std::shared_ptr<const std::vector<MenuGroup>> groups;  // as drawn, after filtering
-  std::vector<const MenuItem*> items;  // flat, into `groups`; labels and separators included
+  std::vector<MenuItem> items;  // copies of the items as drawn, flat; labels and separators too
   std::vector<bool> selectable;
   fw::FocusHandle focus_handle;
   std::shared_ptr<const MenuShared> shared;

@@ -96,7 +96,7 @@ bool menu_typeahead(const LevelContext& context, const fw::KeyDownEvent& event, 
   for (std::size_t step = 0; step < m; ++step) {
     const std::size_t i = (start + step) % m;
     if (!context.selectable[i]) continue;
-    if (velpra::text::lowercase(context.items[i]->label).starts_with(search)) {
+    if (velpra::text::lowercase(context.items[i].label).starts_with(search)) {
       set_menu_highlight(context.state, i, app, true);
       break;
     }
@@ -108,17 +108,17 @@ bool menu_typeahead(const LevelContext& context, const fw::KeyDownEvent& event, 
 
 void record_menu_level_bounds(MenuRegistry& registry, std::size_t depth,
                               const fw::Bounds& bounds) {
-  for (MenuRegistryEntry& e : registry.entries) {
+  for (MenuRegistryEntry& e : registry.levels) {
     if (e.depth == depth) {
       e.bounds = bounds;
       return;
     }
   }
-  registry.entries.push_back({depth, bounds});
+  registry.levels.push_back({depth, bounds});
 }
 
 bool menu_registry_contains(const MenuRegistry& registry, fw::Point point) {
-  return std::any_of(registry.entries.begin(), registry.entries.end(),
+  return std::any_of(registry.levels.begin(), registry.levels.end(),
                      [&](const MenuRegistryEntry& e) { return e.bounds.contains(point); });
 }
 
@@ -185,7 +185,7 @@ void activate_menu_item(const LevelContext& context, std::size_t index, bool fro
       !context.selectable[index]) {
     return;
   }
-  const MenuItem& item = *context.items[index];
+  const MenuItem& item = context.items[index];
   if (!item.children.empty()) {
     open_child_level(context.state, index, from_keyboard, app);
     return;
@@ -205,8 +205,6 @@ void activate_menu_item(const LevelContext& context, std::size_t index, bool fro
 void hover_menu_item(const LevelContext& context, std::size_t index, bool sheet, bool hovered,
                      fw::Window& window, fw::App& app) {
   if (index >= context.items.size()) return;
-  // Rows that keys scrolled under a resting pointer leave the highlight to the keys.
-  if (window.last_input_kind() != fw::InputKind::Pointer) return;
   if (!hovered) {
     context.state.update(app, [&](MenuLevelState& s, fw::Context<MenuLevelState>& cx) {
       if (s.open_child == index || s.highlighted != index) return;
@@ -219,7 +217,7 @@ void hover_menu_item(const LevelContext& context, std::size_t index, bool sheet,
     set_menu_highlight(context.state, std::nullopt, app);
     return;
   }
-  const bool has_children = !context.items[index]->children.empty();
+  const bool has_children = !context.items[index].children.empty();
   context.state.update(app, [&](MenuLevelState& s, fw::Context<MenuLevelState>& cx) {
     s.highlighted = index;
     s.child_opened_by_keyboard = false;
@@ -273,7 +271,7 @@ bool handle_menu_level_key(const LevelContext& context, const fw::KeyDownEvent& 
   }
   if (key == "right") {
     const std::optional<std::size_t> h = current_highlight(context, app);
-    if (h && *h < context.items.size() && !context.items[*h]->children.empty() &&
+    if (h && *h < context.items.size() && !context.items[*h].children.empty() &&
         *h < context.selectable.size() && context.selectable[*h]) {
       open_child_level(context.state, *h, true, app);
       return true;

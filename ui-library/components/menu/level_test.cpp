@@ -218,6 +218,50 @@ TEST(MenuLevelKeys, ALevelWithoutSelectableItemsMovesNothing) {
   }
 }
 
+TEST(MenuLevelKeys, NavigateOutTakesTheArrowsTheLevelLeavesAlone) {
+  LevelFixture f;
+  std::vector<int> steps;
+  f.adjust = [&](MenuLevel&, MenuShared& shared) {
+    shared.on_navigate_out = [&](int step, fw::Window&, fw::App&) { steps.push_back(step); };
+  };
+  f.h.refresh();
+  f.focus_menu();
+  f.h.win->keystroke("down");  // apple: no children
+  EXPECT_FALSE(f.passes("right"));
+  EXPECT_FALSE(f.passes("left"));
+  EXPECT_EQ(steps, (std::vector<int>{1, -1}));
+  for (int i = 0; i < 2; ++i) f.h.win->keystroke("down");
+  ASSERT_EQ(f.highlight(), "bob");
+  f.h.win->keystroke("right");  // an item with children opens its level instead
+  EXPECT_TRUE(f.sub_open(5));
+  f.h.win->keystroke("left");  // the sub-level closes itself
+  EXPECT_FALSE(f.sub_open(5));
+  EXPECT_EQ(steps, (std::vector<int>{1, -1}));
+}
+
+TEST(MenuLevelSearch, AChangeOfAControlledTermClearsTheHighlightToo) {
+  LevelFixture f;
+  std::string term;
+  f.show = false;
+  f.h.refresh();
+  f.show = true;
+  f.adjust = [&](MenuLevel& level, MenuShared& shared) {
+    level.search = MenuSearchOptions{};
+    shared.search_term = term;
+    shared.on_search_change = [&](const std::string& t, fw::Window&, fw::App&) { term = t; };
+  };
+  f.h.refresh();
+  f.h.win->draw();
+  f.h.win->type_text("b");
+  f.h.win->draw();
+  f.h.win->keystroke("down");
+  ASSERT_EQ(f.highlight(), "blueberry");
+  f.h.win->type_text("e");
+  f.h.win->draw();
+  EXPECT_EQ(term, "be");
+  EXPECT_EQ(f.highlight(), "");
+}
+
 TEST(MenuLevelTypeahead, LettersWordsAndTheOneSecondGap) {
   LevelFixture f;
   f.focus_menu();

@@ -161,7 +161,7 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
 
   // 2-3. Selected values and the palette's state.
   PaletteValues values = palette_values(p, window, app);
-  const fw::Entity<PaletteState> state = use_palette_state(p.id, window, app);
+  const fw::Entity<PaletteState> state = new_palette_state(p.id, window, app);
 
   // 4. The field and the term, never trimmed.
   const fw::Entity<InputState> input_state = palette_input_state(p, window, app);
@@ -214,13 +214,12 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
       search_palette_items(*groups, term, p.search_options, p.preserve_group_order);
   auto context = std::make_shared<PaletteContext>(PaletteContext{
       {}, values.current, state, input_state, values.change, p.on_search_term_change, p.on_back,
-      p.multiple, p.disabled, p.virtualize, p.loop, groups, {}});
+      p.multiple, p.disabled, p.virtualize, p.loop});
   std::vector<std::string> visible_values;
   for (const PaletteResultGroup& r : results) {
-    if (r.owned) context->owned.push_back(r.owned);
     for (const PaletteResultRow& row : r.rows) {
       context->items.push_back(row.item);
-      visible_values.push_back(row.item->value);
+      visible_values.push_back(row.item.value);
     }
   }
 
@@ -368,7 +367,7 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
     // The rows move into the list: nothing reads the results after this.
     for (PaletteResultGroup& r : results) {
       for (PaletteResultRow& row : r.rows) {
-        two_lines = two_lines || row.item->description.has_value();
+        two_lines = two_lines || row.item.description.has_value();
         flat->emplace_back(r.group, std::move(row));
       }
     }
@@ -438,7 +437,7 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
       const std::size_t first_position = position;
       for (const PaletteResultRow& row : r.rows) {
         const bool selected = std::find(values.current.begin(), values.current.end(),
-                                        row.item->value) != values.current.end();
+                                        row.item.value) != values.current.end();
         container.child(render_palette_row(row, position, &group, *row_props, shared_context,
                                            s.highlighted == position, selected, window, app));
         ++position;

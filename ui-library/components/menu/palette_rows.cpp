@@ -86,7 +86,7 @@ fw::AnyElement render_palette_row(const PaletteResultRow& row, std::size_t posit
                                   const std::shared_ptr<const PaletteContext>& context,
                                   bool highlighted, bool selected, fw::Window& window,
                                   fw::App& app) {
-  const CommandPaletteItem& item = *row.item;
+  const CommandPaletteItem& item = row.item;
   const theme::ResolvedTheme& theme = theme::current_resolved_theme(app);
   const MenuSizeMetrics& m = menu_size_metrics(props.size);
 
@@ -256,7 +256,7 @@ std::vector<fw::AnyElement> PaletteRowRange::operator()(std::size_t start, std::
     const CommandPaletteGroup* group =
         groups && group_position < groups->size() ? &(*groups)[group_position] : nullptr;
     const bool is_selected =
-        std::find(selected.begin(), selected.end(), row.item->value) != selected.end();
+        std::find(selected.begin(), selected.end(), row.item.value) != selected.end();
     out.push_back(render_palette_row(row, p, group, *props, context, highlighted == p,
                                      is_selected, window, app));
   }

@@ -355,7 +355,7 @@ std::optional<MatchSnippet> palette_match_snippet(const PaletteSearchOptions& op
 PaletteResultRow build_palette_result(const PaletteSearchOptions& options, std::size_t term_length,
                                       const CommandPaletteItem& item,
                                       std::span<const FieldMatch> matches) {
-  PaletteResultRow row{&item, std::nullopt, std::nullopt, std::nullopt};
+  PaletteResultRow row{item, std::nullopt, std::nullopt, std::nullopt};
   row.label = palette_match_snippet(options, term_length, matches, "label", item.label);
   row.suffix = palette_match_snippet(options, term_length, matches, "suffix", item.suffix);
   row.description =
@@ -363,29 +363,28 @@ PaletteResultRow build_palette_result(const PaletteSearchOptions& options, std::
   return row;
 }
 
+PaletteResultRow clone_palette_result(const PaletteResultRow& row) { return row; }
+
 std::optional<PaletteResultGroup> filter_palette_group(std::span<const CommandPaletteGroup> groups,
                                                        std::string_view term,
                                                        const PaletteSearchOptions& options,
                                                        std::size_t group_position,
                                                        std::vector<PaletteResultRow> rows) {
   const CommandPaletteGroup& group = groups[group_position];
-  std::shared_ptr<const std::vector<CommandPaletteItem>> owned;
   if (group.post_filter) {
     std::vector<CommandPaletteItem> items;
     items.reserve(rows.size());
-    for (const PaletteResultRow& row : rows) items.push_back(*row.item);
-    owned = std::make_shared<const std::vector<CommandPaletteItem>>(
-        group.post_filter(term, std::move(items)));
-    const std::vector<CommandPaletteItem>& kept = *owned;
+    for (const PaletteResultRow& row : rows) items.push_back(row.item);
+    const std::vector<CommandPaletteItem> kept = group.post_filter(term, std::move(items));
     const std::size_t term_length = palette_scalar_count(term);
     std::vector<PaletteResultRow> filtered;
     filtered.reserve(kept.size());
     for (const CommandPaletteItem& item : kept) {
       const auto same = std::find_if(rows.begin(), rows.end(), [&](const PaletteResultRow& row) {
-        return row.item->value == item.value;
+        return row.item.value == item.value;
       });
       if (same != rows.end()) {
-        filtered.push_back(*same);
+        filtered.push_back(clone_palette_result(*same));
       } else {
         filtered.push_back(build_palette_result(options, term_length, item, {}));
       }
@@ -394,7 +393,7 @@ std::optional<PaletteResultGroup> filter_palette_group(std::span<const CommandPa
   }
   if (rows.size() > options.limit) rows.resize(options.limit);
   if (rows.empty()) return std::nullopt;
-  return PaletteResultGroup{group_position, std::move(rows), std::move(owned)};
+  return PaletteResultGroup{group_position, std::move(rows)};
 }
 
 std::optional<PaletteResultGroup> next_palette_group(std::span<const CommandPaletteGroup> groups,

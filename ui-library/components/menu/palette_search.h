@@ -7,7 +7,6 @@
 // text; snippet ranges are UTF-8 byte ranges of the snippet text.
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,11 +51,10 @@ struct MatchSnippet {
   std::vector<SnippetRange> ranges;  // empty or one
 };
 
-// What one result row shows; a value copy is a deep copy of the item and snippets.
+// What one result row shows: its own copy of the item (children too) and its snippets, so a row
+// outlives the groups it was found in.
 struct PaletteResultRow {
-  // In the groups searched, or in its group's `owned` items: rows point, never copy, so a list of
-  // thousands of results is built without copying the items.
-  const CommandPaletteItem* item = nullptr;
+  CommandPaletteItem item;
   std::optional<MatchSnippet> label;
   std::optional<MatchSnippet> suffix;
   std::optional<MatchSnippet> description;
@@ -65,8 +63,6 @@ struct PaletteResultRow {
 struct PaletteResultGroup {
   std::size_t group = 0;  // position among the groups passed in
   std::vector<PaletteResultRow> rows;
-  // What a post filter returned: the items of rows it made anew.
-  std::shared_ptr<const std::vector<CommandPaletteItem>> owned;
 };
 
 // The approximate end of `term` in `text` (both already lower-cased scalar values): the least
@@ -113,6 +109,9 @@ std::vector<PaletteResultGroup> search_palette_items(std::span<const CommandPale
 PaletteResultRow build_palette_result(const PaletteSearchOptions& options, std::size_t term_length,
                                       const CommandPaletteItem& item,
                                       std::span<const FieldMatch> matches);
+
+// A copy of `row` with its item and snippets.
+PaletteResultRow clone_palette_result(const PaletteResultRow& row);
 
 // The snippet of field `key` with the text `text`: none without highlighting or text, or when
 // the field did not match; otherwise the text, shortened before the match, with the match as

@@ -34,7 +34,7 @@ std::string palette_test_layout(const std::vector<PaletteResultGroup>& groups) {
     if (!out.empty()) out += "|";
     out += std::to_string(group.group) + ":";
     for (std::size_t i = 0; i < group.rows.size(); ++i) {
-      out += (i ? "," : "") + group.rows[i].item->value;
+      out += (i ? "," : "") + group.rows[i].item.value;
     }
   }
   return out;
@@ -182,7 +182,7 @@ TEST(PaletteSearch, KeysChooseTheFields) {
     options.keys = {key, "no-such-field"};
     const auto result = search_palette_items(groups, "open-set", options, false);
     ASSERT_EQ(palette_test_layout(result), "0:open-settings") << key;
-    EXPECT_EQ(result[0].rows[0].item->label, "Preferences");
+    EXPECT_EQ(result[0].rows[0].item.label, "Preferences");
   }
   // "to" reads the link's path or address; a history step has no text.
   CommandPaletteItem linked = palette_test_item("Linked");
@@ -214,6 +214,33 @@ TEST(PaletteSearch, PostFilterReordersAddsAndHides) {
   EXPECT_FALSE(result[0].rows[0].label.has_value());  // a plain row
   ASSERT_TRUE(result[0].rows[1].label.has_value());   // the found row keeps its snippet
   EXPECT_EQ(result[0].rows[1].label->ranges, (std::vector<SnippetRange>{{0, 2}}));
+}
+
+// Rows hold copies: what the owner does to its items after the search, or a change to a cloned
+// row, leaves a row as it was found.
+TEST(PaletteSearch, RowsKeepTheirOwnCopiesOfTheItems) {
+  PaletteSearchOptions options;
+  options.highlight = true;
+  std::vector<PaletteResultGroup> result;
+  {
+    std::vector<CommandPaletteGroup> groups{palette_test_group({"open"})};
+    groups[0].items[0].children = {palette_test_item("open file")};
+    result = search_palette_items(groups, "op", options, false);
+    groups[0].items[0].label = "changed";
+    groups[0].items[0].children.clear();
+  }
+  ASSERT_EQ(palette_test_layout(result), "0:open");
+  const PaletteResultRow& row = result[0].rows[0];
+  EXPECT_EQ(row.item.label, "open");
+  ASSERT_EQ(row.item.children.size(), 1u);
+
+  PaletteResultRow copy = clone_palette_result(row);
+  ASSERT_TRUE(copy.label.has_value());
+  EXPECT_EQ(copy.label->ranges, (std::vector<SnippetRange>{{0, 2}}));
+  copy.item.children[0].label = "edited";
+  copy.label->text = "edited";
+  EXPECT_EQ(row.item.children[0].label, "open file");
+  EXPECT_EQ(row.label->text, "open");
 }
 
 TEST(PaletteSearch, SnippetsMarkTheMatch) {

@@ -70,7 +70,7 @@ void clear_palette_field(const PaletteContext& context, fw::Window& window, fw::
 
 }  // namespace
 
-fw::Entity<PaletteState> use_palette_state(const fw::ElementId& palette_id, fw::Window& window,
+fw::Entity<PaletteState> new_palette_state(const fw::ElementId& palette_id, fw::Window& window,
                                            fw::App& app) {
   return window.with_keyed_state<PaletteState>(fw::child_id(palette_id, "palette-state"), app,
                                                PaletteState{});
@@ -78,7 +78,7 @@ fw::Entity<PaletteState> use_palette_state(const fw::ElementId& palette_id, fw::
 
 bool palette_row_selectable(const PaletteContext& context, std::size_t position) {
   return !context.disabled && position < context.items.size() &&
-         !context.items[position]->disabled;
+         !context.items[position].disabled;
 }
 
 void set_palette_highlight(const fw::Entity<PaletteState>& state,
@@ -143,7 +143,7 @@ bool pop_palette_history(const fw::Entity<PaletteState>& state, fw::App& app) {
 void select_palette_item(const PaletteContext& context, std::size_t position, fw::Window& window,
                          fw::App& app) {
   if (!palette_row_selectable(context, position)) return;
-  const CommandPaletteItem& item = *context.items[position];
+  const CommandPaletteItem& item = context.items[position];
   if (!item.children.empty()) {
     push_palette_history(context.state,
                          PaletteHistoryEntry{item.children, item.label, item.slot,
@@ -178,7 +178,7 @@ bool go_back_in_palette(const PaletteContext& context, fw::Window& window, fw::A
 
 bool sync_palette_highlight(const fw::Entity<PaletteState>& state, bool focus_within,
                             std::span<const std::string> visible_values,
-                            std::span<const CommandPaletteItem* const> visible_items,
+                            std::span<const CommandPaletteItem> visible_items,
                             std::span<const std::string> selected_values, bool disabled,
                             fw::App& app) {
   return state.update(app, [&](PaletteState& s, fw::Context<PaletteState>&) {
@@ -199,11 +199,11 @@ bool sync_palette_highlight(const fw::Entity<PaletteState>& state, bool focus_wi
     }
     std::optional<std::size_t> pick;
     if (!disabled) {
-      const auto selectable = [&](std::size_t i) { return !visible_items[i]->disabled; };
+      const auto selectable = [&](std::size_t i) { return !visible_items[i].disabled; };
       if (!focus_within) {
         for (std::size_t i = 0; i < visible_items.size() && !pick; ++i) {
           if (selectable(i) && std::find(selected_values.begin(), selected_values.end(),
-                                         visible_items[i]->value) != selected_values.end()) {
+                                         visible_items[i].value) != selected_values.end()) {
             pick = i;
           }
         }

@@ -50,7 +50,7 @@ struct PaletteState {
 inline constexpr float kPaletteListPadding = 4;
 
 // The state kept under `palette_id`'s child "palette-state".
-fw::Entity<PaletteState> use_palette_state(const fw::ElementId& palette_id, fw::Window& window,
+fw::Entity<PaletteState> new_palette_state(const fw::ElementId& palette_id, fw::Window& window,
                                            fw::App& app);
 
 using PaletteValuesCallback =
@@ -60,8 +60,7 @@ using PaletteFlagCallback = std::function<void(bool, fw::Window&, fw::App&)>;
 
 // What one render's listeners share.
 struct PaletteContext {
-  // The visible rows' items, in display order: in `groups` or in one of `owned`.
-  std::vector<const CommandPaletteItem*> items;
+  std::vector<CommandPaletteItem> items;  // copies of the visible rows' items, in display order
   std::vector<std::string> values;        // the selected values
   fw::Entity<PaletteState> state;
   fw::Entity<InputState> input;
@@ -72,8 +71,6 @@ struct PaletteContext {
   bool disabled = false;
   bool virtualize = false;
   bool loop = false;
-  std::shared_ptr<const std::vector<CommandPaletteGroup>> groups;
-  std::vector<std::shared_ptr<const std::vector<CommandPaletteItem>>> owned;
 };
 
 // Whether the visible row at `position` can be highlighted and run.
@@ -106,7 +103,7 @@ bool pop_palette_history(const fw::Entity<PaletteState>& state, fw::App& app);
 // one first). True on the state's first sync (and again after a sub-level change).
 bool sync_palette_highlight(const fw::Entity<PaletteState>& state, bool focus_within,
                             std::span<const std::string> visible_values,
-                            std::span<const CommandPaletteItem* const> visible_items,
+                            std::span<const CommandPaletteItem> visible_items,
                             std::span<const std::string> selected_values, bool disabled,
                             fw::App& app);
 

@@ -123,7 +123,7 @@ struct PaletteFixture {
                rows.resize(c.position + 1);
                lit.resize(c.position + 1);
              }
-             rows[c.position] = row.item->value;
+             rows[c.position] = row.item.value;
              lit[c.position] = c.active;
              return fw::AnyElement(fw::div());
            }});

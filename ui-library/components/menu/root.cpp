@@ -69,19 +69,19 @@ MenuRootFrame use_menu_root(const fw::ElementId& id, std::optional<bool> open,
 }
 
 // Drops a pending long press (the task is released outside the update).
-void cancel_menu_long_press(const fw::Entity<MenuRootState>& root, fw::App& app) {
+void cancel_long_press(const fw::Entity<MenuRootState>& root, fw::App& app) {
   std::optional<fw::Task<void>> dropped;
   root.update(app, [&](MenuRootState& s, fw::Context<MenuRootState>&) {
-    s.press_origin.reset();
-    dropped = std::exchange(s.pending_press, std::nullopt);
+    s.long_press_pending = false;
+    dropped = std::exchange(s.long_press_task, std::nullopt);
   });
   dropped.reset();
 }
 
 void anchor_menu_at(const fw::Entity<MenuRootState>& root, fw::Point at, fw::App& app) {
   root.update(app, [&](MenuRootState& s, fw::Context<MenuRootState>& cx) {
-    s.anchor = at;
-    s.anchor_fresh = true;
+    s.anchor_point = at;
+    s.opened_at_pointer = true;
     cx.notify();
   });
 }
@@ -103,73 +103,83 @@ fw::Div menu_blocker(const fw::ElementId& id) {
   return fw::div().id(fw::child_id(id, "blocker")).size_full().block_mouse();
 }
 
-fw::Task<void> context_menu_long_press_task(fw::AsyncApp cx, fw::WeakEntity<MenuRootState> root,
-                                    std::weak_ptr<const void> alive, fw::Window* target,
-                                    fw::Duration delay, fw::Point at, OpenSetter set_open) {
+// The delay is over: the menu opens at the press unless a newer press or a cancel came between.
+void open_menu_at_long_press(const fw::Entity<MenuRootState>& root, fw::Point at,
+                             const OpenSetter& set_open, fw::Window& window, fw::App& app) {
+  bool still = false;
+  root.update(app, [&](MenuRootState& s, fw::Context<MenuRootState>& cx) {
+    // Exact: a newer press, or a cancel, replaced or cleared the origin.
+    still = s.long_press_pending && s.long_press_origin.x == at.x && s.long_press_origin.y == at.y;
+    if (!still) return;
+    s.long_press_pending = false;
+    s.long_press_task.reset();  // our own handle: the run finishes, its frame goes at its end
+    s.anchor_point = at;
+    s.opened_at_pointer = true;
+    cx.notify();
+  });
+  if (still && set_open) set_open(true, window, app);
+}
+
+fw::Task<void> finish_long_press(fw::AsyncApp cx, fw::WeakEntity<MenuRootState> root,
+                                 std::weak_ptr<const void> alive, fw::Window* target,
+                                 fw::Duration delay, fw::Point at, OpenSetter set_open) {
   co_await cx.foreground().timer(delay);
   if (alive.expired()) co_return;  // the window has closed
   static_cast<void>(cx.update([&](fw::App& app) {
     auto strong = root.upgrade();
     if (!strong || alive.expired()) return;
-    bool still = false;
-    strong->update(app, [&](MenuRootState& s, fw::Context<MenuRootState>& cx2) {
-      // Exact: a newer press, or a cancel, replaced or cleared the origin.
-      still = s.press_origin && s.press_origin->x == at.x && s.press_origin->y == at.y;
-      if (!still) return;
-      s.press_origin.reset();
-      s.pending_press.reset();  // our own handle: the run finishes, its frame goes at its end
-      s.anchor = at;
-      s.anchor_fresh = true;
-      cx2.notify();
-    });
-    if (still && set_open) set_open(true, *target, app);
+    open_menu_at_long_press(*strong, at, set_open, *target, app);
   }));
 }
 
-void context_menu_long_press(const fw::Entity<MenuRootState>& root, fw::Duration delay, fw::Point at,
-                           const OpenSetter& set_open, fw::Window& window, fw::App& app) {
+void start_long_press(const fw::Entity<MenuRootState>& root, fw::Duration delay, fw::Point at,
+                      const OpenSetter& set_open, fw::Window& window, fw::App& app) {
   if (delay <= fw::Duration::zero()) {
-    cancel_menu_long_press(root, app);
+    cancel_long_press(root, app);
     anchor_menu_at(root, at, app);
     if (set_open) set_open(true, window, app);
     return;
   }
   fw::AsyncApp cx = app.to_async();
-  fw::Task<void> task = cx.foreground().spawn(context_menu_long_press_task(
-      cx, root.downgrade(), window.lifetime(), &window, delay, at, set_open));
+  fw::Task<void> task = cx.foreground().spawn(
+      finish_long_press(cx, root.downgrade(), window.lifetime(), &window, delay, at, set_open));
   std::optional<fw::Task<void>> dropped;
   root.update(app, [&](MenuRootState& s, fw::Context<MenuRootState>&) {
-    s.press_origin = at;
-    dropped = std::exchange(s.pending_press, std::move(task));
+    s.long_press_pending = true;
+    s.long_press_origin = at;
+    dropped = std::exchange(s.long_press_task, std::move(task));
   });
   dropped.reset();
 }
 
 // A primary press on a dropdown trigger toggles, as a pointer opening.
-fw::EventHandler<fw::MouseDownEvent> menu_trigger_press(fw::Entity<MenuRootState> root,
-                                                        OpenSetter set_open, bool is_open) {
+fw::EventHandler<fw::MouseDownEvent> toggle_menu_on_press(fw::Entity<MenuRootState> root,
+                                                          OpenSetter set_open, bool is_open) {
   return [root = std::move(root), set_open = std::move(set_open), is_open](
              const fw::MouseDownEvent&, fw::Window& w, fw::App& a) {
-    root.update(a, [](MenuRootState& s, fw::Context<MenuRootState>&) { s.keyboard_opened = false; });
+    root.update(a, [](MenuRootState& s, fw::Context<MenuRootState>&) {
+      s.highlight_first_on_open = false;
+    });
     if (set_open) set_open(!is_open, w, a);
   };
 }
 
 // Down, Enter and Space on the focused trigger open a closed menu from the keyboard; while it is
 // open they are the menu's.
-fw::EventHandler<fw::KeyDownEvent> menu_trigger_key(fw::Entity<MenuRootState> root,
-                                                    OpenSetter set_open, bool is_open) {
+fw::EventHandler<fw::KeyDownEvent> open_menu_from_keys(fw::Entity<MenuRootState> root,
+                                                       OpenSetter set_open, bool is_open) {
   return [root = std::move(root), set_open = std::move(set_open), is_open](
              const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
     const std::string& key = e.keystroke.key;
     if (is_open || (key != "down" && key != "enter" && key != "space")) return;
     w.stop_propagation();
-    root.update(a, [](MenuRootState& s, fw::Context<MenuRootState>&) { s.keyboard_opened = true; });
+    root.update(
+        a, [](MenuRootState& s, fw::Context<MenuRootState>&) { s.highlight_first_on_open = true; });
     if (set_open) set_open(true, w, a);
   };
 }
 
-fw::EventHandler<fw::MouseDownEvent> context_menu_secondary_press(fw::Entity<MenuRootState> root,
+fw::EventHandler<fw::MouseDownEvent> open_context_menu_at_pointer(fw::Entity<MenuRootState> root,
                                                                   OpenSetter set_open) {
   return [root = std::move(root), set_open = std::move(set_open)](const fw::MouseDownEvent& e,
                                                                    fw::Window& w, fw::App& a) {
@@ -180,8 +190,8 @@ fw::EventHandler<fw::MouseDownEvent> context_menu_secondary_press(fw::Entity<Men
 
 // The platform's pointer gesture over the trigger area: at its begin, unless another handler
 // already took it, the menu opens at the gesture and owns it until it ends.
-fw::EventHandler<fw::PointerGestureEvent> context_menu_gesture(fw::Entity<MenuRootState> root,
-                                                              OpenSetter set_open) {
+fw::EventHandler<fw::PointerGestureEvent> open_context_menu_on_gesture(
+    fw::Entity<MenuRootState> root, OpenSetter set_open) {
   return [root = std::move(root), set_open = std::move(set_open)](
              const fw::PointerGestureEvent& e, fw::Window& w, fw::App& a) {
     if (e.phase != fw::PointerGestureEvent::Phase::Begin || w.gesture_owner()) return;
@@ -192,19 +202,20 @@ fw::EventHandler<fw::PointerGestureEvent> context_menu_gesture(fw::Entity<MenuRo
   };
 }
 
-fw::EventHandler<fw::MouseMoveEvent> context_menu_press_move(fw::Entity<MenuRootState> root) {
+fw::EventHandler<fw::MouseMoveEvent> cancel_long_press_on_move(fw::Entity<MenuRootState> root) {
   return [root = std::move(root)](const fw::MouseMoveEvent& e, fw::Window&, fw::App& a) {
-    const std::optional<fw::Point> origin = root.read(a).press_origin;
-    if (!origin) return;
-    if (std::hypot(e.position.x - origin->x, e.position.y - origin->y) > kMenuLongPressSlop) {
-      cancel_menu_long_press(root, a);
+    const MenuRootState& s = root.read(a);
+    if (!s.long_press_pending) return;
+    const fw::Point origin = s.long_press_origin;
+    if (std::hypot(e.position.x - origin.x, e.position.y - origin.y) > kMenuLongPressSlop) {
+      cancel_long_press(root, a);
     }
   };
 }
 
-fw::EventHandler<fw::MouseUpEvent> context_menu_release_outside(fw::Entity<MenuRootState> root) {
+fw::EventHandler<fw::MouseUpEvent> cancel_long_press_on_release(fw::Entity<MenuRootState> root) {
   return [root = std::move(root)](const fw::MouseUpEvent&, fw::Window&, fw::App& a) {
-    cancel_menu_long_press(root, a);
+    cancel_long_press(root, a);
   };
 }
 
@@ -267,7 +278,7 @@ fw::AnyElement render_sheet_root(const fw::ElementId& id, MenuContentOptions con
   options.outside_press = false;
   options.max_height = kMenuSheetHeightShare * window.viewport_size().height;
   options.focus = f.focus;
-  options.keyboard_opened = f.root.read(app).keyboard_opened;
+  options.highlight_first = f.root.read(app).highlight_first_on_open;
   options.close = f.close;
   MenuLevel level = build_root_menu_level(std::move(content), std::move(options), f.registry);
   return render_menu_sheet(id, f.is_open, f.open.set_open, f.root, std::move(level), window, app);
@@ -325,8 +336,22 @@ MenuLevel build_root_menu_level(MenuContentOptions content, MenuLevelOptions opt
   if (options.outside_press) level.outside_press = MenuOutsidePress{options.trigger};
   level.opacity = options.opacity;
   level.ignore_filter = content.ignore_filter;
-  level.highlight_first = options.keyboard_opened;
+  level.highlight_first = options.highlight_first;
   return level;
+}
+
+fw::AnyElement render_menu_layer(const FloatingPlacement& placement,
+                                 std::optional<fw::Size> trigger_size, fw::AnyElement content,
+                                 const fw::Entity<FloatingLayout>& layout) {
+  return wrap_in_deferred_layer(
+      append_menu_content(trigger_anchored_element(placement, trigger_size), std::move(content),
+                          layout),
+      kLayerPopover);
+}
+
+fw::Anchored append_menu_content(fw::Anchored anchored, fw::AnyElement content,
+                                 const fw::Entity<FloatingLayout>& layout) {
+  return append_floating_content(std::move(anchored), std::move(content), layout);
 }
 
 fw::Entity<MenuRootState> new_menu_root_state_entity(const fw::ElementId& menu_id,
@@ -349,19 +374,19 @@ fw::AnyElement DropdownMenu::render(fw::Window& window, fw::App& app) && {
                     disabled, focus_target, as_sheet, window, app);
   f.root.update(app, [&](MenuRootState& s, fw::Context<MenuRootState>&) {
     if (!f.is_open) {
-      s.keyboard_opened = false;
+      s.highlight_first_on_open = false;
     } else if (keyboard_highlight) {
-      s.keyboard_opened = true;
+      s.highlight_first_on_open = true;
     }
   });
 
   fw::Div trigger_box = menu_trigger_box(id, shrinkable_trigger);
   if (!disabled) {
-    trigger_box = fw::Div(
-        std::move(trigger_box)
-            .on_mouse_down(fw::MouseButton::Left,
-                           menu_trigger_press(f.root, f.open.set_open, f.is_open))
-            .on_key_down(menu_trigger_key(f.root, f.open.set_open, f.is_open)));
+    trigger_box =
+        fw::Div(std::move(trigger_box)
+                    .on_mouse_down(fw::MouseButton::Left,
+                                   toggle_menu_on_press(f.root, f.open.set_open, f.is_open))
+                    .on_key_down(open_menu_from_keys(f.root, f.open.set_open, f.is_open)));
   }
   // The open menu is not covered by the trigger's own hint.
   trigger_box.child(hold_trigger_tooltips(f.is_open, std::move(trigger)));
@@ -369,11 +394,11 @@ fw::AnyElement DropdownMenu::render(fw::Window& window, fw::App& app) && {
   fw::Div wrapper = menu_wrapper(
       fw::div().id(id).relative().on_children_bounds(record_trigger_bounds(f.layout, f.is_open)),
       std::move(trigger_box), shrinkable_trigger);
-  if (!f.presence.mounted) forget_menu_sheet(f.root, app);
+  if (!f.presence.mounted || !as_sheet) forget_menu_sheet(f.root, app);
   if (!f.presence.mounted) return wrapper;
   if (make_content) content = make_content();
 
-  f.registry.update(app, [](MenuRegistry& r, fw::Context<MenuRegistry>&) { r.entries.clear(); });
+  f.registry.update(app, [](MenuRegistry& r, fw::Context<MenuRegistry>&) { r.levels.clear(); });
   if (as_sheet) {
     wrapper.child(render_sheet_root(id, std::move(content), f, app, window));
     return wrapper;
@@ -397,7 +422,7 @@ fw::AnyElement DropdownMenu::render(fw::Window& window, fw::App& app) && {
   options.arrow = render_floating_arrow(arrow, resolved, theme, l);
   options.floating_level_callback = floating_level_callback;
   options.focus = f.focus;
-  options.keyboard_opened = f.root.read(app).keyboard_opened;
+  options.highlight_first = f.root.read(app).highlight_first_on_open;
   options.close = f.close;
   MenuLevel level = build_root_menu_level(std::move(content), std::move(options), f.registry);
 
@@ -420,8 +445,7 @@ fw::AnyElement DropdownMenu::render(fw::Window& window, fw::App& app) && {
                                fw::child_id(id, "content-motion"), resolved.side);
   std::optional<fw::Size> trigger_size;
   if (l.trigger) trigger_size = l.trigger->size;
-  wrapper.child(render_trigger_anchored_layer(resolved, kLayerPopover, std::move(moving), f.layout,
-                                              trigger_size));
+  wrapper.child(render_menu_layer(resolved, trigger_size, std::move(moving), f.layout));
   return wrapper;
 }
 
@@ -437,26 +461,27 @@ fw::AnyElement ContextMenu::render(fw::Window& window, fw::App& app) && {
   // any means ends a pending long press.
   if (f.is_open) {
     f.root.update(app, [&](MenuRootState& s, fw::Context<MenuRootState>&) {
-      if (!s.was_open && !s.anchor_fresh) s.anchor.reset();
-      s.anchor_fresh = false;
-      s.was_open = true;
+      if (!s.open_seen && !s.opened_at_pointer) s.anchor_point.reset();
+      s.opened_at_pointer = false;
+      s.open_seen = true;
     });
-    cancel_menu_long_press(f.root, app);
+    cancel_long_press(f.root, app);
   } else {
     f.root.update(app, [&](MenuRootState& s, fw::Context<MenuRootState>&) {
-      s.anchor_fresh = false;
-      s.was_open = false;
+      s.opened_at_pointer = false;
+      s.open_seen = false;
     });
-    if (disabled) cancel_menu_long_press(f.root, app);
+    if (disabled) cancel_long_press(f.root, app);
   }
 
   fw::Div trigger_box = fw::div().id(fw::child_id(id, "trigger"));
   if (fill_trigger) trigger_box = fw::Div(std::move(trigger_box).size_full());
   if (!disabled) {
-    trigger_box = fw::Div(std::move(trigger_box)
-                              .on_mouse_down(fw::MouseButton::Right,
-                                             context_menu_secondary_press(f.root, f.open.set_open))
-                              .on_pointer_gesture(context_menu_gesture(f.root, f.open.set_open)));
+    trigger_box =
+        fw::Div(std::move(trigger_box)
+                    .on_mouse_down(fw::MouseButton::Right,
+                                   open_context_menu_at_pointer(f.root, f.open.set_open))
+                    .on_pointer_gesture(open_context_menu_on_gesture(f.root, f.open.set_open)));
     if (f.is_open && right_release) {
       trigger_box = fw::Div(std::move(trigger_box)
                                 .on_mouse_up(fw::MouseButton::Right,
@@ -466,14 +491,13 @@ fw::AnyElement ContextMenu::render(fw::Window& window, fw::App& app) && {
       trigger_box = fw::Div(
           std::move(trigger_box)
               .on_mouse_down(fw::MouseButton::Left,
-                             [root = f.root, set_open = f.open.set_open,
-                              delay = *long_press_delay](const fw::MouseDownEvent& e,
-                                                         fw::Window& w, fw::App& a) {
-                               context_menu_long_press(root, delay, e.position, set_open, w, a);
+                             [root = f.root, set_open = f.open.set_open, delay = *long_press_delay](
+                                 const fw::MouseDownEvent& e, fw::Window& w, fw::App& a) {
+                               start_long_press(root, delay, e.position, set_open, w, a);
                              })
-              .on_mouse_up(fw::MouseButton::Left, context_menu_release_outside(f.root))
-              .on_mouse_up_out(fw::MouseButton::Left, context_menu_release_outside(f.root))
-              .on_mouse_move(context_menu_press_move(f.root)));
+              .on_mouse_up(fw::MouseButton::Left, cancel_long_press_on_release(f.root))
+              .on_mouse_up_out(fw::MouseButton::Left, cancel_long_press_on_release(f.root))
+              .on_mouse_move(cancel_long_press_on_move(f.root)));
     }
   }
   trigger_box.child(std::move(trigger));
@@ -482,10 +506,10 @@ fw::AnyElement ContextMenu::render(fw::Window& window, fw::App& app) && {
       fw::div().id(id).relative().on_children_bounds(record_trigger_bounds(f.layout, f.is_open));
   if (fill_trigger) wrapper = fw::Div(std::move(wrapper).size_full());
   wrapper.child(std::move(trigger_box));
-  if (!f.presence.mounted) forget_menu_sheet(f.root, app);
+  if (!f.presence.mounted || !as_sheet) forget_menu_sheet(f.root, app);
   if (!f.presence.mounted) return wrapper;
 
-  f.registry.update(app, [](MenuRegistry& r, fw::Context<MenuRegistry>&) { r.entries.clear(); });
+  f.registry.update(app, [](MenuRegistry& r, fw::Context<MenuRegistry>&) { r.levels.clear(); });
   if (as_sheet) {
     wrapper.child(render_sheet_root(id, std::move(content), f, app, window));
     return wrapper;
@@ -494,7 +518,7 @@ fw::AnyElement ContextMenu::render(fw::Window& window, fw::App& app) && {
   const fw::Bounds area = floating_boundary(window);
   const FloatingPlacement request = mirror_floating_alignment(
       FloatingPlacement{side_offset, align_offset, side, align}, window.layout_direction());
-  const std::optional<fw::Point> point = position ? position : f.root.read(app).anchor;
+  const std::optional<fw::Point> point = position ? position : f.root.read(app).anchor_point;
   FloatingPlacement resolved = request;
   MenuLevelOptions options;
   if (point) {
@@ -513,7 +537,7 @@ fw::AnyElement ContextMenu::render(fw::Window& window, fw::App& app) && {
   }
   options.outside_press = !modal;
   options.focus = f.focus;
-  options.keyboard_opened = f.root.read(app).keyboard_opened;
+  options.highlight_first = f.root.read(app).highlight_first_on_open;
   options.close = f.close;
   MenuLevel level = build_root_menu_level(std::move(content), std::move(options), f.registry);
 
@@ -533,13 +557,13 @@ fw::AnyElement ContextMenu::render(fw::Window& window, fw::App& app) && {
       animate_floating_content(f.presence, fw::AnyElement(std::move(level)),
                                fw::child_id(id, "content-motion"), resolved.side);
   if (point) {
-    wrapper.child(
-        render_point_anchored_layer(*point, resolved, kLayerPopover, std::move(moving), f.layout));
+    wrapper.child(wrap_in_deferred_layer(
+        append_menu_content(point_anchored_element(*point, resolved), std::move(moving), f.layout),
+        kLayerPopover));
   } else {
     std::optional<fw::Size> trigger_size;
     if (l.trigger) trigger_size = l.trigger->size;
-    wrapper.child(render_trigger_anchored_layer(resolved, kLayerPopover, std::move(moving),
-                                                f.layout, trigger_size));
+    wrapper.child(render_menu_layer(resolved, trigger_size, std::move(moving), f.layout));
   }
   return wrapper;
 }

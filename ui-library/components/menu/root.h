@@ -66,7 +66,7 @@ struct MenuLevelOptions {
   std::optional<fw::AnyElement> arrow;
   MenuCallback floating_level_callback;  // accepted; the level gives it no effect
   MenuCallback close;
-  bool keyboard_opened = false;
+  bool highlight_first = false;  // the root level highlights its first item
   float opacity = 1;
 };
 
@@ -77,15 +77,26 @@ std::optional<float> smaller_menu_height(std::optional<float> a, std::optional<f
 MenuLevel build_root_menu_level(MenuContentOptions content, MenuLevelOptions options,
                                 std::optional<fw::Entity<MenuRegistry>> registry);
 
+// The open menu's animated `content` beside its trigger (`trigger_size` once measured), in the
+// deferred layer of menus and popovers.
+fw::AnyElement render_menu_layer(const FloatingPlacement& placement,
+                                 std::optional<fw::Size> trigger_size, fw::AnyElement content,
+                                 const fw::Entity<FloatingLayout>& layout);
+// Appends the menu's animated `content` to the element that places it, its size recorded in
+// `layout`.
+fw::Anchored append_menu_content(fw::Anchored anchored, fw::AnyElement content,
+                                 const fw::Entity<FloatingLayout>& layout);
+
 // Kept under the menu's id and "root" for as long as the menu's trigger is drawn.
 struct MenuRootState {
-  std::optional<fw::Task<void>> pending_press;  // the long-press wait; dropping it cancels it
-  std::optional<fw::Point> anchor;              // where a pointer gesture opened the menu
-  std::optional<fw::Point> press_origin;        // where a pending long press went down
-  bool keyboard_opened = false;
-  bool anchor_fresh = false;  // the anchor was just set by a gesture
-  bool was_open = false;
-  bool sheet_shown = false;  // drawn as a sheet in the previous render
+  std::optional<fw::Task<void>> long_press_task;  // the long-press wait; dropping it cancels it
+  std::optional<fw::Point> anchor_point;          // where a pointer gesture opened the menu
+  bool long_press_pending = false;
+  fw::Point long_press_origin;  // where the pending long press went down
+  bool highlight_first_on_open = false;
+  bool opened_at_pointer = false;  // one-shot: a gesture has just set the anchor
+  bool open_seen = false;          // drawn open since it last closed
+  bool sheet_shown = false;        // drawn as a sheet in the previous render
 };
 
 fw::Entity<MenuRootState> new_menu_root_state_entity(const fw::ElementId& menu_id,

@@ -318,8 +318,8 @@ TEST(DropdownMenuRoot, ALongMenuReachesEveryRowAndKeepsTheWidthOfItsWidestRow) {
   f.settle();
   EXPECT_TRUE(in_view(119));
   EXPECT_EQ(f.panel()->size.width, widest);
-  // Type-ahead scrolls the rows under the resting pointer, which leaves the highlight alone
-  // until it moves.
+  // Type-ahead brings a far row in; the pointer rests outside the rows it scrolls.
+  f.h.win->move_to({790, 590});
   f.h.win->keystroke("a");
   EXPECT_TRUE(in_view(100));
   f.h.win->keystroke("enter");
@@ -426,6 +426,8 @@ TEST(DropdownMenuRoot, ContentMadeOnlyWhileTheMenuIsShown) {
   f.settle();
   EXPECT_EQ(made, after_close);
 
+  // Opened from the keys with the pointer away from where the rows appear.
+  f.h.win->move_to({790, 590});
   f.trigger_focus.focus(f.h.window());
   f.h.win->draw();
   f.h.win->keystroke("down");
@@ -433,6 +435,26 @@ TEST(DropdownMenuRoot, ContentMadeOnlyWhileTheMenuIsShown) {
   ASSERT_TRUE(f.shown());
   f.h.win->keystroke("enter");
   EXPECT_EQ(f.selected, (std::vector<std::string>{"1", "0"}));
+}
+
+// Rows that appear under the resting pointer are entered by it, also when keys opened the menu:
+// the row beneath the pointer takes the highlight from the first row.
+TEST(DropdownMenuRoot, RowsOpeningUnderTheRestingPointerAreEntered) {
+  RootFixture f;
+  f.h.refresh();
+  f.h.win->click(f.trigger_centre());
+  f.settle();
+  ASSERT_TRUE(f.shown());
+  f.h.win->click(f.row_centre(1));
+  f.settle();
+  ASSERT_FALSE(f.shown());
+  f.trigger_focus.focus(f.h.window());
+  f.h.win->draw();
+  f.h.win->keystroke("down");
+  f.settle();
+  ASSERT_TRUE(f.shown());
+  f.h.win->keystroke("enter");
+  EXPECT_EQ(f.selected, (std::vector<std::string>{"1", "1"}));
 }
 
 // A menu that was never opened keeps its state and trigger bounds from its first frame, so the
@@ -498,7 +520,7 @@ TEST(DropdownMenuRoot, PressesInsideASubLevelCountUntilItCloses) {
   MenuRegistry r;
   record_menu_level_bounds(r, 1, fw::Bounds{{10, 10}, {20, 20}});
   record_menu_level_bounds(r, 1, fw::Bounds{{100, 100}, {20, 20}});  // replaces depth 1
-  EXPECT_EQ(r.entries.size(), 1u);
+  EXPECT_EQ(r.levels.size(), 1u);
   EXPECT_TRUE(menu_registry_contains(r, {100, 100}));
   EXPECT_FALSE(menu_registry_contains(r, {120, 110}));
   EXPECT_FALSE(menu_registry_contains(r, {15, 15}));

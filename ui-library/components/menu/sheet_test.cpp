@@ -145,6 +145,29 @@ TEST(MenuSheet, TheFirstFrameMountsTheDrawerClosedAndTheNextSlidesItUp) {
   }
 }
 
+TEST(MenuSheet, AfterFloatingAWhileTheSheetEntersAnew) {
+  for (bool context : {false, true}) {
+    SheetPage p;
+    p.h.t.app().set_global(MenuSheetWidth{768});
+    p.context = context;
+    p.h.refresh();
+    p.open();
+    p.settle();
+    ASSERT_TRUE(p.sheet_shown()) << context;
+    p.h.win->resize({1000, 800});
+    p.settle();
+    ASSERT_TRUE(p.floating()) << context;
+    // Narrow again: the drawer mounts closed and slides up, as on a first opening.
+    p.h.win->resize({500, 800});
+    EXPECT_FALSE(p.sheet_shown()) << context;
+    p.h.advance(50ms);
+    ASSERT_TRUE(p.sheet_shown()) << context;
+    const float entering = p.h.win->find(kSheetPanel)->origin.y;
+    p.settle();
+    EXPECT_GT(entering, p.h.win->find(kSheetPanel)->origin.y + 50) << context;
+  }
+}
+
 TEST(MenuSheet, ALongMenuStopsAt85PercentOfTheWindowHeight) {
   for (bool context : {false, true}) {
     SheetPage p({500, 400});

@@ -33,20 +33,11 @@ fw::Transform transform_in_force(const fw::Window& window) {
 }
 
 // The content wrapped so that its size is recorded, then positioned by `anchor`, then deferred.
-fw::AnyElement anchored_layer(fw::Anchored anchor, const FloatingPlacement& placement,
-                              std::int32_t priority, fw::AnyElement content,
-                              const fw::Entity<FloatingLayout>& layout) {
-  // Absolute, so that it takes its content's size instead of the window's width. Presses on the
-  // content stop there: the page beneath it gets none.
-  fw::Div measured =
-      fw::Div().absolute().block_mouse().on_children_bounds(record_content_size(layout));
-  measured.child(std::move(content));
-  return wrap_in_deferred_layer(std::move(anchor)
-                                    .anchor(floating_attach_corner(placement))
-                                    .offset(floating_offset(placement))
-                                    .fit_margin(kFloatingFitMargin)
-                                    .child(std::move(measured)),
-                                priority);
+fw::Anchored attach_by_placement(fw::Anchored anchor, const FloatingPlacement& placement) {
+  return std::move(anchor)
+      .anchor(floating_attach_corner(placement))
+      .offset(floating_offset(placement))
+      .fit_margin(kFloatingFitMargin);
 }
 
 }  // namespace
@@ -218,10 +209,8 @@ fw::Point floating_trigger_anchor(const FloatingPlacement& placement, fw::Size s
   return {};
 }
 
-fw::AnyElement render_trigger_anchored_layer(const FloatingPlacement& placement,
-                                             std::int32_t priority, fw::AnyElement content,
-                                             const fw::Entity<FloatingLayout>& layout,
-                                             std::optional<fw::Size> trigger_size) {
+fw::Anchored trigger_anchored_element(const FloatingPlacement& placement,
+                                      std::optional<fw::Size> trigger_size) {
   // The anchor is a zero-size box on the trigger where the content attaches: in px once the
   // trigger is measured, before that as a fraction of the wrapper.
   fw::Anchored anchor = fw::anchored().absolute().w(fw::px(0)).h(fw::px(0));
@@ -232,14 +221,39 @@ fw::AnyElement render_trigger_anchored_layer(const FloatingPlacement& placement,
     const fw::Point at = floating_trigger_anchor(placement, {100, 100});
     anchor.left(fw::percent(at.x)).top(fw::percent(at.y));
   }
-  return anchored_layer(std::move(anchor), placement, priority, std::move(content), layout);
+  return attach_by_placement(std::move(anchor), placement);
+}
+
+fw::Anchored point_anchored_element(fw::Point at, const FloatingPlacement& placement) {
+  return attach_by_placement(fw::anchored().position(at), placement);
+}
+
+fw::Anchored append_floating_content(fw::Anchored anchored, fw::AnyElement content,
+                                     const fw::Entity<FloatingLayout>& layout) {
+  // Absolute, so that it takes its content's size instead of the window's width. Presses on the
+  // content stop there: the page beneath it gets none.
+  fw::Div measured =
+      fw::Div().absolute().block_mouse().on_children_bounds(record_content_size(layout));
+  measured.child(std::move(content));
+  return std::move(anchored).child(std::move(measured));
+}
+
+fw::AnyElement render_trigger_anchored_layer(const FloatingPlacement& placement,
+                                             std::int32_t priority, fw::AnyElement content,
+                                             const fw::Entity<FloatingLayout>& layout,
+                                             std::optional<fw::Size> trigger_size) {
+  return wrap_in_deferred_layer(
+      append_floating_content(trigger_anchored_element(placement, trigger_size),
+                              std::move(content), layout),
+      priority);
 }
 
 fw::AnyElement render_point_anchored_layer(fw::Point at, const FloatingPlacement& placement,
                                            std::int32_t priority, fw::AnyElement content,
                                            const fw::Entity<FloatingLayout>& layout) {
-  return anchored_layer(fw::anchored().position(at), placement, priority, std::move(content),
-                        layout);
+  return wrap_in_deferred_layer(
+      append_floating_content(point_anchored_element(at, placement), std::move(content), layout),
+      priority);
 }
 
 fw::AnyElement render_blocker_layer(fw::AnyElement element, const fw::Window& window) {

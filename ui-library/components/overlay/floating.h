@@ -89,6 +89,15 @@ fw::Point floating_offset(const FloatingPlacement& placement);
 // Where on a trigger of `size` the content attaches, relative to the trigger's top-left corner.
 fw::Point floating_trigger_anchor(const FloatingPlacement& placement, fw::Size size);
 
+// The element that places content beside a trigger of `trigger_size` (if measured) or at a window
+// point: attach corner, offset and window margin by `placement`.
+fw::Anchored trigger_anchored_element(const FloatingPlacement& placement,
+                                      std::optional<fw::Size> trigger_size);
+fw::Anchored point_anchored_element(fw::Point at, const FloatingPlacement& placement);
+// Appends `content` to `anchored` in a box that records the content's size in `layout`.
+fw::Anchored append_floating_content(fw::Anchored anchored, fw::AnyElement content,
+                                     const fw::Entity<FloatingLayout>& layout);
+
 // The content beside the trigger. Placed as a child of the trigger wrapper after the trigger
 // (which stays the first child, the one recorded). `trigger_size` is the measured trigger, if any.
 fw::AnyElement render_trigger_anchored_layer(const FloatingPlacement& placement,
