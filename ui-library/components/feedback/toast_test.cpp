@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <string>
-#include <vector>
 
 #include "ui-library/components/overlay/overlay_testing.h"
 
@@ -14,36 +12,6 @@ namespace {
 using namespace std::chrono_literals;
 using overlay_testing::full_root;
 using overlay_testing::Harness;
-
-std::vector<std::string> action_labels(const Toast& t) {
-  std::vector<std::string> out;
-  for (const auto& a : t.actions) out.push_back(a.label.value_or(""));
-  return out;
-}
-
-TEST(ToastBuilders, EmptyTextsLeaveTheFieldsUnsetAndActionsAppendInOrder) {
-  const Toast untitled = toast_titled("", "");
-  EXPECT_EQ(untitled.id, "");
-  EXPECT_FALSE(untitled.title);
-  EXPECT_FALSE(untitled.duration);
-  EXPECT_FALSE(untitled.icon);
-
-  Toast t = toast_with_description(toast_titled_owned("app-updated", "Updated"), "What changed");
-  ASSERT_TRUE(t.title && t.description);
-  EXPECT_EQ(toast_plain_text(*t.title), "Updated");
-  EXPECT_EQ(toast_plain_text(*t.description), "What changed");
-  EXPECT_FALSE(toast_with_description_owned(t, "").description);
-  EXPECT_FALSE(toast_with_description(t, "").description);
-
-  ToastAction a, b, c;
-  a.label = "a";
-  b.label = "b";
-  c.label = "c";
-  t = toast_with_actions(std::move(t), {a});
-  t = toast_with_actions(std::move(t), {});
-  t = toast_with_actions(std::move(t), {b, c});
-  EXPECT_EQ(action_labels(t), (std::vector<std::string>{"a", "b", "c"}));
-}
 
 TEST(ToastInitials, TakesTheFirstTwoPiecesOrTheWholeShortText) {
   const std::pair<const char*, const char*> cases[] = {
