@@ -231,11 +231,8 @@ fw::AnyElement theme_menu(fw::Window& window, fw::App& app) {
   trigger.accessible_label = "Theme";
   vorl::components::Popover popover("theme-menu");
   popover.content_width = kThemeMenuWidth;
-  // Built only while open: the panel is a few hundred elements, and the title bar draws often.
-  popover.lazy_content = [](fw::Window& w, fw::App& a) {
-    return fw::AnyElement(
-        fw::div().p(fw::rems(1.0f)).child(appearance_panel("theme-menu", 2, w, a)));
-  };
+  popover.children.push_back(fw::AnyElement(
+      fw::div().p(fw::rems(1.0f)).child(appearance_panel("theme-menu", 2, window, app))));
   return std::move(popover)
       .with_trigger(std::move(trigger).render(window, app))
       .render(window, app);

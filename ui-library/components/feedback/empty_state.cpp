@@ -128,7 +128,10 @@ fw::AnyElement Empty::render(fw::Window& window, fw::App& app) && {
     std::optional<fw::AnyElement> visual;
     const auto circle = [&](const std::string& name, bool spinning) {
       Icon glyph = Icon(name).size(std::max(m.icon, 1.0f)).color(t.text_muted);
-      if (spinning) glyph = Icon(name).size(std::max(m.icon, 1.0f)).color(t.text_muted).spin_key("loading");
+      if (spinning) {
+        glyph = Icon(name).size(std::max(m.icon, 1.0f)).color(t.text_muted).spin_key(
+            fw::child_id(id, "loading"));
+      }
       fw::Div c = fixed_box()
                       .flex()
                       .items_center()
@@ -154,7 +157,7 @@ fw::AnyElement Empty::render(fw::Window& window, fw::App& app) && {
       heading.role = fw::accessibility::Role::Heading;
       heading.level = heading_level;
       header_box.child(fw::div()
-                           .id("title")
+                           .id(fw::child_id(id, "title"))
                            .accessibility(std::move(heading))
                            .text_size(fw::px(m.title_px))
                            .line_height({fw::LineHeight::Unit::Px,
@@ -170,7 +173,7 @@ fw::AnyElement Empty::render(fw::Window& window, fw::App& app) && {
                            .line_height({fw::LineHeight::Unit::Px,
                                          line_height_for_text_size(m.description_px)})
                            .text_color(look.description)
-                           .child(BalancedText{"description", **description}));
+                           .child(BalancedText{fw::child_id(id, "description"), **description}));
     }
     header_filled = visual.has_value() || title || description;
   }

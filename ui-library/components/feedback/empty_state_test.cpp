@@ -21,7 +21,7 @@ struct EmptyFixture {
     });
     h.refresh();
   }
-  bool has(const char* id) { return h.win->find(id).has_value(); }
+  bool has(const fw::ElementId& id) { return h.win->find(id).has_value(); }
   const fw::accessibility::Node* node(fw::accessibility::Role role) {
     for (const auto& n : h.window().accessibility_tree().nodes)
       if (n.role == role) return &n;
@@ -41,18 +41,21 @@ TEST(EmptyState, TitleDescriptionIconAndTheGroupLabel) {
   const auto* heading = f.node(fw::accessibility::Role::Heading);
   ASSERT_NE(heading, nullptr);
   EXPECT_EQ(heading->properties.level, 2);
-  EXPECT_EQ(f.h.win->find("title")->size.height, 24);  // medium: 16 px on 24 px lines
+  // The parts are named children of the block's id.
+  const fw::ElementId block("empty-No bookmarks yet");
+  EXPECT_EQ(f.h.win->find(fw::child_id(block, "title"))->size.height, 24);  // 16 px on 24 px lines
+  EXPECT_TRUE(f.has(fw::child_id(block, "description")));
 
   EmptyFixture untitled([] { return new_empty_state("").with_description("Nothing."); });
   EXPECT_EQ(untitled.node(fw::accessibility::Role::Group)->name, ": Nothing.");
-  EXPECT_TRUE(untitled.has("title"));  // an empty title still counts
+  EXPECT_TRUE(untitled.has(fw::child_id("empty-", "title")));  // an empty title still counts
 }
 
 TEST(EmptyState, LeadingVisualPrecedence) {
   auto avatar = [] { return fw::AnyElement(fw::div().id("avatar").size(fw::px(20))); };
   // loading with an avatar: the spinner, no avatar
   EmptyFixture loading([&] { return new_empty_state("x").with_loading(true).with_avatar(avatar()); });
-  EXPECT_TRUE(loading.has("loading"));
+  EXPECT_TRUE(loading.has(fw::child_id("empty-x", "loading")));
   EXPECT_FALSE(loading.has("avatar"));
   // a leading element wins over both, with no spinner
   EmptyFixture leading([&] {
@@ -60,7 +63,7 @@ TEST(EmptyState, LeadingVisualPrecedence) {
         fw::AnyElement(fw::div().id("mine").size(fw::px(10))));
   });
   EXPECT_TRUE(leading.has("mine"));
-  EXPECT_FALSE(leading.has("loading"));
+  EXPECT_FALSE(leading.has(fw::child_id("empty-x", "loading")));
   // a header replaces visual, title and description
   EmptyFixture header([] {
     return set_empty_state_icon(new_empty_state("x"), "i-lucide-bookmark")
@@ -68,7 +71,7 @@ TEST(EmptyState, LeadingVisualPrecedence) {
         .with_header(fw::AnyElement(fw::div().id("head").size(fw::px(10))));
   });
   EXPECT_TRUE(header.has("head"));
-  EXPECT_FALSE(header.has("title"));
+  EXPECT_FALSE(header.has(fw::child_id("empty-x", "title")));
 }
 
 TEST(EmptyState, BodyReplacesTheActionsWhichTakeTheBlocksSize) {

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/element/div.h"
 #include "ui-library/components/action/key_glyph.h"
+#include "ui-library/components/overlay/overlay_testing.h"
 
 namespace vorl::components {
 namespace {
@@ -94,6 +96,51 @@ TEST(MenuKeyLabels, KnownNamesTakeTheirLabelOthersUpperCase) {
   EXPECT_EQ(kbd_key_label("k"), "K");
   EXPECT_EQ(kbd_key_label("f5"), "F5");
   EXPECT_EQ(menu_key_shortcut(std::vector<std::string>{"ctrl", "k"}), "Ctrl+K");
+}
+
+// The trailing group: the check mark of checked checkbox and radio items, and the chevron of a
+// sub-menu trigger in place of its key hints.
+TEST(MenuItemContent, TrailingCheckMarkAndChevronOverKeyHints) {
+  struct Case {
+    const char* name;
+    MenuItem item;
+    bool check, chevron, hints;
+  };
+  MenuItem radio = menu_radio_item("Radio", true, "r");
+  MenuItem unchecked = menu_radio_item("Radio", false, "r");
+  MenuItem checkbox = menu_checkbox_item("Box", true, "b");
+  MenuItem action = menu_item("Plain", "p");
+  action.checked = true;  // only checkbox and radio items show it
+  action.kbds = {"ctrl", "k"};
+  MenuItem parent = menu_item("Parent", "p");
+  parent.kbds = {"ctrl", "k"};
+  parent.children = {{menu_item("Child", "c")}};
+  const Case cases[] = {
+      {"checked radio", radio, true, false, false},
+      {"unchecked radio", unchecked, false, false, false},
+      {"checked checkbox", checkbox, true, false, false},
+      {"action with keys", action, false, false, true},
+      {"children and keys", parent, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    overlay_testing::Harness h;
+    h.set([&](fw::Window& w, fw::App& a) -> fw::AnyElement {
+      fw::Div row = overlay_testing::full_root().flex();
+      for (auto& part : render_menu_item_content(c.item, MenuItemContext{}, MenuRowLook{},
+                                                 theme::current_resolved_theme(a), nullptr, true,
+                                                 fw::ElementId("level"), w, a)) {
+        row.child(std::move(part));
+      }
+      return row;
+    });
+    const auto drawn = [&](const char* id) { return h.win->find(fw::ElementId(id)).has_value(); };
+    EXPECT_EQ(drawn("i-lucide-check"), c.check);
+    EXPECT_EQ(drawn("i-lucide-chevron-right"), c.chevron);
+    bool hint = false;
+    for (const auto& t : h.window().accessibility_tree().texts) hint = hint || t == "Ctrl";
+    EXPECT_EQ(hint, c.hints);
+  }
 }
 
 TEST(MenuSlots, FirstApplyingSlotByKeyAndPart) {

@@ -732,6 +732,28 @@ TEST(CommandPaletteRows, LeadingTrailingAndWholeRowSlots) {
   EXPECT_EQ(f.log, (std::vector<std::string>{"select:settings", "values:settings"}));
 }
 
+// An active row takes the fixed highlighted colours at once, highlighted or not; a resting row
+// starts from the plain text colour.
+TEST(CommandPaletteRows, AnActiveRowTakesTheFixedColoursWithoutEasing) {
+  PaletteFixture f([](CommandPalette& p) { p.autofocus = false; });
+  f.groups.resize(1);
+  CommandPaletteItem active = command("Active", "a");
+  active.active = true;
+  f.groups[0].items = {command("First", "f"), active, command("Resting", "r")};
+  f.h.refresh();
+  const theme::ResolvedTheme& theme = theme::current_resolved_theme(f.app());
+  ASSERT_EQ(f.highlight(), "f");  // the highlight is elsewhere
+  const auto lit = f.h.win->style_of(palette_child("item", 1));
+  const auto resting = f.h.win->style_of(palette_child("item", 2));
+  ASSERT_TRUE(resting && lit);
+  EXPECT_EQ(lit->text.color, theme.text_strong);
+  // The resting row paints the start of its fade: the plain text colour.
+  ASSERT_TRUE(resting->text.color);
+  EXPECT_NEAR(resting->text.color->l, theme.text_body.l, 0.01f);
+  EXPECT_NEAR(resting->text.color->a, theme.text_body.a, 0.01f);
+  EXPECT_EQ(f.lit, (std::vector<bool>{true, true, false}));  // the slot context counts it active
+}
+
 TEST(CommandPaletteAccessibility, TheListBoxAndItsOptions) {
   for (const float width : {1280.0f, 1023.0f}) {
     SCOPED_TRACE(width);

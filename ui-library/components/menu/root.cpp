@@ -11,7 +11,6 @@
 #include "ui-library/components/menu/sheet.h"
 #include "ui-library/components/overlay/open_state.h"
 #include "ui-library/components/overlay/presence.h"
-#include "ui-library/components/overlay/tooltip.h"
 #include "ui-library/theme/design.h"
 
 namespace vorl::components {
@@ -388,8 +387,7 @@ fw::AnyElement DropdownMenu::render(fw::Window& window, fw::App& app) && {
                                    toggle_menu_on_press(f.root, f.open.set_open, f.is_open))
                     .on_key_down(open_menu_from_keys(f.root, f.open.set_open, f.is_open)));
   }
-  // The open menu is not covered by the trigger's own hint.
-  trigger_box.child(hold_trigger_tooltips(f.is_open, std::move(trigger)));
+  trigger_box.child(std::move(trigger));
 
   fw::Div wrapper = menu_wrapper(
       fw::div().id(id).relative().on_children_bounds(record_trigger_bounds(f.layout, f.is_open)),

@@ -79,6 +79,8 @@ void report_drawer_drag_progress(const DrawerDragListeners& l, const fw::MouseMo
 void finish_drawer_drag(const DrawerDragListeners& l, fw::Window& window, fw::App& app) {
   const float last_offset = l.drag.read(app).offset;
   const std::optional<DrawerDragEnd> end = end_drawer_drag(l.drag, app);
+  // A drag this frame already ended still swallows the release that belongs to it.
+  if (std::abs(last_offset) >= 4) window.stop_propagation();
   if (!end) return;
   DrawerReleaseInput in;
   in.offset = end->offset;
@@ -91,8 +93,6 @@ void finish_drawer_drag(const DrawerDragListeners& l, fw::Window& window, fw::Ap
   in.close_threshold = l.close_threshold;
   in.dismissible = l.dismissible;
   const DrawerRelease r = decide_drawer_release(in);
-  // Before the callbacks, which may draw.
-  if (std::abs(last_offset) >= 4) window.stop_propagation();
   if (r.kind == DrawerRelease::Kind::Close) {
     if (l.on_release) l.on_release(false, window, app);
     dismiss_overlay(*l.dismiss, window, app);
@@ -109,7 +109,7 @@ void finish_drawer_drag(const DrawerDragListeners& l, fw::Window& window, fw::Ap
 
 // A box of no size that, while painted, makes the window's pointer moves and releases reach the
 // drag (capture phase, so the drag follows the pointer anywhere).
-fw::AnyElement drawer_drag_hook(std::shared_ptr<const DrawerDragListeners> listeners) {
+fw::AnyElement install_drawer_drag_listeners(std::shared_ptr<const DrawerDragListeners> listeners) {
   auto hook = fw::canvas(
       [](const fw::Bounds&, fw::Window&, fw::App&) { return 0; },
       [listeners = std::move(listeners)](const fw::Bounds&, int, fw::Window& window, fw::App&) {
@@ -478,8 +478,8 @@ fw::AnyElement Drawer::render(fw::Window& window, fw::App& app) && {
   if (parent) set_nested_drawer_progress(*parent, amount, app);
   if (scale_background) {
     register_element_transform(
-        id, {amount, static_cast<std::uint8_t>(*scale_background ? 1 : 0),
-             static_cast<std::uint8_t>(vertical ? 1 : 0)},
+        id, {amount, static_cast<std::uint8_t>(vertical ? 1 : 0),
+             static_cast<std::uint8_t>(*scale_background ? 1 : 0)},
         app);
   } else {
     register_element_transform(id, {0, 0, kClearTransform}, app);
@@ -708,7 +708,7 @@ fw::AnyElement Drawer::render(fw::Window& window, fw::App& app) && {
     listeners->close_threshold = close_threshold;
     listeners->direction = direction;
     listeners->dismissible = dismissible;
-    root.child(drawer_drag_hook(std::move(listeners)));
+    root.child(install_drawer_drag_listeners(std::move(listeners)));
   }
   root.child(std::move(pushed).into_element());
   outer.child(top_layer(std::move(root), window));

@@ -307,6 +307,22 @@ TEST(DrawerRelease, AReleaseBeforeTheDragFrameEndsTheDragAtTheNextMove) {
   EXPECT_TRUE(p.shown());
 }
 
+TEST(DrawerRelease, AReleaseAfterTheDragEndedInItsFrameIsStillSwallowed) {
+  DrawerPage p;
+  p.set({});
+  const fw::Point from = p.row();
+  p.drag(from, 10, 500ms, true);
+  const fw::Point to{from.x, from.y + 10};
+  // In one frame: a move without the button ends the drag, then the release comes.
+  p.h.t.update([&](fw::App& a) {
+    p.h.window().dispatch_event(fw::MouseMoveEvent{to, {}, {}}, a);
+    p.h.window().dispatch_event(fw::MouseUpEvent{fw::MouseButton::Left, to, {}, 1}, a);
+  });
+  p.settle();
+  EXPECT_EQ(p.row_clicks, 0);
+  EXPECT_EQ(p.releases, std::vector<bool>{true});
+}
+
 // ---- Progress and the reset report ----
 
 TEST(DrawerProgress, AboveTheFadeIndexClosingReportsNothingAndOpeningZero) {
@@ -509,7 +525,7 @@ TEST(DrawerLifecycle, TheTransformEntryFollowsTheProgressAndGoesWhenClosed) {
     return std::nullopt;
   };
   ASSERT_TRUE(entry());
-  EXPECT_EQ(*entry(), (ElementTransform{1, 1, 1}));  // fully up, scaling, vertical
+  EXPECT_EQ(*entry(), (ElementTransform{1, 1, 1}));  // fully up, vertical, scaling
   p.drag(p.handle(), 250, 1000ms, true);
   EXPECT_FLOAT_EQ(entry()->amount, 0.75f);
   p.h.win->release(p.handle());
@@ -517,6 +533,28 @@ TEST(DrawerLifecycle, TheTransformEntryFollowsTheProgressAndGoesWhenClosed) {
   p.h.refresh();
   p.settle();
   EXPECT_FALSE(entry());
+}
+
+// The record holds the progress, then whether the drawer moves vertically, then its flag.
+TEST(DrawerLifecycle, TheTransformEntryHoldsTheAxisBeforeTheScaleFlag) {
+  struct Case {
+    DrawerDirection direction;
+    bool scale;
+    ElementTransform want;
+  };
+  for (const Case& c : {Case{DrawerDirection::Bottom, false, {1, 1, 0}},
+                        Case{DrawerDirection::Left, true, {1, 0, 1}}}) {
+    DrawerPage p;
+    p.set([&](Drawer& d) {
+      d.direction = c.direction;
+      d.scale_background = c.scale;
+    });
+    p.settle();
+    ASSERT_TRUE(p.h.app().has_global<ElementTransformRegistry>());
+    const auto& records = p.h.app().global<ElementTransformRegistry>().records;
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.front().second, c.want) << static_cast<int>(c.direction);
+  }
 }
 
 TEST(DrawerAccessibility, AModalDialogNamedByItsTitleThatKeepsTab) {

@@ -7,7 +7,6 @@
 #include "ui-library/components/overlay/hover_intent.h"
 #include "ui-library/components/overlay/open_state.h"
 #include "ui-library/components/overlay/presence.h"
-#include "ui-library/components/overlay/tooltip.h"
 #include "ui-library/theme/design.h"
 
 namespace vorl::components {
@@ -63,12 +62,10 @@ fw::AnyElement Popover::render(fw::Window& window, fw::App& app) && {
                                                                 hover)));
     }
   }
-  // A pressed popover shown under its trigger is not covered by the trigger's own hint.
-  const bool hold_tips = is_open && press;
   if (custom_trigger) {
-    trigger_box.child(hold_trigger_tooltips(hold_tips, std::move(*custom_trigger)));
+    trigger_box.child(std::move(*custom_trigger));
   } else if (trigger) {
-    trigger_box.child(hold_trigger_tooltips(hold_tips, std::move(*trigger)));
+    trigger_box.child(std::move(*trigger));
   }
 
   fw::Div wrapper =
@@ -111,7 +108,6 @@ fw::AnyElement Popover::render(fw::Window& window, fw::App& app) && {
     content = fw::Div(std::move(content).w(fw::px(*content_width)));
   }
   for (auto& c : children) content.child(std::move(c));
-  if (lazy_content) content.child(lazy_content(window, app));
   if (auto arrow_el = render_floating_arrow(arrow, resolved, theme, l)) {
     content.child(std::move(*arrow_el));
   }

@@ -6,7 +6,6 @@
 // "layout", "presence", "focus", "hover"). UI thread only.
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -26,9 +25,6 @@ struct Popover {
 
   fw::ElementId id;
   std::vector<fw::AnyElement> children;
-  // Built after `children`, only while the content is shown: for contents too costly to build
-  // on every frame of a closed popover.
-  std::function<fw::AnyElement(fw::Window&, fw::App&)> lazy_content;
   std::optional<float> content_width;
   fw::Duration open_delay{};
   fw::Duration close_delay{};

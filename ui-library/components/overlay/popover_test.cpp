@@ -63,32 +63,6 @@ struct PopFixture {
   void settle() { h.advance(200ms); }
 };
 
-TEST(PopoverPress, LazyContentIsBuiltOnlyWhileShown) {
-  PopFixture f;
-  int builds = 0;
-  f.adjust = [&](Popover& p) {
-    p.lazy_content = [&](fw::Window&, fw::App&) {
-      ++builds;
-      return fw::AnyElement(fw::div().id("lazy").w(fw::px(100)).h(fw::px(30)));
-    };
-  };
-  f.h.win->refresh();
-  f.settle();
-  EXPECT_EQ(builds, 0);
-  f.h.win->click(f.trigger());
-  f.settle();
-  ASSERT_TRUE(f.shown());
-  EXPECT_GT(builds, 0);
-  EXPECT_TRUE(f.h.win->find("lazy").has_value());
-  f.h.win->click(f.trigger());
-  f.settle();
-  ASSERT_FALSE(f.shown());
-  const int after_close = builds;
-  f.h.win->refresh();
-  f.settle();
-  EXPECT_EQ(builds, after_close);
-}
-
 TEST(PopoverPress, ATriggerPressTogglesAndFocusMovesInAndBack) {
   PopFixture f;
   f.trigger_focus.focus(f.h.window());

@@ -32,7 +32,6 @@ struct TooltipResolved {
   bool keep_open_on_press;
   bool skip_content_hover;
   bool keyboard_focus_only;
-  bool held;
 };
 
 TooltipResolved resolve_tooltip(const Tooltip& t, fw::App& app) {
@@ -43,7 +42,6 @@ TooltipResolved resolve_tooltip(const Tooltip& t, fw::App& app) {
     if (!d.arrow) d.arrow = e.arrow;
     if (!d.keep_open_on_press) d.keep_open_on_press = e.keep_open_on_press;
     if (!d.skip_content_hover) d.skip_content_hover = e.skip_content_hover;
-    if (!d.held) d.held = e.held;
   });
   const TooltipSettings s = tooltip_provider_config(app);
   return {
@@ -56,7 +54,6 @@ TooltipResolved resolve_tooltip(const Tooltip& t, fw::App& app) {
       .skip_content_hover = t.skip_content_hover.value_or(
           d.skip_content_hover.value_or(s.skip_content_hover)),
       .keyboard_focus_only = s.keyboard_focus_only,
-      .held = d.held.value_or(false),
   };
 }
 
@@ -143,7 +140,7 @@ fw::AnyElement Tooltip::render(fw::Window& window, fw::App& app) && {
   const theme::ResolvedTheme& theme = theme::current_resolved_theme(app);
   const TooltipResolved r = resolve_tooltip(*this, app);
   const bool has_content = !text.empty() || !kbds.empty() || !children.empty();
-  const bool enabled = has_content && !disabled && !r.held;
+  const bool enabled = has_content && !disabled;
 
   OpenState state = use_controllable_open(id, open, std::move(open_binding), default_open,
                                           std::move(on_open_change), window, app);
@@ -244,18 +241,6 @@ fw::AnyElement Tooltip::render(fw::Window& window, fw::App& app) && {
                                                 trigger_size));
   }
   return wrapper;
-}
-
-fw::AnyElement hold_trigger_tooltips(bool open, fw::AnyElement trigger) {
-  if (!open) return trigger;
-  static const std::shared_ptr<const ProviderEntry> held = [] {
-    auto entry = std::make_shared<ProviderEntry>();
-    TooltipDefaults defaults;
-    defaults.held = true;
-    entry->defaults.set(defaults);
-    return std::shared_ptr<const ProviderEntry>(std::move(entry));
-  }();
-  return with_provider_scope(held, nullptr, std::move(trigger));
 }
 
 void install_button_tooltips(fw::App& app) {

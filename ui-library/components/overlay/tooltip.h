@@ -26,13 +26,7 @@ struct TooltipDefaults {
   std::optional<bool> arrow;
   std::optional<bool> keep_open_on_press;
   std::optional<bool> skip_content_hover;
-  // Set around a trigger while the popover or menu it opened is shown: its tooltips stay closed
-  // and hear nothing, so no hint is drawn over what the trigger opened.
-  std::optional<bool> held;
 };
-
-// `trigger` with the tooltips inside it held closed while `open`.
-fw::AnyElement hold_trigger_tooltips(bool open, fw::AnyElement trigger);
 
 // What the bubble is placed against.
 struct FloatingAnchor {

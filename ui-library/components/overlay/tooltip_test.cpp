@@ -7,11 +7,8 @@
 
 #include "framework/element/text.h"
 #include "ui-library/components/action/button.h"
-#include "ui-library/components/action/catalog.h"
-#include "ui-library/components/menu/root.h"
 #include "ui-library/components/overlay/hover_intent.h"
 #include "ui-library/components/overlay/overlay_testing.h"
-#include "ui-library/components/overlay/popover.h"
 #include "ui-library/components/providers.h"
 
 namespace vorl::components {
@@ -362,62 +359,6 @@ struct ButtonTip {
     return {texts.begin() + node->text_begin, texts.begin() + node->text_end};
   }
 };
-
-// A button's tooltip is not drawn over the popover or the menu the button opened, even when the
-// pointer comes back to rest on the button.
-TEST(TooltipButton, AnOverlayTheButtonOpenedHidesItsTooltip) {
-  for (const bool menu : {false, true}) {
-    SCOPED_TRACE(menu ? "menu" : "popover");
-    Harness h({800, 600});
-    h.t.update([](fw::App& a) {
-      install_button_tooltips(a);
-      register_library_actions(a);
-    });
-    h.set([menu](fw::Window&, fw::App&) -> fw::AnyElement {
-      fw::Div root = full_root();
-      fw::AnyElement trigger(
-          new_button("theme", "").with_icon("i-lucide-palette").with_tooltip("Theme"));
-      fw::Div place = abs_box("place", 40, 40, 40, 32);
-      if (menu) {
-        MenuContentOptions content = new_menu_props_with_id(fw::ElementId("menu-content"));
-        content.groups = {{menu_item("Light", "light"), menu_item("Dark", "dark")}};
-        place.child(fw::AnyElement(
-            menu_with_trigger("theme-menu", std::move(trigger), std::move(content))));
-      } else {
-        Popover popover("theme-popover");
-        popover.children.push_back(
-            fw::AnyElement(fw::div().id("panel").w(fw::px(200)).h(fw::px(120))));
-        place.child(fw::AnyElement(std::move(popover).with_trigger(std::move(trigger))));
-      }
-      root.child(std::move(place));
-      return root;
-    });
-    const fw::ElementId bubble = fw::child_id(fw::child_id("theme", "tooltip"), "content");
-    const fw::Point on = h.win->center_of("theme");
-    h.win->move_to(on);
-    h.advance(700ms);
-    ASSERT_TRUE(h.win->find(bubble));
-    h.win->click(on);
-    h.advance(300ms);
-    ASSERT_TRUE(h.win->find(fw::ElementId(menu ? "menu-content" : "panel")));
-    EXPECT_FALSE(h.win->find(bubble));
-    // The pointer goes down onto the panel and comes back to rest on the button.
-    h.win->move_to({on.x, on.y + 90});
-    h.advance(300ms);
-    h.win->move_to(on);
-    h.advance(1s);
-    EXPECT_FALSE(h.win->find(bubble));
-    // Once the panel is closed the button's hint works again.
-    h.win->keystroke("escape");
-    h.advance(300ms);
-    ASSERT_FALSE(h.win->find(fw::ElementId(menu ? "menu-content" : "panel")));
-    h.win->move_to({600, 500});
-    h.advance(300ms);
-    h.win->move_to(on);
-    h.advance(1s);
-    EXPECT_TRUE(h.win->find(bubble));
-  }
-}
 
 TEST(TooltipButton, TheInstalledBuilderShowsTextSeparatorAndKeyCaps) {
   ButtonTip f(1200);

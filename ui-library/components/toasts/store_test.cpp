@@ -23,11 +23,15 @@ TEST(ToastBuilders, EmptyTextsLeaveFieldsUnsetAndActionsAppend) {
   Toast t = toast_titled("", "");
   EXPECT_FALSE(t.title);
   EXPECT_TRUE(t.id.empty());
+  EXPECT_FALSE(t.duration);
+  EXPECT_FALSE(t.icon);
   EXPECT_TRUE(t.open);
   EXPECT_TRUE(t.close);
   t = toast_with_description(toast_titled_owned("app-updated", std::string("Updated")),
                              "What changed");
   EXPECT_EQ(std::get<std::string>(*t.title), "Updated");
+  ASSERT_TRUE(t.description);
+  EXPECT_FALSE(toast_with_description(t, "").description);
   t = toast_with_description_owned(std::move(t), "");
   EXPECT_FALSE(t.description);
 
