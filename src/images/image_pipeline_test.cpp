@@ -132,6 +132,26 @@ TEST_F(ImagePipelineTest, SimultaneousLoadsOfOneUrlFetchOnce) {
   EXPECT_EQ(fetches, 1u);
 }
 
+// The file may appear between the first look and the URL's turn (written by another instance of
+// the program sharing the cache): the load that takes the turn looks again and fetches nothing.
+TEST_F(ImagePipelineTest, AFileThatAppearsBeforeTheTurnIsNotFetched) {
+  asio::io_context files;
+  pipeline = make_image_pipeline(io, files.get_executor(), holding_fetch(), {.folder = dir});
+  const std::string url = "https://img.example.org/elsewhere.png";
+  auto load = start(url);
+  files.restart();
+  files.poll();  // the first look finds no file
+  std::ofstream(image_cache_file(*pipeline, parse_url(url)), std::ios::binary) << kPng;
+  for (std::size_t ran = 1; ran > 0;) {
+    io.restart();
+    files.restart();
+    ran = io.poll() + files.poll();
+  }
+  ASSERT_TRUE(*load && **load);
+  EXPECT_EQ(read_file(***load), kPng);
+  EXPECT_EQ(fetches, 0u);
+}
+
 TEST_F(ImagePipelineTest, AFailedLoadLetsTheWaitingLoadFetchAgain) {
   const std::string url = "https://img.example.org/b.png";
   auto first = start(url);
