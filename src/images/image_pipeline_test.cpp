@@ -1,6 +1,7 @@
 #include "src/images/image_pipeline.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/executor_work_guard.hpp>
@@ -277,6 +278,30 @@ TEST_F(ImagePipelineTest, StoresOnlyKnownPictureSignatures) {
   }
   // Nothing but finished cache files is left behind.
   for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().extension(), ".image");
+}
+
+// A folder holding the temporary name keeps the body from being written; a folder that takes the
+// final name while the body is fetched keeps it from being renamed into place.
+TEST_F(ImagePipelineTest, ABodyThatCannotBeWrittenOrRenamedIsIo) {
+  const std::string url = "https://img.example.org/w.png";
+  const fs::path path = image_cache_file(*pipeline, parse_url(url));
+  const fs::path part = image_cache_part_file(path, static_cast<long>(::getpid()));
+  fs::create_directories(part);
+  auto written = load_answered(url, kPng);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().kind, ImageErrorKind::Io);
+  EXPECT_FALSE(fs::exists(path));
+  fs::remove(part);
+
+  auto renamed = start(url);
+  settle();
+  fs::create_directories(path / "in the way");
+  answer(url, kPng);
+  ASSERT_TRUE(*renamed);
+  ASSERT_FALSE(**renamed);
+  EXPECT_EQ((**renamed).error().kind, ImageErrorKind::Io);
+  EXPECT_FALSE(fs::exists(part)) << "the temporary file is removed";
+  EXPECT_TRUE(fs::is_empty(path / "in the way"));
 }
 
 TEST_F(ImagePipelineTest, RecreatesADeletedCacheFolder) {
