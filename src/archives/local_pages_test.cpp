@@ -146,6 +146,28 @@ TEST_F(LocalPages, ADamagedEntryFailsTheReadAndNothingIsTakenForFinished) {
   EXPECT_FALSE(on_disk(final_folder("c1.cbz")));
 }
 
+// Page 2 says it is compressed with a method the reader does not read (12, bzip2).
+TEST_F(LocalPages, AnEntryTheReaderCannotOpenFailsTheReadAsAnArchiveFault) {
+  fs::create_directories(series());
+  testing::write_zip(series() / "c1.cbz", {{.name = "1.jpg", .bytes = "one", .deflate = false},
+                                           {.name = "2.jpg", .bytes = "two", .deflate = false}});
+  std::string bytes = storage::testing::read_file(series() / "c1.cbz");
+  // The method field of page 2's local header (offset 8) and central directory entry (10).
+  for (const auto& [signature, offset] :
+       {std::pair{std::string_view("PK\x03\x04"), 8}, {std::string_view("PK\x01\x02"), 10}}) {
+    const std::size_t first = bytes.find(signature);
+    const std::size_t second = bytes.find(signature, first + 1);
+    ASSERT_NE(second, std::string::npos);
+    bytes[second + offset] = 12;
+  }
+  std::ofstream(series() / "c1.cbz", std::ios::binary | std::ios::trunc) << bytes;
+  auto pages = read("c1.cbz");
+  ASSERT_FALSE(pages);
+  EXPECT_TRUE(pages.error().is<LocalError::Archive>()) << display(pages.error());
+  EXPECT_TRUE(display(pages.error()).starts_with("the archive can't be read: "));
+  EXPECT_FALSE(on_disk(final_folder("c1.cbz")));
+}
+
 TEST_F(LocalPages, AFullDiskFailsTheReadWithTheSystemsTextAndTheNextReadExtractsAgain) {
   write_cbz(series() / "c1.cbz", 4);
   // The disk is full for page 2: its file leads to /dev/full, which refuses every write. The
