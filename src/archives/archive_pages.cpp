@@ -388,13 +388,14 @@ std::expected<ArchiveEntryStream, LocalError> open_archive_entry(LocalArchive& a
   zip* za = archive.handle();
   zip_stat_t st;
   zip_stat_init(&st);
+  // An entry that cannot be opened is the reader refusing the archive, not a file-system fault.
   if (zip_stat_index(za, index, 0, &st) != 0) {
-    return std::unexpected(LocalError{LocalError::Io{zip_strerror(za)}});
+    return std::unexpected(archive_error(zip_strerror(za)));
   }
   if ((st.valid & ZIP_STAT_COMP_METHOD) != 0 && st.comp_method != ZIP_CM_STORE &&
       st.comp_method != ZIP_CM_DEFLATE) {
-    return std::unexpected(LocalError{LocalError::Io{
-        fmt::format("the entry is compressed with an unsupported method ({})", st.comp_method)}});
+    return std::unexpected(archive_error(
+        fmt::format("the entry is compressed with an unsupported method ({})", st.comp_method)));
   }
   zip_file* file = zip_fopen_index(za, index, 0);
   if (!file) return std::unexpected(archive_error(zip_strerror(za)));

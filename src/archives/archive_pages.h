@@ -108,8 +108,8 @@ class ArchiveEntryStream {
   std::unique_ptr<zip_file, Close> file_;
 };
 
-// Opens an entry for reading; a local header that cannot be read is Archive, entries stored
-// other than plainly or with Deflate are Io.
+// Opens an entry for reading; an entry the reader cannot open (a local header that cannot be
+// read, a compression other than none or Deflate) is Archive with the reader's text.
 std::expected<ArchiveEntryStream, LocalError> open_archive_entry(LocalArchive& archive,
                                                                  std::uint64_t index);
 

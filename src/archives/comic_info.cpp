@@ -132,8 +132,7 @@ std::optional<std::string> clean_summary(std::string text) {
     std::string_view line = rest.substr(0, lf);
     if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
     if (!first) joined.push_back('\n');
-    // Only the summary as a whole is capped: a long one-line summary is no short field.
-    joined += text::collapse_whitespace(line);
+    joined += clean_meta_text(line);
     if (lf == std::string_view::npos) break;
     rest.remove_prefix(lf + 1);
   }

@@ -24,7 +24,7 @@ struct ComicMeta {
   std::optional<std::string> title;
   std::optional<std::string> number;
   std::optional<std::string> volume;
-  std::optional<std::string> summary;   // each line's white space cleaned; 5000 characters at most
+  std::optional<std::string> summary;   // each line cleaned as a text; 5000 characters at most
   std::optional<std::string> language;  // LanguageISO
   std::optional<ComicFormat> format;    // Manga: "YesAndRightToLeft" or "No"
 

@@ -87,16 +87,22 @@ TEST(ComicInfo, FormatAndSummaryRules) {
         << c.body;
   }
 
-  // A long line is whole; the summary as a whole keeps its cap of 5,000 characters.
-  std::string line;
-  while (line.size() < 4000) line += "The Hood and his supporters ";
-  line.resize(4000);
-  line.back() = 'x';
-  EXPECT_EQ(parse_comic_info(doc("<Summary>" + line + "</Summary>"))->summary, line);
-  const std::string longer = line + "\n" + line;
-  const auto capped = parse_comic_info(doc("<Summary>" + longer + "</Summary>"))->summary;
+  // Each line is cut as one text is, at 300 characters; the summary as a whole at 5,000.
+  std::string two_lines(400, 'x');
+  two_lines += '\n';
+  two_lines.append(400, 'x');
+  std::string cut(300, 'x');
+  cut += '\n';
+  cut.append(300, 'x');
+  EXPECT_EQ(parse_comic_info(doc("<Summary>" + two_lines + "</Summary>"))->summary, cut);
+  std::string lines;
+  for (int i = 0; i < 20; ++i) {
+    lines.append(299, 'y');
+    lines += '\n';
+  }
+  const auto capped = parse_comic_info(doc("<Summary>" + lines + "</Summary>"))->summary;
   ASSERT_TRUE(capped);
-  EXPECT_EQ(*capped, longer.substr(0, 5000));
+  EXPECT_EQ(*capped, lines.substr(0, 5000));
 }
 
 TEST(ComicInfo, RefusesWhatIsNotASafeComicInfoDocument) {

@@ -124,6 +124,8 @@ TEST_F(LocalPages, ADamagedEntryFailsTheReadAndNothingIsTakenForFinished) {
                        .bytes = fmt::format("page {:02}", k),
                        .deflate = false});
   }
+  // Page 4 is long, so that its fault shows only after a while of copying.
+  entries[3].bytes.append(std::size_t{4} << 20, 'x');
   testing::write_zip(series() / "c1.cbz", entries);
   {
     // The stored bytes of pages 4 and 20 no longer match their checksums.
@@ -139,10 +141,34 @@ TEST_F(LocalPages, ADamagedEntryFailsTheReadAndNothingIsTakenForFinished) {
   ASSERT_FALSE(pages);
   EXPECT_NE(display(pages.error()).find("CRC"), std::string::npos) << display(pages.error());
   // The failure is page 4's, the first in page order: the pages before it are in the staging
-  // folder, left for the next read to clear, and there is no folder under the key.
+  // folder, left for the next read to clear, none after it was copied, and there is no folder
+  // under the key.
   EXPECT_EQ(storage::testing::read_file(staging_folder("c1.cbz") / "0003.jpg"), "page 03");
+  EXPECT_FALSE(on_disk(staging_folder("c1.cbz") / "0005.jpg"));
   EXPECT_FALSE(on_disk(final_folder("c1.cbz")));
   EXPECT_FALSE(read("c1.cbz"));
+  EXPECT_FALSE(on_disk(final_folder("c1.cbz")));
+}
+
+// Page 2 says it is compressed with a method the reader does not read (12, bzip2).
+TEST_F(LocalPages, AnEntryTheReaderCannotOpenFailsTheReadAsAnArchiveFault) {
+  fs::create_directories(series());
+  testing::write_zip(series() / "c1.cbz", {{.name = "1.jpg", .bytes = "one", .deflate = false},
+                                           {.name = "2.jpg", .bytes = "two", .deflate = false}});
+  std::string bytes = storage::testing::read_file(series() / "c1.cbz");
+  // The method field of page 2's local header (offset 8) and central directory entry (10).
+  for (const auto& [signature, offset] :
+       {std::pair{std::string_view("PK\x03\x04"), 8}, {std::string_view("PK\x01\x02"), 10}}) {
+    const std::size_t first = bytes.find(signature);
+    const std::size_t second = bytes.find(signature, first + 1);
+    ASSERT_NE(second, std::string::npos);
+    bytes[second + offset] = 12;
+  }
+  std::ofstream(series() / "c1.cbz", std::ios::binary | std::ios::trunc) << bytes;
+  auto pages = read("c1.cbz");
+  ASSERT_FALSE(pages);
+  EXPECT_TRUE(pages.error().is<LocalError::Archive>()) << display(pages.error());
+  EXPECT_TRUE(display(pages.error()).starts_with("the archive can't be read: "));
   EXPECT_FALSE(on_disk(final_folder("c1.cbz")));
 }
 

@@ -41,15 +41,6 @@ DownloadResult save(storage::LibraryDatabase& db, DownloadRecord& record) {
   return {};
 }
 
-// A page count: lost in a crash it only sets the row back, and the pages already in the folder
-// are not fetched again.
-DownloadResult save_progress(storage::LibraryDatabase& db, DownloadRecord& record) {
-  record.updated_at_unix = records::unix_now_seconds();
-  auto saved = storage::save_download_record(db, record);
-  if (!saved) return std::unexpected(database_error(std::move(saved.error())));
-  return {};
-}
-
 std::error_code system_sync(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {errno, std::system_category()};
@@ -287,8 +278,10 @@ asio::awaitable<DownloadResult> download_chapter(DownloadsManager manager, Downl
       }
       syncs.add(std::move(*fetched));
     }
+    // Not waited for on disk: lost in a crash, a page count only sets the row back, and the pages
+    // already in the folder are not fetched again.
     record.downloaded_pages = static_cast<std::uint32_t>(i + 1);
-    if (auto saved = save_progress(db, record); !saved) co_return saved;
+    if (auto saved = save(db, record); !saved) co_return saved;
   }
 
   auto pages_synced = syncs.done();

@@ -226,6 +226,17 @@ TEST_F(ChapterDownloadTest, AChapterIsCompleteOnlyAfterItsPagesAndFoldersAreSync
   }
 }
 
+TEST_F(ChapterDownloadTest, AFolderThatCannotBeMadeEndsTheTaskBeforeAnyFetch) {
+  write(chapter_folder().parent_path(), "a file where the series folder goes");
+  serve(1, 1, kPng);
+  auto out = download(job(1), 1);
+  ASSERT_TRUE(out.done && !out.fault);
+  ASSERT_FALSE(out.result);
+  EXPECT_EQ(out.result.error().kind, DownloadErrorKind::Io);
+  EXPECT_TRUE(fetched.empty());
+  EXPECT_EQ(row().status, DownloadStatus::Downloading);
+}
+
 TEST_F(ChapterDownloadTest, AnUnknownKindOfPictureIsStillAListedPage) {
   serve(1, 11, kPng);
   serve(12, 12, kTiff);

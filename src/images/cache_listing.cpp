@@ -37,9 +37,9 @@ std::filesystem::file_time_type file_time(const struct timespec& t) {
 
 // One lstat per entry, relative to the open folder: the prune after every fetch lists the whole
 // folder, so each entry costs one system call and no path lookup from the root.
-std::expected<std::vector<CacheFile>, std::error_code> list_cache_files(
+std::expected<std::vector<ImageCacheEntry>, std::error_code> list_image_cache(
     const std::filesystem::path& folder) {
-  std::vector<CacheFile> out;
+  std::vector<ImageCacheEntry> out;
   const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
   if (!dir) {
     if (errno == ENOENT) return out;
@@ -51,7 +51,7 @@ std::expected<std::vector<CacheFile>, std::error_code> list_cache_files(
     if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_REG) continue;
     const std::string_view name = entry->d_name;
     if (!is_cache_file_name(std::filesystem::path(name))) continue;
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
       continue;
     }
@@ -60,8 +60,9 @@ std::expected<std::vector<CacheFile>, std::error_code> list_cache_files(
   return out;
 }
 
-std::weak_ordering compare_cache_age(const CacheFile& a, const CacheFile& b) {
-  return a.last_write <=> b.last_write;
+std::weak_ordering compare_cache_age(const ImageCacheEntry& a, const ImageCacheEntry& b) {
+  // An empty optional orders before every time.
+  return a.modified <=> b.modified;
 }
 
 }  // namespace velpra::images

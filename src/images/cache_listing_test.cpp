@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 
 namespace velpra::images {
@@ -20,7 +21,7 @@ TEST(CacheListing, ListsOnlyRegularImageFiles) {
   }
   std::filesystem::create_symlink(dir / "abc.image", dir / "link.image");
 
-  auto files = list_cache_files(dir);
+  auto files = list_image_cache(dir);
   ASSERT_TRUE(files);
   std::vector<std::string> names;
   for (const auto& f : *files) {
@@ -29,9 +30,19 @@ TEST(CacheListing, ListsOnlyRegularImageFiles) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"a.b.image", "abc.image"}));
-  EXPECT_TRUE(list_cache_files(dir / "missing")->empty());
-  EXPECT_FALSE(list_cache_files(dir / "abc.image"));  // not a folder
+  EXPECT_TRUE(list_image_cache(dir / "missing")->empty());
+  EXPECT_FALSE(list_image_cache(dir / "abc.image"));  // not a folder
   std::filesystem::remove_all(dir);
+}
+
+TEST(CacheListing, EntriesWithoutATimeAreTheOldest) {
+  const ImageCacheEntry untimed{"a.image", 1, std::nullopt};
+  const auto now = std::filesystem::file_time_type::clock::now();
+  const ImageCacheEntry old{"b.image", 1, now - std::chrono::hours(24)};
+  const ImageCacheEntry young{"c.image", 1, now};
+  EXPECT_TRUE(std::is_lt(compare_cache_age(untimed, old)));
+  EXPECT_TRUE(std::is_lt(compare_cache_age(old, young)));
+  EXPECT_TRUE(std::is_eq(compare_cache_age(untimed, untimed)));
 }
 
 }  // namespace

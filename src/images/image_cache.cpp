@@ -21,14 +21,15 @@ std::filesystem::path image_cache_part_file(const std::filesystem::path& cache_f
 
 std::expected<void, std::error_code> prune_image_cache(const std::filesystem::path& folder,
                                                        std::uint64_t limit) {
-  auto files = list_cache_files(folder);
+  auto files = list_image_cache(folder);
   if (!files) return std::unexpected(files.error());
   std::uint64_t total = 0;
   for (const auto& f : *files) total += f.size;
   if (total <= limit) return {};
-  std::stable_sort(files->begin(), files->end(), [](const CacheFile& a, const CacheFile& b) {
-    return std::is_lt(compare_cache_age(a, b));
-  });
+  std::stable_sort(files->begin(), files->end(),
+                   [](const ImageCacheEntry& a, const ImageCacheEntry& b) {
+                     return std::is_lt(compare_cache_age(a, b));
+                   });
   for (const auto& f : *files) {
     if (total <= limit) break;
     std::error_code ec;
@@ -39,7 +40,7 @@ std::expected<void, std::error_code> prune_image_cache(const std::filesystem::pa
 
 std::expected<std::uint64_t, std::error_code> image_cache_total(
     const std::filesystem::path& folder) {
-  auto files = list_cache_files(folder);
+  auto files = list_image_cache(folder);
   if (!files) return std::unexpected(files.error());
   std::uint64_t total = 0;
   for (const auto& f : *files) total += f.size;
@@ -48,7 +49,7 @@ std::expected<std::uint64_t, std::error_code> image_cache_total(
 
 std::expected<std::uint64_t, std::error_code> remove_image_cache_files(
     const std::filesystem::path& folder) {
-  auto files = list_cache_files(folder);
+  auto files = list_image_cache(folder);
   if (!files) return std::unexpected(files.error());
   std::uint64_t freed = 0;
   for (const auto& f : *files) {

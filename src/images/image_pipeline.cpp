@@ -94,8 +94,6 @@ class ImagePipeline : public std::enable_shared_from_this<ImagePipeline> {
   std::size_t permits;
   std::deque<std::shared_ptr<Load>> permit_waiters;
   bool closed = false;
-  // Counts loads leaving their turn; a cache file of this pipeline appears only before one does.
-  std::atomic<std::uint64_t> turns_ended = 0;
 };
 
 namespace pipeline_parts {
@@ -119,7 +117,6 @@ struct Load {
   std::function<void(ImageResult)> done;
   Stage stage = Stage::Checking;
   bool has_permit = false;
-  std::uint64_t turns_seen = 0;  // `turns_ended` before the first existence check
   std::atomic<bool> cancelled = false;  // set on the strand, read by file work too
   std::atomic<bool> finished = false;
   asio::cancellation_signal fetch_cancel;  // emitted on the strand only
@@ -173,7 +170,6 @@ void prune_then_finish(const std::shared_ptr<Load>& load) {
 void leave(const std::shared_ptr<Load>& load, ImageResult result) {
   auto& p = *load->pipeline;
   load->stage = Stage::Done;
-  p.turns_ended.fetch_add(1);
   if (load->has_permit) {
     load->has_permit = false;
     if (!p.permit_waiters.empty()) {
@@ -282,8 +278,6 @@ void wait_for_turn(const std::shared_ptr<Load>& load) {
     return;
   }
   load->stage = Stage::TakingTurn;
-  // No load has left its turn since the first check found no file: checking again cannot find one.
-  if (load->pipeline->turns_ended.load() == load->turns_seen) return acquire_permit(load);
   take_turn(load);
 }
 
@@ -381,7 +375,6 @@ void load_image(const std::shared_ptr<ImagePipeline>& pipeline, const url::Url& 
   }
   // A hit costs a folder creation and an existence check: no lock, no network, no prune.
   asio::post(pipeline->blocking, [load] {
-    load->turns_seen = load->pipeline->turns_ended.load();
     std::error_code ec;
     fs::create_directories(load->pipeline->config.folder, ec);
     if (ec) return finish(load, std::unexpected(io_error(ec)));

@@ -1,6 +1,7 @@
 #include "src/images/image_pipeline.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/executor_work_guard.hpp>
@@ -132,6 +133,26 @@ TEST_F(ImagePipelineTest, SimultaneousLoadsOfOneUrlFetchOnce) {
   EXPECT_EQ(fetches, 1u);
 }
 
+// The file may appear between the first look and the URL's turn (written by another instance of
+// the program sharing the cache): the load that takes the turn looks again and fetches nothing.
+TEST_F(ImagePipelineTest, AFileThatAppearsBeforeTheTurnIsNotFetched) {
+  asio::io_context files;
+  pipeline = make_image_pipeline(io, files.get_executor(), holding_fetch(), {.folder = dir});
+  const std::string url = "https://img.example.org/elsewhere.png";
+  auto load = start(url);
+  files.restart();
+  files.poll();  // the first look finds no file
+  std::ofstream(image_cache_file(*pipeline, parse_url(url)), std::ios::binary) << kPng;
+  for (std::size_t ran = 1; ran > 0;) {
+    io.restart();
+    files.restart();
+    ran = io.poll() + files.poll();
+  }
+  ASSERT_TRUE(*load && **load);
+  EXPECT_EQ(read_file(***load), kPng);
+  EXPECT_EQ(fetches, 0u);
+}
+
 TEST_F(ImagePipelineTest, AFailedLoadLetsTheWaitingLoadFetchAgain) {
   const std::string url = "https://img.example.org/b.png";
   auto first = start(url);
@@ -257,6 +278,30 @@ TEST_F(ImagePipelineTest, StoresOnlyKnownPictureSignatures) {
   }
   // Nothing but finished cache files is left behind.
   for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().extension(), ".image");
+}
+
+// A folder holding the temporary name keeps the body from being written; a folder that takes the
+// final name while the body is fetched keeps it from being renamed into place.
+TEST_F(ImagePipelineTest, ABodyThatCannotBeWrittenOrRenamedIsIo) {
+  const std::string url = "https://img.example.org/w.png";
+  const fs::path path = image_cache_file(*pipeline, parse_url(url));
+  const fs::path part = image_cache_part_file(path, static_cast<long>(::getpid()));
+  fs::create_directories(part);
+  auto written = load_answered(url, kPng);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().kind, ImageErrorKind::Io);
+  EXPECT_FALSE(fs::exists(path));
+  fs::remove(part);
+
+  auto renamed = start(url);
+  settle();
+  fs::create_directories(path / "in the way");
+  answer(url, kPng);
+  ASSERT_TRUE(*renamed);
+  ASSERT_FALSE(**renamed);
+  EXPECT_EQ((**renamed).error().kind, ImageErrorKind::Io);
+  EXPECT_FALSE(fs::exists(part)) << "the temporary file is removed";
+  EXPECT_TRUE(fs::is_empty(path / "in the way"));
 }
 
 TEST_F(ImagePipelineTest, RecreatesADeletedCacheFolder) {

@@ -68,10 +68,9 @@ TEST(PageAnalysis, ARowNeedsMoreThanTheThresholdOfDifferingPixels) {
   GreyImage img = filled(1000, 1000, 255);
   paint(img, 100, 200, 900, 800, 0);
   paint(img, 300, 100, 306, 101, 0);  // 6 = ⌊1000 / 200⌋ + 1 differing pixels: still margin
+  paint(img, 306, 100, 307, 101, 215);  // 40 away from white does not differ
   EXPECT_FLOAT_EQ(detect_page_margins(img)->top, 0.19f);
-  paint(img, 306, 100, 307, 101, 0);
-  EXPECT_FLOAT_EQ(detect_page_margins(img)->top, 0.09f);
-  paint(img, 307, 100, 308, 101, 215);  // 40 away from white does not differ
+  paint(img, 306, 100, 307, 101, 214);  // 41 away does: the seventh makes the row content
   EXPECT_FLOAT_EQ(detect_page_margins(img)->top, 0.09f);
 }
 
