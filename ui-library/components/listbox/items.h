@@ -121,8 +121,7 @@ std::vector<ListboxItem> iterate_group_items(const std::vector<ListboxGroup>& gr
 // All groups as one.
 ListboxGroup flatten_groups(std::vector<ListboxGroup> groups);
 
-// The select's change handler around its listbox: a change carrying the create value only asks
-// for the create callback; any other is reported, and a single-value select then closes.
+// What the select's change handler around its listbox holds.
 struct SelectChangeRoute {
   using Values = std::vector<std::string>;
   std::string search_text;
@@ -130,8 +129,11 @@ struct SelectChangeRoute {
   std::function<void(const std::string&, fw::Window&, fw::App&)> on_create;
   std::function<void(const Values&, fw::Window&, fw::App&)> on_change;
   bool multiple = false;
-
-  void operator()(const Values& values, fw::Window& window, fw::App& app) const;
 };
+
+// The select's change handler: a change carrying the create value only asks for the create
+// callback; any other is reported, and a single-value select then closes.
+void route_select_change(const SelectChangeRoute& route, const SelectChangeRoute::Values& values,
+                         fw::Window& window, fw::App& app);
 
 }  // namespace vorl::components

@@ -389,6 +389,19 @@ TEST(Listbox, KeepsTheHighlightInViewOnlyWhenItMoves) {
 
 TEST(Listbox, VirtualWindowAndOptionPositions) {
   ListboxFixture f;
+  // Within a group, headings and separators count in both numbers: "b" is 3 of 5.
+  f.items = {{ListboxItem::heading("H"), ListboxItem("a", "a"), ListboxItem("b", "b"),
+              ListboxItem::separator(), ListboxItem("c", "c")},
+             {ListboxItem("d", "d")}};
+  f.h.refresh();
+  using Position = std::pair<std::optional<int>, std::optional<int>>;
+  std::map<std::string, Position> positions;
+  for (const auto* o : f.options()) {
+    positions[o->name] = {o->properties.position_in_set, o->properties.set_size};
+  }
+  EXPECT_EQ(positions, (std::map<std::string, Position>{
+                           {"a", {2, 5}}, {"b", {3, 5}}, {"c", {5, 5}}, {"d", {1, 1}}}));
+
   ListboxGroup many{ListboxItem::heading("Head")};
   for (int i = 0; i < 1000; ++i) many.emplace_back("v" + std::to_string(i), "row " + std::to_string(i));
   f.items = {many};
@@ -398,8 +411,9 @@ TEST(Listbox, VirtualWindowAndOptionPositions) {
   EXPECT_LE(opts.size(), 20u + 12u);
   ASSERT_FALSE(opts.empty());
   EXPECT_EQ(opts[0]->name, "row 0");
-  EXPECT_EQ(opts[0]->properties.position_in_set, 1) << "the heading is not counted";
-  EXPECT_EQ(opts[0]->properties.set_size, 1000);
+  // Positions count every entry of the flat list, the heading too.
+  EXPECT_EQ(opts[0]->properties.position_in_set, 2);
+  EXPECT_EQ(opts[0]->properties.set_size, 1001);
 
   // Moving the cursor to row 500 scrolls to where the model puts it.
   f.configure = [](Listbox& b) {
@@ -412,7 +426,7 @@ TEST(Listbox, VirtualWindowAndOptionPositions) {
   for (const auto* o : f.options()) {
     if (o->name == "row 500") {
       found = true;
-      EXPECT_EQ(o->properties.position_in_set, 501);
+      EXPECT_EQ(o->properties.position_in_set, 502);
     }
   }
   EXPECT_TRUE(found);

@@ -116,12 +116,12 @@ TEST(ListboxRanking, CreateValueRoutesOnlyToCreate) {
   route.on_change = [&](const auto& v, fw::Window&, fw::App&) {
     log.push_back("change " + std::to_string(v.size()));
   };
-  route({"a", listbox_create_value()}, h.window(), h.app());
+  route_select_change(route, {"a", listbox_create_value()}, h.window(), h.app());
   EXPECT_TRUE(log.empty()) << "no create callback: nothing at all";
   route.on_create = [&](const std::string& s, fw::Window&, fw::App&) { log.push_back("create " + s); };
-  route({"a", listbox_create_value()}, h.window(), h.app());
+  route_select_change(route, {"a", listbox_create_value()}, h.window(), h.app());
   // The create value spelled as a C string would be empty: only the full 24 bytes count.
-  route({"a", std::string("select-menu-create-item")}, h.window(), h.app());
+  route_select_change(route, {"a", std::string("select-menu-create-item")}, h.window(), h.app());
   EXPECT_EQ(log, (std::vector<std::string>{"create new", "change 2", "close"}));
 }
 

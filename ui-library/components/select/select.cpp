@@ -759,7 +759,10 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
   route.on_change = [c](const SelectValues& v, fw::Window& w, fw::App& a) {
     select_set_values(*c, v, w, a);
   };
-  box.on_change = std::make_shared<const ListboxChange>(std::move(route));
+  box.on_change = std::make_shared<const ListboxChange>(
+      [route = std::move(route)](const SelectValues& v, fw::Window& w, fw::App& a) {
+        route_select_change(route, v, w, a);
+      });
   if (p.searchable) {
     box.search_input = search_field;
     box.search_term = search_text;
