@@ -15,6 +15,7 @@
 #include "ui-library/components/input/view.h"
 #include "ui-library/components/listbox/geometry.h"
 #include "ui-library/components/overlay/overlay_testing.h"
+#include "ui-library/components/providers.h"
 
 namespace vorl::components {
 namespace {
@@ -217,6 +218,42 @@ TEST(Listbox, DisabledAndEmbedded) {
   f.h.refresh();
   f.h.window().focus_next();
   EXPECT_TRUE(f.h.window().focused_handle());
+}
+
+TEST(Listbox, ProvidedSizeAndColourComeFromTheInnermostFrameThatSetsThem) {
+  // Outer frame: size and colour; inner frame: size only.
+  auto outer = std::make_shared<ProviderEntry>();
+  outer->defaults.set(ListboxDefaults{ComponentSize::Xs, theme::ColorRole::Error});
+  auto inner = std::make_shared<ProviderEntry>();
+  inner->defaults.set(ListboxDefaults{ComponentSize::Xl, std::nullopt});
+  struct Case {
+    bool size_set, color_set, invalid;
+    float row_height;
+    bool error_border;
+  } cases[] = {
+      {false, false, false, 40, true},  // the inner size, the outer colour
+      {true, true, false, 32, false},   // the caller's md and primary
+      {false, false, true, 40, false},  // no provided colour while the field is invalid
+  };
+  for (const Case& c : cases) {
+    ListboxFixture f;
+    f.h.set([&](fw::Window& w, fw::App& a) {
+      ProviderScope o(a, outer);
+      ProviderScope i(a, inner);
+      Listbox box(kBox);
+      box.items = f.items;
+      box.highlight = true;  // the border shows the accent at rest
+      box.size_set = c.size_set;
+      box.color_set = c.color_set;
+      if (c.invalid) box.field = FormFieldContext{.invalid = true};
+      return fw::AnyElement(overlay_testing::full_root().child(std::move(box).render(w, a)));
+    });
+    const theme::ResolvedTheme& th = theme::current_resolved_theme(f.h.app());
+    EXPECT_EQ(f.h.win->find(listbox_row("0-0"))->size.height, c.row_height) << c.size_set;
+    const fw::Hsla border = f.h.win->style_of(kBox)->border_color;
+    EXPECT_EQ(border == th.error, c.error_border) << c.size_set << c.invalid;
+    EXPECT_EQ(border == th.primary, !c.error_border) << c.size_set << c.invalid;
+  }
 }
 
 // The alpha of the focus ring as the last frame painted it (the listbox's is the only shadow).
