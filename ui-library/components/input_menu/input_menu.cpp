@@ -222,10 +222,7 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
     option = fw::Div(std::move(option)
                          .on_mouse_move([state = c.state, i = *index](const fw::MouseMoveEvent&,
                                                                       fw::Window& w, fw::App& a) {
-                           // A pointer resting after keyboard input does not take the highlight
-                           // back.
-                           if (w.last_input_kind() != fw::InputKind::Pointer) return;
-                           highlight(state, i, w, a);
+                           highlight_row_on_pointer_move(state, i, w, a);
                          })
                          .on_click([state = c.state, input = c.input, entries = c.navigable,
                                     i = *index](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
@@ -602,7 +599,7 @@ fw::AnyElement render_input_menu_avatar(const AvatarSpec& avatar, float diameter
   const theme::ResolvedTheme& theme = theme::current_resolved_theme(app);
   const fw::Hsla color = theme.text_muted;
   const float rounded = std::isnan(text_size) ? 0 : std::round(text_size);
-  float line = rounded;
+  float line = text_size;  // above 47 the size itself
   if (auto step = theme::theme_line_height_step(rounded)) {
     line = *step;
   } else if (rounded <= 47) {
@@ -874,8 +871,7 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
                           track_hover(state, {HoverTarget::Kind::Tag, i}, over_it, a);
                         })
                         .on_click([state, i](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
-                          w.stop_propagation();
-                          remove_tag(state, i, w, a);
+                          remove_tag_on_click(state, i, w, a);
                         }));
         tag = fw::Div(std::move(tag).on_click(
             [state, input = p.input, i](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
@@ -976,7 +972,6 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
           std::move(trigger)
               .cursor(input_menu_press_cursor(theme))
               .on_click([state, input = p.input](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
-                w.stop_propagation();
                 toggle_from_trigger(state, input, w, a);
               }));
     }
