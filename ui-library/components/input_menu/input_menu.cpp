@@ -622,6 +622,52 @@ fw::AnyElement render_input_menu_avatar(const AvatarSpec& avatar, float diameter
                             .child(render_avatar_content(avatar, diameter, color, window, app)));
 }
 
+namespace {
+
+// A press on the frame around the text puts the caret there, and opens the menu when asked.
+fw::EventHandler<fw::MouseDownEvent> input_menu_focus_text(InputMenuStateHandle state,
+                                                           InputHandle input, bool open_on_click) {
+  return [state = std::move(state), input = std::move(input), open_on_click](
+             const fw::MouseDownEvent&, fw::Window& w, fw::App& a) {
+    w.focus(input.read(a).focus_handle);
+    if (open_on_click) set_open(state, input, true, w, a);
+  };
+}
+
+// Escape and Tab close an open menu; Escape ends here, Tab moves on.
+fw::EventHandler<fw::KeyDownEvent> input_menu_dismiss_key(InputMenuStateHandle state,
+                                                          InputHandle input) {
+  return [state = std::move(state), input = std::move(input)](const fw::KeyDownEvent& e,
+                                                              fw::Window& w, fw::App& a) {
+    const std::string_view key = e.keystroke.key;
+    if ((key != "escape" && key != "tab") || !input_menu_is_open(state, a)) return;
+    if (key == "escape") w.stop_propagation();
+    set_open(state, input, false, w, a);
+  };
+}
+
+// Enter in the open menu chooses the highlighted entry; a typed tag without a highlight is not
+// sent on to the form. Anything else goes on to the text input.
+fw::ActionListener input_menu_confirm(InputMenuStateHandle state, InputHandle input) {
+  return [state = std::move(state), input = std::move(input)](const fw::Action&, fw::Window& w,
+                                                              fw::App& a) {
+    if (!input_menu_is_open(state, a)) {
+      w.propagate();
+      return;
+    }
+    const InputMenuSnapshot snap = read_snapshot(state, a);
+    const std::optional<std::size_t> h = state.read(a).highlighted;
+    if (h && *h < snap.navigable_count()) {
+      choose_entry(state, input, snap.navigable->at(*h), w, a);
+      return;
+    }
+    if (snap.multiple && !state.read(a).last_input_text.empty()) return;
+    w.propagate();
+  };
+}
+
+}  // namespace
+
 fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
   InputMenu& p = *this;
 
@@ -996,37 +1042,11 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
     frame = fw::Div(
         std::move(frame)
             .on_mouse_down(fw::MouseButton::Left,
-                           [state, input = p.input, open_on_click = p.open_on_click](
-                               const fw::MouseDownEvent&, fw::Window& w, fw::App& a) {
-                             w.focus(input.read(a).focus_handle);
-                             if (open_on_click) set_open(state, input, true, w, a);
-                           })
-            .capture_key_down(
-                [state, input = p.input](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-                  const std::string_view key = e.keystroke.key;
-                  if ((key != "escape" && key != "tab") || !input_menu_is_open(state, a)) return;
-                  // Escape ends here; Tab closes and moves on.
-                  if (key == "escape") w.stop_propagation();
-                  set_open(state, input, false, w, a);
-                })
+                           input_menu_focus_text(state, p.input, p.open_on_click))
+            .capture_key_down(input_menu_dismiss_key(state, p.input))
             .capture_action("vorl_text_input::Up", step(-1))
             .capture_action("vorl_text_input::Down", step(1))
-            .capture_action("vorl_text_input::Enter",
-                            [state, input = p.input](const fw::Action&, fw::Window& w, fw::App& a) {
-                              if (!input_menu_is_open(state, a)) {
-                                w.propagate();
-                                return;
-                              }
-                              const InputMenuSnapshot snap = read_snapshot(state, a);
-                              const std::optional<std::size_t> h = state.read(a).highlighted;
-                              if (h && *h < snap.navigable_count()) {
-                                choose_entry(state, input, snap.navigable->at(*h), w, a);
-                                return;
-                              }
-                              // A typed tag without a highlight is not sent on to the form.
-                              if (snap.multiple && !state.read(a).last_input_text.empty()) return;
-                              w.propagate();
-                            })
+            .capture_action("vorl_text_input::Enter", input_menu_confirm(state, p.input))
             .capture_action("vorl_text_input::Backspace", tags(TagKey::Backspace))
             .capture_action("vorl_text_input::Delete", tags(TagKey::Delete))
             .capture_action("vorl_text_input::Left", tags(rtl ? TagKey::Next : TagKey::Previous))
