@@ -115,7 +115,7 @@ fw::AnyElement render_input_menu_leading(const InputMenuRowContext& c, const Lis
                             .overflow_hidden()
                             .text_size(fw::rems(1.125f))
                             .line_height({fw::LineHeight::Unit::Rem, 1.75f})
-                            .child(text.text));
+                            .child(text.text.str()));
 }
 
 fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowContext>& ctx,
@@ -194,7 +194,7 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
   }
   if (item_row && c.show_descriptions && item_row->item->description) {
     column.child(
-        input_menu_one_line().text_color(theme.text_muted).child(*item_row->item->description));
+        input_menu_one_line().text_color(theme.text_muted).child(item_row->item->description->str()));
   }
   content.child(std::move(column));
   if ((item_row && c.trailing_slot) || selected) {

@@ -64,7 +64,7 @@ struct NavigableEntries {
   NavigableEntry at(std::size_t index) const;
   // The item's value, or the create entry's term.
   const std::string& reported_value(std::size_t index) const {
-    return items[index] ? items[index]->value : create_term;
+    return items[index] ? items[index]->value.str() : create_term;
   }
 };
 

@@ -221,7 +221,7 @@ fw::AnyElement render_listbox_leading(const ItemLeading& leading, const RowEnvir
                     .items_center()
                     .text_size(fw::rems(1.125f))
                     .line_height({fw::LineHeight::Unit::Rem, 1.75f})
-                    .child(text.text);
+                    .child(text.text.str());
   if (env.size == ComponentSize::Xs || env.size == ComponentSize::Sm) {
     box.max_h(fw::px(m.line_height));
   }
@@ -246,7 +246,7 @@ fw::AnyElement render_listbox_row(const RowEnvironment& env, std::string_view ro
                               .text_color(theme.text_strong)
                               // One line, never cut: it keeps the height the list lays it out with.
                               .whitespace_nowrap()
-                              .child(item.label));
+                              .child(item.label.str()));
   }
   if (item.kind == ListboxItemKind::Separator) {
     return fw::AnyElement(fw::div()
@@ -291,10 +291,10 @@ fw::AnyElement render_listbox_row(const RowEnvironment& env, std::string_view ro
                      .flex_row()
                      .min_w(fw::px(0))
                      .gap(fw::px(listbox_suffix_gap(env.size)))
-                     .child(fw::div().flex_none().whitespace_nowrap().child(item.label))
-                     .child(listbox_one_line().text_color(theme.text_muted).child(*item.suffix)));
+                     .child(fw::div().flex_none().whitespace_nowrap().child(item.label.str()))
+                     .child(listbox_one_line().text_color(theme.text_muted).child(item.suffix->str())));
   } else {
-    column.child(listbox_one_line().child(item.label));
+    column.child(listbox_one_line().child(item.label.str()));
   }
   if (item.description) {
     fw::Div description = listbox_one_line().text_color(theme.text_muted);
@@ -302,7 +302,7 @@ fw::AnyElement render_listbox_row(const RowEnvironment& env, std::string_view ro
       description.text_size(fw::px(env.description_text_size))
           .line_height(listbox_line(listbox_description_line_height(env.size, env.embedded)));
     }
-    content.child(std::move(column).child(std::move(description).child(*item.description)));
+    content.child(std::move(column).child(std::move(description).child(item.description->str())));
   } else {
     content.child(std::move(column));
   }
