@@ -72,11 +72,11 @@ std::optional<int> input_menu_item_rank(const ListboxItem& item, std::string_vie
   for (const FilterField field : fields) {
     const std::string* text = nullptr;
     if (field == FilterField::LabelField) {
-      text = &item.label;
+      text = &item.label.str();
     } else if (field == FilterField::ValueField) {
-      text = &item.value;
+      text = &item.value.str();
     } else if (item.description) {
-      text = &*item.description;
+      text = &item.description->str();
     }
     if (!text) continue;
     const auto rank = input_menu_rank_folded(fold_for_search(*text), folded_term);

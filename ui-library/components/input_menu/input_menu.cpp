@@ -115,7 +115,7 @@ fw::AnyElement render_input_menu_leading(const InputMenuRowContext& c, const Lis
                             .overflow_hidden()
                             .text_size(fw::rems(1.125f))
                             .line_height({fw::LineHeight::Unit::Rem, 1.75f})
-                            .child(text.text));
+                            .child(text.text.str()));
 }
 
 fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowContext>& ctx,
@@ -194,7 +194,7 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
   }
   if (item_row && c.show_descriptions && item_row->item->description) {
     column.child(
-        input_menu_one_line().text_color(theme.text_muted).child(*item_row->item->description));
+        input_menu_one_line().text_color(theme.text_muted).child(item_row->item->description->str()));
   }
   content.child(std::move(column));
   if ((item_row && c.trailing_slot) || selected) {
@@ -222,10 +222,7 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
     option = fw::Div(std::move(option)
                          .on_mouse_move([state = c.state, i = *index](const fw::MouseMoveEvent&,
                                                                       fw::Window& w, fw::App& a) {
-                           // A pointer resting after keyboard input does not take the highlight
-                           // back.
-                           if (w.last_input_kind() != fw::InputKind::Pointer) return;
-                           highlight(state, i, w, a);
+                           highlight_row_on_pointer_move(state, i, w, a);
                          })
                          .on_click([state = c.state, input = c.input, entries = c.navigable,
                                     i = *index](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
@@ -602,7 +599,7 @@ fw::AnyElement render_input_menu_avatar(const AvatarSpec& avatar, float diameter
   const theme::ResolvedTheme& theme = theme::current_resolved_theme(app);
   const fw::Hsla color = theme.text_muted;
   const float rounded = std::isnan(text_size) ? 0 : std::round(text_size);
-  float line = rounded;
+  float line = text_size;  // above 47 the size itself
   if (auto step = theme::theme_line_height_step(rounded)) {
     line = *step;
   } else if (rounded <= 47) {
@@ -624,6 +621,52 @@ fw::AnyElement render_input_menu_avatar(const AvatarSpec& avatar, float diameter
                             .line_height(input_menu_line(line))
                             .child(render_avatar_content(avatar, diameter, color, window, app)));
 }
+
+namespace {
+
+// A press on the frame around the text puts the caret there, and opens the menu when asked.
+fw::EventHandler<fw::MouseDownEvent> input_menu_focus_text(InputMenuStateHandle state,
+                                                           InputHandle input, bool open_on_click) {
+  return [state = std::move(state), input = std::move(input), open_on_click](
+             const fw::MouseDownEvent&, fw::Window& w, fw::App& a) {
+    w.focus(input.read(a).focus_handle);
+    if (open_on_click) set_open(state, input, true, w, a);
+  };
+}
+
+// Escape and Tab close an open menu; Escape ends here, Tab moves on.
+fw::EventHandler<fw::KeyDownEvent> input_menu_dismiss_key(InputMenuStateHandle state,
+                                                          InputHandle input) {
+  return [state = std::move(state), input = std::move(input)](const fw::KeyDownEvent& e,
+                                                              fw::Window& w, fw::App& a) {
+    const std::string_view key = e.keystroke.key;
+    if ((key != "escape" && key != "tab") || !input_menu_is_open(state, a)) return;
+    if (key == "escape") w.stop_propagation();
+    set_open(state, input, false, w, a);
+  };
+}
+
+// Enter in the open menu chooses the highlighted entry; a typed tag without a highlight is not
+// sent on to the form. Anything else goes on to the text input.
+fw::ActionListener input_menu_confirm(InputMenuStateHandle state, InputHandle input) {
+  return [state = std::move(state), input = std::move(input)](const fw::Action&, fw::Window& w,
+                                                              fw::App& a) {
+    if (!input_menu_is_open(state, a)) {
+      w.propagate();
+      return;
+    }
+    const InputMenuSnapshot snap = read_snapshot(state, a);
+    const std::optional<std::size_t> h = state.read(a).highlighted;
+    if (h && *h < snap.navigable_count()) {
+      choose_entry(state, input, snap.navigable->at(*h), w, a);
+      return;
+    }
+    if (snap.multiple && !state.read(a).last_input_text.empty()) return;
+    w.propagate();
+  };
+}
+
+}  // namespace
 
 fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
   InputMenu& p = *this;
@@ -874,8 +917,7 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
                           track_hover(state, {HoverTarget::Kind::Tag, i}, over_it, a);
                         })
                         .on_click([state, i](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
-                          w.stop_propagation();
-                          remove_tag(state, i, w, a);
+                          remove_tag_on_click(state, i, w, a);
                         }));
         tag = fw::Div(std::move(tag).on_click(
             [state, input = p.input, i](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
@@ -976,7 +1018,6 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
           std::move(trigger)
               .cursor(input_menu_press_cursor(theme))
               .on_click([state, input = p.input](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
-                w.stop_propagation();
                 toggle_from_trigger(state, input, w, a);
               }));
     }
@@ -1001,37 +1042,11 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
     frame = fw::Div(
         std::move(frame)
             .on_mouse_down(fw::MouseButton::Left,
-                           [state, input = p.input, open_on_click = p.open_on_click](
-                               const fw::MouseDownEvent&, fw::Window& w, fw::App& a) {
-                             w.focus(input.read(a).focus_handle);
-                             if (open_on_click) set_open(state, input, true, w, a);
-                           })
-            .capture_key_down(
-                [state, input = p.input](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-                  const std::string_view key = e.keystroke.key;
-                  if ((key != "escape" && key != "tab") || !input_menu_is_open(state, a)) return;
-                  // Escape ends here; Tab closes and moves on.
-                  if (key == "escape") w.stop_propagation();
-                  set_open(state, input, false, w, a);
-                })
+                           input_menu_focus_text(state, p.input, p.open_on_click))
+            .capture_key_down(input_menu_dismiss_key(state, p.input))
             .capture_action("vorl_text_input::Up", step(-1))
             .capture_action("vorl_text_input::Down", step(1))
-            .capture_action("vorl_text_input::Enter",
-                            [state, input = p.input](const fw::Action&, fw::Window& w, fw::App& a) {
-                              if (!input_menu_is_open(state, a)) {
-                                w.propagate();
-                                return;
-                              }
-                              const InputMenuSnapshot snap = read_snapshot(state, a);
-                              const std::optional<std::size_t> h = state.read(a).highlighted;
-                              if (h && *h < snap.navigable_count()) {
-                                choose_entry(state, input, snap.navigable->at(*h), w, a);
-                                return;
-                              }
-                              // A typed tag without a highlight is not sent on to the form.
-                              if (snap.multiple && !state.read(a).last_input_text.empty()) return;
-                              w.propagate();
-                            })
+            .capture_action("vorl_text_input::Enter", input_menu_confirm(state, p.input))
             .capture_action("vorl_text_input::Backspace", tags(TagKey::Backspace))
             .capture_action("vorl_text_input::Delete", tags(TagKey::Delete))
             .capture_action("vorl_text_input::Left", tags(rtl ? TagKey::Next : TagKey::Previous))

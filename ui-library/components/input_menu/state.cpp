@@ -319,8 +319,22 @@ void on_input_blur(const fw::WeakEntity<InputMenuState>& weak_state,
 
 void toggle_from_trigger(const InputMenuStateHandle& state, const InputHandle& input,
                          fw::Window& window, fw::App& app) {
+  window.stop_propagation();
   focus_menu_input(input, window, app);
   set_open(state, input, !input_menu_is_open(state, app), window, app);
+}
+
+void remove_tag_on_click(const InputMenuStateHandle& state, std::size_t index, fw::Window& window,
+                         fw::App& app) {
+  window.stop_propagation();
+  remove_tag(state, index, window, app);
+}
+
+void highlight_row_on_pointer_move(const InputMenuStateHandle& state, std::size_t index,
+                                   fw::Window& window, fw::App& app) {
+  // A pointer resting after keyboard input does not take the highlight back.
+  if (window.last_input_kind() != fw::InputKind::Pointer) return;
+  highlight(state, index, window, app);
 }
 
 void input_menu_focus_input(const InputMenuStateHandle& state, const InputHandle& input,

@@ -64,7 +64,7 @@ struct NavigableEntries {
   NavigableEntry at(std::size_t index) const;
   // The item's value, or the create entry's term.
   const std::string& reported_value(std::size_t index) const {
-    return items[index] ? items[index]->value : create_term;
+    return items[index] ? items[index]->value.str() : create_term;
   }
 };
 
@@ -178,6 +178,12 @@ void on_input_blur(const fw::WeakEntity<InputMenuState>& state,
                    const fw::WeakEntity<InputState>& input, fw::Window& window, fw::App& app);
 void toggle_from_trigger(const InputMenuStateHandle& state, const InputHandle& input,
                          fw::Window& window, fw::App& app);
+// A click on a tag's delete control: removes the tag, and the press goes no further.
+void remove_tag_on_click(const InputMenuStateHandle& state, std::size_t index, fw::Window& window,
+                         fw::App& app);
+// A pointer move over a navigable row highlights it, unless the keyboard was used last.
+void highlight_row_on_pointer_move(const InputMenuStateHandle& state, std::size_t index,
+                                   fw::Window& window, fw::App& app);
 void input_menu_focus_input(const InputMenuStateHandle& state, const InputHandle& input,
                             std::size_t tag, fw::Window& window, fw::App& app);
 void track_hover(const InputMenuStateHandle& state, HoverTarget target, bool hovered,

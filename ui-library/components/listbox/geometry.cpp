@@ -85,12 +85,10 @@ ListboxFlatModel listbox_flat_model_of(const Rows& rows, ComponentSize size, boo
   ListboxFlatModel m;
   m.tops.resize(n + 1);
   m.navigable_before.resize(n + 1);
-  m.items_before.resize(n + 1);
   for (std::size_t i = 0; i < n; ++i) {
     const ListboxItem& row = listbox_entry(rows[i]);
     m.tops[i + 1] = m.tops[i] + listbox_row_height(row, size, embedded);
     m.navigable_before[i + 1] = m.navigable_before[i] + (row.navigable() ? 1 : 0);
-    m.items_before[i + 1] = m.items_before[i] + (row.kind == ListboxItemKind::Item ? 1 : 0);
   }
   return m;
 }

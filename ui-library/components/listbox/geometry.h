@@ -63,12 +63,11 @@ ListboxWindow listbox_virtual_window(const ListboxGroup& rows, ComponentSize siz
                                      float offset, float view);
 
 // The height model of a flat list, worked out once: where each row starts (one more entry, the
-// list's height) and how many navigable rows and items come before it. A list of 100,000 rows
+// list's height) and how many navigable rows come before it. A list of 100,000 rows
 // then gives its window without walking every row again.
 struct ListboxFlatModel {
   std::vector<float> tops;
   std::vector<std::size_t> navigable_before;
-  std::vector<std::size_t> items_before;
 };
 ListboxFlatModel listbox_flat_model(const ListboxGroup& rows, ComponentSize size, bool embedded);
 ListboxFlatModel listbox_flat_model(const ListboxItemRefs& rows, ComponentSize size,

@@ -203,14 +203,15 @@ ListboxGroup flatten_groups(std::vector<ListboxGroup> groups) {
   return out;
 }
 
-void SelectChangeRoute::operator()(const Values& values, fw::Window& window, fw::App& app) const {
+void route_select_change(const SelectChangeRoute& route, const SelectChangeRoute::Values& values,
+                         fw::Window& window, fw::App& app) {
   const std::string& create = listbox_create_value();
   if (std::ranges::find(values, create) != values.end()) {
-    if (on_create) on_create(search_text, window, app);
+    if (route.on_create) route.on_create(route.search_text, window, app);
     return;
   }
-  if (on_change) on_change(values, window, app);
-  if (!multiple && close) close(window, app);
+  if (route.on_change) route.on_change(values, window, app);
+  if (!route.multiple && route.close) route.close(window, app);
 }
 
 }  // namespace vorl::components

@@ -14,17 +14,21 @@
 #include <variant>
 #include <vector>
 
+#include "base/text/shared_string.h"
 #include "framework/app/app.h"
 #include "framework/style/style.h"
 #include "framework/window/window.h"
 
 namespace vorl::components {
 
+// Entry texts are shared, so copying an entry (every frame) copies no text.
+using SharedString = velpra::text::SharedString;
+
 // A small round avatar: a picture, else an icon, else initials of `name` on a disc.
 struct AvatarSpec {
-  std::optional<std::string> image;
-  std::optional<std::string> icon;
-  std::string name;
+  std::optional<SharedString> image;
+  std::optional<SharedString> icon;
+  SharedString name;
   std::optional<fw::Hsla> background;  // the disc's fill
   std::optional<fw::Hsla> color;       // initials and icon
 };
@@ -34,7 +38,7 @@ enum class ListboxItemKind : std::uint8_t { Item = 0, Label = 1, Separator = 2 }
 // What is drawn before an entry's label.
 struct ItemLeading {
   struct Icon {
-    std::string name;
+    SharedString name;
   };
   struct Avatar {
     AvatarSpec avatar;
@@ -43,24 +47,24 @@ struct ItemLeading {
     std::uint8_t color = 0;  // primary, secondary, neutral, success, warning, error, info
   };
   struct Text {
-    std::string text;
+    SharedString text;
   };
   std::variant<Icon, Avatar, Chip, Text> visual;
 };
 
 struct ListboxItem {
-  std::vector<std::string> keywords;
+  std::vector<SharedString> keywords;
   std::optional<ItemLeading> leading;
-  std::string value;
-  std::string label;
-  std::optional<std::string> description;
-  std::optional<std::string> suffix;
+  SharedString value;
+  SharedString label;
+  std::optional<SharedString> description;
+  std::optional<SharedString> suffix;
   bool disabled = false;
   ListboxItemKind kind = ListboxItemKind::Item;
 
-  ListboxItem(std::string v, std::string l) : value(std::move(v)), label(std::move(l)) {}
+  ListboxItem(SharedString v, SharedString l) : value(std::move(v)), label(std::move(l)) {}
 
-  static ListboxItem heading(std::string text) {
+  static ListboxItem heading(SharedString text) {
     ListboxItem item({}, std::move(text));
     item.kind = ListboxItemKind::Label;
     return item;
@@ -76,8 +80,8 @@ struct ListboxItem {
 using ListboxGroup = std::vector<ListboxItem>;
 
 // The create entry's value: a NUL and "select-menu-create-item", 24 bytes; nothing a user types.
-inline const std::string& listbox_create_value() {
-  static const std::string value(std::string_view("\0select-menu-create-item", 24));
+inline const SharedString& listbox_create_value() {
+  static const SharedString value(std::string_view("\0select-menu-create-item", 24));
   return value;
 }
 
@@ -121,8 +125,7 @@ std::vector<ListboxItem> iterate_group_items(const std::vector<ListboxGroup>& gr
 // All groups as one.
 ListboxGroup flatten_groups(std::vector<ListboxGroup> groups);
 
-// The select's change handler around its listbox: a change carrying the create value only asks
-// for the create callback; any other is reported, and a single-value select then closes.
+// What the select's change handler around its listbox holds.
 struct SelectChangeRoute {
   using Values = std::vector<std::string>;
   std::string search_text;
@@ -130,8 +133,11 @@ struct SelectChangeRoute {
   std::function<void(const std::string&, fw::Window&, fw::App&)> on_create;
   std::function<void(const Values&, fw::Window&, fw::App&)> on_change;
   bool multiple = false;
-
-  void operator()(const Values& values, fw::Window& window, fw::App& app) const;
 };
+
+// The select's change handler: a change carrying the create value only asks for the create
+// callback; any other is reported, and a single-value select then closes.
+void route_select_change(const SelectChangeRoute& route, const SelectChangeRoute::Values& values,
+                         fw::Window& window, fw::App& app);
 
 }  // namespace vorl::components

@@ -103,6 +103,77 @@ void choose_navigable(const SelectionContext& s, std::size_t index, fw::Window& 
                          app);
 }
 
+// Raw keys while the listbox itself holds the focus: movement keys move the highlight, Enter and
+// Space choose it. Keys typed into the search field go the action route instead.
+fw::EventHandler<fw::KeyDownEvent> listbox_key_down(
+    EffectiveHighlight effective, std::size_t count, bool loop,
+    std::optional<fw::FocusHandle> field_focus, std::shared_ptr<const HighlightContext> highlight,
+    std::shared_ptr<const SelectionContext> selection) {
+  return [=](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+    if (field_focus && field_focus->is_focused(w)) return;
+    const std::string_view key = e.keystroke.key;
+    if (auto next = highlight_for_key(key, effective.as_optional(), count, loop)) {
+      move_listbox_highlight(*highlight, *next, w, a);
+      w.stop_propagation();
+      return;
+    }
+    if ((key == "enter" || key == "space") && effective.valid) {
+      choose_navigable(*selection, effective.index, w, a);
+      w.stop_propagation();
+    }
+  };
+}
+
+// The search field's Up or Down, before the field sees it; the action stops here even without
+// items, so the field's caret never moves on these keys.
+fw::ActionListener capture_highlight_step(std::string_view key, EffectiveHighlight effective,
+                                          std::size_t count, bool loop,
+                                          std::shared_ptr<const HighlightContext> highlight) {
+  return [=](const fw::Action&, fw::Window& w, fw::App& a) {
+    if (count == 0) return;
+    if (auto next = highlight_for_key(key, effective.as_optional(), count, loop)) {
+      move_listbox_highlight(*highlight, *next, w, a);
+    }
+  };
+}
+
+fw::ActionListener capture_highlight_up(EffectiveHighlight effective, std::size_t count, bool loop,
+                                        std::shared_ptr<const HighlightContext> highlight) {
+  return capture_highlight_step("up", effective, count, loop, std::move(highlight));
+}
+
+fw::ActionListener capture_highlight_down(EffectiveHighlight effective, std::size_t count,
+                                          bool loop,
+                                          std::shared_ptr<const HighlightContext> highlight) {
+  return capture_highlight_step("down", effective, count, loop, std::move(highlight));
+}
+
+// The search field's Enter: chooses the highlight and goes no further in any case.
+fw::ActionListener capture_choose(EffectiveHighlight effective,
+                                  std::shared_ptr<const SelectionContext> selection) {
+  return [=](const fw::Action&, fw::Window& w, fw::App& a) {
+    if (effective.valid) choose_navigable(*selection, effective.index, w, a);
+  };
+}
+
+// A pointer move over a row highlights it, unless it already is or the keyboard was used last.
+fw::EventHandler<fw::MouseMoveEvent> highlight_row_on_hover(
+    std::size_t index, EffectiveHighlight effective,
+    std::shared_ptr<const HighlightContext> highlight) {
+  return [=](const fw::MouseMoveEvent&, fw::Window& w, fw::App& a) {
+    if (w.last_input_kind() != fw::InputKind::Pointer) return;
+    if (effective.valid && effective.index == index) return;
+    move_listbox_highlight(*highlight, index, w, a);
+  };
+}
+
+fw::EventHandler<fw::ClickEvent> choose_row_on_click(
+    std::size_t index, std::shared_ptr<const SelectionContext> selection) {
+  return [=](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
+    choose_navigable(*selection, index, w, a);
+  };
+}
+
 // What every row of one render shares.
 struct RowEnvironment {
   ComponentSize size = ComponentSize::Md;
@@ -136,8 +207,7 @@ fw::AnyElement render_listbox_leading(const ItemLeading& leading, const RowEnvir
   }
   if (const auto* chip = std::get_if<ItemLeading::Chip>(&leading.visual)) {
     const auto role = static_cast<theme::ColorRole>(std::min<std::uint8_t>(chip->color, 6));
-    const float dot = palette_chip_dot_size(env.size);
-    return chip_dot_element(m.icon_size, dot, menu_role_color(theme, role));
+    return chip_dot_element(m.icon_size, m.chip_size, menu_role_color(theme, role));
   }
   // A glyph-sized text (an emoji, a flag): 1.25 rem square, 1.125 rem text on a 1.75 rem line.
   // In the two smallest sizes the row's line is shorter than the box, and the box takes the
@@ -151,7 +221,7 @@ fw::AnyElement render_listbox_leading(const ItemLeading& leading, const RowEnvir
                     .items_center()
                     .text_size(fw::rems(1.125f))
                     .line_height({fw::LineHeight::Unit::Rem, 1.75f})
-                    .child(text.text);
+                    .child(text.text.str());
   if (env.size == ComponentSize::Xs || env.size == ComponentSize::Sm) {
     box.max_h(fw::px(m.line_height));
   }
@@ -176,7 +246,7 @@ fw::AnyElement render_listbox_row(const RowEnvironment& env, std::string_view ro
                               .text_color(theme.text_strong)
                               // One line, never cut: it keeps the height the list lays it out with.
                               .whitespace_nowrap()
-                              .child(item.label));
+                              .child(item.label.str()));
   }
   if (item.kind == ListboxItemKind::Separator) {
     return fw::AnyElement(fw::div()
@@ -221,10 +291,10 @@ fw::AnyElement render_listbox_row(const RowEnvironment& env, std::string_view ro
                      .flex_row()
                      .min_w(fw::px(0))
                      .gap(fw::px(listbox_suffix_gap(env.size)))
-                     .child(fw::div().flex_none().whitespace_nowrap().child(item.label))
-                     .child(listbox_one_line().text_color(theme.text_muted).child(*item.suffix)));
+                     .child(fw::div().flex_none().whitespace_nowrap().child(item.label.str()))
+                     .child(listbox_one_line().text_color(theme.text_muted).child(item.suffix->str())));
   } else {
-    column.child(listbox_one_line().child(item.label));
+    column.child(listbox_one_line().child(item.label.str()));
   }
   if (item.description) {
     fw::Div description = listbox_one_line().text_color(theme.text_muted);
@@ -232,7 +302,7 @@ fw::AnyElement render_listbox_row(const RowEnvironment& env, std::string_view ro
       description.text_size(fw::px(env.description_text_size))
           .line_height(listbox_line(listbox_description_line_height(env.size, env.embedded)));
     }
-    content.child(std::move(column).child(std::move(description).child(*item.description)));
+    content.child(std::move(column).child(std::move(description).child(item.description->str())));
   } else {
     content.child(std::move(column));
   }
@@ -261,32 +331,13 @@ fw::AnyElement render_listbox_row(const RowEnvironment& env, std::string_view ro
                        .cursor(disabled ? fw::Cursor::NotAllowed : fw::Cursor::Arrow)
                        .accessibility(std::move(a11y));
   if (navigable && !disabled) {
-    option = fw::Div(std::move(option).on_mouse_move(
-        [h = env.highlight_context, current = env.highlight, navigable_index](
-            const fw::MouseMoveEvent&, fw::Window& w, fw::App& a) {
-          if (w.last_input_kind() != fw::InputKind::Pointer) return;
-          if (current.valid && current.index == navigable_index) return;
-          move_listbox_highlight(*h, navigable_index, w, a);
-        }));
-    option =
-        fw::Div(std::move(option).on_click([s = env.selection_context, navigable_index](
-                                               const fw::ClickEvent&, fw::Window& w, fw::App& a) {
-          choose_navigable(*s, navigable_index, w, a);
-        }));
+    option = fw::Div(std::move(option)
+                         .on_mouse_move(highlight_row_on_hover(navigable_index, env.highlight,
+                                                               env.highlight_context))
+                         .on_click(choose_row_on_click(navigable_index, env.selection_context)));
   }
   option.child(std::move(content));
   return fw::AnyElement(std::move(option));
-}
-
-// Position and set size count only the options of the group (of the flat list when virtual).
-std::vector<std::size_t> listbox_option_positions(const ListboxItemRefs& group,
-                                                  std::size_t& count) {
-  std::vector<std::size_t> positions(group.size(), 0);
-  count = 0;
-  for (std::size_t i = 0; i < group.size(); ++i) {
-    if (group[i]->kind == ListboxItemKind::Item) positions[i] = count++;
-  }
-  return positions;
 }
 
 }  // namespace
@@ -385,7 +436,7 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
 
   // 7. Autofocus.
   if (autofocus && !disabled) {
-    use_autofocus(fw::child_id(id, "autofocus"), field_focus ? *field_focus : focus,
+    use_autofocus(id, field_focus ? *field_focus : focus,
                   autofocus_delay, window, app);
   }
 
@@ -446,40 +497,16 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
   if (disabled) root.opacity(0.75f);
 
   if (!disabled) {
-    root = fw::Div(std::move(root).on_key_down(
-        [effective, count, loop = loop, field_focus, highlight_context, selection_context](
-            const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-          if (field_focus && field_focus->is_focused(w)) return;
-          const std::string_view key = e.keystroke.key;
-          if (auto next = highlight_for_key(key, effective.as_optional(), count, loop)) {
-            move_listbox_highlight(*highlight_context, *next, w, a);
-            w.stop_propagation();
-            return;
-          }
-          if ((key == "enter" || key == "space") && effective.valid) {
-            choose_navigable(*selection_context, effective.index, w, a);
-            w.stop_propagation();
-          }
-        }));
-    auto step = [effective, count, loop = loop, highlight_context](const char* key) {
-      return [effective, count, loop, highlight_context, key](const fw::Action&, fw::Window& w,
-                                                              fw::App& a) {
-        if (count == 0) return;
-        if (auto next = highlight_for_key(key, effective.as_optional(), count, loop)) {
-          move_listbox_highlight(*highlight_context, *next, w, a);
-        }
-      };
-    };
-    root = fw::Div(std::move(root)
-                       .capture_action("vorl_text_input::Up", step("up"))
-                       .capture_action("vorl_text_input::Down", step("down"))
-                       .capture_action("vorl_text_input::Enter", [effective, selection_context](
-                                                                     const fw::Action&,
-                                                                     fw::Window& w, fw::App& a) {
-                         if (effective.valid) {
-                           choose_navigable(*selection_context, effective.index, w, a);
-                         }
-                       }));
+    root = fw::Div(
+        std::move(root)
+            .on_key_down(listbox_key_down(effective, count, loop, field_focus, highlight_context,
+                                          selection_context))
+            .capture_action("vorl_text_input::Up",
+                            capture_highlight_up(effective, count, loop, highlight_context))
+            .capture_action("vorl_text_input::Down",
+                            capture_highlight_down(effective, count, loop, highlight_context))
+            .capture_action("vorl_text_input::Enter",
+                            capture_choose(effective, selection_context)));
   }
 
   // 12. Children: search header, then the content area.
@@ -493,6 +520,7 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
     input.loading = search_loading;
     input.disabled = disabled;
     input.size = static_cast<InputSize>(size);
+    input.size_set = true;
     input.variant = InputVariant::none;
     input.full_width = true;
     input.on_change = on_search_change;
@@ -558,14 +586,13 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
     if (virtualize) {
       const ListboxItemRefs& flat = shown.front();
       const ListboxWindow win = listbox_virtual_window(model->flat, scroll.offset().y, view);
-      const std::size_t options = model->flat.items_before.back();
       next_navigable = win.first_navigable;
       fw::Div list = fw::div().flex().flex_col().flex_none().py(fw::px(kListboxGroupPad));
       list.child(fw::div().flex_none().h(fw::px(win.top_spacer)));
       for (std::size_t i = win.start; i < win.end; ++i) {
         const bool nav = flat[i]->navigable();
-        list.child(render_listbox_row(env, "0-" + std::to_string(i), model->flat.items_before[i],
-                                      options, *flat[i], nav, next_navigable, window, app));
+        list.child(render_listbox_row(env, "0-" + std::to_string(i), i, flat.size(), *flat[i], nav,
+                                      next_navigable, window, app));
         if (nav) ++next_navigable;
       }
       list.child(fw::div().flex_none().h(fw::px(win.bottom_spacer)));
@@ -574,13 +601,11 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
       for (std::size_t g = 0; g < shown.size(); ++g) {
         fw::Div box = fw::div().flex().flex_col().py(fw::px(kListboxGroupPad));
         if (g > 0) box.border_t(1).border_color(theme.line);
-        std::size_t options = 0;
-        const auto positions = listbox_option_positions(shown[g], options);
         for (std::size_t i = 0; i < shown[g].size(); ++i) {
           const bool nav = shown[g][i]->navigable();
-          box.child(render_listbox_row(env, std::to_string(g) + "-" + std::to_string(i),
-                                       positions[i], options, *shown[g][i], nav, next_navigable,
-                                       window, app));
+          box.child(render_listbox_row(env, std::to_string(g) + "-" + std::to_string(i), i,
+                                       shown[g].size(), *shown[g][i], nav, next_navigable, window,
+                                       app));
           if (nav) ++next_navigable;
         }
         content.child(std::move(box));

@@ -15,6 +15,7 @@
 #include "ui-library/components/input/view.h"
 #include "ui-library/components/listbox/geometry.h"
 #include "ui-library/components/overlay/overlay_testing.h"
+#include "ui-library/components/providers.h"
 
 namespace vorl::components {
 namespace {
@@ -219,6 +220,42 @@ TEST(Listbox, DisabledAndEmbedded) {
   EXPECT_TRUE(f.h.window().focused_handle());
 }
 
+TEST(Listbox, ProvidedSizeAndColourComeFromTheInnermostFrameThatSetsThem) {
+  // Outer frame: size and colour; inner frame: size only.
+  auto outer = std::make_shared<ProviderEntry>();
+  outer->defaults.set(ListboxDefaults{ComponentSize::Xs, theme::ColorRole::Error});
+  auto inner = std::make_shared<ProviderEntry>();
+  inner->defaults.set(ListboxDefaults{ComponentSize::Xl, std::nullopt});
+  struct Case {
+    bool size_set, color_set, invalid;
+    float row_height;
+    bool error_border;
+  } cases[] = {
+      {false, false, false, 40, true},  // the inner size, the outer colour
+      {true, true, false, 32, false},   // the caller's md and primary
+      {false, false, true, 40, false},  // no provided colour while the field is invalid
+  };
+  for (const Case& c : cases) {
+    ListboxFixture f;
+    f.h.set([&](fw::Window& w, fw::App& a) {
+      ProviderScope o(a, outer);
+      ProviderScope i(a, inner);
+      Listbox box(kBox);
+      box.items = f.items;
+      box.highlight = true;  // the border shows the accent at rest
+      box.size_set = c.size_set;
+      box.color_set = c.color_set;
+      if (c.invalid) box.field = FormFieldContext{.invalid = true};
+      return fw::AnyElement(overlay_testing::full_root().child(std::move(box).render(w, a)));
+    });
+    const theme::ResolvedTheme& th = theme::current_resolved_theme(f.h.app());
+    EXPECT_EQ(f.h.win->find(listbox_row("0-0"))->size.height, c.row_height) << c.size_set;
+    const fw::Hsla border = f.h.win->style_of(kBox)->border_color;
+    EXPECT_EQ(border == th.error, c.error_border) << c.size_set << c.invalid;
+    EXPECT_EQ(border == th.primary, !c.error_border) << c.size_set << c.invalid;
+  }
+}
+
 // The alpha of the focus ring as the last frame painted it (the listbox's is the only shadow).
 float painted_ring_alpha(const fw::Window& w) {
   float alpha = -1;
@@ -389,6 +426,19 @@ TEST(Listbox, KeepsTheHighlightInViewOnlyWhenItMoves) {
 
 TEST(Listbox, VirtualWindowAndOptionPositions) {
   ListboxFixture f;
+  // Within a group, headings and separators count in both numbers: "b" is 3 of 5.
+  f.items = {{ListboxItem::heading("H"), ListboxItem("a", "a"), ListboxItem("b", "b"),
+              ListboxItem::separator(), ListboxItem("c", "c")},
+             {ListboxItem("d", "d")}};
+  f.h.refresh();
+  using Position = std::pair<std::optional<int>, std::optional<int>>;
+  std::map<std::string, Position> positions;
+  for (const auto* o : f.options()) {
+    positions[o->name] = {o->properties.position_in_set, o->properties.set_size};
+  }
+  EXPECT_EQ(positions, (std::map<std::string, Position>{
+                           {"a", {2, 5}}, {"b", {3, 5}}, {"c", {5, 5}}, {"d", {1, 1}}}));
+
   ListboxGroup many{ListboxItem::heading("Head")};
   for (int i = 0; i < 1000; ++i) many.emplace_back("v" + std::to_string(i), "row " + std::to_string(i));
   f.items = {many};
@@ -398,8 +448,9 @@ TEST(Listbox, VirtualWindowAndOptionPositions) {
   EXPECT_LE(opts.size(), 20u + 12u);
   ASSERT_FALSE(opts.empty());
   EXPECT_EQ(opts[0]->name, "row 0");
-  EXPECT_EQ(opts[0]->properties.position_in_set, 1) << "the heading is not counted";
-  EXPECT_EQ(opts[0]->properties.set_size, 1000);
+  // Positions count every entry of the flat list, the heading too.
+  EXPECT_EQ(opts[0]->properties.position_in_set, 2);
+  EXPECT_EQ(opts[0]->properties.set_size, 1001);
 
   // Moving the cursor to row 500 scrolls to where the model puts it.
   f.configure = [](Listbox& b) {
@@ -412,7 +463,7 @@ TEST(Listbox, VirtualWindowAndOptionPositions) {
   for (const auto* o : f.options()) {
     if (o->name == "row 500") {
       found = true;
-      EXPECT_EQ(o->properties.position_in_set, 501);
+      EXPECT_EQ(o->properties.position_in_set, 502);
     }
   }
   EXPECT_TRUE(found);

@@ -105,6 +105,29 @@ TEST(ListboxRanking, DisabledItemsStayButAreNotNavigable) {
   EXPECT_EQ(nav, (std::vector<std::string>{"ab", "xab"}));
 }
 
+TEST(ListboxRanking, CopiedEntriesShareTheirTexts) {
+  ListboxItem item("v", "Label");
+  item.keywords = {"k"};
+  item.description = "d";
+  item.suffix = "s";
+  item.leading = ItemLeading{ItemLeading::Avatar{AvatarSpec{std::nullopt, "i", "N", {}, {}}}};
+  const std::vector<ListboxGroup> groups{{item}};
+  const ListboxItem& held = groups[0][0];
+  for (const std::vector<ListboxItem>& copies :
+       {navigable_items(groups), iterate_group_items(groups)}) {
+    const ListboxItem& c = copies.at(0);
+    EXPECT_TRUE(c.value.shares(held.value));
+    EXPECT_TRUE(c.label.shares(held.label));
+    EXPECT_TRUE(c.keywords.at(0).shares(held.keywords.at(0)));
+    EXPECT_TRUE(c.description->shares(*held.description));
+    EXPECT_TRUE(c.suffix->shares(*held.suffix));
+    const auto& avatar = std::get<ItemLeading::Avatar>(c.leading->visual).avatar;
+    const auto& held_avatar = std::get<ItemLeading::Avatar>(held.leading->visual).avatar;
+    EXPECT_TRUE(avatar.name.shares(held_avatar.name));
+    EXPECT_TRUE(avatar.icon->shares(*held_avatar.icon));
+  }
+}
+
 TEST(ListboxRanking, CreateValueRoutesOnlyToCreate) {
   ASSERT_EQ(listbox_create_value().size(), 24u);
   EXPECT_EQ(listbox_create_value()[0], '\0');
@@ -116,12 +139,12 @@ TEST(ListboxRanking, CreateValueRoutesOnlyToCreate) {
   route.on_change = [&](const auto& v, fw::Window&, fw::App&) {
     log.push_back("change " + std::to_string(v.size()));
   };
-  route({"a", listbox_create_value()}, h.window(), h.app());
+  route_select_change(route, {"a", listbox_create_value()}, h.window(), h.app());
   EXPECT_TRUE(log.empty()) << "no create callback: nothing at all";
   route.on_create = [&](const std::string& s, fw::Window&, fw::App&) { log.push_back("create " + s); };
-  route({"a", listbox_create_value()}, h.window(), h.app());
+  route_select_change(route, {"a", listbox_create_value()}, h.window(), h.app());
   // The create value spelled as a C string would be empty: only the full 24 bytes count.
-  route({"a", std::string("select-menu-create-item")}, h.window(), h.app());
+  route_select_change(route, {"a", std::string("select-menu-create-item")}, h.window(), h.app());
   EXPECT_EQ(log, (std::vector<std::string>{"create new", "change 2", "close"}));
 }
 

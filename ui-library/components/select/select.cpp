@@ -81,6 +81,29 @@ SelectFrame select_frame_colors(const theme::ResolvedTheme& t, SelectVariant var
   return f;
 }
 
+// The open flag from `open_binding`, else `open`, else the own entity under "open", with the
+// setter that changes it there and tells `on_open_change`.
+std::pair<bool, ControllableSetter<bool>> resolve_open(const SelectProps& p, fw::Window& window,
+                                                       fw::App& app) {
+  std::shared_ptr<const Controllable<bool>::OnChange> callback;
+  if (p.on_open_change) {
+    callback = std::make_shared<const Controllable<bool>::OnChange>(
+        [cb = p.on_open_change](const bool& flag, fw::Window& w, fw::App& a) { (*cb)(flag, w, a); });
+  }
+  return resolve_controllable_value<bool>(fw::child_id(p.id, "open"), p.open_binding, p.open,
+                                          p.default_open, std::move(callback), window, app);
+}
+
+// The selected values from `value_binding`, else `value`, else the own entity under
+// "selection", with the setter that compares, stores and tells `on_change`.
+std::pair<SelectValues, ControllableSetter<SelectValues>> resolve_values(const SelectProps& p,
+                                                                         fw::Window& window,
+                                                                         fw::App& app) {
+  return resolve_controllable_value<SelectValues>(fw::child_id(p.id, "selection"),
+                                                  p.value_binding, p.value, p.default_value,
+                                                  p.on_change, window, app);
+}
+
 // What the listeners of one render share: the values they were drawn with and the setters.
 struct SelectRenderContext {
   ControllableSetter<bool> open_setter;
@@ -103,19 +126,19 @@ struct SelectRenderContext {
 
 // Every close writes the keeper's cell at once, so a blur that follows in the same update is
 // not undone by the keeper before the next render.
-void select_set_open(const SelectRenderContext& c, bool open, fw::Window& window, fw::App& app) {
+void set_open(const SelectRenderContext& c, bool open, fw::Window& window, fw::App& app) {
   if (!open) {
     if (const auto& k = c.keeper.read(app); k && k->open_cell) k->open_cell->open = false;
   }
   set_controllable_value(c.open_setter, open, window, app);
 }
 
-void select_set_values(const SelectRenderContext& c, SelectValues values, fw::Window& window,
+void set_values(const SelectRenderContext& c, SelectValues values, fw::Window& window,
                        fw::App& app) {
   set_controllable_value(c.values_setter, std::move(values), window, app);
 }
 
-void select_set_highlight(const fw::Entity<PopupState>& popup, std::size_t index, fw::App& app) {
+void set_popup_highlight(const fw::Entity<PopupState>& popup, std::size_t index, fw::App& app) {
   popup.update(app, [&](PopupState& s, fw::Context<PopupState>& cx) {
     if (s.highlighted == index) return;
     s.highlighted = index;
@@ -123,7 +146,7 @@ void select_set_highlight(const fw::Entity<PopupState>& popup, std::size_t index
   });
 }
 
-void select_choose(const SelectRenderContext& c, std::size_t index, fw::Window& window,
+void choose_popup_item(const SelectRenderContext& c, std::size_t index, fw::Window& window,
                    fw::App& app) {
   if (index >= c.navigable.size()) return;
   const std::string& value = c.navigable[index]->value;
@@ -131,8 +154,8 @@ void select_choose(const SelectRenderContext& c, std::size_t index, fw::Window& 
     if (c.on_create) (*c.on_create)(c.search_text, window, app);
     return;
   }
-  select_set_values(c, toggle_value(c.selected, value, c.multiple), window, app);
-  if (!c.multiple) select_set_open(c, false, window, app);
+  set_values(c, toggle_value(c.selected, value, c.multiple), window, app);
+  if (!c.multiple) set_open(c, false, window, app);
 }
 
 // Empties a search field the way a close does: no text, caret at 0, no edit history.
@@ -152,7 +175,7 @@ void select_clear_search(const fw::Entity<InputState>& field, fw::App& app) {
 
 // The focus-out listener of the keeper: puts the focus back after the update, unless the select
 // closed meanwhile or the window lost its activation.
-std::function<void(fw::Window&, fw::App&)> select_keep_focus_on_blur(
+std::function<void(fw::Window&, fw::App&)> keep_focus_on_blur(
     std::shared_ptr<SelectOpenCell> cell, fw::FocusHandle target) {
   return [cell = std::move(cell), target = std::move(target)](fw::Window& w, fw::App&) {
     if (!cell->open || !w.is_window_active()) return;
@@ -164,6 +187,81 @@ std::function<void(fw::Window&, fw::App&)> select_keep_focus_on_blur(
       if (open && !target.is_focused(w2)) w2.focus(target);
     });
   };
+}
+
+using SelectContextRef = std::shared_ptr<const SelectRenderContext>;
+
+// The trigger's keys. Closed: the arrows, Enter and Space open. Open: the movement keys move the
+// highlight, Enter and Space choose it (and stop even without one). Other keys pass.
+fw::EventHandler<fw::KeyDownEvent> trigger_key_down(SelectContextRef c) {
+  return [c = std::move(c)](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+    const std::string_view key = e.keystroke.key;
+    if (!c->open) {
+      if (key == "up" || key == "down" || key == "enter" || key == "space") {
+        set_open(*c, true, w, a);
+        w.stop_propagation();
+      }
+      return;
+    }
+    if (auto next = highlight_for_key(key, c->highlight, c->navigable.size(), c->loop)) {
+      set_popup_highlight(c->popup, *next, a);
+      w.stop_propagation();
+      return;
+    }
+    if (key == "enter" || key == "space") {
+      if (c->highlight) choose_popup_item(*c, *c->highlight, w, a);
+      w.stop_propagation();
+    }
+  };
+}
+
+// A left press on the trigger focuses it and flips the popup from what this render drew.
+fw::EventHandler<fw::MouseDownEvent> trigger_mouse_down(SelectContextRef c) {
+  return [c = std::move(c)](const fw::MouseDownEvent&, fw::Window& w, fw::App& a) {
+    w.focus(c->trigger_focus);
+    set_open(*c, !c->open, w, a);
+    w.stop_propagation();
+  };
+}
+
+// Escape anywhere in the select closes it; Tab closes and moves on, from the trigger as from
+// the search field, so the keeper does not hold the focus in an open menu.
+fw::EventHandler<fw::KeyDownEvent> popup_escape(SelectContextRef c) {
+  return [c = std::move(c)](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+    if (e.keystroke.key == "escape") {
+      set_open(*c, false, w, a);
+      w.stop_propagation();
+    } else if (e.keystroke.key == "tab" && c->open) {
+      // The popup's listener and the root's both hear a key from the search field: the first
+      // one closes.
+      const auto& k = c->keeper.read(a);
+      if (k && k->open_cell && !k->open_cell->open) return;
+      // From the search field Tab moves on as from the trigger: to the stops around the select.
+      if (c->field_focus && c->field_focus->is_focused(w)) w.focus(c->trigger_focus);
+      set_open(*c, false, w, a);
+    }
+  };
+}
+
+// A press outside the open popup closes it. Presses on the trigger are its own: it toggles, and
+// one press reports one change.
+fw::EventHandler<fw::MouseDownEvent> close_on_outside_press(SelectContextRef c) {
+  return [c = std::move(c)](const fw::MouseDownEvent& e, fw::Window& w, fw::App& a) {
+    if (auto t = trigger_in_window(c->layout.read(a)); t && t->contains(e.position)) return;
+    set_open(*c, false, w, a);
+  };
+}
+
+// The search field's change: told to the caller, and the select's own field draws the list
+// again.
+std::shared_ptr<const InputChangeCallback> search_change_hook(
+    std::shared_ptr<const SelectTextCallback> on_search_change, bool caller_field) {
+  return std::make_shared<const InputChangeCallback>(
+      [cb = std::move(on_search_change), caller_field](const SharedText& text, fw::Window& w,
+                                                       fw::App& a) {
+        if (cb) (*cb)(*text, w, a);
+        if (!caller_field) w.refresh();
+      });
 }
 
 // What the popup shows, kept under "shown" while the caller shares its items: renders with the
@@ -313,17 +411,8 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
   const SelectMetrics& m = select_metrics(size);
 
   // 2. Open flag and values.
-  std::shared_ptr<const Controllable<bool>::OnChange> open_callback;
-  if (p.on_open_change) {
-    open_callback = std::make_shared<const Controllable<bool>::OnChange>(
-        [cb = p.on_open_change](const bool& flag, fw::Window& w, fw::App& a) { (*cb)(flag, w, a); });
-  }
-  auto [resolved_open, open_setter] = resolve_controllable_value<bool>(
-      fw::child_id(id, "open"), p.open_binding, p.open, p.default_open, std::move(open_callback),
-      window, app);
-  auto [selected, values_setter] = resolve_controllable_value<SelectValues>(
-      fw::child_id(id, "selection"), p.value_binding, p.value, p.default_value, p.on_change,
-      window, app);
+  auto [resolved_open, open_setter] = resolve_open(p, window, app);
+  auto [selected, values_setter] = resolve_values(p, window, app);
   const bool open = resolved_open && !p.disabled;
 
   // 3. Items.
@@ -447,7 +536,7 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
             (*cb)(std::string(), w, a);
           });
         }
-        if (!field_empty) select_clear_search(search_field, app);
+        select_clear_search(search_field, app);
       }
       if (field_focus.is_focused(window)) {
         window.defer_after_draw(
@@ -481,7 +570,7 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
     k.reset();
     auto cell = std::make_shared<SelectOpenCell>(SelectOpenCell{open, source});
     fw::Subscription sub =
-        window.on_focus_out(keep_target, select_keep_focus_on_blur(cell, keep_target));
+        window.on_focus_out(keep_target, keep_focus_on_blur(cell, keep_target));
     k = FocusKeeper{std::move(sub), keep_target, std::move(cell)};
   });
 
@@ -590,7 +679,7 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
               .on_mouse_down(fw::MouseButton::Left,
                              [c](const fw::MouseDownEvent&, fw::Window& w, fw::App& a) {
                                w.stop_propagation();
-                               select_set_values(*c, {}, w, a);
+                               set_values(*c, {}, w, a);
                              })
               .child(Icon(p.clear_icon)
                          .size(icon_size)
@@ -627,33 +716,9 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
   trigger = form_control_apply_field(std::move(trigger), p.field);
 
   if (!p.disabled) {
-    trigger = fw::Div(
-        std::move(trigger)
-            .on_key_down([c](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-              const std::string_view key = e.keystroke.key;
-              if (!c->open) {
-                if (key == "up" || key == "down" || key == "enter" || key == "space") {
-                  select_set_open(*c, true, w, a);
-                  w.stop_propagation();
-                }
-                return;
-              }
-              if (auto next = highlight_for_key(key, c->highlight, c->navigable.size(), c->loop)) {
-                select_set_highlight(c->popup, *next, a);
-                w.stop_propagation();
-                return;
-              }
-              if (key == "enter" || key == "space") {
-                if (c->highlight) select_choose(*c, *c->highlight, w, a);
-                w.stop_propagation();
-              }
-            })
-            .on_mouse_down(fw::MouseButton::Left,
-                           [c](const fw::MouseDownEvent&, fw::Window& w, fw::App& a) {
-                             w.focus(c->trigger_focus);
-                             select_set_open(*c, !c->open, w, a);
-                             w.stop_propagation();
-                           }));
+    trigger = fw::Div(std::move(trigger)
+                          .on_key_down(trigger_key_down(c))
+                          .on_mouse_down(fw::MouseButton::Left, trigger_mouse_down(c)));
   }
   if (base) trigger = (*base)(std::move(trigger));
   fw::AnyElement trigger_element = with_press_tint(
@@ -664,23 +729,7 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
   fw::Div root = fw::div().id(id).relative().flex().flex_none().on_children_bounds(
       record_trigger_bounds(layout, open));
   if (p.full_width) root.w(fw::percent(100));
-  // Escape anywhere in the select closes it; Tab closes and moves on, from the trigger as from
-  // the search field, so the keeper does not hold the focus in an open menu.
-  auto root_keys = [c](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-    if (e.keystroke.key == "escape") {
-      select_set_open(*c, false, w, a);
-      w.stop_propagation();
-    } else if (e.keystroke.key == "tab" && c->open) {
-      // The popup's listener and the root's both hear a key from the search field: the first
-      // one closes.
-      const auto& k = c->keeper.read(a);
-      if (k && k->open_cell && !k->open_cell->open) return;
-      // From the search field Tab moves on as from the trigger: to the stops around the select.
-      if (c->field_focus && c->field_focus->is_focused(w)) w.focus(c->trigger_focus);
-      select_set_open(*c, false, w, a);
-    }
-  };
-  root = fw::Div(std::move(root).on_key_down(root_keys));
+  root = fw::Div(std::move(root).on_key_down(popup_escape(c)));
   root.child(std::move(trigger_element));
 
   const OverlayPresence presence = use_presence_state(fw::child_id(id, "appear"), open,
@@ -746,30 +795,28 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
   box.value = selected;
   box.highlighted = highlight;
   box.on_highlight = std::make_shared<const ListboxHighlightCallback>(
-      [popup](std::size_t i, fw::Window&, fw::App& a) { select_set_highlight(popup, i, a); });
+      [popup](std::size_t i, fw::Window&, fw::App& a) { set_popup_highlight(popup, i, a); });
   SelectChangeRoute route;
   route.search_text = search_text;
   route.multiple = p.multiple;
-  route.close = [c](fw::Window& w, fw::App& a) { select_set_open(*c, false, w, a); };
+  route.close = [c](fw::Window& w, fw::App& a) { set_open(*c, false, w, a); };
   if (p.on_create) {
     route.on_create = [cb = p.on_create](const std::string& text, fw::Window& w, fw::App& a) {
       (*cb)(text, w, a);
     };
   }
   route.on_change = [c](const SelectValues& v, fw::Window& w, fw::App& a) {
-    select_set_values(*c, v, w, a);
+    set_values(*c, v, w, a);
   };
-  box.on_change = std::make_shared<const ListboxChange>(std::move(route));
+  box.on_change = std::make_shared<const ListboxChange>(
+      [route = std::move(route)](const SelectValues& v, fw::Window& w, fw::App& a) {
+        route_select_change(route, v, w, a);
+      });
   if (p.searchable) {
     box.search_input = search_field;
     box.search_term = search_text;
     box.search_loading = p.list_loading;
-    box.on_search_change = std::make_shared<const InputChangeCallback>(
-        [cb = p.on_search_change, caller_field](const SharedText& text, fw::Window& w,
-                                                fw::App& a) {
-          if (cb) (*cb)(*text, w, a);
-          if (!caller_field) w.refresh();
-        });
+    box.on_search_change = search_change_hook(p.on_search_change, caller_field);
   }
   if (p.on_end_reached) {
     box.on_end_reached = std::make_shared<const ListboxEndReached>(
@@ -793,17 +840,12 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
     content.child(std::move(*arrow));
   }
   if (open) {
-    // Presses on the trigger are its own: it toggles, and one press reports one change.
-    content = fw::Div(std::move(content).on_mouse_down_out(
-        [c](const fw::MouseDownEvent& e, fw::Window& w, fw::App& a) {
-          if (auto t = trigger_in_window(c->layout.read(a)); t && t->contains(e.position)) return;
-          select_set_open(*c, false, w, a);
-        }));
+    content = fw::Div(std::move(content).on_mouse_down_out(close_on_outside_press(c)));
   } else {
     // Fading out: nothing in it answers.
     content = fw::Div(std::move(content).block_mouse());
   }
-  content = fw::Div(std::move(content).on_key_down(root_keys));
+  content = fw::Div(std::move(content).on_key_down(popup_escape(c)));
 
   fw::AnyElement moving = animate_overlay_content(presence, fw::AnyElement(std::move(content)),
                                                   fw::child_id(id, "content-motion"),

@@ -333,6 +333,22 @@ TEST(SelectMenu, SearchFieldTakesTheFocusFiltersAndEmptiesOnClose) {
   f.settle();
   EXPECT_FALSE(f.is_open());
   EXPECT_TRUE(trigger.is_focused(f.h.window()));
+
+  // Text typed and erased leaves an empty field that still has a history: a close empties that
+  // too.
+  f.h.win->keystroke("down");
+  f.settle();
+  ASSERT_TRUE(f.is_open());
+  f.h.win->type_text("g");
+  f.h.win->keystroke("backspace");
+  f.h.win->keystroke("escape");
+  f.settle();
+  f.h.win->keystroke("down");
+  f.settle();
+  ASSERT_TRUE(f.is_open());
+  f.h.win->keystroke("ctrl-z");
+  f.redraw();
+  EXPECT_EQ(f.option_names().size(), 3u);
 }
 
 TEST(SelectMenu, FocusKeeperLetsTabAndOtherFieldsTakeTheFocus) {
