@@ -168,10 +168,11 @@ std::expected<void, StorageError> check_records(Connection& c) {
   return save_history_checked(c, !checked, odd);
 }
 
-// How far ahead a chapter is: its number read as a float, or minus infinity without one.
+// How far ahead a chapter is: its number read as a float in decimal notation, or minus infinity
+// without one (a stored "inf" or "nan" is no number here).
 double chapter_score(const std::optional<std::string>& number) {
   if (!number) return kNoScore;
-  return text::parse_f64(*number).value_or(kNoScore);
+  return text::parse_decimal_f64(*number).value_or(kNoScore);
 }
 
 // The title's entry: its rows' merged pin and time, on the row furthest ahead by chapter

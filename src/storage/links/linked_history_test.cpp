@@ -202,6 +202,23 @@ TEST_F(LinkedHistory, EqualScoresKeepTheFirstEntryInQueryOrder) {
   EXPECT_EQ(history(db_), (Lines{"weebcentral/b also-none label 0/0 unread 0of2 - - 300"}));
 }
 
+// Only decimal notation scores: a number text "inf" or "nan" (left by an older file) scores as
+// no number, below the copy at 9.
+TEST_F(LinkedHistory, NumberWordsScoreAsNoNumber) {
+  for (const char* word : {"inf", "nan"}) {
+    SCOPED_TRACE(word);
+    LibraryDatabase db = testing::memory_database();
+    exec(db, fmt::format("INSERT INTO series_links (source_id, manga_id, title_id, preferred) "
+                         "VALUES ('weebcentral', 'a', 1, 1), ('weebcentral', 'b', 1, 0);"
+                         "INSERT INTO series_chapters VALUES ('weebcentral', 'a', 'w9', '9'),"
+                         " ('weebcentral', 'b', 'wx', '{}');",
+                         word));
+    add_history(db, "weebcentral", "b", "wx", false, 300);
+    add_history(db, "weebcentral", "a", "w9", false, 100);
+    EXPECT_EQ(history(db), (Lines{"weebcentral/a w9 label 0/0 unread 0of1 - - 300"}));
+  }
+}
+
 TEST_F(LinkedHistory, EntryMovesOntoThePreferredCopyWithItsPageAndReadMarks) {
   exec(db_,
        "INSERT INTO series_chapters VALUES ('mangadex', 'a', 'ch-10', '10.0'),"
