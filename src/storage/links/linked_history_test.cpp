@@ -188,6 +188,10 @@ TEST(History, AColumnThatDoesNotReadFailsTheWholeList) {
        "Integer 4294967296 out of range at index 6"},
       {"INSERT INTO reading_progress VALUES ('s', 'new', 'c', 1, 'many', 1, '')",
        "Invalid column type Text at index: 7, name: page_count"},
+      // The row first in list order names the failure, not the row stored first.
+      {"UPDATE history SET chapter_label = x'6c' WHERE manga_id = 'new';"
+       "UPDATE history SET updated_at = 3, chapter_id = x'63' WHERE manga_id = 'old'",
+       "Invalid column type Blob at index: 1, name: chapter_id"},
       {"UPDATE history SET manga_json = '{' WHERE manga_id = 'new';"
        "UPDATE reading_progress SET page_index = 'some' WHERE manga_id = 'old'",
        "Invalid column type Text at index: 6, name: page_index"},
