@@ -231,7 +231,7 @@ std::expected<Listed, StorageError> title_entry(Statement& rows, std::int64_t ti
     if (!best || score > best->second || (score == best->second && place.before(best->first))) {
       best.emplace(place, score);
     }
-  merged.pinned = merged.pinned || pinned;
+    merged.pinned = merged.pinned || pinned;
     merged.updated = std::max(merged.updated, updated);
   }
   if (!best) return std::unexpected(sql_error("Query returned no rows"));
@@ -266,8 +266,9 @@ std::expected<std::vector<Listed>, StorageError> list_rows_by_title(Connection& 
     VELPRA_TRY_ASSIGN(const bool more, statement.step());
     if (!more) break;
     Listed item;
-    VELPRA_TRY_ASSIGN(auto columns, (read_row<std::int64_t, bool, std::int64_t, std::string,
-                                              std::string>(statement.row())));
+    VELPRA_TRY_ASSIGN(
+        auto columns,
+        (read_row<std::int64_t, bool, std::int64_t, std::string, std::string>(statement.row())));
     auto& [row, pinned, updated, source, id] = columns;
     item.row = row;
     item.pinned = pinned;
@@ -281,9 +282,9 @@ std::expected<std::vector<Listed>, StorageError> list_rows_by_title(Connection& 
     if (odd) {
       VELPRA_TRY_ASSIGN(named, (odd_series.query_row<std::string, std::string>(source, id)));
     }
-    VELPRA_TRY_ASSIGN(const auto title,
-                      named ? title_of.query_row<std::int64_t>(std::get<0>(*named), std::get<1>(*named))
-                            : title_of.query_row<std::int64_t>(source, id));
+    VELPRA_TRY_ASSIGN(const auto title, named ? title_of.query_row<std::int64_t>(
+                                                    std::get<0>(*named), std::get<1>(*named))
+                                              : title_of.query_row<std::int64_t>(source, id));
     if (title) {
       const std::int64_t title_id = *title;
       if (!titles.insert(title_id).second) continue;
@@ -300,11 +301,10 @@ std::expected<std::vector<Listed>, StorageError> list_rows_by_title(Connection& 
 // The entry of a listed row: its record, chapter, label and the page of its saved position
 // when that is in its chapter, with the title's pin and time.
 std::expected<HistoryEntry, StorageError> read_entry(Statement& statement, const Listed& listed) {
-  VELPRA_TRY_ASSIGN(
-      auto row,
-      (statement.query_row<std::string, std::string, std::string, bool, std::int64_t,
-                           std::optional<std::string>, std::optional<std::uint32_t>,
-                           std::optional<std::uint32_t>>(listed.row)));
+  VELPRA_TRY_ASSIGN(auto row,
+                    (statement.query_row<std::string, std::string, std::string, bool, std::int64_t,
+                                         std::optional<std::string>, std::optional<std::uint32_t>,
+                                         std::optional<std::uint32_t>>(listed.row)));
   if (!row) return std::unexpected(sql_error("Query returned no rows"));
   auto& [json, chapter, label, pinned, updated, saved_chapter, saved_page, saved_count] = *row;
   HistoryEntry entry;
