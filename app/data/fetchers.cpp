@@ -13,7 +13,7 @@
 #include "src/storage/bookmarks.h"
 #include "src/storage/chapter_updates.h"
 #include "src/storage/downloads.h"
-#include "src/storage/duplicates.h"
+#include "src/storage/duplicates/duplicates.h"
 #include "src/storage/library.h"
 #include "src/storage/links/linked_history.h"
 #include "src/storage/links/series_links.h"

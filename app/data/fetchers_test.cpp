@@ -5,7 +5,7 @@
 
 #include "src/storage/bookmarks.h"
 #include "src/storage/downloads.h"
-#include "src/storage/duplicates.h"
+#include "src/storage/duplicates/duplicates.h"
 #include "src/storage/library.h"
 #include "src/storage/manifests.h"
 #include "src/storage/reading_time.h"

@@ -4,7 +4,7 @@
 #include "base/variant/overloaded.h"
 #include "src/records/time.h"
 #include "src/storage/chapter_updates.h"
-#include "src/storage/duplicates.h"
+#include "src/storage/duplicates/duplicates.h"
 #include "src/storage/history.h"
 #include "src/storage/library.h"
 #include "src/storage/links/series_links.h"

@@ -143,8 +143,16 @@ std::string preparation() {
   const std::string check_old = forget_check_of("OLD", false);
   sql += trigger("history", "insert", "checks", "INSERT", check_new);
   sql += trigger("history", "delete", "checks", "DELETE", check_old);
-  sql += trigger("history", "update", "checks", "UPDATE OF source_id, manga_id, manga_json",
-                 check_old + check_new);
+  // Any column: the check reads every column the list reads.
+  sql += trigger("history", "update", "checks", "UPDATE", check_old + check_new);
+  // A saved position is read with its series' history row, so writing it calls for a check of
+  // that row again. (Deleted first: an upsert's conflict handling would override the trigger's.)
+  const std::string position_written =
+      "  DELETE FROM history_unchecked\n"
+      "  WHERE source_id = NEW.source_id AND manga_id = NEW.manga_id;\n"
+      "  INSERT INTO history_unchecked VALUES (NEW.source_id, NEW.manga_id);\n";
+  sql += trigger("reading_progress", "insert", "checks", "INSERT", position_written);
+  sql += trigger("reading_progress", "update", "checks", "UPDATE", position_written);
   return sql;
 }
 

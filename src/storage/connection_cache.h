@@ -6,8 +6,9 @@
 // names another series). Temporary triggers forget what a write through this connection makes
 // stale (a series' counts and chapter details when a chapter list or read mark of the series or
 // of a copy linked to it changes, those of a whole title when one of its links changes; a history
-// row's check when the row is written). Every connection that writes the file is prepared so; when
-// another connection has committed since the last look, everything is forgotten all the same.
+// row's check when the row or its series' saved position is written). Every connection that
+// writes the file is prepared so; when another connection has committed since the last look,
+// everything is forgotten all the same.
 
 #include <cstdint>
 #include <expected>
@@ -59,14 +60,15 @@ std::expected<void, StorageError> save_chapter_details(Connection& connection,
                                                        std::string_view chapter,
                                                        const ChapterDetails& details);
 
-// Whether the series record of every history row was found to read, but for the rows written
-// since then (listed in temp.history_unchecked). Rows found to read whose record names another
-// series than the row's key are in temp.history_odd_series with that series.
+// Whether every history row (its series record and every column the list reads, its series'
+// saved position included) was found to read, but for the rows written since then (listed in
+// temp.history_unchecked). Rows found to read whose record names another series than the row's
+// key are in temp.history_odd_series with that series.
 std::expected<bool, StorageError> history_checked(Connection& connection);
 
-// Saves that the record of every history row was just found to read: of every row
-// (`every_row`), or of the rows written since the last check. `odd` holds each of those rows'
-// keys whose record names another series, with that series.
+// Saves that history rows were just found to read: every row (`every_row`), or the rows written
+// since the last check. `odd` holds each of those rows' keys whose record names another series,
+// with that series.
 std::expected<void, StorageError> save_history_checked(
     Connection& connection, bool every_row,
     std::span<const std::pair<records::SeriesRef, records::SeriesRef>> odd);

@@ -47,9 +47,9 @@ class LibraryDatabase {
 
   // Ends the database for the rest of the run, as quitting does: waits for the running operation,
   // copies the whole log into the file and closes the connection; the last connection to a file
-  // removes its log. Every later operation fails with Closed. Gives the checkpoint's failure (the
-  // log then stays, on disk, for the next start); a second call does nothing. Any thread, never
-  // inside an operation.
+  // removes its log. Every later operation fails with closed_error(). Gives the checkpoint's
+  // failure (the log then stays, on disk, for the next start); a second call does nothing. Any
+  // thread, never inside an operation.
   std::expected<void, StorageError> close();
 
  private:
@@ -107,7 +107,7 @@ template <class F>
 auto LibraryDatabase::with_connection(F&& work) -> std::invoke_result_t<F&, Connection&> {
   std::lock_guard lock(shared_->mutex);
   if (shared_->poisoned) return std::unexpected(StorageError{StorageError::Poisoned{}});
-  if (shared_->closed) return std::unexpected(StorageError{StorageError::Closed{}});
+  if (shared_->closed) return std::unexpected(closed_error());
   try {
     return work(shared_->connection);
   } catch (...) {

@@ -277,7 +277,7 @@ TEST(ClosingTheDatabase, EndsTheWriteUnderWayEmptiesTheLogAndRefusesWhatComesAft
       return 1;
     });
     ASSERT_FALSE(write);
-    EXPECT_EQ(display(write.error()), "database is closed");
+    EXPECT_EQ(display(write.error()), "database operation failed: database is closed");
     EXPECT_TRUE(db->close()) << "a second close does nothing";
   }
   auto reopened = open_database_at(path);
@@ -290,7 +290,8 @@ TEST(ClosingTheDatabase, AnInMemoryDatabaseRefusesWhatComesAfter) {
   auto db = open_memory_database();
   ASSERT_TRUE(db);
   EXPECT_TRUE(db->close());
-  EXPECT_TRUE(db->with_connection(count_meta).error().is<StorageError::Closed>());
+  EXPECT_EQ(display(db->with_connection(count_meta).error()),
+            "database operation failed: database is closed");
 }
 
 TEST(OneLock, ALongReadAskedForDuringAWriteWaitsForItAndSeesAllOfIt) {

@@ -12,6 +12,8 @@ StorageError sql_error(std::string message) {
   return StorageError{StorageError::Sql{std::move(message)}};
 }
 
+StorageError closed_error() { return sql_error("database is closed"); }
+
 StorageError sqlite_error(int result_code, std::string message) {
   return StorageError{StorageError::Sql{std::move(message), result_code == SQLITE_BUSY}};
 }
@@ -49,7 +51,6 @@ std::string display(const StorageError& error) {
           [](const StorageError::InvalidBackup& e) {
             return "this file can't be restored: " + e.reason;
           },
-          [](const StorageError::Closed&) { return std::string("database is closed"); },
       },
       error.kind);
 }
@@ -67,7 +68,6 @@ std::string debug_text(const StorageError& error) {
           [](const StorageError::InvalidBackup& e) {
             return fmt::format("InvalidBackup({:?})", e.reason);
           },
-          [](const StorageError::Closed&) { return std::string("Closed"); },
       },
       error.kind);
 }

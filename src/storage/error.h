@@ -42,10 +42,8 @@ struct StorageError {
   struct InvalidBackup {
     std::string reason;
   };
-  // The database was closed for the rest of the run (the program is quitting).
-  struct Closed {};
 
-  std::variant<Sql, Poisoned, Json, Io, NewerSchema, InvalidBackup, Closed> kind;
+  std::variant<Sql, Poisoned, Json, Io, NewerSchema, InvalidBackup> kind;
 
   template <class Kind>
   bool is() const {
@@ -54,6 +52,8 @@ struct StorageError {
 };
 
 StorageError sql_error(std::string message);
+// What an operation meets once quitting has closed the connection: the SQL layer has none left.
+StorageError closed_error();
 // An SQLite failure with its result code; a busy file is told apart (is_locked_elsewhere).
 StorageError sqlite_error(int result_code, std::string message);
 StorageError io_error(const std::error_code& error);

@@ -46,22 +46,15 @@ constexpr std::string_view kLibraryPage =
 // the record go into `entry`; the record's text is given in place, for the caller to decode.
 std::expected<std::string_view, StorageError> read_entry_fields(const Row& row,
                                                                LibraryEntry& entry) {
-  // The record skips the column's UTF-8 check, as the JSON reader checks the UTF-8 of every
-  // string and takes no other byte above ASCII.
-  const auto json = row.text_bytes(0);
-  if (!json) {
-    // Not a text: the checked reading's failure names the column's type.
-    auto checked = row.text_view(0);
-    return std::unexpected(checked ? sql_error("the record is not a text")
-                                   : std::move(checked.error()));
-  }
+  // A record that is not UTF-8 fails as its column, before the record is decoded.
+  VELPRA_TRY_ASSIGN(const std::string_view json, row.text_view(0));
   VELPRA_TRY_ASSIGN(const std::string_view status, row.text_view(1));
   VELPRA_TRY_ASSIGN(entry.favorite, row.boolean(2));
   VELPRA_TRY_ASSIGN(entry.pinned, row.boolean(3));
   VELPRA_TRY_ASSIGN(entry.added_at_unix, row.integer(4));
   VELPRA_TRY_ASSIGN(entry.last_read_at_unix, row.optional_integer(5));
   entry.status = read_library_status(status);
-  return *json;
+  return json;
 }
 
 // The same with the record decoded, read in place.

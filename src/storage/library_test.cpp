@@ -249,7 +249,8 @@ TEST(LibraryPage, ARecordThatDoesNotReadFailsTheWholeList) {
   };
   const Case cases[] = {
       {"'{\"id\":'", "stored data could not be decoded: "},
-      {"CAST(X'7B226964223A2261FF227D' AS TEXT)", "stored data could not be decoded: "},
+      {"CAST(X'7B226964223A2261FF227D' AS TEXT)",
+       "database operation failed: Conversion error from type Text at index: 0, "},
       {"X'7B7D'", "database operation failed: Invalid column type Blob at index: 0"},
   };
   for (const auto& [record, failure] : cases) {

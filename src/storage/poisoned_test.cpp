@@ -10,7 +10,7 @@
 #include "src/storage/database.h"
 #include "src/storage/devices.h"
 #include "src/storage/downloads.h"
-#include "src/storage/duplicates.h"
+#include "src/storage/duplicates/duplicates.h"
 #include "src/storage/history.h"
 #include "src/storage/library.h"
 #include "src/storage/links/linked_history.h"

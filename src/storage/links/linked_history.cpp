@@ -28,14 +28,22 @@ constexpr std::string_view kHistoryOrder =
     "SELECT rowid, pinned, updated_at, source_id, manga_id FROM history "
     "INDEXED BY history_pinned_idx ORDER BY pinned DESC, updated_at DESC";
 
-// The rows whose series records are to be read: every row, or those written since the last
-// check.
-constexpr std::string_view kEveryRecord =
-    "SELECT rowid, pinned, updated_at, source_id, manga_id, manga_json FROM history";
-constexpr std::string_view kRecordsWritten =
-    "SELECT h.rowid, h.pinned, h.updated_at, h.source_id, h.manga_id, h.manga_json "
+// The rows to check, every row or those written since the last check (their own columns or
+// their series' saved position), with the columns every listed row is read with, in this order,
+// so that a value that does not read is named by its place: the record, chapter, label, pin,
+// time and the saved position of the row's series; then the row and its key.
+constexpr std::string_view kEveryRow =
+    "SELECT h.manga_json, h.chapter_id, h.chapter_label, h.pinned, h.updated_at, p.chapter_id, "
+    "p.page_index, p.page_count, h.rowid, h.source_id, h.manga_id FROM history AS h "
+    "LEFT JOIN reading_progress AS p ON p.source_id = h.source_id AND p.manga_id = h.manga_id";
+constexpr std::string_view kRowsWritten =
+    "SELECT h.manga_json, h.chapter_id, h.chapter_label, h.pinned, h.updated_at, p.chapter_id, "
+    "p.page_index, p.page_count, h.rowid, h.source_id, h.manga_id "
     "FROM temp.history_unchecked AS u "
-    "CROSS JOIN history AS h ON h.source_id = u.source_id AND h.manga_id = u.manga_id";
+    "CROSS JOIN history AS h ON h.source_id = u.source_id AND h.manga_id = u.manga_id "
+    "LEFT JOIN reading_progress AS p ON p.source_id = h.source_id AND p.manga_id = h.manga_id";
+// The list's order, in which the first row that does not read is the one that fails the list.
+constexpr std::string_view kInListOrder = " ORDER BY h.pinned DESC, h.updated_at DESC, h.rowid";
 
 // The series a row's record names, where that is not the row's own key.
 constexpr std::string_view kOddSeries =
@@ -68,11 +76,13 @@ constexpr std::string_view kTitleRows =
     "AND n.chapter_id = h.chapter_id "
     "WHERE l.title_id = ?1";
 
-// One row of the history for a listed entry, with the saved position of its own series.
+// One row of the history for a listed entry, with the saved position of its own series, in
+// the columns of the check.
 constexpr std::string_view kHistoryRow =
-    "SELECT h.manga_json, h.chapter_id, h.chapter_label, p.chapter_id, p.page_index, "
-    "p.page_count FROM history AS h LEFT JOIN reading_progress AS p "
-    "ON p.source_id = h.source_id AND p.manga_id = h.manga_id WHERE h.rowid = ?1";
+    "SELECT h.manga_json, h.chapter_id, h.chapter_label, h.pinned, h.updated_at, p.chapter_id, "
+    "p.page_index, p.page_count FROM history AS h "
+    "LEFT JOIN reading_progress AS p ON p.source_id = h.source_id AND p.manga_id = h.manga_id "
+    "WHERE h.rowid = ?1";
 
 // The chapter of the same series with the smallest numeric value above the current one's; the
 // number text decides between equal values.
@@ -121,6 +131,67 @@ struct Listed {
   std::optional<std::int64_t> title;
 };
 
+// Reads columns 1 to 7 of a history row of the check's columns as the list reads every row,
+// keeping nothing: chapter and label text, pin, time, the saved position's chapter, page and
+// page count.
+std::expected<void, StorageError> check_columns(const Row& row) {
+  VELPRA_TRY(row.text_view(1));
+  VELPRA_TRY(row.text_view(2));
+  VELPRA_TRY(row.boolean(3));
+  VELPRA_TRY(row.integer(4));
+  VELPRA_TRY(row.optional_text(5));
+  VELPRA_TRY(row.optional_u32(6));
+  VELPRA_TRY(row.optional_u32(7));
+  return {};
+}
+
+// Reads the rows of the check's statement as the list reads them: every row's columns first,
+// then the records, so that a column that does not read fails before any record, and among
+// records the first that does not read. Gives the rows whose record names another series than
+// their own key, with that series.
+std::expected<std::vector<std::pair<records::SeriesRef, records::SeriesRef>>, StorageError>
+read_rows(Connection& c, std::string_view sql) {
+  VELPRA_TRY_ASSIGN(auto statement, c.prepare(sql));
+  std::vector<std::pair<records::SeriesRef, records::SeriesRef>> odd;
+  std::optional<StorageError> unreadable;
+  while (true) {
+    VELPRA_TRY_ASSIGN(const bool more, statement.step());
+    if (!more) break;
+    const Row row = statement.row();
+    VELPRA_TRY_ASSIGN(const std::string_view json, row.text_view(0));
+    VELPRA_TRY(check_columns(row));
+    if (unreadable) continue;
+    auto manga = read_manga_json(json);
+    if (!manga) {
+      unreadable.emplace(std::move(manga.error()));
+      continue;
+    }
+    VELPRA_TRY_ASSIGN(std::string source, row.text(9));
+    VELPRA_TRY_ASSIGN(std::string id, row.text(10));
+    records::SeriesRef own = series_key(std::move(source), std::move(id));
+    records::SeriesRef series = records::series_ref(*manga);
+    if (series != own) odd.emplace_back(std::move(own), std::move(series));
+  }
+  if (unreadable) return std::unexpected(std::move(*unreadable));
+  return odd;
+}
+
+// Reads the rows not known to read: every row, or those written since the last check (a row's
+// own columns or its series' saved position). A row anywhere in the history that does not read
+// fails the list, the first in list order naming the failure; when all read, they are saved as
+// checked.
+std::expected<void, StorageError> check_records(Connection& c) {
+  VELPRA_TRY_ASSIGN(const bool checked, history_checked(c));
+  const std::string_view sql = checked ? kRowsWritten : kEveryRow;
+  auto odd = read_rows(c, sql);
+  if (!odd) {
+    // Read again in list order, which only a failure needs.
+    auto in_order = read_rows(c, std::string(sql) + std::string(kInListOrder));
+    return std::unexpected(in_order ? std::move(odd.error()) : std::move(in_order.error()));
+  }
+  return save_history_checked(c, !checked, *odd);
+}
+
 // Where a row stands in the list order: pinned first, latest first, then by row (the order in
 // which the list's index holds equal rows).
 struct Place {
@@ -134,44 +205,11 @@ struct Place {
   }
 };
 
-// Reads the series records not known to read: every row's, or those of the rows written since
-// the last check. The record that does not read and stands first in the list fails the list;
-// when all read, they are saved as checked.
-std::expected<void, StorageError> check_records(Connection& c) {
-  VELPRA_TRY_ASSIGN(const bool checked, history_checked(c));
-  VELPRA_TRY_ASSIGN(auto statement, c.prepare(checked ? kRecordsWritten : kEveryRecord));
-  std::vector<std::pair<records::SeriesRef, records::SeriesRef>> odd;
-  std::optional<std::pair<Place, StorageError>> unreadable;
-  while (true) {
-    VELPRA_TRY_ASSIGN(const bool more, statement.step());
-    if (!more) break;
-    const Row row = statement.row();
-    Place place;
-    VELPRA_TRY_ASSIGN(place.row, row.integer(0));
-    VELPRA_TRY_ASSIGN(place.pinned, row.boolean(1));
-    VELPRA_TRY_ASSIGN(place.updated, row.integer(2));
-    VELPRA_TRY_ASSIGN(const std::string_view json, row.text_view(5));
-    auto manga = read_manga_json(json);
-    if (!manga) {
-      if (!unreadable || place.before(unreadable->first)) {
-        unreadable.emplace(place, std::move(manga.error()));
-      }
-      continue;
-    }
-    VELPRA_TRY_ASSIGN(std::string source, row.text(3));
-    VELPRA_TRY_ASSIGN(std::string id, row.text(4));
-    records::SeriesRef own = series_key(std::move(source), std::move(id));
-    records::SeriesRef series = records::series_ref(*manga);
-    if (series != own) odd.emplace_back(std::move(own), std::move(series));
-  }
-  if (unreadable) return std::unexpected(std::move(unreadable->second));
-  return save_history_checked(c, !checked, odd);
-}
-
-// How far ahead a chapter is: its number read as a float, or minus infinity without one.
+// How far ahead a chapter is: its number read as a float in decimal notation, or minus infinity
+// without one (a stored "inf" or "nan" is no number here).
 double chapter_score(const std::optional<std::string>& number) {
   if (!number) return kNoScore;
-  return text::parse_f64(*number).value_or(kNoScore);
+  return text::parse_decimal_f64(*number).value_or(kNoScore);
 }
 
 // The title's entry: its rows' merged pin and time, on the row furthest ahead by chapter
@@ -193,7 +231,7 @@ std::expected<Listed, StorageError> title_entry(Statement& rows, std::int64_t ti
     if (!best || score > best->second || (score == best->second && place.before(best->first))) {
       best.emplace(place, score);
     }
-  merged.pinned = merged.pinned || pinned;
+    merged.pinned = merged.pinned || pinned;
     merged.updated = std::max(merged.updated, updated);
   }
   if (!best) return std::unexpected(sql_error("Query returned no rows"));
@@ -228,8 +266,9 @@ std::expected<std::vector<Listed>, StorageError> list_rows_by_title(Connection& 
     VELPRA_TRY_ASSIGN(const bool more, statement.step());
     if (!more) break;
     Listed item;
-    VELPRA_TRY_ASSIGN(auto columns, (read_row<std::int64_t, bool, std::int64_t, std::string,
-                                              std::string>(statement.row())));
+    VELPRA_TRY_ASSIGN(
+        auto columns,
+        (read_row<std::int64_t, bool, std::int64_t, std::string, std::string>(statement.row())));
     auto& [row, pinned, updated, source, id] = columns;
     item.row = row;
     item.pinned = pinned;
@@ -243,9 +282,9 @@ std::expected<std::vector<Listed>, StorageError> list_rows_by_title(Connection& 
     if (odd) {
       VELPRA_TRY_ASSIGN(named, (odd_series.query_row<std::string, std::string>(source, id)));
     }
-    VELPRA_TRY_ASSIGN(const auto title,
-                      named ? title_of.query_row<std::int64_t>(std::get<0>(*named), std::get<1>(*named))
-                            : title_of.query_row<std::int64_t>(source, id));
+    VELPRA_TRY_ASSIGN(const auto title, named ? title_of.query_row<std::int64_t>(
+                                                    std::get<0>(*named), std::get<1>(*named))
+                                              : title_of.query_row<std::int64_t>(source, id));
     if (title) {
       const std::int64_t title_id = *title;
       if (!titles.insert(title_id).second) continue;
@@ -262,13 +301,12 @@ std::expected<std::vector<Listed>, StorageError> list_rows_by_title(Connection& 
 // The entry of a listed row: its record, chapter, label and the page of its saved position
 // when that is in its chapter, with the title's pin and time.
 std::expected<HistoryEntry, StorageError> read_entry(Statement& statement, const Listed& listed) {
-  VELPRA_TRY_ASSIGN(
-      auto row,
-      (statement.query_row<std::string, std::string, std::string, std::optional<std::string>,
-                           std::optional<std::uint32_t>, std::optional<std::uint32_t>>(
-          listed.row)));
+  VELPRA_TRY_ASSIGN(auto row,
+                    (statement.query_row<std::string, std::string, std::string, bool, std::int64_t,
+                                         std::optional<std::string>, std::optional<std::uint32_t>,
+                                         std::optional<std::uint32_t>>(listed.row)));
   if (!row) return std::unexpected(sql_error("Query returned no rows"));
-  auto& [json, chapter, label, saved_chapter, saved_page, saved_count] = *row;
+  auto& [json, chapter, label, pinned, updated, saved_chapter, saved_page, saved_count] = *row;
   HistoryEntry entry;
   VELPRA_TRY_ASSIGN(entry.manga, read_manga_json(json));
   if (saved_chapter == chapter) {

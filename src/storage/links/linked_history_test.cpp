@@ -159,6 +159,63 @@ TEST(History, DamagedSeriesJsonFailsTheWholeList) {
   EXPECT_TRUE(display(listed.error()).starts_with("stored data could not be decoded: "));
 }
 
+// Every history row is read, also beyond the cut, and the column that does not read is named by
+// its place among the list's columns: record, chapter, label, pin, time, then the saved
+// position's chapter, page and page count. A value that does not read fails before a record
+// that does not, and the check saved by an earlier listing sees every later write of a row or
+// its saved position.
+TEST(History, AColumnThatDoesNotReadFailsTheWholeList) {
+  const std::string prefix = "database operation failed: ";
+  struct Case {
+    const char* damage;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"UPDATE history SET manga_json = x'7b7d' WHERE manga_id = 'old'",
+       "Invalid column type Blob at index: 0, name: manga_json"},
+      {"UPDATE history SET chapter_id = x'63' WHERE manga_id = 'old'",
+       "Invalid column type Blob at index: 1, name: chapter_id"},
+      {"UPDATE history SET chapter_label = CAST(x'ff' AS TEXT) WHERE manga_id = 'old'",
+       "Conversion error from type Text at index: 2, "},
+      {"UPDATE history SET pinned = 'yes' WHERE manga_id = 'old'",
+       "Invalid column type Text at index: 3, name: pinned"},
+      {"UPDATE history SET updated_at = 1.5 WHERE manga_id = 'old'",
+       "Invalid column type Real at index: 4, name: updated_at"},
+      {"UPDATE reading_progress SET chapter_id = x'63' WHERE manga_id = 'old'",
+       "Invalid column type Blob at index: 5, name: chapter_id"},
+      // The saved position is on another chapter, and still it is read.
+      {"UPDATE reading_progress SET page_index = 4294967296 WHERE manga_id = 'old'",
+       "Integer 4294967296 out of range at index 6"},
+      {"INSERT INTO reading_progress VALUES ('s', 'new', 'c', 1, 'many', 1, '')",
+       "Invalid column type Text at index: 7, name: page_count"},
+      // The row first in list order names the failure, not the row stored first.
+      {"UPDATE history SET chapter_label = x'6c' WHERE manga_id = 'new';"
+       "UPDATE history SET updated_at = 3, chapter_id = x'63' WHERE manga_id = 'old'",
+       "Invalid column type Blob at index: 1, name: chapter_id"},
+      {"UPDATE history SET manga_json = '{' WHERE manga_id = 'new';"
+       "UPDATE reading_progress SET page_index = 'some' WHERE manga_id = 'old'",
+       "Invalid column type Text at index: 6, name: page_index"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damage);
+    auto db = testing::memory_database();
+    add_history(db, "s", "new", "c", false, 2);
+    add_history(db, "s", "old", "c", false, 1);
+    exec(db, "INSERT INTO reading_progress VALUES ('s', 'old', 'other', 1, 2, 1, '')");
+    ASSERT_EQ(history(db, 1).size(), 1u);
+    exec(db, c.damage);
+    for (int again = 0; again < 2; ++again) {
+      auto listed = list_history(db, 1);
+      if (listed) {
+        ADD_FAILURE() << "the list was read";
+        break;
+      }
+      EXPECT_TRUE(display(listed.error()).starts_with(prefix + c.message))
+          << display(listed.error());
+    }
+  }
+}
+
 // Linked copies A (mangadex) and B (weebcentral) of one title, A preferred.
 class LinkedHistory : public ::testing::Test {
  protected:
@@ -200,6 +257,23 @@ TEST_F(LinkedHistory, EqualScoresKeepTheFirstEntryInQueryOrder) {
   add_history(db_, "mangadex", "a", "no-number", false, 100);
   add_history(db_, "weebcentral", "b", "also-none", false, 300);
   EXPECT_EQ(history(db_), (Lines{"weebcentral/b also-none label 0/0 unread 0of2 - - 300"}));
+}
+
+// Only decimal notation scores: a number text "inf" or "nan" (left by an older file) scores as
+// no number, below the copy at 9.
+TEST_F(LinkedHistory, NumberWordsScoreAsNoNumber) {
+  for (const char* word : {"inf", "nan"}) {
+    SCOPED_TRACE(word);
+    LibraryDatabase db = testing::memory_database();
+    exec(db, fmt::format("INSERT INTO series_links (source_id, manga_id, title_id, preferred) "
+                         "VALUES ('weebcentral', 'a', 1, 1), ('weebcentral', 'b', 1, 0);"
+                         "INSERT INTO series_chapters VALUES ('weebcentral', 'a', 'w9', '9'),"
+                         " ('weebcentral', 'b', 'wx', '{}');",
+                         word));
+    add_history(db, "weebcentral", "b", "wx", false, 300);
+    add_history(db, "weebcentral", "a", "w9", false, 100);
+    EXPECT_EQ(history(db), (Lines{"weebcentral/a w9 label 0/0 unread 0of1 - - 300"}));
+  }
 }
 
 TEST_F(LinkedHistory, EntryMovesOntoThePreferredCopyWithItsPageAndReadMarks) {

@@ -1,4 +1,4 @@
-#include "src/storage/duplicates.h"
+#include "src/storage/duplicates/duplicates.h"
 
 #include <gtest/gtest.h>
 
