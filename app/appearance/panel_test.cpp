@@ -57,7 +57,6 @@ TEST_F(AppearancePanelTest, BothPanelsCarryTheirPrefixedIds) {
     for (const char* name : {"mode", "primary-black", "primary-red", "primary-red-tip",
                              "neutral-slate", "font-Plus Jakarta Sans", "reset"}) {
       const std::string id = std::string(prefix) + "-" + name;
-      if (std::string_view(name).ends_with("-tip")) continue;  // shown on hover only
       EXPECT_TRUE(win.find(fw::ElementId(id))) << id;
     }
   }
@@ -94,12 +93,22 @@ TEST_F(AppearancePanelTest, AClickChangesTheThemeAndTheFileFollows) {
             "{\n  \"color_mode\": \"system\",\n  \"primary\": \"red\",\n  \"neutral\": \"zinc\",\n"
             "  \"font\": \"Titillium Web\"\n}");
 
-  // Dark chosen in the menu shows in the page's tabs in the next frame.
-  t.update([](fw::App& app) { set_color_mode(app, velpra::settings::ColorMode::Dark); });
+  // Dark chosen in the menu's tabs shows in the page's tabs in the next frame.
+  win.click(win.center_of(fw::child_id(fw::ElementId("theme-menu-mode"), "2")));
   win.refresh();
-  const auto* dark = node_named("Dark");
-  ASSERT_TRUE(dark);
-  EXPECT_TRUE(dark->properties.selected);
+  EXPECT_EQ(t.update([](fw::App& app) { return current_look(app); }).color_mode,
+            velpra::settings::ColorMode::Dark);
+  std::size_t dark_selected = 0;
+  for (const auto& node : win.window().accessibility_tree().nodes) {
+    if (node.name == "Dark" && node.properties.selected) ++dark_selected;
+  }
+  EXPECT_EQ(dark_selected, 2u) << "both panels show the mode";
+
+  // The reset puts back the colours and the font, never the mode.
+  win.click(win.center_of("settings-theme-reset"));
+  const Look after = t.update([](fw::App& app) { return current_look(app); });
+  EXPECT_EQ(after.color_mode, velpra::settings::ColorMode::Dark);
+  EXPECT_EQ(after.primary, "sky");
 }
 
 // Under the pointer a font option takes the muted background: the neutral palette's 50 shade in

@@ -1,8 +1,13 @@
 #include "app/pages/series/move/move_dialog.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,11 +15,15 @@
 #include "app/data/observed_queries.h"
 #include "app/data/queries.h"
 #include "app/data/writes.h"
+#include "app/pages/testing/loopback_sources.h"
 #include "app/pages/testing/page_fixture.h"
 #include "app/routes/route_query.h"
+#include "app/services/testing/served_images.h"
 #include "app/settings/persisted.h"
+#include "base/testing/testdata_dir.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/element/div.h"
+#include "src/net/testing/https_test_server.h"
 #include "src/storage/library.h"
 #include "src/storage/manifests.h"
 #include "ui-library/components/input/state.h"
@@ -466,6 +475,122 @@ TEST_F(MoveDialogTest, TheLibrarysLookalikesComeFirstFiveAtMost) {
     ASSERT_TRUE(picked_now.has_value());
     EXPECT_EQ(picked_now->attribution.source.text, "guya");
   });
+}
+
+// The search step against the three providers on a loopback server: MangaDex answers eight
+// series, MangaKatana two and WeebCentral fails.
+class MoveSearchTest : public ::testing::Test {
+ protected:
+  MoveSearchTest() {
+    server.route("/md/manga",
+                 net::testing::TestAnswer{.body = testing::mangadex_series_page("Harbour", 8)});
+    server.route("/wc/search/data", net::testing::TestAnswer{.status = 500});
+    std::ifstream file(VELPRA_TESTDATA_DIR + "/catalog/mangakatana_search.html", std::ios::binary);
+    std::string html{std::istreambuf_iterator<char>(file), {}};
+    // Its links name the real site, here the server. Its cover is moved off the site, so that
+    // the rows ask for no picture.
+    const auto replace_all = [&](std::string_view from, const std::string& to) {
+      for (std::size_t at; (at = html.find(from)) != std::string::npos;) {
+        html.replace(at, from.size(), to);
+      }
+    };
+    replace_all("https://mangakatana.com/imgs/", "https://covers.invalid/imgs/");
+    replace_all("https://mangakatana.com", server.base_url());
+    server.route("/mk/page/1", net::testing::TestAnswer{.body = html});
+    auto built = testing::loopback_source_stack(server.base_url(), server.ca_pem(), f.folder.path(),
+                                                f.database);
+    EXPECT_TRUE(built) << built.error();
+    stack = *built;
+    f.t.update([&](fw::App& app) {
+      testing::install_services_with_network(app, f.database, f.folder.path(), stack);
+    });
+    dialog = f.t.update([&](fw::App& app) { return new_move_dialog({}, app); });
+    f.shown = fw::AnyView(*dialog);
+    series = storage::testing::manga("guya", "harbour", "Harbour");
+    series.attribution.source_name = "Guya";
+  }
+  ~MoveSearchTest() override {
+    f.shown.reset();
+    dialog.reset();
+    // A search or a fetch still out on the I/O threads would finish into a server and an app
+    // that are gone: quit, then wait until nothing holds the stack's clients any more.
+    const std::weak_ptr<const void> http = stack->http, catalog = stack->catalog,
+                                    mangadex = stack->mangadex;
+    stack.reset();
+    f.t.quit();
+    EXPECT_TRUE(services::testing::eventually(f.t, [&] {
+      return http.expired() && catalog.expired() && mangadex.expired();
+    })) << "a request kept the network clients past the quit";
+  }
+
+  const std::vector<std::string>& texts() { return f.win.window().accessibility_tree().texts; }
+  // Until no section searches any more: the server answers on real time, retries wait on the
+  // virtual clock, so both are moved on in short slices.
+  bool sections_settled() {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(45);
+    const auto settled = [&] {
+      f.t.advance_clock(250ms);
+      f.win.refresh();
+      const auto& now = texts();
+      return std::ranges::find(now, "Searching\xE2\x80\xA6") == now.end() &&
+             std::ranges::find(now, "Harbor & Lights") != now.end();
+    };
+    while (std::chrono::steady_clock::now() < give_up) {
+      if (f.t.run_until(settled, 20ms)) return true;
+    }
+    return false;
+  }
+
+  testing::PageFixture f{{1000, 1600}, nullptr};
+  net::testing::HttpsTestServer server{fw::io::io_context()};
+  std::shared_ptr<const sources::NetworkStack> stack;
+  std::optional<fw::Entity<MoveDialog>> dialog;
+  records::Manga series;
+};
+
+TEST_F(MoveSearchTest, EachProviderHasItsSectionItsStatusAndAtMostSixRowsNumberedByPosition) {
+  f.t.update([&](fw::App& app) { open_move_dialog(*dialog, series, std::nullopt, app); });
+  f.win.refresh();
+  f.win.click(f.win.center_of("move-search"));
+  ASSERT_TRUE(sections_settled()) << fmt::format("{}", fmt::join(texts(), " | "));
+
+  // Each heading once; every row also names its source.
+  const struct {
+    const char* text;
+    std::ptrdiff_t count;
+  } shown[] = {{"MangaDex", 1 + 6}, {"WeebCentral", 1}, {"MangaKatana", 1 + 2}, {"Unavailable", 1}};
+  for (const auto& [text, count] : shown)
+    EXPECT_EQ(std::ranges::count(texts(), text), count) << text;
+  EXPECT_EQ(std::ranges::count(texts(), "No match"), 0);
+  for (std::int64_t i = 0; i < 6; ++i)
+    EXPECT_TRUE(f.win.find(fw::ElementId("move-result", i))) << i;
+  EXPECT_FALSE(f.win.find(fw::ElementId("move-result", 6))) << "six at most";
+  EXPECT_FALSE(f.win.find(fw::ElementId("move-result", 100))) << "the failed search has no rows";
+  EXPECT_FALSE(f.win.find(fw::ElementId("move-result", 202)));
+  const auto last_first = f.win.find(fw::ElementId("move-result", 5));
+  const auto third = f.win.find(fw::ElementId("move-result", 200));
+  ASSERT_TRUE(last_first && third && f.win.find(fw::ElementId("move-result", 201)));
+  EXPECT_LT(last_first->origin.y, third->origin.y);
+  EXPECT_EQ(std::ranges::find(texts(),
+                              "Search MangaDex, WeebCentral and MangaKatana for the "
+                              "title, as written above or as you change it."),
+            texts().end());
+
+  // Chosen, then Back: the search step shows its query and results as they were.
+  f.win.click(f.win.center_of(fw::ElementId("move-choose", 201)));
+  f.win.refresh();
+  const auto picked = f.t.update([&](fw::App& app) { return dialog->read(app).picked; });
+  ASSERT_TRUE(picked.has_value());
+  EXPECT_EQ(picked->title, "Harbor & Lights");
+  ASSERT_TRUE(f.win.find("move-back"));
+  f.win.click(f.win.center_of("move-back"));
+  f.win.refresh();
+  EXPECT_TRUE(f.win.find(fw::ElementId("move-result", 201)));
+  EXPECT_TRUE(f.win.find(fw::ElementId("move-result", 5)));
+  EXPECT_EQ(f.t.update([&](fw::App& app) {
+    return widgets::read_input_text(dialog->read(app).query, app);
+  }),
+            "Harbour");
 }
 
 }  // namespace
