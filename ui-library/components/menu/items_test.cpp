@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/element/div.h"
@@ -140,6 +142,95 @@ TEST(MenuItemContent, TrailingCheckMarkAndChevronOverKeyHints) {
     bool hint = false;
     for (const auto& t : h.window().accessibility_tree().texts) hint = hint || t == "Ctrl";
     EXPECT_EQ(hint, c.hints);
+  }
+}
+
+// The leading icon's colour: dimmed text, or the item's colour at 0.75 alpha, easing toward text
+// or the full colour; an active highlighted item takes the target at once, and a label (no
+// record) stays at the resting colour.
+TEST(MenuItemContent, TheIconColourEasesUnlessActiveAndHighlighted) {
+  struct Case {
+    const char* name;
+    std::optional<theme::ColorRole> color;
+    bool highlighted, active, record;
+    bool at_target;            // painted at the target, else at the resting colour
+    std::size_t transitions;   // pairs recorded
+  };
+  const Case cases[] = {
+      {"plain, eased", std::nullopt, false, false, true, false, 1},
+      {"coloured, eased", theme::ColorRole::Error, true, false, true, false, 1},
+      {"coloured, active and highlighted", theme::ColorRole::Error, true, true, true, true, 0},
+      {"plain, active and highlighted", std::nullopt, true, true, true, true, 0},
+      {"active, not highlighted", theme::ColorRole::Error, false, true, true, false, 1},
+      {"a label's row, no record", theme::ColorRole::Error, false, false, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MenuItem item = menu_item("Folder", "f");
+    item.icon = "i-lucide-folder";
+    item.color = c.color;
+    item.active = c.active;
+    ColorTransitions transitions;
+    overlay_testing::Harness h;
+    h.set([&](fw::Window& w, fw::App& a) -> fw::AnyElement {
+      transitions.clear();
+      fw::Div row = overlay_testing::full_root().flex();
+      for (auto& part : render_menu_item_content(
+               item, MenuItemContext{0, ComponentSize::Md, c.highlighted}, MenuRowLook{},
+               theme::current_resolved_theme(a), c.record ? &transitions : nullptr, true,
+               fw::ElementId("level"), w, a)) {
+        row.child(std::move(part));
+      }
+      return row;
+    });
+    const theme::ResolvedTheme& theme = theme::current_resolved_theme(h.app());
+    fw::Hsla target = c.color ? *theme::role_color(theme, *c.color) : theme.text_body;
+    fw::Hsla rest = theme.text_faint;
+    if (c.color) {
+      rest = target;
+      rest.a *= 0.75f;
+    }
+    std::optional<fw::Hsla> painted;
+    for (const auto& p : h.window().scene().primitives) {
+      const auto* svg = std::get_if<fw::PaintSvg>(&p.kind);
+      if (svg && !painted) painted = svg->color;
+    }
+    ASSERT_TRUE(painted);
+    // An eased colour is painted a hair off its start, the marker the tint layer looks for.
+    const fw::Hsla want = c.at_target ? target : rest;
+    EXPECT_NEAR(painted->h, want.h, 1e-3f);
+    EXPECT_NEAR(painted->s, want.s, 1e-3f);
+    EXPECT_NEAR(painted->l, want.l, 1e-3f);
+    EXPECT_NEAR(painted->a, want.a, 0.01f);
+    EXPECT_EQ(transitions.size(), c.transitions);
+  }
+}
+
+// The external-link icon follows the label only when the item is external and the menu has one.
+TEST(MenuItemContent, TheExternalIconNeedsTheFlagAndTheMenusIcon) {
+  for (const auto& [external, icon, shown] :
+       {std::tuple{true, true, true}, std::tuple{false, true, false},
+        std::tuple{true, false, false}}) {
+    SCOPED_TRACE(::testing::Message() << "external " << external << ", menu icon " << icon);
+    MenuItem item = menu_item("Site", "s");
+    item.external = external;
+    MenuRowLook look;
+    if (!icon) look.external_icon.reset();
+    overlay_testing::Harness h;
+    h.set([&](fw::Window& w, fw::App& a) -> fw::AnyElement {
+      fw::Div row = overlay_testing::full_root().flex();
+      for (auto& part : render_menu_item_content(item, MenuItemContext{}, look,
+                                                 theme::current_resolved_theme(a), nullptr, true,
+                                                 fw::ElementId("level"), w, a)) {
+        row.child(std::move(part));
+      }
+      return row;
+    });
+    const auto drawn = h.win->find(fw::ElementId("i-lucide-arrow-up-right"));
+    ASSERT_EQ(drawn.has_value(), shown);
+    if (shown) {
+      EXPECT_FLOAT_EQ(drawn->size.width, 12);
+    }
   }
 }
 

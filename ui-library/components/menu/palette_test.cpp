@@ -754,6 +754,75 @@ TEST(CommandPaletteRows, AnActiveRowTakesTheFixedColoursWithoutEasing) {
   EXPECT_EQ(f.lit, (std::vector<bool>{true, true, false}));  // the slot context counts it active
 }
 
+// The label line is one text: prefix, label and suffix one space apart, each in its own colour,
+// the spaces in none.
+TEST(CommandPaletteRows, TheLabelLineJoinsPrefixLabelAndSuffixInTheirColours) {
+  PaletteFixture f;
+  f.record_rows = false;
+  CommandPaletteItem item = command("Library", "library");
+  item.prefix = "Go";
+  item.suffix = "shelves";
+  f.groups = {CommandPaletteGroup{"g", "G", {item}}};
+  f.h.refresh();
+  const theme::ResolvedTheme& theme = theme::current_resolved_theme(f.app());
+  std::optional<fw::PaintText> line;
+  for (const auto& p : f.h.window().scene().primitives) {
+    const auto* text = std::get_if<fw::PaintText>(&p.kind);
+    if (text && text->text == "Go Library shelves") line = *text;
+  }
+  ASSERT_TRUE(line);
+  ASSERT_EQ(line->runs.size(), 3u);
+  const std::pair<std::size_t, std::size_t> spans[] = {{0, 2}, {3, 10}, {11, 18}};
+  const fw::Hsla colors[] = {theme.text_body, theme.text_strong, theme.text_faint};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(line->runs[i].begin, spans[i].first);
+    EXPECT_EQ(line->runs[i].end, spans[i].second);
+    EXPECT_EQ(line->runs[i].color, colors[i]);
+    EXPECT_FALSE(line->runs[i].background);
+  }
+}
+
+// A chip's dot: the role's colour (text highlighted for neutral), its diameter by size, centred
+// in a box of the icon size.
+TEST(CommandPaletteRows, AChipDrawsItsDotByRoleAndSize) {
+  struct Case {
+    ComponentSize size;
+    theme::ColorRole role;
+    float dot, box;
+  };
+  for (const Case& c : {Case{ComponentSize::Xs, theme::ColorRole::Neutral, 7, 16},
+                        Case{ComponentSize::Sm, theme::ColorRole::Success, 7, 16},
+                        Case{ComponentSize::Md, theme::ColorRole::Neutral, 8, 20},
+                        Case{ComponentSize::Xl, theme::ColorRole::Error, 9, 24}}) {
+    SCOPED_TRACE(static_cast<int>(c.size));
+    PaletteFixture f([size = c.size](CommandPalette& p) { p.size = size; });
+    f.record_rows = false;
+    CommandPaletteItem item = command("Shelf", "shelf");
+    item.chip = c.role;
+    f.groups = {CommandPaletteGroup{"g", "G", {item}}};
+    f.h.refresh();
+    const theme::ResolvedTheme& theme = theme::current_resolved_theme(f.app());
+    const fw::Hsla want = c.role == theme::ColorRole::Neutral
+                              ? theme.text_strong
+                              : *theme::role_color(theme, c.role);
+    std::optional<fw::Bounds> dot;
+    for (const auto& p : f.h.window().scene().primitives) {
+      const auto* quad = std::get_if<fw::PaintQuad>(&p.kind);
+      if (quad && quad->background && quad->corner_radii.top_left >= c.dot / 2 &&
+          quad->bounds.size.width == c.dot && quad->bounds.size.height == c.dot) {
+        EXPECT_EQ(std::get<fw::Hsla>(*quad->background), want);
+        dot = quad->bounds;
+      }
+    }
+    ASSERT_TRUE(dot);
+    const auto row = f.h.win->find(palette_child("item", 0));
+    ASSERT_TRUE(row);
+    const float padding = menu_size_metrics(c.size).row_padding;
+    EXPECT_FLOAT_EQ(dot->origin.x - row->origin.x - padding, (c.box - c.dot) / 2);
+  }
+}
+
 TEST(CommandPaletteAccessibility, TheListBoxAndItsOptions) {
   for (const float width : {1280.0f, 1023.0f}) {
     SCOPED_TRACE(width);
