@@ -123,6 +123,13 @@ std::map<std::int64_t, std::vector<StatRow>> rows_by_window(std::span<const Stat
   return windows;
 }
 
+void write_stat_rows(json::Writer& out, std::span<const StatRow> rows) {
+  out.key("rows");
+  out.begin_array();
+  for (const StatRow& row : rows) json::Codec<StatRow>::write(out, row);
+  out.end_array();
+}
+
 std::string write_stats_document(std::string_view device_id, std::span<const StatRow> rows) {
   return detail::write_document(StatsRecord{std::string(device_id), {rows.begin(), rows.end()}});
 }
@@ -214,6 +221,18 @@ std::string debug_text(const DeviceRecord& record) {
 }  // namespace velpra::sync
 
 VELPRA_JSON_DEFINE_CODEC(velpra::sync::StatRow, velpra::sync::kStatRow)
-VELPRA_JSON_DEFINE_CODEC(velpra::sync::StatsRecord, velpra::sync::kStats)
+// The body is written through the field writer of "rows".
+static_assert(velpra::json::detail::belongs(velpra::sync::kStats));
+bool velpra::json::Codec<velpra::sync::StatsRecord>::read(Reader& in, sync::StatsRecord& out) {
+  return sync::kStats.read(in, out);
+}
+void velpra::json::Codec<velpra::sync::StatsRecord>::write(Writer& out,
+                                                           const sync::StatsRecord& value) {
+  out.begin_object();
+  out.key("device");
+  out.string(value.device);
+  sync::write_stat_rows(out, value.rows);
+  out.end_object();
+}
 VELPRA_JSON_DEFINE_CODEC(velpra::sync::ShelvesRecord, velpra::sync::kShelves)
 VELPRA_JSON_DEFINE_CODEC(velpra::sync::DeviceRecord, velpra::sync::kDevice)

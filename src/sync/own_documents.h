@@ -112,6 +112,8 @@ struct DeviceRecord {
 // Reading-time documents: "v" first (documents only), then "device" and "rows", every key
 // always written, no whitespace. A row may also be read from an array of its six values.
 std::string write_stats_document(std::string_view device_id, std::span<const StatRow> rows);
+// The field writer of "rows": the key and the array of rows, into the body being written.
+void write_stat_rows(json::Writer& out, std::span<const StatRow> rows);
 std::string write_stats_record(std::string_view device_id, std::span<const StatRow> rows);
 std::expected<Versioned<StatsRecord>, json::Error> read_stats_document(std::string_view text);
 

@@ -88,6 +88,14 @@ TEST(OwnDocuments, StatsDocumentsWriteEveryKeyAndReadRowsInEitherForm) {
             R"({"v":1,"device":"dev1","rows":[{"source":"md","manga":"a","day":90,)"
             R"("seconds":120,"pages":3,"chapters":1}]})");
   EXPECT_EQ(write_stats_record("dev1", {}), R"({"device":"dev1","rows":[]})");
+  // The field writer puts "rows" after whatever the body already holds.
+  json::Writer body;
+  body.begin_object();
+  body.key("device");
+  body.string("d");
+  write_stat_rows(body, rows);
+  body.end_object();
+  EXPECT_EQ(body.take(), write_stats_record("d", rows));
 
   auto read = read_stats_document(
       R"({"rows":[{"source":"md","day":100,"seconds":5},["x","y",101,1,2,3]],"v":1,"device":"d"})");
