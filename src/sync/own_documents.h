@@ -53,7 +53,8 @@ std::string device_document_name(std::string_view device_id);
 inline constexpr std::int64_t kStatsWindowDays = 91;
 std::int64_t stats_window(std::int64_t day);
 
-// The days of a window, both included: 91·w to 91·w + 90 (held to the 64-bit range).
+// The days of a window, both included: 91·w to 91·w + 90, the part of them within the 64-bit
+// range; for a window that holds no such day, first > last.
 struct DayRange {
   std::int64_t first = 0;
   std::int64_t last = 0;
@@ -66,7 +67,7 @@ std::string stats_document_name(std::string_view device_id, std::int64_t window)
 
 // The device id and window of a name's part after "stats/": split at the last "-"; the id must be
 // 1 to 64 ASCII letters and digits, the window one or more ASCII digits after an optional "+",
-// within the signed 64-bit range, and its days (91·w to 91·w + 90) too. None otherwise.
+// within the signed 64-bit range. None otherwise.
 struct StatsDocumentName {
   std::string device;
   std::int64_t window = 0;
