@@ -14,10 +14,12 @@ namespace {
 
 bool blank(std::string_view text) { return text::trim_white_space(text).empty(); }
 
-// "en", else "ja-ro", else the first other entry by key (the map keeps no order).
+// "en" when the map has it, else "ja-ro", else the first other entry by key that is not blank
+// (the map keeps no order). A blank "en" or "ja-ro" is no title: it does not fall through.
 std::optional<std::string> pick(const payloads::LanguageMap& map) {
   for (std::string_view lang : {"en", "ja-ro"}) {
-    if (auto it = map.find(std::string(lang)); it != map.end() && !blank(it->second)) {
+    if (auto it = map.find(std::string(lang)); it != map.end()) {
+      if (blank(it->second)) return std::nullopt;
       return it->second;
     }
   }

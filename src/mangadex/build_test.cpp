@@ -95,6 +95,29 @@ TEST(MangaFromEntity, ReadsTheDocumentedSearchAnswer) {
   EXPECT_FALSE(manga_from_entity(bare, hosts).format);
 }
 
+// The title map yields "en" when it has it, else "ja-ro", else another entry; the entry taken
+// yields nothing when blank, and the further titles are tried next.
+TEST(MangaFromEntity, PicksTheTitleByLanguage) {
+  struct Case {
+    payloads::LanguageMap title;
+    const char* expected;
+  } cases[] = {
+      {{{"en", "English"}, {"ja-ro", "Romaji"}, {"de", "Deutsch"}}, "English"},
+      {{{"ja-ro", "Romaji"}, {"de", "Deutsch"}}, "Romaji"},
+      {{{"en", " "}, {"ja-ro", "Romaji"}}, "Further"},
+      {{{"ja-ro", ""}, {"de", "Deutsch"}}, "Further"},
+      {{{"fr", " "}, {"de", "Deutsch"}}, "Deutsch"},
+      {{}, "Further"},
+  };
+  for (const auto& c : cases) {
+    payloads::MangaEntity entity;
+    entity.id = "x";
+    entity.attributes.title = c.title;
+    entity.attributes.alt_titles = {{{"ko", "Further"}}};
+    EXPECT_EQ(manga_from_entity(entity, Hosts{}).title, c.expected) << c.expected;
+  }
+}
+
 TEST(MalIdFromLinks, TextOrNonNegativeInteger) {
   struct Case {
     json::Value value;

@@ -364,7 +364,8 @@ TEST_F(OwnSyncTest, ReadingTimeDocuments) {
   ASSERT_TRUE(storage::add_reading_time(here.db, ref, 91 * kDay, 30, 1));
   const std::string me = here.device_id();
   // Another device's bucket 5 (days 455 to 545) with one row outside it; one document naming
-  // another device inside; one under this installation's id; one whose days leave the range.
+  // another device inside; one under this installation's id; one whose window reaches past the
+  // last day (read like any other, it holds no row to apply).
   fake.put("velpra/v1/stats/other-5",
            R"({"v":1,"device":"other","rows":[{"source":"mangadex","manga":"m1","day":500,"seconds":7},)"
            R"({"source":"mangadex","manga":"m1","day":600,"seconds":9}]})");
@@ -376,7 +377,7 @@ TEST_F(OwnSyncTest, ReadingTimeDocuments) {
   EXPECT_EQ(counts(), (SyncCounts{0, 3}));  // devices, bucket 0, bucket 1
   auto seen = requests_since(before);
   EXPECT_EQ(std::ranges::count(seen, "GET velpra/v1/stats/" + me + "-7"), 0);
-  EXPECT_EQ(std::ranges::count(seen, "GET velpra/v1/stats/far-101355736668733800"), 0);
+  EXPECT_EQ(std::ranges::count(seen, "GET velpra/v1/stats/far-101355736668733800"), 1);
   EXPECT_EQ(here.reading_time(),
             (std::vector<std::tuple<std::string, std::int64_t, std::int64_t>>{
                 {me, 90, 60}, {me, 91, 30}, {"other", 500, 7}}));

@@ -109,13 +109,16 @@ std::string list_date_text(std::int64_t unix_seconds) {
 }
 
 std::expected<bool, PayloadError> advance_paging(ListPaging& paging, const PageMeta& meta) {
-  if (!paging.first_last_page) paging.first_last_page = meta.last_page;
   if (meta.current_page >= meta.last_page) return false;
-  const std::uint64_t bound = std::min(*paging.first_last_page, kMaxListPages);
-  if (paging.page >= bound) {
+  if (paging.page >= meta.last_page) {
     return std::unexpected(PayloadError{fmt::format(
-        "the list server announced further pages after page {}, beyond the {} it first named",
-        paging.page, *paging.first_last_page)});
+        "the list server announced further pages after page {}, which it named its last page",
+        paging.page)});
+  }
+  if (paging.page >= kMaxListPages) {
+    return std::unexpected(PayloadError{fmt::format(
+        "the list server announced further pages after page {}, the most Velpra follows",
+        paging.page)});
   }
   ++paging.page;
   return true;

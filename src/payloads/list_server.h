@@ -145,17 +145,16 @@ std::string list_date_text(std::int64_t unix_seconds);
 // The most pages one listing follows (100,000 items at 100 a page).
 inline constexpr std::uint64_t kMaxListPages = 1000;
 
-// Where a paged listing stands: the page to request next, and the last page the first answer
-// announced.
+// Where a paged listing stands: the page to request next.
 struct ListPaging {
   std::uint64_t page = 1;
-  std::optional<std::uint64_t> first_last_page;
 };
 
 // After the answer to `paging.page` was read: true with `paging.page` moved to the next page when
-// the answer says more pages follow, false when the listing is complete. A server that keeps
-// announcing pages beyond the last page its first answer named, or beyond kMaxListPages, fails
-// the listing rather than be followed without end.
+// the answer says more pages follow, false when the listing is complete. A list may grow while
+// it is paged (its last page moving on); a server that says more pages follow an answer to the
+// page it names as its last, or that pages past kMaxListPages, fails the listing rather than be
+// followed without end.
 std::expected<bool, PayloadError> advance_paging(ListPaging& paging, const PageMeta& meta);
 
 // Where the search of candidates resumes, and the id a matching candidate gave.

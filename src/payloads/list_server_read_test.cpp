@@ -97,6 +97,11 @@ TEST(ListServerRead, ItemRulesAndTheirTexts) {
 
 TEST(ListServerRead, EnvelopesAndListRules) {
   EXPECT_EQ(outcome(parse_list_item("{}")), "invalid type: null, expected struct ListItem");
+  // Records are read from the document tree, so their errors carry no position; only the
+  // syntax errors of the body do.
+  EXPECT_EQ(parse_list_item("{}").error().message, "invalid type: null, expected struct ListItem");
+  EXPECT_EQ(parse_list_item("{\n\"data\":").error().message,
+            "EOF while parsing a value at line 2 column 7");
   EXPECT_EQ(outcome(parse_list_item("[]")), "invalid type: sequence, expected a map");
   const auto twice = parse_list_item(
       R"({"data":{"id":1,"external_id":"5","status":"backlog","status":"dropped"}})");

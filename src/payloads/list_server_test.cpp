@@ -167,13 +167,21 @@ TEST(ListServerPaging, FollowsTheRequestUntilTheLastPage) {
   }
 }
 
+TEST(ListServerPaging, FollowsAListThatGrowsWhileItIsPaged) {
+  ListPaging paging;
+  EXPECT_EQ(advance_paging(paging, {1, 2}), true);
+  EXPECT_EQ(advance_paging(paging, {2, 3}), true);  // a page's worth was added meanwhile
+  EXPECT_EQ(paging.page, 3u);
+  EXPECT_EQ(advance_paging(paging, {3, 3}), false);
+}
+
 TEST(ListServerPaging, StopsAServerThatNeverEnds) {
   ListPaging paging;
   ASSERT_EQ(advance_paging(paging, {1, 2}), true);
-  const auto endless = advance_paging(paging, {1, 3});
+  const auto endless = advance_paging(paging, {1, 2});
   ASSERT_FALSE(endless);
   EXPECT_EQ(display(endless.error()),
-            "the list server announced further pages after page 2, beyond the 2 it first named");
+            "the list server announced further pages after page 2, which it named its last page");
 
   ListPaging huge;
   std::expected<bool, PayloadError> step = true;
@@ -182,8 +190,10 @@ TEST(ListServerPaging, StopsAServerThatNeverEnds) {
     ++requests;
     step = advance_paging(huge, {1, UINT64_MAX});
   }
-  EXPECT_FALSE(step);
+  ASSERT_FALSE(step);
   EXPECT_EQ(requests, kMaxListPages);
+  EXPECT_EQ(display(step.error()),
+            "the list server announced further pages after page 1000, the most Velpra follows");
 }
 
 Candidate candidate(std::string id, std::string title, std::vector<std::string> alternatives = {},

@@ -15,10 +15,6 @@ struct AtHomeRead {
 VELPRA_JSON_CODEC(velpra::payloads::Relationship);
 VELPRA_JSON_CODEC(velpra::payloads::ApiTagAttributes);
 VELPRA_JSON_CODEC(velpra::payloads::ApiTag);
-VELPRA_JSON_CODEC(velpra::payloads::MangaAttributes);
-VELPRA_JSON_CODEC(velpra::payloads::ChapterAttributes);
-VELPRA_JSON_CODEC(velpra::payloads::MangaEntity);
-VELPRA_JSON_CODEC(velpra::payloads::ChapterEntity);
 VELPRA_JSON_CODEC(velpra::payloads::ApiSingle<velpra::payloads::MangaEntity>);
 VELPRA_JSON_CODEC(velpra::payloads::ApiSingle<velpra::payloads::ChapterEntity>);
 VELPRA_JSON_CODEC(velpra::payloads::ApiCollection<velpra::payloads::MangaEntity>);
@@ -78,31 +74,54 @@ constexpr json::Field kChapterAttributesFields[] = {
 constexpr json::Record<ChapterAttributes> kChapterAttributes{.name = "ChapterAttributes",
                                                              .fields = kChapterAttributesFields};
 
+// A part that its named reader reads and its record writes.
+template <class T, bool (*Read)(json::Reader&, T&), const json::Record<T>& Written>
+struct NamedPart {
+  static bool read(json::Reader& in, T& out) { return Read(in, out); }
+  static void write(json::Writer& out, const T& value) { Written.write(out, value); }
+};
+
+template <class A>
+struct AttributesOf;
+template <>
+struct AttributesOf<MangaAttributes> {
+  using Form = NamedPart<MangaAttributes, &parse_manga_attributes, kMangaAttributes>;
+};
+template <>
+struct AttributesOf<ChapterAttributes> {
+  using Form = NamedPart<ChapterAttributes, &parse_chapter_attributes, kChapterAttributes>;
+};
+
 template <class A>
 constexpr json::Field kEntityFields[] = {
     json::field<&ApiEntity<A>::id>("id"),
-    json::field<&ApiEntity<A>::attributes>("attributes"),
+    json::field<&ApiEntity<A>::attributes, typename AttributesOf<A>::Form>("attributes"),
     json::field<&ApiEntity<A>::relationships>("relationships", Absence::Default),
 };
 template <class A>
 constexpr json::Record<ApiEntity<A>> kEntity{.name = "ApiEntity", .fields = kEntityFields<A>};
 
-template <class E>
-constexpr json::Field kSingleFields[] = {
-    json::field<&ApiSingle<E>::data>("data"),
-};
-template <class E>
-constexpr json::Record<ApiSingle<E>> kSingle{.name = "ApiSingle", .fields = kSingleFields<E>};
+template <class A>
+using EntityForm = NamedPart<ApiEntity<A>, &parse_api_entity<A>, kEntity<A>>;
 
-template <class E>
-constexpr json::Field kCollectionFields[] = {
-    json::field<&ApiCollection<E>::data>("data"),
-    json::field<&ApiCollection<E>::offset, json::Usize>("offset"),
-    json::field<&ApiCollection<E>::total, json::Usize>("total"),
+template <class A>
+constexpr json::Field kSingleFields[] = {
+    json::field<&ApiSingle<ApiEntity<A>>::data, EntityForm<A>>("data"),
 };
-template <class E>
-constexpr json::Record<ApiCollection<E>> kCollection{.name = "ApiCollection",
-                                                     .fields = kCollectionFields<E>};
+template <class A>
+constexpr json::Record<ApiSingle<ApiEntity<A>>> kSingle{.name = "ApiSingle",
+                                                        .fields = kSingleFields<A>};
+
+template <class A>
+constexpr json::Field kCollectionFields[] = {
+    json::field<&ApiCollection<ApiEntity<A>>::data,
+                json::VectorOf<ApiEntity<A>, EntityForm<A>>>("data"),
+    json::field<&ApiCollection<ApiEntity<A>>::offset, json::Usize>("offset"),
+    json::field<&ApiCollection<ApiEntity<A>>::total, json::Usize>("total"),
+};
+template <class A>
+constexpr json::Record<ApiCollection<ApiEntity<A>>> kCollection{.name = "ApiCollection",
+                                                                .fields = kCollectionFields<A>};
 
 constexpr json::Field kAtHomeChapterFields[] = {
     json::field<&AtHomeChapter::hash>("hash"),
@@ -130,6 +149,21 @@ constexpr json::Field kStatusFields[] = {
 constexpr json::Record<StatusResponse> kStatus{.name = "StatusResponse", .fields = kStatusFields};
 
 }  // namespace
+
+template <class A>
+bool parse_api_entity(json::Reader& in, ApiEntity<A>& out) {
+  return kEntity<A>.read(in, out);
+}
+template bool parse_api_entity(json::Reader&, MangaEntity&);
+template bool parse_api_entity(json::Reader&, ChapterEntity&);
+
+bool parse_manga_attributes(json::Reader& in, MangaAttributes& out) {
+  return kMangaAttributes.read(in, out);
+}
+
+bool parse_chapter_attributes(json::Reader& in, ChapterAttributes& out) {
+  return kChapterAttributes.read(in, out);
+}
 
 template <class E>
 std::expected<ApiSingle<E>, PayloadError> parse_api_single(std::string_view body) {
@@ -168,14 +202,11 @@ namespace pl = velpra::payloads;
 VELPRA_JSON_DEFINE_CODEC(pl::Relationship, pl::kRelationship)
 VELPRA_JSON_DEFINE_CODEC(pl::ApiTagAttributes, pl::kTagAttributes)
 VELPRA_JSON_DEFINE_CODEC(pl::ApiTag, pl::kTag)
-VELPRA_JSON_DEFINE_CODEC(pl::MangaAttributes, pl::kMangaAttributes)
-VELPRA_JSON_DEFINE_CODEC(pl::ChapterAttributes, pl::kChapterAttributes)
-VELPRA_JSON_DEFINE_CODEC(pl::MangaEntity, pl::kEntity<pl::MangaAttributes>)
-VELPRA_JSON_DEFINE_CODEC(pl::ChapterEntity, pl::kEntity<pl::ChapterAttributes>)
-VELPRA_JSON_DEFINE_CODEC(pl::ApiSingle<pl::MangaEntity>, pl::kSingle<pl::MangaEntity>)
-VELPRA_JSON_DEFINE_CODEC(pl::ApiSingle<pl::ChapterEntity>, pl::kSingle<pl::ChapterEntity>)
-VELPRA_JSON_DEFINE_CODEC(pl::ApiCollection<pl::MangaEntity>, pl::kCollection<pl::MangaEntity>)
-VELPRA_JSON_DEFINE_CODEC(pl::ApiCollection<pl::ChapterEntity>, pl::kCollection<pl::ChapterEntity>)
+VELPRA_JSON_DEFINE_CODEC(pl::ApiSingle<pl::MangaEntity>, pl::kSingle<pl::MangaAttributes>)
+VELPRA_JSON_DEFINE_CODEC(pl::ApiSingle<pl::ChapterEntity>, pl::kSingle<pl::ChapterAttributes>)
+VELPRA_JSON_DEFINE_CODEC(pl::ApiCollection<pl::MangaEntity>, pl::kCollection<pl::MangaAttributes>)
+VELPRA_JSON_DEFINE_CODEC(pl::ApiCollection<pl::ChapterEntity>,
+                         pl::kCollection<pl::ChapterAttributes>)
 VELPRA_JSON_DEFINE_CODEC(pl::AtHomeChapter, pl::kAtHomeChapter)
 VELPRA_JSON_DEFINE_CODEC(pl::detail::AtHomeRead, pl::kAtHome)
 VELPRA_JSON_DEFINE_CODEC(pl::TokenResponse, pl::kToken)

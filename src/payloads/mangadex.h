@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/json/reader.h"
 #include "base/json/value.h"
 #include "src/payloads/error.h"
 #include "base/url/url.h"
@@ -116,5 +117,14 @@ std::expected<ApiCollection<E>, PayloadError> parse_api_collection(std::string_v
 std::expected<AtHomeResponse, PayloadError> parse_at_home_response(std::string_view body);
 std::expected<TokenResponse, PayloadError> parse_token_response(std::string_view body);
 std::expected<StatusResponse, PayloadError> parse_status_response(std::string_view body);
+
+// The readers of one value where `in` stands, through which the envelope readers read their
+// entities and each entity its attributes. False on failure, the reader error held by `in`.
+// An entity's attributes are read by the attribute reader of A (one of the two below); the
+// entity reader exists for A = MangaAttributes and A = ChapterAttributes.
+template <class A>
+bool parse_api_entity(json::Reader& in, ApiEntity<A>& out);
+bool parse_manga_attributes(json::Reader& in, MangaAttributes& out);
+bool parse_chapter_attributes(json::Reader& in, ChapterAttributes& out);
 
 }  // namespace velpra::payloads

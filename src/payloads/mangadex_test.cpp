@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json/json.h"
+
 #include "src/payloads/testing/read_result.h"
 
 namespace velpra::payloads {
@@ -88,6 +90,41 @@ TEST(MangaDexEnvelope, ReadsASeriesAChapterFeedAndAnImageServerAnswer) {
   EXPECT_EQ(at_home->chapter.hash, "3303dd03ac8d27452cce3f2a882e94b2");
   EXPECT_EQ(at_home->chapter.data.size(), 2u);
   EXPECT_EQ(at_home->chapter.data_saver.size(), 2u);
+}
+
+// The entity and attribute readers read one value where the input stands, on their own as
+// inside an envelope.
+TEST(MangaDexEnvelope, EntityAndAttributeReadersReadOneValue) {
+  ChapterEntity chapter;
+  const auto read_chapter = json::detail::read_text(
+      R"(["c1",{"chapter":"10.5","volume":null,"pages":20}])", &chapter,
+      [](json::Reader& in, void* out) {
+        return parse_api_entity(in, *static_cast<ChapterEntity*>(out));
+      });
+  ASSERT_TRUE(read_chapter) << read_chapter.error().display();
+  EXPECT_EQ(chapter.id, "c1");
+  EXPECT_EQ(chapter.attributes.chapter, "10.5");
+  EXPECT_EQ(chapter.attributes.pages, 20u);
+
+  MangaAttributes series;
+  const auto read_series = json::detail::read_text(
+      R"({"title":{"en":"A"},"tags":[{"attributes":{"name":{"en":"Long Strip"}}}]})", &series,
+      [](json::Reader& in, void* out) {
+        return parse_manga_attributes(in, *static_cast<MangaAttributes*>(out));
+      });
+  ASSERT_TRUE(read_series) << read_series.error().display();
+  EXPECT_EQ(series.title.at("en"), "A");
+  EXPECT_EQ(series.tags.at(0).attributes.name.at("en"), "Long Strip");
+
+  ChapterAttributes short_form;
+  const auto refused = json::detail::read_text(
+      R"(["12"])", &short_form, [](json::Reader& in, void* out) {
+        return parse_chapter_attributes(in, *static_cast<ChapterAttributes*>(out));
+      });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().display(),
+            "invalid length 2, expected struct ChapterAttributes with 7 elements at line 1 "
+            "column 6");
 }
 
 TEST(MangaDexEnvelope, EntityAndRelationshipRules) {

@@ -40,6 +40,10 @@ const url::Url& blank_url() {
 
 SeriesRef series_ref(const Manga& manga) { return {manga.attribution.source, manga.id}; }
 
+bool parse_manga(json::Reader& in, Manga& out) { return kManga.read(in, out); }
+
+bool parse_attribution(json::Reader& in, Attribution& out) { return kAttribution.read(in, out); }
+
 void write_manga(const Manga& manga, std::string& out) { out += json::write(manga); }
 
 std::string manga_to_json(const Manga& manga) { return json::write(manga); }
@@ -83,5 +87,21 @@ std::string debug_text(const Manga& m) {
 
 }  // namespace velpra::records
 
-VELPRA_JSON_DEFINE_CODEC(velpra::records::Attribution, velpra::records::kAttribution)
-VELPRA_JSON_DEFINE_CODEC(velpra::records::Manga, velpra::records::kManga)
+// Every read of a series or an attribution, embedded or whole, goes through the named readers.
+static_assert(velpra::json::detail::belongs(velpra::records::kAttribution));
+static_assert(velpra::json::detail::belongs(velpra::records::kManga));
+bool velpra::json::Codec<velpra::records::Attribution>::read(Reader& in,
+                                                             records::Attribution& out) {
+  return records::parse_attribution(in, out);
+}
+void velpra::json::Codec<velpra::records::Attribution>::write(
+    Writer& out, const records::Attribution& value) {
+  records::kAttribution.write(out, value);
+}
+bool velpra::json::Codec<velpra::records::Manga>::read(Reader& in, records::Manga& out) {
+  return records::parse_manga(in, out);
+}
+void velpra::json::Codec<velpra::records::Manga>::write(Writer& out,
+                                                        const records::Manga& value) {
+  records::kManga.write(out, value);
+}

@@ -50,6 +50,10 @@ SeriesRef series_ref(const Manga& manga);
 // only the format may be left off. URL fields take absolute URLs and hold them normalised.
 void write_manga(const Manga& manga, std::string& out);
 std::string manga_to_json(const Manga& manga);
+// One series, or its attribution, from where `in` stands, leaving `in` after it; false on a
+// failure, which `in` then holds. The readers of records that embed a series go through them.
+bool parse_manga(json::Reader& in, Manga& out);
+bool parse_attribution(json::Reader& in, Attribution& out);
 // The whole text is one series; only whitespace may follow it ("trailing characters").
 std::expected<Manga, json::Error> manga_from_json(std::string_view text);
 // A series from a parsed value, by the same rules; failures carry no position.

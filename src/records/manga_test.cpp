@@ -139,6 +139,40 @@ TEST(Manga, ParsedValuesAlsoTakeAnEmptyObjectAsTheFormatsUnit) {
   EXPECT_FALSE(manga_from_json(text));
 }
 
+// The named readers read one value where the reader stands and leave it after that value.
+TEST(Manga, NamedReadersReadOneValueAndLeaveTheReaderAfterIt) {
+  struct Read {
+    Manga manga;
+    Attribution attribution;
+    bool last = false;
+  } read;
+  const std::string text = "[" + series(kBase) + ",\n" + std::string(kAttribution) + ", true]";
+  const auto done = json::detail::read_text(text, &read, [](json::Reader& in, void* out) {
+    auto& r = *static_cast<Read*>(out);
+    bool more = false;
+    return in.begin_array("a sequence") && in.next_element(more) && parse_manga(in, r.manga) &&
+           in.next_element(more) && parse_attribution(in, r.attribution) &&
+           in.next_element(more) && in.read_bool(r.last, "a boolean") && in.end_array();
+  });
+  ASSERT_TRUE(done) << done.error().display();
+  EXPECT_EQ(read.manga.title, "T");
+  EXPECT_EQ(read.attribution.source_name, "MangaDex");
+  EXPECT_TRUE(read.last);
+
+  Manga manga;
+  const auto refused =
+      json::detail::read_text("[1,\n[\"1\"]]", &manga, [](json::Reader& in, void* out) {
+        bool more = false;
+        std::uint64_t first = 0;
+        return in.begin_array("a sequence") && in.next_element(more) &&
+               json::Codec<std::uint64_t>::read(in, first) && in.next_element(more) &&
+               parse_manga(in, *static_cast<Manga*>(out));
+      });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().display(),
+            "invalid length 1, expected struct Manga with 8 elements at line 2 column 5");
+}
+
 TEST(Manga, WrittenSeriesReadsBackEqual) {
   Manga m;
   m.id = {"x\u001fy"};

@@ -76,7 +76,13 @@ std::int64_t stats_window(std::int64_t day) {
 
 DayRange stats_window_days(std::int64_t window) {
   const __int128 first = static_cast<__int128>(window) * kStatsWindowDays;
-  return {clamp_to_i64(first), clamp_to_i64(first + kStatsWindowDays - 1)};
+  const __int128 last = first + kStatsWindowDays - 1;
+  // A window wholly past an end of the 64-bit range holds no day: first comes after last.
+  if (first > std::numeric_limits<std::int64_t>::max() ||
+      last < std::numeric_limits<std::int64_t>::min()) {
+    return {1, 0};
+  }
+  return {clamp_to_i64(first), clamp_to_i64(last)};
 }
 
 std::string stats_document_name(std::string_view device_id, std::int64_t window) {
@@ -102,13 +108,6 @@ std::optional<StatsDocumentName> parse_stats_document_name(std::string_view part
   std::int64_t number = 0;
   const auto [end, ec] = std::from_chars(window.data(), window.data() + window.size(), number);
   if (ec != std::errc() || end != window.data() + window.size()) return std::nullopt;
-  // Another installation chose the name: a window whose days leave the 64-bit range is none.
-  std::int64_t first = 0;
-  std::int64_t last = 0;
-  if (__builtin_mul_overflow(number, kStatsWindowDays, &first) ||
-      __builtin_add_overflow(first, kStatsWindowDays - 1, &last)) {
-    return std::nullopt;
-  }
   return StatsDocumentName{std::string(device), number};
 }
 
@@ -121,6 +120,13 @@ std::map<std::int64_t, std::vector<StatRow>> rows_by_window(std::span<const Stat
     });
   }
   return windows;
+}
+
+void write_stat_rows(json::Writer& out, std::span<const StatRow> rows) {
+  out.key("rows");
+  out.begin_array();
+  for (const StatRow& row : rows) json::Codec<StatRow>::write(out, row);
+  out.end_array();
 }
 
 std::string write_stats_document(std::string_view device_id, std::span<const StatRow> rows) {
@@ -214,6 +220,18 @@ std::string debug_text(const DeviceRecord& record) {
 }  // namespace velpra::sync
 
 VELPRA_JSON_DEFINE_CODEC(velpra::sync::StatRow, velpra::sync::kStatRow)
-VELPRA_JSON_DEFINE_CODEC(velpra::sync::StatsRecord, velpra::sync::kStats)
+// The body is written through the field writer of "rows".
+static_assert(velpra::json::detail::belongs(velpra::sync::kStats));
+bool velpra::json::Codec<velpra::sync::StatsRecord>::read(Reader& in, sync::StatsRecord& out) {
+  return sync::kStats.read(in, out);
+}
+void velpra::json::Codec<velpra::sync::StatsRecord>::write(Writer& out,
+                                                           const sync::StatsRecord& value) {
+  out.begin_object();
+  out.key("device");
+  out.string(value.device);
+  sync::write_stat_rows(out, value.rows);
+  out.end_object();
+}
 VELPRA_JSON_DEFINE_CODEC(velpra::sync::ShelvesRecord, velpra::sync::kShelves)
 VELPRA_JSON_DEFINE_CODEC(velpra::sync::DeviceRecord, velpra::sync::kDevice)

@@ -53,7 +53,8 @@ std::string device_document_name(std::string_view device_id);
 inline constexpr std::int64_t kStatsWindowDays = 91;
 std::int64_t stats_window(std::int64_t day);
 
-// The days of a window, both included: 91·w to 91·w + 90 (held to the 64-bit range).
+// The days of a window, both included: 91·w to 91·w + 90, the part of them within the 64-bit
+// range; for a window that holds no such day, first > last.
 struct DayRange {
   std::int64_t first = 0;
   std::int64_t last = 0;
@@ -66,7 +67,7 @@ std::string stats_document_name(std::string_view device_id, std::int64_t window)
 
 // The device id and window of a name's part after "stats/": split at the last "-"; the id must be
 // 1 to 64 ASCII letters and digits, the window one or more ASCII digits after an optional "+",
-// within the signed 64-bit range, and its days (91·w to 91·w + 90) too. None otherwise.
+// within the signed 64-bit range. None otherwise.
 struct StatsDocumentName {
   std::string device;
   std::int64_t window = 0;
@@ -112,6 +113,8 @@ struct DeviceRecord {
 // Reading-time documents: "v" first (documents only), then "device" and "rows", every key
 // always written, no whitespace. A row may also be read from an array of its six values.
 std::string write_stats_document(std::string_view device_id, std::span<const StatRow> rows);
+// The field writer of "rows": the key and the array of rows, into the body being written.
+void write_stat_rows(json::Writer& out, std::span<const StatRow> rows);
 std::string write_stats_record(std::string_view device_id, std::span<const StatRow> rows);
 std::expected<Versioned<StatsRecord>, json::Error> read_stats_document(std::string_view text);
 

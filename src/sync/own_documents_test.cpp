@@ -28,10 +28,14 @@ TEST(OwnDocuments, DaysFallInWindowsOfNinetyOne) {
   for (const auto& c : cases) EXPECT_EQ(stats_window(c.day), c.window) << c.day;
   EXPECT_EQ(stats_window_days(2).first, 182);
   EXPECT_EQ(stats_window_days(2).last, 272);
-  // A window read from a name may be huge; its days stay in range instead of wrapping.
-  const auto far = stats_window_days(std::numeric_limits<std::int64_t>::max());
-  EXPECT_EQ(far.first, std::numeric_limits<std::int64_t>::max());
-  EXPECT_EQ(far.last, std::numeric_limits<std::int64_t>::max());
+  // A window read from a name may be huge: the days it holds stay in range instead of wrapping,
+  // and one past the range holds none.
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  EXPECT_EQ(stats_window_days(101355736668733800), (DayRange{9223372036854775800, kMax}));
+  const auto far = stats_window_days(kMax);
+  EXPECT_GT(far.first, far.last);
+  const auto far_back = stats_window_days(std::numeric_limits<std::int64_t>::min());
+  EXPECT_GT(far_back.first, far_back.last);
 }
 
 TEST(OwnDocuments, StatsNamesParseByTheirLastDash) {
@@ -43,10 +47,9 @@ TEST(OwnDocuments, StatsNamesParseByTheirLastDash) {
       {"abc-12", StatsDocumentName{"abc", 12}},
       {"abc-+12", StatsDocumentName{"abc", 12}},
       {"A1-0", StatsDocumentName{"A1", 0}},
-      // The last window whose days still fit the 64-bit range, and the first that does not.
-      {"abc-101355736668733799", StatsDocumentName{"abc", 101355736668733799}},
-      {"abc-101355736668733800", std::nullopt},
-      {"abc-9223372036854775807", std::nullopt},
+      // Any window in the 64-bit range, even one whose days leave it.
+      {"abc-101355736668733800", StatsDocumentName{"abc", 101355736668733800}},
+      {"abc-9223372036854775807", StatsDocumentName{"abc", 9223372036854775807}},
       {std::string(64, 'd') + "-1", StatsDocumentName{std::string(64, 'd'), 1}},
       {"ab-c-12", std::nullopt},
       {"abc-", std::nullopt},
@@ -88,6 +91,14 @@ TEST(OwnDocuments, StatsDocumentsWriteEveryKeyAndReadRowsInEitherForm) {
             R"({"v":1,"device":"dev1","rows":[{"source":"md","manga":"a","day":90,)"
             R"("seconds":120,"pages":3,"chapters":1}]})");
   EXPECT_EQ(write_stats_record("dev1", {}), R"({"device":"dev1","rows":[]})");
+  // The field writer puts "rows" after whatever the body already holds.
+  json::Writer body;
+  body.begin_object();
+  body.key("device");
+  body.string("d");
+  write_stat_rows(body, rows);
+  body.end_object();
+  EXPECT_EQ(body.take(), write_stats_record("d", rows));
 
   auto read = read_stats_document(
       R"({"rows":[{"source":"md","day":100,"seconds":5},["x","y",101,1,2,3]],"v":1,"device":"d"})");
@@ -126,6 +137,12 @@ TEST(OwnDocuments, StatsDocumentsApplyOnlyTheirOwnDevicesWindow) {
   EXPECT_EQ(applied->device, "abc");
   EXPECT_EQ(applied->days, (DayRange{91, 181}));
   EXPECT_EQ(applied->rows, (std::vector<StatRow>{{"md", "a", 100, 60, 0, 0}}));
+  // A window past the last day holds no row, whatever days the document names.
+  const auto beyond = stats_rows_to_apply(
+      "abc-9223372036854775807",
+      read(R"({"v":1,"device":"abc","rows":[{"day":9223372036854775807}]})"));
+  ASSERT_TRUE(beyond);
+  EXPECT_TRUE(beyond->rows.empty());
 
   EXPECT_FALSE(stats_rows_to_apply("xyz-1", doc));    // named for another device
   EXPECT_FALSE(stats_rows_to_apply("ab-c-1", doc));   // a name that does not parse

@@ -77,6 +77,27 @@ std::expected<Versioned<SeriesRecord>, json::Error> parse_series_document(std::s
 // A local copy; a "v" in it is skipped like any key the body does not know.
 std::expected<SeriesRecord, json::Error> parse_series_record(std::string_view text);
 
+// The field writers the two writers are built from: each writes its key and value into the
+// object being written (the writer puts the comma before every key but the first).
+void write_series_field(json::Writer& out, const std::optional<records::Manga>& series);
+void write_library_record(json::Writer& out, const std::optional<LibraryRecord>& library);
+void write_history_record(json::Writer& out, const std::optional<HistoryRecord>& history);
+void write_progress_record(json::Writer& out, const std::optional<ProgressRecord>& progress);
+void write_read_chapters(json::Writer& out, const std::map<std::string, std::int64_t>& read);
+void write_bookmark_records(json::Writer& out, const std::vector<BookmarkRecord>& bookmarks);
+void write_shelves_field(json::Writer& out, const std::set<std::string>& shelves);
+
+// The nested records' readers: from where `in` stands (text or a parsed value; false on a
+// failure, which `in` then holds), and from a parsed value. The body readers go through them.
+bool parse_library_record(json::Reader& in, LibraryRecord& out);
+bool parse_history_record(json::Reader& in, HistoryRecord& out);
+bool parse_progress_record(json::Reader& in, ProgressRecord& out);
+bool parse_bookmark_record(json::Reader& in, BookmarkRecord& out);
+std::expected<LibraryRecord, json::Error> library_record_from_value(const json::Value& value);
+std::expected<HistoryRecord, json::Error> history_record_from_value(const json::Value& value);
+std::expected<ProgressRecord, json::Error> progress_record_from_value(const json::Value& value);
+std::expected<BookmarkRecord, json::Error> bookmark_record_from_value(const json::Value& value);
+
 std::string debug_text(const LibraryRecord& value);
 std::string debug_text(const HistoryRecord& value);
 std::string debug_text(const ProgressRecord& value);

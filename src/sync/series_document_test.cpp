@@ -103,6 +103,37 @@ TEST(SeriesDocument, LocalCopySkipsV) {
   EXPECT_EQ(twice.error().message, "duplicate field `read`");
 }
 
+// The field writers write their key and value into the object at hand; the nested records'
+// readers read from a parsed value or from where a reader stands.
+TEST(SeriesDocument, FieldWritersAndNestedRecordReaders) {
+  json::Writer out;
+  out.begin_object();
+  write_library_record(out, LibraryRecord{"reading", true, false, 5});
+  write_shelves_field(out, {"b", "a"});
+  write_progress_record(out, std::nullopt);
+  write_read_chapters(out, {{"c2", -5}, {"c10", 7}});
+  out.end_object();
+  EXPECT_EQ(out.take(),
+            R"({"library":{"status":"reading","favorite":true,"pinned":false,"added_at":5},)"
+            R"("shelves":["a","b"],"progress":null,"read":{"c10":7,"c2":-5}})");
+
+  EXPECT_EQ(library_record_from_value(*json::parse("{}")), LibraryRecord{});
+  EXPECT_EQ(progress_record_from_value(*json::parse(R"(["c",1,2,3,"d"])")),
+            (ProgressRecord{"c", 1, 2, 3, "d"}));
+  const auto wide = bookmark_record_from_value(*json::parse(R"(["c",4294967296])"));
+  ASSERT_FALSE(wide);
+  EXPECT_EQ(wide.error().display(), "invalid value: integer `4294967296`, expected u32");
+  EXPECT_FALSE(history_record_from_value(*json::parse("null")));
+
+  HistoryRecord history;
+  const auto read = json::detail::read_text(
+      R"({"label":"Ch. 1","x":[1]})", &history, [](json::Reader& in, void* record) {
+        return parse_history_record(in, *static_cast<HistoryRecord*>(record));
+      });
+  ASSERT_TRUE(read) << read.error().display();
+  EXPECT_EQ(history.label, "Ch. 1");
+}
+
 TEST(SeriesDocument, FullRecordRoundTrips) {
   SeriesRecord r;
   r.source = "mangadex";

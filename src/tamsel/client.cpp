@@ -85,9 +85,6 @@ asio::awaitable<Result<std::vector<T>>> fetch_pages(TamselClient client, std::st
     if (!body) co_return std::unexpected(std::move(body.error()));
     auto page = read(*body);
     if (!page) co_return std::unexpected(unexpected_answer(page.error()));
-    // A page without records ends the listing whatever its meta says: a server that pages on
-    // without end must not keep the client asking.
-    if (page->data.empty()) break;
     records.insert(records.end(), std::make_move_iterator(page->data.begin()),
                    std::make_move_iterator(page->data.end()));
     auto more = payloads::advance_paging(paging, page->meta);

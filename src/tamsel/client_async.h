@@ -31,8 +31,8 @@ asio::awaitable<Result<std::vector<payloads::ListItem>>> fetch_tamsel_items(Tams
                                                                             std::uint64_t list);
 
 // Paging of both: 100 records a page from page 1, one request after the other. The listing ends
-// after a page whose "current_page" is not below its "last_page", or after a page without
-// records; a server that keeps announcing pages beyond the last page its first answer named (or
-// beyond payloads::kMaxListPages) fails it with Unexpected. Any error discards what was read.
+// after a page whose "current_page" is not below its "last_page"; a server that says more pages
+// follow the page it names as its last (or pages past payloads::kMaxListPages) fails it with
+// Unexpected (see payloads::advance_paging). Any error discards what was read.
 
 }  // namespace velpra::tamsel
