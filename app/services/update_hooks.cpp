@@ -18,7 +18,7 @@
 namespace velpra::ui::services {
 namespace {
 
-constexpr std::string_view kHooksLog = "velpra::ui::update_hooks";
+constexpr std::string_view kHooksLog = "velpra::ui::updates";
 constexpr std::int64_t kDaySeconds = 86'400;
 constexpr std::int64_t kUpdatesListed = 1'000;
 
@@ -67,7 +67,7 @@ void check_tick(UpdateCheckerSide& checker, fw::App& app) {
   if (prefs.check_updates && now - checked_at >= kUpdateCheckEvery) checker.start_update_check(app);
 }
 
-void check_progress(UpdateCheckerSide& checker, std::uint32_t index, std::uint32_t total,
+void report_check_progress(UpdateCheckerSide& checker, std::uint32_t index, std::uint32_t total,
                     fw::App& app) {
   auto status = checker.status(app);
   status.state = 1;
@@ -95,14 +95,14 @@ CheckEndReads read_check_end(storage::LibraryDatabase& db, std::int64_t started_
   return reads;
 }
 
-void check_finished(UpdateCheckerSide& checker, std::uint32_t unseen_at_start,
+void finish_check(UpdateCheckerSide& checker, std::uint32_t unseen_at_start,
                     std::int64_t started_at, fw::App& app) {
   auto services = start::app_services(app);
-  check_finished(checker, unseen_at_start, started_at, read_check_end(*services.storage, started_at),
+  finish_check(checker, unseen_at_start, started_at, read_check_end(*services.storage, started_at),
                  app);
 }
 
-void check_finished(UpdateCheckerSide& checker, std::uint32_t unseen_at_start,
+void finish_check(UpdateCheckerSide& checker, std::uint32_t unseen_at_start,
                     std::int64_t started_at, CheckEndReads reads, fw::App& app) {
   checker.clear_running_check(app);
   std::int64_t now = hooks_unix_now(app);

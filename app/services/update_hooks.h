@@ -51,7 +51,7 @@ std::expected<std::vector<records::DownloadRecord>, std::string> read_downloads_
 void check_tick(UpdateCheckerSide& checker, fw::App& app);
 
 // The status after series `index` of `total`.
-void check_progress(UpdateCheckerSide& checker, std::uint32_t index, std::uint32_t total,
+void report_check_progress(UpdateCheckerSide& checker, std::uint32_t index, std::uint32_t total,
                     fw::App& app);
 
 // What the end of a check reads of the library: the unseen count (0 when it cannot be read), the
@@ -66,10 +66,10 @@ CheckEndReads read_check_end(storage::LibraryDatabase& db, std::int64_t started_
 
 // The end of a check that started at `started_at` with `unseen_at_start` unseen updates, over what
 // `read_check_end` read. UI thread.
-void check_finished(UpdateCheckerSide& checker, std::uint32_t unseen_at_start,
+void finish_check(UpdateCheckerSide& checker, std::uint32_t unseen_at_start,
                     std::int64_t started_at, CheckEndReads reads, fw::App& app);
 // The same, reading the library on the spot.
-void check_finished(UpdateCheckerSide& checker, std::uint32_t unseen_at_start,
+void finish_check(UpdateCheckerSide& checker, std::uint32_t unseen_at_start,
                     std::int64_t started_at, fw::App& app);
 
 }  // namespace velpra::ui::services

@@ -101,7 +101,7 @@ fw::Task<void> run_check(fw::AsyncApp cx, fw::WeakEntity<UpdateChecker> self,
       fw::log::info(kCheckerLog, "check skipped error={} source={}", fetched.error(), source);
     }
     alive = self.update(cx, [&](UpdateChecker& c, fw::Context<UpdateChecker>& ctx) {
-      services::check_progress(c, i, total, ctx);
+      services::report_check_progress(c, i, total, ctx);
     });
     if (!alive) co_return;
     co_await cx.foreground().timer(kPauseAfterSeries);
@@ -113,7 +113,7 @@ fw::Task<void> run_check(fw::AsyncApp cx, fw::WeakEntity<UpdateChecker> self,
   auto end = co_await std::move(ending).join();
   services::CheckEndReads reads = end ? std::move(*end) : services::CheckEndReads{};
   static_cast<void>(self.update(cx, [&](UpdateChecker& c, fw::Context<UpdateChecker>& ctx) {
-    services::check_finished(c, list.baseline, started_at, std::move(reads), ctx);
+    services::finish_check(c, list.baseline, started_at, std::move(reads), ctx);
   }));
 }
 
@@ -173,18 +173,24 @@ void install_update_checker(fw::App& app, bool timer) {
   app.set_global(GlobalChecker{entity});
 }
 
+namespace {
+
+// The launch installs the checker before any window, so its absence is a broken invariant.
+fw::Entity<UpdateChecker> required_checker(fw::App& app) {
+  if (auto* global = app.try_global<GlobalChecker>()) return global->entity;
+  fw::diag::panic("the app has no GlobalChecker global (the update checker was never installed)");
+}
+
+}  // namespace
+
 void check_now(fw::App& app) {
-  auto* global = app.try_global<GlobalChecker>();
-  if (!global) return;
-  auto entity = global->entity;
-  entity.update(app, [](UpdateChecker& checker, fw::Context<UpdateChecker>& cx) {
+  required_checker(app).update(app, [](UpdateChecker& checker, fw::Context<UpdateChecker>& cx) {
     checker.start_check(cx.app());
   });
 }
 
 vorl::use::Signal<CheckStatus> update_checker_state(fw::App& app) {
-  if (auto* global = app.try_global<GlobalChecker>()) return global->entity.read(app).status_signal();
-  fw::diag::panic("the app has no GlobalChecker global (the update checker was never installed)");
+  return required_checker(app).read(app).status_signal();
 }
 
 }  // namespace velpra::ui::updates

@@ -57,7 +57,7 @@ struct GlobalChecker {
 void install_update_checker(fw::App& app, bool timer);
 
 // The updates page's button: a check now, whatever the settings say (none without a network
-// side or while one runs). Nothing before install.
+// side or while one runs). Stops the program, naming the global, before install.
 void check_now(fw::App& app);
 
 // The status the updates page and the sidebar show (the launch installs it before any window): its absence stops the program with a message
