@@ -122,7 +122,7 @@ TEST_F(UpdateHooksTest, ATickStartsACheckOnlyWhenTheLastIsSixHoursOld) {
     checker.checks_started = 0;
     prefs(0, c.check_updates, false);
     t.update([&](fw::App& app) {
-      settings::persisted_updates_checked_at(app).set(kNow - c.checked_ago, app);
+      settings::updates_checked_at_setting(app).set(kNow - c.checked_ago, app);
       check_tick(checker, app);
     });
     EXPECT_EQ(checker.checks_started, c.started);
@@ -198,7 +198,7 @@ TEST_F(UpdateHooksTest, AFinishedCheckRecordsAnnouncesAndQueuesNewChaptersOfSeri
   EXPECT_EQ(checker.current,
             (UpdateCheckStatus{.state = 0, .done = 4, .total = 4, .last_checked = kNow}));
   EXPECT_EQ(t.update([](fw::App& app) {
-              return settings::persisted_updates_checked_at(app).get_untracked(app);
+              return settings::updates_checked_at_setting(app).get_untracked(app);
             }),
             kNow);
   EXPECT_EQ(toast_titles(), std::vector<std::string>{"3 new chapters"});

@@ -3,8 +3,8 @@
 // one at a time, least recently checked first, fetches each from its source (a local series from
 // its files) and stores it, which records its new chapters; then the end-of-check hooks announce
 // them. A timer ticks 45 s after launch and every 900 s; the updates page's button checks at
-// once. The database work of a check runs on the background executor; only the status, the
-// settings and the toast change on the UI thread. UI thread only.
+// once. The check's database statements run on the UI thread, one at a time under the database's
+// lock; only the remote fetches and the reading of local files leave it. UI thread only.
 
 #include <cstdint>
 #include <optional>
