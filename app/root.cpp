@@ -74,7 +74,7 @@ std::shared_ptr<vorl::router::RouterState> answering_router(fw::App& app) {
 }
 
 // A deep link in the answer's payload moves that window to it; the window is not raised.
-void open_notification_link(const vorl::use::NotificationResponse& response, fw::App& app) {
+void on_notification_response(const vorl::use::NotificationResponse& response, fw::App& app) {
   if (!response.payload) return;
   auto router = answering_router(app);
   if (!router) return;
@@ -83,7 +83,7 @@ void open_notification_link(const vorl::use::NotificationResponse& response, fw:
   router->navigate(resolved->location, vorl::router::HistoryMode::push(), app);
 }
 
-void open_received_share(const vorl::use::ReceivedShare& share, fw::App& app) {
+void on_received_share(const vorl::use::ReceivedShare& share, fw::App& app) {
   auto router = answering_router(app);
   if (!router) return;
   notify::handle_received_share(share, notify::router_share_window(router), app);
@@ -98,14 +98,14 @@ void register_root_router(fw::WindowHandle handle,
     roots.responses = vorl::use::subscribe<vorl::use::NotificationResponse>(
         [](const fw::Entity<vorl::use::Bus<vorl::use::NotificationResponse>>&,
            const vorl::use::NotificationResponse& response, fw::App& a) {
-          open_notification_link(response, a);
+          on_notification_response(response, a);
         },
         app);
   }
   if (!roots.shares) {
     roots.shares = vorl::use::subscribe<vorl::use::ReceivedShare>(
         [](const fw::Entity<vorl::use::Bus<vorl::use::ReceivedShare>>&,
-           const vorl::use::ReceivedShare& share, fw::App& a) { open_received_share(share, a); },
+           const vorl::use::ReceivedShare& share, fw::App& a) { on_received_share(share, a); },
         app);
   }
   // The desktop's answers and shares wait in their inboxes until their lists are first asked for.
