@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/notify/deep_link.h"
 #include "app/notify/shares.h"
 #include "app/routes/app_handlers.h"
 #include "app/routes/window_router.h"
@@ -17,11 +18,11 @@
 #include "ui-library/components/feedback/toaster.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/components/window.h"
-#include "ui-library/router/deep_links.h"
 #include "ui-library/router/framework_windows.h"
 #include "ui-library/router/router.h"
 #include "ui-library/router/windows.h"
 #include "ui-library/use/bus.h"
+#include "ui-library/use/links.h"
 #include "ui-library/use/notification.h"
 #include "ui-library/use/share_target.h"
 
@@ -57,6 +58,7 @@ vorl::components::ToasterConfig root_toaster() {
 struct RootRouters {
   std::vector<std::pair<fw::WindowHandle, std::weak_ptr<vorl::router::RouterState>>> routers;
   std::optional<fw::WindowHandle> last_active;
+  std::optional<fw::Subscription> opened;
   std::optional<fw::Subscription> responses;
   std::optional<fw::Subscription> shares;
 };
@@ -73,17 +75,34 @@ std::shared_ptr<vorl::router::RouterState> answering_router(fw::App& app) {
   return router;
 }
 
-// A deep link in the answer's payload moves that window to it; the window is not raised.
-void open_notification_link(const vorl::use::NotificationResponse& response, fw::App& app) {
-  if (!response.payload) return;
-  auto router = answering_router(app);
-  if (!router) return;
-  const auto resolved = vorl::router::router_deep_link_target(router)->resolve(*response.payload, app);
-  if (!resolved || resolved->mode != vorl::router::DeepLinkMode::InPlace) return;
-  router->navigate(resolved->location, vorl::router::HistoryMode::push(), app);
+// The links of one hand-over are tried from the last: the first that is one of the app's deep
+// links opens in the window and raises it; the rest are not looked at (a second start given
+// several links opens one page, not a flicker through all of them).
+void on_opened_urls(const vorl::use::OpenedUrls& opened, fw::App& app) {
+  for (auto url = opened.urls.rbegin(); url != opened.urls.rend(); ++url) {
+    auto route = notify::parse_app_deep_link(*url);
+    if (!route) continue;
+    auto router = answering_router(app);
+    if (!router) return;
+    router->navigate(*route, vorl::router::HistoryMode::push(), app);
+    if (auto window = router->window()) {
+      if (auto windows = vorl::router::router_windows(app)) windows->activate(*window, app);
+    }
+    return;
+  }
 }
 
-void open_received_share(const vorl::use::ReceivedShare& share, fw::App& app) {
+// A deep link in the answer's payload moves that window to it; the window is not raised.
+void on_notification_response(const vorl::use::NotificationResponse& response, fw::App& app) {
+  if (!response.payload) return;
+  auto route = notify::parse_app_deep_link(*response.payload);
+  if (!route) return;
+  auto router = answering_router(app);
+  if (!router) return;
+  router->navigate(*route, vorl::router::HistoryMode::push(), app);
+}
+
+void on_received_share(const vorl::use::ReceivedShare& share, fw::App& app) {
   auto router = answering_router(app);
   if (!router) return;
   notify::handle_received_share(share, notify::router_share_window(router), app);
@@ -94,21 +113,29 @@ void register_root_router(fw::WindowHandle handle,
   if (!app.try_global<RootRouters>()) app.set_global(RootRouters{});
   auto& roots = app.global<RootRouters>();
   roots.routers.emplace_back(handle, router);
+  if (!roots.opened) {
+    roots.opened = vorl::use::subscribe<vorl::use::OpenedUrls>(
+        [](const fw::Entity<vorl::use::Bus<vorl::use::OpenedUrls>>&,
+           const vorl::use::OpenedUrls& opened, fw::App& a) { on_opened_urls(opened, a); },
+        app);
+  }
   if (!roots.responses) {
     roots.responses = vorl::use::subscribe<vorl::use::NotificationResponse>(
         [](const fw::Entity<vorl::use::Bus<vorl::use::NotificationResponse>>&,
            const vorl::use::NotificationResponse& response, fw::App& a) {
-          open_notification_link(response, a);
+          on_notification_response(response, a);
         },
         app);
   }
   if (!roots.shares) {
     roots.shares = vorl::use::subscribe<vorl::use::ReceivedShare>(
         [](const fw::Entity<vorl::use::Bus<vorl::use::ReceivedShare>>&,
-           const vorl::use::ReceivedShare& share, fw::App& a) { open_received_share(share, a); },
+           const vorl::use::ReceivedShare& share, fw::App& a) { on_received_share(share, a); },
         app);
   }
-  // The desktop's answers and shares wait in their inboxes until their lists are first asked for.
+  // The desktop's links, answers and shares wait in their inboxes until their lists are first
+  // asked for: the links of the program's own command line reach the first window this way.
+  static_cast<void>(vorl::use::opened_urls_list(app));
   static_cast<void>(vorl::use::notification_responses_list(app));
   static_cast<void>(vorl::use::received_shares_list(app));
 }

@@ -25,7 +25,7 @@
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/components/toasts/store.h"
 #include "ui-library/query/client.h"
-#include "ui-library/router/deep_links.h"
+#include "ui-library/use/links.h"
 #include "ui-library/use/notification.h"
 #include "ui-library/use/share_target.h"
 #include "ui-library/router/location.h"
@@ -402,8 +402,10 @@ TEST_F(RootWindowFixture, CaptionAreasAndButtons) {
   EXPECT_EQ(native->requests().back(), "close");
 }
 
-// Opened links come through the router's deep-link delivery: one window takes a hand-off.
-TEST(RootOpenedLinks, AHandOffOpensInTheActiveWindowOnlyAndRaisesIt) {
+// Links handed to the app open in the active window only and raise it; of one hand-over the last
+// deep link wins, and a link that is none of the app's deep links (a page path after the scheme
+// too) opens nothing and raises nothing.
+TEST(RootOpenedLinks, TheLastDeepLinkOfAHandOffOpensInTheActiveWindowAndRaisesIt) {
   testing::PageFixture f;
   auto platform = fw::testing::install_fake_windows(f.t.app());
   f.t.update([](fw::App& app) { install_router_windows(app); });
@@ -419,29 +421,58 @@ TEST(RootOpenedLinks, AHandOffOpensInTheActiveWindowOnlyAndRaisesIt) {
   auto* second = platform->windows()[1];
   second->report_active(false);
   first->report_active(true);
-  auto at = [&](std::size_t i) {
-    return vorl::router::fmt_location(
-        roots[i].read(f.t.app()).outlet.read(f.t.app()).router->location());
-  };
+  auto router = [&](std::size_t i) { return roots[i].read(f.t.app()).outlet.read(f.t.app()).router; };
+  auto at = [&](std::size_t i) { return vorl::router::fmt_location(router(i)->location()); };
   const auto raised = [](const fw::testing::FakePlatformWindow* w) {
     return std::ranges::count(w->requests(), std::string("activate"));
   };
-  const auto raised_before = std::pair(raised(first), raised(second));
-
+  struct Case {
+    std::vector<std::string> urls;
+    std::string page;  // empty: nothing opens
+  };
+  const Case cases[] = {
+      {{"https://example.org/x", "velpra://app/updates"}, "/updates"},
+      {{"velpra://app/updates", "not a link"}, "/updates"},
+      // A file given on the command line is a share; as a link it opens no page.
+      {{"velpra://app/updates", "file:///home/u/a.cbz"}, "/updates"},
+      {{"velpra://app/updates", "velpra://library"}, "/updates"},
+      {{"VELPRA://app/updates"}, "/updates"},
+      {{"velpra://app/updates?page=2", "velpra://app/updates/"}, "/updates"},
+      {{"https://example.org/x"}, ""},
+      {{"velpra://library", "velpra://explore?q=a"}, ""},
+      {{"velpra://APP/updates", "velpra://app/updates/", "velpra://other/updates"}, ""},
+      {{"velpra://app/series?source=s&manga=" + std::string(513, 'm')}, ""},
+  };
+  for (const auto& c : cases) {
+    f.t.update([&](fw::App& app) {
+      router(0)->navigate(vorl::router::parse_path_location("/library"),
+                          vorl::router::HistoryMode::push(), app);
+    });
+    f.t.run_until_parked();
+    const auto raised_before = std::pair(raised(first), raised(second));
+    f.t.update([&](fw::App& app) { vorl::use::deliver_opened_urls({.urls = c.urls}, app); });
+    f.t.run_until_parked();
+    const auto& last = c.urls.back();
+    if (c.page.empty()) {
+      EXPECT_EQ(at(0), "/library") << last;
+      EXPECT_EQ(raised(first), raised_before.first) << last;
+    } else {
+      EXPECT_TRUE(router(0)->loading.get_untracked(f.t.app()) || at(0) == c.page)
+          << last << " " << at(0);
+      EXPECT_EQ(raised(first), raised_before.first + 1) << last;
+    }
+    EXPECT_EQ(at(1), "/") << "a hand-off opens in one window only";
+    EXPECT_EQ(raised(second), raised_before.second) << last;
+  }
+  // Of a deep link to the updates page and one to a series, the series opens.
   f.t.update([](fw::App& app) {
-    vorl::router::deliver_deep_links({"https://example.org/x", "velpra://library"}, app);
+    vorl::use::deliver_opened_urls(
+        {.urls = {"velpra://app/updates", "velpra://app/series?source=mangadex&manga=abc"}}, app);
   });
   f.t.run_until_parked();
-  EXPECT_EQ(at(0), "/library");
-  EXPECT_EQ(at(1), "/") << "a hand-off opens in one window only";
-  EXPECT_EQ(raised(first), raised_before.first + 1);
-  EXPECT_EQ(raised(second), raised_before.second);
-
-  f.t.update(
-      [](fw::App& app) { vorl::router::deliver_deep_links({"https://example.org/x"}, app); });
-  f.t.run_until_parked();
-  EXPECT_EQ(at(0), "/library");
-  EXPECT_EQ(raised(first), raised_before.first + 1) << "no deep link raises nothing";
+  EXPECT_TRUE(router(0)->loading.get_untracked(f.t.app()) ||
+              at(0) == "/series?source=mangadex&manga=abc")
+      << at(0);
 }
 
 // A notification's answer belongs to the window that was active last, and raises none.
@@ -473,6 +504,9 @@ TEST(RootNotificationAnswers, ADeepLinkMovesTheLastActiveWindowWithoutRaisingIt)
     return std::ranges::count(w->requests(), std::string("activate"));
   };
   const auto raised_before = std::pair(raised(first), raised(second));
+  const auto loading = [&](std::size_t i) {
+    return roots[i].read(f.t.app()).outlet.read(f.t.app()).router->loading.get_untracked(f.t.app());
+  };
   auto answer = [&](std::optional<std::string> payload) {
     f.t.update([&](fw::App& app) {
       vorl::use::deliver_notification_response({.id = "n", .action = {}, .payload = payload}, app);
@@ -484,7 +518,9 @@ TEST(RootNotificationAnswers, ADeepLinkMovesTheLastActiveWindowWithoutRaisingIt)
   EXPECT_EQ(at(0), "/");
   EXPECT_EQ(at(1), "/");
   answer("velpra://library");
-  EXPECT_EQ(at(0), "/library");
+  EXPECT_EQ(at(0), "/") << "a page's path after the scheme is no deep link";
+  answer("velpra://app/series?source=s&manga=m");
+  EXPECT_TRUE(loading(0) || at(0) == "/series?source=s&manga=m") << at(0);
   EXPECT_EQ(at(1), "/");
   answer("velpra://app/updates");
   EXPECT_EQ(at(0), "/updates") << "a new-chapters notification's link";
@@ -494,9 +530,7 @@ TEST(RootNotificationAnswers, ADeepLinkMovesTheLastActiveWindowWithoutRaisingIt)
   EXPECT_EQ(raised(second), raised_before.second);
 
   // A share belongs to the same window.
-  const auto loading = [&](std::size_t i) {
-    return roots[i].read(f.t.app()).outlet.read(f.t.app()).router->loading.get_untracked(f.t.app());
-  };
+  f.t.run_until_parked();
   ASSERT_FALSE(loading(0));
   f.t.update([](fw::App& app) {
     vorl::use::deliver_received_share({.url = "https://mangadex.org/title/abc/some-name"}, app);

@@ -339,7 +339,7 @@ void BM_CheckerOver2000Series(benchmark::State& state) {
     state.counters["peak_above_mib"] = peak_above;
     state.counters["image_server_lookups"] = static_cast<double>(image_server_lookups);
     state.counters["checked_at_set"] =
-        t.update([](fw::App& app) { return ui::settings::persisted_updates_checked_at(app).get_untracked(app); }) > 0;
+        t.update([](fw::App& app) { return ui::settings::updates_checked_at_setting(app).get_untracked(app); }) > 0;
     t.quit();
     followed.reset();
     state.ResumeTiming();
@@ -351,7 +351,8 @@ BENCHMARK(BM_CheckerOver2000Series)->Unit(benchmark::kMillisecond)->UseRealTime(
 // as in the program, the checker's 3 s pause on the real clock: a window of 300 rows and the
 // check's progress line is drawn and painted every 16.7 ms while another connection holds the
 // library's write lock for the first 2 s (a backup or an import), so the first series' save
-// waits. `frame_max_ms` is the longest frame
+// waits, on the UI thread where the check's statements run, so no frame is drawn while it waits.
+// `frame_max_ms` is the longest frame
 // and `frame_cpu_max_ms` the most processor time one took (`idle_frame_max_ms` the longest of the
 // same frames before the check).
 //

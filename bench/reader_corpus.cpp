@@ -4,8 +4,7 @@
 // - comics/Strips/Strips c001.cbz: 60 strips of 800 × 12,000, stored;
 // both imported into the library of Velpra's data folder (home/data/velpra, as XDG_DATA_HOME =
 // home/data gives it), with reader defaults for paged and for webtoon reading beside it. Prints,
-// one per line and tab-separated: "paged", archive, deep link; "paged150", archive, deep link at
-// page 150; "webtoon", archive, deep link.
+// one per line and tab-separated: "paged", archive, deep link; "webtoon", archive, deep link.
 // Usage: reader_corpus HOME
 
 #include <cstdio>
@@ -14,15 +13,15 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 
-#include "app/routes/route_query.h"
+#include "app/notify/deep_link.h"
 #include "bench/comic_archive.h"
 #include "src/archives/local_library.h"
 #include "src/records/library_records.h"
 #include "src/settings/reader_settings.h"
 #include "src/storage/database.h"
 #include "src/storage/library.h"
-#include "ui-library/router/location.h"
 
 namespace {
 
@@ -46,9 +45,10 @@ std::optional<Imported> import_series(storage::LibraryDatabase& db, const fs::pa
   return Imported{imported->manga.id.text, imported->chapters.front().id.text};
 }
 
-std::string deep_link(const Imported& at, std::optional<std::uint32_t> page) {
-  return "velpra:/" + vorl::router::fmt_location(
-                          ui::reader_route_path("local", at.manga, at.chapter, page));
+std::string deep_link(const Imported& at) {
+  const std::pair<std::string, std::string> pairs[] = {
+      {"source", "local"}, {"manga", at.manga}, {"chapter", at.chapter}};
+  return ui::notify::app_link("/read", pairs);
 }
 
 bool write_settings(const fs::path& file, settings::ReaderMode mode,
@@ -111,8 +111,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   placement.close();
-  std::printf("paged\t%s\t%s\n", pages.c_str(), deep_link(*paged, std::nullopt).c_str());
-  std::printf("paged150\t%s\t%s\n", pages.c_str(), deep_link(*paged, 150).c_str());
-  std::printf("webtoon\t%s\t%s\n", strip.c_str(), deep_link(*webtoon, std::nullopt).c_str());
+  std::printf("paged\t%s\t%s\n", pages.c_str(), deep_link(*paged).c_str());
+  std::printf("webtoon\t%s\t%s\n", strip.c_str(), deep_link(*webtoon).c_str());
   return 0;
 }

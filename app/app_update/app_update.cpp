@@ -8,7 +8,6 @@
 
 #include "app/settings/persisted.h"
 #include "app/shell/service_reads.h"
-#include "app/shell/sidebar_open.h"
 #include "app/start/update_task.h"
 #include "base/version.h"
 #include "framework/diag/panic.h"
@@ -56,6 +55,26 @@ update::SwapFiles& swap_files_of(const AppUpdateBackEnd& back_end) {
   return back_end.files ? *back_end.files : update::system_swap_files();
 }
 
+// Off the UI thread: the check of the downloaded bytes, then the swap. The bytes are freed here
+// either way, so at most one copy of them ever exists.
+std::expected<void, update::UpdateError> verify_and_put_in_place(std::string bytes,
+                                                                 const Build& build,
+                                                                 std::string_view version,
+                                                                 std::string_view key,
+                                                                 const std::filesystem::path& exe,
+                                                                 update::SwapFiles& files) {
+  auto verified = update::verify_update(bytes, {build.size, build.signature, version}, key);
+  auto done = verified ? update::put_update_in_place(bytes, exe, files) : verified;
+  std::string().swap(bytes);
+  return done;
+}
+
+// Launch-time tidying of an interrupted installation. The uninstall entry's version is a
+// Windows matter: here the version is compiled in.
+void startup_cleanup(const std::filesystem::path& exe, update::SwapFiles& files) {
+  update::remove_leftover_update(exe, files);
+}
+
 // The download and the installation that follows it, one at a time.
 fw::Task<void> finish_download(fw::AsyncApp cx, fw::WeakEntity<AppUpdate> self,
                                fw::Task<std::expected<std::string, std::string>> download,
@@ -69,16 +88,12 @@ fw::Task<void> finish_download(fw::AsyncApp cx, fw::WeakEntity<AppUpdate> self,
     fw::log::warn(kUpdateLog, "the update download failed error={}", body.error());
     outcome = std::unexpected(std::string(kDownloadUnfinished));
   } else {
-    // The body moves into the job and is freed there, so at most one copy of it ever exists.
+    // The body moves into the job, never copied.
     auto job = cx.background().spawn(
         [bytes = std::move(*body), build = std::move(build), version = release->version,
          key = std::move(key), exe = std::move(exe),
          files]() mutable -> std::expected<void, update::UpdateError> {
-          auto verified = update::verify_update(bytes, {build.size, build.signature, version}, key);
-          auto done = verified ? update::put_update_in_place(bytes, exe, *files)
-                               : std::expected<void, update::UpdateError>(verified);
-          std::string().swap(bytes);
-          return done;
+          return verify_and_put_in_place(std::move(bytes), build, version, key, exe, *files);
         });
     auto installed = co_await std::move(job).join();
     if (!installed) {
@@ -113,6 +128,12 @@ fw::Task<void> run_automatic_checks(fw::AsyncApp cx, fw::WeakEntity<AppUpdate> s
   }
 }
 
+// The notice's "What's new": nothing once the service is gone.
+void open_dialog_from_toast(const fw::WeakEntity<AppUpdate>& self, fw::App& app) {
+  static_cast<void>(self.update(
+      app, [](AppUpdate& entity, fw::Context<AppUpdate>& c) { entity.open_dialog(c.app()); }));
+}
+
 fw::Task<void> show_after_update_toast(fw::AsyncApp cx, fw::WeakEntity<AppUpdate> self,
                                        std::string version) {
   co_await cx.foreground().timer(kNoticeDelay);
@@ -126,10 +147,7 @@ fw::Task<void> show_after_update_toast(fw::AsyncApp cx, fw::WeakEntity<AppUpdate
     vorl::components::ToastAction action;
     action.label = std::string("What's new");
     action.on_click = std::make_shared<const vorl::components::ToastActionClick>(
-        [self](fw::Window&, fw::App& a) {
-          static_cast<void>(self.update(
-              a, [](AppUpdate& entity, fw::Context<AppUpdate>& c) { entity.open_dialog(c.app()); }));
-        });
+        [self](fw::Window&, fw::App& a) { open_dialog_from_toast(self, a); });
     toast.actions.push_back(std::move(action));
     vorl::components::add_toast(std::move(toast), app);
   }));
@@ -226,14 +244,6 @@ void AppUpdate::install(fw::App& app) {
   if (!carries || !now.release) return;
   const auto build = choose_build(*now.release);
   if (!build || !back_end.executable) return;
-  // A copy that cannot replace itself is told so before a long download.
-  if (auto writable = update::check_folder_writable(*back_end.executable); !writable) {
-    state.set(UpdateState::failed(update::update_error_text({update::UpdateErrorKind::NotPutInPlace,
-                                                             writable.error()}),
-                                  now.release),
-              app);
-    return;
-  }
   state.set(UpdateState::downloading(now.release, 0, build->size), app);
   auto received = std::make_shared<std::atomic<std::uint64_t>>(0);
   auto download = fw::io::run_on_io(download_build(build->url, received, back_end.http));
@@ -257,6 +267,13 @@ void AppUpdate::apply_install_result(std::expected<void, std::string> outcome,
   state.set(UpdateState::of(Kind::ReadyToRestart, release), app);
 }
 
+void AppUpdate::show_just_updated(const velpra::settings::Installed& installed, fw::App& app) {
+  state.set(UpdateState::of(Kind::JustUpdated,
+                            std::make_shared<const Release>(
+                                Release{installed.version, installed.date, installed.notes, {}})),
+            app);
+}
+
 void AppUpdate::skip_version(fw::App& app) {
   const UpdateState now = state.get_untracked(app);
   if (now.release) {
@@ -269,10 +286,7 @@ void AppUpdate::skip_version(fw::App& app) {
   dialog_open.set(false, app);
 }
 
-void AppUpdate::open_dialog(fw::App& app) {
-  shell::sidebar_open(app).set(false, app);
-  dialog_open.set(true, app);
-}
+void AppUpdate::open_dialog(fw::App& app) { dialog_open.set(true, app); }
 
 void AppUpdate::close_dialog(fw::App& app) { dialog_open.set(false, app); }
 
@@ -317,7 +331,7 @@ void install_app_update(fw::App& app, bool enabled, AppUpdateBackEnd back_end) {
     if (update.back_end.executable) {
       update.cleanup = app.background().spawn(
           [exe = *update.back_end.executable, files = &swap_files_of(update.back_end)] {
-            update::remove_leftover_update(exe, *files);
+            startup_cleanup(exe, *files);
           });
     }
     auto prefs_signal = settings::persisted_app_update_prefs(app);
@@ -327,10 +341,7 @@ void install_app_update(fw::App& app, bool enabled, AppUpdateBackEnd back_end) {
       prefs.installed.reset();
       prefs_signal.set(std::move(prefs), app);
       if (installed.version == update.back_end.running_version) {
-        update.state.set(UpdateState::of(Kind::JustUpdated,
-                                         std::make_shared<const Release>(Release{
-                                             installed.version, installed.date, installed.notes, {}})),
-                         app);
+        update.show_just_updated(installed, app);
         update.notice = app.to_async().foreground().spawn(
             show_after_update_toast(app.to_async(), cx.weak_entity(), installed.version));
       }
@@ -375,6 +386,10 @@ fw::Task<void> track_download_progress(fw::AsyncApp cx, fw::WeakEntity<AppUpdate
   }
 }
 
+void report_download_progress(std::atomic<std::uint64_t>& received, std::uint64_t bytes) {
+  received.store(bytes);
+}
+
 fw::Task<std::expected<std::string, std::string>> download_build(
     url::Url url, std::shared_ptr<std::atomic<std::uint64_t>> received,
     net::HttpClientConfig config) {
@@ -383,7 +398,9 @@ fw::Task<std::expected<std::string, std::string>> download_build(
   auto client = net::build_http_client(fw::io::io_context(), std::move(config));
   if (!client) co_return std::unexpected(net::display(client.error()));
   net::HttpRequest request{.url = url, .body_cap = kMaxBuildSize};
-  request.on_progress = [received](std::uint64_t bytes) { received->store(bytes); };
+  request.on_progress = [received](std::uint64_t bytes) {
+    report_download_progress(*received, bytes);
+  };
   auto sent = co_await fw::io::await_op<void(net::SendResult)>([&](auto handler) {
     net::execute_request(*client, std::move(request), std::move(handler));
   });

@@ -119,7 +119,7 @@ struct AppUpdate {
   void install(fw::App& app);
   // Skips the release the state carries (when it carries one); the state becomes UpToDate.
   void skip_version(fw::App& app);
-  // Closes the shell's drawer and opens the dialog.
+  // Opens the dialog; the sidebar entry closes the shell's drawer itself first.
   void open_dialog(fw::App& app);
   void close_dialog(fw::App& app);
   // Starts the captured executable with "--restart" and quits; a toast says so when it fails.
@@ -134,6 +134,8 @@ struct AppUpdate {
   void apply_check_result(FeedOutcome outcome, bool manual, fw::App& app);
   void apply_install_result(std::expected<void, std::string> outcome, const SharedRelease& release,
                             fw::App& app);
+  // The first launch of a newly installed version: the release as recorded at installation.
+  void show_just_updated(const velpra::settings::Installed& installed, fw::App& app);
 
   // The update dialog.
   fw::AnyElement render(fw::Window& window, fw::Context<AppUpdate>& cx);
@@ -161,6 +163,9 @@ bool app_update_pending(fw::App& app);
 // the entity goes; an unmoved count writes nothing.
 fw::Task<void> track_download_progress(fw::AsyncApp cx, fw::WeakEntity<AppUpdate> self,
                                        std::shared_ptr<std::atomic<std::uint64_t>> received);
+
+// The request's progress callback: the bytes received so far, for the UI thread to read.
+void report_download_progress(std::atomic<std::uint64_t>& received, std::uint64_t bytes);
 
 // Reads the build over a client of its own (1,800 s, 8 s) with a 300 MiB cap, storing the bytes
 // received so far into `received`. The failure's text on any error. Runs on the I/O runtime.

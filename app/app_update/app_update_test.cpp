@@ -363,18 +363,22 @@ TEST_F(AppUpdateTest, TheDownloadedBuildIsMovedIntoPlaceNeverCopied) {
   EXPECT_EQ(buffers, 1u) << "the body was copied on its way to the swap";
 }
 
-TEST_F(AppUpdateTest, AFolderThatCannotBeWrittenFailsBeforeTheDownload) {
+TEST_F(AppUpdateTest, AFolderThatCannotBeWrittenFailsAfterTheDownloadAndKeepsTheRelease) {
   install();
+  act([](AppUpdate& u, fw::App& app) { u.check(true, app); });
+  settle();
   act([&](AppUpdate& u, fw::App& app) {
-    u.back_end.executable = dir / "velpra" / "under-a-file";
-    u.state.set(UpdateState::of(Kind::Available, std::make_shared<const Release>(Release{
-                                                     "0.4.0", "", "", {{"linux-x64", Build{*url::parse(server.base_url() + "/velpra"), 10, "s"}}}})),
-                app);
+    u.back_end.executable = exe / "under-a-file";
     u.install(app);
   });
+  settle();
   EXPECT_EQ(state().kind, Kind::Failed);
-  EXPECT_TRUE(state().message.starts_with("the update couldn't be put in place: "));
-  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(state().message, "the update couldn't be put in place: Not a directory");
+  EXPECT_TRUE(state().release);
+  std::size_t downloads = 0;
+  for (const auto& r : server.requests()) downloads += r.path() == "/velpra";
+  EXPECT_EQ(downloads, 1u);
+  EXPECT_EQ(fs::file_size(exe), minisign_file("build-v1").size());
 }
 
 TEST_F(AppUpdateTest, TheFirstLaunchOfTheInstalledVersionShowsTheNoticeOnce) {
@@ -536,12 +540,14 @@ TEST_F(AppUpdateTest, SkippingRecordsTheVersionOnlyWhenTheStateCarriesOne) {
   EXPECT_EQ(prefs().skipped, "0.4.0");
 }
 
-TEST_F(AppUpdateTest, OpeningTheDialogClosesTheDrawer) {
+TEST_F(AppUpdateTest, OpeningTheDialogLeavesTheDrawerToTheSidebarEntry) {
+  // The settings section's "See what's new" and the notice's action open only the dialog; the
+  // sidebar entry's click closes the drawer on its own.
   install();
   t.update([](fw::App& app) { shell::sidebar_open(app).set(true, app); });
   act([](AppUpdate& u, fw::App& app) { u.open_dialog(app); });
   EXPECT_TRUE(dialog());
-  EXPECT_FALSE(t.update([](fw::App& app) { return shell::sidebar_open(app).get_untracked(app); }));
+  EXPECT_TRUE(t.update([](fw::App& app) { return shell::sidebar_open(app).get_untracked(app); }));
 }
 
 TEST(AppUpdatePending, IsTrueExactlyWhileAnUpdateNeedsTheUser) {

@@ -28,7 +28,8 @@ struct PastedChapter {
   std::optional<std::uint32_t> page;  // 1-based, as the link names it
   friend bool operator==(const PastedChapter&, const PastedChapter&) = default;
 };
-// A MangaDex chapter id, always in the shape of one (never a path or query piece).
+// A MangaDex chapter id as the link names it; its lookup turns away one that is not in the shape
+// of an id before anything is asked.
 struct PastedMangaDexChapter {
   std::string chapter_id;
   friend bool operator==(const PastedMangaDexChapter&, const PastedMangaDexChapter&) = default;
@@ -45,8 +46,8 @@ inline constexpr std::string_view kAdultOnlyLinkText =
 inline constexpr std::string_view kNoSeriesLinkText = "The link names no series.";
 
 // Trims `text`, then reads it as a MangaDex site link ("title/<id>" or "chapter/<id>", the site
-// also with "www."), a scanlator site link, or a Cubari reader, gallery or gist link. A MangaDex
-// chapter whose id is not in the shape of one names nothing.
+// also with "www."), a scanlator site link, or a Cubari reader, gallery or gist link. Empty path
+// segments name nothing, so no empty id is ever opened.
 PastedLink parse_pasted_link(std::string_view text, bool adult,
                              const sources::SourceHosts& hosts = {});
 

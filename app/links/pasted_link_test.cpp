@@ -28,6 +28,9 @@ TEST(PastedLink, ReadsEachKindOfLinkAndWordsWhatItCannotOpen) {
       {"https://mangadex.org/chapter/abc?x=1", false, PastedMangaDexChapter{"abc"}},
       {"https://mangadex.org/title", false,
        PastedLinkError{"This MangaDex link names no title or chapter."}},
+      // An empty segment is no id: the series would be asked for as "manga/", the site's list.
+      {"https://mangadex.org/title/", false,
+       PastedLinkError{"This MangaDex link names no title or chapter."}},
       {"https://mangadex.org/user/me", false,
        PastedLinkError{"This MangaDex link names no title or chapter."}},
       {"https://cubari.moe/read/imgur/AbC/", false,

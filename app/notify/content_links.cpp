@@ -3,7 +3,8 @@
 #include <cctype>
 
 #include "ui-library/components/markdown/view.h"
-#include "ui-library/router/deep_links.h"
+#include "ui-library/use/bus.h"
+#include "ui-library/use/links.h"
 
 namespace velpra::ui::notify {
 
@@ -18,8 +19,8 @@ bool is_app_link(std::string_view url) {
 
 void open_content_link(const std::string& url, fw::Window& window, fw::App& app) {
   if (is_app_link(url)) {
-    // The window's router decides what the link names; one that names no page opens nothing.
-    vorl::router::deliver_deep_link(url, app);
+    // The window root reads it as a link handed to the app; one that is no deep link opens nothing.
+    vorl::use::publish(vorl::use::OpenedUrls{.urls = {url}}, app);
     return;
   }
   vorl::components::open_markdown_link(url, window, app);

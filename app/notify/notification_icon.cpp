@@ -58,6 +58,8 @@ std::filesystem::path notification_icon_path(const std::filesystem::path& data_f
   return data_folder / kNotificationIconName;
 }
 
+std::span<const std::uint8_t> notification_icon_png() { return start::window_icon_png(); }
+
 void register_notification_identity(const std::filesystem::path& data_folder,
                                     std::span<const std::uint8_t> icon) {
   const auto path = notification_icon_path(data_folder);
@@ -72,7 +74,7 @@ void spawn_notification_registration(const std::filesystem::path& data_folder, f
   app.set_global(NotificationIcon{notification_icon_path(data_folder)});
   app.to_async()
       .background()
-      .spawn([data_folder] { register_notification_identity(data_folder, start::window_icon_png()); })
+      .spawn([data_folder] { register_notification_identity(data_folder, notification_icon_png()); })
       .detach();
 }
 

@@ -16,6 +16,9 @@ inline constexpr std::string_view kNotificationIconName = "notification-icon.png
 
 std::filesystem::path notification_icon_path(const std::filesystem::path& data_folder);
 
+// The picture notifications show, compiled in: the brand icon (256×256 RGBA PNG).
+std::span<const std::uint8_t> notification_icon_png();
+
 // Writes `icon` to the icon path unless the file there holds exactly those bytes; a failure is
 // logged ("could not save the notification icon") and notifications still name the path.
 void register_notification_identity(const std::filesystem::path& data_folder,

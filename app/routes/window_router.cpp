@@ -3,7 +3,6 @@
 #include <chrono>
 #include <string>
 
-#include "app/notify/deep_link.h"
 #include "app/routes/app_handlers.h"
 #include "app/routes/route_chain.h"
 #include "framework/diag/panic.h"
@@ -59,21 +58,8 @@ vorl::router::RouterOptions window_router_options(RouteHandlers handlers,
   options.history_limit = 200;
   options.keep_alive_limit = 3;
   options.preload_duration = 30s;
-  options.deep_link_scheme = std::string("velpra");
-  // The notifications' "velpra://app/…" links first, then a page's path after the scheme; a link
-  // that names no page opens nothing (never the not-found page).
-  options.deep_link_resolver = [](std::string_view url,
-                                  fw::App&) -> std::optional<vorl::router::DeepLinkResolution> {
-    auto location = notify::parse_app_deep_link(url);
-    if (!location) {
-      location = vorl::router::location_from_scheme_url(url, "velpra");
-      if (location && std::holds_alternative<NotFoundRoute>(route_from_path(location->path))) {
-        return std::nullopt;
-      }
-    }
-    if (!location) return std::nullopt;
-    return vorl::router::DeepLinkResolution{.location = std::move(*location)};
-  };
+  // Deep links are the window root's to open, and only the app's own "velpra://app/…" ones: the
+  // router takes none itself.
   return options;
 }
 

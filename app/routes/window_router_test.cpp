@@ -16,13 +16,11 @@
 #include "src/testing/storage/test_database.h"
 #include "ui-library/query/client.h"
 #include "ui-library/query/entry.h"
-#include "ui-library/router/deep_links.h"
 #include "ui-library/router/empty_view.h"
 #include "ui-library/router/outlet.h"
 #include "ui-library/router/testing/router_fixture.h"
 #include "ui-library/testing/scratch.h"
 #include "ui-library/use/effect.h"
-#include "ui-library/use/links.h"
 #include "ui-library/use/storage.h"
 
 namespace velpra::ui {
@@ -446,50 +444,6 @@ TEST_F(AppRoutesTest, ViewsAskedForAfterTheRouterWentAreEmpty) {
   auto client = t.update([](fw::App& app) { return vorl::query::query_client(app); });
   EXPECT_FALSE((vorl::query::find_entry<data::SeriesKey, records::Series, std::string>(
       *client, data::SeriesKey{"md", "m1"})));
-}
-
-TEST_F(AppRoutesTest, VelpraLinksFromTheDesktopOpenInTheWindow) {
-  open("/");
-  EXPECT_FALSE(t.update(
-      [](fw::App& app) { return vorl::router::deliver_deep_link("https://library", app); }));
-  EXPECT_TRUE(t.update([](fw::App& app) {
-    return vorl::router::deliver_deep_link("velpra://explore?q=blame", app);
-  }));
-  settle();
-  EXPECT_EQ(at(), "/explore?q=blame");
-  // A notification's link; links that name no page open nothing, not the not-found page.
-  for (const char* nothing : {"velpra://APP/updates", "velpra://app/updates/", "velpra://other/x"}) {
-    EXPECT_FALSE(t.update(
-        [&](fw::App& app) { return vorl::router::deliver_deep_link(nothing, app); }))
-        << nothing;
-  }
-  EXPECT_TRUE(t.update(
-      [](fw::App& app) { return vorl::router::deliver_deep_link("VELPRA://app/updates", app); }));
-  settle();
-  EXPECT_EQ(at(), "/updates");
-}
-
-TEST_F(AppRoutesTest, OfSeveralOpenedLinksTheLastThatOpensAPageWins) {
-  open("/");
-  struct Case {
-    std::vector<std::string> urls;
-    std::string page;
-  };
-  for (const Case& c : std::vector<Case>{
-           {{"velpra://app/updates", "not a link"}, "/updates"},
-           // A file given on the command line is a share; as a link it opens no page.
-           {{"velpra://app/updates", "file:///home/u/a.cbz"}, "/updates"},
-           // (A series link would wait for its series to load; a page that opens at once shows
-           // the order as well.)
-           {{"velpra://app/updates", "velpra://explore?q=a"}, "/explore?q=a"},
-           {{"velpra://explore?q=a", "velpra://app/updates", "velpra://APP/x"}, "/updates"}}) {
-    t.update([&](fw::App& app) { vorl::use::deliver_opened_urls({.urls = c.urls}, app); });
-    settle();
-    EXPECT_EQ(at(), c.page) << c.urls.back();
-    // Only the winner was opened: one step back is where the event found the window.
-    back();
-    EXPECT_EQ(at(), "/") << c.urls.back();
-  }
 }
 
 TEST_F(AppRoutesTest, TheReaderAndSeriesHandlersGetTheirLoadedSeries) {

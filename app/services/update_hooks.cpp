@@ -18,7 +18,7 @@
 namespace velpra::ui::services {
 namespace {
 
-constexpr std::string_view kHooksLog = "velpra::ui::update_hooks";
+constexpr std::string_view kHooksLog = "velpra::ui::updates";
 constexpr std::int64_t kDaySeconds = 86'400;
 constexpr std::int64_t kUpdatesListed = 1'000;
 
@@ -63,11 +63,11 @@ void check_tick(UpdateCheckerSide& checker, fw::App& app) {
   auto prefs = settings::persisted_download_prefs(app).get_untracked(app);
   if (prefs.delete_read_after_days > 0) delete_read_downloads(app, prefs.delete_read_after_days, now);
   prefs = settings::persisted_download_prefs(app).get_untracked(app);
-  std::int64_t checked_at = settings::persisted_updates_checked_at(app).get_untracked(app);
+  std::int64_t checked_at = settings::updates_checked_at_setting(app).get_untracked(app);
   if (prefs.check_updates && now - checked_at >= kUpdateCheckEvery) checker.start_update_check(app);
 }
 
-void check_progress(UpdateCheckerSide& checker, std::uint32_t index, std::uint32_t total,
+void report_check_progress(UpdateCheckerSide& checker, std::uint32_t index, std::uint32_t total,
                     fw::App& app) {
   auto status = checker.status(app);
   status.state = 1;
@@ -76,44 +76,21 @@ void check_progress(UpdateCheckerSide& checker, std::uint32_t index, std::uint32
   checker.set_status(status, app);
 }
 
-CheckEndReads read_check_end(storage::LibraryDatabase& db, std::int64_t started_at) {
-  CheckEndReads reads;
-  reads.unseen = storage::count_unseen_updates(db).value_or(0);
-  auto updates = storage::list_chapter_updates(db, kUpdatesListed);
-  if (!updates) return reads;
-  for (const auto& update : *updates) {
-    if (update.found_at < started_at) continue;
-    auto series = records::series_ref(update.manga);
-    auto entry = storage::get_library_entry(db, series);
-    if (!entry || !*entry || (*entry)->status != records::LibraryStatus::Reading) continue;
-    auto existing = storage::get_download_record(db, series, update.chapter_id);
-    if (existing && *existing) continue;
-    reads.to_download.push_back(
-        ChapterKey{series.first.text, series.second.text, update.chapter_id.text});
-  }
-  reads.updates = std::move(*updates);
-  return reads;
-}
-
-void check_finished(UpdateCheckerSide& checker, std::uint32_t unseen_at_start,
-                    std::int64_t started_at, fw::App& app) {
-  auto services = start::app_services(app);
-  check_finished(checker, unseen_at_start, started_at, read_check_end(*services.storage, started_at),
-                 app);
-}
-
-void check_finished(UpdateCheckerSide& checker, std::uint32_t unseen_at_start,
-                    std::int64_t started_at, CheckEndReads reads, fw::App& app) {
+void finish_check(UpdateCheckerSide& checker, std::uint32_t unseen_at_start,
+                  std::int64_t started_at, fw::App& app) {
   checker.clear_running_check(app);
   std::int64_t now = hooks_unix_now(app);
-  settings::persisted_updates_checked_at(app).set(now, app);
+  settings::updates_checked_at_setting(app).set(now, app);
   auto status = checker.status(app);
   status.state = 0;
   status.last_checked = now;
   checker.set_status(status, app);
   data::invalidate_db_queries(app);
 
-  std::uint32_t fresh = reads.unseen > unseen_at_start ? reads.unseen - unseen_at_start : 0;
+  auto services = start::app_services(app);
+  storage::LibraryDatabase& db = *services.storage;
+  const std::uint32_t unseen = storage::count_unseen_updates(db).value_or(0);
+  std::uint32_t fresh = unseen > unseen_at_start ? unseen - unseen_at_start : 0;
   if (fresh > 0) {
     auto toast = vorl::components::toast_with_description_owned(
         vorl::components::toast_titled_owned(
@@ -123,10 +100,22 @@ void check_finished(UpdateCheckerSide& checker, std::uint32_t unseen_at_start,
     vorl::components::add_toast(std::move(toast), app);
   }
 
-  if (reads.updates) checker.announce_new_chapters(std::move(*reads.updates), started_at, app);
+  if (auto updates = storage::list_chapter_updates(db, kUpdatesListed)) {
+    checker.announce_new_chapters(std::move(*updates), started_at, app);
+  }
 
   if (!settings::persisted_download_prefs(app).get_untracked(app).auto_download) return;
-  for (const auto& key : reads.to_download) download_chapter(app, key);
+  auto updates = storage::list_chapter_updates(db, kUpdatesListed);
+  if (!updates) return;
+  for (const auto& update : *updates) {
+    if (update.found_at < started_at) continue;
+    auto series = records::series_ref(update.manga);
+    auto entry = storage::get_library_entry(db, series);
+    if (!entry || !*entry || (*entry)->status != records::LibraryStatus::Reading) continue;
+    auto existing = storage::get_download_record(db, series, update.chapter_id);
+    if (existing && *existing) continue;
+    download_chapter(app, ChapterKey{series.first.text, series.second.text, update.chapter_id.text});
+  }
 }
 
 }  // namespace velpra::ui::services

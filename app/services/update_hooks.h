@@ -51,25 +51,13 @@ std::expected<std::vector<records::DownloadRecord>, std::string> read_downloads_
 void check_tick(UpdateCheckerSide& checker, fw::App& app);
 
 // The status after series `index` of `total`.
-void check_progress(UpdateCheckerSide& checker, std::uint32_t index, std::uint32_t total,
+void report_check_progress(UpdateCheckerSide& checker, std::uint32_t index, std::uint32_t total,
                     fw::App& app);
 
-// What the end of a check reads of the library: the unseen count (0 when it cannot be read), the
-// update list (none when it cannot be read) and the new chapters of series being read that have
-// no download yet. Database work: the checker reads it off the UI thread.
-struct CheckEndReads {
-  std::uint32_t unseen = 0;
-  std::optional<std::vector<records::ChapterUpdate>> updates;
-  std::vector<ChapterKey> to_download;  // found at or after the check's start, in list order
-};
-CheckEndReads read_check_end(storage::LibraryDatabase& db, std::int64_t started_at);
-
-// The end of a check that started at `started_at` with `unseen_at_start` unseen updates, over what
-// `read_check_end` read. UI thread.
-void check_finished(UpdateCheckerSide& checker, std::uint32_t unseen_at_start,
-                    std::int64_t started_at, CheckEndReads reads, fw::App& app);
-// The same, reading the library on the spot.
-void check_finished(UpdateCheckerSide& checker, std::uint32_t unseen_at_start,
-                    std::int64_t started_at, fw::App& app);
+// The end of a check that started at `started_at` with `unseen_at_start` unseen updates: records
+// the time, counts what is new, announces it and queues what the user asked to download. UI
+// thread.
+void finish_check(UpdateCheckerSide& checker, std::uint32_t unseen_at_start,
+                  std::int64_t started_at, fw::App& app);
 
 }  // namespace velpra::ui::services

@@ -15,6 +15,7 @@
 #include "src/storage/read_marks.h"
 #include "src/testing/storage/test_database.h"
 #include "ui-library/components/toasts/store.h"
+#include "ui-library/testing/scratch.h"
 
 namespace velpra::ui::services {
 namespace {
@@ -121,7 +122,7 @@ TEST_F(UpdateHooksTest, ATickStartsACheckOnlyWhenTheLastIsSixHoursOld) {
     checker.checks_started = 0;
     prefs(0, c.check_updates, false);
     t.update([&](fw::App& app) {
-      settings::persisted_updates_checked_at(app).set(kNow - c.checked_ago, app);
+      settings::updates_checked_at_setting(app).set(kNow - c.checked_ago, app);
       check_tick(checker, app);
     });
     EXPECT_EQ(checker.checks_started, c.started);
@@ -159,8 +160,15 @@ TEST_F(UpdateHooksTest, TheCleanUpTakesOnlyDownloadsBothReadAndMadeBeforeTheCutO
   // Each listed download goes through the queue's delete, which without the download folder takes
   // only the row, and nobody is told on a background tick.
   prefs(7, false, false);
+  vorl::testing::LogCapture log;
   t.update([&](fw::App& app) { check_tick(checker, app); });
   t.run_until_parked();
+  bool told = false;
+  for (const auto& record : log.records()) {
+    told = told || (record.target == "velpra::ui::updates" &&
+                    record.message == "deleting downloads of read chapters count=1");
+  }
+  EXPECT_TRUE(told) << "the checker's information, under the checker's target";
   for (const auto& row : rows) {
     const bool kept = std::string_view(row.chapter) != "old";
     EXPECT_EQ(storage::get_download_record(*db, {{"src"}, {"m1"}}, {row.chapter})->has_value(),
@@ -185,12 +193,12 @@ TEST_F(UpdateHooksTest, AFinishedCheckRecordsAnnouncesAndQueuesNewChaptersOfSeri
   download_row("hasrow", "c2", DownloadStatus::Failed, kNow - 20);
   checker.current = {.state = 1, .done = 4, .total = 4};
 
-  t.update([&](fw::App& app) { check_finished(checker, 1, started, app); });
+  t.update([&](fw::App& app) { finish_check(checker, 1, started, app); });
   EXPECT_EQ(checker.slot_cleared, 1);
   EXPECT_EQ(checker.current,
             (UpdateCheckStatus{.state = 0, .done = 4, .total = 4, .last_checked = kNow}));
   EXPECT_EQ(t.update([](fw::App& app) {
-              return settings::persisted_updates_checked_at(app).get_untracked(app);
+              return settings::updates_checked_at_setting(app).get_untracked(app);
             }),
             kNow);
   EXPECT_EQ(toast_titles(), std::vector<std::string>{"3 new chapters"});
@@ -206,11 +214,11 @@ TEST_F(UpdateHooksTest, TheToastCountsOnlyWhatIsNew) {
   library("m1", records::LibraryStatus::Reading);
   chapters("m1", 1, 2, kNow - 10);
   prefs(0, true, false);
-  t.update([&](fw::App& app) { check_finished(checker, 0, kNow - 60, app); });
+  t.update([&](fw::App& app) { finish_check(checker, 0, kNow - 60, app); });
   EXPECT_EQ(toast_titles(), std::vector<std::string>{"1 new chapter"});
-  t.update([&](fw::App& app) { check_finished(checker, 1, kNow - 60, app); });
+  t.update([&](fw::App& app) { finish_check(checker, 1, kNow - 60, app); });
   EXPECT_EQ(toast_titles().size(), 1u);
-  t.update([&](fw::App& app) { check_progress(checker, 2, 9, app); });
+  t.update([&](fw::App& app) { report_check_progress(checker, 2, 9, app); });
   EXPECT_EQ(checker.current.state, 1);
   EXPECT_EQ(checker.current.done, 3u);
   EXPECT_EQ(checker.current.total, 9u);

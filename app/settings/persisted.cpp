@@ -93,7 +93,7 @@ Signal<bool> persisted_sidebar_collapsed(fw::App& app) {
 }
 Signal<bool> incognito_setting(fw::App& app) { return bind(keys::kIncognitoKey, app); }
 Signal<float> persisted_sidebar_width(fw::App& app) { return bind(keys::kSidebarWidthKey, app); }
-Signal<std::int64_t> persisted_updates_checked_at(fw::App& app) {
+Signal<std::int64_t> updates_checked_at_setting(fw::App& app) {
   return bind(keys::kUpdatesCheckedAtKey, app);
 }
 

@@ -47,7 +47,7 @@ Signal<bool> persisted_adult_content(fw::App& app);
 Signal<bool> persisted_sidebar_collapsed(fw::App& app);
 Signal<bool> incognito_setting(fw::App& app);
 Signal<float> persisted_sidebar_width(fw::App& app);
-Signal<std::int64_t> persisted_updates_checked_at(fw::App& app);
+Signal<std::int64_t> updates_checked_at_setting(fw::App& app);
 
 // Whether the library holds at least one series; nothing when the library could not be asked.
 using LibraryHasSeries = std::function<std::optional<bool>()>;

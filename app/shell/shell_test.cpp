@@ -736,6 +736,7 @@ TEST(ServiceGlobalsDeathTest, AMissingServiceStopsTheProgramNamingItsGlobal) {
       {"GlobalTamsel", [](fw::App& app) { static_cast<void>(services::tamsel_sync_state(app)); }},
       {"GlobalChecker",
        [](fw::App& app) { static_cast<void>(updates::update_checker_state(app)); }},
+      {"GlobalChecker", [](fw::App& app) { updates::check_now(app); }},
   };
   for (const Case& c : cases) {
     EXPECT_DEATH(

@@ -36,7 +36,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/routes/route_query.h"
+#include "app/notify/deep_link.h"
 #include "app/start/entry.h"
 #include "base/images/png.h"
 #include "base/url/file_url.h"
@@ -50,7 +50,6 @@
 #include "src/storage/sql.h"
 #include "src/testing/archives/local_files.h"
 #include "src/testing/storage/test_database.h"
-#include "ui-library/router/location.h"
 
 namespace velpra::ui::start {
 namespace {
@@ -239,9 +238,10 @@ TEST(RealProgram, ArchivesNamedInLatin1OpenReadAndStillReadAfterARestart) {
   // After a restart the stored path still names the file.
   ASSERT_EQ(::kill(first, SIGTERM), 0);
   EXPECT_EQ(RealProgram::wait_exit(first, 10s), 0);
-  const std::string series_link =
-      "velpra:/" + vorl::router::fmt_location(series_route_path(
-                       "local", archives::path_series_id(std::filesystem::canonical(first_book))));
+  const std::pair<std::string, std::string> series_pairs[] = {
+      {"source", "local"},
+      {"manga", archives::path_series_id(std::filesystem::canonical(first_book))}};
+  const std::string series_link = notify::app_link("/series", series_pairs);
   const pid_t again = program.start({series_link});
   const auto reopened = program.wait_window("latin1 · Velpra$", 30s);
   ASSERT_TRUE(reopened) << "the restarted program did not open the series";

@@ -1,7 +1,7 @@
 #pragma once
 // The foreground end of a self-update check: the check runs on the I/O runtime; this task waits
-// for it and hands its outcome, with the preferences read when it started, to the self-update
-// entity on the UI thread. It holds no policy of its own.
+// for it and hands its outcome, with what the check was started with, to the self-update entity
+// on the UI thread. It holds no policy of its own.
 //
 // The entity type `Target` has
 //   void check_finished(std::expected<Result, std::string> outcome, Prefs prefs,

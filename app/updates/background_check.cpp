@@ -85,8 +85,13 @@ std::atomic<const BackgroundTask*>& task_list_head() {
 }
 
 BackgroundTask check_updates_task{"check-updates", &run_background_check, nullptr};
-[[maybe_unused]] const bool check_updates_registered =
-    (register_background_task(check_updates_task), true);
+
+// Run by a static initialiser, before the entry point.
+bool register_background_check() {
+  register_background_task(check_updates_task);
+  return true;
+}
+[[maybe_unused]] const bool check_updates_registered = register_background_check();
 
 }  // namespace
 

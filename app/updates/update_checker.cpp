@@ -31,42 +31,12 @@ std::int64_t checker_unix_now(fw::App& app) {
   return std::max<std::int64_t>(seconds, 0);
 }
 
-struct CheckList {
-  std::vector<storage::SeriesToCheck> series;
-  std::uint32_t baseline = 0;  // unseen updates before the check
-};
-
 fw::Task<void> run_check(fw::AsyncApp cx, fw::WeakEntity<UpdateChecker> self,
-                         start::Services services, bool adult, std::int64_t started_at) {
-  // Listing and counting wait for the database lock, so they leave the UI thread.
-  // Named tasks: g++ 12 may destroy temporaries of a co_await expression twice.
-  auto listing_task =
-      cx.background().spawn([db = services.storage]() -> std::expected<CheckList, std::string> {
-        auto listed = storage::list_series_to_check(*db);
-        if (!listed) return std::unexpected(storage::display(listed.error()));
-        return CheckList{*std::move(listed), storage::count_unseen_updates(*db).value_or(0)};
-      });
-  auto listing = co_await std::move(listing_task).join();
-  if (!listing || !*listing) {
-    const std::string error = !listing ? fw::display(listing.error()) : listing->error();
-    fw::log::warn(kCheckerLog, "could not list the series to check error={}", error);
-    static_cast<void>(self.update(
-        cx, [](UpdateChecker& c, fw::Context<UpdateChecker>& ctx) { c.clear_running_check(ctx); }));
-    co_return;
-  }
-  const CheckList list = std::move(**listing);
-  const auto total = static_cast<std::uint32_t>(list.series.size());
-  auto alive = self.update(cx, [&](UpdateChecker& c, fw::Context<UpdateChecker>& ctx) {
-    auto status = c.status(ctx);
-    status.state = 1;
-    status.done = 0;
-    status.total = total;
-    c.set_status(status, ctx);
-  });
-  if (!alive) co_return;
-
+                         start::Services services, std::vector<storage::SeriesToCheck> series,
+                         std::int64_t started_at, std::uint32_t baseline, bool adult) {
+  const auto total = static_cast<std::uint32_t>(series.size());
   for (std::uint32_t i = 0; i < total; ++i) {
-    const storage::SeriesToCheck& entry = list.series[i];
+    const storage::SeriesToCheck& entry = series[i];
     if (entry.manifest_updated_at &&
         records::seconds_since(started_at, *entry.manifest_updated_at) < kRecentlyChecked) {
       continue;
@@ -75,6 +45,7 @@ fw::Task<void> run_check(fw::AsyncApp cx, fw::WeakEntity<UpdateChecker> self,
     const std::string manga = entry.series.second.text;
     data::DataResult<records::ParsedManifest> fetched;
     if (source == archives::kLocalSourceId) {
+      // Named tasks: g++ 12 may destroy temporaries of a co_await expression twice.
       auto reading_task =
           cx.background().spawn([services, manga] { return data::reload_local_series_files(services, manga); });
       auto reading = co_await std::move(reading_task).join();
@@ -87,33 +58,24 @@ fw::Task<void> run_check(fw::AsyncApp cx, fw::WeakEntity<UpdateChecker> self,
       fetched = co_await std::move(fetching);
     }
     if (fetched) {
+      // This task runs on the UI thread: the save is one statement under the database's lock.
       const auto now = cx.update([](fw::App& app) { return checker_unix_now(app); });
       if (!now) co_return;
-      auto saving =
-          cx.background().spawn([db = services.storage, manifest = std::move(*fetched), at = *now] {
-            auto done = storage::save_series_manifest(*db, manifest, at);
-            return done ? std::string() : storage::display(done.error());
-          });
-      auto saved = co_await std::move(saving).join();
-      const std::string error = saved ? *saved : fw::display(saved.error());
-      if (!error.empty()) fw::log::warn(kCheckerLog, "could not save a checked series error={}", error);
+      if (auto saved = storage::save_series_manifest(*services.storage, *fetched, *now); !saved) {
+        fw::log::warn(kCheckerLog, "could not save a checked series error={}",
+                      storage::display(saved.error()));
+      }
     } else {
       fw::log::info(kCheckerLog, "check skipped error={} source={}", fetched.error(), source);
     }
-    alive = self.update(cx, [&](UpdateChecker& c, fw::Context<UpdateChecker>& ctx) {
-      services::check_progress(c, i, total, ctx);
+    auto alive = self.update(cx, [&](UpdateChecker& c, fw::Context<UpdateChecker>& ctx) {
+      services::report_check_progress(c, i, total, ctx);
     });
     if (!alive) co_return;
     co_await cx.foreground().timer(kPauseAfterSeries);
   }
-  // The end's reads (counts, the update list, library and download lookups) also leave the UI
-  // thread; the hook then only sets the status, the setting, the toast and the queue commands.
-  auto ending = cx.background().spawn(
-      [db = services.storage, started_at] { return services::read_check_end(*db, started_at); });
-  auto end = co_await std::move(ending).join();
-  services::CheckEndReads reads = end ? std::move(*end) : services::CheckEndReads{};
   static_cast<void>(self.update(cx, [&](UpdateChecker& c, fw::Context<UpdateChecker>& ctx) {
-    services::check_finished(c, list.baseline, started_at, std::move(reads), ctx);
+    services::finish_check(c, baseline, started_at, ctx);
   }));
 }
 
@@ -135,9 +97,23 @@ void UpdateChecker::start_check(fw::App& app) {
   auto services = start::app_services(app);
   if (!services.network) return;
   const bool adult = settings::persisted_adult_content(app).get_untracked(app);
+  auto listed = storage::list_series_to_check(*services.storage);
+  if (!listed) {
+    fw::log::warn(kCheckerLog, "could not list the series to check error={}",
+                  storage::display(listed.error()));
+    return;
+  }
+  const std::int64_t started_at = checker_unix_now(app);
+  const std::uint32_t baseline = storage::count_unseen_updates(*services.storage).value_or(0);
+  auto status = status_.get_untracked(app);
+  status.state = 1;
+  status.done = 0;
+  status.total = static_cast<std::uint32_t>(listed->size());
+  status_.set(status, app);
   checking_ = true;
-  task_ = app.to_async().foreground().spawn(
-      run_check(app.to_async(), self_, std::move(services), adult, checker_unix_now(app)));
+  task_ = app.to_async().foreground().spawn(run_check(app.to_async(), self_, std::move(services),
+                                                      *std::move(listed), started_at, baseline,
+                                                      adult));
 }
 
 services::UpdateCheckStatus UpdateChecker::status(fw::App& app) {
@@ -160,7 +136,7 @@ void UpdateChecker::clear_running_check(fw::App&) {
 
 void install_update_checker(fw::App& app, bool timer) {
   CheckStatus initial;
-  const std::int64_t checked_at = settings::persisted_updates_checked_at(app).get_untracked(app);
+  const std::int64_t checked_at = settings::updates_checked_at_setting(app).get_untracked(app);
   if (checked_at > 0) initial.last_checked = checked_at;
   auto status = vorl::use::Signal<CheckStatus>(initial, app);
   auto entity = app.new_entity<UpdateChecker>(
@@ -173,18 +149,27 @@ void install_update_checker(fw::App& app, bool timer) {
   app.set_global(GlobalChecker{entity});
 }
 
-void check_now(fw::App& app) {
-  auto* global = app.try_global<GlobalChecker>();
-  if (!global) return;
-  auto entity = global->entity;
+namespace {
+
+// The launch installs the checker before any window, so its absence is a broken invariant.
+fw::Entity<UpdateChecker> required_checker(fw::App& app) {
+  if (auto* global = app.try_global<GlobalChecker>()) return global->entity;
+  fw::diag::panic("the app has no GlobalChecker global (the update checker was never installed)");
+}
+
+// The button's check, as an update of the checker.
+void start_check_on_entity(fw::Entity<UpdateChecker> entity, fw::App& app) {
   entity.update(app, [](UpdateChecker& checker, fw::Context<UpdateChecker>& cx) {
     checker.start_check(cx.app());
   });
 }
 
+}  // namespace
+
+void check_now(fw::App& app) { start_check_on_entity(required_checker(app), app); }
+
 vorl::use::Signal<CheckStatus> update_checker_state(fw::App& app) {
-  if (auto* global = app.try_global<GlobalChecker>()) return global->entity.read(app).status_signal();
-  fw::diag::panic("the app has no GlobalChecker global (the update checker was never installed)");
+  return required_checker(app).read(app).status_signal();
 }
 
 }  // namespace velpra::ui::updates

@@ -3,8 +3,8 @@
 // one at a time, least recently checked first, fetches each from its source (a local series from
 // its files) and stores it, which records its new chapters; then the end-of-check hooks announce
 // them. A timer ticks 45 s after launch and every 900 s; the updates page's button checks at
-// once. The database work of a check runs on the background executor; only the status, the
-// settings and the toast change on the UI thread. UI thread only.
+// once. The check's database statements run on the UI thread, one at a time under the database's
+// lock; only the remote fetches and the reading of local files leave it. UI thread only.
 
 #include <cstdint>
 #include <optional>
@@ -57,7 +57,7 @@ struct GlobalChecker {
 void install_update_checker(fw::App& app, bool timer);
 
 // The updates page's button: a check now, whatever the settings say (none without a network
-// side or while one runs). Nothing before install.
+// side or while one runs). Stops the program, naming the global, before install.
 void check_now(fw::App& app);
 
 // The status the updates page and the sidebar show (the launch installs it before any window): its absence stops the program with a message

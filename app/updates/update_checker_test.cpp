@@ -8,7 +8,6 @@
 #include "app/start/services.h"
 #include "framework/app/test_app.h"
 #include "framework/io/asio_bridge.h"
-#include "framework/platform/qt/testing/offscreen.h"
 #include "framework/testing/fake_notifications.h"
 #include "src/archives/local_series.h"
 #include "src/sources/adapter.h"
@@ -123,7 +122,7 @@ class UpdateCheckerTest : public ::testing::Test {
     }));
   }
   std::int64_t checked_at() {
-    return t.update([](fw::App& app) { return settings::persisted_updates_checked_at(app).get_untracked(app); });
+    return t.update([](fw::App& app) { return settings::updates_checked_at_setting(app).get_untracked(app); });
   }
   std::vector<std::string> toast_titles() {
     std::vector<std::string> out;
@@ -159,6 +158,28 @@ TEST_F(UpdateCheckerTest, WalksNeverStoredThenOldestAndSkipsRecentlyChecked) {
   EXPECT_EQ(status().last_checked, end);
   // B's two new chapters are counted in the end toast.
   EXPECT_EQ(toast_titles(), std::vector<std::string>{"2 new chapters"});
+}
+
+// The listing, the count of unseen updates and the first status are done when the button's press
+// returns: an update found after it is new to the check.
+TEST_F(UpdateCheckerTest, TheCheckListsItsSeriesAndCountsWhatIsUnseenAsItStarts) {
+  install();
+  follow("A", kCheckStart - 7'200);
+  follow("B", kCheckStart - 1'800);
+  source->chapters = {{"A", 2}};
+  const CheckStatus started = t.update([](fw::App& app) {
+    check_now(app);
+    return update_checker_state(app).get_untracked(app);
+  });
+  EXPECT_EQ(started.state, 1);
+  EXPECT_EQ(started.done, 0u);
+  EXPECT_EQ(started.total, 2u);
+  EXPECT_TRUE(asked().empty());
+  t.run_until_parked();
+  until(1);
+  t.advance_clock(3s);
+  until(std::nullopt);
+  EXPECT_EQ(toast_titles(), std::vector<std::string>{"1 new chapter"});
 }
 
 TEST_F(UpdateCheckerTest, ALocalSeriesIsReadFromItsFilesAndANewArchiveIsANewChapter) {
@@ -301,83 +322,6 @@ TEST_F(UpdateCheckerTest, WithoutANetworkNothingStarts) {
   t.run_until_parked();
   EXPECT_EQ(status().state, 0);
   EXPECT_EQ(checked_at(), 0);
-}
-
-// Another connection holding the database's write lock (a backup, an import) makes the check's
-// save wait on the background executor; the UI thread goes on meanwhile, and the check saves once
-// the lock is let go. On the Qt platform, whose background work has threads of its own.
-TEST(UpdateCheckerLockedDatabase, TheUiThreadGoesOnWhileTheSaveWaitsForTheLock) {
-  storage::testing::TempFolder temp;
-  fw::testing::OffscreenApp qt;
-  fw::App& app = qt.app();
-  const auto file = temp.path() / "velpra.sqlite3";
-  auto opened = storage::open_library_database(file);
-  ASSERT_TRUE(opened);
-  auto db = std::make_shared<storage::LibraryDatabase>(std::move(*opened));
-  auto source = std::make_shared<TableSource>();
-  source->chapters = {{"A", 3}};
-  records::LibraryEntry entry{.manga = TableSource::manifest_of("A", 0).manga,
-                              .status = records::LibraryStatus::Reading};
-  ASSERT_TRUE(storage::add_to_library(*db, entry));
-  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                               app.wall_now().time_since_epoch()).count();
-  ASSERT_TRUE(storage::save_series_manifest(*db, TableSource::manifest_of("A", 1), now - 7'200));
-  auto desktop = std::make_shared<fw::testing::FakeNotifications>();
-  vorl::use::set_notification_service(desktop);
-  vorl::use::set_storage_folder(app, temp.path() / "settings");
-  app.update([&](fw::App& a) {
-    start::install_services(
-        a, db, temp.path(),
-        [&](const std::filesystem::path&, std::shared_ptr<storage::LibraryDatabase>)
-            -> std::expected<start::SharedNetworkStack, std::string> {
-          auto stack = std::make_shared<sources::NetworkStack>();
-          stack->io = &fw::io::io_context();
-          stack->adapters.push_back(source);
-          return start::SharedNetworkStack(std::move(stack));
-        });
-    install_update_checker(a, false);
-  });
-  const auto status = [&] {
-    return app.update([](fw::App& a) { return update_checker_state(a).get_untracked(a); });
-  };
-  // Read through `through`: the app's own connection waits behind the check's save while the
-  // lock is held, and the test runs on the UI thread.
-  const auto stored_chapters = [&](storage::LibraryDatabase& through) {
-    const auto manifest =
-        storage::get_series_manifest(through, {records::SourceId{"src"}, records::MangaId{"A"}});
-    return manifest && *manifest ? (*manifest)->chapters.size() : 0u;
-  };
-
-  auto holder = storage::open_library_database(file);
-  ASSERT_TRUE(holder);
-  storage::testing::exec(*holder, "BEGIN IMMEDIATE");
-  int beats = 0;
-  auto heartbeat = app.update([&](fw::App& a) {
-    return a.to_async().foreground().spawn([](fw::AsyncApp cx, int* count) -> fw::Task<void> {
-      while (true) {
-        co_await cx.foreground().timer(20ms);
-        ++*count;
-      }
-    }(a.to_async(), &beats));
-  });
-  app.update([](fw::App& a) { check_now(a); });
-  ASSERT_TRUE(qt.run_until([&] {
-    std::lock_guard lock(source->mutex);
-    return !source->asked.empty();
-  }));
-  // A second with the lock held: the UI thread keeps its timer going, the save waits. Real time
-  // on purpose: the point is that the UI thread goes on in real time while a thread waits.
-  const int beats_before = beats;
-  qt.run_until([] { return false; }, 1);
-  EXPECT_GE(beats - beats_before, 10) << "the UI thread was held up";
-  EXPECT_EQ(status().state, 1);
-  EXPECT_EQ(status().done, 0u) << "the save did not wait for the lock";
-  EXPECT_EQ(stored_chapters(*holder), 1u);
-
-  storage::testing::exec(*holder, "ROLLBACK");
-  ASSERT_TRUE(qt.run_until([&] { return status().done == 1; }));
-  EXPECT_EQ(stored_chapters(*db), 3u);
-  vorl::use::set_notification_service(nullptr);
 }
 
 }  // namespace

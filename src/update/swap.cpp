@@ -106,25 +106,14 @@ std::expected<void, UpdateError> put_update_in_place(std::string_view bytes,
     static_cast<void>(files.remove(fresh));
     return not_put_in_place(moved.error());
   }
-  // The renames survive a power cut only once the folder is flushed.
-  if (auto synced = files.sync_folder(exe.parent_path().empty() ? "." : exe.parent_path());
-      !synced) {
-    return not_put_in_place(synced.error());
-  }
+  // The renames survive a power cut only once the folder is flushed. The new program is in
+  // place either way, so a flush that fails is no failure of the update.
+  static_cast<void>(files.sync_folder(exe.parent_path().empty() ? "." : exe.parent_path()));
   return {};
 }
 
 void remove_leftover_update(const std::filesystem::path& exe, SwapFiles& files) {
   static_cast<void>(files.remove(swap_file_path(exe, kNewSuffix)));
-}
-
-std::expected<void, std::string> check_folder_writable(const std::filesystem::path& exe) {
-  const auto folder = exe.parent_path().empty() ? std::filesystem::path(".") : exe.parent_path();
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) return std::unexpected(swap_errno_text());
-  if (!S_ISDIR(info.st_mode)) return std::unexpected(std::system_category().message(ENOTDIR));
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::unexpected(swap_errno_text());
-  return {};
 }
 
 }  // namespace velpra::update

@@ -53,7 +53,4 @@ std::expected<void, UpdateError> put_update_in_place(std::string_view bytes,
 void remove_leftover_update(const std::filesystem::path& exe,
                             SwapFiles& files = system_swap_files());
 
-// Whether this user may create files in the executable's folder; the system's text when not.
-std::expected<void, std::string> check_folder_writable(const std::filesystem::path& exe);
-
 }  // namespace velpra::update

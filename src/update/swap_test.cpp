@@ -19,6 +19,7 @@ class FakeSwapFiles final : public SwapFiles {
  public:
   std::map<std::string, std::string> files;
   std::string fail_write, fail_rename_from;  // the path whose step fails
+  bool fail_sync = false;
   std::vector<std::string> log;
 
   std::expected<mode_t, std::string> permissions(const fs::path& path) override {
@@ -51,6 +52,7 @@ class FakeSwapFiles final : public SwapFiles {
   }
   std::expected<void, std::string> sync_folder(const fs::path& folder) override {
     log.push_back("sync " + folder.filename().string());
+    if (fail_sync) return std::unexpected(std::string("Input/output error"));
     return {};
   }
 };
@@ -98,6 +100,17 @@ TEST(PutUpdateInPlace, StepsRunInTheirOrder) {
                                       "rename velpra velpra.pamrel-old",
                                       "rename velpra.pamrel-new velpra", "sync velpra"};
   EXPECT_EQ(files.log, want);
+}
+
+TEST(PutUpdateInPlace, AFolderFlushThatFailsAfterTheRenamesIsStillASuccess) {
+  // The new program is at the executable's path by then; a failure would offer "Try again"
+  // over a swap that is done.
+  FakeSwapFiles files;
+  files.files = {{kExe, "v1"}};
+  files.fail_sync = true;
+  EXPECT_TRUE(put_update_in_place("v2", kExe, files));
+  EXPECT_EQ(files.files,
+            (std::map<std::string, std::string>{{kExe, "v2"}, {kExe + ".pamrel-old", "v1"}}));
 }
 
 TEST(RemoveLeftoverUpdate, RemovesTheNewFileOnly) {
@@ -163,12 +176,13 @@ TEST_F(SwapOnDisk, APlantedLinkIsNotWrittenThrough) {
   EXPECT_EQ(run(exe), "v2\n");
 }
 
-TEST_F(SwapOnDisk, AFolderUnderARegularFileIsNotWritable) {
+TEST_F(SwapOnDisk, AnExecutableUnderARegularFileIsNotPutInPlace) {
   const fs::path file = dir_ / "plain";
   write(file, "x");
-  EXPECT_FALSE(check_folder_writable(file / "velpra"));
-  EXPECT_TRUE(check_folder_writable(dir_ / "velpra"));
-  EXPECT_FALSE(put_update_in_place("v2", file / "velpra"));
+  const auto got = put_update_in_place("v2", file / "velpra");
+  ASSERT_FALSE(got);
+  EXPECT_EQ(update_error_text(got.error()), "the update couldn't be put in place: Not a directory");
+  EXPECT_EQ(read(file), "x");
 }
 
 }  // namespace

@@ -219,7 +219,7 @@ class RealSeriesPage : public ::testing::Test {
 };
 
 std::string series_link() {
-  return "velpra://series?source=mangadex&manga=" + std::string(kSeries);
+  return "velpra://app/series?source=mangadex&manga=" + std::string(kSeries);
 }
 
 // The feed's one readable chapter as its row names it.

@@ -23,9 +23,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "app/routes/route_query.h"
+#include "app/notify/deep_link.h"
 #include "app/start/testing/real_program.h"
 #include "app/start/testing/test_copy_layout.h"
 #include "base/images/png.h"
@@ -40,7 +41,6 @@
 #include "src/storage/library.h"
 #include "src/storage/reading_time.h"
 #include "src/storage/series_state.h"
-#include "ui-library/router/location.h"
 
 namespace velpra::ui::reader {
 namespace {
@@ -139,9 +139,9 @@ class RealReader {
 };
 
 std::string reader_deep_link(const std::string& manga, const std::string& chapter) {
-  const std::string path =
-      vorl::router::fmt_location(reader_route_path("local", manga, chapter, std::nullopt));
-  return "velpra:/" + path;
+  const std::pair<std::string, std::string> pairs[] = {
+      {"source", "local"}, {"manga", manga}, {"chapter", chapter}};
+  return notify::app_link("/read", pairs);
 }
 
 TEST(RealReader, TurnsPairsSwapsScrollsClosesAndKeepsThePlace) {
@@ -423,7 +423,8 @@ class RealReaderPaths : public ::testing::Test {
 };
 
 std::string series_deep_link(const std::string& manga) {
-  return "velpra://series?source=local&manga=" + manga;
+  const std::pair<std::string, std::string> pairs[] = {{"source", "local"}, {"manga", manga}};
+  return notify::app_link("/series", pairs);
 }
 
 // Chapter 1 to its end card, Enter into chapter 2, two pages on, Escape: one Escape is back on
