@@ -1,8 +1,11 @@
 #include "src/storage/location.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
+#include <string_view>
 
 #include "src/testing/storage/test_database.h"
 
@@ -49,6 +52,36 @@ TEST(DataFolder, PortableMarkerBesideTheProgramSelectsItsDataFolder) {
   TempFolder marker_folder;
   fs::create_directory(marker_folder.path() / "portable.txt");
   EXPECT_EQ(decide_portable_folder(marker_folder.path()).folder, std::nullopt);
+
+  // Anything else is the marker, also what a link leads to; a link to a folder or to nothing is
+  // not.
+  struct MarkerCase {
+    std::string_view what;
+    std::function<void(const fs::path& marker, const fs::path& folder)> make;
+    bool portable;
+  };
+  const MarkerCase markers[] = {
+      {"a named pipe", [](const fs::path& m, const fs::path&) { ::mkfifo(m.c_str(), 0600); }, true},
+      {"a link to a file",
+       [](const fs::path& m, const fs::path& f) {
+         std::ofstream(f / "elsewhere.txt") << "";
+         fs::create_symlink(f / "elsewhere.txt", m);
+       },
+       true},
+      {"a link to a folder",
+       [](const fs::path& m, const fs::path& f) {
+         fs::create_directory(f / "elsewhere");
+         fs::create_symlink(f / "elsewhere", m);
+       },
+       false},
+      {"a link to nothing",
+       [](const fs::path& m, const fs::path& f) { fs::create_symlink(f / "gone", m); }, false},
+  };
+  for (const auto& c : markers) {
+    TempFolder folder;
+    c.make(folder.path() / "portable.txt", folder.path());
+    EXPECT_EQ(decide_portable_folder(folder.path()).folder.has_value(), c.portable) << c.what;
+  }
 
   // A data folder that cannot be made: no portable folder, and the failure for the warning.
   TempFolder blocked;
