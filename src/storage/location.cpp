@@ -54,6 +54,8 @@ PortableDecision decide_portable_folder(const fs::path& program_folder) {
   fs::create_directories(data, error);
   if (error) {
     decision.failure = error;
+    const std::string text = error.message();
+    log::warn("velpra::storage", kPortableWarning, {{"error", text}});
     return decision;
   }
   decision.folder = data;
@@ -63,13 +65,8 @@ PortableDecision decide_portable_folder(const fs::path& program_folder) {
 const PortableDecision& portable_decision() {
   static const PortableDecision decision = [] {
     const auto folder = program_folder();
-    auto made = folder ? decide_portable_folder(*folder) : PortableDecision{};
-    // Said when first decided, which is before the log file opens.
-    if (made.failure) {
-      const std::string error = made.failure.message();
-      log::warn("velpra::storage", kPortableWarning, {{"error", error}});
-    }
-    return made;
+    // Decided, and a failure said, before the log file opens.
+    return folder ? decide_portable_folder(*folder) : PortableDecision{};
   }();
   return decision;
 }

@@ -25,11 +25,11 @@ struct PortableDecision {
 
 // The decision for a program folder: when "portable.txt" there is anything but a folder (links
 // followed), the folder "data" beside it is created with its missing parents and is the portable
-// folder.
+// folder; when it cannot be made, kPortableWarning is logged with the error.
 PortableDecision decide_portable_folder(const std::filesystem::path& program_folder);
 
 // The process's decision, made once on first use from the folder of the running program and
-// never changed afterwards; a failure is logged as kPortableWarning then. Safe from any thread.
+// never changed afterwards. Safe from any thread.
 const PortableDecision& portable_decision();
 
 // The process's portable data folder, or none.

@@ -5,8 +5,11 @@
 
 #include <fstream>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/log/events.h"
 #include "src/testing/storage/test_database.h"
 
 namespace velpra::storage {
@@ -83,13 +86,22 @@ TEST(DataFolder, PortableMarkerBesideTheProgramSelectsItsDataFolder) {
     EXPECT_EQ(decide_portable_folder(folder.path()).folder.has_value(), c.portable) << c.what;
   }
 
-  // A data folder that cannot be made: no portable folder, and the failure for the warning.
+  // A data folder that cannot be made: no portable folder, and one warning with the error.
   TempFolder blocked;
   std::ofstream(blocked.path() / "portable.txt") << "";
   std::ofstream(blocked.path() / "data") << "a file in the way";
+  std::vector<std::string> said;
+  const log::EventSink before = log::set_event_sink([&said](const log::Event& event) {
+    said.push_back(std::string(event.target) + " " + log::event_text(event));
+    EXPECT_EQ(event.level, log::Level::Warn);
+  });
   PortableDecision failed = decide_portable_folder(blocked.path());
+  log::set_event_sink(before);
   EXPECT_EQ(failed.folder, std::nullopt);
-  EXPECT_TRUE(failed.failure);
+  ASSERT_TRUE(failed.failure);
+  EXPECT_EQ(said, std::vector<std::string>{
+                      "velpra::storage the portable data folder can't be made; using app data "
+                      "error=" + failed.failure.message()});
 }
 
 TEST(DataFolder, DatabaseFileLiesInTheDataFolder) {
