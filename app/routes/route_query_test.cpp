@@ -81,7 +81,7 @@ TEST(RouteQueries, ReaderRecordReadsEachFieldOnItsOwn) {
   }
   EXPECT_EQ(parse_search_query(vorl::router::parse_search_params("q=a&q=b")).q, "b");
   EXPECT_EQ(parse_series_query(vorl::router::parse_search_params("manga=x&source=s&x=1")),
-            (SeriesRouteQuery{.source = "s", .manga = "x"}));
+            (SeriesQuery{.source = "s", .manga = "x"}));
 }
 
 TEST(RouteQueries, RewritingKeepsForeignParametersFirst) {

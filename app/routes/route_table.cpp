@@ -112,7 +112,7 @@ class AppRouteTable final : public vorl::router::RouteTable {
         std::holds_alternative<ReaderRoute>(route) ? parse_reader_query(params) : ReaderQuery{};
     ReaderSeries opened{reader.source, reader.manga};
     if (const auto* page = std::get_if<PageRoute>(&route); page && page->kind == PageKind::Series) {
-      const SeriesRouteQuery series = parse_series_query(params);
+      const SeriesQuery series = parse_series_query(params);
       opened = ReaderSeries{series.source, series.manga};
     }
     std::vector<RouteMatch> chain;
@@ -156,7 +156,7 @@ class AppRouteTable final : public vorl::router::RouteTable {
             match.title = std::string(page_title(kind));
             break;
           }
-          const SeriesRouteQuery series = parse_series_query(params);
+          const SeriesQuery series = parse_series_query(params);
           auto loader = series_loader(series.source, series.manga);
           match.compute_title = [loader](fw::App& app) -> std::optional<std::string> {
             const auto [loaded, failed] = series_for_title(*loader, app);
