@@ -215,8 +215,9 @@ std::shared_ptr<SeriesDataHandle> loaded_series_handle(const RouteContext& route
                                                        std::string_view route_name) {
   auto handle = std::dynamic_pointer_cast<SeriesDataHandle>(route.match.data);
   if (!handle) {
-    fw::diag::panic(
-        fmt::format("route {} has no query of key SeriesKey giving Series", route_name));
+    fw::diag::panic(fmt::format(
+        "route {} has no query of key velpra::ui::data::SeriesKey giving velpra::ui::data::Series",
+        route_name));
   }
   return handle;
 }

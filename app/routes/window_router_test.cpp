@@ -514,8 +514,9 @@ TEST_F(AppRoutesTest, TheReaderAndSeriesHandlersGetTheirLoadedSeries) {
   EXPECT_EQ(
       t.update([&](fw::App& app) { return handed->observer->data(app)->manifest.manga.title; }),
       "One");
-  EXPECT_DEATH(loaded_series_handle(RouteContext{router, {}}, "read"),
-               "route read has no query of key SeriesKey giving Series");
+  EXPECT_DEATH(
+      loaded_series_handle(RouteContext{router, {}}, "read"),
+      "route read has no query of key velpra::ui::data::SeriesKey giving velpra::ui::data::Series");
 }
 
 TEST_F(AppRoutesTest, TypedParametersChangeOnlyWithTheirRecord) {
