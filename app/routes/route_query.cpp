@@ -140,16 +140,16 @@ void search_query_params(const SearchQuery& query, std::vector<QueryParam>& out)
 
 void normalize_route_query(const Route& route, std::vector<QueryParam>& params) {
   std::vector<QueryParam> own;
-  if (std::holds_alternative<ReaderRoute>(route)) {
+  if (std::holds_alternative<Route::Reader>(route)) {
     reader_query_params(parse_reader_query(params), own);
     replace_own_params(kReaderParamNames, std::move(own), params);
     return;
   }
-  const auto* page = std::get_if<PageRoute>(&route);
+  const auto* page = std::get_if<Route::Page>(&route);
   if (page == nullptr) return;
-  if (page->kind == PageKind::Explore) {
+  if (page->kind == PageRoute::Explore) {
     search_query_params(parse_search_query(params), own);
-  } else if (page->kind == PageKind::Series) {
+  } else if (page->kind == PageRoute::Series) {
     series_query_params(parse_series_query(params), own);
   } else {
     return;
@@ -168,7 +168,7 @@ vorl::router::Location reader_route_path(std::string_view source, std::string_vi
                                   .page = page},
                       params);
   std::string path;
-  write_route_path(Route{ReaderRoute{}}, path);
+  write_route_path(Route{Route::Reader{}}, path);
   return route_location_with(std::move(path), params);
 }
 
@@ -177,7 +177,7 @@ vorl::router::Location series_route_path(std::string_view source, std::string_vi
   series_query_params(SeriesQuery{.source = std::string(source), .manga = std::string(manga)},
                       params);
   std::string path;
-  write_route_path(PageKind::Series, path);
+  write_route_path(PageRoute::Series, path);
   return route_location_with(std::move(path), params);
 }
 
@@ -187,7 +187,7 @@ vorl::use::Signal<ReaderQuery> reader_query_signal(vorl::router::RouterState& ro
 }
 
 vorl::use::Signal<SeriesQuery> series_query_signal(vorl::router::RouterState& router,
-                                                        fw::App& app) {
+                                                   fw::App& app) {
   return router_query_signal<SeriesQuery, &parse_series_pairs>(router, app);
 }
 

@@ -78,8 +78,7 @@ vorl::router::Location series_route_path(std::string_view source, std::string_vi
 // that moves only other parameters wakes nobody. One signal per router, made on first use and kept
 // in the router's typed cache. UI thread only.
 vorl::use::Signal<ReaderQuery> reader_query_signal(vorl::router::RouterState& router, fw::App& app);
-vorl::use::Signal<SeriesQuery> series_query_signal(vorl::router::RouterState& router,
-                                                        fw::App& app);
+vorl::use::Signal<SeriesQuery> series_query_signal(vorl::router::RouterState& router, fw::App& app);
 vorl::use::Signal<SearchQuery> search_query_signal(vorl::router::RouterState& router, fw::App& app);
 
 }  // namespace velpra::ui

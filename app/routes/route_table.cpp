@@ -109,9 +109,10 @@ class AppRouteTable final : public vorl::router::RouteTable {
                                       const vorl::router::SearchParams& params) const override {
     const Route& route = as_route(ref);
     const ReaderQuery reader =
-        std::holds_alternative<ReaderRoute>(route) ? parse_reader_query(params) : ReaderQuery{};
+        std::holds_alternative<Route::Reader>(route) ? parse_reader_query(params) : ReaderQuery{};
     ReaderSeries opened{reader.source, reader.manga};
-    if (const auto* page = std::get_if<PageRoute>(&route); page && page->kind == PageKind::Series) {
+    if (const auto* page = std::get_if<Route::Page>(&route);
+        page && page->kind == PageRoute::Series) {
       const SeriesQuery series = parse_series_query(params);
       opened = ReaderSeries{series.source, series.manga};
     }
@@ -149,10 +150,10 @@ class AppRouteTable final : public vorl::router::RouteTable {
           match.view_factory = router_checked_shell_view(router_, handlers_.shell);
           break;
         case RouteNodeRole::Page: {
-          const PageKind kind = node.page.value_or(PageKind::Home);
+          const PageRoute kind = node.page.value_or(PageRoute::Home);
           match.view_factory =
               router_checked_view(router_, handlers_.pages[static_cast<std::size_t>(kind)]);
-          if (kind != PageKind::Series) {
+          if (kind != PageRoute::Series) {
             match.title = std::string(page_title(kind));
             break;
           }
@@ -222,11 +223,11 @@ std::shared_ptr<SeriesDataHandle> loaded_series_handle(const RouteContext& route
   return handle;
 }
 
-std::string_view page_title(PageKind kind) { return kRouteTitles[static_cast<std::size_t>(kind)]; }
+std::string_view page_title(PageRoute kind) { return kRouteTitles[static_cast<std::size_t>(kind)]; }
 
 std::string_view route_name(const Route& route) {
-  if (std::holds_alternative<ReaderRoute>(route)) return "read";
-  if (const auto* page = std::get_if<PageRoute>(&route)) {
+  if (std::holds_alternative<Route::Reader>(route)) return "read";
+  if (const auto* page = std::get_if<Route::Page>(&route)) {
     return kRouteNames[static_cast<std::size_t>(page->kind)];
   }
   return "not_found";

@@ -67,7 +67,7 @@ vorl::router::RouterOptions window_router_options(RouteHandlers handlers,
     auto location = notify::parse_app_deep_link(url);
     if (!location) {
       location = vorl::router::location_from_scheme_url(url, "velpra");
-      if (location && std::holds_alternative<NotFoundRoute>(route_from_path(location->path))) {
+      if (location && std::holds_alternative<Route::Unmatched>(route_from_path(location->path))) {
         return std::nullopt;
       }
     }

@@ -59,7 +59,7 @@ class AppRoutesTest : public ::testing::Test {
       };
     };
     for (std::size_t i = 0; i < handlers.pages.size(); ++i) {
-      const Route page = PageRoute{static_cast<PageKind>(i)};
+      const Route page = Route::Page{static_cast<PageRoute>(i)};
       handlers.pages[i] = count(std::string(route_name(page)), handlers.pages[i]);
     }
     handlers.reader = count("read", handlers.reader);
@@ -351,7 +351,7 @@ TEST_F(AppRoutesTest, TitlesFollowTheRouteAndTheLoadedSeries) {
 TEST_F(AppRoutesTest, EveryPageAndTheReaderDrawUnderTheirTitles) {
   open("/");
   for (std::size_t i = 0; i < 9; ++i) {
-    const auto kind = static_cast<PageKind>(i);
+    const auto kind = static_cast<PageRoute>(i);
     std::string path;
     write_route_path(kind, path);
     go_to(path.empty() ? "/" : path);

@@ -109,8 +109,8 @@ void begin_linked_local_page(fw::App& app) {
     if (!location) location = vorl::router::location_from_scheme_url(*url, "velpra");
     if (!location) continue;
     const Route route = route_from_path(location->path);
-    if (std::holds_alternative<NotFoundRoute>(route)) continue;
-    if (!std::holds_alternative<ReaderRoute>(route)) return;
+    if (std::holds_alternative<Route::Unmatched>(route)) continue;
+    if (!std::holds_alternative<Route::Reader>(route)) return;
     const ReaderQuery query = parse_reader_query(vorl::router::parse_search_params(location->query));
     if (query.source != archives::kLocalSourceId || query.manga.empty() || query.chapter.empty())
       return;
