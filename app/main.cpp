@@ -5,6 +5,7 @@
 #include <fmt/core.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <variant>
@@ -49,7 +50,8 @@ namespace {
 // The main window draws its own title bar over a frame the desktop leaves out.
 constexpr bool kOwnTitleBar = true;
 
-fw::AnyView main_root(fw::Window& window, fw::App& app) {
+// The main window's root view: the application's `Root`.
+fw::AnyView open_main_window(fw::Window& window, fw::App& app) {
   velpra::ui::start::log_first_frame(window, app);
   return fw::AnyView(velpra::ui::new_root(window, kOwnTitleBar, app));
 }
@@ -100,6 +102,48 @@ vorl::launch::LaunchPlatform qt_platform() {
   };
 }
 
+// Draws the main window's frame as the title bar asks.
+fw::WindowOpenOptions adjust_window_options(fw::WindowOpenOptions options) {
+  options.decorations =
+      kOwnTitleBar ? fw::WindowDecorations::Client : fw::WindowDecorations::Server;
+  return options;
+}
+
+// The launch record; the entry appends the instance guard's callback after `on_app_launch`.
+vorl::launch::LaunchConfig build_launch_config() {
+  using namespace velpra::ui::start;
+  vorl::launch::LaunchConfig config;
+  config.app_id = std::string(kAppId);
+  config.title = "Velpra";
+  config.log_name.reset();         // the program keeps its own log
+  config.single_instance = false;  // the entry takes it
+  config.icon = window_icon_png();
+  config.icon_collections = {velpra::ui::assets::app_icon_collection()};
+#ifdef VELPRA_TEST_COPY
+  // Before the launch steps, which read the feed, build the sources and start the backups.
+  config.on_launch.push_back(&velpra::ui::app_update::testing::use_test_copy_feed);
+  config.on_launch.push_back(&velpra::ui::start::testing::use_test_copy_sources);
+  config.on_launch.push_back(&velpra::ui::backup::testing::use_test_copy_backups);
+  config.on_launch.push_back(&velpra::ui::start::testing::use_test_copy_layout);
+#endif
+  config.on_launch.push_back([](fw::App& app) {
+    quit_on_termination_signals(app);
+    on_app_launch(app);
+    velpra::ui::install_router_windows(app);
+  });
+  config.window_options = &adjust_window_options;
+  config.window = vorl::launch::MainWindow{{1180, 760}, &open_main_window};
+  return config;
+}
+
+// Republishes the guard's incoming starts on the app's bus when this start serves it; the guard
+// lives as long as the callback.
+std::function<void(fw::App&)> attach_instance_guard(vorl::use::InstanceRole role) {
+  // The guard's receiver moves only; the callback list copies, so it goes in a shared cell.
+  auto guard = std::make_shared<vorl::use::InstanceRole>(std::move(role));
+  return [guard](fw::App& app) { vorl::use::on_second_instance(std::move(*guard), app); };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,34 +178,7 @@ int main(int argc, char** argv) {
     fw::log::warn("velpra::ui::start", "the data folder could not be locked error={}",
                   folder_lock.error());
 
-  vorl::launch::LaunchConfig config;
-  config.app_id = std::string(kAppId);
-  config.title = "Velpra";
-  config.log_name.reset();         // the program keeps its own log
-  config.single_instance = false;  // taken above
-  config.icon = window_icon_png();
-  config.icon_collections = {velpra::ui::assets::app_icon_collection()};
-#ifdef VELPRA_TEST_COPY
-  // Before the launch steps, which read the feed, build the sources and start the backups.
-  config.on_launch.push_back(&velpra::ui::app_update::testing::use_test_copy_feed);
-  config.on_launch.push_back(&velpra::ui::start::testing::use_test_copy_sources);
-  config.on_launch.push_back(&velpra::ui::backup::testing::use_test_copy_backups);
-  config.on_launch.push_back(&velpra::ui::start::testing::use_test_copy_layout);
-#endif
-  config.on_launch.push_back([](fw::App& app) {
-    quit_on_termination_signals(app);
-    on_app_launch(app);
-    velpra::ui::install_router_windows(app);
-  });
-  // The guard's receiver moves only; the callback list copies, so it goes in a shared cell.
-  auto guard = std::make_shared<vorl::use::InstanceRole>(std::move(role));
-  config.on_launch.push_back(
-      [guard](fw::App& app) { vorl::use::on_second_instance(std::move(*guard), app); });
-  config.window_options = [](fw::WindowOpenOptions options) {
-    options.decorations =
-        kOwnTitleBar ? fw::WindowDecorations::Client : fw::WindowDecorations::Server;
-    return options;
-  };
-  config.window = vorl::launch::MainWindow{{1180, 760}, &main_root};
+  auto config = build_launch_config();
+  config.on_launch.push_back(attach_instance_guard(std::move(role)));
   return vorl::launch::run_app(std::move(config), qt_platform());
 }

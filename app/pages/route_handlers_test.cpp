@@ -94,7 +94,8 @@ TEST(PageRouteHandlersDeathTest, ASeriesRouteWithoutItsLoadStopsNamingIt) {
         PageFixture f;
         draw_page_handler(f, series::series_route_handler, f.route());
       },
-      "route series has no query of key SeriesKey giving Series");
+      "route series has no query of key velpra::ui::data::SeriesKey giving "
+      "velpra::ui::data::Series");
 }
 
 }  // namespace

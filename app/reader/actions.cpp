@@ -77,7 +77,7 @@ void choose_group(Reader& reader, const std::string& group, fw::Context<Reader>&
   std::vector<QueryParam> params(now.begin(), now.end());
   std::erase_if(params, [](const QueryParam& p) { return p.first == "group" || p.first == "page"; });
   params.emplace_back("group", group);
-  normalize_route_query(Route{ReaderRoute{}}, params);
+  normalize_route_query(Route{Route::Reader{}}, params);
   target.query =
       vorl::router::encode_search_params(vorl::router::SearchParams(params.begin(), params.end()));
   router->navigate(target, vorl::router::HistoryMode::replace(), cx);

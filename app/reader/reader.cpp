@@ -329,7 +329,7 @@ fw::Entity<Reader> create_reader(const RouteContext& route, fw::Window& window, 
   fw::set_image_loaders(app, page_picture_loaders());
   auto reader = app.new_entity<Reader>([&](fw::Context<Reader>& cx) {
     auto route_query = reader_query_signal(*route.router, app);
-    auto loaded_series = loaded_series_handle(route, route_name(ReaderRoute{}))->observer;
+    auto loaded_series = loaded_series_handle(route, route_name(Route::Reader{}))->observer;
     const ReaderQuery opened = route_query.get_untracked(app);
     auto series_state = SeriesStateObserver::observe(
         data::series_state_query(opened.source, opened.manga, app), app);

@@ -27,19 +27,19 @@ fw::AnyView not_found_route_handler(const RouteContext&, fw::Window&, fw::App& a
 
 RouteHandlers app_route_handlers() {
   RouteHandlers handlers;
-  auto take = [&](PageKind kind, RouteHandler handler) {
+  auto take = [&](PageRoute kind, RouteHandler handler) {
     handlers.pages[static_cast<std::size_t>(kind)] = std::move(handler);
   };
-  take(PageKind::Home, pages::home::home_route_handler);
-  take(PageKind::Stats, pages::stats::stats_route_handler);
-  take(PageKind::Library, pages::library::library_route_handler);
-  take(PageKind::Explore, pages::explore::explore_route_handler);
-  take(PageKind::Updates, pages::updates::updates_route_handler);
-  take(PageKind::History, pages::history::history_route_handler);
-  take(PageKind::Bookmarks, pages::bookmarks::bookmarks_route_handler);
-  take(PageKind::Downloads, pages::downloads::downloads_route_handler);
-  take(PageKind::Settings, pages::settings::settings_route_handler);
-  take(PageKind::Series, pages::series::series_route_handler);
+  take(PageRoute::Home, pages::home::home_route_handler);
+  take(PageRoute::Stats, pages::stats::stats_route_handler);
+  take(PageRoute::Library, pages::library::library_route_handler);
+  take(PageRoute::Explore, pages::explore::explore_route_handler);
+  take(PageRoute::Updates, pages::updates::updates_route_handler);
+  take(PageRoute::History, pages::history::history_route_handler);
+  take(PageRoute::Bookmarks, pages::bookmarks::bookmarks_route_handler);
+  take(PageRoute::Downloads, pages::downloads::downloads_route_handler);
+  take(PageRoute::Settings, pages::settings::settings_route_handler);
+  take(PageRoute::Series, pages::series::series_route_handler);
   handlers.reader = reader::reader_route_handler;
   handlers.shell = shell::shell_route_handler;
   handlers.not_found = not_found_route_handler;

@@ -15,16 +15,16 @@ constexpr std::uint64_t kSeriesLoaderState = hash::fnv1a64_text("loader:series")
 }  // namespace
 
 Route route_from_segments(std::span<const std::string> segments) {
-  if (segments.size() == 1 && segments.front() == "read") return ReaderRoute{};
+  if (segments.size() == 1 && segments.front() == "read") return Route::Reader{};
   std::optional<std::string_view> only;
   if (segments.size() == 1) only = segments.front();
-  if (auto kind = parse_route_segments(segments.size(), only)) return PageRoute{*kind};
+  if (auto kind = parse_route_segments(segments.size(), only)) return Route::Page{*kind};
   std::string path;
   for (const auto& segment : segments) {
     path.push_back('/');
     path += segment;
   }
-  return NotFoundRoute{std::move(path)};
+  return Route::Unmatched{std::move(path)};
 }
 
 Route route_from_path(std::string_view path) {
@@ -32,12 +32,12 @@ Route route_from_path(std::string_view path) {
 }
 
 void write_route_path(const Route& route, std::string& out) {
-  if (std::holds_alternative<ReaderRoute>(route)) {
+  if (std::holds_alternative<Route::Reader>(route)) {
     out += "/read";
-  } else if (const auto* page = std::get_if<PageRoute>(&route)) {
+  } else if (const auto* page = std::get_if<Route::Page>(&route)) {
     write_route_path(page->kind, out);
   } else {
-    std::string_view rest = std::get<NotFoundRoute>(route).path;
+    std::string_view rest = std::get<Route::Unmatched>(route).path;
     while (!rest.empty()) {
       const std::size_t cut = rest.find('/');
       const std::string_view piece = rest.substr(0, cut);
@@ -53,7 +53,7 @@ void write_route_path(const Route& route, std::string& out) {
 
 std::vector<RouteNode> resolve_route_chain(const Route& route, const ReaderSeries& series) {
   std::vector<RouteNode> chain;
-  if (std::holds_alternative<ReaderRoute>(route)) {
+  if (std::holds_alternative<Route::Reader>(route)) {
     RouteNode node;
     node.role = RouteNodeRole::Reader;
     node.identity_key = kReaderKey;
@@ -62,7 +62,7 @@ std::vector<RouteNode> resolve_route_chain(const Route& route, const ReaderSerie
                                          hash::fnv1a64_text(series.source_id, kSeriesLoaderState));
     node.series = series;
     chain.push_back(std::move(node));
-  } else if (const auto* page = std::get_if<PageRoute>(&route)) {
+  } else if (const auto* page = std::get_if<Route::Page>(&route)) {
     RouteNode shell;
     shell.role = RouteNodeRole::Shell;
     shell.identity_key = kShellKey;
@@ -70,7 +70,7 @@ std::vector<RouteNode> resolve_route_chain(const Route& route, const ReaderSerie
     RouteNode node;
     node.role = RouteNodeRole::Page;
     node.page = page->kind;
-    if (page->kind == PageKind::Series) {
+    if (page->kind == PageRoute::Series) {
       // One view per series: another series is a new page, with its own loader.
       node.loader_key = hash::fnv1a64_text(series.series_id,
                                            hash::fnv1a64_text(series.source_id, kSeriesLoaderState));
@@ -81,7 +81,7 @@ std::vector<RouteNode> resolve_route_chain(const Route& route, const ReaderSerie
     node.identity_key = hash::fnv1a64(std::string_view(tag, sizeof tag));
     chain.push_back(std::move(node));
   } else {
-    const auto& missing = std::get<NotFoundRoute>(route);
+    const auto& missing = std::get<Route::Unmatched>(route);
     RouteNode node;
     node.role = RouteNodeRole::NotFound;
     node.identity_key = hash::fnv1a64_text(missing.path, kNotFoundKeyState);

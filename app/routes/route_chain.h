@@ -16,21 +16,30 @@
 
 namespace velpra::ui {
 
+namespace route_form {
 // A chapter open in the full-window reader; its parameters come from the location's query.
-struct ReaderRoute {
-  friend bool operator==(const ReaderRoute&, const ReaderRoute&) = default;
+struct Reader {
+  friend bool operator==(const Reader&, const Reader&) = default;
 };
 // One of the pages inside the window shell.
-struct PageRoute {
-  PageKind kind = PageKind::Home;
-  friend bool operator==(const PageRoute&, const PageRoute&) = default;
+struct Page {
+  PageRoute kind = PageRoute::Home;
+  friend bool operator==(const Page&, const Page&) = default;
 };
 // A location that matches no route; keeps its path.
-struct NotFoundRoute {
+struct Unmatched {
   std::string path;
-  friend bool operator==(const NotFoundRoute&, const NotFoundRoute&) = default;
+  friend bool operator==(const Unmatched&, const Unmatched&) = default;
 };
-using Route = std::variant<ReaderRoute, PageRoute, NotFoundRoute>;
+}  // namespace route_form
+
+// The application's route: the reader, a page, or a path that names neither.
+struct Route : std::variant<route_form::Reader, route_form::Page, route_form::Unmatched> {
+  using Reader = route_form::Reader;
+  using Page = route_form::Page;
+  using Unmatched = route_form::Unmatched;
+  using variant::variant;
+};
 
 // The route of a path's non-empty, percent-decoded segments: the single segment "read" is the
 // reader, no segment or a page's single segment (compared whole and case-sensitively) a page, and
@@ -57,7 +66,7 @@ enum class RouteNodeRole : std::uint8_t {
 
 struct RouteNode {
   RouteNodeRole role = RouteNodeRole::Page;
-  std::optional<PageKind> page;
+  std::optional<PageRoute> page;
   std::uint64_t identity_key = 0;
   std::optional<std::uint64_t> loader_key;  // set when the node loads data
   std::optional<ReaderSeries> series;       // what the reader's loader fetches

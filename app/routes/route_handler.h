@@ -29,7 +29,7 @@ using RouteHandler = std::function<fw::AnyView(const RouteContext&, fw::Window&,
 using ShellHandler = std::function<fw::AnyView(const RouteContext&, fw::AnyView page_outlet,
                                                fw::Window&, fw::App&)>;
 
-// The handlers of the route table's views. `pages` is indexed by `PageKind`.
+// The handlers of the route table's views. `pages` is indexed by `PageRoute`.
 struct RouteHandlers {
   std::array<RouteHandler, 10> pages;
   RouteHandler reader;

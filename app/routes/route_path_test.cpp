@@ -7,12 +7,12 @@ namespace {
 
 TEST(RoutePath, WritesEachKindsPath) {
   std::string out = "x";
-  write_route_path(PageKind::Home, out);
+  write_route_path(PageRoute::Home, out);
   EXPECT_EQ(out, "x");
-  write_route_path(PageKind::Bookmarks, out);
+  write_route_path(PageRoute::Bookmarks, out);
   EXPECT_EQ(out, "x/bookmarks");
   out.clear();
-  write_route_path(PageKind::Series, out);
+  write_route_path(PageRoute::Series, out);
   EXPECT_EQ(out, "/series");
 }
 
@@ -20,12 +20,12 @@ TEST(RoutePath, ReadsSegmentsBackIntoKinds) {
   struct Case {
     std::size_t count;
     std::optional<std::string_view> segment;
-    std::optional<PageKind> kind;
+    std::optional<PageRoute> kind;
   } cases[] = {
-      {0, std::nullopt, PageKind::Home},
-      {1, "library", PageKind::Library},
-      {1, "stats", PageKind::Stats},
-      {1, "series", PageKind::Series},
+      {0, std::nullopt, PageRoute::Home},
+      {1, "library", PageRoute::Library},
+      {1, "stats", PageRoute::Stats},
+      {1, "series", PageRoute::Series},
       {2, "library", std::nullopt},
       {1, "Library", std::nullopt},
       {1, "", std::nullopt},
@@ -38,12 +38,12 @@ TEST(RoutePath, OwnParamsReplaceTheLinksPairsOfTheSameKeys) {
   std::vector<QueryParam> link = {
       {"source", "old"}, {"tab", "chapters"}, {"manga", "m0"}, {"x", "1"}};
   const std::vector<QueryParam> own = {{"source", "mangadex"}, {"manga", "abc"}};
-  write_route_params(PageKind::Series, own, link);
+  write_route_params(PageRoute::Series, own, link);
   EXPECT_EQ(link, (std::vector<QueryParam>{
                       {"tab", "chapters"}, {"x", "1"}, {"source", "mangadex"}, {"manga", "abc"}}));
 
   std::vector<QueryParam> untouched = {{"q", "a"}};
-  write_route_params(PageKind::Library, own, untouched);
+  write_route_params(PageRoute::Library, own, untouched);
   EXPECT_EQ(untouched, (std::vector<QueryParam>{{"q", "a"}}));
 }
 

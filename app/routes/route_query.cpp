@@ -91,7 +91,7 @@ vorl::use::Signal<Record> router_query_signal(vorl::router::RouterState& router,
 ReaderQuery parse_reader_pairs(const std::vector<QueryParam>& params) {
   return parse_reader_query(params);
 }
-SeriesRouteQuery parse_series_pairs(const std::vector<QueryParam>& params) {
+SeriesQuery parse_series_pairs(const std::vector<QueryParam>& params) {
   return parse_series_query(params);
 }
 SearchQuery parse_search_pairs(const std::vector<QueryParam>& params) {
@@ -113,7 +113,7 @@ ReaderQuery parse_reader_query(std::span<const QueryParam> params) {
   return query;
 }
 
-SeriesRouteQuery parse_series_query(std::span<const QueryParam> params) {
+SeriesQuery parse_series_query(std::span<const QueryParam> params) {
   return {.source = last_query_text(params, "source"), .manga = last_query_text(params, "manga")};
 }
 
@@ -129,7 +129,7 @@ void reader_query_params(const ReaderQuery& query, std::vector<QueryParam>& out)
   if (query.page) out.emplace_back("page", std::to_string(*query.page));
 }
 
-void series_query_params(const SeriesRouteQuery& query, std::vector<QueryParam>& out) {
+void series_query_params(const SeriesQuery& query, std::vector<QueryParam>& out) {
   append_text_param("source", query.source, out);
   append_text_param("manga", query.manga, out);
 }
@@ -140,16 +140,16 @@ void search_query_params(const SearchQuery& query, std::vector<QueryParam>& out)
 
 void normalize_route_query(const Route& route, std::vector<QueryParam>& params) {
   std::vector<QueryParam> own;
-  if (std::holds_alternative<ReaderRoute>(route)) {
+  if (std::holds_alternative<Route::Reader>(route)) {
     reader_query_params(parse_reader_query(params), own);
     replace_own_params(kReaderParamNames, std::move(own), params);
     return;
   }
-  const auto* page = std::get_if<PageRoute>(&route);
+  const auto* page = std::get_if<Route::Page>(&route);
   if (page == nullptr) return;
-  if (page->kind == PageKind::Explore) {
+  if (page->kind == PageRoute::Explore) {
     search_query_params(parse_search_query(params), own);
-  } else if (page->kind == PageKind::Series) {
+  } else if (page->kind == PageRoute::Series) {
     series_query_params(parse_series_query(params), own);
   } else {
     return;
@@ -168,16 +168,16 @@ vorl::router::Location reader_route_path(std::string_view source, std::string_vi
                                   .page = page},
                       params);
   std::string path;
-  write_route_path(Route{ReaderRoute{}}, path);
+  write_route_path(Route{Route::Reader{}}, path);
   return route_location_with(std::move(path), params);
 }
 
 vorl::router::Location series_route_path(std::string_view source, std::string_view manga) {
   std::vector<QueryParam> params;
-  series_query_params(SeriesRouteQuery{.source = std::string(source), .manga = std::string(manga)},
+  series_query_params(SeriesQuery{.source = std::string(source), .manga = std::string(manga)},
                       params);
   std::string path;
-  write_route_path(PageKind::Series, path);
+  write_route_path(PageRoute::Series, path);
   return route_location_with(std::move(path), params);
 }
 
@@ -186,9 +186,9 @@ vorl::use::Signal<ReaderQuery> reader_query_signal(vorl::router::RouterState& ro
   return router_query_signal<ReaderQuery, &parse_reader_pairs>(router, app);
 }
 
-vorl::use::Signal<SeriesRouteQuery> series_query_signal(vorl::router::RouterState& router,
-                                                        fw::App& app) {
-  return router_query_signal<SeriesRouteQuery, &parse_series_pairs>(router, app);
+vorl::use::Signal<SeriesQuery> series_query_signal(vorl::router::RouterState& router,
+                                                   fw::App& app) {
+  return router_query_signal<SeriesQuery, &parse_series_pairs>(router, app);
 }
 
 vorl::use::Signal<SearchQuery> search_query_signal(vorl::router::RouterState& router,

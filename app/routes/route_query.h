@@ -39,10 +39,10 @@ struct ReaderQuery {
 };
 
 // "source", "manga".
-struct SeriesRouteQuery {
+struct SeriesQuery {
   std::string source;
   std::string manga;
-  friend bool operator==(const SeriesRouteQuery&, const SeriesRouteQuery&) = default;
+  friend bool operator==(const SeriesQuery&, const SeriesQuery&) = default;
 };
 
 // "q": the explore page's search term.
@@ -53,13 +53,13 @@ struct SearchQuery {
 
 // The last value of each parameter wins; texts are taken as they are.
 ReaderQuery parse_reader_query(std::span<const QueryParam> params);
-SeriesRouteQuery parse_series_query(std::span<const QueryParam> params);
+SeriesQuery parse_series_query(std::span<const QueryParam> params);
 SearchQuery parse_search_query(std::span<const QueryParam> params);
 
 // Appends the record's parameters that differ from the defaults: empty texts and absent values are
 // left out; a present page (0 too) and a present group (empty too) are written.
 void reader_query_params(const ReaderQuery& query, std::vector<QueryParam>& out);
-void series_query_params(const SeriesRouteQuery& query, std::vector<QueryParam>& out);
+void series_query_params(const SeriesQuery& query, std::vector<QueryParam>& out);
 void search_query_params(const SearchQuery& query, std::vector<QueryParam>& out);
 
 // The query of a location committed for `route`: for the reader, series and explore routes the
@@ -78,8 +78,7 @@ vorl::router::Location series_route_path(std::string_view source, std::string_vi
 // that moves only other parameters wakes nobody. One signal per router, made on first use and kept
 // in the router's typed cache. UI thread only.
 vorl::use::Signal<ReaderQuery> reader_query_signal(vorl::router::RouterState& router, fw::App& app);
-vorl::use::Signal<SeriesRouteQuery> series_query_signal(vorl::router::RouterState& router,
-                                                        fw::App& app);
+vorl::use::Signal<SeriesQuery> series_query_signal(vorl::router::RouterState& router, fw::App& app);
 vorl::use::Signal<SearchQuery> search_query_signal(vorl::router::RouterState& router, fw::App& app);
 
 }  // namespace velpra::ui

@@ -24,19 +24,19 @@ TEST(RoutePaths, PathsReadAsRoutesAndWriteBack) {
     std::string_view written;
   };
   const Case cases[] = {
-      {"/", PageRoute{PageKind::Home}, ""},
-      {"", PageRoute{PageKind::Home}, ""},
-      {"/library/", PageRoute{PageKind::Library}, "/library"},
-      {"//library", PageRoute{PageKind::Library}, "/library"},
-      {"/series", PageRoute{PageKind::Series}, "/series"},
-      {"/read", ReaderRoute{}, "/read"},
-      {"/Library", NotFoundRoute{"/Library"}, "/Library"},
+      {"/", Route::Page{PageRoute::Home}, ""},
+      {"", Route::Page{PageRoute::Home}, ""},
+      {"/library/", Route::Page{PageRoute::Library}, "/library"},
+      {"//library", Route::Page{PageRoute::Library}, "/library"},
+      {"/series", Route::Page{PageRoute::Series}, "/series"},
+      {"/read", Route::Reader{}, "/read"},
+      {"/Library", Route::Unmatched{"/Library"}, "/Library"},
       // The home page is only the root.
-      {"/home", NotFoundRoute{"/home"}, "/home"},
-      {"/read/extra", NotFoundRoute{"/read/extra"}, "/read/extra"},
-      {"/library/x", NotFoundRoute{"/library/x"}, "/library/x"},
+      {"/home", Route::Unmatched{"/home"}, "/home"},
+      {"/read/extra", Route::Unmatched{"/read/extra"}, "/read/extra"},
+      {"/library/x", Route::Unmatched{"/library/x"}, "/library/x"},
       // Decoded when read, encoded again when written.
-      {"/a%20b//c", NotFoundRoute{"/a b/c"}, "/a%20b/c"},
+      {"/a%20b//c", Route::Unmatched{"/a b/c"}, "/a%20b/c"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -81,7 +81,7 @@ TEST(RouteQueries, ReaderRecordReadsEachFieldOnItsOwn) {
   }
   EXPECT_EQ(parse_search_query(vorl::router::parse_search_params("q=a&q=b")).q, "b");
   EXPECT_EQ(parse_series_query(vorl::router::parse_search_params("manga=x&source=s&x=1")),
-            (SeriesRouteQuery{.source = "s", .manga = "x"}));
+            (SeriesQuery{.source = "s", .manga = "x"}));
 }
 
 TEST(RouteQueries, RewritingKeepsForeignParametersFirst) {
@@ -91,13 +91,13 @@ TEST(RouteQueries, RewritingKeepsForeignParametersFirst) {
     std::string_view rewritten;
   };
   const Case cases[] = {
-      {ReaderRoute{}, "page=abc&source=mangadex&x=1", "x=1&source=mangadex"},
-      {ReaderRoute{}, "page=0&group=&chapter=c&x=1", "x=1&chapter=c&page=0"},
-      {ReaderRoute{}, "x=1&y=2", "x=1&y=2"},
-      {PageRoute{PageKind::Explore}, "q=&x=1&q=one+piece", "x=1&q=one+piece"},
-      {PageRoute{PageKind::Series}, "manga=m&z=0&source=s", "z=0&source=s&manga=m"},
-      {PageRoute{PageKind::Library}, "q=1&page=x", "q=1&page=x"},
-      {NotFoundRoute{"/x"}, "source=&b=2", "source=&b=2"},
+      {Route::Reader{}, "page=abc&source=mangadex&x=1", "x=1&source=mangadex"},
+      {Route::Reader{}, "page=0&group=&chapter=c&x=1", "x=1&chapter=c&page=0"},
+      {Route::Reader{}, "x=1&y=2", "x=1&y=2"},
+      {Route::Page{PageRoute::Explore}, "q=&x=1&q=one+piece", "x=1&q=one+piece"},
+      {Route::Page{PageRoute::Series}, "manga=m&z=0&source=s", "z=0&source=s&manga=m"},
+      {Route::Page{PageRoute::Library}, "q=1&page=x", "q=1&page=x"},
+      {Route::Unmatched{"/x"}, "source=&b=2", "source=&b=2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);
@@ -120,7 +120,7 @@ TEST(RouteQueries, ChapterAndSeriesLocations) {
             "/series?source=mangadex&manga=m1");
   // What a builder writes reads back to the same record.
   const auto written = reader_route_path("md", "m", "c", 0);
-  EXPECT_EQ(route_from_path(written.path), Route{ReaderRoute{}});
+  EXPECT_EQ(route_from_path(written.path), Route{Route::Reader{}});
   EXPECT_EQ(parse_reader_query(vorl::router::parse_search_params(written.query)),
             (ReaderQuery{.source = "md", .manga = "m", .chapter = "c", .group = {}, .page = 0}));
 

@@ -109,10 +109,11 @@ class AppRouteTable final : public vorl::router::RouteTable {
                                       const vorl::router::SearchParams& params) const override {
     const Route& route = as_route(ref);
     const ReaderQuery reader =
-        std::holds_alternative<ReaderRoute>(route) ? parse_reader_query(params) : ReaderQuery{};
+        std::holds_alternative<Route::Reader>(route) ? parse_reader_query(params) : ReaderQuery{};
     ReaderSeries opened{reader.source, reader.manga};
-    if (const auto* page = std::get_if<PageRoute>(&route); page && page->kind == PageKind::Series) {
-      const SeriesRouteQuery series = parse_series_query(params);
+    if (const auto* page = std::get_if<Route::Page>(&route);
+        page && page->kind == PageRoute::Series) {
+      const SeriesQuery series = parse_series_query(params);
       opened = ReaderSeries{series.source, series.manga};
     }
     std::vector<RouteMatch> chain;
@@ -149,14 +150,14 @@ class AppRouteTable final : public vorl::router::RouteTable {
           match.view_factory = router_checked_shell_view(router_, handlers_.shell);
           break;
         case RouteNodeRole::Page: {
-          const PageKind kind = node.page.value_or(PageKind::Home);
+          const PageRoute kind = node.page.value_or(PageRoute::Home);
           match.view_factory =
               router_checked_view(router_, handlers_.pages[static_cast<std::size_t>(kind)]);
-          if (kind != PageKind::Series) {
+          if (kind != PageRoute::Series) {
             match.title = std::string(page_title(kind));
             break;
           }
-          const SeriesRouteQuery series = parse_series_query(params);
+          const SeriesQuery series = parse_series_query(params);
           auto loader = series_loader(series.source, series.manga);
           match.compute_title = [loader](fw::App& app) -> std::optional<std::string> {
             const auto [loaded, failed] = series_for_title(*loader, app);
@@ -215,17 +216,18 @@ std::shared_ptr<SeriesDataHandle> loaded_series_handle(const RouteContext& route
                                                        std::string_view route_name) {
   auto handle = std::dynamic_pointer_cast<SeriesDataHandle>(route.match.data);
   if (!handle) {
-    fw::diag::panic(
-        fmt::format("route {} has no query of key SeriesKey giving Series", route_name));
+    fw::diag::panic(fmt::format(
+        "route {} has no query of key velpra::ui::data::SeriesKey giving velpra::ui::data::Series",
+        route_name));
   }
   return handle;
 }
 
-std::string_view page_title(PageKind kind) { return kRouteTitles[static_cast<std::size_t>(kind)]; }
+std::string_view page_title(PageRoute kind) { return kRouteTitles[static_cast<std::size_t>(kind)]; }
 
 std::string_view route_name(const Route& route) {
-  if (std::holds_alternative<ReaderRoute>(route)) return "read";
-  if (const auto* page = std::get_if<PageRoute>(&route)) {
+  if (std::holds_alternative<Route::Reader>(route)) return "read";
+  if (const auto* page = std::get_if<Route::Page>(&route)) {
     return kRouteNames[static_cast<std::size_t>(page->kind)];
   }
   return "not_found";

@@ -45,7 +45,7 @@ SeriesQueryMaker data_service_series_query();
 
 // "Home" … "Settings"; the series page's title comes from its series ("Series" names it where
 // nothing is loaded).
-std::string_view page_title(PageKind kind);
+std::string_view page_title(PageRoute kind);
 
 // "home" … "series", "read", "not_found"; the shell's match is "app".
 std::string_view route_name(const Route& route);

@@ -57,7 +57,7 @@ class AppRoutesTest : public ::testing::Test {
       };
     };
     for (std::size_t i = 0; i < handlers.pages.size(); ++i) {
-      const Route page = PageRoute{static_cast<PageKind>(i)};
+      const Route page = Route::Page{static_cast<PageRoute>(i)};
       handlers.pages[i] = count(std::string(route_name(page)), handlers.pages[i]);
     }
     handlers.reader = count("read", handlers.reader);
@@ -349,7 +349,7 @@ TEST_F(AppRoutesTest, TitlesFollowTheRouteAndTheLoadedSeries) {
 TEST_F(AppRoutesTest, EveryPageAndTheReaderDrawUnderTheirTitles) {
   open("/");
   for (std::size_t i = 0; i < 9; ++i) {
-    const auto kind = static_cast<PageKind>(i);
+    const auto kind = static_cast<PageRoute>(i);
     std::string path;
     write_route_path(kind, path);
     go_to(path.empty() ? "/" : path);
@@ -468,8 +468,9 @@ TEST_F(AppRoutesTest, TheReaderAndSeriesHandlersGetTheirLoadedSeries) {
   EXPECT_EQ(
       t.update([&](fw::App& app) { return handed->observer->data(app)->manifest.manga.title; }),
       "One");
-  EXPECT_DEATH(loaded_series_handle(RouteContext{router, {}}, "read"),
-               "route read has no query of key SeriesKey giving Series");
+  EXPECT_DEATH(
+      loaded_series_handle(RouteContext{router, {}}, "read"),
+      "route read has no query of key velpra::ui::data::SeriesKey giving velpra::ui::data::Series");
 }
 
 TEST_F(AppRoutesTest, TypedParametersChangeOnlyWithTheirRecord) {

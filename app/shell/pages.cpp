@@ -9,22 +9,22 @@ namespace velpra::ui::shell {
 namespace {
 
 constexpr std::array<PageEntry, 9> kShellPages = {{
-    {"home", "Home", "i-lucide-house", PageKind::Home, "/"},
-    {"library", "Library", "i-lucide-library-big", PageKind::Library, "/library"},
-    {"explore", "Explore", "i-lucide-compass", PageKind::Explore, "/explore"},
-    {"updates", "Updates", "i-lucide-bell", PageKind::Updates, "/updates"},
-    {"history", "History", "i-lucide-history", PageKind::History, "/history"},
-    {"bookmarks", "Bookmarks", "i-lucide-bookmark", PageKind::Bookmarks, "/bookmarks"},
-    {"stats", "Stats", "i-lucide-chart-column", PageKind::Stats, "/stats"},
-    {"downloads", "Downloads", "i-lucide-download", PageKind::Downloads, "/downloads"},
-    {"settings", "Settings", "i-lucide-settings", PageKind::Settings, "/settings"},
+    {"home", "Home", "i-lucide-house", PageRoute::Home, "/"},
+    {"library", "Library", "i-lucide-library-big", PageRoute::Library, "/library"},
+    {"explore", "Explore", "i-lucide-compass", PageRoute::Explore, "/explore"},
+    {"updates", "Updates", "i-lucide-bell", PageRoute::Updates, "/updates"},
+    {"history", "History", "i-lucide-history", PageRoute::History, "/history"},
+    {"bookmarks", "Bookmarks", "i-lucide-bookmark", PageRoute::Bookmarks, "/bookmarks"},
+    {"stats", "Stats", "i-lucide-chart-column", PageRoute::Stats, "/stats"},
+    {"downloads", "Downloads", "i-lucide-download", PageRoute::Downloads, "/downloads"},
+    {"settings", "Settings", "i-lucide-settings", PageRoute::Settings, "/settings"},
 }};
 
 }  // namespace
 
 std::span<const PageEntry> shell_pages() { return kShellPages; }
 
-const PageEntry& shell_page(PageKind kind) {
+const PageEntry& shell_page(PageRoute kind) {
   const auto index = static_cast<std::size_t>(kind);
   if (index >= kShellPages.size()) fw::diag::panic("the series page has no entry of its own");
   return kShellPages[index];

@@ -15,7 +15,7 @@ struct PageEntry {
   std::string_view id;
   std::string_view label;
   std::string_view icon;
-  PageKind kind;
+  PageRoute kind;
   std::string_view path;
 };
 
@@ -23,7 +23,7 @@ struct PageEntry {
 // Downloads, Settings.
 std::span<const PageEntry> shell_pages();
 // The entry of one of the nine pages (the series page has none).
-const PageEntry& shell_page(PageKind kind);
+const PageEntry& shell_page(PageRoute kind);
 
 // The tab bar's entries, by number.
 enum class Tab : std::uint8_t { Home = 0, Library = 1, Updates = 2, Explore = 3, More = 4 };

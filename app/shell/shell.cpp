@@ -41,15 +41,15 @@ constexpr std::string_view kReaderContext = "Reader";
 
 struct Chord {
   const char* keys;
-  PageKind page;
+  PageRoute page;
 };
 constexpr Chord kChords[] = {
-    {"g-h", PageKind::Home},     {"g-l", PageKind::Library}, {"g-e", PageKind::Explore},
-    {"g-u", PageKind::Updates},  {"g-y", PageKind::History}, {"g-d", PageKind::Downloads},
-    {"g-s", PageKind::Settings},
+    {"g-h", PageRoute::Home},     {"g-l", PageRoute::Library}, {"g-e", PageRoute::Explore},
+    {"g-u", PageRoute::Updates},  {"g-y", PageRoute::History}, {"g-d", PageRoute::Downloads},
+    {"g-s", PageRoute::Settings},
 };
 
-vorl::router::Location page_location(PageKind kind) {
+vorl::router::Location page_location(PageRoute kind) {
   return vorl::router::Location{std::string(shell_page(kind).path), {}, {}};
 }
 

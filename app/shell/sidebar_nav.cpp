@@ -142,9 +142,9 @@ fw::Div nav_links_column(bool collapsed, float slide, std::uint64_t active_downl
   std::vector<vorl::components::NavigationMenuItem> secondary;
   for (const PageEntry& page : shell_pages()) {
     std::optional<std::uint64_t> badge;
-    if (page.kind == PageKind::Updates) badge = unseen_updates;
-    if (page.kind == PageKind::Downloads) badge = active_downloads;
-    (page.kind == PageKind::Settings ? secondary : main).push_back(nav_entry(page, badge));
+    if (page.kind == PageRoute::Updates) badge = unseen_updates;
+    if (page.kind == PageRoute::Downloads) badge = active_downloads;
+    (page.kind == PageRoute::Settings ? secondary : main).push_back(nav_entry(page, badge));
   }
   return fw::div()
       .id("sidebar-lists")

@@ -28,14 +28,14 @@ struct TabEntry {
   const char* label;
   const char* icon;
   const char* id;
-  std::optional<PageKind> page;  // none: More
+  std::optional<PageRoute> page;  // none: More
 };
 
 constexpr std::array<TabEntry, 5> kTabs = {{
-    {Tab::Home, "Home", "i-lucide-house", "tab-home", PageKind::Home},
-    {Tab::Library, "Library", "i-lucide-library-big", "tab-library", PageKind::Library},
-    {Tab::Updates, "Updates", "i-lucide-bell", "tab-updates", PageKind::Updates},
-    {Tab::Explore, "Explore", "i-lucide-compass", "tab-explore", PageKind::Explore},
+    {Tab::Home, "Home", "i-lucide-house", "tab-home", PageRoute::Home},
+    {Tab::Library, "Library", "i-lucide-library-big", "tab-library", PageRoute::Library},
+    {Tab::Updates, "Updates", "i-lucide-bell", "tab-updates", PageRoute::Updates},
+    {Tab::Explore, "Explore", "i-lucide-compass", "tab-explore", PageRoute::Explore},
     {Tab::More, "More", "i-lucide-menu", "tab-more", std::nullopt},
 }};
 

@@ -115,7 +115,8 @@ TEST(Connectivity, OfflineProbesAtOnceThenEveryThirtySeconds) {
   EXPECT_EQ(w.probes, 1);
   for (int i = 0; i < 5; ++i) w.tick();
   EXPECT_EQ(w.probes, 1);
-  w.tick();  // 30 s after the first probe
+  // 30 s after the first probe; nothing resolved, so the record and the state stay.
+  EXPECT_EQ(w.tick(), ConnectivityState::Offline);
   EXPECT_EQ(w.probes, 2);
   w.probe_resolves = true;
   for (int i = 0; i < 6; ++i) w.tick();

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "base/log/events.h"
+#include "base/text/utf8.h"
 #include "base/text/white_space.h"
 #include "base/version.h"
 #include "framework/diag/panic.h"
@@ -124,7 +125,7 @@ std::optional<LogFilter> parse_log_filter(std::string_view text) {
 }
 
 LogFilter log_filter_from(std::optional<std::string_view> variable) {
-  if (variable) {
+  if (variable && text::is_valid_utf8(*variable)) {
     if (auto parsed = parse_log_filter(*variable)) return std::move(*parsed);
   }
   return *parse_log_filter(kDefaultLogFilter);
@@ -147,7 +148,8 @@ LevelFilter most_detailed_level(const LogFilter& filter) {
 }
 
 bool colour_from(std::optional<std::string_view> no_color) {
-  return !no_color || no_color->empty();
+  // A value that is not text says nothing, so colour stays on.
+  return !no_color || no_color->empty() || !text::is_valid_utf8(*no_color);
 }
 
 std::string format_log_line(const fw::log::Record& record,
@@ -179,9 +181,9 @@ void install_diagnostics() {
     const auto level = most_detailed_level(filter);
     auto logger =
         std::make_unique<PipelineLogger>(std::move(filter), colour_from(environment("NO_COLOR")));
-    // A pipeline installed before stays, with its own level.
-    if (!fw::log::set_logger(std::move(logger))) return;
-    fw::log::set_max_level(level);
+    // A pipeline installed before stays, with its own level; the panic hook is installed either
+    // way and logs through whichever pipeline is in place.
+    if (fw::log::set_logger(std::move(logger))) fw::log::set_max_level(level);
     auto previous = std::make_shared<fw::diag::PanicHook>(fw::diag::take_panic_hook());
     fw::diag::set_panic_hook([previous](const fw::diag::PanicInfo& info) {
       fw::log::error(kPanicTarget, "panicked at {}:{}:{}: {}", info.file, info.line, info.column,

@@ -37,7 +37,7 @@ struct LogFilter {
 // Comma-separated directives; none when any of them does not parse or the list is empty.
 std::optional<LogFilter> parse_log_filter(std::string_view text);
 
-// The filter from the variable's value when it parses, else the default list.
+// The filter from the variable's value when it is text and parses, else the default list.
 LogFilter log_filter_from(std::optional<std::string_view> variable);
 
 // The most specific directive whose target begins the record's target decides; without one, the
@@ -47,7 +47,7 @@ bool filter_passes(const LogFilter& filter, fw::log::Level level, std::string_vi
 // The most detailed level any directive lets through.
 fw::log::LevelFilter most_detailed_level(const LogFilter& filter);
 
-// Colour on standard error unless NO_COLOR holds a non-empty value.
+// Colour on standard error unless NO_COLOR holds a non-empty text.
 bool colour_from(std::optional<std::string_view> no_color);
 
 // One line: the UTC time in RFC 3339 with microseconds, the level, the target, the message and a

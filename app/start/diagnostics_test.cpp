@@ -4,8 +4,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <thread>
 
@@ -55,6 +57,8 @@ TEST(LogFilter, DecidesByTheMostSpecificDirective) {
       {"velpra=info,", Level::Info, "other", false},
       {"=info", Level::Info, "other", false},
       {"", Level::Info, "velpra::x", true},
+      // A value that is not text is not read, even where its directives would parse.
+      {"velpra\xff=trace,trace", Level::Trace, "other", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(filter_passes(log_filter_from(c.variable), c.level, c.target), c.passes)
@@ -81,6 +85,7 @@ TEST(LogLine, CarriesTimeLevelTargetAndMessageAndColourOnlyWhenAsked) {
   EXPECT_TRUE(colour_from(std::nullopt));
   EXPECT_TRUE(colour_from(""));
   EXPECT_FALSE(colour_from("1"));
+  EXPECT_TRUE(colour_from("\xff"));  // not text: colour stays on
 }
 
 TEST(LogRotation, KeepsTheFourRunsBeforeTheCurrentOne) {
@@ -135,6 +140,30 @@ TEST(DiagnosticsDeathTest, APanicOnAWorkerThreadIsLoggedBeforeTheReport) {
   EXPECT_NE(logged.find("the page index ran past the end\n"), std::string::npos) << logged;
   EXPECT_EQ(logged.find("\x1b["), std::string::npos);
   std::filesystem::remove_all(home);
+}
+
+// A pipeline installed before keeps serving, and the panic hook still logs into it.
+TEST(DiagnosticsDeathTest, AnEarlierPipelineStaysAndStillGetsThePanicLine) {
+  class EarlierLogger final : public fw::log::Logger {
+   public:
+    bool enabled(Level, std::string_view) const override { return true; }
+    void log(const fw::log::Record& record) override {
+      std::fprintf(stderr, "earlier %s: %s\n", std::string(record.target).c_str(),
+                   std::string(record.message).c_str());
+    }
+    void flush() override { std::fflush(stderr); }
+  };
+  EXPECT_DEATH(
+      {
+        fw::log::testing::reset_logger();
+        if (!fw::log::set_logger(std::make_unique<EarlierLogger>())) std::_Exit(2);
+        fw::log::set_max_level(fw::log::LevelFilter::Trace);
+        install_diagnostics();
+        fw::log::info("velpra::x", "still the earlier one");
+        fw::diag::panic("the page index ran past the end");
+      },
+      "earlier velpra::x: still the earlier one\n.*"
+      "earlier velpra::panic: panicked at .*the page index ran past the end");
 }
 
 // A warning of the back end (the library scanner's) goes through the one pipeline: the same line,

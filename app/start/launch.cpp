@@ -109,8 +109,8 @@ void begin_linked_local_page(fw::App& app) {
     if (!location) location = vorl::router::location_from_scheme_url(*url, "velpra");
     if (!location) continue;
     const Route route = route_from_path(location->path);
-    if (std::holds_alternative<NotFoundRoute>(route)) continue;
-    if (!std::holds_alternative<ReaderRoute>(route)) return;
+    if (std::holds_alternative<Route::Unmatched>(route)) continue;
+    if (!std::holds_alternative<Route::Reader>(route)) return;
     const ReaderQuery query = parse_reader_query(vorl::router::parse_search_params(location->query));
     if (query.source != archives::kLocalSourceId || query.manga.empty() || query.chapter.empty())
       return;
@@ -128,7 +128,7 @@ void begin_linked_local_page(fw::App& app) {
 void install_app_services(fw::App& app, const LaunchContext& context) {
   install_services(app, context.database, context.data_folder, program_source_stack(app));
   app.update_global<Services>([](Services& services, fw::App&) {
-    services.portable_folder = storage::portable_decision().folder;
+    services.portable_folder = storage::portable_data_folder();
   });
   // The welcome flag's first reading asks the database whether the library is empty. Settled
   // here, while nothing else holds the database: on the first frame it waited for the library's
@@ -223,9 +223,9 @@ std::optional<DataFolder> choose_data_folder(std::optional<std::filesystem::path
 }
 
 std::optional<std::filesystem::path> settings_folder_override() {
-  const auto& portable = storage::portable_decision();
-  if (!portable.folder) return std::nullopt;
-  return *portable.folder / "settings";
+  const auto& portable = storage::portable_data_folder();
+  if (!portable) return std::nullopt;
+  return *portable / "settings";
 }
 
 std::span<const InstallStep> app_install_steps() { return kSteps; }
@@ -244,9 +244,6 @@ void install_app_globals(fw::App& app, const LaunchContext& context,
 }
 
 void on_app_launch(fw::App& app) {
-  const auto& portable = storage::portable_decision();
-  if (portable.failure)
-    fw::log::warn(kTarget, "{} error={}", storage::kPortableWarning, portable.failure.message());
   auto opened = storage::open_database_or_memory();
   if (opened.fallback_reason)
     fw::log::error(kTarget, "{} error={}", storage::kMemoryFallbackMessage,

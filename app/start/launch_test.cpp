@@ -81,7 +81,7 @@ TEST(Launch, TheLaunchInstallsTheServicesOverTheDataFolder) {
   t.update([&](fw::App& app) {
     const Services services = app_services(app);
     EXPECT_EQ(services.local_folder, home / "velpra" / "local");
-    EXPECT_EQ(services.portable_folder, storage::portable_decision().folder);
+    EXPECT_EQ(services.portable_folder, storage::portable_data_folder());
     ASSERT_TRUE(services.network.has_value()) << services.network.error();
     EXPECT_EQ(create_connectivity_signal(app).get_untracked(app), ConnectivityState::Online);
     auto dashboard = vorl::components::default_dashboard_storage(app);

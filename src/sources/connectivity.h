@@ -1,17 +1,15 @@
 #pragma once
 // Connectivity as the shell shows it, worked out every 5 s from what the network layer observed:
-// the failed-host record and the MangaDex client's health. While the program counts as offline it
-// probes the failed hosts every 30 s. No requests of its own decide the state.
+// the failed-host record and the MangaDex client's health; while the program counts as offline,
+// the ticks say when to probe the failed hosts (every 30 s). No requests of its own decide it.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
 
 #include "src/mangadex/client.h"
-#include "src/net/http_client.h"
 
 namespace velpra::sources {
 
@@ -46,28 +44,6 @@ struct ConnectivityTick {
 // and the first tick that finds the program offline after a quiet spell probes at once.
 ConnectivityTick connectivity_tick(ConnectivityTicker& ticker, std::size_t failed_hosts,
                                    const std::optional<mangadex::MangaDexHealth>& health);
-
-// Waits `delay`, then calls `done` once (on any thread).
-using ConnectivitySleep =
-    std::function<void(std::chrono::steady_clock::duration delay, std::function<void()> done)>;
-
-struct ConnectivityLoop {
-  ConnectivitySleep sleep;
-  net::FailedHosts* failed_hosts = &net::failed_hosts();
-  // MangaDex's health; none when the program has no network side.
-  std::function<std::optional<mangadex::MangaDexHealth>()> health;
-  // Answers whether a host resolves (`net::system_host_probe` in the program).
-  std::function<void(const std::string& host, std::function<void(bool)> done)> probe;
-  // Receives each new state (not a repeated one). Answers false once nobody listens any more,
-  // which ends the loop.
-  std::function<bool(ConnectivityState)> on_change;
-  // Asked before each tick; false ends the loop.
-  std::function<bool()> alive = [] { return true; };
-};
-
-// Runs the loop until `alive` or `on_change` answers false: wait, tick, report a change, probe
-// when the tick says so and wait for the probe to end, repeat.
-void run_connectivity(ConnectivityLoop loop);
 
 // The health reader of a MangaDex client; an absent client reads as no network side.
 std::function<std::optional<mangadex::MangaDexHealth>()> mangadex_health_reader(

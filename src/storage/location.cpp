@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/log/events.h"
+
 namespace velpra::storage {
 namespace {
 
@@ -44,11 +46,16 @@ std::optional<fs::path> program_folder() {
 PortableDecision decide_portable_folder(const fs::path& program_folder) {
   PortableDecision decision;
   std::error_code error;
-  if (!fs::is_regular_file(program_folder / kPortableMarker, error)) return decision;
+  // Only a folder is not the marker; a link counts as what it leads to, and its content is never
+  // read.
+  const fs::file_status marker = fs::status(program_folder / kPortableMarker, error);
+  if (error || !fs::exists(marker) || fs::is_directory(marker)) return decision;
   const fs::path data = program_folder / "data";
   fs::create_directories(data, error);
   if (error) {
     decision.failure = error;
+    const std::string text = error.message();
+    log::warn("velpra::storage", kPortableWarning, {{"error", text}});
     return decision;
   }
   decision.folder = data;
@@ -58,6 +65,7 @@ PortableDecision decide_portable_folder(const fs::path& program_folder) {
 const PortableDecision& portable_decision() {
   static const PortableDecision decision = [] {
     const auto folder = program_folder();
+    // Decided, and a failure said, before the log file opens.
     return folder ? decide_portable_folder(*folder) : PortableDecision{};
   }();
   return decision;
@@ -75,8 +83,10 @@ std::optional<fs::path> app_data_folder(std::optional<std::string_view> xdg_data
   return std::nullopt;
 }
 
+const std::optional<fs::path>& portable_data_folder() { return portable_decision().folder; }
+
 std::optional<fs::path> data_folder() {
-  if (const auto& portable = portable_decision().folder) return *portable;
+  if (const auto& portable = portable_data_folder()) return *portable;
   std::optional<std::string_view> home = environment("HOME");
   std::optional<std::string> account;
   if (!home || home->empty()) {

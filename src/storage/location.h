@@ -17,20 +17,23 @@ inline constexpr std::string_view kPortableWarning =
     "the portable data folder can't be made; using app data";
 
 // The portable-folder decision: the folder in use, or none; `failure` is set when a
-// "portable.txt" was found but its "data" folder could not be made (start-up logs
-// kPortableWarning with it).
+// "portable.txt" was found but its "data" folder could not be made.
 struct PortableDecision {
   std::optional<std::filesystem::path> folder;
   std::error_code failure;
 };
 
-// The decision for a program folder: when "portable.txt" there is a file (not a folder), the
-// folder "data" beside it is created with its missing parents and is the portable folder.
+// The decision for a program folder: when "portable.txt" there is anything but a folder (links
+// followed), the folder "data" beside it is created with its missing parents and is the portable
+// folder; when it cannot be made, kPortableWarning is logged with the error.
 PortableDecision decide_portable_folder(const std::filesystem::path& program_folder);
 
 // The process's decision, made once on first use from the folder of the running program and
 // never changed afterwards. Safe from any thread.
 const PortableDecision& portable_decision();
+
+// The process's portable data folder, or none.
+const std::optional<std::filesystem::path>& portable_data_folder();
 
 // The data folder when no portable folder is in use: "velpra" in $XDG_DATA_HOME when that is
 // an absolute path, else in ".local/share" of the home folder. None without a home folder.

@@ -1,9 +1,15 @@
 #include "src/storage/location.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "base/log/events.h"
 #include "src/testing/storage/test_database.h"
 
 namespace velpra::storage {
@@ -50,13 +56,52 @@ TEST(DataFolder, PortableMarkerBesideTheProgramSelectsItsDataFolder) {
   fs::create_directory(marker_folder.path() / "portable.txt");
   EXPECT_EQ(decide_portable_folder(marker_folder.path()).folder, std::nullopt);
 
-  // A data folder that cannot be made: no portable folder, and the failure for the warning.
+  // Anything else is the marker, also what a link leads to; a link to a folder or to nothing is
+  // not.
+  struct MarkerCase {
+    std::string_view what;
+    std::function<void(const fs::path& marker, const fs::path& folder)> make;
+    bool portable;
+  };
+  const MarkerCase markers[] = {
+      {"a named pipe", [](const fs::path& m, const fs::path&) { ::mkfifo(m.c_str(), 0600); }, true},
+      {"a link to a file",
+       [](const fs::path& m, const fs::path& f) {
+         std::ofstream(f / "elsewhere.txt") << "";
+         fs::create_symlink(f / "elsewhere.txt", m);
+       },
+       true},
+      {"a link to a folder",
+       [](const fs::path& m, const fs::path& f) {
+         fs::create_directory(f / "elsewhere");
+         fs::create_symlink(f / "elsewhere", m);
+       },
+       false},
+      {"a link to nothing",
+       [](const fs::path& m, const fs::path& f) { fs::create_symlink(f / "gone", m); }, false},
+  };
+  for (const auto& c : markers) {
+    TempFolder folder;
+    c.make(folder.path() / "portable.txt", folder.path());
+    EXPECT_EQ(decide_portable_folder(folder.path()).folder.has_value(), c.portable) << c.what;
+  }
+
+  // A data folder that cannot be made: no portable folder, and one warning with the error.
   TempFolder blocked;
   std::ofstream(blocked.path() / "portable.txt") << "";
   std::ofstream(blocked.path() / "data") << "a file in the way";
+  std::vector<std::string> said;
+  const log::EventSink before = log::set_event_sink([&said](const log::Event& event) {
+    said.push_back(std::string(event.target) + " " + log::event_text(event));
+    EXPECT_EQ(event.level, log::Level::Warn);
+  });
   PortableDecision failed = decide_portable_folder(blocked.path());
+  log::set_event_sink(before);
   EXPECT_EQ(failed.folder, std::nullopt);
-  EXPECT_TRUE(failed.failure);
+  ASSERT_TRUE(failed.failure);
+  EXPECT_EQ(said, std::vector<std::string>{
+                      "velpra::storage the portable data folder can't be made; using app data "
+                      "error=" + failed.failure.message()});
 }
 
 TEST(DataFolder, DatabaseFileLiesInTheDataFolder) {

@@ -22,9 +22,9 @@ class LeaveGuardTest : public RouterTest {
   }
   // Adds a guard answering `decision` and counting its calls.
   std::uint64_t add_guard(RouterState& r, std::optional<GuardScope> scope, LeaveDecision decision,
-                          int* calls) {
+                          int* calls, std::optional<WindowId> window = std::nullopt) {
     LeaveGuard guard{.scope = scope,
-                     .window = std::nullopt,
+                     .window = window,
                      .check = std::make_shared<const LeaveCheck::element_type>(
                          [decision, calls](const LeaveContext&, fw::App&) {
                            ++*calls;
@@ -138,6 +138,20 @@ TEST_F(LeaveGuardTest, CloseAsksOnceAndStayKeepsTheWindow) {
   EXPECT_FALSE(close(*other));
   EXPECT_EQ(blocks, 1);
   EXPECT_TRUE(t.update([&](fw::App& app) { return window_close_request(nullptr, app); }));
+}
+
+// A view of another window may guard this router; once that window is gone its guard is not
+// asked, so it cannot hold this window open.
+TEST_F(LeaveGuardTest, CloseSkipsTheGuardOfAWindowThatIsGone) {
+  auto r = make(new_window_router_state(WindowId{1}, routes, t.app()));
+  windows->open = {WindowId{1}, WindowId{2}};
+  int calls = 0;
+  add_guard(*r, std::nullopt, LeaveDecision::block(), &calls, WindowId{2});
+  EXPECT_FALSE(close(*r));
+  EXPECT_EQ(calls, 1);
+  windows->open = {WindowId{1}};
+  EXPECT_TRUE(close(*r));
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(LeaveGuardTest, ChoosingSkipsGuardsOfPagesNoLongerShown) {

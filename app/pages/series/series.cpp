@@ -295,7 +295,7 @@ SeriesPage build_series_page_state(std::shared_ptr<vorl::router::RouterState> ro
   SeriesPage page;
   page.router = router;
   if (router) {
-    const SeriesRouteQuery query = series_query_signal(*router, app).get_untracked(app);
+    const SeriesQuery query = series_query_signal(*router, app).get_untracked(app);
     page.source = query.source;
     page.manga = query.manga;
   }
