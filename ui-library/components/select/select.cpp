@@ -742,7 +742,6 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
   }
 
   // Popup content.
-  const fw::Hsla shade{0, 0, 0, 0.1f};
   fw::Div content =
       fw::div()
           .id(fw::child_id(id, "content"))
@@ -753,9 +752,7 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
           .border(1)
           .border_color(theme.line)
           .rounded(theme.radius_px)
-          .max_h(fw::px(kSelectMaxPopupHeight))
-          .shadow({fw::BoxShadow{.offset = {0, 10}, .blur = 15, .spread = -3, .color = shade},
-                   fw::BoxShadow{.offset = {0, 4}, .blur = 6, .spread = -4, .color = shade}});
+          .max_h(fw::px(kSelectMaxPopupHeight));
   if (p.content_width) {
     content.w(fw::px(*p.content_width));
   } else if (measured.trigger) {
