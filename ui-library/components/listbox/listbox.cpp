@@ -43,23 +43,16 @@ struct HighlightContext {
   std::shared_ptr<const ListboxHighlightCallback> on_highlight;
 };
 
-// What the height model and the navigation need of one list, worked out once per list: kept in
-// element state while the caller shares the same groups, so a highlight move over 100,000 rows
-// does not walk all of them again.
+// What the height model and the navigation need of the list, worked out at every render.
 struct ListboxListModel {
-  std::shared_ptr<const void> source;                // what the caller shared; none: its own copy
   std::shared_ptr<const ListboxShownGroups> groups;  // as drawn: one group in virtual mode
-  ComponentSize size = ComponentSize::Md;
-  bool embedded = false;
-  bool virtualize = false;
   std::shared_ptr<const std::vector<const ListboxItem*>> navigable;  // in list order
   bool any_item = false;
   std::vector<ListboxRowSpan> spans;  // of the navigable rows
   ListboxFlatModel flat;              // virtual mode only
 };
 
-ListboxListModel listbox_list_model(std::shared_ptr<const void> source,
-                                    std::shared_ptr<const ListboxShownGroups> groups,
+ListboxListModel listbox_list_model(std::shared_ptr<const ListboxShownGroups> groups,
                                     ComponentSize size, bool embedded, bool virtualize) {
   ListboxListModel m;
   auto navigable = std::make_shared<std::vector<const ListboxItem*>>();
@@ -72,11 +65,7 @@ ListboxListModel listbox_list_model(std::shared_ptr<const void> source,
   m.navigable = std::move(navigable);
   m.spans = listbox_navigable_spans(groups->groups, size, embedded);
   if (virtualize) m.flat = listbox_flat_model(groups->groups.front(), size, embedded);
-  m.source = std::move(source);
   m.groups = std::move(groups);
-  m.size = size;
-  m.embedded = embedded;
-  m.virtualize = virtualize;
   return m;
 }
 
@@ -372,19 +361,9 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
       id, value_binding, value, default_value, on_change, window, app);
 
   // 4. Items, by address: copying ten thousand entries every render costs more than the rest of
-  // the frame. A list the caller shares keeps its model from the render that first saw it.
-  std::shared_ptr<const void> source;
-  if (shown_groups) {
-    source = shown_groups;
-  } else if (shared_items) {
-    source = shared_items;
-  }
-  using SharedListModel = std::shared_ptr<const ListboxListModel>;
-  fw::Entity<SharedListModel> model_state =
-      window.with_keyed_state<SharedListModel>(fw::child_id(id, "model"), app, SharedListModel{});
-  SharedListModel model = model_state.read(app);
-  if (!model || !source || model->source != source || model->size != size ||
-      model->embedded != embedded || model->virtualize != virtualize) {
+  // the frame.
+  std::shared_ptr<const ListboxListModel> model;
+  {
     ListboxShownGroups drawn;
     std::shared_ptr<const ListboxShownGroups> as_given;
     if (shown_groups && (!virtualize || shown_groups->groups.size() == 1)) {
@@ -406,9 +385,7 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
     }
     if (!as_given) as_given = std::make_shared<const ListboxShownGroups>(std::move(drawn));
     model = std::make_shared<const ListboxListModel>(
-        listbox_list_model(source, std::move(as_given), size, embedded, virtualize));
-    // A render-time write: it asks for no new frame.
-    model_state.update(app, [&](SharedListModel& m, fw::Context<SharedListModel>&) { m = model; });
+        listbox_list_model(std::move(as_given), size, embedded, virtualize));
   }
   const std::shared_ptr<const ListboxShownGroups>& shared_groups = model->groups;
   const std::vector<ListboxItemRefs>& shown = shared_groups->groups;

@@ -264,29 +264,22 @@ std::shared_ptr<const InputChangeCallback> search_change_hook(
       });
 }
 
-// What the popup shows, kept under "shown" while the caller shares its items: renders with the
-// same term (a highlight move, the frames of an open menu) neither search nor rebuild the
-// listbox's model again.
+// What the popup shows is worked out afresh at every render; the owner keeps the items and the
+// create entry alive for the rows that point into them.
 struct SelectShownOwner {
   std::shared_ptr<const std::vector<ListboxGroup>> items;
   ListboxItem create;
 };
-struct SelectShownCache {
+struct SelectShownInput {
   std::shared_ptr<const std::vector<ListboxGroup>> items;
   std::string term;
   bool no_filter = false;
   SelectCreateMode mode = SelectCreateMode::Off;
   bool create_at_end = true;
   std::string create_label;
-  std::shared_ptr<const ListboxShownGroups> shown;
-
-  bool same(const SelectShownCache& o) const {
-    return items == o.items && term == o.term && no_filter == o.no_filter && mode == o.mode &&
-           create_at_end == o.create_at_end && create_label == o.create_label;
-  }
 };
 
-std::shared_ptr<const ListboxShownGroups> select_shown(const SelectShownCache& wanted) {
+std::shared_ptr<const ListboxShownGroups> select_shown(const SelectShownInput& wanted) {
   auto owner = std::make_shared<const SelectShownOwner>(
       SelectShownOwner{wanted.items, ListboxItem(listbox_create_value(), wanted.create_label)});
   std::vector<ListboxItemRefs> refs =
@@ -477,33 +470,17 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
                                        app);
   }();
   // A plain select never filters and never offers to create.
-  const bool shared = p.shared_items != nullptr;
-  SelectShownCache wanted{
-      shared ? std::move(p.shared_items)
-             : std::make_shared<const std::vector<ListboxGroup>>(std::move(p.items)),
+  SelectShownInput wanted{
+      p.shared_items ? std::move(p.shared_items)
+                     : std::make_shared<const std::vector<ListboxGroup>>(std::move(p.items)),
       search_text,
       p.no_filter || !p.searchable,
       p.searchable ? p.create_mode : SelectCreateMode::Off,
       p.create_at_end,
-      create_label,
-      nullptr};
+      create_label};
   std::string trigger_text =
       p.value_element ? std::string() : select_trigger_text(*wanted.items, selected);
-  std::shared_ptr<const ListboxShownGroups> shown;
-  if (shared) {
-    auto cache = window.with_keyed_state<SelectShownCache>(fw::child_id(id, "shown"), app,
-                                                           SelectShownCache{});
-    // A render-time write: it asks for no new frame.
-    cache.update(app, [&](SelectShownCache& c, fw::Context<SelectShownCache>&) {
-      if (!c.shown || !c.same(wanted)) {
-        wanted.shown = select_shown(wanted);
-        c = wanted;
-      }
-      shown = c.shown;
-    });
-  } else {
-    shown = select_shown(wanted);
-  }
+  const std::shared_ptr<const ListboxShownGroups> shown = select_shown(wanted);
   std::vector<const ListboxItem*> navigable;
   std::size_t shown_entries = 0;
   for (const ListboxItemRefs& g : shown->groups) {
@@ -765,7 +742,6 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
   }
 
   // Popup content.
-  const fw::Hsla shade{0, 0, 0, 0.1f};
   fw::Div content =
       fw::div()
           .id(fw::child_id(id, "content"))
@@ -776,9 +752,7 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
           .border(1)
           .border_color(theme.line)
           .rounded(theme.radius_px)
-          .max_h(fw::px(kSelectMaxPopupHeight))
-          .shadow({fw::BoxShadow{.offset = {0, 10}, .blur = 15, .spread = -3, .color = shade},
-                   fw::BoxShadow{.offset = {0, 4}, .blur = 6, .spread = -4, .color = shade}});
+          .max_h(fw::px(kSelectMaxPopupHeight));
   if (p.content_width) {
     content.w(fw::px(*p.content_width));
   } else if (measured.trigger) {

@@ -61,7 +61,7 @@ struct SelectProps {
   fw::ElementId id;
   std::vector<ListboxGroup> items;
   // Items the caller keeps and shares, in place of `items`: searched and drawn without a copy,
-  // and searched again only when they or the term change.
+  // searched afresh at every render like `items`.
   std::shared_ptr<const std::vector<ListboxGroup>> shared_items;
   std::optional<ItemsQuery<ListboxItem>> items_query;
   std::optional<SelectValues> value;
