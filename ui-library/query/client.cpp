@@ -276,7 +276,7 @@ std::vector<EntryPtr> QueryClient::collect_matching(const QueryFilter& filter, f
             consider(s);
           }
         } else {
-          if (target.tag.number != kAnyTagNumber) {
+          if (target.tag.id != kAnyTagId) {
             auto it = tag_index_.find(target.tag);
             if (it == tag_index_.end()) return;
             for (std::uint32_t s : it->second) consider(s);
@@ -284,7 +284,7 @@ std::vector<EntryPtr> QueryClient::collect_matching(const QueryFilter& filter, f
           }
           std::set<std::uint32_t> slots;
           for (const auto& [tag, list] : tag_index_) {
-            if (tag.text == target.tag.text) slots.insert(list.begin(), list.end());
+            if (tag.kind == target.tag.kind) slots.insert(list.begin(), list.end());
           }
           for (std::uint32_t s : slots) consider(s);
         }

@@ -87,7 +87,7 @@ struct QueryErrorReport {
 
 // An entry as the inspector lists it.
 struct EntrySnapshot {
-  std::vector<std::string> tags;
+  std::vector<std::string> tags;  // each tag's debug text, in the entry's order
   std::string key_text;
   std::optional<std::string> data_text;
   fw::Duration gc_time{};
@@ -198,7 +198,7 @@ struct ExactKey {
   std::function<bool(const KeyRef&)> equals;
 };
 struct Tag {
-  query::Tag tag;  // number kAnyTagNumber: the text under every number
+  query::Tag tag;  // id kAnyTagId: the kind under every id
 };
 }  // namespace filter_target
 

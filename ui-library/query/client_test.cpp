@@ -133,7 +133,7 @@ TEST_F(QueryClientTest, TagFiltersFindEachEntryOnceAndExactKeysNeedAKeyType) {
   auto both = add_recording_entry(*c, {text("a")}, {Tag{"t", 1}, Tag{"t", 2}});
   auto other = add_recording_entry(*c, {text("b")}, {Tag{"t", 3}, Tag{"u", 1}});
   auto count = [&](const QueryFilter& filter) { return c->collect_matching(filter, app()).size(); };
-  EXPECT_EQ(count(tag_filter(Tag{"t", kAnyTagNumber})), 2U);
+  EXPECT_EQ(count(tag_filter(Tag{"t", kAnyTagId})), 2U);
   EXPECT_EQ(count(tag_filter(Tag{"t", 2})), 1U);
   EXPECT_EQ(count(tag_filter(Tag{"u", 2})), 0U);
 

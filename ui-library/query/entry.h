@@ -1301,7 +1301,7 @@ template <QueryKey K, class D, class E>
 EntrySnapshot QueryEntry<K, D, E>::snapshot(bool with_data, fw::App& app) const {
   const State s = state_.get_untracked(app);
   EntrySnapshot out;
-  for (const auto& tag : inner_.tags) out.tags.push_back(tag.text);
+  for (const auto& tag : inner_.tags) out.tags.push_back(tag_debug_text(tag));
   out.key_text = key_debug();
   if (with_data && s.data) {
     if constexpr (fmt::is_formattable<D>::value) out.data_text = fmt::format("{}", *s.data);

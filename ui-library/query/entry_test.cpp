@@ -473,19 +473,20 @@ TEST_F(QueryEntryTest, TagsComeOnceEachFromStaticTagsAndTheData) {
   t.update([&](fw::App& a) { observer->refetch(a); });
   answer(5);
   EXPECT_TRUE(client()->collect_matching(tag_filter(Tag{"series", 4}), app()).empty());
-  EXPECT_EQ(client()->collect_matching(tag_filter(Tag{"series", kAnyTagNumber}), app()).size(), 1U);
+  EXPECT_EQ(client()->collect_matching(tag_filter(Tag{"series", kAnyTagId}), app()).size(), 1U);
 }
 
 TEST_F(QueryEntryTest, ASnapshotDescribesTheEntryForTheInspector) {
   auto options = testing::options_from<NetKey>(source);
-  options->static_tags = {Tag{"search", 1}};
+  options->static_tags = {Tag{"search", 1}, Tag{"series", 4096}};
   options->gc_time = 60s;
   auto observer = observe(NetKey{"a"}, options);
   answer(9);
   const auto s = observer->entry(app())->snapshot(true, app());
   EXPECT_EQ(s.key_text, R"(NetKey { name: "a" })");
   EXPECT_EQ(s.data_text, "9");
-  EXPECT_EQ(s.tags, std::vector<std::string>{"search"});
+  EXPECT_EQ(s.tags, (std::vector<std::string>{R"(Tag { kind: "search", id: 1 })",
+                                              R"(Tag { kind: "series", id: 4096 })"}));
   EXPECT_EQ(s.gc_time, 60s);
   EXPECT_EQ(s.stale_time, StaleTime::after_duration(0s)) << "the network default";
   EXPECT_EQ(s.key_segments.size(), 2U);

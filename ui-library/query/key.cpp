@@ -263,9 +263,13 @@ KeySegment path_segment(const std::filesystem::path& path) {
 
 std::size_t TagHash::operator()(const Tag& tag) const {
   Hasher h;
-  h.bytes(tag.text);
-  h.word(tag.number);
+  h.bytes(tag.kind);
+  h.word(tag.id);
   return static_cast<std::size_t>(h.finish());
+}
+
+std::string tag_debug_text(const Tag& tag) {
+  return fmt::format("Tag {{ kind: {}, id: {} }}", quoted_debug_text(tag.kind), tag.id);
 }
 
 }  // namespace vorl::query

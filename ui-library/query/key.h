@@ -96,15 +96,18 @@ KeySegment path_segment(const std::filesystem::path& path);
 
 // ---- Tags ----
 
-// An invalidation label: a text and a number, both part of its identity. A filter with the number
-// kAnyTagNumber matches the text under every number.
+// An invalidation label: a kind (a fixed text such as "series") and an id, both part of its
+// identity. A filter with the id kAnyTagId matches the kind under every id.
 struct Tag {
-  std::string text;
-  std::uint64_t number = 0;
+  std::string kind;
+  std::uint64_t id = 0;
   friend bool operator==(const Tag&, const Tag&) = default;
 };
 
-inline constexpr std::uint64_t kAnyTagNumber = ~std::uint64_t{0};
+inline constexpr std::uint64_t kAnyTagId = ~std::uint64_t{0};
+
+// `Tag { kind: "series", id: 4 }`: how the handles show an entry's tags.
+std::string tag_debug_text(const Tag& tag);
 
 // The tags of one entry, in order. Most entries carry one or two, held in the list itself.
 using TagList = InlineList<Tag, 2>;
