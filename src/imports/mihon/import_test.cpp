@@ -260,6 +260,30 @@ TEST_F(MihonImportTest, ASecondImportAddsOnlyMarksAndShelves) {
   EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM read_chapters"), std::vector<std::string>{"3"});
 }
 
+// The second copy of a series in one backup finds the first one's entry: it counts as already
+// in the library and adds only its read marks and shelves.
+TEST_F(MihonImportTest, ASeriesTwiceInOneBackupIsAddedOnce) {
+  backup.categories = {{1, "Shelf"}};
+  MihonSeries& first = add_mangadex(uuid(1), "First copy");
+  first.chapters = {{"/c/1", 1, true}};
+  first.visits = {{"/c/1", (kNow - 100) * 1000}};
+  MihonSeries& again = add_mangadex(uuid(1), "Second copy");
+  again.chapters = {{"/c/1", 1, true}, {"/c/2", 2, true}};
+  again.visits = {{"/c/2", (kNow - 10) * 1000}};
+  again.categories = {1};
+
+  const MihonImportSummary summary = run();
+  EXPECT_EQ(summary.imported, 1u);
+  EXPECT_EQ(summary.already_in_library, 1u);
+  EXPECT_EQ(summary.chapters_read, 3u) << "every key handed over counts, repeated ones too";
+  EXPECT_EQ(summary.shelves_used, 1u);
+  EXPECT_EQ(entry("mangadex", uuid(1))->manga.title, "First copy");
+  EXPECT_EQ(rows(*db, "SELECT chapter_id, updated_at FROM history"),
+            std::vector<std::string>{fmt::format("ch-1|{}", kNow - 100)});
+  EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM read_chapters"), std::vector<std::string>{"2"});
+  EXPECT_EQ(rows(*db, "SELECT manga_id FROM shelf_series"), std::vector<std::string>{uuid(1)});
+}
+
 TEST_F(MihonImportTest, AFailureKeepsEverySeriesWrittenBeforeIt) {
   for (int i = 1; i <= 200; ++i) add_mangadex(uuid(i)).chapters = {{"/c/1", 1, true}};
   storage::testing::exec(*db, fmt::format("CREATE TRIGGER refuse BEFORE INSERT ON library "
