@@ -12,11 +12,14 @@
 // Beside them, what a series of 4,000 read chapters costs the import under the lock: its read
 // marks written in one transaction, new or all already there (`us_per_mark`).
 //
+// And the reader on a small file that inflates to a huge count of empty series, which it refuses
+// as too large.
+//
 // MangaDex: the write step of an import of 2,000 followed series.
 //
-// Goals: the Mihon import under 5 s, its reader under 1 s, the peak growth under the inflated
-// size plus 64 MiB, no UI read over 16.7 ms; the MangaDex write step
-// under 1 s.
+// Goals: the Mihon import under 5 s, its reader under 1 s, the refusal of the huge count under
+// 1 s, the peak growth under the inflated size plus 64 MiB, no UI read over 16.7 ms; the MangaDex
+// write step under 1 s.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -32,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -233,6 +237,21 @@ void BM_MihonRead(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MihonRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A file of 300 KB that inflates to 128 million empty series: refused at the reader's bound on
+// the series, without decoding the rest.
+void BM_MihonRefuseHugeCount(benchmark::State& state) {
+  std::string block;
+  for (int i = 0; i < 32768; ++i) block += std::string("\x0A\x00", 2);
+  const std::string gz = imports::mihon::testing::gzip_repeated(block, 3900);
+  for (auto _ : state) {
+    auto backup = imports::mihon::parse_mihon_backup(std::as_bytes(std::span(gz)));
+    if (backup || backup.error().kind != imports::mihon::BackupReadError::Kind::TooLarge)
+      state.SkipWithError("the file was not refused as too large");
+    benchmark::DoNotOptimize(backup);
+  }
+}
+BENCHMARK(BM_MihonRefuseHugeCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The read marks of one series of 4,000 read chapters, written inside one transaction on the
 // import's database file beside a library of the usual backup; with `again`, every mark is there

@@ -16,8 +16,8 @@ namespace velpra::storage {
 
 // A visit of this installation (the reader opening a chapter): the row takes the series
 // record, chapter, label and time whatever its old time was, and keeps its pin; a new row starts
-// unpinned. Touches the series' own row only. Not for imports: an imported entry carries an old
-// time and goes through save_history_entry, so that it never moves a newer row back.
+// unpinned. Touches the series' own row only. The Mihon import writes a newly added series'
+// visit this way too.
 std::expected<void, StorageError> record_history_visit(LibraryDatabase& db,
                                                        const records::Manga& manga,
                                                        const records::ChapterId& chapter,

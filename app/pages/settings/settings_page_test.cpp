@@ -112,7 +112,8 @@ TEST(SettingsTexts, ByteSizesTakeTheLargestUnitUpToTerabytes) {
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(format_byte_size(bytes), text);
   EXPECT_EQ(library_counts_text(12, 340), "12 series in the library, 340 chapters read.");
-  EXPECT_EQ(library_counts_text(1, 1), "1 series in the library, 1 chapter read.");
+  EXPECT_EQ(library_counts_text(1, 1), "1 series in the library, 1 chapters read.")
+      << "the counts' words do not change with the numbers";
 }
 
 TEST(SettingsSections, OnlyTheShellWordsChangeWithTheResponsiveLayout) {
@@ -771,11 +772,15 @@ TEST_F(RestoreActionTest, ASuccessTellsTheRestoredCountsAndKeepsASafetyCopy) {
 TEST_F(RestoreActionTest, AFailedSafetyCopyIsToldAndTheLibraryStays) {
   std::filesystem::remove_all(f.folder.path() / "backups");
   std::ofstream(f.folder.path() / "backups") << "a file where the folder should be";
+  vorl::testing::LogCapture log;
   restore(true);
   const auto [title, description] = last_toast();
   EXPECT_EQ(title, "Could not restore the backup");
   EXPECT_TRUE(description.starts_with("Could not back up the current library first: "))
       << description;
+  const auto messages = log.messages();
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "the restore failed error=" + description),
+            messages.end());
   EXPECT_EQ(library_rows(), "0");
 }
 

@@ -29,8 +29,7 @@ std::string format_byte_size(std::uint64_t bytes) {
 }
 
 std::string library_counts_text(std::int64_t series, std::int64_t chapters_read) {
-  return fmt::format("{} series in the library, {} {} read.", series, chapters_read,
-                     chapters_read == 1 ? "chapter" : "chapters");
+  return fmt::format("{} series in the library, {} chapters read.", series, chapters_read);
 }
 
 }  // namespace velpra::ui::pages::settings

@@ -10,7 +10,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -28,6 +27,7 @@ namespace {
 
 using testing::Wire;
 using testing::gzip_bytes;
+using testing::gzip_repeated;
 using Kind = BackupReadError::Kind;
 
 std::expected<MihonBackup, BackupReadError> parse(std::string_view bytes,
@@ -411,33 +411,23 @@ TEST(MihonBackupReader, CountBoundsGiveTooLarge) {
 
 TEST(MihonBackupReader, AHugeCountOfEmptySeriesIsRefusedWithoutBuildingThem) {
   // About 300 KB of gzip that inflates to 128 million empty series.
-  std::string gz(1 << 20, '\0');
-  z_stream stream{};
-  deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
   std::string block;
   for (int i = 0; i < 32768; ++i) block += std::string("\x0A\x00", 2);
-  stream.next_out = reinterpret_cast<Bytef*>(gz.data());
-  stream.avail_out = static_cast<uInt>(gz.size());
-  for (int i = 0; i < 3900; ++i) {
-    stream.next_in = reinterpret_cast<Bytef*>(block.data());
-    stream.avail_in = static_cast<uInt>(block.size());
-    deflate(&stream, i + 1 == 3900 ? Z_FINISH : Z_NO_FLUSH);
-  }
-  gz.resize(stream.total_out);
-  deflateEnd(&stream);
+  const std::string gz = gzip_repeated(block, 3900);
   ASSERT_LT(gz.size(), 400'000u);
 
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
-  const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(failure(gz), Kind::TooLarge);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
   rusage after{};
   getrusage(RUSAGE_SELF, &after);
   // As above: the reader's bound, where no sanitizer runs.
   if (!kUnderAddressSanitizer) {
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes more at the peak";
   }
+  // Refused where the bound is met, the rest of the stream not decoded: a reader that went on
+  // counting would come to the cut end and call the file damaged.
+  EXPECT_EQ(failure(std::string_view(gz).substr(0, gz.size() - 8)), Kind::TooLarge);
 }
 
 TEST(MihonBackupReader, ManyEmptySeriesAreRefusedAtTheProgramsBound) {

@@ -210,9 +210,10 @@ std::expected<void, StorageError> write_series(storage::LibraryDatabase& db, Imp
     entry.last_read_at_unix = prepared.read_time;
     VELPRA_TRY(storage::add_to_library(db, entry));
     if (prepared.visited) {
-      // A newer visit stored meanwhile stays: the backup never moves history back.
-      VELPRA_TRY(storage::save_history_entry(db, manga, *prepared.visited, prepared.visited_label,
-                                             false, *prepared.read_time));
+      // The series was not in the library: a history row left from before it is the backup's
+      // place now, even when that place is older.
+      VELPRA_TRY(storage::record_history_visit(db, manga, *prepared.visited,
+                                               prepared.visited_label, *prepared.read_time));
     }
     ++run.summary.imported;
   }

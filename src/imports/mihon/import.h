@@ -3,8 +3,8 @@
 // Velpra reads (MangaDex, WeebCentral, MangaKatana) becomes a library entry with its read
 // chapters, its place in the history and its shelves (Mihon's categories); the others are listed
 // as left out. A series already in the library keeps its entry and history; it only gains read
-// marks and shelves. History never moves backwards: a stored visit that is newer than the
-// backup's stays.
+// marks and shelves. A series added by the import takes the backup's latest visit as its
+// history, replacing a row left from before.
 //
 // Series are written one after the other, each database operation taking the lock for its own
 // statement or transaction, so the UI's reads and other writers run between them. There is no

@@ -177,26 +177,40 @@ TEST_F(MihonImportTest, EntriesTakeStatusDatesReadMarksAndHistory) {
                                       fmt::format("{}|ch-10.5|{}", uuid(2), kNow - 7)}));
 }
 
-TEST_F(MihonImportTest, HistoryNeverMovesBackwards) {
+// A series new to the library takes the backup's visit over a history row left from before,
+// newer or older; a series already in the library keeps its row.
+TEST_F(MihonImportTest, ANewSeriesTakesTheBackupsVisitOverAnOldHistoryRow) {
   MihonSeries& newer = add_mangadex(uuid(1), "Read since");
   newer.chapters = {{"/c/3", 3, true}};
   newer.visits = {{"/c/3", (kNow - 1000) * 1000}};
   MihonSeries& older = add_mangadex(uuid(2), "Stale history");
   older.chapters = {{"/c/5", 5, true}};
   older.visits = {{"/c/5", (kNow - 1000) * 1000}};
+  MihonSeries& kept = add_mangadex(uuid(3), "In the library");
+  kept.chapters = {{"/c/7", 7, true}};
+  kept.visits = {{"/c/7", (kNow - 1000) * 1000}};
 
   records::Manga manga;
-  manga.id = records::MangaId{uuid(1)};
   manga.attribution.source = records::SourceId{"mangadex"};
-  ASSERT_TRUE(storage::save_history_entry(*db, manga, records::ChapterId{"ch-9"}, "Chapter 9",
-                                          false, kNow - 10));
-  manga.id = records::MangaId{uuid(2)};
-  ASSERT_TRUE(storage::save_history_entry(*db, manga, records::ChapterId{"ch-1"}, "Chapter 1",
-                                          false, kNow - 5000));
+  const std::pair<int, std::int64_t> rows_before[] = {{1, kNow - 10}, {2, kNow - 5000},
+                                                      {3, kNow - 5000}};
+  for (const auto& [n, at] : rows_before) {
+    manga.id = records::MangaId{uuid(n)};
+    ASSERT_TRUE(storage::record_history_visit(*db, manga, records::ChapterId{"ch-9"}, "Chapter 9",
+                                              at));
+  }
+  records::LibraryEntry present;
+  present.manga = manga;
+  present.added_at_unix = kNow - 6000;
+  ASSERT_TRUE(storage::add_to_library(*db, present));
+
   run();
-  EXPECT_EQ(rows(*db, "SELECT manga_id, chapter_id, updated_at FROM history ORDER BY manga_id"),
-            (std::vector<std::string>{fmt::format("{}|ch-9|{}", uuid(1), kNow - 10),
-                                      fmt::format("{}|ch-5|{}", uuid(2), kNow - 1000)}));
+  EXPECT_EQ(rows(*db, "SELECT manga_id, chapter_id, chapter_label, updated_at FROM history "
+                      "ORDER BY manga_id"),
+            (std::vector<std::string>{
+                fmt::format("{}|ch-3|Chapter 3|{}", uuid(1), kNow - 1000),
+                fmt::format("{}|ch-5|Chapter 5|{}", uuid(2), kNow - 1000),
+                fmt::format("{}|ch-9|Chapter 9|{}", uuid(3), kNow - 5000)}));
 }
 
 TEST_F(MihonImportTest, CategoriesBecomeShelvesOnce) {
@@ -244,6 +258,30 @@ TEST_F(MihonImportTest, ASecondImportAddsOnlyMarksAndShelves) {
   EXPECT_EQ(entry("mangadex", uuid(1))->status, records::LibraryStatus::Dropped);
   EXPECT_EQ(rows(*db, "SELECT * FROM history"), history_before);
   EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM read_chapters"), std::vector<std::string>{"3"});
+}
+
+// The second copy of a series in one backup finds the first one's entry: it counts as already
+// in the library and adds only its read marks and shelves.
+TEST_F(MihonImportTest, ASeriesTwiceInOneBackupIsAddedOnce) {
+  backup.categories = {{1, "Shelf"}};
+  MihonSeries& first = add_mangadex(uuid(1), "First copy");
+  first.chapters = {{"/c/1", 1, true}};
+  first.visits = {{"/c/1", (kNow - 100) * 1000}};
+  MihonSeries& again = add_mangadex(uuid(1), "Second copy");
+  again.chapters = {{"/c/1", 1, true}, {"/c/2", 2, true}};
+  again.visits = {{"/c/2", (kNow - 10) * 1000}};
+  again.categories = {1};
+
+  const MihonImportSummary summary = run();
+  EXPECT_EQ(summary.imported, 1u);
+  EXPECT_EQ(summary.already_in_library, 1u);
+  EXPECT_EQ(summary.chapters_read, 3u) << "every key handed over counts, repeated ones too";
+  EXPECT_EQ(summary.shelves_used, 1u);
+  EXPECT_EQ(entry("mangadex", uuid(1))->manga.title, "First copy");
+  EXPECT_EQ(rows(*db, "SELECT chapter_id, updated_at FROM history"),
+            std::vector<std::string>{fmt::format("ch-1|{}", kNow - 100)});
+  EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM read_chapters"), std::vector<std::string>{"2"});
+  EXPECT_EQ(rows(*db, "SELECT manga_id FROM shelf_series"), std::vector<std::string>{uuid(1)});
 }
 
 TEST_F(MihonImportTest, AFailureKeepsEverySeriesWrittenBeforeIt) {
