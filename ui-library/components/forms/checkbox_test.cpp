@@ -263,6 +263,49 @@ TEST(Checkbox, CardAndListLooksByState) {
   }
 }
 
+TEST(Checkbox, HighlightMarksTheBoxOrTheRootByLook) {
+  struct Case {
+    CheckboxVariant variant;
+    CheckboxIndicator indicator;
+    bool disabled;
+    bool box_accent;   // the box's border is the accent (no box when hidden)
+    float root_border;
+    bool root_accent;  // the root's border is the accent
+  };
+  using V = CheckboxVariant;
+  using I = CheckboxIndicator;
+  const Case cases[] = {
+      {V::List, I::Start, false, true, 0, false},
+      {V::Card, I::Start, false, true, 1, false},  // a shown box carries the mark
+      {V::Card, I::Hidden, false, false, 1, true},
+      {V::Card, I::Hidden, true, false, 1, false},
+      {V::List, I::Hidden, false, false, 1, true},
+      {V::List, I::Hidden, true, false, 0, false},
+  };
+  for (const auto& c : cases) {
+    CheckboxWindow f([&] {
+      return fw::AnyElement(new_checkbox("cb")
+                                .with_label("Mark")
+                                .with_variant(c.variant)
+                                .with_indicator(c.indicator)
+                                .with_disabled(c.disabled)
+                                .with_highlight(true));
+    });
+    const fw::Hsla accent = f.theme().primary;
+    const auto root = *f.win->style_of("cb");
+    const auto box = f.box_style("cb");
+    SCOPED_TRACE(static_cast<int>(c.variant) * 10 + static_cast<int>(c.indicator));
+    EXPECT_EQ(box.has_value(), c.indicator != I::Hidden);
+    if (box) {
+      EXPECT_EQ(testing::same_rgba8(box->border_color, accent), c.box_accent);
+    }
+    EXPECT_FLOAT_EQ(root.layout.border.top, c.root_border);
+    if (c.root_border > 0) {
+      EXPECT_EQ(testing::same_rgba8(root.border_color, accent), c.root_accent);
+    }
+  }
+}
+
 TEST(Checkbox, WithoutTextItIsNamedCheckboxOrByItsField) {
   FormFieldContext field;
   field.label = "Keep";
