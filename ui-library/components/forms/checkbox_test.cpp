@@ -198,7 +198,7 @@ TEST(Checkbox, SizeTakesCallerThenProviderThenTheFloor) {
 TEST(Checkbox, AnInvalidFieldKeepsTheProviderColourOff) {
   CheckboxWindow f([&] {
     auto entry = std::make_shared<ProviderEntry>();
-    entry->defaults.set(CheckboxDefaults{std::nullopt, std::nullopt, theme::ColorRole::Success});
+    entry->defaults.set(CheckboxDefaults{std::nullopt, std::nullopt, theme::ColorRole::Info});
     FormFieldContext invalid;
     invalid.invalid = true;
     fw::Div row = fw::div().flex().flex_col();
@@ -211,7 +211,9 @@ TEST(Checkbox, AnInvalidFieldKeepsTheProviderColourOff) {
     return with_provider_scope(std::move(entry), nullptr, fw::AnyElement(std::move(row)));
   });
   auto fill = [&](const char* id) { return std::get<fw::Hsla>(*f.box_style(id)->background); };
-  EXPECT_TRUE(testing::same_rgba8(fill("plain"), f.theme().success));
+  // The default theme's success is its primary green; info is not.
+  ASSERT_FALSE(testing::same_rgba8(f.theme().info, f.theme().primary));
+  EXPECT_TRUE(testing::same_rgba8(fill("plain"), f.theme().info));
   EXPECT_TRUE(testing::same_rgba8(fill("in-field"), f.theme().primary));
   EXPECT_TRUE(f.node("in-field")->properties.invalid);
 }
