@@ -13,6 +13,7 @@
 #include "ui-library/components/action/testing/button_window.h"
 #include "ui-library/components/focus.h"
 #include "ui-library/components/form_field/form_field.h"
+#include "ui-library/components/form_field/testing/recording_form.h"
 #include "ui-library/components/providers.h"
 
 namespace vorl::components {
@@ -198,7 +199,7 @@ TEST(Checkbox, SizeTakesCallerThenProviderThenTheFloor) {
 TEST(Checkbox, AnInvalidFieldKeepsTheProviderColourOff) {
   CheckboxWindow f([&] {
     auto entry = std::make_shared<ProviderEntry>();
-    entry->defaults.set(CheckboxDefaults{std::nullopt, std::nullopt, theme::ColorRole::Success});
+    entry->defaults.set(CheckboxDefaults{std::nullopt, std::nullopt, theme::ColorRole::Info});
     FormFieldContext invalid;
     invalid.invalid = true;
     fw::Div row = fw::div().flex().flex_col();
@@ -211,7 +212,9 @@ TEST(Checkbox, AnInvalidFieldKeepsTheProviderColourOff) {
     return with_provider_scope(std::move(entry), nullptr, fw::AnyElement(std::move(row)));
   });
   auto fill = [&](const char* id) { return std::get<fw::Hsla>(*f.box_style(id)->background); };
-  EXPECT_TRUE(testing::same_rgba8(fill("plain"), f.theme().success));
+  // The default theme's success is its primary green; info is not.
+  ASSERT_FALSE(testing::same_rgba8(f.theme().info, f.theme().primary));
+  EXPECT_TRUE(testing::same_rgba8(fill("plain"), f.theme().info));
   EXPECT_TRUE(testing::same_rgba8(fill("in-field"), f.theme().primary));
   EXPECT_TRUE(f.node("in-field")->properties.invalid);
 }
@@ -263,6 +266,49 @@ TEST(Checkbox, CardAndListLooksByState) {
   }
 }
 
+TEST(Checkbox, HighlightMarksTheBoxOrTheRootByLook) {
+  struct Case {
+    CheckboxVariant variant;
+    CheckboxIndicator indicator;
+    bool disabled;
+    bool box_accent;   // the box's border is the accent (no box when hidden)
+    float root_border;
+    bool root_accent;  // the root's border is the accent
+  };
+  using V = CheckboxVariant;
+  using I = CheckboxIndicator;
+  const Case cases[] = {
+      {V::List, I::Start, false, true, 0, false},
+      {V::Card, I::Start, false, true, 1, false},  // a shown box carries the mark
+      {V::Card, I::Hidden, false, false, 1, true},
+      {V::Card, I::Hidden, true, false, 1, false},
+      {V::List, I::Hidden, false, false, 1, true},
+      {V::List, I::Hidden, true, false, 0, false},
+  };
+  for (const auto& c : cases) {
+    CheckboxWindow f([&] {
+      return fw::AnyElement(new_checkbox("cb")
+                                .with_label("Mark")
+                                .with_variant(c.variant)
+                                .with_indicator(c.indicator)
+                                .with_disabled(c.disabled)
+                                .with_highlight(true));
+    });
+    const fw::Hsla accent = f.theme().primary;
+    const auto root = *f.win->style_of("cb");
+    const auto box = f.box_style("cb");
+    SCOPED_TRACE(static_cast<int>(c.variant) * 10 + static_cast<int>(c.indicator));
+    EXPECT_EQ(box.has_value(), c.indicator != I::Hidden);
+    if (box) {
+      EXPECT_EQ(testing::same_rgba8(box->border_color, accent), c.box_accent);
+    }
+    EXPECT_FLOAT_EQ(root.layout.border.top, c.root_border);
+    if (c.root_border > 0) {
+      EXPECT_EQ(testing::same_rgba8(root.border_color, accent), c.root_accent);
+    }
+  }
+}
+
 TEST(Checkbox, WithoutTextItIsNamedCheckboxOrByItsField) {
   FormFieldContext field;
   field.label = "Keep";
@@ -280,7 +326,7 @@ TEST(Checkbox, WithoutTextItIsNamedCheckboxOrByItsField) {
   EXPECT_FLOAT_EQ(f.win->find("bare")->size.width, 16);
 }
 
-TEST(Checkbox, InAFormFieldTheLabelFocusesItAndTheFieldDescribesIt) {
+TEST(Checkbox, InAFormFieldItIsRequiredAndDescribedByTheField) {
   CheckboxWindow f([&] {
     return fw::AnyElement(
         new_form_field("Backups").with_hint("Weekly").with_required(true).with_control(
@@ -295,6 +341,97 @@ TEST(Checkbox, InAFormFieldTheLabelFocusesItAndTheFieldDescribesIt) {
   EXPECT_TRUE(n->properties.required);
   EXPECT_FALSE(n->properties.invalid);
   EXPECT_EQ(n->properties.description, "Weekly");
+}
+
+TEST(Checkbox, AFormBoundFieldKnowsItsFocusAndHearsFocusAndBlur) {
+  auto form = std::make_shared<testing::FieldRecordingForm>();
+  FormFieldContext field;
+  field.form = form;
+  field.path = FieldPath{std::string("keep")};
+  CheckboxWindow f([&] {
+    fw::Div row = fw::div().flex().flex_col();
+    row.child(fw::AnyElement(new_checkbox("cb").with_label("Keep").with_field(field)));
+    row.child(fw::AnyElement(new_checkbox("next").with_label("Next")));
+    return fw::AnyElement(std::move(row));
+  });
+  ASSERT_FALSE(form->registered.empty());
+  EXPECT_EQ(form->registered.back().first, "keep");
+  f.win->keystroke("tab");
+  EXPECT_EQ(form->registered.back().second, f.window().focused_handle()->id());
+  f.win->keystroke("tab");
+  std::vector<FormFieldEventCode> heard;
+  for (const auto& e : form->events) heard.push_back(static_cast<FormFieldEventCode>(e.code));
+  EXPECT_EQ(heard, (std::vector<FormFieldEventCode>{FormFieldEventCode::focus,
+                                                    FormFieldEventCode::blur}));
+}
+
+TEST(Checkbox, TheFieldsSizeComesBeforeAProviderButAfterTheCaller) {
+  FormFieldContext small;
+  small.size = ComponentSize::Xs;
+  CheckboxWindow f([&] {
+    auto entry = std::make_shared<ProviderEntry>();
+    entry->defaults.set(CheckboxDefaults{std::nullopt, ComponentSize::Lg, std::nullopt});
+    fw::Div row = fw::div().flex().flex_col();
+    row.child(fw::AnyElement(new_checkbox("field").with_field(small)));
+    row.child(fw::AnyElement(
+        new_checkbox("caller").with_size(ComponentSize::Xl).with_field(small)));
+    row.child(fw::AnyElement(new_checkbox("unsized").with_field(FormFieldContext{})));
+    return with_provider_scope(std::move(entry), nullptr, fw::AnyElement(std::move(row)));
+  });
+  EXPECT_FLOAT_EQ(f.box_bounds("field")->size.width, 12);
+  EXPECT_FLOAT_EQ(f.box_bounds("caller")->size.width, 20);
+  EXPECT_FLOAT_EQ(f.box_bounds("unsized")->size.width, 18);  // no field size: the provider's
+}
+
+TEST(Checkbox, HoverLightensOnlyAnUncheckedEnabledCard) {
+  struct Case {
+    CheckboxVariant variant;
+    CheckState state;
+    bool disabled;
+    bool highlight;
+    CheckboxIndicator indicator;
+    bool tinted;  // hovered: the raised background at half alpha
+  };
+  using V = CheckboxVariant;
+  using S = CheckState;
+  using I = CheckboxIndicator;
+  const Case cases[] = {
+      {V::Card, S::Unchecked, false, false, I::Start, true},
+      {V::Card, S::Unchecked, false, true, I::Hidden, true},
+      {V::Card, S::Checked, false, false, I::Start, false},
+      {V::Card, S::Unchecked, true, false, I::Start, false},
+      {V::List, S::Unchecked, false, false, I::Start, false},
+  };
+  for (const auto& c : cases) {
+    CheckboxWindow f([&] {
+      return fw::AnyElement(new_checkbox("cb")
+                                .with_label("Hover")
+                                .with_variant(c.variant)
+                                .with_checked(c.state)
+                                .with_disabled(c.disabled)
+                                .with_highlight(c.highlight)
+                                .with_indicator(c.indicator));
+    });
+    SCOPED_TRACE(&c - cases);
+    const auto& t = f.theme();
+    const fw::Style before = *f.win->style_of("cb");
+    f.win->move_to(f.win->center_of("cb"));
+    f.win->draw();
+    const fw::Style hovered = *f.win->style_of("cb");
+    fw::Hsla half_raised = t.surface_raised;
+    half_raised.a *= 0.5f;
+    const bool tinted = hovered.background &&
+                        testing::same_rgba8(std::get<fw::Hsla>(*hovered.background), half_raised);
+    EXPECT_EQ(tinted, c.tinted);
+    if (c.tinted) {
+      // The box border colour, unless a highlight keeps the card's own border.
+      const fw::Hsla border = c.highlight ? t.primary : t.line_strong;
+      EXPECT_TRUE(testing::same_rgba8(hovered.border_color, border));
+    } else {
+      EXPECT_EQ(hovered.background.has_value(), before.background.has_value());
+      EXPECT_TRUE(testing::same_rgba8(hovered.border_color, before.border_color));
+    }
+  }
 }
 
 }  // namespace

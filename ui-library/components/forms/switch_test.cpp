@@ -11,6 +11,7 @@
 #include "ui-library/components/action/catalog.h"
 #include "ui-library/components/action/testing/button_window.h"
 #include "ui-library/components/focus.h"
+#include "ui-library/components/providers.h"
 
 namespace vorl::components {
 namespace {
@@ -157,6 +158,43 @@ TEST(Switch, TrackAndThumbSizes) {
     // No label and no description: no label column.
     EXPECT_FLOAT_EQ(f.win->find("sw")->size.width, c.width);
   }
+}
+
+TEST(Switch, InAFieldItTakesTheFieldsSizeNameAndAccessibility) {
+  FormFieldContext field;
+  field.size = ComponentSize::Xs;
+  field.label = "Backups";
+  field.required = true;
+  field.invalid = true;
+  field.described_by = "Pick one. Weekly";
+  SwitchWindow f([&] {
+    auto entry = std::make_shared<ProviderEntry>();
+    entry->defaults.set(SwitchDefaults{ComponentSize::Lg, theme::ColorRole::Info});
+    fw::Div col = fw::div().flex().flex_col().items_start();
+    col.child(fw::AnyElement(new_switch("sw").with_default_value(true).with_field(field)));
+    col.child(fw::AnyElement(new_switch("plain").with_default_value(true)));
+    return with_provider_scope(std::move(entry), nullptr, fw::AnyElement(std::move(col)));
+  });
+  const auto* n = f.node("sw");
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->name, "Backups");
+  EXPECT_TRUE(n->properties.required);
+  EXPECT_TRUE(n->properties.invalid);
+  EXPECT_EQ(n->properties.description, "Pick one. Weekly");
+  EXPECT_FLOAT_EQ(f.win->find("sw")->size.width, 28);     // the field's size over the provider's
+  EXPECT_FLOAT_EQ(f.win->find("plain")->size.width, 40);  // the provider's
+  // An invalid field keeps the provider's colour off: the one lit fill in the provider's colour
+  // is the plain switch's.
+  ASSERT_FALSE(testing::same_rgba8(f.theme().info, f.theme().primary));
+  int info_fills = 0;
+  for (const auto& p : f.window().scene().primitives) {
+    const auto* quad = std::get_if<fw::PaintQuad>(&p.kind);
+    if (!quad || !quad->background) continue;
+    const auto* solid = std::get_if<fw::Hsla>(&*quad->background);
+    if (solid && testing::same_rgba8(*solid, f.theme().info) && p.opacity > 0) ++info_fills;
+  }
+  EXPECT_EQ(info_fills, 1);
+  EXPECT_TRUE(f.drawn(f.theme().primary).has_value());
 }
 
 }  // namespace
