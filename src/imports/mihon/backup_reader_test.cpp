@@ -5,7 +5,6 @@
 #include "src/imports/mihon/backup_reader.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <sys/resource.h>
 
@@ -305,28 +304,15 @@ TEST(MihonBackupReader, AFileOfTheFullSizeReadsAndOneByteMoreIsRefused) {
 std::string gzip_file_inflating_to(const std::string& message, std::size_t total,
                                    const std::string& name) {
   const auto [head, pad] = padded_head(message, total);
-  z_stream stream{};
-  deflateInit2(&stream, 1, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-  std::string out;
-  std::string buffer(1 << 16, '\0');
-  auto feed = [&](std::string_view data, int flush) {
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    do {
-      stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
-      stream.avail_out = static_cast<uInt>(buffer.size());
-      deflate(&stream, flush);
-      out.append(buffer.data(), buffer.size() - stream.avail_out);
-    } while (stream.avail_out == 0);
-  };
-  feed(head, Z_NO_FLUSH);
+  testing::GzipStream gzip(1);
+  gzip.feed(head, false);
   const std::string slice(1 << 20, 'p');
   for (std::size_t left = pad; left > 0;) {
     const std::size_t n = std::min(left, slice.size());
     left -= n;
-    feed(std::string_view(slice).substr(0, n), left == 0 ? Z_FINISH : Z_NO_FLUSH);
+    gzip.feed(std::string_view(slice).substr(0, n), left == 0);
   }
-  deflateEnd(&stream);
+  const std::string out = gzip.take();
   const std::string path = ::testing::TempDir() + name;
   std::ofstream(path, std::ios::binary) << out;
   return path;

@@ -61,41 +61,48 @@ class Wire {
   std::string out_;
 };
 
+// One gzip member deflated a piece at a time, so that a large content is never held whole.
+class GzipStream {
+ public:
+  explicit GzipStream(int level) {
+    deflateInit2(&stream_, level, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+  }
+  GzipStream(const GzipStream&) = delete;
+  GzipStream& operator=(const GzipStream&) = delete;
+  ~GzipStream() { deflateEnd(&stream_); }
+
+  // `last` ends the member.
+  void feed(std::string_view data, bool last) {
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream_.avail_in = static_cast<uInt>(data.size());
+    do {
+      stream_.next_out = reinterpret_cast<Bytef*>(chunk_.data());
+      stream_.avail_out = static_cast<uInt>(chunk_.size());
+      deflate(&stream_, last ? Z_FINISH : Z_NO_FLUSH);
+      out_.append(chunk_.data(), chunk_.size() - stream_.avail_out);
+    } while (stream_.avail_out == 0);
+  }
+  std::string take() { return std::move(out_); }
+
+ private:
+  z_stream stream_{};
+  std::string chunk_ = std::string(std::size_t{1} << 16, '\0');
+  std::string out_;
+};
+
 // One gzip member holding `data`, as `gzip -n -9` writes it.
 inline std::string gzip_bytes(std::string_view data) {
-  z_stream stream{};
-  deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, data.size()) + 32, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
+  GzipStream gzip(9);
+  gzip.feed(data, true);
+  return gzip.take();
 }
 
 // One gzip member holding `block` `times` over, deflated a block at a time: a small file of a
 // large content that is never held whole.
 inline std::string gzip_repeated(std::string_view block, std::size_t times) {
-  z_stream stream{};
-  deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-  std::string out;
-  std::string chunk(1 << 16, '\0');
-  for (std::size_t i = 0; i < times; ++i) {
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
-    stream.avail_in = static_cast<uInt>(block.size());
-    const int flush = i + 1 == times ? Z_FINISH : Z_NO_FLUSH;
-    do {
-      stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
-      stream.avail_out = static_cast<uInt>(chunk.size());
-      deflate(&stream, flush);
-      out.append(chunk.data(), chunk.size() - stream.avail_out);
-    } while (stream.avail_out == 0);
-  }
-  deflateEnd(&stream);
-  return out;
+  GzipStream gzip(9);
+  for (std::size_t i = 0; i < times; ++i) gzip.feed(block, i + 1 == times);
+  return gzip.take();
 }
 
 }  // namespace velpra::imports::mihon::testing
