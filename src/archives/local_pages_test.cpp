@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <asio/io_context.hpp>
-#include <functional>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -148,6 +148,36 @@ TEST_F(LocalPages, ADamagedEntryFailsTheReadAndNothingIsTakenForFinished) {
   EXPECT_FALSE(on_disk(final_folder("c1.cbz")));
   EXPECT_FALSE(read("c1.cbz"));
   EXPECT_FALSE(on_disk(final_folder("c1.cbz")));
+}
+
+// Pages are copied from the file the read opened, though the path names another one meanwhile,
+// and a page too large to be read ahead into memory comes out whole as well.
+TEST_F(LocalPages, EveryPageComesFromTheFileTheReadOpened) {
+  fs::create_directories(series());
+  auto pages_reading = [](std::string_view text) {
+    std::vector<testing::ZipEntry> entries;
+    for (int k = 1; k <= 40; ++k) {
+      entries.push_back(
+          {.name = fmt::format("{:03}.jpg", k), .bytes = fmt::format("{} {}", text, k)});
+    }
+    entries[5].bytes.append(std::size_t{9} << 20, 'x');
+    return entries;
+  };
+  testing::write_zip(series() / "c1.cbz", pages_reading("page"));
+  testing::write_zip(dir_.path() / "other.cbz", pages_reading("other"));
+  const ArchiveOpener open_then_replace = [&](const fs::path& path) {
+    auto archive = open_local_archive(path);
+    fs::rename(dir_.path() / "other.cbz", path);
+    return archive;
+  };
+  auto pages = local_chapter_pages(source(), "c1.cbz", root(), open_then_replace);
+  ASSERT_TRUE(pages) << display(pages.error());
+  ASSERT_EQ(pages->size(), 40u);
+  for (int k = 1; k <= 40; ++k) {
+    std::string expected = fmt::format("page {}", k);
+    if (k == 6) expected.append(std::size_t{9} << 20, 'x');
+    EXPECT_EQ(storage::testing::read_file((*pages)[k - 1]), expected) << "page " << k;
+  }
 }
 
 // Page 2 says it is compressed with a method the reader does not read (12, bzip2).
