@@ -531,6 +531,24 @@ TEST(ReactiveRuntimeDeathTest, ABrokenNodeStopsTheProgramWithItsFixedText) {
         Signal<int>::from_node(rt, node.index).get(t.app());
       },
       "computed value");
+
+  // A node not recomputable as computed, and an index past the arena.
+  EXPECT_DEATH(
+      {
+        fw::TestApp t;
+        auto rt = reactive_runtime_for_app(t.app());
+        auto node = alloc_node(*rt, 0, std::make_unique<ValueSlotOf<int>>(0), node_kind::Plain{});
+        recompute_node(*rt, t.app(), node.index);
+      },
+      "internal error: entered unreachable code: not a computed node");
+  EXPECT_DEATH(
+      {
+        fw::TestApp t;
+        auto rt = reactive_runtime_for_app(t.app());
+        Signal<int> one(0, t.app());
+        ensure_node_fresh(*rt, t.app(), one.index() + 1);
+      },
+      "index out of bounds: the len is 1 but the index is 1");
 }
 
 }  // namespace
