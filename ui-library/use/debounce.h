@@ -93,7 +93,7 @@ void debounce_call(const Debounced<T>& debounced, T value, fw::App& app) {
       fw::Duration::rep sum;
       if (__builtin_add_overflow(state->first_pending_at->time_since_epoch().count(),
                                  state->max_wait->count(), &sum)) {
-        fw::diag::panic("overflow when adding a duration to an instant");
+        fw::diag::panic("overflow when adding duration to instant");
       }
       const fw::Instant deadline{fw::Duration(sum)};
       const auto remaining = deadline > now ? deadline - now : fw::Duration::zero();

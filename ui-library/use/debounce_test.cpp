@@ -139,7 +139,7 @@ TEST(DebouncedDeathTest, AMaximumWaitPastTheClocksRangeStopsTheProgram) {
         auto debounced = debounce_new<int>(600ms, fw::Duration::max(), [](int, fw::App&) {});
         debounce_call(debounced, 1, t.app());
       },
-      "overflow when adding a duration to an instant");
+      "overflow when adding duration to instant");
 }
 
 }  // namespace

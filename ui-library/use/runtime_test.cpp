@@ -203,6 +203,24 @@ TEST(ReactiveRuntime, AReleasedNodeWaitsForTheNextDrain) {
   Signal<int> third(5, app);  // a creation drains (and takes the freed slot)
   EXPECT_EQ(third.index(), b_index);
   EXPECT_EQ(std::count(rt->free_nodes.begin(), rt->free_nodes.end(), b_index), 0);
+
+  // Nor is an effect that took the slot meanwhile: effects are never owned by handles.
+  std::optional<Signal<int>> c(Signal<int>(6, app));
+  const auto c_index = c->index();
+  c.reset();
+  dispose_node(*rt, c_index);
+  int runs = 0;
+  auto effect = tracked_effect(
+      [&](fw::App& app) {
+        ++runs;
+        third.get(app);
+      },
+      app);
+  ASSERT_EQ(effect.effect().index, c_index);
+  Signal<int> fourth(7, app);  // drains
+  t.run_until_parked();
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(effect.is_live());
 }
 
 TEST(ReactiveRuntime, EffectsEndWithTheirLastSourceOrWhenTheyAskTo) {
