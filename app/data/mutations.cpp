@@ -68,9 +68,10 @@ WriteMutation<ShelfChange> shelf_change_mutation(fw::App& app, WriteErrorFn<Shel
 WriteMutation<Bulk> bulk_change_mutation(fw::App& app, WriteErrorFn<Bulk> on_error) {
   auto options = library_write_mutation<Bulk>(app, write_bulk_change, std::move(on_error));
   // A bulk action that fails keeps the series written before the failure, so the lists are read
-  // again either way.
+  // again after a failure too (a success invalidates them already).
   options.invalidates = [](const Bulk&,
-                           const vorl::query::MutationOutcome<std::monostate, std::string>&) {
+                           const vorl::query::MutationOutcome<std::monostate, std::string>& outcome) {
+    if (outcome) return std::optional<vorl::query::QueryFilter>();
     return std::optional<vorl::query::QueryFilter>(db_queries_filter());
   };
   return vorl::query::create_mutation(std::move(options), app);

@@ -422,6 +422,35 @@ TEST_F(MutationsTest, AFailedWriteIsReportedOnceTellsNoControllerAndInvalidatesN
   EXPECT_EQ(remove->state().get_untracked(t.app()).status, vorl::query::MutationStatus::Error);
 }
 
+// A sync pass started by the notice reads lists that already know of the write.
+struct StalenessWitness : LocalChangeListener {
+  void local_data_changed(fw::App&) override { seen.push_back(stale && stale()); }
+  std::function<bool()> stale;
+  std::vector<bool> seen;
+};
+
+TEST_F(MutationsTest, TheDbQueriesAreStaleBeforeEachSyncServiceIsTold) {
+  auto list_witness = std::make_shared<StalenessWitness>();
+  auto cubari_witness = std::make_shared<StalenessWitness>();
+  t.update([&](fw::App& app) {
+    set_sync_listener(app, SyncService::ListServer, list_witness);
+    set_sync_listener(app, SyncService::Cubari, cubari_witness);
+  });
+  auto clear = make<WriteMutation<SomeSeries>>([](fw::App& a) { return clear_updates_mutation(a); });
+  auto bulk = make<WriteMutation<Bulk>>([](fw::App& a) { return bulk_change_mutation(a); });
+  const std::function<std::optional<std::string>()> writes[] = {
+      [&] { return run<SomeSeries>(clear, std::nullopt); },
+      [&] { return run<Bulk>(bulk, {Bulk::Remove{{}}}); },
+  };
+  for (const auto& write : writes) {
+    const auto probe = unobserved_db_entry();
+    list_witness->stale = cubari_witness->stale = [probe] { return probe->is_invalidated(); };
+    EXPECT_EQ(write(), std::nullopt);
+  }
+  EXPECT_EQ(list_witness->seen, (std::vector<bool>{true, true}));
+  EXPECT_EQ(cubari_witness->seen, (std::vector<bool>{true, true}));
+}
+
 TEST_F(MutationsTest, AWriteRunsAtOnceWhileOfflineAndABurstLeadsToOnePassOfEachController) {
   auto clear = make<WriteMutation<SomeSeries>>([](fw::App& a) { return clear_updates_mutation(a); });
   t.update([&](fw::App& app) {
