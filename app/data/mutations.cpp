@@ -69,11 +69,11 @@ WriteMutation<Bulk> bulk_change_mutation(fw::App& app, WriteErrorFn<Bulk> on_err
   auto options = library_write_mutation<Bulk>(app, write_bulk_change, std::move(on_error));
   // A bulk action that fails keeps the series written before the failure, so the lists are read
   // again after a failure too (a success invalidates them already).
-  options.invalidates = [](const Bulk&,
-                           const vorl::query::MutationOutcome<std::monostate, std::string>& outcome) {
-    if (outcome) return std::optional<vorl::query::QueryFilter>();
-    return std::optional<vorl::query::QueryFilter>(db_queries_filter());
-  };
+  options.invalidates =
+      [](const Bulk&, const vorl::query::MutationOutcome<std::monostate, std::string>& outcome) {
+        if (outcome) return std::optional<vorl::query::QueryFilter>();
+        return std::optional<vorl::query::QueryFilter>(db_queries_filter());
+      };
   return vorl::query::create_mutation(std::move(options), app);
 }
 

@@ -436,7 +436,8 @@ TEST_F(MutationsTest, TheDbQueriesAreStaleBeforeEachSyncServiceIsTold) {
     set_sync_listener(app, SyncService::ListServer, list_witness);
     set_sync_listener(app, SyncService::Cubari, cubari_witness);
   });
-  auto clear = make<WriteMutation<SomeSeries>>([](fw::App& a) { return clear_updates_mutation(a); });
+  auto clear =
+      make<WriteMutation<SomeSeries>>([](fw::App& a) { return clear_updates_mutation(a); });
   auto bulk = make<WriteMutation<Bulk>>([](fw::App& a) { return bulk_change_mutation(a); });
   const std::function<std::optional<std::string>()> writes[] = {
       [&] { return run<SomeSeries>(clear, std::nullopt); },

@@ -198,9 +198,9 @@ TEST_F(ExploreTest, RowsFollowTheTermAndTheAdultSettingAndAnEqualTermSearchesNot
     for (std::size_t i = 0; i < keys.size(); ++i) {
       const auto provider = sources::kSearchProviders[i].key;
       const std::optional<data::SearchKey> want =
-          provider == "guya" ? std::nullopt
-                             : std::optional(data::SearchKey{std::string(provider),
-                                                             std::string(query), adult});
+          provider == "guya"
+              ? std::nullopt
+              : std::optional(data::SearchKey{std::string(provider), std::string(query), adult});
       EXPECT_EQ(keys[i], want) << provider << " " << query << " " << adult;
     }
   };
