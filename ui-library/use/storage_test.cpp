@@ -116,6 +116,50 @@ TEST(PersistedSetting, AChangeJustBeforeQuittingIsWrittenByTheQuitHook) {
   EXPECT_EQ(s.file("late"), "3");
 }
 
+TEST(PersistedSetting, AFailedOrUnfinishedSaveLosesNothingAtQuit) {
+  struct Case {
+    const char* what;
+    bool block_the_folder;  // the timed save fails: the folder's place is taken by a file
+    bool take_early;        // the change is taken as a save task takes it, and not written yet
+    bool edit_after_save;   // the file changes behind the store once the save has written it
+    std::optional<std::string> after_quit;
+  };
+  const Case cases[] = {
+      {"a failed save is written at quit", true, false, false, "3"},
+      {"a taken change not yet written is written at quit", false, true, false, "3"},
+      {"a written change is not written again", false, false, true, "edited"},
+  };
+  for (const auto& c : cases) {
+    vorl::testing::ScratchFolder root;
+    vorl::testing::LogCapture log;
+    fw::TestApp t;
+    const auto folder = root / "settings";
+    t.update([&](fw::App& app) { set_storage_folder(app, folder); });
+    if (c.block_the_folder) write_file(folder, "");
+    auto value = t.update([](fw::App& app) {
+      return persisted_setting<int>(
+          "kept", [] { return 0; }, app);
+    });
+    t.update([&](fw::App& app) { value.set(3, app); });
+    if (c.take_early) {
+      t.update([&](fw::App& app) {
+        ASSERT_TRUE(take_pending_setting(app, "kept")) << c.what;
+      });
+    }
+    t.advance_clock(250ms);
+    if (c.block_the_folder) {
+      EXPECT_EQ(read_file(folder / "kept.json"), std::nullopt) << c.what;
+      std::filesystem::remove(folder);
+    }
+    if (c.edit_after_save) {
+      ASSERT_EQ(read_file(folder / "kept.json"), "3") << c.what;
+      write_file(folder / "kept.json", "edited");
+    }
+    t.quit();
+    EXPECT_EQ(read_file(folder / "kept.json"), c.after_quit) << c.what;
+  }
+}
+
 TEST(PersistedSetting, BindingTwiceWithOneTypeSharesTheSignalAndTheFile) {
   StoreFixture s;
   write_file(s.folder / "shared.json", "4");
