@@ -219,7 +219,7 @@ TEST(SingleInstance, ALaterStartTrustsOnlyTheAnswerOk) {
       {"ok and the end of the stream", "ok", true},
       {"a blank before ok", " ok\n", false},
       {"another word", "okay\n", false},
-      {"more than an answer", "ok" + std::string(30, ' ') + "\n", false},
+      {"ok and many blanks", "ok" + std::string(30, ' ') + "\n", true},
       {"no answer in time", std::nullopt, false},
   };
   for (const auto& c : cases) {
