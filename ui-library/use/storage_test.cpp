@@ -375,18 +375,35 @@ TEST(SettingsStore, AnOlderTakingNeverReplacesANewerOne) {
   EXPECT_EQ(read_file(path), "2");
 }
 
-TEST(SettingsStore, AFailedWriteIsLoggedOncePerFileAndStep) {
-  vorl::testing::ScratchFolder folder;
-  vorl::testing::LogCapture log;
-  write_file(folder / "not-a-folder", "");
-  const auto path = folder / "not-a-folder" / "x.json";
-  write_settings_file(path, "1");
-  write_settings_file(path, "2");
-  EXPECT_THAT(log.messages(),
-              ::testing::ElementsAre(path.string() +
-                                     " was not saved: writing its temporary file failed (Not a "
-                                     "directory)"));
-  EXPECT_EQ(log.records().at(0).level, fw::log::Level::Warn);
+TEST(SettingsStore, AFailedWriteIsSilentAndKeepsTheEarlierFile) {
+  struct Case {
+    const char* what;
+    const char* in_the_way;  // a folder in the way of one step of the write
+    bool temporary_left;
+  };
+  const Case cases[] = {
+      {"the temporary file cannot be made", "x.json.tmp", false},
+      {"the file cannot be replaced", "x.json", true},
+  };
+  for (const auto& c : cases) {
+    vorl::testing::ScratchFolder folder;
+    vorl::testing::LogCapture log;
+    const auto path = folder / "x.json";
+    if (std::string_view(c.in_the_way) == "x.json.tmp") write_settings_file(path, "1");
+    std::filesystem::create_directories(folder / c.in_the_way);
+    write_settings_file(path, "2");
+    EXPECT_TRUE(log.records().empty()) << c.what << ": " << log.messages().front();
+    if (c.temporary_left) {
+      EXPECT_EQ(read_file(folder / "x.json.tmp"), "2") << "left for the next write: " << c.what;
+    } else {
+      EXPECT_EQ(read_file(path), "1") << "the earlier file stays: " << c.what;
+    }
+
+    std::filesystem::remove_all(folder / c.in_the_way);
+    write_settings_file(path, "3");
+    EXPECT_EQ(read_file(path), "3") << "the next write goes through: " << c.what;
+    EXPECT_FALSE(std::filesystem::exists(folder / "x.json.tmp")) << c.what;
+  }
 }
 
 TEST(PersistedSettingDeathTest, AKeyBoundWithAnotherTypeOrOfAnotherShapeStopsTheProgram) {
