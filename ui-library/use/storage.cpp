@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -41,6 +42,26 @@ WriteGate& gate_for(const std::filesystem::path& path) {
   return *gate;
 }
 
+enum class WriteStep { Temporary, Replace };
+
+// A full or read-only disk would otherwise lose every later change without a sign; one warning
+// per file and step keeps the log readable.
+void warn_once(const std::filesystem::path& path, WriteStep step, int error) {
+  static std::mutex mutex;
+  static std::set<std::pair<std::string, WriteStep>> warned;
+  {
+    std::lock_guard lock(mutex);
+    if (!warned.emplace(path.string(), step).second) return;
+  }
+  const auto reason = std::error_code(error, std::generic_category()).message();
+  if (step == WriteStep::Temporary) {
+    fw::log::warn(kTarget, "{} was not saved: writing its temporary file failed ({})",
+                  path.string(), reason);
+  } else {
+    fw::log::warn(kTarget, "{} was not saved: replacing it failed ({})", path.string(), reason);
+  }
+}
+
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const auto n = ::write(fd, bytes.data(), bytes.size());
@@ -54,12 +75,14 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 // Creates or truncates `tmp`, writes the bytes and syncs them to the disk, so that a rename after
-// a power loss never leaves an empty file.
-bool write_synced(const std::filesystem::path& tmp, std::string_view bytes) {
+// a power loss never leaves an empty file. 0 or the errno of the failure.
+int write_synced(const std::filesystem::path& tmp, std::string_view bytes) {
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
-  return ::close(fd) == 0 && written;
+  if (fd < 0) return errno;
+  int error = 0;
+  if (!write_all(fd, bytes) || ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
 }
 
 void sync_folder(const std::filesystem::path& folder) {
@@ -79,9 +102,14 @@ bool write_under_gate(const std::filesystem::path& path, std::string_view bytes,
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
   auto tmp = path;
   tmp.replace_extension("json.tmp");
-  // A failure is silent: the file keeps its earlier content, and the change is given back.
-  if (!write_synced(tmp, bytes)) return false;
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return false;
+  if (const int error = write_synced(tmp, bytes); error != 0) {
+    warn_once(path, WriteStep::Temporary, error);
+    return false;
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    warn_once(path, WriteStep::Replace, errno);
+    return false;
+  }
   gate.written = order;
   sync_folder(path.parent_path());
   return true;

@@ -18,8 +18,9 @@
 // file that cannot be read, or is not UTF-8, gives the default silently.
 //
 // Folder: the one the launch sets (`set_storage_folder`), otherwise `storage_folder()`; without
-// either, keys live in memory for the run. A failed write is silent and keeps the earlier file;
-// the change stays unwritten, and the next save or the quit flush tries again.
+// either, keys live in memory for the run. A failed write keeps the earlier file and is logged
+// once per file and kind of failure; the change stays unwritten, and the next save or the quit
+// flush tries again.
 //
 // Keys are kebab-case words (`[a-z0-9-]+`); a key of another shape, or a key bound a second time
 // with another value type, is a program fault and stops the program.

@@ -375,15 +375,17 @@ TEST(SettingsStore, AnOlderTakingNeverReplacesANewerOne) {
   EXPECT_EQ(read_file(path), "2");
 }
 
-TEST(SettingsStore, AFailedWriteIsSilentAndKeepsTheEarlierFile) {
+TEST(SettingsStore, AFailedWriteKeepsTheEarlierFileAndSaysWhichStepFailed) {
   struct Case {
     const char* what;
     const char* in_the_way;  // a folder in the way of one step of the write
     bool temporary_left;
+    const char* said;
   };
   const Case cases[] = {
-      {"the temporary file cannot be made", "x.json.tmp", false},
-      {"the file cannot be replaced", "x.json", true},
+      {"the temporary file cannot be made", "x.json.tmp", false,
+       "was not saved: writing its temporary file failed"},
+      {"the file cannot be replaced", "x.json", true, "was not saved: replacing it failed"},
   };
   for (const auto& c : cases) {
     vorl::testing::ScratchFolder folder;
@@ -392,7 +394,8 @@ TEST(SettingsStore, AFailedWriteIsSilentAndKeepsTheEarlierFile) {
     if (std::string_view(c.in_the_way) == "x.json.tmp") write_settings_file(path, "1");
     std::filesystem::create_directories(folder / c.in_the_way);
     write_settings_file(path, "2");
-    EXPECT_TRUE(log.records().empty()) << c.what << ": " << log.messages().front();
+    ASSERT_EQ(log.records().size(), 1u) << c.what;
+    EXPECT_NE(log.messages().front().find(c.said), std::string::npos) << log.messages().front();
     if (c.temporary_left) {
       EXPECT_EQ(read_file(folder / "x.json.tmp"), "2") << "left for the next write: " << c.what;
     } else {
@@ -404,6 +407,20 @@ TEST(SettingsStore, AFailedWriteIsSilentAndKeepsTheEarlierFile) {
     EXPECT_EQ(read_file(path), "3") << "the next write goes through: " << c.what;
     EXPECT_FALSE(std::filesystem::exists(folder / "x.json.tmp")) << c.what;
   }
+}
+
+TEST(SettingsStore, AFailedWriteIsLoggedOncePerFileAndStep) {
+  vorl::testing::ScratchFolder folder;
+  vorl::testing::LogCapture log;
+  write_file(folder / "not-a-folder", "");
+  const auto path = folder / "not-a-folder" / "x.json";
+  write_settings_file(path, "1");
+  write_settings_file(path, "2");
+  EXPECT_THAT(log.messages(),
+              ::testing::ElementsAre(path.string() +
+                                     " was not saved: writing its temporary file failed (Not a "
+                                     "directory)"));
+  EXPECT_EQ(log.records().at(0).level, fw::log::Level::Warn);
 }
 
 TEST(PersistedSettingDeathTest, AKeyBoundWithAnotherTypeOrOfAnotherShapeStopsTheProgram) {

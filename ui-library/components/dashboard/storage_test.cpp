@@ -168,7 +168,8 @@ TEST(FileDashboardStorage, AFailedWriteKeepsTheOldFileAndTheNewRecord) {
   f.storage.set("a", 2, false);
   EXPECT_EQ(read_file(f.path), before);
   EXPECT_EQ(f.storage.get("a"), (DashboardStoredSize{2, false}));
-  EXPECT_TRUE(log.records().empty()) << "a failed write is not logged";
+  ASSERT_EQ(log.records().size(), 1u);
+  EXPECT_EQ(log.records()[0].level, fw::log::Level::Warn);
 }
 
 // Every changing set has written the file when it returns: a burst leaves each record on disk in
