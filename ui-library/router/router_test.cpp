@@ -69,6 +69,24 @@ TEST_F(RouterTest, TraverseRewritesItsEntryWithTheRedirectedLocation) {
   EXPECT_EQ(at(*r), "/moved");
 }
 
+TEST_F(RouterTest, ReplaceBeforeTheFirstCommitStartsTheHistory) {
+  routes->customize = [&](const std::string& path, std::vector<RouteMatch>& chain) {
+    if (path == "/slow") chain.back().loader = std::make_shared<TimedLoader>("slow", 1200ms);
+  };
+  RouterOptions options;
+  options.initial = parse_path_location("/slow");
+  auto r = make(options);
+  ASSERT_TRUE(r->history().empty());
+  nav(*r, "/b", HistoryMode::replace());
+  ASSERT_EQ(r->history().size(), 1u);
+  EXPECT_EQ(fmt_location(r->history()[0]), "/b");
+  EXPECT_EQ(r->cursor(), 0u);
+  EXPECT_FALSE(r->can_go_back.get_untracked(t.app()));
+  advance(2s);
+  EXPECT_EQ(at(*r), "/b");
+  EXPECT_EQ(r->history().size(), 1u);
+}
+
 TEST_F(RouterTest, LinkFlagsFollowTheCurrentPath) {
   auto r = make();
   auto flags = [&](std::string_view path) {
@@ -306,6 +324,29 @@ TEST_F(RouterTest, ContextLookupByDepth) {
   auto exact = context_at_depth(values, 1);
   ASSERT_EQ(exact.size(), 1u);
   EXPECT_EQ(*std::static_pointer_cast<const int>(exact[0].value), 3);
+}
+
+// Ids other code may have kept (outlets, keep-alive caches) depend on these exact values.
+TEST(ChainIds, MixKeysAndParamsFromTheOutermostLevelDown) {
+  std::vector<RouteMatch> chain(3);
+  chain[0].key = 1;
+  chain[1].key = 2;
+  chain[1].param = 7;
+  chain[2].key = 3;
+  assign_chain_ids(chain);
+  EXPECT_EQ(chain[0].chain_id, 0x90C036C595EC7789ULL);
+  EXPECT_EQ(chain[1].chain_id, 0xB819E45C9C6293B7ULL);
+  EXPECT_EQ(chain[2].chain_id, 0xB7701F5B86D257ABULL);
+  EXPECT_EQ(override_view_id(std::nullopt, true, 5), 0x65CCB259812EA2A2ULL);
+  EXPECT_EQ(override_view_id(chain[0].chain_id, false, 5), 0xFAF707EF08A82ACCULL);
+
+  // Another parameter above changes every id below it.
+  std::vector<RouteMatch> other = chain;
+  other[1].param = 8;
+  assign_chain_ids(other);
+  EXPECT_EQ(other[0].chain_id, chain[0].chain_id);
+  EXPECT_NE(other[1].chain_id, chain[1].chain_id);
+  EXPECT_NE(other[2].chain_id, chain[2].chain_id);
 }
 
 TEST_F(RouterTest, TitleFollowsTheDeepestLevelAndTheWindowGetsItFormatted) {
