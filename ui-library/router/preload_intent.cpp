@@ -88,7 +88,7 @@ std::shared_ptr<IntentState> link_preload_intent(fw::Window& window, const fw::E
                                                  std::shared_ptr<Navigator> navigator,
                                                  std::optional<WindowId> window_id, fw::App& app) {
   return window.with_element_state<std::shared_ptr<IntentState>>(
-      link_id, [&](std::optional<std::shared_ptr<IntentState>> kept, fw::Window& w) {
+      fw::child_id(link_id, "preload"), [&](std::optional<std::shared_ptr<IntentState>> kept, fw::Window& w) {
         std::shared_ptr<IntentState> state = kept ? std::move(*kept) : nullptr;
         auto result =
             link_preload_intent(state, std::nullopt, w, target, mode, navigator, window_id, app);
