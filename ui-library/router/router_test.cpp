@@ -283,6 +283,46 @@ TEST_F(RouterTest, NotFoundFallsBackToTheDefaultErrorView) {
             "Redirected to /x?a=1");
 }
 
+// A view found on level b < a stands at b + 1, a router-wide one at the failing depth a, so the
+// depth tells which view was chosen. The failing level is depth 2.
+TEST_F(RouterTest, ErrorViewLookupPrefersNotFoundViewsOnlyForNotFound) {
+  struct Case {
+    const char* name;
+    bool not_found;
+    int level_not_found;  // depth of a not-found view on a level, -1 for none
+    int level_error;      // depth of an error view on a level, -1 for none
+    bool router_not_found;
+    bool router_error;
+    std::size_t depth;
+  };
+  const Case cases[] = {
+      {"nearest not-found before the router's error view", true, 0, -1, false, true, 1},
+      {"router's not-found before a level's error view", true, -1, 0, true, false, 2},
+      {"a level's error view when no not-found view", true, -1, 0, false, true, 1},
+      {"not-found above before an error view nearer", true, 0, 1, false, false, 1},
+      {"other errors skip not-found views", false, 0, -1, true, true, 2},
+      {"default view at the failing depth", true, -1, -1, false, false, 2},
+  };
+  for (const auto& c : cases) {
+    routes->customize = [&](const std::string&, std::vector<RouteMatch>& chain) {
+      if (chain.size() != 3) return;
+      if (c.level_not_found >= 0) chain[c.level_not_found].not_found_view = some_error_view();
+      if (c.level_error >= 0) chain[c.level_error].error_view = some_error_view();
+      chain[2].loader = std::make_shared<TimedLoader>(
+          "g", 0ms,
+          std::unexpected(c.not_found ? RouteError::not_found() : RouteError::text("boom")));
+    };
+    RouterOptions options;
+    if (c.router_not_found) options.not_found_view = some_error_view();
+    if (c.router_error) options.error_view = some_error_view();
+    auto r = make(options);
+    nav(*r, "/e/f/g");
+    ASSERT_TRUE(r->shown_override()) << c.name;
+    EXPECT_EQ(r->shown_override()->depth, c.depth) << c.name;
+    EXPECT_TRUE(r->shown_override()->factory) << c.name;
+  }
+}
+
 TEST_F(RouterTest, StepsProvideContextRedirectAndStop) {
   routes->customize = [&](const std::string& path, std::vector<RouteMatch>& chain) {
     if (path == "/guarded") {
