@@ -926,13 +926,16 @@ bool RouterState::close_request(fw::App& app) {
   if (chosen.empty()) return true;
   LeaveContext context{.from = location_signal.get_untracked(app), .to = std::nullopt};
   std::vector<std::pair<std::string, std::optional<WindowId>>> messages;
+  bool refused = false;
+  // Every guard is asked, even after one refuses.
   for (const auto& guard : chosen) {
     LeaveDecision decision = call_leave_guard(guard, context, window(), app);
-    if (decision.kind == LeaveDecision::Kind::Block) return false;
+    if (decision.kind == LeaveDecision::Kind::Block) refused = true;
     if (decision.kind == LeaveDecision::Kind::Confirm) {
       messages.emplace_back(decision.message, guard.window ? guard.window : window());
     }
   }
+  if (refused) return false;
   if (messages.empty()) return true;
   guards_asking_ = true;
   std::weak_ptr<RouterState> weak = weak_from_this();
