@@ -44,7 +44,7 @@ TEST_F(LocalRecordsTest, HistorySeriesWithoutDocumentGetsANewName) {
   ASSERT_TRUE(plan);
   ASSERT_EQ(plan->local.size(), 1u);
   const auto& entry = plan->local.at("mangadex-u-1");
-  EXPECT_EQ(payloads::write_cubari_series(entry.record),
+  EXPECT_EQ(payloads::write_cubari_sync_record(entry.record),
             R"({"slug":"u-1","source":"mangadex","url":"/read/mangadex/u-1/","title":"Blue",)"
             R"("coverUrl":"https://c.example/b.png","timestamp":100000.0,"chapters":["1","2.5"],"pinned":true})");
   EXPECT_TRUE(entry.numbered_chapters);

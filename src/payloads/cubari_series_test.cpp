@@ -12,7 +12,7 @@ using testing::outcome;
 std::string round_trip(std::string_view document) {
   const auto series = parse_cubari_series(document);
   if (!series) return "error: " + series.error().message;
-  return write_cubari_series(*series);
+  return write_cubari_sync_record(*series);
 }
 
 TEST(CubariSeries, WritesEveryNamedKeyInOrder) {
@@ -71,7 +71,7 @@ TEST(CubariSeries, NonFiniteTimestampIsWrittenAsNull) {
   auto series = parse_cubari_series(R"({"slug":"s","source":"x","timestamp":1.5e300})");
   ASSERT_TRUE(series);
   series->timestamp = std::numeric_limits<double>::infinity();
-  EXPECT_NE(write_cubari_series(*series).find(R"("timestamp":null,)"), std::string::npos);
+  EXPECT_NE(write_cubari_sync_record(*series).find(R"("timestamp":null,)"), std::string::npos);
 }
 
 }  // namespace
