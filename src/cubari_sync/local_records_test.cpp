@@ -70,5 +70,18 @@ TEST_F(LocalRecordsTest, LinkedCopyWritesIntoThePreferredCopysDocument) {
   EXPECT_EQ(plan->linked.at("imgur-a").manga.id.text, "imgur:a");
 }
 
+// The first copy that can be written for Cubari is the one chosen; when its key names another
+// series (its manifest address has a query) the title gives no record, not another copy's.
+TEST_F(LocalRecordsTest, AChosenCopyWhoseKeyNamesAnotherSeriesGivesNoRecord) {
+  auto manifest = series("cubari-manifest", "https://raw.githubusercontent.com/u/r/m.json?v=2");
+  auto copy = series("mangadex", "m");
+  ASSERT_TRUE(storage::link_series(db, manifest, copy));
+  visit(copy, 300);
+  auto plan = build_local_cubari_records(db, {}, {});
+  ASSERT_TRUE(plan);
+  EXPECT_TRUE(plan->local.empty());
+  EXPECT_TRUE(plan->linked.empty());
+}
+
 }  // namespace
 }  // namespace velpra::cubari_sync
