@@ -223,7 +223,9 @@ bool named_key(Reader& reader, const std::string& key, const fw::KeyDownEvent& e
 }  // namespace
 
 void set_reader_zoom(Reader& reader, float zoom, fw::Context<Reader>& cx) {
-  if (relayout_reader_for_scale(reader.zoom, reader.viewport, zoom, std::nullopt)) cx.notify();
+  if (relayout_reader_for_scale(reader.zoom, reader_scroll_now(reader), zoom, std::nullopt)) {
+    cx.notify();
+  }
 }
 
 bool window_fullscreen(fw::Window& window, fw::App& app) {

@@ -46,11 +46,15 @@ std::uint8_t click_zone(const Reader& reader, float x, fw::App& app) {
   return left != rtl ? 0 : 2;
 }
 
-void zoom_reader_about(Reader& reader, float zoom, ReaderPoint at, fw::Context<Reader>& cx) {
-  // The anchor is taken against the offset as it is now; the measured one may be a frame old.
+ReaderScroll reader_scroll_now(const Reader& reader) {
+  // The measured offset may be a frame old: a scroll since the last frame is not in it yet.
   ReaderScroll now = reader.viewport;
   now.offset = {reader.scroll.offset().x, reader.scroll.offset().y};
-  if (relayout_reader_for_scale(reader.zoom, now, zoom, at)) cx.notify();
+  return now;
+}
+
+void zoom_reader_about(Reader& reader, float zoom, ReaderPoint at, fw::Context<Reader>& cx) {
+  if (relayout_reader_for_scale(reader.zoom, reader_scroll_now(reader), zoom, at)) cx.notify();
 }
 
 void on_stage_press(Reader& reader, const fw::MouseDownEvent& event, fw::Window& window,

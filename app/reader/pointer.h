@@ -27,6 +27,9 @@ inline constexpr float kDoubleClickZoom = 2.0f;
 // The zone under `x` (window px): 0 back, 1 middle, 2 forward; the sides swap right to left.
 std::uint8_t click_zone(const Reader& reader, float x, fw::App& app);
 
+// The stage as last laid out, with the scroll offset as it is now.
+ReaderScroll reader_scroll_now(const Reader& reader);
+
 // Sets the zoom keeping `at` (window px) still; redraws when it changed.
 void zoom_reader_about(Reader& reader, float zoom, ReaderPoint at, fw::Context<Reader>& cx);
 

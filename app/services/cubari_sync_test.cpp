@@ -45,9 +45,14 @@ remote_storage::StorageEndpoints cubari_endpoints() {
           *url::parse("https://storage.example.com/oauth")};
 }
 
+// g++ 12 takes the network error moved into the variant here for uninitialised where it inlines
+// std::variant (a false alarm of its -O2 flow analysis).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 velpra::sync::SyncError remote(remote_storage::RemoteStorageError error) {
   return velpra::sync::SyncError{velpra::sync::SyncError::Remote{std::move(error)}};
 }
+#pragma GCC diagnostic pop
 
 // A pass held just before its mirror writes until released, then writing a row into both
 // mirrors. Shared with its frame, which may outlive the test.

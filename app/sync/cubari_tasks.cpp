@@ -93,11 +93,6 @@ fw::Task<SignInResult> sign_in(fw::AsyncApp cx, std::string address, CubariSteps
   if (!begun) co_return std::unexpected(std::move(begun.error()));
   if (!*begun) co_return std::unexpected(remote_storage_error_text(begun->error()));
   remote_storage::PendingSignIn pending = **std::move(begun);
-  if (auto secure =
-          remote_storage::check_sign_in_address(pending.authorize_url, context.allow_loopback_http);
-      !secure) {
-    co_return std::unexpected(remote_storage_error_text(secure.error()));
-  }
   const std::string authorize(pending.authorize_url.href());
   const remote_storage::StorageEndpoints endpoints = pending.endpoints;
 

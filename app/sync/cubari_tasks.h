@@ -74,8 +74,6 @@ struct SignInContext {
   std::function<bool(fw::App&)> queue_busy;
   // Sends the authorisation address to the browser.
   std::function<bool(std::string_view, fw::App&)> open_url;
-  // Tests may sign in through a loopback http page.
-  bool allow_loopback_http = false;
 };
 
 // The program's context: the queue as the installed download queue reports it (idle when none

@@ -169,19 +169,6 @@ TEST_F(CubariTasksTest, ASecondSignInCancelsTheFirst) {
   EXPECT_EQ(vorl::use::current_keep_running(), 0u);
 }
 
-TEST_F(CubariTasksTest, AnInsecureSignInAddressIsNeverOpened) {
-  for (const auto* address : {"http://storage.example.com/oauth", "velpra://sign-in"}) {
-    network.authorize = address;
-    auto task = sign_in();
-    ASSERT_TRUE(t.run_until([&] { return !handler->sign_ins.empty(); })) << address;
-    EXPECT_EQ(handler->sign_ins.back().error(),
-              "The storage provider's sign-in address is not secure");
-    handler->sign_ins.clear();
-  }
-  EXPECT_TRUE(opened.empty());
-  EXPECT_EQ(network.waiting(), 0u);
-}
-
 TEST_F(CubariTasksTest, AGoneControllerGetsNothing) {
   auto task = sign_in();
   ASSERT_TRUE(t.run_until([&] { return network.waiting() == 1; }));

@@ -117,7 +117,7 @@ void documents(Bytes data) {
   (void)velpra::records::manga_from_json(text);
   check_written_form(text, velpra::records::parse_stored_manifest,
                      velpra::records::write_stored_manifest);
-  check_written_form(text, pl::parse_cubari_series, pl::write_cubari_series);
+  check_written_form(text, pl::parse_cubari_series, pl::write_cubari_sync_record);
 }
 
 }  // namespace velpra::fuzz

@@ -23,6 +23,11 @@ TEST(GistSlug, DecodedPrefixPicksTheHostElseTheShortLink) {
            Case{slug_of("gist/u/abc/raw/s.json", UrlSafe),  // padded form
                 "https://gist.githubusercontent.com/u/abc/raw/s.json"},
            Case{slug_of("other/x", UrlSafeUnpadded), "https://git.io/b3RoZXIveA"},
+           // The part before the "/" must be "gist" or "raw" whole, not begin with it.
+           Case{slug_of("gistx/y", UrlSafeUnpadded),
+                "https://git.io/" + slug_of("gistx/y", UrlSafeUnpadded)},
+           Case{slug_of("rawr/y", UrlSafeUnpadded),
+                "https://git.io/" + slug_of("rawr/y", UrlSafeUnpadded)},
            Case{"abc", "https://git.io/abc"},  // no "/" after decoding
            Case{"not base64!", "https://git.io/not%20base64!"},
        }) {

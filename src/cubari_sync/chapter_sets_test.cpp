@@ -20,7 +20,7 @@ payloads::CubariSeries with_chapters(std::string_view json_array) {
 TEST(CubariRecord, ReadsAndWritesTheDocumentForm) {
   auto bare = payloads::parse_cubari_series(R"({"x":[1],"slug":"s","source":"md"} )" "\n");
   ASSERT_TRUE(bare);
-  EXPECT_EQ(payloads::write_cubari_series(*bare),
+  EXPECT_EQ(payloads::write_cubari_sync_record(*bare),
             R"({"slug":"s","source":"md","url":"","title":"","coverUrl":"","timestamp":0.0,)"
             R"("chapters":[],"pinned":false,"x":[1]})");
   auto whole = payloads::parse_cubari_series(R"({"slug":"s","source":"md","timestamp":1700000000000})");

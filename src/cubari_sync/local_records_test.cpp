@@ -44,7 +44,7 @@ TEST_F(LocalRecordsTest, HistorySeriesWithoutDocumentGetsANewName) {
   ASSERT_TRUE(plan);
   ASSERT_EQ(plan->local.size(), 1u);
   const auto& entry = plan->local.at("mangadex-u-1");
-  EXPECT_EQ(payloads::write_cubari_series(entry.record),
+  EXPECT_EQ(payloads::write_cubari_sync_record(entry.record),
             R"({"slug":"u-1","source":"mangadex","url":"/read/mangadex/u-1/","title":"Blue",)"
             R"("coverUrl":"https://c.example/b.png","timestamp":100000.0,"chapters":["1","2.5"],"pinned":true})");
   EXPECT_TRUE(entry.numbered_chapters);
@@ -68,6 +68,19 @@ TEST_F(LocalRecordsTest, LinkedCopyWritesIntoThePreferredCopysDocument) {
   EXPECT_EQ(entry.row.series, records::series_ref(copy));
   ASSERT_EQ(plan->linked.size(), 1u);
   EXPECT_EQ(plan->linked.at("imgur-a").manga.id.text, "imgur:a");
+}
+
+// The first copy that can be written for Cubari is the one chosen; when its key names another
+// series (its manifest address has a query) the title gives no record, not another copy's.
+TEST_F(LocalRecordsTest, AChosenCopyWhoseKeyNamesAnotherSeriesGivesNoRecord) {
+  auto manifest = series("cubari-manifest", "https://raw.githubusercontent.com/u/r/m.json?v=2");
+  auto copy = series("mangadex", "m");
+  ASSERT_TRUE(storage::link_series(db, manifest, copy));
+  visit(copy, 300);
+  auto plan = build_local_cubari_records(db, {}, {});
+  ASSERT_TRUE(plan);
+  EXPECT_TRUE(plan->local.empty());
+  EXPECT_TRUE(plan->linked.empty());
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ std::expected<void, storage::StorageError> save_row(storage::LibraryDatabase& db
                                                     const CubariSeries* record) {
   if (!record) return storage::save_cubari_sync_doc(db, name, std::nullopt);
   return storage::save_cubari_sync_doc(
-      db, name, storage::SyncDocState{etag, payloads::write_cubari_series(*record)});
+      db, name, storage::SyncDocState{etag, payloads::write_cubari_sync_record(*record)});
 }
 
 std::expected<RecordMap, storage::StorageError> load_mirror(storage::LibraryDatabase& db) {
@@ -163,7 +163,7 @@ std::unordered_set<std::string> select_published_docs(
 asio::awaitable<remote_storage::Result<std::optional<std::string>>> put_cubari_record(
     const remote_storage::StorageAccess& access, std::string name, CubariSeries record,
     std::optional<std::string> expected_etag) {
-  std::string body = payloads::write_cubari_series(record);
+  std::string body = payloads::write_cubari_sync_record(record);
   co_return co_await remote_storage::put_cubari_doc(access, name, std::move(body),
                                                     std::move(expected_etag));
 }

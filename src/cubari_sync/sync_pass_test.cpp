@@ -42,7 +42,7 @@ std::string doc_json(std::string_view slug, std::string_view chapters, double ti
   r.pinned = pinned;
   auto parsed = json::parse(chapters);
   r.chapters = *parsed->as_array();
-  return payloads::write_cubari_series(r);
+  return payloads::write_cubari_sync_record(r);
 }
 
 class CubariSyncTest : public ::testing::Test {
@@ -198,7 +198,7 @@ TEST_F(CubariSyncTest, TextsMergeAndOnlyTheTitleIsWorthAWrite) {
   read_locally(titled, {"1"}, 500);
   auto plain = payloads::parse_cubari_series(doc_json("t", R"(["1"])", 500000.0));
   plain->title = " ";
-  fake.put("cubari/series/mangadex-t", payloads::write_cubari_series(*plain));
+  fake.put("cubari/series/mangadex-t", payloads::write_cubari_sync_record(*plain));
   auto covered = mangadex("c");
   covered.cover = *url::parse("https://c.example/c.png");
   read_locally(covered, {"1"}, 500);

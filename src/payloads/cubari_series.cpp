@@ -32,7 +32,7 @@ std::expected<CubariSeries, PayloadError> parse_cubari_series(std::string_view d
   return detail::read_body<CubariSeries>(document);
 }
 
-std::string write_cubari_series(const CubariSeries& series) { return json::write(series); }
+std::string write_cubari_sync_record(const CubariSeries& series) { return json::write(series); }
 
 }  // namespace velpra::payloads
 

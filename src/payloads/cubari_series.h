@@ -33,6 +33,6 @@ std::expected<CubariSeries, PayloadError> parse_cubari_series(std::string_view d
 
 // The document as compact JSON: the eight named keys in their order, always all of them (a
 // timestamp that is not finite as null), then the further keys.
-std::string write_cubari_series(const CubariSeries& series);
+std::string write_cubari_sync_record(const CubariSeries& series);
 
 }  // namespace velpra::payloads

@@ -12,7 +12,7 @@ using testing::outcome;
 std::string round_trip(std::string_view document) {
   const auto series = parse_cubari_series(document);
   if (!series) return "error: " + series.error().message;
-  return write_cubari_series(*series);
+  return write_cubari_sync_record(*series);
 }
 
 TEST(CubariSeries, WritesEveryNamedKeyInOrder) {
@@ -24,6 +24,10 @@ TEST(CubariSeries, WritesEveryNamedKeyInOrder) {
             "{\"slug\":\"s\",\"source\":\"imgur\",\"url\":\"\",\"title\":\"Tab\\t\\\"q\\\" \\\\ é/"
             "\x7f\\u0001\",\"coverUrl\":\"\",\"timestamp\":1700000000000.0,"
             "\"chapters\":[\"ch-1\",2,1.5,-3,100.0],\"pinned\":true}");
+  // Elements that name no chapter stay in the sequence as they are.
+  EXPECT_EQ(round_trip(R"({"slug":"s","source":"x","chapters":["12",13,null,{"a":1}]})"),
+            R"({"slug":"s","source":"x","url":"","title":"","coverUrl":"","timestamp":0.0,)"
+            R"("chapters":["12",13,null,{"a":1}],"pinned":false})");
 }
 
 TEST(CubariSeries, RetainsFurtherKeysAfterPinnedInFirstSeenOrder) {
@@ -63,15 +67,31 @@ TEST(CubariSeries, ReadRules) {
       {R"(["s","x"])", "invalid type: sequence, expected struct CubariSeries"},
       {R"("s")", "invalid type: string \"s\", expected struct CubariSeries"},
       {R"({"slug":"s","source":"x"} {})", "trailing characters"},
+      // White space around the object is no trailing text.
+      {" \t\r\n{\"slug\":\"s\",\"source\":\"x\"}\r\n \t", "ok"},
+      // Names match by case: "Slug" is one of the other members.
+      {R"({"Slug":"s","source":"x"})", "missing field `slug`"},
+      {R"({"Slug":"s","slug":"t","source":"x"})", "ok"},
+      {"", "EOF while parsing a value"},
+      {"{\"slug\":\"s\xff\",\"source\":\"x\"}", "invalid unicode code point"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(parse_cubari_series(c.body)), c.outcome) << c.body;
+
+  EXPECT_EQ(round_trip(R"({"Slug":"s","slug":"t","source":"x"})"),
+            R"({"slug":"t","source":"x","url":"","title":"","coverUrl":"","timestamp":0.0,)"
+            R"("chapters":[],"pinned":false,"Slug":"s"})");
+  const auto whole = parse_cubari_series(R"({"slug":"s","source":"x","timestamp":1700000000000})");
+  const auto point = parse_cubari_series(R"({"slug":"s","source":"x","timestamp":1700000000000.0})");
+  ASSERT_TRUE(whole && point);
+  EXPECT_EQ(whole->timestamp, point->timestamp);
+  EXPECT_EQ(whole->timestamp, 1700000000000.0);
 }
 
 TEST(CubariSeries, NonFiniteTimestampIsWrittenAsNull) {
   auto series = parse_cubari_series(R"({"slug":"s","source":"x","timestamp":1.5e300})");
   ASSERT_TRUE(series);
   series->timestamp = std::numeric_limits<double>::infinity();
-  EXPECT_NE(write_cubari_series(*series).find(R"("timestamp":null,)"), std::string::npos);
+  EXPECT_NE(write_cubari_sync_record(*series).find(R"("timestamp":null,)"), std::string::npos);
 }
 
 }  // namespace

@@ -29,9 +29,6 @@ std::string display(const RemoteStorageError& error) {
             return "the sign-in was not finished in time";
           },
           [](const SignInWait& e) { return "could not wait for the sign-in: " + e.system_error; },
-          [](const InsecureSignIn&) -> std::string {
-            return "the storage provider's sign-in address is not secure";
-          },
       },
       error);
 }

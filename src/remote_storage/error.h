@@ -28,19 +28,16 @@ struct SignInWait {
   friend bool operator==(const SignInWait&, const SignInWait&) = default;
 };
 
-struct InsecureSignIn {};  // "the storage provider's sign-in address is not secure"
-
 inline bool operator==(InvalidAddress, InvalidAddress) { return true; }
 inline bool operator==(Unreadable, Unreadable) { return true; }
 inline bool operator==(AccessDenied, AccessDenied) { return true; }
 inline bool operator==(AccessExpired, AccessExpired) { return true; }
 inline bool operator==(Conflict, Conflict) { return true; }
 inline bool operator==(SignInTimeout, SignInTimeout) { return true; }
-inline bool operator==(InsecureSignIn, InsecureSignIn) { return true; }
 
 using RemoteStorageError =
     std::variant<InvalidAddress, NoRemoteStorage, Unreachable, Unreadable, AccessDenied,
-                 AccessExpired, Conflict, SignInTimeout, SignInWait, InsecureSignIn>;
+                 AccessExpired, Conflict, SignInTimeout, SignInWait>;
 
 // A conditional write or delete met another version of the document.
 inline bool is_conflict(const RemoteStorageError& error) {

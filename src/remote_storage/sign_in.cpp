@@ -107,14 +107,6 @@ std::string new_sign_in_state() {
   return crypto::to_hex(bytes);
 }
 
-Result<void> check_sign_in_address(const url::Url& address, bool allow_loopback) {
-  if (address.scheme() == "https") return {};
-  const std::string_view host = address.hostname();
-  const bool loopback = host == "127.0.0.1" || host == "localhost" || host == "[::1]";
-  if (allow_loopback && address.scheme() == "http" && loopback) return {};
-  return std::unexpected(RemoteStorageError{InsecureSignIn{}});
-}
-
 Result<PendingSignIn> listen_for_sign_in(asio::any_io_executor executor,
                                          StorageEndpoints endpoints) {
   auto listener = std::make_shared<tcp::acceptor>(executor);

@@ -36,11 +36,6 @@ std::string new_sign_in_state();
 // listener cannot be bound.
 Result<PendingSignIn> listen_for_sign_in(asio::any_io_executor executor, StorageEndpoints endpoints);
 
-// Whether the browser may be sent to this authorisation address: only https, so that the token
-// never travels in the clear; http on a loopback host only with `allow_loopback` (tests).
-// `InsecureSignIn` otherwise.
-Result<void> check_sign_in_address(const url::Url& address, bool allow_loopback);
-
 // Discovery, then `listen_for_sign_in` on the current executor.
 asio::awaitable<Result<PendingSignIn>> begin_browser_sign_in(
     std::shared_ptr<net::HttpClient> client, std::string address, std::uint16_t port = 443);

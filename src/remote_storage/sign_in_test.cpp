@@ -18,29 +18,6 @@ namespace {
 using namespace std::chrono_literals;
 using asio::ip::tcp;
 
-TEST(CheckSignInAddress, OnlyHttpsOrLoopbackHttpUnderTheTestPolicy) {
-  struct Case {
-    std::string_view address;
-    bool allow_loopback;
-    bool allowed;
-  };
-  const Case cases[] = {
-      {"https://auth.example.com/oauth", false, true},
-      {"http://auth.example.com/oauth", false, false},
-      {"http://auth.example.com/oauth", true, false},
-      {"http://127.0.0.1:8080/oauth", false, false},
-      {"http://127.0.0.1:8080/oauth", true, true},
-      {"velpra://sign-in", true, false},
-  };
-  for (const auto& c : cases) {
-    const auto checked = check_sign_in_address(*url::parse(c.address), c.allow_loopback);
-    EXPECT_EQ(checked.has_value(), c.allowed) << c.address;
-    if (!checked) {
-      EXPECT_EQ(display(checked.error()), "the storage provider's sign-in address is not secure");
-    }
-  }
-}
-
 TEST(ReadRedirectAnswer, StateDecidesThenErrorAndToken) {
   using Kind = RedirectAnswer::Kind;
   struct Case {

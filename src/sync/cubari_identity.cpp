@@ -29,14 +29,6 @@ std::string host_of(std::string_view address) {
   return parsed ? std::string(parsed->hostname()) : std::string();
 }
 
-bool names_same_series(const CubariRecordKey& key, const records::Manga& manga,
-                       const IdentityHosts& hosts) {
-  payloads::CubariSeries record{.slug = key.slug, .source = key.source};
-  auto named = series_for_cubari_record(record, true, hosts);
-  return named && named->manga.id == manga.id &&
-         named->manga.attribution.source == manga.attribution.source;
-}
-
 }  // namespace
 
 std::optional<CubariRecordSeries> series_for_cubari_record(const payloads::CubariSeries& record,
@@ -91,28 +83,24 @@ std::optional<CubariRecordKey> cubari_record_key(const records::Manga& manga,
                                                  const IdentityHosts& hosts) {
   const std::string& source = manga.attribution.source.text;
   const std::string& id = manga.id.text;
-  std::optional<CubariRecordKey> key;
-  if (source == "mangadex") {
-    key = CubariRecordKey{.source = "mangadex", .slug = id};
-  } else if (source.starts_with(cubari::kProxySourcePrefix)) {
+  if (source == "mangadex") return CubariRecordKey{.source = "mangadex", .slug = id};
+  if (source.starts_with(cubari::kProxySourcePrefix)) {
     const std::string kind = source.substr(cubari::kProxySourcePrefix.size());
     if (!id.starts_with(kind + ":")) return std::nullopt;
-    key = CubariRecordKey{.source = kind, .slug = id.substr(kind.size() + 1)};
-  } else if (source == cubari::kManifestSourceId) {
+    return CubariRecordKey{.source = kind, .slug = id.substr(kind.size() + 1)};
+  }
+  if (source == cubari::kManifestSourceId) {
     auto manifest = url::parse(id);
     if (!manifest) return std::nullopt;
     std::string prefix;
     if (manifest->hostname() == host_of(hosts.cubari.gist_content)) prefix = "gist";
     if (manifest->hostname() == host_of(hosts.cubari.raw_content)) prefix = "raw";
     if (prefix.empty()) return std::nullopt;
-    key = CubariRecordKey{.source = "gist",
-                          .slug = crypto::base64_encode(prefix + std::string(manifest->pathname()),
-                                                        crypto::Base64Variant::UrlSafeUnpadded)};
-  } else {
-    return std::nullopt;
+    return CubariRecordKey{.source = "gist",
+                           .slug = crypto::base64_encode(prefix + std::string(manifest->pathname()),
+                                                         crypto::Base64Variant::UrlSafeUnpadded)};
   }
-  if (!names_same_series(*key, manga, hosts)) return std::nullopt;
-  return key;
+  return std::nullopt;
 }
 
 std::string cubari_document_name(const CubariRecordKey& key) {

@@ -44,9 +44,9 @@ struct CubariRecordKey {
 };
 
 // How a library series is written for Cubari: MangaDex by its id, a proxy series by its kind and
-// slug, a manifest on the gist or raw content host as the "gist" slug of its path. None for
-// other sources, and when the key read back names another series (a manifest address with a
-// query, or not in its canonical form).
+// slug, a manifest on the gist or raw content host as the "gist" slug of its path (its query
+// left out). None for other sources. The key may still name another series when read back (a
+// manifest address with a query): the caller checks.
 std::optional<CubariRecordKey> cubari_record_key(const records::Manga& manga,
                                                  const IdentityHosts& hosts = {});
 

@@ -85,8 +85,11 @@ TEST(CubariIdentity, LibrarySeriesBackToKeys) {
       cubari_record_key(manga("cubari-manifest", "https://raw.githubusercontent.com/u/r/m.json"));
   ASSERT_TRUE(gist);
   EXPECT_EQ(*gist, (CubariRecordKey{"gist", "cmF3L3Uvci9tLmpzb24"}));
+  // The query is no part of the slug, so this key names the manifest without it.
+  EXPECT_EQ(
+      cubari_record_key(manga("cubari-manifest", "https://raw.githubusercontent.com/m.json?v=2")),
+      (CubariRecordKey{"gist", "cmF3L20uanNvbg"}));
   for (const auto& m : {manga("cubari-proxy:mk", "imgur:x"), manga("guya", "kaguya"),
-                        manga("cubari-manifest", "https://raw.githubusercontent.com/m.json?v=2"),
                         manga("cubari-manifest", "https://example.com/m.json")}) {
     EXPECT_FALSE(cubari_record_key(m)) << m.id.text;
   }

@@ -303,9 +303,7 @@ std::vector<fw::AnyElement> render_reader_stage(Reader& reader, const ReaderSett
                        })
           .on_pinch([self](const fw::PinchEvent& event, fw::Window& window, fw::App& app) {
             static_cast<void>(self.update(app, [&](Reader& r, fw::Context<Reader>& cx) {
-              ReaderScroll now = r.viewport;
-              now.offset = {r.scroll.offset().x, r.scroll.offset().y};
-              if (pinch_zoom_reader(r.zoom, now, event.delta,
+              if (pinch_zoom_reader(r.zoom, reader_scroll_now(r), event.delta,
                                     {event.position.x, event.position.y})) {
                 cx.notify();
               }

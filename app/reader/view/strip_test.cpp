@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/data/fetchers.h"
+#include "app/reader/keys.h"
 #include "app/reader/navigation.h"
 #include "app/reader/view/testing/view_fixture.h"
 #include "src/storage/library.h"
@@ -29,17 +30,21 @@ class ReaderStripTest : public ::testing::Test, protected testing::ReaderViewFix
     f.win.refresh();
     return reader;
   }
+  // Scrolls the strip to `y` and draws it, so that the stage measured that offset.
+  void scroll_drawn(const fw::Entity<Reader>& reader, float y) {
+    with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+      r.scroll.set_offset({0, y});
+      cx.notify();
+      return 0;
+    });
+    f.win.refresh();
+    f.win.refresh();
+  }
 };
 
 TEST_F(ReaderStripTest, ZoomingAboutThePointerKeepsThePointUnderIt) {
   auto reader = show_strip(ReaderMode::Webtoon);
-  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
-    r.scroll.set_offset({0, -3000});
-    cx.notify();
-    return 0;
-  });
-  f.win.refresh();
-  f.win.refresh();
+  scroll_drawn(reader, -3000);
   const fw::Point pointer{400, 200};
   const auto content_at_pointer = [&] {
     return with(reader, [&](Reader& r, fw::Context<Reader>&) {
@@ -57,6 +62,21 @@ TEST_F(ReaderStripTest, ZoomingAboutThePointerKeepsThePointUnderIt) {
   const auto after = content_at_pointer();
   EXPECT_EQ(after.first, before.first);
   EXPECT_NEAR(after.second, before.second, 0.002f);
+}
+
+// A zoom key reads the offset as it is, also when a scroll has not been drawn yet.
+TEST_F(ReaderStripTest, AZoomKeyAnchorsThePageAtTheTopAsScrolledNow) {
+  auto reader = show_strip(ReaderMode::Vertical);
+  scroll_drawn(reader, -3000);
+  const auto [anchor, top, height] = with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    r.scroll.set_offset({0, -(r.zoom.page_tops[6] + 10)});
+    set_reader_zoom(r, 1.25f, cx);
+    return std::tuple(r.zoom.page_anchor, r.zoom.page_tops[6], r.zoom.page_heights[6]);
+  });
+  ASSERT_NE(top, 3000.0f);
+  ASSERT_TRUE(anchor);
+  EXPECT_EQ(anchor->page, 6u);
+  EXPECT_FLOAT_EQ(anchor->fraction, 10 / height);
 }
 
 TEST_F(ReaderStripTest, AJumpCancelsASmoothScrollAndTheStripHasRoomForTheEndCard) {
