@@ -231,7 +231,7 @@ TEST(Restore, CraftedFilesAreRefusedWithTheirReason) {
     std::string expected;
     const char* replace = nullptr;
   };
-  const std::string newer = debug_text(StorageError{StorageError::NewerSchema{19, 18}});
+  const std::string newer = debug_text(StorageError{StorageError::NewerSchema{17, 16}});
   const std::vector<Case> cases = {
       {"text file", nullptr, std::string(kNotABackup), "this is a text file, not a database\n"},
       {"another program's database", "DROP TABLE backup_meta", std::string(kNotABackup)},
@@ -266,7 +266,7 @@ TEST(Restore, CraftedFilesAreRefusedWithTheirReason) {
        std::string(kBackupTooNew)},
       {"a format that is not a number", "UPDATE backup_meta SET value = 'one' WHERE key = 'format'",
        std::string(kNotABackup)},
-      {"schema version 19", "PRAGMA user_version = 19", newer},
+      {"schema version 17", "PRAGMA user_version = 17", newer},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

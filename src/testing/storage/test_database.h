@@ -31,7 +31,7 @@ class TempFolder {
 };
 
 // Builds a library database file named <name>.sqlite3 in folder in the shape an older version
-// wrote, from the scripts in the test data's storage folder ("v12", "v0", "negative", "v19"…):
+// wrote, from the scripts in the test data's storage folder ("v12", "v0", "negative", "v17"…):
 // the tables no version changed, then the fixture's own scripts.
 std::filesystem::path build_fixture(const TempFolder& folder, const std::string& name);
 
@@ -50,8 +50,7 @@ std::vector<std::string> rows(LibraryDatabase& db, std::string_view sql);
 std::vector<std::string> rows(Connection& connection, std::string_view sql);
 
 // Every row of every table, each as "table: " and its columns as rows() writes them, sorted
-// within each table: what a test compares to say that nothing changed. The saved chapter counts
-// are left out: any reading of the library may save them.
+// within each table: what a test compares to say that nothing changed.
 std::vector<std::string> all_rows(LibraryDatabase& db);
 
 // A series key.
