@@ -63,12 +63,9 @@ std::expected<BackupSummary, StorageError> backup_database(LibraryDatabase& db,
     return summary;
   }
   std::error_code error;
+  // A snapshot whose move failed stays; the next backup to the destination removes it first.
   fs::rename(part, destination, error);
-  if (error) {
-    // The snapshot is as large as the library and no one would ever use it.
-    remove_database_files(part);
-    return std::unexpected(io_error(error));
-  }
+  if (error) return std::unexpected(io_error(error));
   return summary;
 }
 
