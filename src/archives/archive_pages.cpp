@@ -15,6 +15,7 @@
 
 #include "src/archives/page_names.h"
 #include "base/text/case_mapping.h"
+#include "base/text/utf8.h"
 
 namespace velpra::archives {
 namespace {
@@ -296,7 +297,8 @@ std::expected<std::vector<ArchiveEntry>, LocalError> list_archive_entries(LocalA
     }
     ArchiveEntry entry;
     entry.index = index;
-    entry.name = decoded;
+    // The reader's guess takes a UTF-8 name holding a control character for code page 437.
+    entry.name = text::is_valid_utf8(raw) ? raw : decoded;
     std::ranges::replace(entry.name, '\\', '/');
     const std::string_view raw_name = raw;
     entry.is_folder = raw_name.ends_with('/') || raw_name.ends_with('\\');

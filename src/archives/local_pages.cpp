@@ -6,18 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <variant>
 
-#include "base/threads/cores.h"
 #include "src/archives/folder_listing.h"
 #include "src/archives/page_names.h"
 #include "src/crypto/sha256.h"
@@ -28,9 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kCompleteMarker = ".complete";
-// Threads copying one archive's pages into its staging folder, each with the archive opened on
-// its own (an opened archive serves one thread at a time).
-constexpr unsigned kMaxCopiers = 8;
 
 // An archive chapter: its file and the folder of its current version.
 struct ArchiveChapter {
@@ -112,146 +104,15 @@ std::shared_ptr<std::mutex> folder_lock(const fs::path& final) {
   return lock;
 }
 
-using CopyResult = std::expected<std::uint64_t, LocalError>;
-
 std::string page_file_name(std::size_t k, const ArchivePage& page) {
   return fmt::format("{:04}.{}", k, page.extension);
 }
 
-CopyResult copy_page(LocalArchive& archive, const ArchivePage& page, const fs::path& file) {
+std::expected<std::uint64_t, LocalError> copy_page(LocalArchive& archive, const ArchivePage& page,
+                                                   const fs::path& file) {
   auto stream = open_archive_entry(archive, page.index);
   if (!stream) return std::unexpected(std::move(stream.error()));
   return copy_page_capped(*stream, file);
-}
-
-// Threads that help copy archives' pages, kept for the life of the process and started the first
-// time they are wanted, so that reading a chapter makes and ends no threads of its own: under the
-// sanitizers, threads made per read grew the process's memory mappings with every read.
-class CopyHelpers {
- public:
-  static CopyHelpers& shared() {
-    // Never destroyed: a helper may still wait on it while the program ends.
-    static CopyHelpers* const helpers = new CopyHelpers;
-    return *helpers;
-  }
-
-  // Hands `work` to `count` helpers, starting helpers until there are that many; how many it was
-  // handed to (fewer when the system has no thread to spare).
-  std::size_t lend(std::size_t count, const std::function<void()>& work) {
-    const std::lock_guard lock(mutex_);
-    while (threads_ < count) {
-      try {
-        std::thread([this] { serve(); }).detach();
-      } catch (const std::system_error&) {
-        break;
-      }
-      ++threads_;
-    }
-    const std::size_t lent = std::min(count, threads_);
-    for (std::size_t i = 0; i < lent; ++i) queue_.push_back(work);
-    wake_.notify_all();
-    return lent;
-  }
-
- private:
-  [[noreturn]] void serve() {
-    for (;;) {
-      std::function<void()> work;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return !queue_.empty(); });
-        work = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      work();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> queue_;
-  std::size_t threads_ = 0;
-};
-
-// One archive's pages being copied by the reading thread and the helpers it was lent. A helper
-// that comes to it after the reading thread is done leaves it alone.
-struct CopyJob {
-  fs::path path;
-  ArchiveOpener open_archive;
-  std::vector<ArchivePage> pages;
-  fs::path staging;
-  std::vector<std::optional<CopyResult>> copied;  // the pages not copied stay none
-  std::atomic<std::size_t> next = 0;
-  std::atomic<std::size_t> first_failed;
-  std::atomic<std::uint64_t> total = 0;
-  std::mutex mutex;
-  std::condition_variable idle;
-  std::size_t helping = 0;
-  bool closed = false;
-};
-
-// Copies the next page not taken until none is left, a page failed before it, or the pages
-// copied come to more than 2 GiB.
-void copy_from(CopyJob& job, LocalArchive& own) {
-  for (;;) {
-    const std::size_t i = job.next.fetch_add(1);
-    if (i >= job.pages.size() || i > job.first_failed.load() ||
-        job.total.load() > kMaxArchivePageBytes)
-      return;
-    CopyResult result =
-        copy_page(own, job.pages[i], job.staging / page_file_name(i + 1, job.pages[i]));
-    if (result) {
-      job.total += *result;
-    } else {
-      std::size_t seen = job.first_failed.load();
-      while (i < seen && !job.first_failed.compare_exchange_weak(seen, i)) {
-      }
-    }
-    job.copied[i] = std::move(result);
-  }
-}
-
-// Copies pages into `staging` on this thread and helpers, each with the archive opened on its
-// own; the pages not copied stay none.
-std::vector<std::optional<CopyResult>> copy_pages_at_once(LocalArchive& archive,
-                                                          const fs::path& path,
-                                                          const ArchiveOpener& open_archive,
-                                                          const std::vector<ArchivePage>& pages,
-                                                          const fs::path& staging) {
-  auto job = std::make_shared<CopyJob>();
-  job->path = path;
-  job->open_archive = open_archive;
-  job->pages = pages;
-  job->staging = staging;
-  job->copied.resize(pages.size());
-  job->first_failed = pages.size();
-  const std::size_t helpers =
-      std::min<std::size_t>(std::min<std::size_t>(threads::usable_cores(), kMaxCopiers),
-                            std::max<std::size_t>(pages.size(), 1)) -
-      1;
-  if (helpers > 0) {
-    CopyHelpers::shared().lend(helpers, [job] {
-      {
-        const std::lock_guard lock(job->mutex);
-        if (job->closed) return;
-        ++job->helping;
-      }
-      // An archive that does not open again leaves its pages to the others.
-      if (job->next.load() < job->pages.size()) {
-        if (auto own = job->open_archive(job->path)) copy_from(*job, *own);
-      }
-      {
-        const std::lock_guard lock(job->mutex);
-        --job->helping;
-      }
-      job->idle.notify_all();
-    });
-  }
-  copy_from(*job, archive);
-  std::unique_lock lock(job->mutex);
-  job->closed = true;
-  job->idle.wait(lock, [&] { return job->helping == 0; });
-  return std::move(job->copied);
 }
 
 // Steps 3 to 8 of an archive chapter's read, under its folder's lock.
@@ -275,18 +136,12 @@ LocalPagesResult extract_archive(const ArchiveChapter& chapter, const ArchiveOpe
   auto pages = list_archive_pages(*archive);
   if (!pages) return std::unexpected(std::move(pages.error()));
 
-  // The outcome is that of copying the pages one after the other in page order: the first
-  // failure in that order, or the page at which the total passes 2 GiB. Pages the threads left
-  // are copied here, in order.
-  std::vector<std::optional<CopyResult>> copied =
-      copy_pages_at_once(*archive, chapter.archive, open_archive, *pages, staging);
+  // One page after the other: nothing is written past a failed page or past 2 GiB.
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < pages->size(); ++i) {
-    if (!copied[i]) {
-      copied[i] = copy_page(*archive, (*pages)[i], staging / page_file_name(i + 1, (*pages)[i]));
-    }
-    if (!*copied[i]) return std::unexpected(std::move(copied[i]->error()));
-    total += **copied[i];
+    auto copied = copy_page(*archive, (*pages)[i], staging / page_file_name(i + 1, (*pages)[i]));
+    if (!copied) return std::unexpected(std::move(copied.error()));
+    total += *copied;
     if (total > kMaxArchivePageBytes) {
       std::error_code ignored;
       fs::remove_all(staging, ignored);

@@ -124,6 +124,8 @@ TEST_F(LocalPages, ADamagedEntryFailsTheReadAndNothingIsTakenForFinished) {
                        .bytes = fmt::format("page {:02}", k),
                        .deflate = false});
   }
+  // Page 4 is long, so that its fault shows only after a while of copying.
+  entries[3].bytes.append(std::size_t{4} << 20, 'x');
   testing::write_zip(series() / "c1.cbz", entries);
   {
     // The stored bytes of pages 4 and 20 no longer match their checksums.
@@ -139,8 +141,10 @@ TEST_F(LocalPages, ADamagedEntryFailsTheReadAndNothingIsTakenForFinished) {
   ASSERT_FALSE(pages);
   EXPECT_NE(display(pages.error()).find("CRC"), std::string::npos) << display(pages.error());
   // The failure is page 4's, the first in page order: the pages before it are in the staging
-  // folder, left for the next read to clear, and there is no folder under the key.
+  // folder, left for the next read to clear, none after it was copied, and there is no folder
+  // under the key.
   EXPECT_EQ(storage::testing::read_file(staging_folder("c1.cbz") / "0003.jpg"), "page 03");
+  EXPECT_FALSE(on_disk(staging_folder("c1.cbz") / "0005.jpg"));
   EXPECT_FALSE(on_disk(final_folder("c1.cbz")));
   EXPECT_FALSE(read("c1.cbz"));
   EXPECT_FALSE(on_disk(final_folder("c1.cbz")));
