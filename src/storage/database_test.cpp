@@ -85,12 +85,12 @@ TEST(OpenDatabase, NewerFileFallsBackToMemory) {
   {
     auto c = Connection::open(path.string(), OpenMode::ReadWrite);
     ASSERT_TRUE(c);
-    testing::exec(*c, "CREATE TABLE kept (x); PRAGMA user_version = 17;");
+    testing::exec(*c, "CREATE TABLE kept (x); PRAGMA user_version = 19;");
   }
   OpenedDatabase opened = open_database_or_memory(path);
   ASSERT_TRUE(opened.fallback_reason);
   EXPECT_EQ(display(*opened.fallback_reason),
-            "database schema version 17 is newer than supported version 16");
+            "database schema version 19 is newer than supported version 16");
   EXPECT_EQ(rows(*opened.database, "SELECT COUNT(*) FROM library"), Rows{"0"});
   EXPECT_EQ(rows(*opened.database, "PRAGMA user_version"), Rows{"16"});
 }

@@ -219,6 +219,20 @@ constexpr std::string_view kRebuildReadingTime =
 
 #undef VELPRA_READING_TIME_COLUMNS
 
+// Up to 17 a stored path was its plain text; now a "%" in it starts an escape, so each "%" of
+// such a path is escaped to keep naming the same file.
+constexpr std::string_view kEscapeRawPaths =
+    "UPDATE local_series SET path = replace(path, '%', '%25') WHERE instr(path, '%') > 0;\n"
+    "UPDATE local_groups SET folder = replace(folder, '%', '%25') WHERE instr(folder, '%') > 0;\n";
+
+// What earlier builds added to the layout of 16 at 17 and 18.
+constexpr std::string_view kDropEarlierBuildsAdditions =
+    "DROP TABLE IF EXISTS chapter_counts;\n"
+    "DROP INDEX IF EXISTS library_page_idx;\n"
+    "DROP INDEX IF EXISTS history_pinned_idx;\n"
+    "DROP INDEX IF EXISTS series_chapters_number_idx;\n"
+    "DROP INDEX IF EXISTS chapter_updates_series_idx;\n";
+
 // A batch that failed inside its transaction leaves it open; end it here rather than leave it
 // to the connection's close.
 std::expected<void, StorageError> run_batch(Connection& connection, std::string_view sql) {
@@ -258,14 +272,24 @@ std::expected<void, StorageError> add_devices(Connection& connection) {
   return run_batch(connection, kRebuildReadingTime);
 }
 
+// A file of an earlier build at 17 or 18 back to the layout of 16, in one transaction that moves
+// the version with the rows, so that no "%" is ever escaped twice.
+std::expected<void, StorageError> back_to_current_version(Connection& connection,
+                                                         std::int64_t v) {
+  return run_batch(connection, fmt::format("BEGIN;\n{}{}PRAGMA user_version = {};\nCOMMIT;\n",
+                                           v <= 17 ? kEscapeRawPaths : std::string_view(),
+                                           kDropEarlierBuildsAdditions, kSchemaVersion));
+}
+
 std::expected<void, StorageError> migrate(Connection& connection) {
   VELPRA_TRY(apply_connection_settings(connection));
   VELPRA_TRY_ASSIGN(const std::int64_t v,
                     connection.query_value<std::int64_t>("PRAGMA user_version"));
-  if (v > kSchemaVersion) {
+  if (v > kNewestReadableVersion) {
     return std::unexpected(StorageError{StorageError::NewerSchema{v, kSchemaVersion}});
   }
   VELPRA_TRY(run_batch(connection, kCreateSchema));
+  if (v > kSchemaVersion) VELPRA_TRY(back_to_current_version(connection, v));
   if (v < 7) {
     // One transaction, so a failure leaves every list as it was for the next open to redo.
     VELPRA_TRY(

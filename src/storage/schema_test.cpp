@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "src/storage/database.h"
+#include "src/storage/local_sources.h"
 #include "src/testing/storage/test_database.h"
 
 namespace velpra::storage {
@@ -91,7 +92,8 @@ TEST(Migration, EveryOlderShapeEndsLikeAFreshDatabase) {
                     "history_updated_idx", "series_links_title_idx",
                     "chapter_updates_found_idx"}));
   }
-  for (const char* name : {"v0", "v6", "v9", "v10", "v12", "v14", "v15", "v16", "negative"}) {
+  for (const char* name :
+       {"v0", "v6", "v9", "v10", "v12", "v14", "v15", "v16", "v17", "v18", "negative"}) {
     SCOPED_TRACE(name);
     TempFolder folder;
     const fs::path path = build_fixture(folder, name);
@@ -175,19 +177,77 @@ TEST(Migration, CurrentVersionChangesNoRow) {
   EXPECT_EQ(rows(*db, "SELECT shelf_id, manga_id FROM shelf_series"), Rows{"1|m1"});
 }
 
+// Earlier builds wrote 17 (paths as plain text) and 18 (paths escaped), each with a table of
+// chapter counts and four indexes more than 16. Such a file comes back to 16 once, with each path
+// naming the file it named; a file at 16 is left as it is.
+TEST(Migration, FilesOfEarlierBuildsComeBackToVersion16) {
+  struct Case {
+    const char* fixture;
+    const char* rows;  // laid over the fixture before the open
+    Rows stored;       // local paths as stored after the open
+  } cases[] = {
+      {"v16",
+       "CREATE TABLE local_groups (id TEXT PRIMARY KEY, folder TEXT NOT NULL,"
+       "  series TEXT NOT NULL, added_at INTEGER NOT NULL);"
+       "INSERT INTO local_series VALUES ('a', '/books/100%25 pure.cbz', 1),"
+       "  ('b', '/books/caf\u00e9.cbz', 2), ('c', '/books/caf%E9 latin1.cbz', 3);"
+       "INSERT INTO local_groups VALUES ('g', '/comics/50%2525 off', 'Alpha', 4);",
+       {"a|/books/100%25 pure.cbz", "b|/books/caf\u00e9.cbz", "c|/books/caf%E9 latin1.cbz",
+        "g|/comics/50%2525 off"}},
+      {"v17",
+       nullptr,
+       {"a|/books/100%25 pure.cbz", "b|/books/caf\u00e9.cbz", "c|/books/caf\ufffd latin1.cbz",
+        "g|/comics/50%2525 off"}},
+      {"v18",
+       nullptr,
+       {"a|/books/100%25 pure.cbz", "b|/books/caf\u00e9.cbz", "c|/books/caf%E9 latin1.cbz",
+        "g|/comics/50%2525 off"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    TempFolder folder;
+    const fs::path path = build_fixture(folder, c.fixture);
+    if (c.rows != nullptr) {
+      Connection raw = raw_connection(path);
+      exec(raw, c.rows);
+    }
+    // Opened twice: the second open escapes nothing again.
+    for (int open = 0; open < 2; ++open) {
+      SCOPED_TRACE(open);
+      auto db = open_database_at(path);
+      ASSERT_TRUE(db) << display(db.error());
+      EXPECT_EQ(rows(*db, "PRAGMA user_version"), Rows{"16"});
+      EXPECT_EQ(rows(*db,
+                     "SELECT id, path FROM local_series UNION ALL "
+                     "SELECT id, folder FROM local_groups ORDER BY 1"),
+                c.stored);
+      EXPECT_EQ(get_local_series_path(*db, "a").value_or(std::nullopt),
+                fs::path("/books/100% pure.cbz"));
+      EXPECT_EQ(find_local_source(*db, "g").value_or(std::nullopt),
+                (LocalSource{LocalSource::Group{"/comics/50%25 off", "Alpha"}}));
+      EXPECT_EQ(rows(*db,
+                     "SELECT name FROM main.sqlite_master WHERE name IN ('chapter_counts',"
+                     " 'library_page_idx', 'history_pinned_idx', 'series_chapters_number_idx',"
+                     " 'chapter_updates_series_idx')"),
+                Rows{});
+      EXPECT_EQ(rows(*db, "SELECT chapter_id FROM reading_progress"), Rows{"c4"});
+    }
+  }
+}
+
 TEST(Migration, RefusesANewerSchemaWithoutTouchingATable) {
   TempFolder folder;
-  const fs::path path = build_fixture(folder, "v17");
+  const fs::path path = build_fixture(folder, "v19");
   auto db = open_database_at(path);
   ASSERT_FALSE(db);
   ASSERT_TRUE(db.error().is<StorageError::NewerSchema>());
-  EXPECT_EQ(display(db.error()), "database schema version 17 is newer than supported version 16");
+  EXPECT_EQ(display(db.error()), "database schema version 19 is newer than supported version 16");
 
   Connection c = raw_connection(path);
   EXPECT_EQ(rows(c, "SELECT name FROM sqlite_master ORDER BY name"),
             (Rows{"future_things", "library", "sqlite_autoindex_library_1"}));
   EXPECT_EQ(rows(c, "SELECT * FROM future_things"), Rows{"1|kept"});
-  EXPECT_EQ(rows(c, "PRAGMA user_version"), Rows{"17"});
+  EXPECT_EQ(rows(c, "PRAGMA user_version"), Rows{"19"});
 }
 
 TEST(Migration, FailedStepKeepsTheVersionForTheNextOpen) {

@@ -43,7 +43,9 @@ std::filesystem::path build_fixture(const TempFolder& folder, const std::string&
   if (name == "v6") scripts = {"common", "v10", "v6"};
   if (name == "v0") scripts = {"common", "v10", "v6", "v0"};
   if (name == "negative") scripts = {"common", "v12", "negative"};
-  if (name == "v17") scripts = {"v17"};
+  if (name == "v17") scripts = {"common", "v16", "earlier_builds", "v17"};
+  if (name == "v18") scripts = {"common", "v16", "earlier_builds", "v18"};
+  if (name == "v19") scripts = {"v19"};
   const std::filesystem::path path = folder.path() / (name + ".sqlite3");
   auto c = Connection::open(path.string(), OpenMode::ReadWrite);
   EXPECT_TRUE(c);

@@ -31,7 +31,7 @@ class TempFolder {
 };
 
 // Builds a library database file named <name>.sqlite3 in folder in the shape an older version
-// wrote, from the scripts in the test data's storage folder ("v12", "v0", "negative", "v17"…):
+// wrote, from the scripts in the test data's storage folder ("v12", "v0", "negative", "v19"…):
 // the tables no version changed, then the fixture's own scripts.
 std::filesystem::path build_fixture(const TempFolder& folder, const std::string& name);
 

@@ -1,11 +1,14 @@
--- A database of a newer Velpra (schema version 17), with a table this version does not know.
-CREATE TABLE library (
-  source_id TEXT NOT NULL,
-  manga_id TEXT NOT NULL,
-  title TEXT NOT NULL,
-  PRIMARY KEY(source_id, manga_id)
+-- Schema version 17, written by an earlier build: the shape of version 16 with the table of saved
+-- chapter counts and four more indexes (earlier_builds.sql), and paths stored as plain text: a
+-- "%" in them is a "%", and a name that was not UTF-8 holds U+FFFD where its bytes were.
+CREATE TABLE local_groups (
+  id TEXT PRIMARY KEY,
+  folder TEXT NOT NULL,
+  series TEXT NOT NULL,
+  added_at INTEGER NOT NULL
 );
-CREATE TABLE future_things (id INTEGER PRIMARY KEY, what TEXT);
-INSERT INTO library VALUES ('src', 'm1', 'One');
-INSERT INTO future_things VALUES (1, 'kept');
+INSERT INTO local_series VALUES ('a', '/books/100% pure.cbz', 1);
+INSERT INTO local_series VALUES ('b', '/books/café.cbz', 2);
+INSERT INTO local_series VALUES ('c', '/books/caf� latin1.cbz', 3);
+INSERT INTO local_groups VALUES ('g', '/comics/50%25 off', 'Alpha', 4);
 PRAGMA user_version = 17;
