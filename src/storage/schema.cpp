@@ -264,11 +264,21 @@ std::expected<void, StorageError> add_reading_time_chapters(Connection& connecti
   return connection.execute_batch(kBackfillChapters);
 }
 
+// The device check of the step that keys reading data by device.
+std::expected<bool, StorageError> has_device_column(Connection& connection,
+                                                   std::string_view table) {
+  return has_column(connection, table, "device");
+}
+
 std::expected<void, StorageError> add_devices(Connection& connection) {
-  VELPRA_TRY(
-      add_column(connection, "reading_progress", "device", "device TEXT NOT NULL DEFAULT ''"));
-  VELPRA_TRY_ASSIGN(const bool present, has_column(connection, "reading_time", "device"));
-  if (present) return {};
+  VELPRA_TRY_ASSIGN(const bool progress_has_device,
+                    has_device_column(connection, "reading_progress"));
+  if (!progress_has_device) {
+    VELPRA_TRY(connection.execute_batch(
+        "ALTER TABLE reading_progress ADD COLUMN device TEXT NOT NULL DEFAULT ''"));
+  }
+  VELPRA_TRY_ASSIGN(const bool time_has_device, has_device_column(connection, "reading_time"));
+  if (time_has_device) return {};
   return run_batch(connection, kRebuildReadingTime);
 }
 
