@@ -51,6 +51,22 @@ void write_route_path(const Route& route, std::string& out) {
   }
 }
 
+std::vector<RouteNode> page_route_nodes(PageRoute kind, const ReaderSeries& series) {
+  RouteNode node;
+  node.role = RouteNodeRole::Page;
+  node.page = kind;
+  if (kind == PageRoute::Series) {
+    // One view per series: another series is a new page, with its own loader.
+    node.loader_key = hash::fnv1a64_text(series.series_id,
+                                         hash::fnv1a64_text(series.source_id, kSeriesLoaderState));
+    node.series = series;
+  }
+  // The page's one-byte kind as a 32-bit little-endian number.
+  const char tag[4] = {static_cast<char>(kind), 0, 0, 0};
+  node.identity_key = hash::fnv1a64(std::string_view(tag, sizeof tag));
+  return {std::move(node)};
+}
+
 std::vector<RouteNode> resolve_route_chain(const Route& route, const ReaderSeries& series) {
   std::vector<RouteNode> chain;
   if (std::holds_alternative<Route::Reader>(route)) {
@@ -67,19 +83,7 @@ std::vector<RouteNode> resolve_route_chain(const Route& route, const ReaderSerie
     shell.role = RouteNodeRole::Shell;
     shell.identity_key = kShellKey;
     chain.push_back(std::move(shell));
-    RouteNode node;
-    node.role = RouteNodeRole::Page;
-    node.page = page->kind;
-    if (page->kind == PageRoute::Series) {
-      // One view per series: another series is a new page, with its own loader.
-      node.loader_key = hash::fnv1a64_text(series.series_id,
-                                           hash::fnv1a64_text(series.source_id, kSeriesLoaderState));
-      node.series = series;
-    }
-    // The page's one-byte kind as a 32-bit little-endian number.
-    const char tag[4] = {static_cast<char>(page->kind), 0, 0, 0};
-    node.identity_key = hash::fnv1a64(std::string_view(tag, sizeof tag));
-    chain.push_back(std::move(node));
+    for (RouteNode& node : page_route_nodes(page->kind, series)) chain.push_back(std::move(node));
   } else {
     const auto& missing = std::get<Route::Unmatched>(route);
     RouteNode node;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace velpra::images {
 
@@ -23,10 +24,6 @@ bool is_cache_file_name(const std::filesystem::path& name) {
 
 namespace {
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 std::filesystem::file_time_type file_time(const struct timespec& t) {
   using namespace std::chrono;
   const sys_time<nanoseconds> since{seconds(t.tv_sec) + nanoseconds(t.tv_nsec)};
@@ -35,18 +32,37 @@ std::filesystem::file_time_type file_time(const struct timespec& t) {
 
 }  // namespace
 
-// One lstat per entry, relative to the open folder: the prune after every fetch lists the whole
-// folder, so each entry costs one system call and no path lookup from the root.
-std::expected<std::vector<ImageCacheEntry>, std::error_code> list_image_cache(
+struct CacheFolderListing::Open {
+  Open(std::filesystem::path folder, DIR* dir) : folder(std::move(folder)), dir(dir) {}
+  Open(const Open&) = delete;
+  Open& operator=(const Open&) = delete;
+  ~Open() { ::closedir(dir); }
+  std::filesystem::path folder;
+  DIR* dir;
+};
+
+CacheFolderListing::CacheFolderListing(std::unique_ptr<Open> open) : open_(std::move(open)) {}
+CacheFolderListing::CacheFolderListing(CacheFolderListing&&) noexcept = default;
+CacheFolderListing& CacheFolderListing::operator=(CacheFolderListing&&) noexcept = default;
+CacheFolderListing::~CacheFolderListing() = default;
+
+std::expected<CacheFolderListing, std::error_code> CacheFolderListing::open(
     const std::filesystem::path& folder) {
-  std::vector<ImageCacheEntry> out;
-  const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-  if (!dir) {
-    if (errno == ENOENT) return out;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    if (errno == ENOENT) return CacheFolderListing(nullptr);
     return std::unexpected(std::error_code(errno, std::generic_category()));
   }
-  const int fd = ::dirfd(dir.get());
-  while (const dirent* entry = ::readdir(dir.get())) {
+  return CacheFolderListing(std::make_unique<Open>(folder, dir));
+}
+
+// One lstat per entry, relative to the open folder: the prune after every fetch lists the whole
+// folder, so each entry costs one system call and no path lookup from the root.
+std::optional<ImageCacheEntry> next_cache_file(CacheFolderListing& listing) {
+  if (!listing.open_) return std::nullopt;
+  DIR* dir = listing.open_->dir;
+  const int fd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
     // A link is never a cache file, whatever it points to; nor is anything not a regular file.
     if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_REG) continue;
     const std::string_view name = entry->d_name;
@@ -55,8 +71,18 @@ std::expected<std::vector<ImageCacheEntry>, std::error_code> list_image_cache(
     if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
       continue;
     }
-    out.push_back({folder / name, static_cast<std::uint64_t>(st.st_size), file_time(st.st_mtim)});
+    return ImageCacheEntry{listing.open_->folder / name, static_cast<std::uint64_t>(st.st_size),
+                           file_time(st.st_mtim)};
   }
+  return std::nullopt;
+}
+
+std::expected<std::vector<ImageCacheEntry>, std::error_code> list_image_cache(
+    const std::filesystem::path& folder) {
+  auto listing = CacheFolderListing::open(folder);
+  if (!listing) return std::unexpected(listing.error());
+  std::vector<ImageCacheEntry> out;
+  while (auto file = next_cache_file(*listing)) out.push_back(std::move(*file));
   return out;
 }
 

@@ -41,7 +41,7 @@ std::expected<BackupSummary, StorageError> reshape_snapshot(const fs::path& path
                             key, json));
   }
   VELPRA_TRY(copy.execute_batch("VACUUM"));
-  return count_backup_rows(copy, created_at);
+  return backup_summary(copy, created_at);
 }
 
 }  // namespace
@@ -63,12 +63,9 @@ std::expected<BackupSummary, StorageError> backup_database(LibraryDatabase& db,
     return summary;
   }
   std::error_code error;
+  // A snapshot whose move failed stays; the next backup to the destination removes it first.
   fs::rename(part, destination, error);
-  if (error) {
-    // The snapshot is as large as the library and no one would ever use it.
-    remove_database_files(part);
-    return std::unexpected(io_error(error));
-  }
+  if (error) return std::unexpected(io_error(error));
   return summary;
 }
 

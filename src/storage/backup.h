@@ -24,9 +24,8 @@ namespace velpra::storage {
 inline constexpr std::int64_t kBackupFormat = 1;
 
 // The live tables a backup leaves out, in the order they are dropped from the snapshot.
-inline constexpr std::array<std::string_view, 7> kTablesLeftOutOfBackups = {
-    "downloads",      "cubari_sync",  "velpra_sync",   "local_meta",
-    "not_duplicates", "local_groups", "chapter_counts"};
+inline constexpr std::array<std::string_view, 6> kTablesLeftOutOfBackups = {
+    "downloads", "cubari_sync", "velpra_sync", "local_meta", "not_duplicates", "local_groups"};
 
 // A setting as it goes into a backup: its storage key and its JSON text.
 using BackupSetting = std::pair<std::string, std::string>;

@@ -57,6 +57,7 @@ TEST(Backup, HoldsTheBackupTablesTaggedRowsAndTheSettings) {
   EXPECT_EQ(rows(copy, "SELECT name FROM sqlite_master WHERE name = 'downloads_updated_idx'"),
             Rows{});
   EXPECT_EQ(rows(copy, "PRAGMA journal_mode"), Rows{"delete"});
+  EXPECT_EQ(rows(copy, "PRAGMA user_version"), Rows{"16"});
   EXPECT_EQ(rows(copy, "SELECT key, value FROM backup_meta ORDER BY key"),
             (Rows{"created_at|1700", "format|1"}));
   EXPECT_EQ(rows(copy, "SELECT key, json FROM backup_settings ORDER BY key"),
@@ -81,22 +82,26 @@ TEST(Backup, OfAnEmptyLibraryIsValidWithNoSettings) {
   EXPECT_EQ(rows(copy, "SELECT COUNT(*) FROM backup_settings"), Rows{"0"});
 }
 
-TEST(Backup, AFailedSnapshotOrMoveLeavesTheDestinationAloneAndNoSnapshot) {
+TEST(Backup, AFailedSnapshotOrMoveLeavesTheDestinationAlone) {
   testing::TempFolder folder;
   auto db = open_library_database(folder.path() / "live.sqlite3");
   ASSERT_TRUE(db);
   auto missing_folder = backup_database(*db, folder.path() / "no" / "such.backup", {}, 0);
   ASSERT_FALSE(missing_folder);
   EXPECT_TRUE(missing_folder.error().is<StorageError::Sql>());
-  // A folder that is not empty stands where the backup would go: the move fails, and the
-  // snapshot, as large as the library, does not stay beside it.
+  // A folder that is not empty stands where the backup would go: the move fails and the snapshot
+  // stays beside it, until the next backup to that destination clears it away first.
   const fs::path taken = folder.path() / "taken.velpra-backup";
   fs::create_directories(taken / "inside");
   auto failed_move = backup_database(*db, taken, {}, 0);
   ASSERT_FALSE(failed_move);
   EXPECT_TRUE(failed_move.error().is<StorageError::Io>()) << debug_text(failed_move.error());
-  EXPECT_FALSE(fs::exists(unfinished_backup_path(taken)));
+  EXPECT_TRUE(fs::is_regular_file(unfinished_backup_path(taken)));
   EXPECT_TRUE(fs::is_directory(taken / "inside"));
+  fs::remove_all(taken);
+  ASSERT_TRUE(backup_database(*db, taken, {}, 0));
+  EXPECT_TRUE(fs::is_regular_file(taken));
+  EXPECT_FALSE(fs::exists(unfinished_backup_path(taken)));
 }
 
 // A run killed while it wrote a backup leaves its snapshot (and maybe only the snapshot's

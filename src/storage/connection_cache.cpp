@@ -11,6 +11,15 @@ namespace velpra::storage {
 namespace {
 
 constexpr std::string_view kTables =
+    // Each series' chapter counts over its linked copies (total NULL: no stored chapter list), as
+    // last counted; a row goes when what it counts changes.
+    "CREATE TEMP TABLE IF NOT EXISTS chapter_counts (\n"
+    "  source_id TEXT NOT NULL,\n"
+    "  manga_id TEXT NOT NULL,\n"
+    "  read INTEGER NOT NULL,\n"
+    "  total INTEGER,\n"
+    "  PRIMARY KEY(source_id, manga_id)\n"
+    ") WITHOUT ROWID;\n"
     // A chapter's read mark over linked copies and its next chapter, as the history shows them.
     "CREATE TEMP TABLE IF NOT EXISTS chapter_detail_cache (\n"
     "  source_id TEXT NOT NULL,\n"
@@ -90,7 +99,7 @@ std::string forget_title_of(std::string_view row) {
 // while the counts are. Writes to the file then pay for forgetting the counts alone.
 constexpr std::string_view kDetailsGoWithCounts =
     "CREATE TEMP TRIGGER IF NOT EXISTS chapter_counts_delete_details\n"
-    "AFTER DELETE ON main.chapter_counts BEGIN\n"
+    "AFTER DELETE ON temp.chapter_counts BEGIN\n"
     "  DELETE FROM chapter_detail_cache\n"
     "  WHERE source_id = OLD.source_id AND manga_id = OLD.manga_id;\n"
     "END;\n";
@@ -170,11 +179,10 @@ std::expected<void, StorageError> forget_saved_written_elsewhere(Connection& con
   if (seen && *seen == now) return {};
   VELPRA_TRY(connection.execute(
       "INSERT OR REPLACE INTO temp.connection_cache_seen (id, version) VALUES (1, ?1)", now));
-  // The first look keeps the saved counts: the connection that wrote them kept them right.
-  // What this connection alone saved is still empty then.
+  // At the first look nothing is saved yet.
   if (!seen) return {};
   return connection.execute_batch(
-      "DELETE FROM main.chapter_counts;\n"
+      "DELETE FROM temp.chapter_counts;\n"
       "DELETE FROM temp.chapter_detail_cache;\n"
       "DELETE FROM temp.history_checked;\n"
       "DELETE FROM temp.history_unchecked;\n"
@@ -191,7 +199,7 @@ std::expected<void, StorageError> save_chapter_counts(
     read = counts->read;
   }
   return as_void(connection.execute(
-      "INSERT OR REPLACE INTO main.chapter_counts (source_id, manga_id, read, total) "
+      "INSERT OR REPLACE INTO temp.chapter_counts (source_id, manga_id, read, total) "
       "VALUES (?1, ?2, ?3, ?4)",
       series.first.text, series.second.text, read, total));
 }
@@ -199,7 +207,7 @@ std::expected<void, StorageError> save_chapter_counts(
 std::expected<std::optional<std::optional<records::ChapterCounts>>, StorageError>
 saved_chapter_counts(Connection& connection, const records::SeriesRef& series) {
   VELPRA_TRY_ASSIGN(auto row, (connection.query_row<std::uint32_t, std::optional<std::uint32_t>>(
-                                  "SELECT read, total FROM main.chapter_counts "
+                                  "SELECT read, total FROM temp.chapter_counts "
                                   "WHERE source_id = ?1 AND manga_id = ?2",
                                   series.first.text, series.second.text)));
   using Saved = std::optional<std::optional<records::ChapterCounts>>;

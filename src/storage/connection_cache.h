@@ -1,12 +1,11 @@
 #pragma once
 // What the library page and the history would otherwise redo on each reading: each series'
-// chapter counts over its linked copies, kept in the file (chapter_counts) so that the first
-// reading of a session finds them, and with the connection alone each history chapter's read mark
-// and next chapter, and that the history rows' series records read (with the rows whose record
-// names another series). Temporary triggers forget what a write through this connection makes
-// stale (a series' counts and chapter details when a chapter list or read mark of the series or
-// of a copy linked to it changes, those of a whole title when one of its links changes; a history
-// row's check when the row or its series' saved position is written). Every connection that
+// chapter counts over its linked copies, each history chapter's read mark and next chapter, and
+// that the history rows' series records read (with the rows whose record names another series),
+// all kept with the connection alone. Temporary triggers forget what a write through this
+// connection makes stale (a series' counts and chapter details when a chapter list or read mark
+// of the series or of a copy linked to it changes, those of a whole title when one of its links
+// changes; a history row's check when the row or its series' saved position is written). Every connection that
 // writes the file is prepared so; when another connection has committed since the last look,
 // everything is forgotten all the same.
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "base/log/events.h"
 #include "base/text/utf8.h"
 #include "src/storage/location.h"
 #include "src/storage/schema.h"
@@ -86,8 +85,6 @@ std::expected<LibraryDatabase, StorageError> open_memory_database() {
 
 namespace {
 
-constexpr std::string_view kTarget = "velpra::storage";
-
 OpenedDatabase with_fallback(std::expected<LibraryDatabase, StorageError> opened,
                              std::optional<std::filesystem::path> file) {
   if (opened)
@@ -103,24 +100,12 @@ OpenedDatabase with_fallback(std::expected<LibraryDatabase, StorageError> opened
 
 }  // namespace
 
-std::expected<LibraryDatabase, StorageError> open_retrying_when_locked(
-    const std::function<std::expected<LibraryDatabase, StorageError>()>& open_file) {
-  auto opened = open_file();
-  if (opened || !is_locked_elsewhere(opened.error())) return opened;
-  const std::string error = display(opened.error());
-  log::warn(kTarget, "the library database is locked by another program; trying again",
-            {{"error", error}});
-  return open_file();
-}
-
 OpenedDatabase open_database_or_memory(const std::filesystem::path& path) {
-  return with_fallback(open_retrying_when_locked([&] { return open_library_database(path); }),
-                       path);
+  return with_fallback(open_library_database(path), path);
 }
 
 OpenedDatabase open_database_or_memory() {
-  return with_fallback(open_retrying_when_locked([] { return open_library_database(); }),
-                       database_path());
+  return with_fallback(open_library_database(), database_path());
 }
 
 }  // namespace velpra::storage

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -78,17 +77,10 @@ std::expected<LibraryDatabase, StorageError> open_library_database();
 // A private in-memory database with the same settings and the whole schema.
 std::expected<LibraryDatabase, StorageError> open_memory_database();
 
-// Opens with `open_file`, and once more when the file was locked by another program for longer
-// than the busy timeout waited (logged as a warning): a backup tool or a recovering reader holds
-// it only for a moment. Any other failure is given at once.
-std::expected<LibraryDatabase, StorageError> open_retrying_when_locked(
-    const std::function<std::expected<LibraryDatabase, StorageError>()>& open_file);
-
 // What start-up gets: always a database; `fallback_reason` is set when the file could not be
 // opened and the in-memory one took its place (start-up logs kMemoryFallbackMessage at error
 // level with it). `file` is the database file opened or tried (none without a data folder); a
-// fallback never writes to it. A locked file is tried twice (open_retrying_when_locked). Stops
-// the process with "create fallback database" when even the in-memory database cannot be opened.
+// fallback never writes to it. Stops the process with "create fallback database" when even the in-memory database cannot be opened.
 struct OpenedDatabase {
   std::shared_ptr<LibraryDatabase> database;
   std::optional<StorageError> fallback_reason;

@@ -29,12 +29,12 @@ TEST(OpenDatabase, FirstStartCreatesTheFolderChainAndTheSchema) {
   auto db = open_library_database(path);
   ASSERT_TRUE(db) << display(db.error());
   EXPECT_TRUE(fs::is_regular_file(path));
-  EXPECT_EQ(rows(*db, "PRAGMA user_version"), Rows{"18"});
+  EXPECT_EQ(rows(*db, "PRAGMA user_version"), Rows{"16"});
   EXPECT_EQ(rows(*db, "PRAGMA journal_mode"), Rows{"wal"});
   EXPECT_EQ(rows(*db, "PRAGMA foreign_keys"), Rows{"1"});
   EXPECT_EQ(rows(*db, "PRAGMA busy_timeout"), Rows{"5000"});
   EXPECT_EQ(rows(*db, "PRAGMA trusted_schema"), Rows{"0"});
-  EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), Rows{"23"});
+  EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), Rows{"22"});
 }
 
 TEST(OpenDatabase, FailsWithTheKindOfWhatWentWrong) {
@@ -90,9 +90,9 @@ TEST(OpenDatabase, NewerFileFallsBackToMemory) {
   OpenedDatabase opened = open_database_or_memory(path);
   ASSERT_TRUE(opened.fallback_reason);
   EXPECT_EQ(display(*opened.fallback_reason),
-            "database schema version 19 is newer than supported version 18");
+            "database schema version 19 is newer than supported version 16");
   EXPECT_EQ(rows(*opened.database, "SELECT COUNT(*) FROM library"), Rows{"0"});
-  EXPECT_EQ(rows(*opened.database, "PRAGMA user_version"), Rows{"18"});
+  EXPECT_EQ(rows(*opened.database, "PRAGMA user_version"), Rows{"16"});
 }
 
 // Another program holds the file locked for 1.5 s while Velpra opens it: a file in the rollback
@@ -135,9 +135,8 @@ TEST(OpenDatabase, WaitsForAFileAnotherProgramHoldsLockedForAMoment) {
   }
 }
 
-// A lock that outlasts the wait is told apart from a file that is not sound, and the start tries
-// a locked file once more (only a locked one) before it settles for memory.
-TEST(OpenDatabase, ALockThatOutlastsTheWaitIsSaidAsSuchAndTriedOnceMore) {
+// A lock that outlasts the wait is told apart from a file that is not sound.
+TEST(OpenDatabase, ALockThatOutlastsTheWaitIsToldApart) {
   TempFolder folder;
   const fs::path path = folder.path() / "velpra.sqlite3";
   ASSERT_TRUE(open_database_at(path));
@@ -157,31 +156,6 @@ TEST(OpenDatabase, ALockThatOutlastsTheWaitIsSaidAsSuchAndTriedOnceMore) {
   auto garbage = open_database_at(folder.path() / "garbage.sqlite3");
   ASSERT_FALSE(garbage);
   EXPECT_FALSE(is_locked_elsewhere(garbage.error()));
-
-  struct Case {
-    const char* what;
-    std::vector<std::optional<StorageError>> answers;  // each try's failure, none for an open
-    int tries;
-    bool opens;
-  } cases[] = {
-      {"opens at once", {std::nullopt}, 1, true},
-      {"locked, then opens", {locked.error(), std::nullopt}, 2, true},
-      {"locked both times", {locked.error(), locked.error()}, 2, false},
-      {"not a database", {garbage.error()}, 1, false},
-  };
-  for (const auto& c : cases) {
-    int tries = 0;
-    auto opened = open_retrying_when_locked([&]() -> std::expected<LibraryDatabase, StorageError> {
-      const auto& answer = c.answers.at(static_cast<std::size_t>(tries++));
-      if (answer) return std::unexpected(*answer);
-      return open_memory_database();
-    });
-    EXPECT_EQ(tries, c.tries) << c.what;
-    EXPECT_EQ(opened.has_value(), c.opens) << c.what;
-    if (!opened) {
-      EXPECT_EQ(display(opened.error()), display(*c.answers.back())) << c.what;
-    }
-  }
 }
 
 TEST(LibraryDatabase, AFailureWhileHoldingTheLockPoisonsItForGood) {

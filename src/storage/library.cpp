@@ -94,8 +94,7 @@ std::expected<std::optional<records::ChapterCounts>, StorageError> count_and_sav
   return counts;
 }
 
-// The page's rows by rowid, in the page's order: the library_page_idx alone, without a look-up
-// into the table.
+// The page's rows by rowid, in the page's order.
 constexpr std::string_view kPageOrder =
     "SELECT rowid FROM library "
     "ORDER BY pinned DESC, COALESCE(last_read_at, added_at) DESC, title COLLATE NOCASE "

@@ -58,7 +58,7 @@ std::expected<bool, StorageError> remove_from_library(LibraryDatabase& db,
 std::expected<bool, StorageError> remove_from_library(Connection& connection,
                                                       const records::SeriesRef& series);
 
-// Counts the chapters of every library series whose counts the file does not hold yet and
+// Counts the chapters of every library series whose counts the connection does not hold yet and
 // saves them, as the library page would on its first reading. Runs under the caller's lock.
 std::expected<void, StorageError> count_library_chapters(Connection& connection);
 

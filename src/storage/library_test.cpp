@@ -654,9 +654,9 @@ TEST(LibraryPage, SavedCountsFollowTheWritesAcrossSessionsAndRestores) {
          auto again = open_database_at(path);
          ASSERT_TRUE(again) << display(again.error());
          db = std::make_unique<LibraryDatabase>(std::move(*again));
-         // The counts come from the file, not from counting again.
+         // The counts stay with the connection: the new one counts afresh.
          EXPECT_EQ(rows(*db, "SELECT manga_id, read, total FROM chapter_counts ORDER BY 1"),
-                   (Rows{"a|1|2", "b|0|2"}));
+                   Rows{});
        },
        {"b 0of2 0of2", "a 1of2 1of2"}},
       {"marked read after the start",

@@ -95,7 +95,8 @@ std::expected<std::int64_t, StorageError> check_copy(const fs::path& path) {
   if (**check != "ok") return refuse(kBackupDamaged);
   VELPRA_TRY_ASSIGN(const std::int64_t version,
                     copy.query_value<std::int64_t>("PRAGMA user_version"));
-  if (version > kSchemaVersion) {
+  // A backup of an earlier build at 17 or 18 is brought back to 16 with its copy's migration.
+  if (version > kNewestReadableVersion) {
     return std::unexpected(StorageError{StorageError::NewerSchema{version, kSchemaVersion}});
   }
   VELPRA_TRY(check_backup_schema(copy));
@@ -169,7 +170,7 @@ std::expected<RestoreOutcome, StorageError> merge_restored_tables(Connection& co
     for (auto& [key, json] : settings)
       outcome.settings.emplace_back(std::move(key), std::move(json));
     // Counted before COMMIT: a restore that committed is never reported as failed.
-    VELPRA_TRY_ASSIGN(outcome.summary, count_backup_rows(connection, created_at));
+    VELPRA_TRY_ASSIGN(outcome.summary, backup_summary(connection, created_at));
     return outcome;
   });
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "src/storage/devices.h"
+#include "src/storage/local_sources.h"
 #include "src/testing/storage/test_database.h"
 
 namespace velpra::storage {
@@ -180,19 +181,28 @@ TEST(Restore, AFailureInsideTheMergeLeavesEveryLiveTableAsItWas) {
             Rows{"main"});
 }
 
+// A library file of an older shape turned into a backup of that shape, as the Velpra of its
+// version wrote them (the builds at 17 and 18 left their chapter counts out too).
+fs::path backup_of_fixture(const testing::TempFolder& folder, const char* version) {
+  const fs::path backup = testing::build_fixture(folder, version);
+  exec_file(backup,
+            "DROP TABLE IF EXISTS downloads; DROP TABLE IF EXISTS cubari_sync;"
+            "DROP TABLE IF EXISTS velpra_sync; DROP TABLE IF EXISTS local_meta;"
+            "DROP TABLE IF EXISTS not_duplicates; DROP TABLE IF EXISTS local_groups;"
+            "DROP TABLE IF EXISTS chapter_counts;"
+            "CREATE TABLE backup_meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+            "CREATE TABLE backup_settings (key TEXT PRIMARY KEY, json TEXT NOT NULL);"
+            "INSERT INTO backup_meta VALUES ('format', 1), ('created_at', 5);");
+  return backup;
+}
+
 // Older Velpras wrote backups at older schema versions: the copy is migrated before the merge.
 TEST(Restore, BackupsOfOlderSchemaVersionsAreMigratedFirst) {
-  for (const char* version : {"v0", "v6", "v9", "v10", "v12", "v14", "v15", "v16"}) {
+  for (const char* version :
+       {"v0", "v6", "v9", "v10", "v12", "v14", "v15", "v16", "v17", "v18"}) {
     SCOPED_TRACE(version);
     testing::TempFolder folder;
-    const fs::path backup = testing::build_fixture(folder, version);
-    exec_file(backup,
-              "DROP TABLE IF EXISTS downloads; DROP TABLE IF EXISTS cubari_sync;"
-              "DROP TABLE IF EXISTS velpra_sync; DROP TABLE IF EXISTS local_meta;"
-              "DROP TABLE IF EXISTS not_duplicates; DROP TABLE IF EXISTS local_groups;"
-              "CREATE TABLE backup_meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-              "CREATE TABLE backup_settings (key TEXT PRIMARY KEY, json TEXT NOT NULL);"
-              "INSERT INTO backup_meta VALUES ('format', 1), ('created_at', 5);");
+    const fs::path backup = backup_of_fixture(folder, version);
     Rows library;
     {
       auto c = Connection::open(backup.string(), OpenMode::ReadOnly);
@@ -204,6 +214,30 @@ TEST(Restore, BackupsOfOlderSchemaVersionsAreMigratedFirst) {
     ASSERT_TRUE(outcome) << display(outcome.error());
     EXPECT_EQ(rows(db, "SELECT source_id, manga_id FROM library ORDER BY 1, 2"), library);
     EXPECT_EQ(outcome->summary.library_count, static_cast<std::int64_t>(library.size()));
+  }
+}
+
+// Earlier builds stored paths as plain text up to 17 and escaped from 18 on: restored, each path
+// names the file it named when the backup was written.
+TEST(Restore, BackupsOfEarlierBuildsKeepNamingTheirFiles) {
+  struct Case {
+    const char* version;
+    Rows stored;
+  } cases[] = {
+      {"v17",
+       {"a|/books/100%25 pure.cbz", "b|/books/caf\u00e9.cbz", "c|/books/caf\ufffd latin1.cbz"}},
+      {"v18", {"a|/books/100%25 pure.cbz", "b|/books/caf\u00e9.cbz", "c|/books/caf%E9 latin1.cbz"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    testing::TempFolder folder;
+    const fs::path backup = backup_of_fixture(folder, c.version);
+    LibraryDatabase db = open_live(folder.path() / "live.sqlite3");
+    auto outcome = restore_database_backup(db, backup, 1);
+    ASSERT_TRUE(outcome) << display(outcome.error());
+    EXPECT_EQ(rows(db, "SELECT id, path FROM local_series ORDER BY id"), c.stored);
+    EXPECT_EQ(get_local_series_path(db, "a").value_or(std::nullopt),
+              fs::path("/books/100% pure.cbz"));
   }
 }
 
@@ -222,7 +256,7 @@ TEST(Restore, CraftedFilesAreRefusedWithTheirReason) {
     std::string expected;
     const char* replace = nullptr;
   };
-  const std::string newer = debug_text(StorageError{StorageError::NewerSchema{19, 18}});
+  const std::string newer = debug_text(StorageError{StorageError::NewerSchema{19, 16}});
   const std::vector<Case> cases = {
       {"text file", nullptr, std::string(kNotABackup), "this is a text file, not a database\n"},
       {"another program's database", "DROP TABLE backup_meta", std::string(kNotABackup)},

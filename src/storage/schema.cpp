@@ -7,7 +7,6 @@
 
 #include "src/storage/chapter_lists.h"
 #include "src/storage/connection_cache.h"
-#include "src/storage/library.h"
 #include "src/storage/try.h"
 
 namespace velpra::storage {
@@ -54,9 +53,6 @@ constexpr std::string_view kCreateSchema =
     ");\n"
     "CREATE INDEX IF NOT EXISTS library_recent_idx ON library(last_read_at DESC);\n"
     "CREATE INDEX IF NOT EXISTS library_title_idx ON library(title COLLATE NOCASE);\n"
-    // The library page's order, so that a page reads in order instead of sorting every row.
-    "CREATE INDEX IF NOT EXISTS library_page_idx ON library(\n"
-    "  pinned DESC, COALESCE(last_read_at, added_at) DESC, title COLLATE NOCASE);\n"
     "CREATE TABLE IF NOT EXISTS series_manifests (\n"
     "  source_id TEXT NOT NULL,\n"
     "  manga_id TEXT NOT NULL,\n"
@@ -90,8 +86,6 @@ constexpr std::string_view kCreateSchema =
     "  PRIMARY KEY(source_id, manga_id)\n"
     ");\n"
     "CREATE INDEX IF NOT EXISTS history_updated_idx ON history(updated_at DESC);\n"
-    // The history's reading order, pinned first.
-    "CREATE INDEX IF NOT EXISTS history_pinned_idx ON history(pinned DESC, updated_at DESC);\n"
     "CREATE TABLE IF NOT EXISTS read_chapters (\n"
     "  source_id TEXT NOT NULL,\n"
     "  manga_id TEXT NOT NULL,\n"
@@ -120,10 +114,6 @@ constexpr std::string_view kCreateSchema =
     "  number TEXT NOT NULL,\n"
     "  PRIMARY KEY(source_id, manga_id, chapter_id)\n"
     ");\n"
-    // Holds the numbers beside the key, so that chapter lists read in key order without a
-    // look-up into the table for each chapter.
-    "CREATE INDEX IF NOT EXISTS series_chapters_number_idx\n"
-    "  ON series_chapters(source_id, manga_id, chapter_id, number);\n"
     "CREATE TABLE IF NOT EXISTS mal_matches (\n"
     "  source_id TEXT NOT NULL,\n"
     "  manga_id TEXT NOT NULL,\n"
@@ -146,9 +136,6 @@ constexpr std::string_view kCreateSchema =
     "  PRIMARY KEY(source_id, manga_id, chapter_id)\n"
     ");\n"
     "CREATE INDEX IF NOT EXISTS chapter_updates_found_idx ON chapter_updates(found_at DESC);\n"
-    // A series' newest update without a look-up into the table.
-    "CREATE INDEX IF NOT EXISTS chapter_updates_series_idx\n"
-    "  ON chapter_updates(source_id, manga_id, found_at);\n"
     "CREATE TABLE IF NOT EXISTS reading_time (\n" VELPRA_READING_TIME_COLUMNS
     ");\n"
     "CREATE TABLE IF NOT EXISTS page_bookmarks (\n"
@@ -195,15 +182,6 @@ constexpr std::string_view kCreateSchema =
     "  manga_id TEXT NOT NULL,\n"
     "  PRIMARY KEY(shelf_id, source_id, manga_id)\n"
     ");\n"
-    // Each series' chapter counts over its linked copies (total NULL: no stored chapter list), as
-    // last counted; a row goes when what it counts changes (connection_cache.h).
-    "CREATE TABLE IF NOT EXISTS chapter_counts (\n"
-    "  source_id TEXT NOT NULL,\n"
-    "  manga_id TEXT NOT NULL,\n"
-    "  read INTEGER NOT NULL,\n"
-    "  total INTEGER,\n"
-    "  PRIMARY KEY(source_id, manga_id)\n"
-    ") WITHOUT ROWID;\n"
     "CREATE TABLE IF NOT EXISTS not_duplicates (\n"
     "  source_a TEXT NOT NULL,\n"
     "  manga_a TEXT NOT NULL,\n"
@@ -241,15 +219,19 @@ constexpr std::string_view kRebuildReadingTime =
 
 #undef VELPRA_READING_TIME_COLUMNS
 
-// Paths were stored as plain text (a name that is not UTF-8 lost its bytes); now a "%" starts an
-// escape, so every "%" stored before is escaped to keep naming the same file. The version moves
-// with the rows, so that no "%" is ever escaped twice.
-constexpr std::string_view kEscapeStoredPaths =
-    "BEGIN;\n"
+// Up to 17 a stored path was its plain text; now a "%" in it starts an escape, so each "%" of
+// such a path is escaped to keep naming the same file.
+constexpr std::string_view kEscapeRawPaths =
     "UPDATE local_series SET path = replace(path, '%', '%25') WHERE instr(path, '%') > 0;\n"
-    "UPDATE local_groups SET folder = replace(folder, '%', '%25') WHERE instr(folder, '%') > 0;\n"
-    "PRAGMA user_version = 18;\n"
-    "COMMIT;\n";
+    "UPDATE local_groups SET folder = replace(folder, '%', '%25') WHERE instr(folder, '%') > 0;\n";
+
+// What earlier builds added to the layout of 16 at 17 and 18.
+constexpr std::string_view kDropEarlierBuildsAdditions =
+    "DROP TABLE IF EXISTS chapter_counts;\n"
+    "DROP INDEX IF EXISTS library_page_idx;\n"
+    "DROP INDEX IF EXISTS history_pinned_idx;\n"
+    "DROP INDEX IF EXISTS series_chapters_number_idx;\n"
+    "DROP INDEX IF EXISTS chapter_updates_series_idx;\n";
 
 // A batch that failed inside its transaction leaves it open; end it here rather than leave it
 // to the connection's close.
@@ -282,22 +264,42 @@ std::expected<void, StorageError> add_reading_time_chapters(Connection& connecti
   return connection.execute_batch(kBackfillChapters);
 }
 
+// The device check of the step that keys reading data by device.
+std::expected<bool, StorageError> has_device_column(Connection& connection,
+                                                   std::string_view table) {
+  return has_column(connection, table, "device");
+}
+
 std::expected<void, StorageError> add_devices(Connection& connection) {
-  VELPRA_TRY(
-      add_column(connection, "reading_progress", "device", "device TEXT NOT NULL DEFAULT ''"));
-  VELPRA_TRY_ASSIGN(const bool present, has_column(connection, "reading_time", "device"));
-  if (present) return {};
+  VELPRA_TRY_ASSIGN(const bool progress_has_device,
+                    has_device_column(connection, "reading_progress"));
+  if (!progress_has_device) {
+    VELPRA_TRY(connection.execute_batch(
+        "ALTER TABLE reading_progress ADD COLUMN device TEXT NOT NULL DEFAULT ''"));
+  }
+  VELPRA_TRY_ASSIGN(const bool time_has_device, has_device_column(connection, "reading_time"));
+  if (time_has_device) return {};
   return run_batch(connection, kRebuildReadingTime);
+}
+
+// A file of an earlier build at 17 or 18 back to the layout of 16, in one transaction that moves
+// the version with the rows, so that no "%" is ever escaped twice.
+std::expected<void, StorageError> back_to_current_version(Connection& connection,
+                                                         std::int64_t v) {
+  return run_batch(connection, fmt::format("BEGIN;\n{}{}PRAGMA user_version = {};\nCOMMIT;\n",
+                                           v <= 17 ? kEscapeRawPaths : std::string_view(),
+                                           kDropEarlierBuildsAdditions, kSchemaVersion));
 }
 
 std::expected<void, StorageError> migrate(Connection& connection) {
   VELPRA_TRY(apply_connection_settings(connection));
   VELPRA_TRY_ASSIGN(const std::int64_t v,
                     connection.query_value<std::int64_t>("PRAGMA user_version"));
-  if (v > kSchemaVersion) {
+  if (v > kNewestReadableVersion) {
     return std::unexpected(StorageError{StorageError::NewerSchema{v, kSchemaVersion}});
   }
   VELPRA_TRY(run_batch(connection, kCreateSchema));
+  if (v > kSchemaVersion) VELPRA_TRY(back_to_current_version(connection, v));
   if (v < 7) {
     // One transaction, so a failure leaves every list as it was for the next open to redo.
     VELPRA_TRY(
@@ -308,11 +310,6 @@ std::expected<void, StorageError> migrate(Connection& connection) {
   if (v <= 12) VELPRA_TRY(add_column(connection, "downloads", "directory", "directory TEXT"));
   if (v <= 14) VELPRA_TRY(add_reading_time_chapters(connection));
   if (v <= 15) VELPRA_TRY(add_devices(connection));
-  // Counted once here, so that the first library page after the update finds every count.
-  if (v <= 16) {
-    VELPRA_TRY(transaction(connection, [&] { return count_library_chapters(connection); }));
-  }
-  if (v <= 17) VELPRA_TRY(run_batch(connection, kEscapeStoredPaths));
   return connection.execute_batch(fmt::format("PRAGMA user_version = {}", kSchemaVersion));
 }
 
@@ -324,12 +321,7 @@ std::expected<void, StorageError> apply_connection_settings(Connection& connecti
   return connection.execute_batch(
       "PRAGMA busy_timeout = 5000;\n"
       "PRAGMA foreign_keys = 1;\n"
-      "PRAGMA journal_mode = WAL;\n"
-      // No file mapping: the library's first reading touches every page of the file, and a
-      // mapping keeps all of them resident for the program's life. The pages the library page
-      // reads again fit in this cache; the rest come from the system's file cache.
-      "PRAGMA cache_size = -16384;\n"
-      "PRAGMA mmap_size = 0;\n");
+      "PRAGMA journal_mode = WAL;\n");
 }
 
 std::expected<LibraryDatabase, StorageError> migrate_library_database(Connection connection) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "src/records/manga.h"
 #include "src/storage/database.h"
 #include "src/storage/local_sources.h"
 #include "src/testing/storage/test_database.h"
@@ -84,7 +83,15 @@ TEST(Migration, EveryOlderShapeEndsLikeAFreshDatabase) {
   const Rows fresh = fresh_schema();
   ASSERT_EQ(std::count_if(fresh.begin(), fresh.end(),
                           [](const std::string& s) { return s.starts_with("table|"); }),
-            23);
+            22);
+  {
+    auto db = testing::memory_database();
+    EXPECT_EQ(rows(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                       "ORDER BY rowid"),
+              (Rows{"library_recent_idx", "library_title_idx", "downloads_updated_idx",
+                    "history_updated_idx", "series_links_title_idx",
+                    "chapter_updates_found_idx"}));
+  }
   for (const char* name :
        {"v0", "v6", "v9", "v10", "v12", "v14", "v15", "v16", "v17", "v18", "negative"}) {
     SCOPED_TRACE(name);
@@ -92,7 +99,7 @@ TEST(Migration, EveryOlderShapeEndsLikeAFreshDatabase) {
     const fs::path path = build_fixture(folder, name);
     auto db = open_database_at(path);
     ASSERT_TRUE(db) << display(db.error());
-    EXPECT_EQ(rows(*db, "PRAGMA user_version"), Rows{"18"});
+    EXPECT_EQ(rows(*db, "PRAGMA user_version"), Rows{"16"});
     Rows migrated;
     (void)db->with_connection([&](Connection& c) -> std::expected<void, StorageError> {
       migrated = schema_of(c);
@@ -155,61 +162,9 @@ TEST(Migration, Version9LosesUnmatchedRowsAndVersion10KeepsThem) {
   }
 }
 
-// A file from before the saved counts: the migration counts every library series, so that the
-// first library page finds them all; a series outside the library is left to its first reading.
-TEST(Migration, Version16CountsTheLibrarysChapters) {
-  TempFolder folder;
-  const fs::path path = build_fixture(folder, "v16");
-  {
-    Connection c = raw_connection(path);
-    for (const char* id : {"m1", "m2", "m3"}) {
-      auto added = c.execute(
-          "INSERT INTO library (source_id, manga_id, title, manga_json, status, added_at) "
-          "VALUES ('src', ?1, ?1, ?2, 'reading', 1)",
-          id, records::manga_to_json(testing::manga("src", id, id)));
-      ASSERT_TRUE(added) << display(added.error());
-    }
-    exec(c,
-         "INSERT INTO series_chapters VALUES ('src', 'm1', 'c1', '1'), ('src', 'm1', 'c2', '2'),"
-         " ('src', 'm1', 'c2b', '2'), ('src', 'm2', 'x', '1'), ('src', 'other', 'o', '1');"
-         "INSERT INTO read_chapters VALUES ('src', 'm1', 'c2', 5), ('src', 'm2', 'gone', 5);");
-  }
-  auto db = open_database_at(path);
-  ASSERT_TRUE(db) << display(db.error());
-  EXPECT_EQ(rows(*db, "SELECT manga_id, read, total FROM chapter_counts ORDER BY manga_id"),
-            (Rows{"m1|1|2", "m2|0|1", "m3|0|NULL"}));
-}
-
-// Before 18 a stored path was its text; after, a "%" starts an escape of a byte. Each path reads
-// back as it did, and a name that was not UTF-8 keeps the U+FFFD it was stored with.
-TEST(Migration, Version17PathsReadBackAsTheyWere) {
-  TempFolder folder;
-  const fs::path path = build_fixture(folder, "v17");
-  struct Case {
-    const char* id;
-    std::string path;
-  } cases[] = {{"a", "/books/100% pure.cbz"},
-               {"b", "/books/caf\u00e9.cbz"},
-               {"c", "/books/caf\ufffd latin1.cbz"}};
-  // Opened twice: the second open escapes nothing again.
-  for (int open = 0; open < 2; ++open) {
-    SCOPED_TRACE(open);
-    auto db = open_database_at(path);
-    ASSERT_TRUE(db) << display(db.error());
-    EXPECT_EQ(rows(*db, "SELECT id, path FROM local_series ORDER BY id"),
-              (Rows{"a|/books/100%25 pure.cbz", "b|/books/caf\u00e9.cbz",
-                    "c|/books/caf\ufffd latin1.cbz"}));
-    for (const Case& c : cases) {
-      EXPECT_EQ(get_local_series_path(*db, c.id).value_or(std::nullopt), fs::path(c.path)) << c.id;
-    }
-    EXPECT_EQ(find_local_source(*db, "g").value_or(std::nullopt),
-              (LocalSource{LocalSource::Group{"/comics/50%25 off", "Alpha"}}));
-  }
-}
-
 TEST(Migration, CurrentVersionChangesNoRow) {
   TempFolder folder;
-  const fs::path path = build_fixture(folder, "v18");
+  const fs::path path = build_fixture(folder, "v16");
   auto db = open_database_at(path);
   ASSERT_TRUE(db) << display(db.error());
   auto changes = db->with_connection(
@@ -219,12 +174,65 @@ TEST(Migration, CurrentVersionChangesNoRow) {
             (Rows{"10|600|1|", "10|50|0|f00d"}));
   EXPECT_EQ(rows(*db, "SELECT device FROM reading_progress"), Rows{"f00d"});
   EXPECT_EQ(rows(*db, "SELECT name FROM shelves"), Rows{"Favourites"});
-  EXPECT_EQ(get_local_series_path(*db, "a").value_or(std::nullopt),
-            fs::path("/books/100% pure.cbz"));
-  EXPECT_EQ(get_local_series_path(*db, "c").value_or(std::nullopt),
-            fs::path("/books/caf\xE9 latin1.cbz"));
-  EXPECT_EQ(find_local_source(*db, "g").value_or(std::nullopt),
-            (LocalSource{LocalSource::Group{"/comics/50%25 off", "Alpha"}}));
+  EXPECT_EQ(rows(*db, "SELECT shelf_id, manga_id FROM shelf_series"), Rows{"1|m1"});
+}
+
+// Earlier builds wrote 17 (paths as plain text) and 18 (paths escaped), each with a table of
+// chapter counts and four indexes more than 16. Such a file comes back to 16 once, with each path
+// naming the file it named; a file at 16 is left as it is.
+TEST(Migration, FilesOfEarlierBuildsComeBackToVersion16) {
+  struct Case {
+    const char* fixture;
+    const char* rows;  // laid over the fixture before the open
+    Rows stored;       // local paths as stored after the open
+  } cases[] = {
+      {"v16",
+       "CREATE TABLE local_groups (id TEXT PRIMARY KEY, folder TEXT NOT NULL,"
+       "  series TEXT NOT NULL, added_at INTEGER NOT NULL);"
+       "INSERT INTO local_series VALUES ('a', '/books/100%25 pure.cbz', 1),"
+       "  ('b', '/books/caf\u00e9.cbz', 2), ('c', '/books/caf%E9 latin1.cbz', 3);"
+       "INSERT INTO local_groups VALUES ('g', '/comics/50%2525 off', 'Alpha', 4);",
+       {"a|/books/100%25 pure.cbz", "b|/books/caf\u00e9.cbz", "c|/books/caf%E9 latin1.cbz",
+        "g|/comics/50%2525 off"}},
+      {"v17",
+       nullptr,
+       {"a|/books/100%25 pure.cbz", "b|/books/caf\u00e9.cbz", "c|/books/caf\ufffd latin1.cbz",
+        "g|/comics/50%2525 off"}},
+      {"v18",
+       nullptr,
+       {"a|/books/100%25 pure.cbz", "b|/books/caf\u00e9.cbz", "c|/books/caf%E9 latin1.cbz",
+        "g|/comics/50%2525 off"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    TempFolder folder;
+    const fs::path path = build_fixture(folder, c.fixture);
+    if (c.rows != nullptr) {
+      Connection raw = raw_connection(path);
+      exec(raw, c.rows);
+    }
+    // Opened twice: the second open escapes nothing again.
+    for (int open = 0; open < 2; ++open) {
+      SCOPED_TRACE(open);
+      auto db = open_database_at(path);
+      ASSERT_TRUE(db) << display(db.error());
+      EXPECT_EQ(rows(*db, "PRAGMA user_version"), Rows{"16"});
+      EXPECT_EQ(rows(*db,
+                     "SELECT id, path FROM local_series UNION ALL "
+                     "SELECT id, folder FROM local_groups ORDER BY 1"),
+                c.stored);
+      EXPECT_EQ(get_local_series_path(*db, "a").value_or(std::nullopt),
+                fs::path("/books/100% pure.cbz"));
+      EXPECT_EQ(find_local_source(*db, "g").value_or(std::nullopt),
+                (LocalSource{LocalSource::Group{"/comics/50%25 off", "Alpha"}}));
+      EXPECT_EQ(rows(*db,
+                     "SELECT name FROM main.sqlite_master WHERE name IN ('chapter_counts',"
+                     " 'library_page_idx', 'history_pinned_idx', 'series_chapters_number_idx',"
+                     " 'chapter_updates_series_idx')"),
+                Rows{});
+      EXPECT_EQ(rows(*db, "SELECT chapter_id FROM reading_progress"), Rows{"c4"});
+    }
+  }
 }
 
 TEST(Migration, RefusesANewerSchemaWithoutTouchingATable) {
@@ -233,7 +241,7 @@ TEST(Migration, RefusesANewerSchemaWithoutTouchingATable) {
   auto db = open_database_at(path);
   ASSERT_FALSE(db);
   ASSERT_TRUE(db.error().is<StorageError::NewerSchema>());
-  EXPECT_EQ(display(db.error()), "database schema version 19 is newer than supported version 18");
+  EXPECT_EQ(display(db.error()), "database schema version 19 is newer than supported version 16");
 
   Connection c = raw_connection(path);
   EXPECT_EQ(rows(c, "SELECT name FROM sqlite_master ORDER BY name"),

@@ -22,11 +22,10 @@ namespace {
 
 using records::HistoryEntry;
 
-// Every history row in the order the cut takes them: pinned first, latest first, through the
-// index that holds them so, so that a listing reads only the rows it lists.
+// Every history row in the order the cut takes them: pinned first, latest first.
 constexpr std::string_view kHistoryOrder =
     "SELECT rowid, pinned, updated_at, source_id, manga_id FROM history "
-    "INDEXED BY history_pinned_idx ORDER BY pinned DESC, updated_at DESC";
+    "ORDER BY pinned DESC, updated_at DESC";
 
 // The rows to check, every row or those written since the last check (their own columns or
 // their series' saved position), with the columns every listed row is read with, in this order,
@@ -55,13 +54,12 @@ constexpr std::string_view kTitleOf =
 // Every row of a title (the rows whose record's series is one of its copies), with that series'
 // key, the row's chapter and its stored number there: the rows whose record names their own
 // series, then the others. CROSS JOIN keeps the join order: from the title's few links into the
-// history; the index that holds the numbers beside the key spares a look-up into the chapter
-// table.
+// history.
 constexpr std::string_view kTitleRows =
     "SELECT h.rowid, h.pinned, h.updated_at, l.source_id, l.manga_id, h.chapter_id, n.number "
     "FROM series_links AS l "
     "CROSS JOIN history AS h ON h.source_id = l.source_id AND h.manga_id = l.manga_id "
-    "LEFT JOIN series_chapters AS n INDEXED BY series_chapters_number_idx "
+    "LEFT JOIN series_chapters AS n "
     "ON n.source_id = l.source_id AND n.manga_id = l.manga_id "
     "AND n.chapter_id = h.chapter_id "
     "WHERE l.title_id = ?1 AND NOT EXISTS (SELECT 1 FROM temp.history_odd_series AS o "
@@ -71,7 +69,7 @@ constexpr std::string_view kTitleRows =
     "FROM temp.history_odd_series AS o "
     "CROSS JOIN history AS h ON h.source_id = o.source_id AND h.manga_id = o.manga_id "
     "CROSS JOIN series_links AS l ON l.source_id = o.series_source AND l.manga_id = o.series_manga "
-    "LEFT JOIN series_chapters AS n INDEXED BY series_chapters_number_idx "
+    "LEFT JOIN series_chapters AS n "
     "ON n.source_id = l.source_id AND n.manga_id = l.manga_id "
     "AND n.chapter_id = h.chapter_id "
     "WHERE l.title_id = ?1";

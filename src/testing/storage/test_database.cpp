@@ -43,8 +43,8 @@ std::filesystem::path build_fixture(const TempFolder& folder, const std::string&
   if (name == "v6") scripts = {"common", "v10", "v6"};
   if (name == "v0") scripts = {"common", "v10", "v6", "v0"};
   if (name == "negative") scripts = {"common", "v12", "negative"};
-  if (name == "v17") scripts = {"common", "v16", "v17"};
-  if (name == "v18") scripts = {"common", "v16", "v18"};
+  if (name == "v17") scripts = {"common", "v16", "earlier_builds", "v17"};
+  if (name == "v18") scripts = {"common", "v16", "earlier_builds", "v18"};
   if (name == "v19") scripts = {"v19"};
   const std::filesystem::path path = folder.path() / (name + ".sqlite3");
   auto c = Connection::open(path.string(), OpenMode::ReadWrite);
@@ -136,8 +136,7 @@ std::vector<std::string> rows(LibraryDatabase& db, std::string_view sql) {
 std::vector<std::string> all_rows(LibraryDatabase& db) {
   std::vector<std::string> out;
   for (const std::string& table :
-       rows(db, "SELECT name FROM sqlite_master WHERE type = 'table' "
-                "AND name <> 'chapter_counts' ORDER BY name")) {
+       rows(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
     std::vector<std::string> table_rows = rows(db, "SELECT * FROM " + table);
     std::sort(table_rows.begin(), table_rows.end());
     for (std::string& row : table_rows) out.push_back(table + ": " + row);

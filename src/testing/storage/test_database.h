@@ -50,8 +50,7 @@ std::vector<std::string> rows(LibraryDatabase& db, std::string_view sql);
 std::vector<std::string> rows(Connection& connection, std::string_view sql);
 
 // Every row of every table, each as "table: " and its columns as rows() writes them, sorted
-// within each table: what a test compares to say that nothing changed. The saved chapter counts
-// are left out: any reading of the library may save them.
+// within each table: what a test compares to say that nothing changed.
 std::vector<std::string> all_rows(LibraryDatabase& db);
 
 // A series key.

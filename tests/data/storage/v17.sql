@@ -1,6 +1,6 @@
--- Schema version 17: the shape of version 16 (the table of saved chapter counts is one of those
--- every open creates when missing), with paths stored as plain text: a "%" in them is a "%", and
--- a name that was not UTF-8 holds U+FFFD where its bytes were.
+-- Schema version 17, written by an earlier build: the shape of version 16 with the table of saved
+-- chapter counts and four more indexes (earlier_builds.sql), and paths stored as plain text: a
+-- "%" in them is a "%", and a name that was not UTF-8 holds U+FFFD where its bytes were.
 CREATE TABLE local_groups (
   id TEXT PRIMARY KEY,
   folder TEXT NOT NULL,
