@@ -255,9 +255,9 @@ TEST_F(QueryConformanceTest, TheAppsKeysOfOneSeriesAreThreeEntriesAndPrefixesSto
   });
   EXPECT_EQ(client->live_entries(), before + 4);
   const auto matching = t.update([&](fw::App& app) {
-    return client->collect_matching(
-        vorl::query::key_prefix_filter({vorl::query::KeySegment::fixed("db"),
-                                        vorl::query::KeySegment::fixed("updates")}),
+    return client->collect_matching_query_entries(
+        vorl::query::key_prefix_filter(
+            {vorl::query::KeySegment::fixed("db"), vorl::query::KeySegment::fixed("updates")}),
         app);
   });
   EXPECT_TRUE(matching.empty()) << "(\"db\", \"updates\") does not reach the unseen count";

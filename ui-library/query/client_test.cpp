@@ -116,7 +116,8 @@ TEST_F(QueryClientTest, KeyPrefixFiltersMatchWholeLeadingSegments) {
   auto db = add_recording_entry(*c, {text("db")});
   auto ids = [&](KeySegments prefix) {
     std::vector<std::uint64_t> out;
-    for (const auto& e : c->collect_matching(key_prefix_filter(std::move(prefix)), app())) {
+    for (const auto& e :
+         c->collect_matching_query_entries(key_prefix_filter(std::move(prefix)), app())) {
       out.push_back(e->entry_id());
     }
     return out;
@@ -132,14 +133,16 @@ TEST_F(QueryClientTest, TagFiltersFindEachEntryOnceAndExactKeysNeedAKeyType) {
   auto c = client();
   auto both = add_recording_entry(*c, {text("a")}, {Tag{"t", 1}, Tag{"t", 2}});
   auto other = add_recording_entry(*c, {text("b")}, {Tag{"t", 3}, Tag{"u", 1}});
-  auto count = [&](const QueryFilter& filter) { return c->collect_matching(filter, app()).size(); };
+  auto count = [&](const QueryFilter& filter) {
+    return c->collect_matching_query_entries(filter, app()).size();
+  };
   EXPECT_EQ(count(tag_filter(Tag{"t", kAnyTagId})), 2U);
   EXPECT_EQ(count(tag_filter(Tag{"t", 2})), 1U);
   EXPECT_EQ(count(tag_filter(Tag{"u", 2})), 0U);
 
   auto real = db_entry("x", 1);
   auto exact = exact_key_filter(DbKey{"x"});
-  EXPECT_EQ(c->collect_matching(exact, app()), std::vector<EntryPtr>{real});
+  EXPECT_EQ(c->collect_matching_query_entries(exact, app()), std::vector<EntryPtr>{real});
   exact.key_type.reset();
   EXPECT_EQ(count(exact), 0U);
   EXPECT_EQ(count(exact_key_filter(DbKey{"y"})), 0U);
@@ -152,7 +155,7 @@ TEST_F(QueryClientTest, StateConditionsOfAFilterReadTheStatusWord) {
   auto stale_paused = add_recording_entry(*c, {text("b")});
   stale_paused->word = status_bits::kStale | status_bits::kPaused | status_bits::kInUse;
   auto only = [&](QueryFilter filter) {
-    auto found = c->collect_matching(filter, app());
+    auto found = c->collect_matching_query_entries(filter, app());
     return found.size() == 1 ? found[0]->entry_id() : 0;
   };
   QueryFilter f;
@@ -263,10 +266,10 @@ TEST_F(QueryClientTest, TimersDueTogetherFireInPushOrder) {
   auto e = add_recording_entry(*c, {text("e")});
   const auto now = t.now();
   t.update([&](fw::App& a) {
-    c->push_timer(now + 5s, e, TimerPayload{EntryTimerKind::Stale, 1}, a);
-    c->push_timer(now + 5s, e, TimerPayload{EntryTimerKind::Stale, 2}, a);
-    c->push_timer(now + 3s, e, TimerPayload{EntryTimerKind::Stale, 3}, a);
-    c->push_timer(now + 5s, e, TimerPayload{EntryTimerKind::Stale, 4}, a);
+    c->push_query_timer(now + 5s, e, TimerPayload{EntryTimerKind::Stale, 1}, a);
+    c->push_query_timer(now + 5s, e, TimerPayload{EntryTimerKind::Stale, 2}, a);
+    c->push_query_timer(now + 3s, e, TimerPayload{EntryTimerKind::Stale, 3}, a);
+    c->push_query_timer(now + 5s, e, TimerPayload{EntryTimerKind::Stale, 4}, a);
   });
   t.advance_clock(5s);
   std::vector<std::uint64_t> order;
@@ -283,7 +286,7 @@ TEST_F(QueryClientTest, OneWakeUpIsArmedForTheEarliestDeadline) {
   const auto now = t.now();
   auto push = [&](std::shared_ptr<RecordingEntry> entry, fw::Duration d, std::uint64_t v) {
     t.update([&](fw::App& a) {
-      c->push_timer(now + d, entry, TimerPayload{EntryTimerKind::Stale, v}, a);
+      c->push_query_timer(now + d, entry, TimerPayload{EntryTimerKind::Stale, v}, a);
     });
     t.run_until_parked();
   };
@@ -297,7 +300,8 @@ TEST_F(QueryClientTest, OneWakeUpIsArmedForTheEarliestDeadline) {
   EXPECT_EQ(c->wakeup_at(), now + 5s);
   // A handler that pushes a far timer does not hold back the pending ones.
   e->on_timer = [&](TimerPayload p, fw::App& a) {
-    if (p.value == 2) c->push_timer(now + 60s, later, TimerPayload{EntryTimerKind::Stale, 9}, a);
+    if (p.value == 2)
+      c->push_query_timer(now + 60s, later, TimerPayload{EntryTimerKind::Stale, 9}, a);
   };
   t.advance_clock(5s);
   EXPECT_EQ(c->wakeup_at(), now + 7s);
@@ -352,7 +356,7 @@ TEST_F(QueryClientTest, ActiveInvalidationRefetchesOnlyEntriesWithEnabledObserve
   });
   auto entry = observer->entry(app());
   EXPECT_FALSE(entry->is_stale());
-  t.update([&](fw::App& a) { c->invalidate_entries({entry}, true, RefetchType::Active, a); });
+  t.update([&](fw::App& a) { c->invalidate_query_entries({entry}, true, RefetchType::Active, a); });
   t.run_until_parked();
   EXPECT_TRUE(entry->is_stale());
   EXPECT_EQ(source.started(), 0);

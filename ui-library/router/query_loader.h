@@ -93,7 +93,7 @@ class QueryLoader final : public RouteLoader {
     // Nobody observes the new entry yet: unless the page comes to observe it, it is collected
     // after its gc time like any entry its last observer left.
     if (created) {
-      if (auto deadline = entry->gc_deadline()) client->move_wakeup_earlier(*deadline, app);
+      if (auto deadline = entry->gc_deadline()) client->move_query_wakeup_earlier(*deadline, app);
     }
     // A new entry seeded with initial data needs no fetch.
     if (entry->data_untracked(app)) return fw::Task<LoadResult>::ready(LoadResult{});

@@ -68,7 +68,7 @@ inline std::shared_ptr<RecordingEntry> add_recording_entry(QueryClient& client,
   auto entry = std::make_shared<RecordingEntry>(std::move(segments), client.next_id());
   entry->tag_list = tags;
   const auto slot = client.register_entry(entry);
-  client.update_tag_index(slot, {}, tags);
+  client.update_query_tag_index(slot, {}, tags);
   return entry;
 }
 
