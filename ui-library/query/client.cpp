@@ -304,12 +304,15 @@ std::optional<std::uint32_t> QueryClient::pick_eviction(std::optional<std::uint3
     if (!entry || (spare && *spare == s)) continue;
     if (with_data && entry->data_size() == 0) continue;
     if ((entry->status_word(now) & status_bits::kInUse) != 0) continue;
-    const fw::Instant at = entry->released_at();
-    if (!chosen || at < *chosen_at) {
+    const std::optional<fw::Instant> at = entry->released_at();
+    // Never released counts as earliest; on equal instants the lower slot stays chosen.
+    if (!chosen || (chosen_at && (!at || *at < *chosen_at))) {
       chosen = s;
       chosen_at = at;
     }
   }
+  // An entry never released is one whose life has not begun: eviction waits for it.
+  if (chosen && !chosen_at) return std::nullopt;
   return chosen;
 }
 

@@ -122,7 +122,8 @@ class ErasedEntry {
 
   // Bits of `status_bits` at `now`.
   virtual std::uint64_t status_word(fw::Instant now) const = 0;
-  virtual fw::Instant released_at() const = 0;
+  // The last attach or release; unset for an entry never observed nor released.
+  virtual std::optional<fw::Instant> released_at() const = 0;
   // released_at + gc time while the entry is not removed and has no observers and no fetch.
   virtual std::optional<fw::Instant> gc_deadline() const = 0;
   virtual TagList tags() const = 0;

@@ -57,14 +57,19 @@ class QueryClientTest : public ::testing::Test {
     return t.update([](fw::App& a) { return query_client(a); });
   }
 
-  // A Local-set entry holding `value` from its creation, never observed.
+  // A Local-set entry holding `value` from its creation, never observed; released at once
+  // (as ensuring its data would) unless `release` is false.
   std::shared_ptr<QueryEntry<DbKey, int>> db_entry(
-      const std::string& name, int value, std::function<std::uint64_t(const int&)> size = {}) {
+      const std::string& name, int value, std::function<std::uint64_t(const int&)> size = {},
+      bool release = true) {
     auto options = std::make_shared<DbOptions>();
     options->initial_data = [value](fw::App&) { return std::optional<int>(value); };
     options->size_fn = std::move(size);
     return t.update([&](fw::App& a) {
-      return get_or_create_entry<DbKey, int, std::string>(*client(), DbKey{name}, options, a).first;
+      auto entry =
+          get_or_create_entry<DbKey, int, std::string>(*client(), DbKey{name}, options, a).first;
+      if (release) entry->cancel(a);
+      return entry;
     });
   }
 
@@ -188,7 +193,7 @@ TEST_F(QueryClientTest, TheEntryLimitEvictsTheOldestReleasedUnusedEntryNeverTheN
                                                       testing::options_from<DbKey>(source), a);
   });
   t.advance_clock(1ms);
-  // Created with data and never observed: it still has a release instant, so it can go.
+  // Created with data and released without ever being observed: it can go.
   db_entry("never observed", 1);
   for (int i = 0; i < 1997; ++i) {
     t.advance_clock(1ms);
@@ -202,6 +207,29 @@ TEST_F(QueryClientTest, TheEntryLimitEvictsTheOldestReleasedUnusedEntryNeverTheN
   EXPECT_NE((find_entry<DbKey, int>(*c, DbKey{"fetching"})), nullptr);
   EXPECT_EQ((find_entry<DbKey, int>(*c, DbKey{"newest"})), newest);
   EXPECT_NE((find_entry<DbKey, int>(*c, DbKey{"filler0"})), nullptr);
+}
+
+TEST_F(QueryClientTest, AnEntryNeverReleasedHoldsEvictionUntilItIsReleased) {
+  auto c = client();
+  auto unreleased = db_entry("unreleased", 1, {}, false);
+  EXPECT_EQ(unreleased->released_at(), std::nullopt);
+  EXPECT_EQ(unreleased->gc_deadline(), std::nullopt);
+  for (int i = 0; i < 1999; ++i) {
+    t.advance_clock(1ms);
+    db_entry("filler" + std::to_string(i), i);
+  }
+  ASSERT_EQ(c->live_entries(), 2000U);
+  db_entry("one more", 0);
+  EXPECT_EQ(c->live_entries(), 2001U) << "the unreleased entry counts as earliest and stops";
+  EXPECT_NE((find_entry<DbKey, int>(*c, DbKey{"filler0"})), nullptr);
+
+  t.advance_clock(1ms);
+  t.update([&](fw::App& a) { unreleased->cancel(a); });  // released now, the newest release
+  db_entry("last", 0);
+  EXPECT_EQ(c->live_entries(), 2000U);
+  EXPECT_EQ((find_entry<DbKey, int>(*c, DbKey{"filler0"})), nullptr);
+  EXPECT_EQ((find_entry<DbKey, int>(*c, DbKey{"filler1"})), nullptr);
+  EXPECT_NE((find_entry<DbKey, int>(*c, DbKey{"unreleased"})), nullptr);
 }
 
 TEST_F(QueryClientTest, WhenEveryOtherEntryIsInUseTheTableGrowsPastTheLimit) {

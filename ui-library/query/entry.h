@@ -145,7 +145,7 @@ class QueryEntry final : public ErasedEntry,
   std::string key_debug() const override { return KeyTraits<K>::debug(*key_); }
   const void* key_any() const override { return key_.get(); }
   std::uint64_t status_word(fw::Instant now) const override;
-  fw::Instant released_at() const override { return inner_.released_at; }
+  std::optional<fw::Instant> released_at() const override { return inner_.released_at; }
   std::optional<fw::Instant> gc_deadline() const override;
   TagList tags() const override { return inner_.tags; }
   void mark_invalidated(fw::App& app) override;
@@ -184,7 +184,7 @@ class QueryEntry final : public ErasedEntry,
     fw::Task<void> ui_task;
   };
   struct Inner {
-    fw::Instant released_at{};
+    std::optional<fw::Instant> released_at;  // unset until the first attach or release
     std::optional<fw::Instant> updated_at;
     std::optional<Watch> subscription;
     OptionsPtr options;
@@ -354,7 +354,6 @@ QueryEntry<K, D, E>::QueryEntry(PassKey, QueryClient& client, K key, OptionsPtr 
   }
   inner_.options = std::move(options);
   inner_.tags = inner_.options->static_tags;
-  inner_.released_at = now;
   const bool has_data = initial.data != nullptr;
   if (has_data && inner_.options->size_fn) data_size_ = inner_.options->size_fn(*initial.data);
   state_.set_always(std::move(initial), app);
@@ -443,8 +442,10 @@ std::uint64_t QueryEntry<K, D, E>::status_word(fw::Instant now) const {
 template <QueryKey K, class D, class E>
 std::optional<fw::Instant> QueryEntry<K, D, E>::gc_deadline() const {
   auto borrow = borrow_.shared();
-  if (inner_.removed || inner_.observers > 0 || inner_.fetch) return std::nullopt;
-  return checked_add(inner_.released_at, gc_time());
+  if (inner_.removed || inner_.observers > 0 || inner_.fetch || !inner_.released_at) {
+    return std::nullopt;
+  }
+  return checked_add(*inner_.released_at, gc_time());
 }
 
 template <QueryKey K, class D, class E>
@@ -504,8 +505,9 @@ void QueryEntry<K, D, E>::evaluate_staleness(fw::App& app) {
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::release(fw::App& app) {
-  inner_.released_at = query_clock_now(app);
-  auto deadline = checked_add(inner_.released_at, gc_time());
+  const fw::Instant now = query_clock_now(app);
+  inner_.released_at = now;
+  auto deadline = checked_add(now, gc_time());
   if (!deadline) return;  // not collected by time
   if (auto c = client()) c->move_query_wakeup_earlier(*deadline, app);
 }

@@ -19,7 +19,7 @@ class RecordingEntry final : public ErasedEntry {
   std::vector<std::string> calls;
   std::vector<TimerPayload> fired;
   std::uint64_t word = 0;
-  fw::Instant released{};
+  std::optional<fw::Instant> released;
   TagList tag_list;
   std::optional<fw::Instant> deadline;
   std::function<void(TimerPayload, fw::App&)> on_timer;
@@ -36,7 +36,7 @@ class RecordingEntry final : public ErasedEntry {
   std::string key_debug() const override { return key_debug_text(segments_); }
   const void* key_any() const override { return this; }
   std::uint64_t status_word(fw::Instant) const override { return word; }
-  fw::Instant released_at() const override { return released; }
+  std::optional<fw::Instant> released_at() const override { return released; }
   std::optional<fw::Instant> gc_deadline() const override { return deadline; }
   TagList tags() const override { return tag_list; }
   void mark_invalidated(fw::App&) override { calls.push_back("mark_invalidated"); }
