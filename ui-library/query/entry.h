@@ -1069,9 +1069,9 @@ void QueryEntry<K, D, E>::attach_observer(OptionsPtr options, bool enabled, fw::
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::rebind_observer(OptionsPtr options, bool was_enabled, bool enabled,
                                           fw::App& app) {
+  // Options only: the staleness, the watch and the timers stay as the attach left them, so an
+  // interval the new options bring waits for the next attach.
   set_options(std::move(options), app);
-  // Options that bring an interval arm it even on a rebind, so that polling asked for later runs.
-  if (inner_.options->refetch_interval && !inner_.interval_armed) arm_interval(app);
   if (was_enabled == enabled) return;
   if (enabled) {
     ++inner_.enabled_observers;

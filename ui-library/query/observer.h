@@ -102,12 +102,21 @@ class QueryObserver {
 
   void unbind(Binding old, fw::App& app) { old.entry->detach_observer(old.enabled, app); }
 
+  // Runs the stored callback when destroyed. Declared first, so it is destroyed last: the
+  // callback runs after the client handle and the result signal have been let go.
+  struct OnDrop {
+    std::move_only_function<void()> callback;
+    ~OnDrop() {
+      if (callback) callback();
+    }
+  };
+
+  OnDrop on_drop_;
   std::shared_ptr<QueryClient> client_;
   std::optional<Binding> binding_;
   use::Signal<Result> result_;
   bool keep_previous_ = false;
   std::optional<bool> enabled_override_;
-  std::move_only_function<void()> on_drop_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -121,7 +130,7 @@ QueryObserver<K, D, E>::~QueryObserver() {
       client_->post_entry_release(std::weak_ptr<ErasedEntry>(binding->entry));
     }
   }
-  if (auto callback = std::exchange(on_drop_, nullptr)) callback();
+  // The members go next, `on_drop_` last.
 }
 
 template <QueryKey K, class D, class E>
@@ -199,7 +208,7 @@ void QueryObserver<K, D, E>::fetch_next_page(fw::App& app) {
 
 template <QueryKey K, class D, class E>
 void QueryObserver<K, D, E>::set_on_drop(std::move_only_function<void()> callback) {
-  if (auto previous = std::exchange(on_drop_, std::move(callback))) previous();
+  if (auto previous = std::exchange(on_drop_.callback, std::move(callback))) previous();
 }
 
 template <QueryKey K, class D, class E>
