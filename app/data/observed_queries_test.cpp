@@ -404,12 +404,10 @@ TEST_F(ObservedQueriesTest, TheDownloadsPagePollsWhileTheQueueIsBusy) {
   t.advance_clock(kDownloadsPollInterval);
   EXPECT_EQ(database->reads, 3) << "the next tick found no interval";
 
-  // The queue turns busy again while the page is open: the rebind in place arms no interval.
+  // The queue turns busy again while the page is open: the rebind arms the interval.
   t.update([&](fw::App& a) { queue.set(QueueState{"c3", {}}, a); });
-  EXPECT_EQ(entry->options()->refetch_interval, kDownloadsPollInterval);
   t.advance_clock(kDownloadsPollInterval);
-  t.advance_clock(kDownloadsPollInterval);
-  EXPECT_EQ(database->reads, 3);
+  EXPECT_EQ(database->reads, 4);
 
   page.reset();
   t.run_until_parked();

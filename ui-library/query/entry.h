@@ -1069,9 +1069,11 @@ void QueryEntry<K, D, E>::attach_observer(OptionsPtr options, bool enabled, fw::
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::rebind_observer(OptionsPtr options, bool was_enabled, bool enabled,
                                           fw::App& app) {
-  // Options only: the staleness, the watch and the timers stay as the attach left them, so an
-  // interval the new options bring waits for the next attach.
+  // The staleness and the watch stay as the attach left them. Options that bring an interval arm
+  // it even on a rebind: the downloads list polls while the queue is busy, also when the queue
+  // turns busy after the page bound its observer.
   set_options(std::move(options), app);
+  if (inner_.options->refetch_interval && !inner_.interval_armed) arm_interval(app);
   if (was_enabled == enabled) return;
   if (enabled) {
     ++inner_.enabled_observers;

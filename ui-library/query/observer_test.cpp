@@ -122,18 +122,13 @@ TEST_F(QueryObserverTest, RebindingToTheSameEntryChangesOnlyOptionsAndCounts) {
   EXPECT_EQ(entry->enabled_observers(), 1U);
   EXPECT_EQ(entry->options(), plain);
 
-  // Options that add a refetch interval arm no timer on a rebind: only an attach arms it.
+  // Options that add a refetch interval arm it on the rebind.
   auto polling = std::make_shared<Options>(*plain);
   polling->refetch_interval = 750ms;
   set_query(*observer, QueryHandle<DbKey, int>{DbKey{"a"}, polling});
-  EXPECT_FALSE(entry->interval_armed());
-  t.advance_clock(1500ms);
-  EXPECT_EQ(source.started(), 0);
-  EXPECT_EQ(entry->options(), polling);
-
-  // Attached with the interval, a rebind to options without one lets the next tick stop it.
-  auto second = observe("a", polling);
   EXPECT_TRUE(entry->interval_armed());
+  t.run_until_parked();
+  EXPECT_EQ(source.started(), 0);
   t.advance_clock(750ms);
   EXPECT_EQ(source.started(), 1);
   answer(2);

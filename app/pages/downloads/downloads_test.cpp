@@ -90,10 +90,8 @@ TEST_F(DownloadsTest, ABusyQueueRefetchesEvery750MsAndItsEndStopsItOnThePage) {
     queue.set(DownloadQueueState{{ChapterKey{"md", "m", "c3"}}, std::nullopt}, app);
   });
   f.settle();
-  wait(5s);
-  // The page's observer is rebound in place, which arms no interval: a queue that turns busy
-  // later is followed through the invalidations the real queue makes after each change.
-  EXPECT_EQ(shown(page), 1u) << "a rebind starts no polling";
+  wait(760ms);
+  EXPECT_EQ(shown(page), 2u) << "a waiting chapter starts it again";
 }
 
 TEST_F(DownloadsTest, WithoutAQueueThePageNeverPolls) {
