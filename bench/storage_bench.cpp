@@ -305,7 +305,7 @@ void BM_Restore(benchmark::State& state) {
   target.db = std::make_unique<LibraryDatabase>(std::move(*opened));
   reset_peak_memory();
   for (auto _ : state) {
-    auto outcome = velpra::storage::restore_database_backup(*target.db, fixture.backup, 1, target.folder);
+    auto outcome = velpra::storage::restore_database_backup(*target.db, fixture.backup, 1);
     if (!outcome) {
       state.SkipWithError(velpra::storage::display(outcome.error()).c_str());
       break;

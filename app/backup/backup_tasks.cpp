@@ -77,16 +77,15 @@ fw::Task<BackupResult> run_backup(fw::AsyncApp app, std::shared_ptr<storage::Lib
 fw::Task<RestoreResult> run_restore(fw::AsyncApp app, fw::Task<BackupResult> safety_copy,
                                     std::filesystem::path copies_folder,
                                     std::shared_ptr<storage::LibraryDatabase> db,
-                                    std::filesystem::path path, std::filesystem::path work_folder) {
+                                    std::filesystem::path path) {
   BackupResult copied = co_await std::move(safety_copy);
   if (!copied) co_return std::unexpected(std::string(kSafetyCopyFailed) + copied.error());
   prune_safety_copies(copies_folder);
   auto now = app.update([](fw::App& a) { return app_now_seconds(a); });
   if (!now) co_return std::unexpected(std::string("the app has ended"));
   fw::Task<RestoreResult> work = app.background().spawn(
-      [db = std::move(db), path = std::move(path), work_folder = std::move(work_folder),
-       at = *now]() -> RestoreResult {
-        auto restored = storage::restore_database_backup(*db, path, at, work_folder);
+      [db = std::move(db), path = std::move(path), at = *now]() -> RestoreResult {
+        auto restored = storage::restore_database_backup(*db, path, at);
         if (!restored) return std::unexpected(storage::display(restored.error()));
         return std::move(*restored);
       });
@@ -227,17 +226,12 @@ fw::Task<BackupResult> backup_into_folder(const std::filesystem::path& folder,
 fw::Task<RestoreResult> restore_from_backup(std::filesystem::path path, fw::App& app) {
   const std::filesystem::path copies = backups_folder(app);
   fw::Task<BackupResult> safety_copy = backup_into_folder(copies, kSafetyCopyPrefix, app);
-  // The working copy goes in the data folder, where the next start finds it should this run be
-  // killed before the restore ends.
   return run_restore(app.to_async(), std::move(safety_copy), copies,
-                     start::app_services(app).storage, std::move(path), app_data_folder(app));
+                     start::app_services(app).storage, std::move(path));
 }
 
 void remove_interrupted_backup_work(const std::filesystem::path& data_folder) {
   if (data_folder.empty()) return;
-  for (const auto& left : storage::remove_restore_leftovers(data_folder))
-    fw::log::info(kTasksTarget, "removed the working copy of a restore that did not end path={}",
-                  left.string());
   for (const auto& left : storage::remove_unfinished_backups(data_folder / "backups",
                                                              "." + std::string(kBackupExtension)))
     fw::log::info(kTasksTarget, "removed a backup that was never finished path={}", left.string());

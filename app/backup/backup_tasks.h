@@ -65,10 +65,9 @@ fw::Task<BackupResult> backup_into_folder(const std::filesystem::path& folder,
 // safety copy leaves everything untouched.
 fw::Task<RestoreResult> restore_from_backup(std::filesystem::path path, fw::App& app);
 
-// What backups and restores that a killed run left unfinished: the restore's working copies in
-// `data_folder`, the unfinished snapshots in its "backups" folder and those of backups written
-// elsewhere (a chosen folder) that were noted there. Removed at start, before any backup or
-// restore can begin; each removal is logged.
+// What backups that a killed run left unfinished: the unfinished snapshots in the "backups"
+// folder of `data_folder` and those of backups written elsewhere (a chosen folder) that were
+// noted there. Removed at start, before any backup or restore can begin; each removal is logged.
 void remove_interrupted_backup_work(const std::filesystem::path& data_folder);
 
 // The folder of the data folder where backups under way note their unfinished snapshots.

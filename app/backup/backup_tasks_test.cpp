@@ -245,15 +245,11 @@ TEST(SettingsInBackups, TheBackupListIsNewestFirstWithItsLabels) {
   EXPECT_TRUE(list_backups(folder.path() / "missing").empty());
 }
 
-// A run killed during a restore leaves the restore's working copy in the data folder and the
-// safety copy's unfinished snapshot in "backups"; the launch step of the backups removes both and
-// leaves the finished backups and the library alone.
+// A run killed during a restore leaves the safety copy's unfinished snapshot in "backups"; the
+// launch step of the backups removes it and leaves the finished backups and the library alone.
 TEST(SettingsInBackups, TheNextStartRemovesWhatAKilledRestoreLeft) {
   Machine m;
   const fs::path data = m.folder.path();
-  const fs::path left = data / "velpra-restore-k1LLed";
-  fs::create_directories(left);
-  std::ofstream(left / "velpra-restore-4242-1767571200.sqlite3") << std::string(1 << 20, 'x');
   fs::create_directories(data / "backups");
   const fs::path part = data / "backups" / "velpra-before-restore-2026-01-05-000000.velpra-backup.part";
   std::ofstream(part) << "half a snapshot";
@@ -269,13 +265,12 @@ TEST(SettingsInBackups, TheNextStartRemovesWhatAKilledRestoreLeft) {
     step->install(app, start::LaunchContext{.database = m.db, .data_folder = data});
   });
 
-  EXPECT_FALSE(fs::exists(left));
   EXPECT_EQ(m.backups(), (Rows{"velpra-auto-2026-01-04.velpra-backup",
                                "velpra-before-restore-2026-01-04-090000.velpra-backup"}));
   EXPECT_TRUE(fs::exists(data / "library.sqlite3"));
   EXPECT_EQ(std::ranges::count_if(log.messages(),
                                   [](const std::string& line) { return line.starts_with("removed "); }),
-            2);
+            1);
 }
 
 // A manual backup to a folder the user chose, killed midway, leaves its snapshot (as large as

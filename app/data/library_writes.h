@@ -1,9 +1,9 @@
 #pragma once
 // The options every write of the library database runs with: no key, no scope, one attempt, an
-// empty context, the caller's success callback (which tells the sync controllers), the caller's
-// failure callback (given the error text and the payload, so a page can say what failed), and
-// invalidation of every "db" query after a write that succeeded; a failed write changed nothing
-// (each write is one transaction), so nothing is invalidated. The write
+// empty context; after a write that succeeded, invalidation of every "db" query and then the
+// caller's success callback (which tells the sync controllers); the caller's failure callback
+// (given the error text and the payload, so a page can say what failed). A failed write changed
+// nothing (each write is one transaction), so nothing is invalidated. The write
 // touches only the local database, so it runs at once even while the client counts the
 // application as offline.
 
@@ -44,11 +44,14 @@ LibraryWriteOptions<V> new_library_write_mutation(
   using namespace vorl::query;
   LibraryWriteOptions<V> options;
   options.mutation_fn = std::move(write);
-  if (on_success) {
-    options.on_success = [on_success = std::move(on_success)](const std::monostate&, const V&,
-                                                              const std::monostate&, QueryClient&,
-                                                              fw::App& app) { on_success(app); };
-  }
+  // The lists go stale before the sync services hear of the change, so a pass they start reads
+  // what the write left.
+  options.on_success = [on_success = std::move(on_success)](const std::monostate&, const V&,
+                                                            const std::monostate&, QueryClient&,
+                                                            fw::App& app) {
+    invalidate_db_queries(app);
+    if (on_success) on_success(app);
+  };
   if (on_error) {
     options.on_error = [on_error = std::move(on_error)](const std::string& error, const V& payload,
                                                         const std::monostate&, QueryClient&,
@@ -56,11 +59,6 @@ LibraryWriteOptions<V> new_library_write_mutation(
       on_error(error, payload, app);
     };
   }
-  // A failed write changed nothing, so nothing is read again.
-  options.invalidates = [](const V&, const MutationOutcome<std::monostate, std::string>& outcome) {
-    if (!outcome) return std::optional<QueryFilter>();
-    return std::optional<QueryFilter>(db_queries_filter());
-  };
   options.retry = 0;
   options.network_mode = NetworkMode::Always;
   return options;

@@ -254,10 +254,14 @@ TEST_F(MutationsTest, ShelfChanges) {
   exec(*db,
        "CREATE TRIGGER refuse BEFORE INSERT ON shelf_series "
        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  const int told = synced();
+  auto shown = unobserved_db_entry();
   EXPECT_EQ(change({ShelfChange::Create{"Refused", {key("md", "a")}}}),
             "database operation failed: refused");
-  EXPECT_EQ(members(), Rows{"Later:b"})
-      << "a shelf whose series cannot be put on it is not made either";
+  EXPECT_EQ(members(), (Rows{"Later:b", "Refused:"}))
+      << "a shelf whose series cannot be put on it stays made, empty";
+  EXPECT_TRUE(shown->is_invalidated()) << "the lists show the shelf the failed write left";
+  EXPECT_EQ(synced(), told);
 }
 
 TEST_F(MutationsTest, ShelfChangesThatFindNothingToDoSucceedAndAFailedAssignKeepsEveryMember) {
@@ -338,6 +342,14 @@ TEST_F(MutationsTest, BulkActionsGoSeriesBySeriesAndStopAtTheFirstFailure) {
             (Rows{"a|1", "b|0", "c|0"}));
   EXPECT_EQ(synced(), told);
   EXPECT_TRUE(written->is_invalidated()) << "the lists show what was written before the failure";
+
+  // A removal refused at the second series: the first stays removed, the rest stay.
+  exec(*db,
+       "CREATE TRIGGER keep_b BEFORE DELETE ON library WHEN old.manga_id = 'b' "
+       "BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+  EXPECT_EQ(run<Bulk>(bulk, {Bulk::Remove{{key("md", "a"), key("md", "b"), key("md", "c")}}}),
+            "database operation failed: kept");
+  EXPECT_EQ(rows(*db, "SELECT manga_id FROM library ORDER BY 1"), (Rows{"b", "c"}));
 
   // An empty action touches nothing and still invalidates the "db" queries.
   auto probe = unobserved_db_entry();
@@ -420,6 +432,36 @@ TEST_F(MutationsTest, AFailedWriteIsReportedOnceTellsNoControllerAndInvalidatesN
   t.advance_clock(60s);
   EXPECT_TRUE(list_server->passes.empty());
   EXPECT_EQ(remove->state().get_untracked(t.app()).status, vorl::query::MutationStatus::Error);
+}
+
+// A sync pass started by the notice reads lists that already know of the write.
+struct StalenessWitness : LocalChangeListener {
+  void local_data_changed(fw::App&) override { seen.push_back(stale && stale()); }
+  std::function<bool()> stale;
+  std::vector<bool> seen;
+};
+
+TEST_F(MutationsTest, TheDbQueriesAreStaleBeforeEachSyncServiceIsTold) {
+  auto list_witness = std::make_shared<StalenessWitness>();
+  auto cubari_witness = std::make_shared<StalenessWitness>();
+  t.update([&](fw::App& app) {
+    set_sync_listener(app, SyncService::ListServer, list_witness);
+    set_sync_listener(app, SyncService::Cubari, cubari_witness);
+  });
+  auto clear =
+      make<WriteMutation<SomeSeries>>([](fw::App& a) { return clear_updates_mutation(a); });
+  auto bulk = make<WriteMutation<Bulk>>([](fw::App& a) { return bulk_change_mutation(a); });
+  const std::function<std::optional<std::string>()> writes[] = {
+      [&] { return run<SomeSeries>(clear, std::nullopt); },
+      [&] { return run<Bulk>(bulk, {Bulk::Remove{{}}}); },
+  };
+  for (const auto& write : writes) {
+    const auto probe = unobserved_db_entry();
+    list_witness->stale = cubari_witness->stale = [probe] { return probe->is_invalidated(); };
+    EXPECT_EQ(write(), std::nullopt);
+  }
+  EXPECT_EQ(list_witness->seen, (std::vector<bool>{true, true}));
+  EXPECT_EQ(cubari_witness->seen, (std::vector<bool>{true, true}));
 }
 
 TEST_F(MutationsTest, AWriteRunsAtOnceWhileOfflineAndABurstLeadsToOnePassOfEachController) {

@@ -59,31 +59,25 @@ WriteResult write_library_entry(storage::LibraryDatabase& db, const LibraryEntry
 }
 
 WriteResult shelf_change_task(storage::LibraryDatabase& db, const ShelfChange& change) {
-  return std::visit(
-      velpra::Overloaded{
-          [&](const ShelfChange::Create& create) -> WriteResult {
-            // One transaction: a failed write is not read again, so a shelf whose
-            // series failed to go on it would stay unseen.
-            return done(db.with_connection([&](storage::Connection& c) {
-              return storage::transaction(c, [&]() -> std::expected<void, storage::StorageError> {
-                auto shelf = storage::create_shelf(c, create.name);
-                if (!shelf) return std::unexpected(std::move(shelf.error()));
-                return storage::set_series_shelves(c, *shelf, create.series, true);
-              });
-            }));
-          },
-          [&](const ShelfChange::Rename& rename) {
-            return done(storage::rename_shelf(db, rename.shelf_id, rename.name));
-          },
-          [&](const ShelfChange::Delete& remove) {
-            return done(storage::delete_shelf(db, remove.shelf_id));
-          },
-          [&](const ShelfChange::Assign& membership) {
-            return done(storage::set_series_shelves(db, membership.shelf_id, membership.series,
-                                                    membership.add));
-          },
-      },
-      change.change);
+  return std::visit(velpra::Overloaded{
+                        [&](const ShelfChange::Create& create) -> WriteResult {
+                          // Two steps: the shelf stays when its series fail to go on it.
+                          auto shelf = storage::create_shelf(db, create.name);
+                          if (!shelf) return done(shelf);
+                          return done(storage::set_series_shelves(db, *shelf, create.series, true));
+                        },
+                        [&](const ShelfChange::Rename& rename) {
+                          return done(storage::rename_shelf(db, rename.shelf_id, rename.name));
+                        },
+                        [&](const ShelfChange::Delete& remove) {
+                          return done(storage::delete_shelf(db, remove.shelf_id));
+                        },
+                        [&](const ShelfChange::Assign& membership) {
+                          return done(storage::set_series_shelves(
+                              db, membership.shelf_id, membership.series, membership.add));
+                        },
+                    },
+                    change.change);
 }
 
 WriteResult write_bulk_change(storage::LibraryDatabase& db, const Bulk& bulk) {

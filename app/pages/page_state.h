@@ -29,8 +29,8 @@ struct PageListState {
 // A list state at the top of its list, version 0.
 PageListState create_page_signal(fw::App& app);
 
-// A page's handle on one kind of database write: each run makes every "db" query stale, and a
-// successful one tells the sync services.
+// A page's handle on one kind of database write: a run that succeeds makes every "db" query
+// stale, then tells the sync services; a failed one does neither.
 template <class V>
 using WriteHandle = data::WriteMutation<V>;
 

@@ -266,10 +266,9 @@ void open_chapter(Reader& reader, fw::Context<Reader>& cx) {
 }
 
 std::optional<std::string> reader_title_key(std::string_view source_id, std::string_view manga_id) {
-  if (source_id.find('\x1f') != std::string_view::npos ||
-      manga_id.find('\x1f') != std::string_view::npos) {
-    return std::nullopt;
-  }
+  // The key's first separator ends the source id, so only a source id holding one can give the
+  // key of another title.
+  if (source_id.find('\x1f') != std::string_view::npos) return std::nullopt;
   return velpra::settings::title_settings_key(source_id, manga_id);
 }
 

@@ -269,8 +269,8 @@ std::int64_t unix_now(const fw::App& app);
 // every render.
 void open_chapter(Reader& reader, fw::Context<Reader>& cx);
 
-// The key of the title's own settings: the source id, U+001F, the manga id. None when either id
-// holds U+001F itself, since such a key could name two titles: the title then keeps no entry.
+// The key of the title's own settings: the source id, U+001F, the manga id. None when the source
+// id holds U+001F itself, since its key could be another title's: such a title keeps no entry.
 std::optional<std::string> reader_title_key(std::string_view source_id, std::string_view manga_id);
 
 // The settings a title gets from the defaults: adapted to how its series is made (`format`, none

@@ -97,11 +97,15 @@ TEST_F(ReaderRouteTest, OpensWithTheTitlesOwnSettingsElseTheDefaults) {
   const Case cases[] = {
       {"an entry wins over defaults changed since", "mangadex", "m1", own, true},
       {"no entry: the defaults", "mangadex", "m2", later_defaults, false},
-      // "a\x1f" "b" + "c" and "a" + "b\x1f" "c" would share one key: neither has an entry.
+      // "a\x1f" "b" + "c" and "a" + "b\x1f" "c" would share one key: only the second owns it.
       {"a source holding U+001F",
        "a\x1f"
        "b",
        "c", later_defaults, false},
+      {"a manga id holding U+001F", "a",
+       "b\x1f"
+       "c",
+       own, true},
   };
   for (const auto& c : cases) {
     auto reader = open(route(c.source, c.manga));
@@ -179,15 +183,32 @@ TEST_F(ReaderRouteTest, AWriteThatLeavesTheEntryAsItWasStillNotifiesTheMapsReade
   }
 }
 
-TEST_F(ReaderRouteTest, AnIdHoldingTheSeparatorStoresNothing) {
-  auto reader = open(route("mangadex",
-                           "m\x1f"
-                           "1"));
-  auto settings_signal = read(reader, [](const Reader& r, fw::App&) { return r.settings; });
+TEST_F(ReaderRouteTest, ASourceHoldingTheSeparatorStoresNothingAMangaIdHoldingItStoresItsOwn) {
   ReaderSettings changed;
   changed.page_gap = 8;
-  f.t.update([&](fw::App& app) { settings_signal.set(changed, app); });
-  EXPECT_TRUE(by_title().get_untracked(f.t.app()).empty());
+  const std::string with_separator =
+      "m\x1f"
+      "1";
+  struct Case {
+    const char* what;
+    std::string source;
+    std::string manga;
+    ReaderSettingsByTitle stored;
+  };
+  const Case cases[] = {
+      {"source", with_separator, "x", {}},
+      {"manga id",
+       "mangadex",
+       with_separator,
+       {{velpra::settings::title_settings_key("mangadex", with_separator), changed}}},
+  };
+  for (const auto& c : cases) {
+    f.t.update([&](fw::App& app) { by_title().set({}, app); });
+    auto reader = open(route(c.source, c.manga));
+    auto settings_signal = read(reader, [](const Reader& r, fw::App&) { return r.settings; });
+    f.t.update([&](fw::App& app) { settings_signal.set(changed, app); });
+    EXPECT_EQ(by_title().get_untracked(f.t.app()), c.stored) << c.what;
+  }
 }
 
 TEST_F(ReaderRouteTest, ANewReaderStartsFocusedWithItsOwnStartingValues) {

@@ -68,7 +68,7 @@ struct TitleSeries {
   bool failed = false;
 };
 TitleSeries series_for_title(SeriesLoader& loader, fw::App& app) {
-  auto key = loader.query(app).key;
+  auto key = loader.query_options(app).key;
   auto entry = vorl::query::find_entry<data::SeriesKey, records::Series, std::string>(
       *vorl::query::query_client(app), key);
   if (!entry) return {};

@@ -11,8 +11,10 @@
 namespace velpra::ui::start {
 namespace {
 
+// Kept in the app's registry of global signals, as the shell and the series page find it.
 struct ConnectivityMarker {
   using Value = ConnectivityState;
+  static constexpr bool in_registry = true;
   static ConnectivityState initial() { return ConnectivityState::Online; }
 };
 

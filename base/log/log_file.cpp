@@ -23,10 +23,10 @@ bool LogFile::is_open() {
 
 std::size_t LogFile::write(std::string_view bytes) {
   std::lock_guard lock(mutex_);
-  if (file_ == nullptr || written_ >= kLogSizeLimit) return bytes.size();
+  if (file_ == nullptr || written_ >= limit_) return bytes.size();
   written_ += bytes.size();
   std::fwrite(bytes.data(), 1, bytes.size(), file_);
-  if (written_ >= kLogSizeLimit) {
+  if (written_ >= limit_) {
     std::fwrite(kLogLimitMarker.data(), 1, kLogLimitMarker.size(), file_);
   }
   std::fflush(file_);

@@ -18,6 +18,8 @@ inline constexpr std::string_view kLogLimitMarker =
 class LogFile {
  public:
   LogFile() = default;
+  // A file that stops at `limit` bytes; the maximum size_t gives one that never stops.
+  explicit LogFile(std::size_t limit) : limit_(limit) {}
   ~LogFile();
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
@@ -41,6 +43,7 @@ class LogFile {
   std::mutex mutex_;
   std::FILE* file_ = nullptr;
   std::size_t written_ = 0;
+  std::size_t limit_ = kLogSizeLimit;
 };
 
 // The process's log file, set up by start-up.

@@ -20,7 +20,7 @@ void backup_restore(Bytes data) {
       .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   auto db = velpra::storage::open_memory_database();
   if (!db) std::abort();
-  (void)velpra::storage::restore_database_backup(*db, path, 1700000000, picked.path());
+  (void)velpra::storage::restore_database_backup(*db, path, 1700000000);
 }
 
 }  // namespace velpra::fuzz

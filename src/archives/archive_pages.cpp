@@ -13,8 +13,9 @@
 #include <string_view>
 #include <utility>
 
-#include "src/archives/page_names.h"
 #include "base/text/case_mapping.h"
+#include "base/text/utf8.h"
+#include "src/archives/page_names.h"
 
 namespace velpra::archives {
 namespace {
@@ -65,8 +66,8 @@ class FileWindow {
       return buffer_.data() + (offset - start_);
     }
     if (length > buffer_.size()) buffer_.resize(length);
-    filled_ = static_cast<std::size_t>(
-        std::min<std::uint64_t>(buffer_.size(), file_size_ - offset));
+    filled_ =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), file_size_ - offset));
     start_ = offset;
     if (!read_at(fd_, std::span(buffer_.data(), filled_), offset)) {
       filled_ = 0;
@@ -296,7 +297,8 @@ std::expected<std::vector<ArchiveEntry>, LocalError> list_archive_entries(LocalA
     }
     ArchiveEntry entry;
     entry.index = index;
-    entry.name = decoded;
+    // The reader's guess takes a UTF-8 name holding a control character for code page 437.
+    entry.name = text::is_valid_utf8(raw) ? raw : decoded;
     std::ranges::replace(entry.name, '\\', '/');
     const std::string_view raw_name = raw;
     entry.is_folder = raw_name.ends_with('/') || raw_name.ends_with('\\');
@@ -404,15 +406,20 @@ std::expected<ArchiveEntryStream, LocalError> open_archive_entry(LocalArchive& a
 
 std::expected<std::uint64_t, LocalError> copy_page_capped(
     ArchiveEntryStream& stream, const std::filesystem::path& destination) {
+  return copy_page_capped([&](std::span<char> buffer) { return stream.read(buffer); }, destination);
+}
+
+std::expected<std::uint64_t, LocalError> copy_page_capped(
+    const PageReader& read, const std::filesystem::path& destination) {
   Fd out{::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
   if (out.fd < 0) return std::unexpected(local_io_error_from_errno(errno));
   constexpr std::uint64_t kCap = kMaxPageBytes + 1;
-  std::array<char, kCopyBuffer> buffer{};
+  std::array<char, kPageCopyRead> buffer{};
   std::uint64_t copied = 0;
   while (copied < kCap) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), kCap - copied));
-    auto n = stream.read(std::span(buffer.data(), want));
+    auto n = read(std::span(buffer.data(), want));
     if (!n) return std::unexpected(std::move(n.error()));
     if (*n == 0) break;
     if (auto w = write_all(out.fd, buffer.data(), *n); !w) return std::unexpected(w.error());

@@ -51,13 +51,16 @@ TEST_F(ArchivePages, KeepsImagesInNaturalOrderAndSkipsEverythingElse) {
       {.name = "secret.jpg", .bytes = "x", .encrypt = true},
       {.name = "caf\x82.gif", .bytes = "x", .cp437 = true},
       {.name = "Caf\xc3\xa9.gif", .bytes = "x"},
+      // Valid UTF-8 without the flag is read as UTF-8, a control character and all.
+      {.name = "b\x01\xc3\xa9.gif", .bytes = "x", .cp437 = true},
   });
   ASSERT_TRUE(pages) << display(pages.error());
-  EXPECT_EQ(page_names(*pages), (std::vector<std::string>{"café.gif", "Café.gif", "ch1/2.webp",
-                                                          "ch1/010.PNG", "ch2/001.jpg"}));
+  EXPECT_EQ(page_names(*pages),
+            (std::vector<std::string>{"b\x01\xc3\xa9.gif", "café.gif", "Café.gif", "ch1/2.webp",
+                                      "ch1/010.PNG", "ch2/001.jpg"}));
   std::vector<std::string> extensions;
   for (const ArchivePage& p : *pages) extensions.push_back(p.extension);
-  EXPECT_EQ(extensions, (std::vector<std::string>{"gif", "gif", "webp", "png", "jpg"}));
+  EXPECT_EQ(extensions, (std::vector<std::string>{"gif", "gif", "gif", "webp", "png", "jpg"}));
 }
 
 TEST_F(ArchivePages, ExactlyThreeThousandPagesPassAndOneMoreFails) {

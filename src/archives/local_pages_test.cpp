@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <asio/io_context.hpp>
-#include <functional>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -124,6 +124,8 @@ TEST_F(LocalPages, ADamagedEntryFailsTheReadAndNothingIsTakenForFinished) {
                        .bytes = fmt::format("page {:02}", k),
                        .deflate = false});
   }
+  // Page 4 is long, so that its fault shows only after a while of copying.
+  entries[3].bytes.append(std::size_t{4} << 20, 'x');
   testing::write_zip(series() / "c1.cbz", entries);
   {
     // The stored bytes of pages 4 and 20 no longer match their checksums.
@@ -139,11 +141,43 @@ TEST_F(LocalPages, ADamagedEntryFailsTheReadAndNothingIsTakenForFinished) {
   ASSERT_FALSE(pages);
   EXPECT_NE(display(pages.error()).find("CRC"), std::string::npos) << display(pages.error());
   // The failure is page 4's, the first in page order: the pages before it are in the staging
-  // folder, left for the next read to clear, and there is no folder under the key.
+  // folder, left for the next read to clear, none after it was copied, and there is no folder
+  // under the key.
   EXPECT_EQ(storage::testing::read_file(staging_folder("c1.cbz") / "0003.jpg"), "page 03");
+  EXPECT_FALSE(on_disk(staging_folder("c1.cbz") / "0005.jpg"));
   EXPECT_FALSE(on_disk(final_folder("c1.cbz")));
   EXPECT_FALSE(read("c1.cbz"));
   EXPECT_FALSE(on_disk(final_folder("c1.cbz")));
+}
+
+// Pages are copied from the file the read opened, though the path names another one meanwhile,
+// and a page too large to be read ahead into memory comes out whole as well.
+TEST_F(LocalPages, EveryPageComesFromTheFileTheReadOpened) {
+  fs::create_directories(series());
+  auto pages_reading = [](std::string_view text) {
+    std::vector<testing::ZipEntry> entries;
+    for (int k = 1; k <= 40; ++k) {
+      entries.push_back(
+          {.name = fmt::format("{:03}.jpg", k), .bytes = fmt::format("{} {}", text, k)});
+    }
+    entries[5].bytes.append(std::size_t{9} << 20, 'x');
+    return entries;
+  };
+  testing::write_zip(series() / "c1.cbz", pages_reading("page"));
+  testing::write_zip(dir_.path() / "other.cbz", pages_reading("other"));
+  const ArchiveOpener open_then_replace = [&](const fs::path& path) {
+    auto archive = open_local_archive(path);
+    fs::rename(dir_.path() / "other.cbz", path);
+    return archive;
+  };
+  auto pages = local_chapter_pages(source(), "c1.cbz", root(), open_then_replace);
+  ASSERT_TRUE(pages) << display(pages.error());
+  ASSERT_EQ(pages->size(), 40u);
+  for (int k = 1; k <= 40; ++k) {
+    std::string expected = fmt::format("page {}", k);
+    if (k == 6) expected.append(std::size_t{9} << 20, 'x');
+    EXPECT_EQ(storage::testing::read_file((*pages)[k - 1]), expected) << "page " << k;
+  }
 }
 
 // Page 2 says it is compressed with a method the reader does not read (12, bzip2).

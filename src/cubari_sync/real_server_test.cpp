@@ -86,7 +86,6 @@ class RealServerTest : public ::testing::Test {
 
   sync::SyncCounts sync_once() {
     CubariSyncOptions options;
-    options.now = [] { return std::int64_t{1'800'000'000}; };
     auto result = run_awaitable(io, run_cubari_sync(db, *access, true, std::move(options)));
     EXPECT_TRUE(result) << (result ? "" : sync::display(result.error()));
     return result.value_or(sync::SyncCounts{});

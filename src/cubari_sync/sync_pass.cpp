@@ -7,9 +7,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <limits>
 
 #include "src/cubari_sync/chapter_sets.h"
 #include "base/log/events.h"
@@ -31,14 +29,6 @@ using sync::remote_error;
 using sync::SyncCounts;
 using sync::SyncError;
 using RunResult = std::expected<SyncCounts, SyncError>;
-
-constexpr std::int64_t kOneDay = 24 * 60 * 60;
-
-std::int64_t system_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 void log_warning(std::string_view message, std::string_view error) {
   log::warn("velpra::cubari_sync", message, {{"error", error}});
@@ -88,8 +78,7 @@ std::expected<RecordMap, storage::StorageError> load_mirror(storage::LibraryData
 std::expected<std::uint64_t, storage::StorageError> apply_linked_reads(storage::LibraryDatabase& db,
                                                                        const LocalPlan& plan,
                                                                        const RecordMap& remote,
-                                                                       const RecordMap& mirror,
-                                                                       std::int64_t now) {
+                                                                       const RecordMap& mirror) {
   std::uint64_t applied = 0;
   for (const auto& [name, series] : plan.linked) {
     auto r = remote.find(name);
@@ -97,7 +86,7 @@ std::expected<std::uint64_t, storage::StorageError> apply_linked_reads(storage::
     auto m = mirror.find(name);
     VELPRA_TRY_ASSIGN(bool wrote,
                       apply_remote_reads(db, series, r->second.record,
-                                         m == mirror.end() ? nullptr : &m->second.record, now));
+                                         m == mirror.end() ? nullptr : &m->second.record));
     if (wrote) ++applied;
   }
   return applied;
@@ -116,14 +105,9 @@ std::vector<std::string> all_names(const RecordMap& remote, const LocalPlan& pla
 
 }  // namespace
 
-std::int64_t library_read_time(double timestamp_ms, std::int64_t now, bool keep_negative) {
-  std::int64_t seconds = saturating_i64(timestamp_ms / 1000.0);
-  std::int64_t latest = now > std::numeric_limits<std::int64_t>::max() - kOneDay
-                            ? std::numeric_limits<std::int64_t>::max()
-                            : now + kOneDay;
-  latest = std::max<std::int64_t>(latest, 0);
-  if (keep_negative && seconds < 0) return seconds;
-  return std::clamp<std::int64_t>(seconds, 0, latest);
+std::int64_t library_read_time(double timestamp_ms, bool keep_negative) {
+  const std::int64_t seconds = saturating_i64(timestamp_ms / 1000.0);
+  return seconds < 0 && !keep_negative ? 0 : seconds;
 }
 
 CubariSeries merge_cubari_records(const CubariSeries& remote, const CubariSeries& local,
@@ -186,13 +170,12 @@ asio::awaitable<remote_storage::Result<std::optional<std::string>>> put_cubari_r
 
 std::expected<bool, storage::StorageError> apply_merged_record(storage::LibraryDatabase& db,
                                                                const LocalEntry& local,
-                                                               const CubariSeries& merged,
-                                                               std::int64_t now) {
+                                                               const CubariSeries& merged) {
   ChapterSet merged_set = chapter_set_from_json(merged);
   ChapterSet local_set = chapter_set_from_json(local.record);
   ChapterSet added = set_difference(merged_set, local_set);
   ChapterSet removed = set_difference(local_set, merged_set);
-  std::int64_t read_time = library_read_time(merged.timestamp, now, true);
+  std::int64_t read_time = library_read_time(merged.timestamp, true);
   auto chosen = records::series_ref(local.manga);
   bool changed = false;
   if (!added.empty()) {
@@ -224,13 +207,13 @@ std::expected<bool, storage::StorageError> apply_merged_record(storage::LibraryD
 
 std::expected<bool, storage::StorageError> import_cubari_record(storage::LibraryDatabase& db,
                                                                 const CubariSeries& remote,
-                                                                bool allow_adult, std::int64_t now,
+                                                                bool allow_adult,
                                                                 const sync::IdentityHosts& hosts) {
   auto series = sync::series_for_cubari_record(remote, allow_adult, hosts);
   if (!series) return false;
   ChapterSet ids = chapter_set_from_json(remote);
   if (ids.empty()) return false;
-  std::int64_t read_time = library_read_time(remote.timestamp, now);
+  std::int64_t read_time = library_read_time(remote.timestamp);
   VELPRA_TRY(storage::set_chapter_read(db, records::series_ref(series->manga),
                                        library_ids(ids, series->numbered_chapters), true,
                                        read_time));
@@ -242,20 +225,19 @@ std::expected<bool, storage::StorageError> import_cubari_record(storage::Library
 
 std::expected<bool, storage::StorageError> apply_remote_reads(
     storage::LibraryDatabase& db, const sync::CubariRecordSeries& series,
-    const CubariSeries& remote, const CubariSeries* mirror, std::int64_t now) {
+    const CubariSeries& remote, const CubariSeries* mirror) {
   ChapterSet fresh = chapter_set_from_json(remote);
   if (mirror) fresh = set_difference(fresh, chapter_set_from_json(*mirror));
   if (fresh.empty()) return false;
   VELPRA_TRY(storage::set_chapter_read(db, records::series_ref(series.manga),
                                        library_ids(fresh, series.numbered_chapters), true,
-                                       library_read_time(remote.timestamp, now)));
+                                       library_read_time(remote.timestamp)));
   return true;
 }
 
 asio::awaitable<RunResult> run_cubari_sync(storage::LibraryDatabase& db,
                                            const remote_storage::StorageAccess& access,
                                            bool allow_adult, CubariSyncOptions options) {
-  const std::int64_t now = options.now ? options.now() : system_now();
   auto warn = options.warn ? options.warn : log_warning;
   SyncCounts counts;
 
@@ -283,7 +265,7 @@ asio::awaitable<RunResult> run_cubari_sync(storage::LibraryDatabase& db,
 
   auto plan = build_local_cubari_records(db, *mirror, remote, options.hosts);
   if (!plan) co_return database_error(std::move(plan.error()));
-  auto linked = apply_linked_reads(db, *plan, remote, *mirror, now);
+  auto linked = apply_linked_reads(db, *plan, remote, *mirror);
   if (!linked) co_return database_error(std::move(linked.error()));
   if (*linked > 0) {
     counts.applied += *linked;
@@ -304,7 +286,7 @@ asio::awaitable<RunResult> run_cubari_sync(storage::LibraryDatabase& db,
       const KnownRecord& remote_doc = r->second;
       CubariSeries merged =
           merge_cubari_records(remote_doc.record, l->second.record, mirror_record);
-      auto changed = apply_merged_record(db, l->second, merged, now);
+      auto changed = apply_merged_record(db, l->second, merged);
       if (!changed) co_return database_error(std::move(changed.error()));
       if (*changed) ++counts.applied;
       if (!records_equivalent(merged, remote_doc.record) ||
@@ -336,8 +318,7 @@ asio::awaitable<RunResult> run_cubari_sync(storage::LibraryDatabase& db,
           co_return remote_error(std::move(deleted.error()));
         }
       } else {
-        auto imported =
-            import_cubari_record(db, remote_doc.record, allow_adult, now, options.hosts);
+        auto imported = import_cubari_record(db, remote_doc.record, allow_adult, options.hosts);
         if (!imported) co_return database_error(std::move(imported.error()));
         if (*imported) {
           ++counts.applied;

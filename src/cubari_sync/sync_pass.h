@@ -21,8 +21,6 @@ namespace velpra::cubari_sync {
 
 struct CubariSyncOptions {
   sync::IdentityHosts hosts;
-  // Unix seconds now; the system clock when empty.
-  std::function<std::int64_t()> now;
   // Receives each skipped unreadable document's message and reading error; the process log
   // when empty.
   std::function<void(std::string_view message, std::string_view error)> warn;
@@ -48,10 +46,10 @@ payloads::CubariSeries merge_cubari_records(const payloads::CubariSeries& remote
 std::unordered_set<std::string> select_published_docs(
     const std::unordered_map<std::string, LocalEntry>& local);
 
-// A record's timestamp (milliseconds) as a library time: whole seconds toward zero, NaN as 0,
-// held within [0, now + 1 day] so that no remote value lands far in the future. With
-// `keep_negative` (a merged record's time) a time before 1970 stays as it is.
-std::int64_t library_read_time(double timestamp_ms, std::int64_t now, bool keep_negative = false);
+// A record's timestamp (milliseconds) as a library time: whole seconds toward zero (held within
+// the signed 64-bit range), NaN as 0, a time before 1970 as 0 unless `keep_negative` (a merged
+// record's time).
+std::int64_t library_read_time(double timestamp_ms, bool keep_negative = false);
 
 // Writes the record as its document: conditional on the expected ETag, or a create.
 asio::awaitable<remote_storage::Result<std::optional<std::string>>> put_cubari_record(
@@ -59,15 +57,13 @@ asio::awaitable<remote_storage::Result<std::optional<std::string>>> put_cubari_r
     std::optional<std::string> expected_etag);
 
 // The library write-backs; each gives whether it wrote anything.
-std::expected<bool, storage::StorageError> apply_merged_record(storage::LibraryDatabase& db,
-                                                               const LocalEntry& local,
-                                                               const payloads::CubariSeries& merged,
-                                                               std::int64_t now);
+std::expected<bool, storage::StorageError> apply_merged_record(
+    storage::LibraryDatabase& db, const LocalEntry& local, const payloads::CubariSeries& merged);
 std::expected<bool, storage::StorageError> import_cubari_record(
     storage::LibraryDatabase& db, const payloads::CubariSeries& remote, bool allow_adult,
-    std::int64_t now, const sync::IdentityHosts& hosts = {});
+    const sync::IdentityHosts& hosts = {});
 std::expected<bool, storage::StorageError> apply_remote_reads(
     storage::LibraryDatabase& db, const sync::CubariRecordSeries& series,
-    const payloads::CubariSeries& remote, const payloads::CubariSeries* mirror, std::int64_t now);
+    const payloads::CubariSeries& remote, const payloads::CubariSeries* mirror);
 
 }  // namespace velpra::cubari_sync

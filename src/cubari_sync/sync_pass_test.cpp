@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "src/cubari_sync/chapter_sets.h"
@@ -20,8 +21,6 @@ namespace {
 using net::testing::HttpsTestServer;
 using remote_storage::testing::FakeStorage;
 using remote_storage::testing::run_awaitable;
-
-constexpr std::int64_t kNow = 1'800'000'000;
 
 records::Manga mangadex(std::string id) {
   records::Manga m;
@@ -57,7 +56,6 @@ class CubariSyncTest : public ::testing::Test {
 
   std::expected<sync::SyncCounts, sync::SyncError> run(bool adult = true) {
     CubariSyncOptions options;
-    options.now = [] { return kNow; };
     options.warn = [this](std::string_view message, std::string_view error) {
       warnings.push_back(std::string(message) + ": " + std::string(error));
     };
@@ -171,8 +169,8 @@ TEST_F(CubariSyncTest, RemoteOnlyDocuments) {
   EXPECT_EQ(library_reads(mangadex("far")), (std::set<std::string>{"ch-10", "ch-2"}));
   auto rows = *storage::query_linked_series(db);
   ASSERT_EQ(rows.size(), 1u);
-  // A time far in the future is held at a day from now.
-  EXPECT_EQ(rows[0].updated_at, kNow + 24 * 60 * 60);
+  // A time far in the future is kept as it is, within the 64-bit range.
+  EXPECT_EQ(rows[0].updated_at, std::numeric_limits<std::int64_t>::max());
   EXPECT_EQ(rows[0].chapter_id.text, "ch-10");
   EXPECT_EQ(rows[0].chapter_label, "Ch. 10");
   EXPECT_TRUE(rows[0].pinned);
@@ -278,16 +276,30 @@ TEST_F(CubariSyncTest, AMergedTimeBefore1970MarksReadAtThatTime) {
             std::vector<std::string>{"ch-5|-10"});
 }
 
-TEST(LibraryReadTime, SaturatesAndClamps) {
-  EXPECT_EQ(library_read_time(1'700'000'000'999.0, kNow), 1'700'000'000);
-  EXPECT_EQ(library_read_time(std::nan(""), kNow), 0);
-  EXPECT_EQ(library_read_time(-5000, kNow), 0);
-  EXPECT_EQ(library_read_time(1e300, kNow), kNow + 86400);
-  EXPECT_EQ(library_read_time(std::numeric_limits<double>::infinity(), kNow), kNow + 86400);
-  // A merged record's time before 1970 stays negative; NaN is still 0.
-  EXPECT_EQ(library_read_time(-5999, kNow, true), -5);
-  EXPECT_EQ(library_read_time(std::nan(""), kNow, true), 0);
-  EXPECT_EQ(library_read_time(1e300, kNow, true), kNow + 86400);
+TEST(LibraryReadTime, CutsToWholeSecondsWithinTheSignedRange) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    double timestamp_ms;
+    bool keep_negative;
+    std::int64_t seconds;
+  } cases[] = {
+      {1'700'000'000'999.0, false, 1'700'000'000},
+      {std::nan(""), false, 0},
+      {-5000, false, 0},
+      // Far in the future stays far in the future: nothing but the range bounds it.
+      {4'102'444'800'000.0, false, 4'102'444'800},
+      {1e300, false, kMax},
+      {std::numeric_limits<double>::infinity(), false, kMax},
+      // A merged record's time before 1970 stays negative; NaN is still 0.
+      {-5999, true, -5},
+      {std::nan(""), true, 0},
+      {-1e300, true, std::numeric_limits<std::int64_t>::min()},
+      {1e300, true, kMax},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(library_read_time(c.timestamp_ms, c.keep_negative), c.seconds)
+        << c.timestamp_ms << " " << c.keep_negative;
+  }
 }
 
 }  // namespace

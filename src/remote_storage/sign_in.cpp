@@ -186,12 +186,16 @@ asio::awaitable<Result<std::string>> await_sign_in(PendingSignIn pending, SignIn
   auto executor = co_await asio::this_coro::executor;
   auto listener = pending.listener;
   auto expired = std::make_shared<bool>(false);
+  // The connection whose head is being read: the deadline ends that read too, so that a redirect
+  // finished after the time limit is not taken.
+  auto reading = std::make_shared<std::shared_ptr<tcp::socket>>();
   asio::steady_timer deadline(executor, saturating_deadline(limits.time_limit));
-  deadline.async_wait([listener, expired](std::error_code ec) {
+  deadline.async_wait([listener, expired, reading](std::error_code ec) {
     if (ec) return;
     *expired = true;
     std::error_code ignored;
     listener->cancel(ignored);
+    if (*reading) (*reading)->cancel(ignored);
   });
   // The listener closes with the wait, whatever ends it.
   struct CloseListener {
@@ -210,7 +214,10 @@ asio::awaitable<Result<std::string>> await_sign_in(PendingSignIn pending, SignIn
     if (*expired) co_return std::unexpected(SignInTimeout{});
     if (ec) co_return std::unexpected(SignInWait{ec.message()});
 
+    *reading = socket;
     auto head = co_await read_head(socket, limits.per_connection);
+    reading->reset();
+    if (*expired) co_return std::unexpected(SignInTimeout{});
     std::optional<std::string> target;
     if (head) target = get_target(*head);
     if (!target) {

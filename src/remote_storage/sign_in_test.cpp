@@ -5,8 +5,10 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/connect.hpp>
+#include <asio/detached.hpp>
 #include <asio/read.hpp>
 #include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
@@ -107,6 +109,19 @@ class SignInTest : public ::testing::Test {
     net::testing::run_until(io, [&] { return outcome.has_value(); }, 20s);
   }
 
+  // A redirect whose head is finished only after `pause`.
+  asio::awaitable<void> slow_redirect(std::chrono::milliseconds pause) {
+    tcp::socket socket(io);
+    co_await socket.async_connect({asio::ip::make_address("127.0.0.1"), port}, asio::use_awaitable);
+    const std::string begun = "GET /done?access_token=T&state=" + state + " HTTP/1.1\r\n";
+    co_await asio::async_write(socket, asio::buffer(begun), asio::use_awaitable);
+    asio::steady_timer pause_timer(io, pause);
+    co_await pause_timer.async_wait(asio::use_awaitable);
+    std::error_code ec;
+    co_await asio::async_write(socket, asio::buffer(std::string_view("\r\n")),
+                               asio::redirect_error(asio::use_awaitable, ec));
+  }
+
   static std::string get(std::string_view target) {
     return "GET " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   }
@@ -171,6 +186,16 @@ TEST_F(SignInTest, NoRedirectInTimeIsASignInTimeout) {
   ASSERT_TRUE(outcome);
   EXPECT_EQ(outcome->error(), RemoteStorageError(SignInTimeout{}));
   EXPECT_EQ(display(outcome->error()), "the sign-in was not finished in time");
+}
+
+// The time limit also ends the connection being read: a redirect it finishes later is not taken.
+TEST_F(SignInTest, ARedirectFinishedAfterTheTimeLimitIsATimeout) {
+  start({.time_limit = 100ms, .per_connection = 1h});
+  asio::co_spawn(io, slow_redirect(300ms), asio::detached);
+  finish();
+  ASSERT_TRUE(outcome);
+  ASSERT_FALSE(*outcome) << "taken: " << **outcome;
+  EXPECT_EQ(outcome->error(), RemoteStorageError(SignInTimeout{}));
 }
 
 TEST_F(SignInTest, HugeLimitSaturates) {

@@ -46,19 +46,26 @@ Rows listed(LibraryDatabase& db, std::int64_t limit = 1000) {
   return out;
 }
 
+// Titles compare without ASCII case: "alpha" before "Beta", which byte order would put first.
 TEST(ChapterUpdates, ListNewestFirstThenTitleThenHighestNumber) {
   auto db = testing::memory_database();
-  library_series(db, "b", "beta");
-  library_series(db, "a", "Alpha");
+  library_series(db, "b", "Beta");
+  library_series(db, "a", "alpha");
   update(db, "b", "b1", "1", 100);
   update(db, "a", "a2", "2", 100);
   update(db, "a", "a10", "10", 100);
   update(db, "a", "a9", "9.5", 100);
   update(db, "a", "ax", "extra", 100);
   update(db, "b", "b9", "9", 200);
-  EXPECT_EQ(listed(db), (Rows{"beta b9 9 200", "Alpha a10 10 100", "Alpha a9 9.5 100",
-                              "Alpha a2 2 100", "Alpha ax extra 100", "beta b1 1 100"}));
-  EXPECT_EQ(listed(db, 2), (Rows{"beta b9 9 200", "Alpha a10 10 100"}));
+  EXPECT_EQ(listed(db), (Rows{"Beta b9 9 200", "alpha a10 10 100", "alpha a9 9.5 100",
+                              "alpha a2 2 100", "alpha ax extra 100", "Beta b1 1 100"}));
+  EXPECT_EQ(listed(db, 2), (Rows{"Beta b9 9 200", "alpha a10 10 100"}));
+
+  // One series whose record does not read fails the whole list.
+  exec(db, "UPDATE library SET manga_json = 'not json' WHERE manga_id = 'b'");
+  const auto failed = list_chapter_updates(db, 1000);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().is<StorageError::Json>()) << display(failed.error());
 }
 
 TEST(ChapterUpdates, ReadChaptersAndSeriesOutsideTheLibraryAreLeftOut) {

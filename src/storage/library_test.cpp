@@ -676,7 +676,7 @@ TEST(LibraryPage, SavedCountsFollowTheWritesAcrossSessionsAndRestores) {
        },
        {"b 2of2 2of2", "a 1of2 1of2"}},
       {"the backup restored",
-       [&] { ASSERT_TRUE(restore_database_backup(*db, backup, 30, backup.parent_path())); },
+       [&] { ASSERT_TRUE(restore_database_backup(*db, backup, 30)); },
        {"b 0of2 0of2", "a 1of2 1of2"}},
       {"moved onto another series",
        [&] {

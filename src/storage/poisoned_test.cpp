@@ -165,7 +165,7 @@ TEST(PoisonedLock, EveryOperationFailsAndTheFileStaysAsItWas) {
           {"backup_database",
            [&] { return error_of(backup_database(db, folder.path() / "b2.backup", {}, 1)); }},
           {"restore_database_backup",
-           [&] { return error_of(restore_database_backup(db, backup, 1, folder.path())); }},
+           [&] { return error_of(restore_database_backup(db, backup, 1)); }},
           {"load_duplicate_facts", [&] { return error_of(load_duplicate_facts(db)); }},
           {"dismiss_duplicates", [&] { return error_of(dismiss_duplicates(db, group, 1)); }},
           {"preview_move",

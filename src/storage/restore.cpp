@@ -22,18 +22,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kWorkFolderPrefix = "velpra-restore-";
-
-// A folder only this user can enter, made fresh for one restore and removed with its contents,
-// so that no one else can swap the checked copy before it is attached. A run killed meanwhile
-// leaves it behind, under a name the next start recognises.
+// A folder of the shared temporary folder that only this user can enter, made fresh for one
+// restore and removed with its contents, so that no one else can plant side files by the copy's
+// predictable name or swap the checked copy before it is attached.
 class PrivateFolder {
  public:
-  static std::expected<PrivateFolder, StorageError> make(const fs::path& in) {
+  static std::expected<PrivateFolder, StorageError> make() {
     std::error_code error;
-    const fs::path base = in.empty() ? fs::temp_directory_path(error) : in;
+    const fs::path base = fs::temp_directory_path(error);
     if (error) return std::unexpected(io_error(error));
-    std::string name = (base / (std::string(kWorkFolderPrefix) + "XXXXXX")).string();
+    std::string name = (base / "velpra-restore-XXXXXX").string();
     if (::mkdtemp(name.data()) == nullptr) {
       return std::unexpected(io_error(std::error_code(errno, std::generic_category())));
     }
@@ -176,14 +174,15 @@ std::expected<RestoreOutcome, StorageError> merge_restored_tables(Connection& co
   });
 }
 
-std::expected<RestoreOutcome, StorageError> restore_database_backup(
-    LibraryDatabase& db, const fs::path& path, std::int64_t now, const fs::path& work_folder) {
+std::expected<RestoreOutcome, StorageError> restore_database_backup(LibraryDatabase& db,
+                                                                    const fs::path& path,
+                                                                    std::int64_t now) {
   std::error_code error;
   const std::uintmax_t size = fs::file_size(path, error);
   if (error) return std::unexpected(io_error(error));
   if (!backup_size_allowed(size)) return refuse(kBackupTooLarge);
 
-  VELPRA_TRY_ASSIGN(const PrivateFolder folder, PrivateFolder::make(work_folder));
+  VELPRA_TRY_ASSIGN(const PrivateFolder folder, PrivateFolder::make());
   const fs::path copy =
       folder.path() / fmt::format("velpra-restore-{}-{}.sqlite3", ::getpid(), now);
   fs::copy_file(path, copy, error);
@@ -205,25 +204,6 @@ std::expected<RestoreOutcome, StorageError> restore_database_backup(
         VELPRA_TRY(connection.execute_batch("DETACH DATABASE restored"));
         return merged;
       });
-}
-
-std::vector<fs::path> remove_restore_leftovers(const fs::path& work_folder) {
-  std::vector<fs::path> removed;
-  std::error_code error;
-  fs::directory_iterator it(work_folder, error);
-  if (error) return removed;
-  for (const auto& entry : it) {
-    const std::string name = entry.path().filename().string();
-    // mkdtemp's six characters after the prefix; a link is never followed.
-    std::error_code entry_error;
-    if (name.size() != kWorkFolderPrefix.size() + 6 || !name.starts_with(kWorkFolderPrefix) ||
-        !entry.is_directory(entry_error) || entry.is_symlink(entry_error))
-      continue;
-    if (fs::remove_all(entry.path(), entry_error) != static_cast<std::uintmax_t>(-1) &&
-        !entry_error)
-      removed.push_back(entry.path());
-  }
-  return removed;
 }
 
 }  // namespace velpra::storage

@@ -57,21 +57,15 @@ struct RestoreOutcome {
   BackupSummary summary;
 };
 
-// Restores the backup at path. The file is copied into a private folder (mode 0700) made in
-// work_folder (the system's temporary folder when empty), named "velpra-restore-" and six random
-// characters, and checked there: InvalidBackup with one of the reasons above, NewerSchema for a
-// schema above the current one. The copy is migrated to the current schema, attached to the live
-// connection and merged (see merge_restored_tables); the private folder is removed whatever the
-// outcome. Nothing named in the backup's schema runs on the live connection: views, triggers and
-// virtual tables are refused before the copy is even migrated.
+// Restores the backup at path. The file is copied, as "velpra-restore-<pid>-<now>.sqlite3",
+// into a private folder (mode 0700) made in the system's temporary folder, and checked there:
+// InvalidBackup with one of the reasons above, NewerSchema for a schema above the current one.
+// The copy is migrated to the current schema, attached to the live connection and merged (see
+// merge_restored_tables); the private folder is removed whatever the outcome. Nothing named in
+// the backup's schema runs on the live connection: views, triggers and virtual tables are
+// refused before the copy is even migrated.
 std::expected<RestoreOutcome, StorageError> restore_database_backup(
-    LibraryDatabase& db, const std::filesystem::path& path, std::int64_t now,
-    const std::filesystem::path& work_folder);
-
-// Removes the private folders that restores killed before they ended left in work_folder, and
-// gives their paths. Only while no restore runs there: at start, before any can begin.
-std::vector<std::filesystem::path> remove_restore_leftovers(
-    const std::filesystem::path& work_folder);
+    LibraryDatabase& db, const std::filesystem::path& path, std::int64_t now);
 
 // With the checked copy attached as "restored" and the lock held: in one transaction, replaces
 // every row of the restored tables with the copy's (the live table's columns, by name), gives the

@@ -67,7 +67,7 @@ TEST(Restore, OnTheSameInstallationGivesBackTheRowsAndKeepsWhatItLeavesOut) {
                                 "SELECT 'lg', id FROM local_groups UNION ALL "
                                 "SELECT 'cs', doc FROM cubari_sync");
 
-  auto outcome = restore_database_backup(db, backup, 42, folder.path());
+  auto outcome = restore_database_backup(db, backup, 42);
   ASSERT_TRUE(outcome) << display(outcome.error());
   EXPECT_EQ(outcome->settings, (std::vector<BackupSetting>{{"theme", "\"dark\""}, {"zoom", "2"}}));
   EXPECT_EQ(outcome->summary, (BackupSummary{1700, 2, 1}));
@@ -98,58 +98,49 @@ TEST(Restore, OnAnotherInstallationKeepsTheWritersDevice) {
   const fs::path backup = write_backup(writer, folder.path() / "b.backup");
 
   LibraryDatabase other = open_live(folder.path() / "other.sqlite3");
-  ASSERT_TRUE(restore_database_backup(other, backup, 1, folder.path()));
+  ASSERT_TRUE(restore_database_backup(other, backup, 1));
   EXPECT_EQ(rows(other, "SELECT device, seconds FROM reading_time ORDER BY seconds"),
             (Rows{"d2|30", writer_id + "|60"}));
   EXPECT_EQ(rows(other, "SELECT device FROM reading_progress"), Rows{writer_id});
   EXPECT_NE(get_device_id(other)->id, writer_id);
 }
 
-// The working copy lives in the folder the caller names, never in the system's temporary
-// folder, where a run killed meanwhile left it for good; it is gone after a success and a refusal.
-TEST(Restore, TheWorkingCopyStaysInTheWorkFolderAndIsGoneAfterwards) {
+// The working copy is made in the system's temporary folder (TMPDIR here) and is gone after a
+// success and after a refusal; without a temporary folder the restore fails before it changes
+// anything.
+TEST(Restore, TheWorkingCopyLivesInTheTemporaryFolderOnlyDuringTheRestore) {
   testing::TempFolder folder;
-  testing::TempFolder work;
   testing::TempFolder temporary;
   const char* old = std::getenv("TMPDIR");
   const std::string old_value = old ? old : "";
-  ::setenv("TMPDIR", temporary.path().c_str(), 1);
   LibraryDatabase db = open_live(folder.path() / "live.sqlite3");
+  seed(db);
   const fs::path backup = write_backup(db, folder.path() / "b.backup");
-  EXPECT_TRUE(restore_database_backup(db, backup, 1, work.path()));
   std::ofstream(folder.path() / "text.backup") << "hello";
-  EXPECT_FALSE(restore_database_backup(db, folder.path() / "text.backup", 2, work.path()));
+  exec(db, "DELETE FROM library");
+
+  ::setenv("TMPDIR", (temporary.path() / "missing").c_str(), 1);
+  const auto nowhere = restore_database_backup(db, backup, 1);
+  const Rows library_after_nowhere = rows(db, "SELECT count(*) FROM library");
+  ::setenv("TMPDIR", temporary.path().c_str(), 1);
+  const auto refused = restore_database_backup(db, folder.path() / "text.backup", 2);
+  const bool empty_after_refusal = fs::is_empty(temporary.path());
+  const auto restored = restore_database_backup(db, backup, 3);
   if (old) {
     ::setenv("TMPDIR", old_value.c_str(), 1);
   } else {
     ::unsetenv("TMPDIR");
   }
-  EXPECT_TRUE(fs::is_empty(work.path()));
+
+  ASSERT_FALSE(nowhere);
+  EXPECT_TRUE(nowhere.error().is<StorageError::Io>()) << debug_text(nowhere.error());
+  EXPECT_EQ(library_after_nowhere, Rows{"0"});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(display(refused.error()), "this file can't be restored: it is not a Velpra backup");
+  EXPECT_TRUE(empty_after_refusal);
+  ASSERT_TRUE(restored) << display(restored.error());
+  EXPECT_EQ(restored->summary.library_count, 2);
   EXPECT_TRUE(fs::is_empty(temporary.path()));
-}
-
-// What a killed restore left goes at the next start; everything else in the folder stays,
-// including look-alikes that no restore makes.
-TEST(Restore, LeftoversOfAKilledRestoreAreRemoved) {
-  testing::TempFolder work;
-  const fs::path left = work.path() / "velpra-restore-Ab3xY9";
-  fs::create_directory(left);
-  std::ofstream(left / "velpra-restore-41-1700.sqlite3") << "copy";
-  std::ofstream(left / "velpra-restore-41-1700.sqlite3-journal") << "journal";
-  const fs::path kept_file = work.path() / "velpra-restore-Zz9zz9";
-  std::ofstream(kept_file) << "a file, not a restore's folder";
-  fs::create_directory(work.path() / "velpra-restore-notes");
-  fs::create_directory(work.path() / "elsewhere");
-  fs::create_directory_symlink(work.path() / "elsewhere", work.path() / "velpra-restore-Qq1qq1");
-  std::ofstream(work.path() / "elsewhere" / "keep") << "x";
-  std::ofstream(work.path() / "velpra.sqlite3") << "library";
-
-  EXPECT_EQ(remove_restore_leftovers(work.path()), std::vector<fs::path>{left});
-  EXPECT_FALSE(fs::exists(left));
-  for (const char* name : {"velpra-restore-Zz9zz9", "velpra-restore-notes", "velpra-restore-Qq1qq1",
-                           "elsewhere/keep", "velpra.sqlite3"})
-    EXPECT_TRUE(fs::exists(work.path() / name)) << name;
-  EXPECT_TRUE(remove_restore_leftovers(work.path() / "missing").empty());
 }
 
 TEST(Restore, TheSizeLimitIsTwoGibibytes) {
@@ -164,7 +155,7 @@ TEST(Restore, ABackupMissingATableEmptiesItAndOneWithoutCreationTimeGivesZero) {
   exec(db, "INSERT INTO devices VALUES ('d2', 'Phone', 'android')");
   const fs::path backup = write_backup(db, folder.path() / "b.backup");
   exec_file(backup, "DROP TABLE devices; DELETE FROM backup_meta WHERE key = 'created_at'");
-  auto outcome = restore_database_backup(db, backup, 1, folder.path());
+  auto outcome = restore_database_backup(db, backup, 1);
   ASSERT_TRUE(outcome) << display(outcome.error());
   EXPECT_EQ(outcome->summary.created_at, 0);
   EXPECT_EQ(rows(db, "SELECT COUNT(*) FROM devices"), Rows{"0"});
@@ -181,7 +172,7 @@ TEST(Restore, AFailureInsideTheMergeLeavesEveryLiveTableAsItWas) {
        "DELETE FROM library WHERE manga_id = 'b'; INSERT INTO history VALUES "
        "('s', 'h', '{}', 'c', 'Ch', 0, 3)");
   const Rows before = testing::all_rows(db);
-  auto outcome = restore_database_backup(db, backup, 1, folder.path());
+  auto outcome = restore_database_backup(db, backup, 1);
   ASSERT_FALSE(outcome);
   EXPECT_TRUE(outcome.error().is<StorageError::Sql>()) << display(outcome.error());
   EXPECT_EQ(testing::all_rows(db), before);
@@ -209,7 +200,7 @@ TEST(Restore, BackupsOfOlderSchemaVersionsAreMigratedFirst) {
       library = rows(*c, "SELECT source_id, manga_id FROM library ORDER BY 1, 2");
     }
     LibraryDatabase db = open_live(folder.path() / "live.sqlite3");
-    auto outcome = restore_database_backup(db, backup, 1, folder.path());
+    auto outcome = restore_database_backup(db, backup, 1);
     ASSERT_TRUE(outcome) << display(outcome.error());
     EXPECT_EQ(rows(db, "SELECT source_id, manga_id FROM library ORDER BY 1, 2"), library);
     EXPECT_EQ(outcome->summary.library_count, static_cast<std::int64_t>(library.size()));
@@ -281,7 +272,7 @@ TEST(Restore, CraftedFilesAreRefusedWithTheirReason) {
       exec_file(backup, c.sql);
     }
     const Rows before = testing::all_rows(db);
-    auto outcome = restore_database_backup(db, backup, 1, folder.path());
+    auto outcome = restore_database_backup(db, backup, 1);
     ASSERT_FALSE(outcome);
     EXPECT_EQ(reason_of(outcome.error()), c.expected);
     EXPECT_EQ(testing::all_rows(db), before);
@@ -303,7 +294,7 @@ TEST(Restore, ATruncatedOrDamagedFileIsRefused) {
   // Cut short, the integrity check cannot even run.
   const fs::path truncated = folder.path() / "truncated.backup";
   std::ofstream(truncated, std::ios::binary) << whole.substr(0, whole.size() / 2);
-  auto cut = restore_database_backup(db, truncated, 1, folder.path());
+  auto cut = restore_database_backup(db, truncated, 1);
   ASSERT_FALSE(cut);
   EXPECT_EQ(reason_of(cut.error()), kNotABackup);
 
@@ -313,7 +304,7 @@ TEST(Restore, ATruncatedOrDamagedFileIsRefused) {
     noisy[i] = static_cast<char>(i * 7);
   const fs::path damaged = folder.path() / "damaged.backup";
   std::ofstream(damaged, std::ios::binary) << noisy;
-  auto bad = restore_database_backup(db, damaged, 1, folder.path());
+  auto bad = restore_database_backup(db, damaged, 1);
   ASSERT_FALSE(bad);
   EXPECT_EQ(reason_of(bad.error()), kBackupDamaged);
 }

@@ -28,6 +28,7 @@
 #include "ui-library/use/file_log.h"
 #include "ui-library/use/links.h"
 #include "ui-library/use/share_target.h"
+#include "ui-library/use/window_hook.h"
 #include "ui-library/use/window_placement.h"
 #include "ui-library/use/window_system.h"
 
@@ -135,27 +136,9 @@ void open_main_window(fw::App& app, const LaunchConfig& config, MainWindow windo
           native.set_icon(*icon->render);
         }));
   }
-  // Later moves, resizes and mode changes are remembered.
-  auto* windows = use::window_system(app);
-  if (windows == nullptr) return;
-  const use::WindowId id = opened->id;
-  windows
-      ->observe_window_bounds(id,
-                              [id](fw::App& a) {
-                                auto* system = use::window_system(a);
-                                if (system == nullptr) return;
-                                const auto bounds = system->window_bounds(id);
-                                if (!bounds) return;
-                                std::optional<use::Display> display;
-                                if (const auto display_id = system->window_display(id)) {
-                                  for (const auto& d : system->displays())
-                                    if (d.id == *display_id) display = d;
-                                }
-                                use::set_window_placement_signal(
-                                    use::window_placement_signal(kPlacementKey, a), *bounds,
-                                    display, a);
-                              })
-      .detach();
+  // The window hook remembers later moves, resizes and mode changes 300 ms after they stop, and
+  // what is still waiting when the window closes. Nothing reads its state signal yet.
+  static_cast<void>(use::create_main_window_setting(opened->id, app));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "ui-library/testing/scratch.h"
 #include "ui-library/use/framework_window_system.h"
 #include "ui-library/use/storage.h"
+#include "ui-library/use/window_hook.h"
 #include "ui-library/use/window_placement.h"
 
 namespace vorl::launch {
@@ -120,13 +121,17 @@ TEST(Launch, TheRememberedPlacementIsUsedAndKeptUpToDate) {
   window->move_to({200, 80});
   window->maximize();
   window->report_moved_or_mode_changed();
-  f.t.run_until_parked();
-  f.t.update([](fw::App& app) {
-    const auto form = use::window_placement_signal("main-window", app).get_untracked(app);
-    ASSERT_TRUE(form.last.has_value());
-    EXPECT_EQ(form.last->bounds.origin, (use::Point{200, 80}));
-    EXPECT_TRUE(form.last->maximized);
-  });
+  auto last = [&] {
+    return f.t.update([](fw::App& app) {
+      return use::window_placement_signal("main-window", app).get_untracked(app).last;
+    });
+  };
+  f.t.advance_clock(use::kPlacementRecordDelay - std::chrono::milliseconds(1));
+  EXPECT_EQ(last()->bounds.origin, (use::Point{100, 50})) << "recorded once the window rests";
+  f.t.advance_clock(std::chrono::milliseconds(1));
+  ASSERT_TRUE(last().has_value());
+  EXPECT_EQ(last()->bounds.origin, (use::Point{200, 80}));
+  EXPECT_TRUE(last()->maximized);
 }
 
 TEST(Launch, AnIconIsPremultipliedAndSwappedToBgra) {

@@ -94,14 +94,10 @@ void register_deep_link_target(std::shared_ptr<DeepLinkTarget> target, fw::App& 
     deliver_deep_links(std::move(waiting), app);
     return;
   }
-  // The URLs of one event are tried from the last: the first that opens anything wins and the
-  // rest are not looked at (a second start given several links opens one page, not a flicker
-  // through all of them). One nobody takes is dropped.
+  // Each URL of an event is offered once, in order; one nobody takes is dropped.
   fw::Subscription subscription = use::subscribe<use::OpenedUrls>(
       [](const auto&, const use::OpenedUrls& event, fw::App& a) {
-        for (auto url = event.urls.rbegin(); url != event.urls.rend(); ++url) {
-          if (deliver_deep_link(*url, a)) break;
-        }
+        for (const auto& url : event.urls) static_cast<void>(deliver_deep_link(url, a));
       },
       app);
   app.update_global<DeepLinks>(

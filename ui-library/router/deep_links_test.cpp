@@ -77,6 +77,15 @@ TEST_F(DeepLinkTest, EarlyUrlsWaitForARouterAndEventUrlsAreOfferedOnce) {
   EXPECT_EQ(t.update([](fw::App& app) { return deep_links_global(app)->pending; }),
             (std::vector<std::string>{"web:/none/1"}));
 
+  // Every URL of one event is offered, in order: both open, the last ends on top.
+  t.update([](fw::App& app) {
+    use::deliver_opened_urls({.urls = {"web:/one", "web:/two"}}, app);
+  });
+  t.run_until_parked();
+  ASSERT_GE(first->history().size(), 2u);
+  EXPECT_EQ(fmt_location(first->history().end()[-2]), "/one");
+  EXPECT_EQ(fmt_location(first->location()), "/two");
+
   // A resolver takes the place of the scheme; its answers must match a route.
   auto options = new_window_router_state(WindowId{2}, routes, t.app());
   options.deep_link_scheme = "web";

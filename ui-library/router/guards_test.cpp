@@ -82,6 +82,23 @@ TEST_F(LeaveGuardTest, ConfirmationDecidesAndAStaleAnswerChangesNothing) {
   EXPECT_EQ(fmt_location(r->location()), "/d");
 }
 
+// A prompt whose window closes gives no answer: the navigation ends where it was, without an
+// error view.
+TEST_F(LeaveGuardTest, AWindowClosedDuringThePromptEndsTheNavigationQuietly) {
+  auto r = make(new_window_router_state(WindowId{1}, routes, t.app()));
+  nav(*r, "/a");
+  int calls = 0;
+  add_guard(*r, std::nullopt, LeaveDecision::confirm("Discard changes?"), &calls);
+  windows->answers = {std::nullopt};
+  nav(*r, "/b");
+  ASSERT_EQ(windows->prompts.size(), 1u);
+  t.update([&](fw::App& app) { windows->close(WindowId{1}, app); });
+  advance(1s);
+  EXPECT_EQ(fmt_location(r->location()), "/a");
+  EXPECT_FALSE(r->loading.get_untracked(t.app()));
+  EXPECT_FALSE(r->shown_override());
+}
+
 TEST_F(LeaveGuardTest, AnInstalledPromptHookAsksInPlaceOfTheWindowPrompt) {
   std::vector<std::pair<std::string, std::optional<std::uint64_t>>> asked;
   bool answer = false;
@@ -131,12 +148,16 @@ TEST_F(LeaveGuardTest, CloseAsksOnceAndStayKeepsTheWindow) {
   EXPECT_EQ(windows->closed, (std::vector<WindowId>{WindowId{1}}));
   EXPECT_TRUE(close(*r));
 
-  // A blocking guard keeps the window without asking.
+  // A blocking guard keeps the window without a prompt; every guard is still asked.
   auto other = make();
-  int blocks = 0;
+  int blocks = 0, confirms = 0;
   add_guard(*other, std::nullopt, LeaveDecision::block(), &blocks);
+  add_guard(*other, std::nullopt, LeaveDecision::confirm("three"), &confirms);
   EXPECT_FALSE(close(*other));
+  advance(1s);
   EXPECT_EQ(blocks, 1);
+  EXPECT_EQ(confirms, 1);
+  EXPECT_EQ(windows->prompts.size(), 3u);
   EXPECT_TRUE(t.update([&](fw::App& app) { return window_close_request(nullptr, app); }));
 }
 

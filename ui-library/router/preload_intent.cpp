@@ -73,14 +73,17 @@ const std::shared_ptr<IntentState>& link_preload_intent(std::shared_ptr<IntentSt
   const bool fresh = !state;
   const auto& result =
       link_preload_intent(state, target, mode, navigator, window_id, app, same_target);
-  if (result && fresh) {
-    if (focus) result->focus_handle = *focus;
-    std::weak_ptr<IntentState> weak = result;
-    result->focus_in = window.on_focus_in(result->focus_handle, [weak](fw::Window&, fw::App&) {
-      if (auto s = weak.lock()) intent_focus_gained(*s);
-    });
-  }
+  if (result && fresh) new_intent_state(result, focus, window);
   return result;
+}
+
+void new_intent_state(const std::shared_ptr<IntentState>& state,
+                      const std::optional<fw::FocusHandle>& focus, fw::Window& window) {
+  if (focus) state->focus_handle = *focus;
+  std::weak_ptr<IntentState> weak = state;
+  state->focus_in = window.on_focus_in(state->focus_handle, [weak](fw::Window&, fw::App&) {
+    if (auto s = weak.lock()) intent_focus_gained(*s);
+  });
 }
 
 std::shared_ptr<IntentState> link_preload_intent(fw::Window& window, const fw::ElementId& link_id,
@@ -88,7 +91,7 @@ std::shared_ptr<IntentState> link_preload_intent(fw::Window& window, const fw::E
                                                  std::shared_ptr<Navigator> navigator,
                                                  std::optional<WindowId> window_id, fw::App& app) {
   return window.with_element_state<std::shared_ptr<IntentState>>(
-      link_id, [&](std::optional<std::shared_ptr<IntentState>> kept, fw::Window& w) {
+      fw::child_id(link_id, "preload"), [&](std::optional<std::shared_ptr<IntentState>> kept, fw::Window& w) {
         std::shared_ptr<IntentState> state = kept ? std::move(*kept) : nullptr;
         auto result =
             link_preload_intent(state, std::nullopt, w, target, mode, navigator, window_id, app);

@@ -70,12 +70,17 @@ const std::shared_ptr<IntentState>& link_preload_intent(std::shared_ptr<IntentSt
                                                         std::optional<WindowId> window_id,
                                                         fw::App& app, bool same_target = false);
 
-// The same with the state kept as element state of the link's id (keyed by its type, so no id of
-// its own is made per render). The link tracks focus with `state->focus_handle`.
+// The same with the state kept as element state under the link's child id "preload". The link
+// tracks focus with `state->focus_handle`.
 std::shared_ptr<IntentState> link_preload_intent(fw::Window& window, const fw::ElementId& link_id,
                                                  const LinkTarget& target, PreloadMode mode,
                                                  std::shared_ptr<Navigator> navigator,
                                                  std::optional<WindowId> window_id, fw::App& app);
+
+// Completes a link's new state: its focus handle (the given one, else its own) and the
+// subscription that preloads the target at once when keyboard focus moves into that handle.
+void new_intent_state(const std::shared_ptr<IntentState>& state,
+                      const std::optional<fw::FocusHandle>& focus, fw::Window& window);
 
 // Hover start: the waiting preload is dropped and a new one waits `kIntentDelay`, then preloads
 // the target as it is now, unless the link's window has closed or the app is quitting. Hover end:

@@ -60,7 +60,10 @@ TEST_F(PreloadIntentTest, HoverMustLastTheDelayAndFocusPreloadsAtOnce) {
 TEST_F(PreloadIntentTest, LinkStateLivesInTheWindowAndFocusPreloads) {
   auto r = make();
   std::shared_ptr<IntentState> seen;
+  bool kept_under_preload = false;
   fw::testing::TestWindow w(t, {200, 100}, [&](fw::Window& window, fw::App& app) {
+    kept_under_preload = window.has_element_state<std::shared_ptr<IntentState>>(
+        fw::child_id(fw::ElementId("link"), "preload"));
     seen = link_preload_intent(window, "link", parse_path_location("/s/1"), PreloadMode::Intent,
                                r->navigator(), std::nullopt, app);
     auto link = fw::div().id("link").size_full();
@@ -71,6 +74,7 @@ TEST_F(PreloadIntentTest, LinkStateLivesInTheWindowAndFocusPreloads) {
   auto first = seen;
   w.refresh();
   EXPECT_EQ(seen, first);
+  EXPECT_TRUE(kept_under_preload) << "the state is the link's child \"preload\"";
   t.update([&](fw::App&) { w.window().focus(first->focus_handle); });
   t.run_until_parked();
   EXPECT_EQ(loader->preloads, 1);
@@ -93,6 +97,31 @@ TEST_F(PreloadIntentTest, OnlyInAppTargetsUnderAWillingRouterGetAState) {
   auto navigator = q->navigator();
   q.reset();
   EXPECT_FALSE(intent(Href("x"), PreloadMode::RouterDefault, navigator));
+}
+
+// A preload resolves as a navigation would: a level that stays shown runs no enter steps again
+// and hands the loaders below it the context it was entered with.
+TEST_F(PreloadIntentTest, PreloadUnderAKeptLevelCarriesItsContextAndSkipsItsEnterSteps) {
+  int entered = 0;
+  routes->customize = [&](const std::string& path, std::vector<RouteMatch>& chain) {
+    if (!path.starts_with("/a/")) return;
+    chain.front().enter_steps.push_back(std::make_shared<const Step::element_type>(
+        [&entered](const StepInput& in, fw::App&) -> StepOutcome {
+          ++entered;
+          in.provide.push_back(ContextValue::make(42, in.depth));
+          return StepAnswer::go_on();
+        }));
+    if (path == "/a/c") chain.back().loader = loader;
+  };
+  auto r = make();
+  nav(*r, "/a/b");
+  ASSERT_EQ(entered, 1);
+  t.update([&](fw::App& app) { r->preload_location(parse_path_location("/a/c"), app); });
+  EXPECT_EQ(entered, 1);
+  EXPECT_EQ(loader->preloads, 1);
+  ASSERT_TRUE(loader->last_context);
+  ASSERT_TRUE(context_get<int>(*loader->last_context));
+  EXPECT_EQ(*context_get<int>(*loader->last_context), 42);
 }
 
 TEST_F(PreloadIntentTest, PreloadStopsAtStepsThatDoNotContinue) {

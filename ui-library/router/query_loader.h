@@ -64,15 +64,8 @@ class QueryLoader final : public RouteLoader {
   QueryLoader(std::string key_a, std::string key_b, std::shared_ptr<const MakeQuery> make)
       : key_a_(std::move(key_a)), key_b_(std::move(key_b)), make_(std::move(make)) {}
 
-  // The query, computed once (the context must be set before).
-  Handle query(fw::App& app) {
-    if (!query_) {
-      if (!context_) context_ = std::make_shared<const ContextMap>();
-      Handle made = (*make_)(key_a_, key_b_, *context_, app);
-      if (!query_) query_ = std::move(made);
-    }
-    return *query_;
-  }
+  // The query (key and options), computed once: the context must be set before.
+  Handle query_options(fw::App& app) { return load_route_data(*this, app); }
 
   bool same_data(const RouteLoader& other) const override {
     const auto* o = dynamic_cast<const QueryLoader*>(&other);
@@ -80,12 +73,12 @@ class QueryLoader final : public RouteLoader {
   }
 
   bool cached(fw::App& app) override {
-    auto q = query(app);
+    auto q = query_options(app);
     return query::get_query_data<K, D, E>(*query::query_client(app), q.key, app) != nullptr;
   }
 
   fw::Task<LoadResult> load(fw::App& app) override {
-    auto q = query(app);
+    auto q = query_options(app);
     auto client = query::query_client(app);
     if (query::get_query_data<K, D, E>(*client, q.key, app))
       return fw::Task<LoadResult>::ready(LoadResult{});
@@ -100,7 +93,7 @@ class QueryLoader final : public RouteLoader {
   }
 
   void preload(fw::Duration fresh_for, fw::App& app) override {
-    auto q = query(app);
+    auto q = query_options(app);
     auto options = std::make_shared<query::QueryOptions<K, D, E>>(*q.options);
     options->stale_time = query::StaleTime::after_duration(fresh_for);
     auto client = query::query_client(app);
@@ -110,7 +103,7 @@ class QueryLoader final : public RouteLoader {
   }
 
   std::shared_ptr<RouteDataHandle> data_handle(fw::App& app) override {
-    return std::make_shared<QueryDataHandle<K, D, E>>(query(app), app);
+    return std::make_shared<QueryDataHandle<K, D, E>>(query_options(app), app);
   }
 
   void set_context(std::shared_ptr<const ContextMap> context) override {
@@ -121,6 +114,17 @@ class QueryLoader final : public RouteLoader {
   const std::string& key_b() const { return key_b_; }
 
  private:
+  // Builds the query on first use, with an empty context when none was set.
+  friend Handle load_route_data(QueryLoader& loader, fw::App& app) {
+    if (!loader.query_) {
+      if (!loader.context_) loader.context_ = std::make_shared<const ContextMap>();
+      Handle made = (*loader.make_)(loader.key_a_, loader.key_b_, *loader.context_, app);
+      // A query made meanwhile stays.
+      if (!loader.query_) loader.query_ = std::move(made);
+    }
+    return *loader.query_;
+  }
+
   using Outcome = query::FetchOutcome<D, E>;
   static fw::Task<LoadResult> wait_for(std::optional<fw::OneshotReceiver<Outcome>> receiver) {
     if (!receiver) co_return std::unexpected(RouteError::text(std::string(kLoadCancelled)));
@@ -142,7 +146,7 @@ class QueryLoader final : public RouteLoader {
 template <query::QueryKey K, class D, class E>
 void QueryDataHandle<K, D, E>::update_from(RouteLoader& newer, fw::App& app) {
   if (auto* loader = dynamic_cast<QueryLoader<K, D, E>*>(&newer)) {
-    handle.set_always(loader->query(app), app);
+    handle.set_always(loader->query_options(app), app);
   }
 }
 

@@ -111,9 +111,9 @@ TEST_F(QueryLoaderTest, SameKeysAreTheSameDataAndOptionsAreMadeOnce) {
   EXPECT_FALSE(a.same_data(other));
   a.set_context(std::make_shared<const ContextMap>(
       ContextMap{{typeid(std::string), std::make_shared<const std::string>("!")}}));
-  EXPECT_EQ(t.update([&](fw::App& app) { return a.query(app).key.name; }), "x/y!");
+  EXPECT_EQ(t.update([&](fw::App& app) { return a.query_options(app).key.name; }), "x/y!");
   a.set_context(nullptr);
-  EXPECT_EQ(t.update([&](fw::App& app) { return a.query(app).key.name; }), "x/y!");
+  EXPECT_EQ(t.update([&](fw::App& app) { return a.query_options(app).key.name; }), "x/y!");
   EXPECT_EQ(made, 1);
 }
 

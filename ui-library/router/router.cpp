@@ -353,21 +353,10 @@ bool RouterState::resolve(NavigationRequest request, fw::App& app) {
     return true;
   }
 
-  std::size_t kept = 0;
-  while (kept < res.chain.size() && kept < outlets_.size() &&
-         res.chain[kept].chain_id == outlets_[kept].chain_id) {
-    ++kept;
-  }
-  for (const auto& step : options_.steps) run->steps.emplace_back(step, std::nullopt);
-  for (std::size_t i = 0; i < res.chain.size(); ++i) {
-    const auto& match = res.chain[i];
-    if (i < kept && (!match.loader || same_loader_data(match.loader, outlets_[i].loader))) {
-      res.context.insert(res.context.end(), outlets_[i].context.begin(), outlets_[i].context.end());
-    } else {
-      for (const auto& step : match.enter_steps) run->steps.emplace_back(step, i);
-    }
-    for (const auto& step : match.every_steps) run->steps.emplace_back(step, i);
-  }
+  StepPlan plan = plan_steps(res.chain);
+  std::size_t kept = plan.kept;
+  run->steps = std::move(plan.steps);
+  res.context = std::move(plan.context);
   if (initialized_ && kept < std::max(res.chain.size(), outlets_.size())) {
     run->guards = guards_from(kept);
     run->from = location_signal.get_untracked(app);
@@ -378,6 +367,26 @@ bool RouterState::resolve(NavigationRequest request, fw::App& app) {
     continue_steps(std::move(run), app);
   }
   return true;
+}
+
+RouterState::StepPlan RouterState::plan_steps(const std::vector<RouteMatch>& chain) const {
+  StepPlan plan;
+  while (plan.kept < chain.size() && plan.kept < outlets_.size() &&
+         chain[plan.kept].chain_id == outlets_[plan.kept].chain_id) {
+    ++plan.kept;
+  }
+  for (const auto& step : options_.steps) plan.steps.emplace_back(step, std::nullopt);
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    const auto& match = chain[i];
+    if (i < plan.kept && (!match.loader || same_loader_data(match.loader, outlets_[i].loader))) {
+      const auto& carried = outlets_[i].context;
+      plan.context.insert(plan.context.end(), carried.begin(), carried.end());
+    } else {
+      for (const auto& step : match.enter_steps) plan.steps.emplace_back(step, i);
+    }
+    for (const auto& step : match.every_steps) plan.steps.emplace_back(step, i);
+  }
+  return plan;
 }
 
 std::vector<LeaveGuard> RouterState::guards_from(std::size_t from) const {
@@ -890,14 +899,10 @@ void RouterState::preload_location(const Location& location, fw::App& app) {
   std::vector<RouteMatch> chain =
       options_.routes->match_chain(matched->route, matched->location, matched->params);
   assign_chain_ids(chain);
-  std::vector<ContextValue> context;
-  std::vector<std::pair<Step, std::optional<std::size_t>>> steps;
-  for (const auto& step : options_.steps) steps.emplace_back(step, std::nullopt);
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    for (const auto& step : chain[i].enter_steps) steps.emplace_back(step, i);
-    for (const auto& step : chain[i].every_steps) steps.emplace_back(step, i);
-  }
-  for (const auto& [step, depth] : steps) {
+  // The steps and carried context of a navigation to the location: kept levels run no enter steps.
+  StepPlan plan = plan_steps(chain);
+  std::vector<ContextValue>& context = plan.context;
+  for (const auto& [step, depth] : plan.steps) {
     StepInput input{.location = matched->location, .depth = depth, .provide = context};
     StepOutcome outcome = (*step)(input, app);
     // Only steps that let the navigation go on at once let the preload go on.
@@ -921,13 +926,16 @@ bool RouterState::close_request(fw::App& app) {
   if (chosen.empty()) return true;
   LeaveContext context{.from = location_signal.get_untracked(app), .to = std::nullopt};
   std::vector<std::pair<std::string, std::optional<WindowId>>> messages;
+  bool refused = false;
+  // Every guard is asked, even after one refuses.
   for (const auto& guard : chosen) {
     LeaveDecision decision = call_leave_guard(guard, context, window(), app);
-    if (decision.kind == LeaveDecision::Kind::Block) return false;
+    if (decision.kind == LeaveDecision::Kind::Block) refused = true;
     if (decision.kind == LeaveDecision::Kind::Confirm) {
       messages.emplace_back(decision.message, guard.window ? guard.window : window());
     }
   }
+  if (refused) return false;
   if (messages.empty()) return true;
   guards_asking_ = true;
   std::weak_ptr<RouterState> weak = weak_from_this();

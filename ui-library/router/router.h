@@ -210,9 +210,17 @@ class RouterState : public std::enable_shared_from_this<RouterState> {
     Location location;
     SearchParams params;
   };
+  // What a navigation to a chain runs before it loads: the steps in order, and the context values
+  // the outlets it keeps carry over.
+  struct StepPlan {
+    std::vector<std::pair<Step, std::optional<std::size_t>>> steps;
+    std::vector<ContextValue> context;
+    std::size_t kept = 0;  // leading depths whose outlets stay
+  };
 
   std::optional<Resolved> match_location(const Location& location) const;
   bool resolve(NavigationRequest request, fw::App& app);
+  StepPlan plan_steps(const std::vector<RouteMatch>& chain) const;
   void cancel_navigation(fw::App& app);
   void continue_steps(std::shared_ptr<StepRun> run, fw::App& app);
   void ask_guards(std::shared_ptr<StepRun> run, fw::App& app);

@@ -69,6 +69,24 @@ TEST_F(RouterTest, TraverseRewritesItsEntryWithTheRedirectedLocation) {
   EXPECT_EQ(at(*r), "/moved");
 }
 
+TEST_F(RouterTest, ReplaceBeforeTheFirstCommitStartsTheHistory) {
+  routes->customize = [&](const std::string& path, std::vector<RouteMatch>& chain) {
+    if (path == "/slow") chain.back().loader = std::make_shared<TimedLoader>("slow", 1200ms);
+  };
+  RouterOptions options;
+  options.initial = parse_path_location("/slow");
+  auto r = make(options);
+  ASSERT_TRUE(r->history().empty());
+  nav(*r, "/b", HistoryMode::replace());
+  ASSERT_EQ(r->history().size(), 1u);
+  EXPECT_EQ(fmt_location(r->history()[0]), "/b");
+  EXPECT_EQ(r->cursor(), 0u);
+  EXPECT_FALSE(r->can_go_back.get_untracked(t.app()));
+  advance(2s);
+  EXPECT_EQ(at(*r), "/b");
+  EXPECT_EQ(r->history().size(), 1u);
+}
+
 TEST_F(RouterTest, LinkFlagsFollowTheCurrentPath) {
   auto r = make();
   auto flags = [&](std::string_view path) {
@@ -265,6 +283,46 @@ TEST_F(RouterTest, NotFoundFallsBackToTheDefaultErrorView) {
             "Redirected to /x?a=1");
 }
 
+// A view found on level b < a stands at b + 1, a router-wide one at the failing depth a, so the
+// depth tells which view was chosen. The failing level is depth 2.
+TEST_F(RouterTest, ErrorViewLookupPrefersNotFoundViewsOnlyForNotFound) {
+  struct Case {
+    const char* name;
+    bool not_found;
+    int level_not_found;  // depth of a not-found view on a level, -1 for none
+    int level_error;      // depth of an error view on a level, -1 for none
+    bool router_not_found;
+    bool router_error;
+    std::size_t depth;
+  };
+  const Case cases[] = {
+      {"nearest not-found before the router's error view", true, 0, -1, false, true, 1},
+      {"router's not-found before a level's error view", true, -1, 0, true, false, 2},
+      {"a level's error view when no not-found view", true, -1, 0, false, true, 1},
+      {"not-found above before an error view nearer", true, 0, 1, false, false, 1},
+      {"other errors skip not-found views", false, 0, -1, true, true, 2},
+      {"default view at the failing depth", true, -1, -1, false, false, 2},
+  };
+  for (const auto& c : cases) {
+    routes->customize = [&](const std::string&, std::vector<RouteMatch>& chain) {
+      if (chain.size() != 3) return;
+      if (c.level_not_found >= 0) chain[c.level_not_found].not_found_view = some_error_view();
+      if (c.level_error >= 0) chain[c.level_error].error_view = some_error_view();
+      chain[2].loader = std::make_shared<TimedLoader>(
+          "g", 0ms,
+          std::unexpected(c.not_found ? RouteError::not_found() : RouteError::text("boom")));
+    };
+    RouterOptions options;
+    if (c.router_not_found) options.not_found_view = some_error_view();
+    if (c.router_error) options.error_view = some_error_view();
+    auto r = make(options);
+    nav(*r, "/e/f/g");
+    ASSERT_TRUE(r->shown_override()) << c.name;
+    EXPECT_EQ(r->shown_override()->depth, c.depth) << c.name;
+    EXPECT_TRUE(r->shown_override()->factory) << c.name;
+  }
+}
+
 TEST_F(RouterTest, StepsProvideContextRedirectAndStop) {
   routes->customize = [&](const std::string& path, std::vector<RouteMatch>& chain) {
     if (path == "/guarded") {
@@ -306,6 +364,29 @@ TEST_F(RouterTest, ContextLookupByDepth) {
   auto exact = context_at_depth(values, 1);
   ASSERT_EQ(exact.size(), 1u);
   EXPECT_EQ(*std::static_pointer_cast<const int>(exact[0].value), 3);
+}
+
+// Ids other code may have kept (outlets, keep-alive caches) depend on these exact values.
+TEST(ChainIds, MixKeysAndParamsFromTheOutermostLevelDown) {
+  std::vector<RouteMatch> chain(3);
+  chain[0].key = 1;
+  chain[1].key = 2;
+  chain[1].param = 7;
+  chain[2].key = 3;
+  assign_chain_ids(chain);
+  EXPECT_EQ(chain[0].chain_id, 0x90C036C595EC7789ULL);
+  EXPECT_EQ(chain[1].chain_id, 0xB819E45C9C6293B7ULL);
+  EXPECT_EQ(chain[2].chain_id, 0xB7701F5B86D257ABULL);
+  EXPECT_EQ(override_view_id(std::nullopt, true, 5), 0x65CCB259812EA2A2ULL);
+  EXPECT_EQ(override_view_id(chain[0].chain_id, false, 5), 0xFAF707EF08A82ACCULL);
+
+  // Another parameter above changes every id below it.
+  std::vector<RouteMatch> other = chain;
+  other[1].param = 8;
+  assign_chain_ids(other);
+  EXPECT_EQ(other[0].chain_id, chain[0].chain_id);
+  EXPECT_NE(other[1].chain_id, chain[1].chain_id);
+  EXPECT_NE(other[2].chain_id, chain[2].chain_id);
 }
 
 TEST_F(RouterTest, TitleFollowsTheDeepestLevelAndTheWindowGetsItFormatted) {

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "framework/app/app.h"
+#include "framework/diag/panic.h"
 #include "ui-library/use/detail/borrow_cell.h"
 
 namespace vorl::use {
@@ -51,6 +52,7 @@ class Debounced {
 };
 
 // A debouncer with `delay`, an optional `max_wait` and `callback(T, fw::App&)`. Schedules nothing.
+// A `max_wait` whose deadline overflows the clock stops the program at the call that meets it.
 template <class T, class F>
 Debounced<T> debounce_new(fw::Duration delay, std::optional<fw::Duration> max_wait, F callback);
 
@@ -87,8 +89,13 @@ void debounce_call(const Debounced<T>& debounced, T value, fw::App& app) {
     if (!state->first_pending_at) state->first_pending_at = now;
     wait = state->delay;
     if (state->max_wait) {
-      // A deadline past the clock's range is no bound at all.
-      const auto deadline = fw::saturating_add(*state->first_pending_at, *state->max_wait);
+      // A deadline past the clock's range is a broken invariant, never a silent "no bound".
+      fw::Duration::rep sum;
+      if (__builtin_add_overflow(state->first_pending_at->time_since_epoch().count(),
+                                 state->max_wait->count(), &sum)) {
+        fw::diag::panic("overflow when adding duration to instant");
+      }
+      const fw::Instant deadline{fw::Duration(sum)};
       const auto remaining = deadline > now ? deadline - now : fw::Duration::zero();
       wait = std::min(wait, remaining);
     }

@@ -131,5 +131,16 @@ TEST(Debounced, CopiesShareOneDebouncerAndAnEffectQueuedByTheCallbackRunsAfterIt
   EXPECT_EQ(log, (std::vector<std::string>{"deliver b", "deferred"}));
 }
 
+TEST(DebouncedDeathTest, AMaximumWaitPastTheClocksRangeStopsTheProgram) {
+  EXPECT_DEATH(
+      {
+        fw::TestApp t;
+        t.advance_clock(1ms);
+        auto debounced = debounce_new<int>(600ms, fw::Duration::max(), [](int, fw::App&) {});
+        debounce_call(debounced, 1, t.app());
+      },
+      "overflow when adding duration to instant");
+}
+
 }  // namespace
 }  // namespace vorl::use

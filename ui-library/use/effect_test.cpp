@@ -163,6 +163,37 @@ TEST_F(ViewObservation, AComputedValueTheViewNoLongerReadsDoesNotRenderItAgain) 
   EXPECT_FALSE(rerenders(a));
 }
 
+TEST_F(ViewObservation, ASourceDisposedUnderTheViewsCursorLeavesOtherNodesEdgesAlone) {
+  std::optional<Signal<int>> gone(Signal<int>(0, app));
+  auto draw_gone = [&](bool read_b) {
+    fw::App::DrawScope draw(app);
+    fw::App::ViewScope scope(view->id());
+    gone->get(app);
+    if (read_b) b.get(app);
+  };
+  draw_gone(true);
+  draw_gone(false);  // the view's cursor now stands on its first edge, before the stale one
+  gone.reset();
+  Signal<int> c(0, app);  // drains: the edge under the cursor is freed
+  Signal<int> d(0, app);
+  int runs = 0;
+  // Reuses the freed edge for its read of c, then links d after it.
+  auto effect = tracked_effect(
+      [&](fw::App& app) {
+        ++runs;
+        c.get(app);
+        d.get(app);
+      },
+      app);
+  t.run_until_parked();
+  ASSERT_EQ(runs, 1);
+
+  draw(false);
+  t.update([&](fw::App& app) { d.set(1, app); });
+  EXPECT_EQ(runs, 2) << "the view's next draw must not unlink the effect's edges";
+  EXPECT_TRUE(rerenders(a));
+}
+
 TEST_F(ViewObservation, AViewIsRenderedAgainOncePerFlushHoweverManyOfItsSignalsChanged) {
   draw(true);
   t.update([&](fw::App& app) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "base/log/log_file.h"
@@ -37,7 +38,8 @@ class FileLogger final : public fw::log::Logger {
 
  private:
   fw::log::LevelFilter level_;
-  velpra::log::LogFile file_;
+  // Only set-up rotates this file; a running process keeps appending to it.
+  velpra::log::LogFile file_{std::numeric_limits<std::size_t>::max()};
 };
 
 }  // namespace

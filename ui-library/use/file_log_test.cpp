@@ -8,6 +8,7 @@
 #include <regex>
 #include <thread>
 
+#include "base/log/log_file.h"
 #include "ui-library/testing/scratch.h"
 
 namespace vorl::use {
@@ -98,6 +99,20 @@ TEST(FileLog, SetUpRotatesAbove1MiBAndInstallsOnce) {
   EXPECT_TRUE(std::regex_match(
       text, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d DEBUG  vorl_use::test: seen 1\n)")))
       << text;
+}
+
+TEST(FileLog, ARunningProcessKeepsAppendingPastAnySize) {
+  LogSetupGuard guard;
+  vorl::testing::ScratchFolder folder;
+  ASSERT_TRUE(init_log_in(folder.path(), "big"));
+  const std::string block(1'048'576, 'x');
+  for (int i = 0; i < 11; ++i) fw::log::info("vorl_use::test", "{}", block);
+  fw::log::info("vorl_use::test", "the last line");
+  const auto text = read_file(folder / "big.log");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_GT(text->size(), 11u * 1'048'576u);
+  EXPECT_TRUE(text->ends_with("vorl_use::test: the last line\n"));
+  EXPECT_EQ(text->find(velpra::log::kLogLimitMarker), std::string::npos);
 }
 
 TEST(FileLog, APanicInAnUnnamedThreadIsWrittenWithItsBacktraceEvenWhenLoggingIsOff) {

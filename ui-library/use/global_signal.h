@@ -8,7 +8,19 @@
 //   };
 //   Signal<bool> open = global_signal<DrawerOpen>(app);
 //
-// Installing the signal tells the observers of the global `GlobalSignal<Marker>`. UI thread only.
+// The signal is held in one of two ways. By default the handle is itself the global
+// `GlobalSignal<Marker>`, and installing it tells that global's observers. A marker that says
+//
+//     static constexpr bool in_registry = true;
+//
+// is held instead in the app's `GlobalSignalRegistry`, keyed by the marker's type; making the
+// registry tells the registry's observers, adding a later marker to it tells nobody.
+//
+// UI thread only.
+
+#include <any>
+#include <typeindex>
+#include <unordered_map>
 
 #include "framework/app/app.h"
 #include "ui-library/use/signal.h"
@@ -21,11 +33,33 @@ struct GlobalSignal {
   Signal<typename Marker::Value> signal;
 };
 
+// The app's global that holds the signals of the markers kept in the registry.
+struct GlobalSignalRegistry {
+  // A `Signal<Marker::Value>` under `typeid(Marker)`.
+  std::unordered_map<std::type_index, std::any> signals;
+};
+
 // A handle to the app's signal of `Marker`, made with the marker's initial value on the first call.
 template <class Marker>
 Signal<typename Marker::Value> global_signal(fw::App& app) {
   using Value = typename Marker::Value;
-  if (auto* global = app.try_global<GlobalSignal<Marker>>()) return global->signal;
+  constexpr bool in_registry = [] {
+    if constexpr (requires { Marker::in_registry; }) {
+      return Marker::in_registry;
+    } else {
+      return false;
+    }
+  }();
+  if constexpr (in_registry) {
+    if (auto* registry = app.try_global<GlobalSignalRegistry>()) {
+      auto found = registry->signals.find(typeid(Marker));
+      if (found != registry->signals.end()) {
+        return std::any_cast<const Signal<Value>&>(found->second);
+      }
+    }
+  } else {
+    if (auto* global = app.try_global<GlobalSignal<Marker>>()) return global->signal;
+  }
   Value initial = [] {
     if constexpr (requires { Marker::initial(); }) {
       return Value(Marker::initial());
@@ -34,7 +68,12 @@ Signal<typename Marker::Value> global_signal(fw::App& app) {
     }
   }();
   Signal<Value> signal(std::move(initial), app);
-  app.set_global(GlobalSignal<Marker>{signal});
+  if constexpr (in_registry) {
+    app.global_or_default<GlobalSignalRegistry>().signals.insert_or_assign(typeid(Marker),
+                                                                           std::any(signal));
+  } else {
+    app.set_global(GlobalSignal<Marker>{signal});
+  }
   return signal;
 }
 

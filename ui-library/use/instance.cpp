@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <thread>
 
 #include "base/json/json.h"
@@ -31,8 +32,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::size_t kMessageLimit = 1'048'576;
-// "ok", a line feed and some white space; a holder that says more is not an instance of ours.
-constexpr std::size_t kAnswerLimit = 16;
 constexpr std::size_t kReadBuffer = 8192;
 constexpr int kAttempts = 3;
 constexpr int kBusyWaits = 60;
@@ -185,9 +184,9 @@ std::optional<SecondInstance> single_instance_server(Fd connection, const GuardP
 // A later start's side: true when the running instance answered "ok".
 bool single_instance_client(Fd connection, const std::string& message) {
   if (!send_all(connection.get(), message)) return false;
-  auto answer = read_line(connection.get(), kAnswerLimit);
+  // The answer has no size limit: the holder is of the same user, and the wait is bounded.
+  auto answer = read_line(connection.get(), std::numeric_limits<std::size_t>::max());
   if (!answer) return false;
-  if (answer->size() == kAnswerLimit && answer->back() != '\n') return false;
   auto text = trimmed_line(*answer);
   return text && *text == "ok";
 }

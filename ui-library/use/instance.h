@@ -8,8 +8,8 @@
 // Only the same user is trusted, in both directions: the socket lives in a folder that must be the
 // user's own and private (mode 0700), its name comes from the real user id (never from the
 // environment), and each side checks the other's user id (SO_PEERCRED) before anything is sent. The
-// running instance reads at most 1 MiB of a message and a later start at most 16 bytes of the
-// answer; neither waits more than 3 s for the other.
+// running instance reads at most 1 MiB of a message; neither side waits more than 3 s for the
+// other.
 //
 // Whatever goes wrong, the guard never stops the program: it reports `Unguarded`, and the caller
 // starts as an ordinary instance that receives nothing. Nothing is logged.

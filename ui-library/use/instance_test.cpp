@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "framework/app/test_app.h"
 #include "ui-library/testing/scratch.h"
@@ -219,7 +221,7 @@ TEST(SingleInstance, ALaterStartTrustsOnlyTheAnswerOk) {
       {"ok and the end of the stream", "ok", true},
       {"a blank before ok", " ok\n", false},
       {"another word", "okay\n", false},
-      {"more than an answer", "ok" + std::string(30, ' ') + "\n", false},
+      {"ok and many blanks", "ok" + std::string(30, ' ') + "\n", true},
       {"no answer in time", std::nullopt, false},
   };
   for (const auto& c : cases) {
@@ -243,6 +245,33 @@ TEST(SingleInstance, ANameLeftBehindByAnEndedHolderIsTakenOver) {
   ASSERT_TRUE(std::filesystem::exists(path));
   auto role = single_instance_guard_at(place, kId, {}, std::nullopt);
   EXPECT_TRUE(std::holds_alternative<Primary>(role));
+}
+
+TEST(SingleInstance, AHolderThatStaysBusyLeavesTheStartUnguardedAndKeepsItsName) {
+  vorl::testing::ScratchFolder folder;
+  const auto place = place_in(folder.path());
+  const auto path = guard_socket_path(place, kId);
+  int holder = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  auto address = address_of(path);
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(holder, 0), 0);
+  // A holder that accepts nobody: its queue fills, and every later connection is refused as busy.
+  std::vector<int> waiting;
+  for (int i = 0; i < 64; ++i) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      ASSERT_EQ(errno, EAGAIN);
+      break;
+    }
+    waiting.push_back(fd);
+  }
+  const std::vector<std::string> args = {"a://b"};
+  auto role = single_instance_guard_at(place, kId, args, std::nullopt);
+  EXPECT_TRUE(std::holds_alternative<Unguarded>(role));
+  EXPECT_TRUE(std::filesystem::exists(path)) << "a busy holder is not taken for a gone one";
+  for (int fd : waiting) ::close(fd);
+  ::close(holder);
 }
 
 TEST(SingleInstance, PeersOfAnotherUserAreRefusedInBothDirections) {

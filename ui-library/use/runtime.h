@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "ui-library/use/detail/borrow_cell.h"
+#include "ui-library/use/detail/checked_vector.h"
 
 namespace fw {
 class App;
@@ -154,9 +155,9 @@ class ReactiveRuntime : public std::enable_shared_from_this<ReactiveRuntime> {
   ReactiveRuntime& operator=(const ReactiveRuntime&) = delete;
   ~ReactiveRuntime();
 
-  std::vector<ReactiveNode> nodes;
+  detail::CheckedVector<ReactiveNode> nodes;  // an index past the end stops the program
   std::vector<std::uint32_t> free_nodes;  // reused last freed first
-  std::vector<ReactiveEdge> edges;
+  detail::CheckedVector<ReactiveEdge> edges;
   std::vector<std::uint32_t> free_edges;  // reused last freed first
   std::vector<std::uint32_t> scratch;     // work stack of notify_subscribers, storage kept
   std::uint32_t epoch = 0;                // tracking runs so far (wraps)

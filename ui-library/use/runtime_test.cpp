@@ -203,6 +203,24 @@ TEST(ReactiveRuntime, AReleasedNodeWaitsForTheNextDrain) {
   Signal<int> third(5, app);  // a creation drains (and takes the freed slot)
   EXPECT_EQ(third.index(), b_index);
   EXPECT_EQ(std::count(rt->free_nodes.begin(), rt->free_nodes.end(), b_index), 0);
+
+  // Nor is an effect that took the slot meanwhile: effects are never owned by handles.
+  std::optional<Signal<int>> c(Signal<int>(6, app));
+  const auto c_index = c->index();
+  c.reset();
+  dispose_node(*rt, c_index);
+  int runs = 0;
+  auto effect = tracked_effect(
+      [&](fw::App& app) {
+        ++runs;
+        third.get(app);
+      },
+      app);
+  ASSERT_EQ(effect.effect().index, c_index);
+  Signal<int> fourth(7, app);  // drains
+  t.run_until_parked();
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(effect.is_live());
 }
 
 TEST(ReactiveRuntime, EffectsEndWithTheirLastSourceOrWhenTheyAskTo) {
@@ -531,6 +549,24 @@ TEST(ReactiveRuntimeDeathTest, ABrokenNodeStopsTheProgramWithItsFixedText) {
         Signal<int>::from_node(rt, node.index).get(t.app());
       },
       "computed value");
+
+  // A node not recomputable as computed, and an index past the arena.
+  EXPECT_DEATH(
+      {
+        fw::TestApp t;
+        auto rt = reactive_runtime_for_app(t.app());
+        auto node = alloc_node(*rt, 0, std::make_unique<ValueSlotOf<int>>(0), node_kind::Plain{});
+        recompute_node(*rt, t.app(), node.index);
+      },
+      "internal error: entered unreachable code: not a computed node");
+  EXPECT_DEATH(
+      {
+        fw::TestApp t;
+        auto rt = reactive_runtime_for_app(t.app());
+        Signal<int> one(0, t.app());
+        ensure_node_fresh(*rt, t.app(), one.index() + 1);
+      },
+      "index out of bounds: the len is 1 but the index is 1");
 }
 
 }  // namespace

@@ -128,6 +128,50 @@ TEST(Signal, AGlobalSignalIsMadeOncePerMarkerWithItsInitialValue) {
   EXPECT_EQ(global_signal<Greeting>(app).get(app), "hello");
 }
 
+struct Online {
+  using Value = bool;
+  static constexpr bool in_registry = true;
+};
+struct Retries {
+  using Value = int;
+  static constexpr bool in_registry = true;
+  static int initial() { return 3; }
+};
+
+TEST(Signal, ARegistryGlobalSignalIsMadeOncePerMarkerAndTheRegistryOnce) {
+  fw::TestApp t;
+  auto& app = t.app();
+  int registry_changes = 0;
+  auto observed = app.observe_global<GlobalSignalRegistry>([&](fw::App&) { ++registry_changes; });
+  EXPECT_FALSE(global_signal<Flag>(app).get(app));
+  EXPECT_FALSE(app.has_global<GlobalSignalRegistry>()) << "the direct form makes no registry";
+
+  auto first = global_signal<Retries>(app);
+  auto second = global_signal<Retries>(app);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(second.get(app), 3);
+  EXPECT_FALSE(app.has_global<GlobalSignal<Retries>>());
+  auto online = global_signal<Online>(app);
+  EXPECT_FALSE(online.get(app));
+  EXPECT_NE(online.index(), first.index());
+  t.run_until_parked();
+  EXPECT_EQ(registry_changes, 1) << "making the registry tells; adding to it does not";
+
+  // A write through one handle is seen through the next one found.
+  t.update([&](fw::App& app) { first.set(4, app); });
+  EXPECT_EQ(global_signal<Retries>(app).get(app), 4);
+
+  // The registry keeps its count after ours are gone.
+  const auto index = first.index();
+  const auto rt = first.runtime();
+  {
+    auto drop_a = std::move(first);
+    auto drop_b = std::move(second);
+  }
+  Signal<int> drain(0, app);
+  EXPECT_EQ(rt->nodes[index].refcount, 1u);
+}
+
 TEST(Signal, TwoAppsKeepTwoGraphs) {
   fw::TestApp a;
   fw::TestApp b(a.shared_dispatcher());

@@ -30,7 +30,7 @@ std::atomic<std::uint64_t> next_order{1};
 // flush on the UI thread may meet a background write of the same key still under way.
 struct WriteGate {
   std::mutex mutex;
-  std::uint64_t newest = 0;  // the order of the newest value written or tried
+  std::uint64_t written = 0;  // the order of the newest value on disk
 };
 
 WriteGate& gate_for(const std::filesystem::path& path) {
@@ -92,25 +92,27 @@ void sync_folder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
-void write_under_gate(const std::filesystem::path& path, std::string_view bytes,
+// True when the file holds this value or a later one.
+bool write_under_gate(const std::filesystem::path& path, std::string_view bytes,
                       std::uint64_t order) {
   auto& gate = gate_for(path);
   std::lock_guard lock(gate.mutex);
-  if (order < gate.newest) return;
-  gate.newest = order;
+  if (order <= gate.written) return true;
   std::error_code ignored;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
   auto tmp = path;
   tmp.replace_extension("json.tmp");
   if (const int error = write_synced(tmp, bytes); error != 0) {
     warn_once(path, WriteStep::Temporary, error);
-    return;
+    return false;
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     warn_once(path, WriteStep::Replace, errno);
-    return;
+    return false;
   }
+  gate.written = order;
   sync_folder(path.parent_path());
+  return true;
 }
 
 std::optional<std::filesystem::path> absolute_env_path(const char* name) {
@@ -125,9 +127,19 @@ fw::Task<void> save_setting_task(std::string key, fw::AsyncApp cx) {
   co_await cx.background().timer(kSaveDelay);
   auto taken = cx.update([&](fw::App& app) { return take_pending_setting(app, key); });
   if (!taken || !*taken) co_return;
-  auto job = [pending = std::move(**taken)] { write_settings_file(pending); };
+  const auto order = (*taken)->order;
+  auto job = [pending = std::move(**taken)] { return write_settings_file(pending); };
   auto write = cx.background().spawn(std::move(job));
-  co_await write;
+  const bool written = co_await write;
+  cx.update([&](fw::App& app) { settle_setting_write(app, key, order, written); });
+}
+
+StoragePersist* persist_of(fw::App& app, std::string_view key) {
+  auto* storage = app.try_global<Storage>();
+  if (storage == nullptr) return nullptr;
+  auto found = storage->entries.find(std::string(key));
+  if (found == storage->entries.end() || !found->second.persist) return nullptr;
+  return &*found->second.persist;
 }
 
 }  // namespace
@@ -174,24 +186,29 @@ bool is_settings_key(std::string_view key) {
 }
 
 std::optional<PendingSetting> take_pending_setting(fw::App& app, std::string_view key) {
-  auto* storage = app.try_global<Storage>();
-  if (storage == nullptr) return std::nullopt;
-  auto found = storage->entries.find(std::string(key));
-  if (found == storage->entries.end() || !found->second.persist) return std::nullopt;
-  auto& persist = *found->second.persist;
-  if (!std::exchange(persist.changed, false)) return std::nullopt;
-  auto path = persist.path;
-  auto bytes = persist.save(app);
+  auto* persist = persist_of(app, key);
+  if (persist == nullptr || !std::exchange(persist->changed, false)) return std::nullopt;
+  auto path = persist->path;
+  auto bytes = persist->save(app);
   if (!bytes) return std::nullopt;
-  return PendingSetting{std::move(path), std::move(*bytes), next_order.fetch_add(1)};
+  PendingSetting pending{std::move(path), std::move(*bytes), next_order.fetch_add(1)};
+  persist->unwritten = pending;
+  return pending;
 }
 
 void write_settings_file(const std::filesystem::path& path, std::string_view bytes) {
   write_under_gate(path, bytes, next_order.fetch_add(1));
 }
 
-void write_settings_file(const PendingSetting& pending) {
-  write_under_gate(pending.path, pending.bytes, pending.order);
+bool write_settings_file(const PendingSetting& pending) {
+  return write_under_gate(pending.path, pending.bytes, pending.order);
+}
+
+void settle_setting_write(fw::App& app, std::string_view key, std::uint64_t order, bool written) {
+  auto* persist = persist_of(app, key);
+  if (persist == nullptr || !persist->unwritten || persist->unwritten->order != order) return;
+  persist->unwritten.reset();
+  if (!written) persist->changed = true;
 }
 
 void flush_pending_settings(fw::App& app) {
@@ -201,7 +218,15 @@ void flush_pending_settings(fw::App& app) {
     for (const auto& [key, entry] : storage->entries) keys.push_back(key);
   }
   for (const auto& key : keys) {
-    if (auto pending = take_pending_setting(app, key)) write_settings_file(*pending);
+    auto pending = take_pending_setting(app, key);
+    if (!pending) {
+      // Taken by its save task but not yet known to be written: the background write may not
+      // have started, and the app may end before it does.
+      auto* persist = persist_of(app, key);
+      if (persist == nullptr || !persist->unwritten) continue;
+      pending = persist->unwritten;
+    }
+    settle_setting_write(app, key, pending->order, write_settings_file(*pending));
   }
 }
 

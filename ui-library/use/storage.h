@@ -19,7 +19,8 @@
 //
 // Folder: the one the launch sets (`set_storage_folder`), otherwise `storage_folder()`; without
 // either, keys live in memory for the run. A failed write keeps the earlier file and is logged
-// once per file and kind of failure; the value stays in memory and the next change tries again.
+// once per file and kind of failure; the change stays unwritten, and the next save or the quit
+// flush tries again.
 //
 // Keys are kebab-case words (`[a-z0-9-]+`); a key of another shape, or a key bound a second time
 // with another value type, is a program fault and stops the program.
@@ -71,12 +72,23 @@ std::optional<std::filesystem::path> settings_folder(fw::App& app);
 // Gives the JSON text of a key's current value, or nothing when its signal is gone.
 using SettingSerializer = std::move_only_function<std::optional<std::string>(fw::App&)>;
 
+// A key's change taken for writing: the file, the bytes, and the order of the taking (a write of
+// an earlier taking never replaces a later one).
+struct PendingSetting {
+  std::filesystem::path path;
+  std::string bytes;
+  std::uint64_t order = 0;
+};
+
 // The file side of a bound key.
 struct StoragePersist {
   std::filesystem::path path;
   fw::Task<void> pending_save;  // the waiting save; replacing it cancels the one before
   SettingSerializer save;
   bool changed = false;  // a change not yet taken for writing
+  // The change taken last, until it is known to be on disk: the quit flush writes it when its
+  // background write has not, and a failed write gives the change back (`changed` again).
+  std::optional<PendingSetting> unwritten;
 };
 
 struct StorageEntry {
@@ -92,14 +104,6 @@ struct Storage {
   bool quit_hook_installed = false;
 };
 
-// A key's change taken for writing: the file, the bytes, and the order of the taking (a write of
-// an earlier taking never replaces a later one).
-struct PendingSetting {
-  std::filesystem::path path;
-  std::string bytes;
-  std::uint64_t order = 0;
-};
-
 // True for kebab-case keys: one or more of a-z, 0-9 and "-".
 bool is_settings_key(std::string_view key);
 
@@ -109,9 +113,16 @@ std::optional<PendingSetting> take_pending_setting(fw::App& app, std::string_vie
 
 // Writes one settings file atomically (see above). Reports nothing; any thread.
 void write_settings_file(const std::filesystem::path& path, std::string_view bytes);
-void write_settings_file(const PendingSetting& pending);
+// The same for a taken change: true when the file holds it or a later taking, false when the
+// write failed.
+bool write_settings_file(const PendingSetting& pending);
 
-// Writes every unwritten change now, on the calling (UI) thread.
+// Settles a taken change once its write has ended (UI thread): a failed write marks the key
+// changed again, so the next save or the quit flush writes it.
+void settle_setting_write(fw::App& app, std::string_view key, std::uint64_t order, bool written);
+
+// Writes every unwritten change now, on the calling (UI) thread, including a taken change whose
+// background write has not ended (it waits for one under way).
 void flush_pending_settings(fw::App& app);
 
 // Reads a settings file: its value, or nothing (see above for the warning and the copy).

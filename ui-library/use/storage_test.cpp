@@ -116,6 +116,50 @@ TEST(PersistedSetting, AChangeJustBeforeQuittingIsWrittenByTheQuitHook) {
   EXPECT_EQ(s.file("late"), "3");
 }
 
+TEST(PersistedSetting, AFailedOrUnfinishedSaveLosesNothingAtQuit) {
+  struct Case {
+    const char* what;
+    bool block_the_folder;  // the timed save fails: the folder's place is taken by a file
+    bool take_early;        // the change is taken as a save task takes it, and not written yet
+    bool edit_after_save;   // the file changes behind the store once the save has written it
+    std::optional<std::string> after_quit;
+  };
+  const Case cases[] = {
+      {"a failed save is written at quit", true, false, false, "3"},
+      {"a taken change not yet written is written at quit", false, true, false, "3"},
+      {"a written change is not written again", false, false, true, "edited"},
+  };
+  for (const auto& c : cases) {
+    vorl::testing::ScratchFolder root;
+    vorl::testing::LogCapture log;
+    fw::TestApp t;
+    const auto folder = root / "settings";
+    t.update([&](fw::App& app) { set_storage_folder(app, folder); });
+    if (c.block_the_folder) write_file(folder, "");
+    auto value = t.update([](fw::App& app) {
+      return persisted_setting<int>(
+          "kept", [] { return 0; }, app);
+    });
+    t.update([&](fw::App& app) { value.set(3, app); });
+    if (c.take_early) {
+      t.update([&](fw::App& app) {
+        ASSERT_TRUE(take_pending_setting(app, "kept")) << c.what;
+      });
+    }
+    t.advance_clock(250ms);
+    if (c.block_the_folder) {
+      EXPECT_EQ(read_file(folder / "kept.json"), std::nullopt) << c.what;
+      std::filesystem::remove(folder);
+    }
+    if (c.edit_after_save) {
+      ASSERT_EQ(read_file(folder / "kept.json"), "3") << c.what;
+      write_file(folder / "kept.json", "edited");
+    }
+    t.quit();
+    EXPECT_EQ(read_file(folder / "kept.json"), c.after_quit) << c.what;
+  }
+}
+
 TEST(PersistedSetting, BindingTwiceWithOneTypeSharesTheSignalAndTheFile) {
   StoreFixture s;
   write_file(s.folder / "shared.json", "4");
@@ -329,6 +373,40 @@ TEST(SettingsStore, AnOlderTakingNeverReplacesANewerOne) {
   write_settings_file(PendingSetting{path, "2", 1000});
   write_settings_file(PendingSetting{path, "1", 999});
   EXPECT_EQ(read_file(path), "2");
+}
+
+TEST(SettingsStore, AFailedWriteKeepsTheEarlierFileAndSaysWhichStepFailed) {
+  struct Case {
+    const char* what;
+    const char* in_the_way;  // a folder in the way of one step of the write
+    bool temporary_left;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"the temporary file cannot be made", "x.json.tmp", false,
+       "was not saved: writing its temporary file failed"},
+      {"the file cannot be replaced", "x.json", true, "was not saved: replacing it failed"},
+  };
+  for (const auto& c : cases) {
+    vorl::testing::ScratchFolder folder;
+    vorl::testing::LogCapture log;
+    const auto path = folder / "x.json";
+    if (std::string_view(c.in_the_way) == "x.json.tmp") write_settings_file(path, "1");
+    std::filesystem::create_directories(folder / c.in_the_way);
+    write_settings_file(path, "2");
+    ASSERT_EQ(log.records().size(), 1u) << c.what;
+    EXPECT_NE(log.messages().front().find(c.said), std::string::npos) << log.messages().front();
+    if (c.temporary_left) {
+      EXPECT_EQ(read_file(folder / "x.json.tmp"), "2") << "left for the next write: " << c.what;
+    } else {
+      EXPECT_EQ(read_file(path), "1") << "the earlier file stays: " << c.what;
+    }
+
+    std::filesystem::remove_all(folder / c.in_the_way);
+    write_settings_file(path, "3");
+    EXPECT_EQ(read_file(path), "3") << "the next write goes through: " << c.what;
+    EXPECT_FALSE(std::filesystem::exists(folder / "x.json.tmp")) << c.what;
+  }
 }
 
 TEST(SettingsStore, AFailedWriteIsLoggedOncePerFileAndStep) {

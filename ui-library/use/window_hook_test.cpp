@@ -121,6 +121,21 @@ TEST(WindowHook, ClosingWithinTheDelayRecordsTheLastMoveAndWritesAtOnce) {
   EXPECT_EQ(h.recordings, 1) << "the waiting recording finds no window";
 }
 
+TEST(WindowHook, ClosingAfterTheDelayRecordsNothingMoreAndLeavesTheWriteToTheStore) {
+  HookFixture h;
+  h.open_main_window();
+  h.t.advance_clock(1s);
+  const auto written_at_start = h.file();
+  h.move_main(B(300, 100, 1180, 760));
+  h.t.advance_clock(kPlacementRecordDelay);
+  ASSERT_EQ(h.recordings, 1);
+  h.windows->close(h.t.app(), kMain);
+  EXPECT_EQ(h.recordings, 1);
+  EXPECT_EQ(h.file(), written_at_start) << "nothing is written at close";
+  h.t.advance_clock(250ms);
+  EXPECT_EQ(h.file(), velpra::json::write_indented(h.form())) << "the store's own save";
+}
+
 TEST(WindowHook, AStoredPlacementIsAppliedToTheNewWindow) {
   HookFixture h;
   StoredForm stored;

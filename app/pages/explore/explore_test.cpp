@@ -6,7 +6,9 @@
 
 #include "app/pages/testing/routed_page_fixture.h"
 #include "app/settings/persisted.h"
+#include "src/sources/catalog.h"
 #include "ui-library/query/entry.h"
+#include "ui-library/use/effect.h"
 
 namespace velpra::ui::pages::explore {
 namespace {
@@ -172,6 +174,51 @@ TEST_F(ExploreTest, RowsStayInCatalogOrderAndAProviderSwitchedOffSearchesNothing
   const auto after = bound(explore);
   EXPECT_EQ(after[2], (data::SearchKey{"danke", "", false}));
   EXPECT_EQ(after[0], std::nullopt);
+}
+
+// The rows follow the route's term and the adult-content setting while the page stays; a term
+// equal once its blanks are collapsed leaves every key, and so every search, as it was.
+TEST_F(ExploreTest, RowsFollowTheTermAndTheAdultSettingAndAnEqualTermSearchesNothingNew) {
+  set_prefs({{}, {"guya"}});
+  f.navigate("/explore?q=one%20%20piece");
+  auto explore = open();
+  const auto& input = state(explore).input.read(f.t.app());
+  EXPECT_EQ(*input.text, "one  piece");
+  EXPECT_EQ(*input.placeholder, "Search every source\u2026");
+  EXPECT_EQ(input.selected_range.start, 10u) << "the caret after the text";
+  EXPECT_EQ(input.selected_range.end, 10u);
+  int changes = 0;
+  auto watching = f.t.update([&](fw::App& app) {
+    return vorl::use::watch(
+        state(explore).rows[0].key,
+        [&](const std::optional<data::SearchKey>&, fw::App&) { ++changes; }, app);
+  });
+  const auto keys_all = [&](std::string_view query, bool adult) {
+    const auto keys = bound(explore);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const auto provider = sources::kSearchProviders[i].key;
+      const std::optional<data::SearchKey> want =
+          provider == "guya"
+              ? std::nullopt
+              : std::optional(data::SearchKey{std::string(provider), std::string(query), adult});
+      EXPECT_EQ(keys[i], want) << provider << " " << query << " " << adult;
+    }
+  };
+  keys_all("one piece", false);
+
+  f.t.update([](fw::App& app) { ui::settings::persisted_adult_content(app).set(true, app); });
+  f.settle();
+  keys_all("one piece", true);
+  EXPECT_EQ(changes, 1);
+
+  f.navigate("/explore?q=%20one%20%20%20piece%20");
+  keys_all("one piece", true);
+  EXPECT_EQ(changes, 1) << "the same term again runs no search";
+
+  f.navigate("/explore?q=blame");
+  keys_all("blame", true);
+  EXPECT_EQ(changes, 2);
+  watching.dispose();
 }
 
 TEST_F(ExploreTest, TypingCommitsOnce300msAfterTheLastKeyReplacingTheEntry) {

@@ -95,14 +95,11 @@ void load_into_page(const fw::WeakEntity<Settings>& page, fw::App& app, fw::Task
 }
 
 // This device's name as the library holds it, filled in when the page is made (its first read
-// stores a new id).
+// stores a new id). A library that cannot be read leaves the field empty: the page opens all the
+// same, and a rename says what went wrong if the library stays unreadable.
 std::string stored_device_name(fw::App& app) {
   auto identity = storage::get_device_id(*start::app_services(app).storage);
-  if (!identity) {
-    fw::log::warn(kTarget, "could not read the device name error={}",
-                  storage::display(identity.error()));
-    return {};
-  }
+  if (!identity) return {};
   return std::move(identity->name);
 }
 

@@ -100,8 +100,8 @@ struct Settings {
   SectionSlice part_slice(std::size_t part) const;
 };
 
-// The page as the settings route opens it: the inputs filled from the stored settings, and in the
-// background the image cache measured, the backups folder listed and the device name read.
+// The page as the settings route opens it: the inputs filled from the stored settings and this
+// device's name, and in the background the image cache measured and the backups folder listed.
 fw::Entity<Settings> new_settings_page(const RouteContext& route, fw::App& app);
 fw::AnyView settings_route_handler(const RouteContext& route, fw::Window& window, fw::App& app);
 

@@ -93,6 +93,15 @@ TEST_F(SettingsTest, InputsStartFromTheStoredSettingsAndTheHostName) {
   EXPECT_TRUE(state.downloads_query->peek_data(f.t.app()));
 }
 
+TEST_F(SettingsTest, AnUnreadableDeviceNameLeavesTheFieldEmptyAndQuietlyOpensThePage) {
+  storage::testing::exec(*f.db, "DROP TABLE local_meta");
+  vorl::testing::LogCapture log;
+  auto settings = open();
+  EXPECT_EQ(text_of(page(settings).device_name_input), "");
+  EXPECT_EQ(*page(settings).device_name_input.read(f.t.app()).placeholder, "This device");
+  EXPECT_TRUE(log.records().empty()) << log.records().front().message;
+}
+
 TEST_F(SettingsTest, ARenameStoresTheTrimmedNameAndBlanksBringBackTheHostName) {
   auto settings = open();
   std::vector<std::string> told;

@@ -77,8 +77,11 @@ void mark_welcome_done(fw::App& app) { welcome_done_setting(app).set(true, app);
 }  // namespace
 
 vorl::use::Signal<bool> welcome_done_setting(fw::App& app) {
-  return ui::settings::persisted_welcome_done(app, [&app]() -> std::optional<bool> {
-    auto page = storage::list_library_page(*start::app_services(app).storage, 1, 0);
+  // The hub first, whether or not a value is stored: a call before the services are in is a
+  // fault of the caller, not something a stored file may hide.
+  auto library = start::app_services(app).storage;
+  return ui::settings::persisted_welcome_done(app, [&library]() -> std::optional<bool> {
+    auto page = storage::list_library_page(*library, 1, 0);
     if (!page) return std::nullopt;
     return !page->empty();
   });

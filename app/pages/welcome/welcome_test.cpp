@@ -5,6 +5,9 @@
 #include "app/pages/explore/open_search.h"
 #include "app/pages/testing/routed_page_fixture.h"
 #include "app/settings/persisted.h"
+#include "framework/app/test_app.h"
+#include "ui-library/testing/scratch.h"
+#include "ui-library/use/storage.h"
 
 namespace velpra::ui::pages::welcome {
 namespace {
@@ -27,6 +30,21 @@ TEST(WelcomeChoices, ValuesReadAndShowAsTheSelectsCarryThem) {
                         {"2", 1, std::nullopt}, {"-1", 2, std::nullopt}, {"", 2, std::nullopt},
                         {"1a", 2, std::nullopt}, {"01", 1, 1u}};
   for (const auto& c : cases) EXPECT_EQ(read_choice(c.value, c.max), c.choice) << c.value;
+}
+
+TEST(WelcomeDoneDeathTest, WithoutTheServicesTheFlagStopsTheProgramEvenWhenOneIsStored) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        vorl::testing::ScratchFolder folder;
+        vorl::testing::write_file(folder / "welcome-done.json", "true");
+        fw::TestApp t;
+        t.update([&](fw::App& app) {
+          vorl::use::set_storage_folder(app, folder.path());
+          static_cast<void>(welcome_done_setting(app));
+        });
+      },
+      "no global of type .*Services");
 }
 
 class WelcomeTest : public ::testing::Test {
