@@ -72,7 +72,7 @@ class QueryConformanceTest : public ::testing::Test {
 
   // The app's library query with the test's fetcher.
   Query<LibraryKey, Library> library() {
-    auto query = t.update([](fw::App& app) { return library_query(app); });
+    auto query = t.update([](fw::App& app) { return services_query_for_entry(app); });
     auto options = std::make_shared<vorl::query::QueryOptions<LibraryKey, Library, std::string>>(
         *query.options);
     options->fetch_background = library_answers.fetcher<LibraryKey>(t);
