@@ -539,7 +539,8 @@ void BM_InvalidationStorm(benchmark::State& state) {
   for (auto _ : state) {
     live.clear();
     auto& a = *live.app;
-    live.observe("library", a.update([](fw::App& app) { return ui::data::library_query(app); }));
+    live.observe("library",
+                 a.update([](fw::App& app) { return ui::data::services_query_for_entry(app); }));
     live.observe("shelves", a.update([](fw::App& app) { return ui::data::shelves_query(app); }));
     live.observe("rhythms", a.update([](fw::App& app) { return ui::data::rhythms_query(app); }));
     live.observe("duplicates",
@@ -586,8 +587,9 @@ void BM_WriteWithEveryDbKeyObserved(benchmark::State& state) {
   const std::string source = series.first.text;
   const std::string manga = series.second.text;
   namespace data = ui::data;
-  live.observe("history", a.update([](fw::App& app) { return data::history_query(app); }));
-  live.observe("library", a.update([](fw::App& app) { return data::library_query(app); }));
+  live.observe("history", a.update([](fw::App& app) { return data::services_query(app); }));
+  live.observe("library",
+               a.update([](fw::App& app) { return data::services_query_for_entry(app); }));
   live.observe("rhythms", a.update([](fw::App& app) { return data::rhythms_query(app); }));
   live.observe("shelves", a.update([](fw::App& app) { return data::shelves_query(app); }));
   live.observe("updates", a.update([](fw::App& app) { return data::updates_query(app); }));
@@ -597,7 +599,7 @@ void BM_WriteWithEveryDbKeyObserved(benchmark::State& state) {
   live.observe("unseen", a.update([](fw::App& app) { return data::unseen_updates_query(app); }));
   live.observe("stats", a.update([](fw::App& app) { return data::stats_query(app); }));
   live.observe("series_state",
-               a.update([&](fw::App& app) { return data::series_state_query(source, manga, app); }));
+               a.update([&](fw::App& app) { return data::series_query(source, manga, app); }));
   live.observe("linked",
                a.update([&](fw::App& app) { return data::linked_query(source, manga, app); }));
   live.open_window();

@@ -300,9 +300,8 @@ void BM_DownloadUnread300(benchmark::State& state) {
       if (state.range(0) == 1) {
         t.update([&](fw::App& app) {
           downloads = Downloads::observe(velpra::ui::data::downloads_query(app), app);
-          series_state = SeriesState::observe(
-              velpra::ui::data::series_state_query("src", "m", app), app);
-          library = Library::observe(velpra::ui::data::library_query(app), app);
+          series_state = SeriesState::observe(velpra::ui::data::series_query("src", "m", app), app);
+          library = Library::observe(velpra::ui::data::services_query_for_entry(app), app);
         });
       }
       t.run_until_parked();

@@ -319,9 +319,9 @@ struct PageBench {
       if (open_read_ms > 0) open_page_ui_ms += open_last_frame_ms;
       if (!library) {
         library = app.update([](fw::App& a) {
-          return vorl::query::QueryObserver<ui::data::LibraryKey,
-                                            std::vector<records::LibraryEntry>>::
-              observe(ui::data::library_query(a), a);
+          return vorl::query::
+              QueryObserver<ui::data::LibraryKey, std::vector<records::LibraryEntry>>::observe(
+                  ui::data::services_query_for_entry(a), a);
         });
       }
       if (shown_series(*window) >= 8) break;
@@ -713,7 +713,7 @@ void BM_LibraryFramesDuringFolderScan(benchmark::State& state) {
   b.settle();
   auto library = app.update([](fw::App& a) {
     return vorl::query::QueryObserver<ui::data::LibraryKey, std::vector<records::LibraryEntry>>::
-        observe(ui::data::library_query(a), a);
+        observe(ui::data::services_query_for_entry(a), a);
   });
   const auto rows_before = app.update([&](fw::App& a) { return library->data(a); });
   std::vector<double> frames;

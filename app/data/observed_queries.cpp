@@ -12,7 +12,8 @@ void invalidate_db_queries(fw::App& app) {
   using namespace vorl::query;
   auto client = query_client(app);
   auto filter = key_prefix_filter({KeySegment::fixed(kDbSegment)});
-  client->invalidate_entries(client->collect_matching(filter, app), true, RefetchType::Active, app);
+  client->invalidate_query_entries(client->collect_matching_query_entries(filter, app), true,
+                                   RefetchType::Active, app);
 }
 
 }  // namespace velpra::ui::data

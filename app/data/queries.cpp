@@ -40,11 +40,11 @@ Query<K, D> db_query(K key, fw::App& app, Read<D> read) {
 
 }  // namespace
 
-Query<HistoryKey, std::vector<records::HistoryEntry>> history_query(fw::App& app) {
+Query<HistoryKey, std::vector<records::HistoryEntry>> services_query(fw::App& app) {
   return db_query<HistoryKey, std::vector<records::HistoryEntry>>({}, app, fetch_history);
 }
 
-Query<LibraryKey, std::vector<records::LibraryEntry>> library_query(fw::App& app) {
+Query<LibraryKey, std::vector<records::LibraryEntry>> services_query_for_entry(fw::App& app) {
   return db_query<LibraryKey, std::vector<records::LibraryEntry>>({}, app, fetch_library);
 }
 
@@ -121,9 +121,8 @@ Query<StatsKey, records::Stats> stats_query(fw::App& app) {
       });
 }
 
-Query<SeriesStateKey, records::SeriesState> series_state_query(const std::string& source,
-                                                               const std::string& manga,
-                                                               fw::App& app) {
+Query<SeriesStateKey, records::SeriesState> series_query(const std::string& source,
+                                                         const std::string& manga, fw::App& app) {
   records::SeriesRef series{records::SourceId{source}, records::MangaId{manga}};
   return db_query<SeriesStateKey, records::SeriesState>(
       {source, manga}, app,

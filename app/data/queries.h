@@ -5,6 +5,7 @@
 // each page's cursor. What a fetch needs is captured when the definition is built. UI thread.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,8 +27,8 @@ using SearchData = vorl::query::InfiniteData<records::SearchPage, std::optional<
 using SearchQuery =
     vorl::query::InfiniteQueryOptions<SearchKey, records::SearchPage, std::optional<std::string>>;
 
-Query<HistoryKey, std::vector<records::HistoryEntry>> history_query(fw::App& app);
-Query<LibraryKey, std::vector<records::LibraryEntry>> library_query(fw::App& app);
+Query<HistoryKey, std::vector<records::HistoryEntry>> services_query(fw::App& app);
+Query<LibraryKey, std::vector<records::LibraryEntry>> services_query_for_entry(fw::App& app);
 // Invalidates the database queries (`invalidate_db_queries`) and ends when the library query's new
 // read has landed, at once when nothing observes it: a job that wrote the library reports after
 // it, so that what the job tells and the series the library shows come in one frame.
@@ -40,9 +41,8 @@ Query<DownloadsKey, std::vector<records::DownloadRecord>> downloads_query(fw::Ap
 Query<DuplicatesKey, records::Duplicates> duplicates_query(fw::App& app);
 Query<UnseenUpdatesKey, std::uint32_t> unseen_updates_query(fw::App& app);
 Query<StatsKey, records::Stats> stats_query(fw::App& app);
-Query<SeriesStateKey, records::SeriesState> series_state_query(const std::string& source,
-                                                               const std::string& manga,
-                                                               fw::App& app);
+Query<SeriesStateKey, records::SeriesState> series_query(const std::string& source,
+                                                         const std::string& manga, fw::App& app);
 Query<LinkedKey, std::vector<records::LinkedSeries>> linked_query(const std::string& source,
                                                                   const std::string& manga,
                                                                   fw::App& app);
@@ -61,6 +61,41 @@ Query<SeriesKey, records::Series> series_details_query(const std::string& source
                                                        const std::string& manga,
                                                        start::Services services, bool adult,
                                                        fw::App& app);
+
+// What a page keeps while it shows a member: the observer of its handle, read while rendering.
+template <class K, class D>
+using QueryResults = vorl::query::QueryObserver<K, D, std::string>;
+
+template <class K, class D>
+std::shared_ptr<QueryResults<K, D>> observe_query(Query<K, D> handle, fw::App& app) {
+  return QueryResults<K, D>::observe(std::move(handle), app);
+}
+
+inline auto observe_history_query(Query<HistoryKey, std::vector<records::HistoryEntry>> handle,
+                                  fw::App& app) {
+  return observe_query(std::move(handle), app);
+}
+inline auto observe_library_query(Query<LibraryKey, std::vector<records::LibraryEntry>> handle,
+                                  fw::App& app) {
+  return observe_query(std::move(handle), app);
+}
+inline auto observe_rhythms_query(Query<RhythmsKey, records::Rhythms> handle, fw::App& app) {
+  return observe_query(std::move(handle), app);
+}
+inline auto observe_shelves_query(Query<ShelvesKey, records::Shelves> handle, fw::App& app) {
+  return observe_query(std::move(handle), app);
+}
+inline auto observe_duplicates_query(Query<DuplicatesKey, records::Duplicates> handle,
+                                     fw::App& app) {
+  return observe_query(std::move(handle), app);
+}
+inline auto observe_series_state_query(Query<SeriesStateKey, records::SeriesState> handle,
+                                       fw::App& app) {
+  return observe_query(std::move(handle), app);
+}
+inline auto observe_pages_query(Query<PagesKey, records::ChapterPages> handle, fw::App& app) {
+  return observe_query(std::move(handle), app);
+}
 
 // A provider's search, one page per cursor until a page names no next cursor.
 SearchQuery search_query(SearchKey key, start::Services services);

@@ -85,8 +85,8 @@ class QueriesTest : public ::testing::Test {
 };
 
 TEST_F(QueriesTest, TwoHistoryDefinitionsShareOneEntry) {
-  auto first = observe(t.update([](fw::App& app) { return history_query(app); }));
-  auto second = observe(t.update([](fw::App& app) { return history_query(app); }));
+  auto first = observe(t.update([](fw::App& app) { return services_query(app); }));
+  auto second = observe(t.update([](fw::App& app) { return services_query(app); }));
   t.run_until_parked();
   EXPECT_EQ(first->entry(t.app()), second->entry(t.app()));
   ASSERT_TRUE(first->data(t.app()));
@@ -96,7 +96,7 @@ TEST_F(QueriesTest, TwoHistoryDefinitionsShareOneEntry) {
 TEST_F(QueriesTest, InvalidatingStalesTheSeriesStateButNotTheSeries) {
   ASSERT_TRUE(storage::save_series_manifest(
       *db, storage::testing::manifest("md", "x", {{"c1", "1"}}), 100));
-  auto state = observe(t.update([](fw::App& app) { return series_state_query("md", "x", app); }));
+  auto state = observe(t.update([](fw::App& app) { return series_query("md", "x", app); }));
   auto series = observe(t.update(
       [&](fw::App& app) { return series_details_query("md", "x", services(), true, app); }));
   t.run_until_parked();

@@ -72,7 +72,7 @@ class QueryConformanceTest : public ::testing::Test {
 
   // The app's library query with the test's fetcher.
   Query<LibraryKey, Library> library() {
-    auto query = t.update([](fw::App& app) { return library_query(app); });
+    auto query = t.update([](fw::App& app) { return services_query_for_entry(app); });
     auto options = std::make_shared<vorl::query::QueryOptions<LibraryKey, Library, std::string>>(
         *query.options);
     options->fetch_background = library_answers.fetcher<LibraryKey>(t);
@@ -255,9 +255,9 @@ TEST_F(QueryConformanceTest, TheAppsKeysOfOneSeriesAreThreeEntriesAndPrefixesSto
   });
   EXPECT_EQ(client->live_entries(), before + 4);
   const auto matching = t.update([&](fw::App& app) {
-    return client->collect_matching(
-        vorl::query::key_prefix_filter({vorl::query::KeySegment::fixed("db"),
-                                        vorl::query::KeySegment::fixed("updates")}),
+    return client->collect_matching_query_entries(
+        vorl::query::key_prefix_filter(
+            {vorl::query::KeySegment::fixed("db"), vorl::query::KeySegment::fixed("updates")}),
         app);
   });
   EXPECT_TRUE(matching.empty()) << "(\"db\", \"updates\") does not reach the unseen count";

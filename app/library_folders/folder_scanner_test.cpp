@@ -366,9 +366,8 @@ TEST_F(FolderScannerTest, ScansAndRemovalsTellNoSync) {
 TEST_F(FolderScannerTest, AScanEndsWithTheLibraryShowingWhatItAdded) {
   listed_shelf();
   auto library = t.update([](fw::App& app) {
-    return vorl::query::QueryObserver<
-        data::LibraryKey, std::vector<records::LibraryEntry>>::observe(data::library_query(app),
-                                                                       app);
+    return vorl::query::QueryObserver<data::LibraryKey, std::vector<records::LibraryEntry>>::
+        observe(data::services_query_for_entry(app), app);
   });
   t.run_until_parked();
   auto shown = [&](fw::App& app) {

@@ -222,7 +222,7 @@ void prefetch_next_chapter_page_list(Reader& reader, fw::App& app) {
   if (next >= chapters.size()) return;
   const auto group = pick_chapter_group(chapters[next], reader.preferred_group);
   if (!group) return;
-  reader.next_pages_query = PagesObserver::observe(
+  reader.next_pages_query = data::observe_pages_query(
       data::pages_query(reader.source_id, reader.manga_id, chapters[next], *group, app), app);
 }
 

@@ -243,7 +243,7 @@ void open_chapter(Reader& reader, fw::Context<Reader>& cx) {
     if (ahead && ahead->bound_key() == key) {
       next.pages_query = std::move(ahead);
     } else {
-      next.pages_query = PagesObserver::observe(
+      next.pages_query = data::observe_pages_query(
           data::pages_query(reader.source_id, reader.manga_id, chapter, *group, cx), cx);
     }
 
@@ -330,8 +330,8 @@ fw::Entity<Reader> create_reader(const RouteContext& route, fw::Window& window, 
     auto route_query = reader_query_signal(*route.router, app);
     auto loaded_series = loaded_series_handle(route, route_name(Route::Reader{}))->observer;
     const ReaderQuery opened = route_query.get_untracked(app);
-    auto series_state = SeriesStateObserver::observe(
-        data::series_state_query(opened.source, opened.manga, app), app);
+    auto series_state =
+        data::observe_series_state_query(data::series_query(opened.source, opened.manga, app), app);
 
     fw::FocusHandle focus;
     window.focus(focus);

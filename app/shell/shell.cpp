@@ -87,8 +87,7 @@ fw::Entity<Shell> new_shell(const RouteContext& route, fw::AnyView outlet, fw::W
   if (!route.router) fw::diag::panic("the shell needs the window's RouterState of Route");
   auto chords = vorl::components::attach_shortcuts(shell_chords(route.router), window, app);
   auto search = vorl::components::new_input_state(app, kShellSearchPlaceholder);
-  auto library = ShellObserver<data::LibraryKey, std::vector<records::LibraryEntry>>::observe(
-      data::library_query(app), app);
+  auto library = data::observe_library_query(data::services_query_for_entry(app), app);
   auto unseen = ShellObserver<data::UnseenUpdatesKey, std::uint32_t>::observe(
       data::unseen_updates_query(app), app);
   vorl::use::Signal<float> bottom_cover(window_bottom_cover(window), app);

@@ -105,7 +105,7 @@ class FrameworkWatchedWindow final : public query::WatchedWindow {
 };
 
 // Reports the window's activation to the query cache once it is watched.
-struct QueryFocusFollower {};
+struct WindowWatcher {};
 
 struct ConfirmDialogBuilderGlobal {
   ConfirmDialogBuilder build;
@@ -443,14 +443,14 @@ fw::AnyElement App::render(fw::Window& window, fw::App& app) && {
         }
         return follower;
       });
-  window.with_keyed_state<QueryFocusFollower>(name + "-query-focus", app,
-                                              [&](fw::Context<QueryFocusFollower>&) {
-                                                if (handle) {
-                                                  FrameworkWatchedWindow watched(app, *handle);
-                                                  query::watch_window(watched, app);
-                                                }
-                                                return QueryFocusFollower{};
-                                              });
+  window.with_keyed_state<WindowWatcher>(name + "-query-focus", app,
+                                         [&](fw::Context<WindowWatcher>&) {
+                                           if (handle) {
+                                             FrameworkWatchedWindow watched(app, *handle);
+                                             query::watch_window(watched, app);
+                                           }
+                                           return WindowWatcher{};
+                                         });
 
   // A nested root (an enclosing entry carries a locale) drops a toaster that asks for it.
   const bool nested = std::ranges::any_of(provider_stack(app).entries,

@@ -20,7 +20,7 @@ fw::Task<void> query_timer_task(std::weak_ptr<QueryClient> weak, fw::AsyncApp ap
                                 fw::Duration delay) {
   co_await app.foreground().timer(delay);
   static_cast<void>(app.update([&](fw::App& a) {
-    if (auto client = weak.lock()) client->run_timers(a);
+    if (auto client = weak.lock()) client->run_query_timers(a);
   }));
 }
 
@@ -230,7 +230,8 @@ bool QueryClient::matches(const ErasedEntry& entry, const QueryFilter& filter,
   return true;
 }
 
-std::vector<EntryPtr> QueryClient::collect_matching(const QueryFilter& filter, fw::App& app) {
+std::vector<EntryPtr> QueryClient::collect_matching_query_entries(const QueryFilter& filter,
+                                                                  fw::App& app) {
   const fw::Instant now = query_clock_now(app);
   auto borrow = inner_.shared();
   std::vector<EntryPtr> out;
@@ -303,12 +304,15 @@ std::optional<std::uint32_t> QueryClient::pick_eviction(std::optional<std::uint3
     if (!entry || (spare && *spare == s)) continue;
     if (with_data && entry->data_size() == 0) continue;
     if ((entry->status_word(now) & status_bits::kInUse) != 0) continue;
-    const fw::Instant at = entry->released_at();
-    if (!chosen || at < *chosen_at) {
+    const std::optional<fw::Instant> at = entry->released_at();
+    // Never released counts as earliest; on equal instants the lower slot stays chosen.
+    if (!chosen || (chosen_at && (!at || *at < *chosen_at))) {
       chosen = s;
       chosen_at = at;
     }
   }
+  // An entry never released is one whose life has not begun: eviction waits for it.
+  if (chosen && !chosen_at) return std::nullopt;
   return chosen;
 }
 
@@ -362,16 +366,16 @@ void QueryClient::remove_entry(std::uint32_t slot, fw::App& app) {
   const std::uint64_t size = entry->data_size();
   total_size_ = total_size_ >= size ? total_size_ - size : 0;
   entry->remove(app);
-  emit_inspect_event(*entry, inspect::kRemoved, 0, 0, app);
-  notify_changed(app);
+  emit_query_inspect_event(*entry, inspect::kRemoved, 0, 0, app);
+  notify_query_client_changed(app);
 }
 
-void QueryClient::notify_changed(fw::App& app) {
+void QueryClient::notify_query_client_changed(fw::App& app) {
   changes_.update(app, [](std::uint64_t& value) { ++value; });
 }
 
-void QueryClient::emit_inspect_event(const ErasedEntry& entry, std::uint8_t code,
-                                     std::uint8_t flags, std::uint32_t count, fw::App& app) {
+void QueryClient::emit_query_inspect_event(const ErasedEntry& entry, std::uint8_t code,
+                                           std::uint8_t flags, std::uint32_t count, fw::App& app) {
   if (!inspector_) return;
   auto inspector = inspector_;  // it may replace itself while it runs
   QueryInspectEvent event{
@@ -387,31 +391,35 @@ void QueryClient::report_error(const QueryErrorReport& report, fw::App& app) {
 
 // ---- Timers ----
 
-void QueryClient::push_timer(fw::Instant at, std::weak_ptr<ErasedEntry> entry, TimerPayload payload,
-                             fw::App& app) {
+void QueryClient::push_query_timer(fw::Instant at, std::weak_ptr<ErasedEntry> entry,
+                                   TimerPayload payload, fw::App& app) {
   auto borrow = inner_.exclusive();
   timers_.push_back(QueryTimer{payload, at, std::move(entry), ++timer_seq_});
   std::push_heap(timers_.begin(), timers_.end(), LaterTimer{});
-  rearm(at, app);
+  rearm_query_timer(at, app);
 }
 
-void QueryClient::move_wakeup_earlier(fw::Instant at, fw::App& app) {
+void QueryClient::move_query_wakeup_earlier(fw::Instant at, fw::App& app) {
   auto borrow = inner_.exclusive();
   if (collect_at_ && *collect_at_ <= at) return;
   collect_at_ = at;
-  rearm(at, app);
+  rearm_query_timer(at, app);
 }
 
-void QueryClient::rearm(fw::Instant at, fw::App& app) {
+void QueryClient::rearm_query_timer(fw::Instant at, fw::App& app) {
   if (wakeup_at_ && *wakeup_at_ <= at) return;
-  const fw::Instant now = query_clock_now(app);
-  const fw::Duration delay = at > now ? at - now : fw::Duration::zero();
   // Replacing the task cancels the one armed for later.
-  wakeup_task_ = app.foreground().spawn(query_timer_task(weak_from_this(), app.to_async(), delay));
+  wakeup_task_ = spawn_query_timer_task(at, app);
   wakeup_at_ = at;
 }
 
-void QueryClient::run_timers(fw::App& app) {
+fw::Task<void> QueryClient::spawn_query_timer_task(fw::Instant at, fw::App& app) {
+  const fw::Instant now = query_clock_now(app);
+  const fw::Duration delay = at > now ? at - now : fw::Duration::zero();
+  return app.foreground().spawn(query_timer_task(weak_from_this(), app.to_async(), delay));
+}
+
+void QueryClient::run_query_timers(fw::App& app) {
   const fw::Instant now = query_clock_now(app);
   bool collect = false;
   std::vector<QueryTimer> due;
@@ -457,19 +465,19 @@ void QueryClient::run_timers(fw::App& app) {
       }
     }
     for (std::uint32_t s : marked) remove_entry(s, app);
-    if (earliest) move_wakeup_earlier(*earliest, app);
+    if (earliest) move_query_wakeup_earlier(*earliest, app);
   }
 
   auto borrow = inner_.exclusive();
   std::optional<fw::Instant> next = collect_at_;
   if (!timers_.empty() && (!next || timers_.front().at < *next)) next = timers_.front().at;
-  if (next) rearm(*next, app);
+  if (next) rearm_query_timer(*next, app);
 }
 
 // ---- Invalidation ----
 
-void QueryClient::invalidate_entries(const std::vector<EntryPtr>& entries, bool cancel_refetch,
-                                     RefetchType type, fw::App& app) {
+void QueryClient::invalidate_query_entries(const std::vector<EntryPtr>& entries,
+                                           bool cancel_refetch, RefetchType type, fw::App& app) {
   const fw::Instant now = query_clock_now(app);
   for (const auto& entry : entries) {
     entry->mark_invalidated(app);
@@ -494,8 +502,8 @@ void QueryClient::invalidate_entries(const std::vector<EntryPtr>& entries, bool 
   }
 }
 
-void QueryClient::update_tag_index(std::uint32_t slot, const TagList& old_tags,
-                                   const TagList& new_tags) {
+void QueryClient::update_query_tag_index(std::uint32_t slot, const TagList& old_tags,
+                                         const TagList& new_tags) {
   auto borrow = inner_.exclusive();
   for (const auto& tag : old_tags) {
     if (auto it = tag_index_.find(tag); it != tag_index_.end()) {
@@ -542,8 +550,8 @@ void QueryClient::run_invalidation_batch(std::vector<InvalidationRequest> batch,
         targets.push_back(std::move(entry));
       }
     };
-    for (auto& tag : tags) add(collect_matching(tag_filter(std::move(tag)), app));
-    for (const auto& filter : filters) add(collect_matching(filter, app));
+    for (auto& tag : tags) add(collect_matching_query_entries(tag_filter(std::move(tag)), app));
+    for (const auto& filter : filters) add(collect_matching_query_entries(filter, app));
   }
   for (const auto& entry : targets) entry->invalidate(app);
 }

@@ -122,7 +122,8 @@ class ErasedEntry {
 
   // Bits of `status_bits` at `now`.
   virtual std::uint64_t status_word(fw::Instant now) const = 0;
-  virtual fw::Instant released_at() const = 0;
+  // The last attach or release; unset for an entry never observed nor released.
+  virtual std::optional<fw::Instant> released_at() const = 0;
   // released_at + gc time while the entry is not removed and has no observers and no fetch.
   virtual std::optional<fw::Instant> gc_deadline() const = 0;
   virtual TagList tags() const = 0;
@@ -222,7 +223,7 @@ QueryFilter tag_filter(Tag tag);
 
 // ---- Invalidation ----
 
-// Which entries `invalidate_entries` refetches after marking them.
+// Which entries `invalidate_query_entries` refetches after marking them.
 enum class RefetchType : std::uint8_t {
   Active = 0,    // with at least one enabled observer
   Inactive = 1,  // without observers
@@ -292,7 +293,7 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
   EntryPtr find_by_hash(std::uint64_t hash, F&& accept);
 
   // The entries `filter` selects, in candidate order, each with a new reference.
-  std::vector<EntryPtr> collect_matching(const QueryFilter& filter, fw::App& app);
+  std::vector<EntryPtr> collect_matching_query_entries(const QueryFilter& filter, fw::App& app);
 
   // Evicts unused entries, the one released longest ago first, while the table holds more than
   // kMaxEntries; never `spare` and never an entry in use.
@@ -313,20 +314,20 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
   std::uint64_t live_entries() const { return live_entries_; }
   std::uint64_t total_size() const { return total_size_; }
 
-  void notify_changed(fw::App& app);
-  void emit_inspect_event(const ErasedEntry& entry, std::uint8_t code, std::uint8_t flags,
-                          std::uint32_t count, fw::App& app);
+  void notify_query_client_changed(fw::App& app);
+  void emit_query_inspect_event(const ErasedEntry& entry, std::uint8_t code, std::uint8_t flags,
+                                std::uint32_t count, fw::App& app);
   void report_error(const QueryErrorReport& report, fw::App& app);
 
   // ---- Timers ----
 
   // Pushes an entry timer and arms the wake-up for it when it is the earliest.
-  void push_timer(fw::Instant at, std::weak_ptr<ErasedEntry> entry, TimerPayload payload,
-                  fw::App& app);
+  void push_query_timer(fw::Instant at, std::weak_ptr<ErasedEntry> entry, TimerPayload payload,
+                        fw::App& app);
   // Moves the collection instant to `at` when none is set or it is later, and re-arms.
-  void move_wakeup_earlier(fw::Instant at, fw::App& app);
+  void move_query_wakeup_earlier(fw::Instant at, fw::App& app);
   // One firing of the wake-up: due timers in order, then the collection pass when due.
-  void run_timers(fw::App& app);
+  void run_query_timers(fw::App& app);
 
   std::optional<fw::Instant> wakeup_at() const { return wakeup_at_; }
   std::size_t pending_timers() const { return timers_.size(); }
@@ -334,10 +335,10 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
   // ---- Invalidation ----
 
   // Marks each entry invalidated, then refetches it per `type`.
-  void invalidate_entries(const std::vector<EntryPtr>& entries, bool cancel_refetch,
-                          RefetchType type, fw::App& app);
+  void invalidate_query_entries(const std::vector<EntryPtr>& entries, bool cancel_refetch,
+                                RefetchType type, fw::App& app);
   // Moves `slot` from the tags of `old_tags` to those of `new_tags`.
-  void update_tag_index(std::uint32_t slot, const TagList& old_tags, const TagList& new_tags);
+  void update_query_tag_index(std::uint32_t slot, const TagList& old_tags, const TagList& new_tags);
   // A sender of the invalidation channel, for any thread.
   fw::Sender<InvalidationRequest> invalidation_sender() const { return invalidation_tx_; }
   // Runs one batch of requests (the invalidation task's step).
@@ -383,7 +384,9 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
   struct Channels;
   QueryClient(fw::App& app, Channels channels);
   void start_tasks(fw::App& app);
-  void rearm(fw::Instant at, fw::App& app);
+  void rearm_query_timer(fw::Instant at, fw::App& app);
+  // A task that sleeps until `at` and then runs the due timers.
+  fw::Task<void> spawn_query_timer_task(fw::Instant at, fw::App& app);
   std::optional<std::uint32_t> pick_eviction(std::optional<std::uint32_t> spare, bool with_data,
                                              fw::Instant now) const;
   bool matches(const ErasedEntry& entry, const QueryFilter& filter, fw::Instant now) const;

@@ -57,14 +57,19 @@ class QueryClientTest : public ::testing::Test {
     return t.update([](fw::App& a) { return query_client(a); });
   }
 
-  // A Local-set entry holding `value` from its creation, never observed.
+  // A Local-set entry holding `value` from its creation, never observed; released at once
+  // (as ensuring its data would) unless `release` is false.
   std::shared_ptr<QueryEntry<DbKey, int>> db_entry(
-      const std::string& name, int value, std::function<std::uint64_t(const int&)> size = {}) {
+      const std::string& name, int value, std::function<std::uint64_t(const int&)> size = {},
+      bool release = true) {
     auto options = std::make_shared<DbOptions>();
     options->initial_data = [value](fw::App&) { return std::optional<int>(value); };
     options->size_fn = std::move(size);
     return t.update([&](fw::App& a) {
-      return get_or_create_entry<DbKey, int, std::string>(*client(), DbKey{name}, options, a).first;
+      auto entry =
+          get_or_create_entry<DbKey, int, std::string>(*client(), DbKey{name}, options, a).first;
+      if (release) entry->cancel(a);
+      return entry;
     });
   }
 
@@ -116,7 +121,8 @@ TEST_F(QueryClientTest, KeyPrefixFiltersMatchWholeLeadingSegments) {
   auto db = add_recording_entry(*c, {text("db")});
   auto ids = [&](KeySegments prefix) {
     std::vector<std::uint64_t> out;
-    for (const auto& e : c->collect_matching(key_prefix_filter(std::move(prefix)), app())) {
+    for (const auto& e :
+         c->collect_matching_query_entries(key_prefix_filter(std::move(prefix)), app())) {
       out.push_back(e->entry_id());
     }
     return out;
@@ -132,14 +138,16 @@ TEST_F(QueryClientTest, TagFiltersFindEachEntryOnceAndExactKeysNeedAKeyType) {
   auto c = client();
   auto both = add_recording_entry(*c, {text("a")}, {Tag{"t", 1}, Tag{"t", 2}});
   auto other = add_recording_entry(*c, {text("b")}, {Tag{"t", 3}, Tag{"u", 1}});
-  auto count = [&](const QueryFilter& filter) { return c->collect_matching(filter, app()).size(); };
+  auto count = [&](const QueryFilter& filter) {
+    return c->collect_matching_query_entries(filter, app()).size();
+  };
   EXPECT_EQ(count(tag_filter(Tag{"t", kAnyTagId})), 2U);
   EXPECT_EQ(count(tag_filter(Tag{"t", 2})), 1U);
   EXPECT_EQ(count(tag_filter(Tag{"u", 2})), 0U);
 
   auto real = db_entry("x", 1);
   auto exact = exact_key_filter(DbKey{"x"});
-  EXPECT_EQ(c->collect_matching(exact, app()), std::vector<EntryPtr>{real});
+  EXPECT_EQ(c->collect_matching_query_entries(exact, app()), std::vector<EntryPtr>{real});
   exact.key_type.reset();
   EXPECT_EQ(count(exact), 0U);
   EXPECT_EQ(count(exact_key_filter(DbKey{"y"})), 0U);
@@ -152,7 +160,7 @@ TEST_F(QueryClientTest, StateConditionsOfAFilterReadTheStatusWord) {
   auto stale_paused = add_recording_entry(*c, {text("b")});
   stale_paused->word = status_bits::kStale | status_bits::kPaused | status_bits::kInUse;
   auto only = [&](QueryFilter filter) {
-    auto found = c->collect_matching(filter, app());
+    auto found = c->collect_matching_query_entries(filter, app());
     return found.size() == 1 ? found[0]->entry_id() : 0;
   };
   QueryFilter f;
@@ -185,7 +193,7 @@ TEST_F(QueryClientTest, TheEntryLimitEvictsTheOldestReleasedUnusedEntryNeverTheN
                                                       testing::options_from<DbKey>(source), a);
   });
   t.advance_clock(1ms);
-  // Created with data and never observed: it still has a release instant, so it can go.
+  // Created with data and released without ever being observed: it can go.
   db_entry("never observed", 1);
   for (int i = 0; i < 1997; ++i) {
     t.advance_clock(1ms);
@@ -199,6 +207,29 @@ TEST_F(QueryClientTest, TheEntryLimitEvictsTheOldestReleasedUnusedEntryNeverTheN
   EXPECT_NE((find_entry<DbKey, int>(*c, DbKey{"fetching"})), nullptr);
   EXPECT_EQ((find_entry<DbKey, int>(*c, DbKey{"newest"})), newest);
   EXPECT_NE((find_entry<DbKey, int>(*c, DbKey{"filler0"})), nullptr);
+}
+
+TEST_F(QueryClientTest, AnEntryNeverReleasedHoldsEvictionUntilItIsReleased) {
+  auto c = client();
+  auto unreleased = db_entry("unreleased", 1, {}, false);
+  EXPECT_EQ(unreleased->released_at(), std::nullopt);
+  EXPECT_EQ(unreleased->gc_deadline(), std::nullopt);
+  for (int i = 0; i < 1999; ++i) {
+    t.advance_clock(1ms);
+    db_entry("filler" + std::to_string(i), i);
+  }
+  ASSERT_EQ(c->live_entries(), 2000U);
+  db_entry("one more", 0);
+  EXPECT_EQ(c->live_entries(), 2001U) << "the unreleased entry counts as earliest and stops";
+  EXPECT_NE((find_entry<DbKey, int>(*c, DbKey{"filler0"})), nullptr);
+
+  t.advance_clock(1ms);
+  t.update([&](fw::App& a) { unreleased->cancel(a); });  // released now, the newest release
+  db_entry("last", 0);
+  EXPECT_EQ(c->live_entries(), 2000U);
+  EXPECT_EQ((find_entry<DbKey, int>(*c, DbKey{"filler0"})), nullptr);
+  EXPECT_EQ((find_entry<DbKey, int>(*c, DbKey{"filler1"})), nullptr);
+  EXPECT_NE((find_entry<DbKey, int>(*c, DbKey{"unreleased"})), nullptr);
 }
 
 TEST_F(QueryClientTest, WhenEveryOtherEntryIsInUseTheTableGrowsPastTheLimit) {
@@ -263,10 +294,10 @@ TEST_F(QueryClientTest, TimersDueTogetherFireInPushOrder) {
   auto e = add_recording_entry(*c, {text("e")});
   const auto now = t.now();
   t.update([&](fw::App& a) {
-    c->push_timer(now + 5s, e, TimerPayload{EntryTimerKind::Stale, 1}, a);
-    c->push_timer(now + 5s, e, TimerPayload{EntryTimerKind::Stale, 2}, a);
-    c->push_timer(now + 3s, e, TimerPayload{EntryTimerKind::Stale, 3}, a);
-    c->push_timer(now + 5s, e, TimerPayload{EntryTimerKind::Stale, 4}, a);
+    c->push_query_timer(now + 5s, e, TimerPayload{EntryTimerKind::Stale, 1}, a);
+    c->push_query_timer(now + 5s, e, TimerPayload{EntryTimerKind::Stale, 2}, a);
+    c->push_query_timer(now + 3s, e, TimerPayload{EntryTimerKind::Stale, 3}, a);
+    c->push_query_timer(now + 5s, e, TimerPayload{EntryTimerKind::Stale, 4}, a);
   });
   t.advance_clock(5s);
   std::vector<std::uint64_t> order;
@@ -283,7 +314,7 @@ TEST_F(QueryClientTest, OneWakeUpIsArmedForTheEarliestDeadline) {
   const auto now = t.now();
   auto push = [&](std::shared_ptr<RecordingEntry> entry, fw::Duration d, std::uint64_t v) {
     t.update([&](fw::App& a) {
-      c->push_timer(now + d, entry, TimerPayload{EntryTimerKind::Stale, v}, a);
+      c->push_query_timer(now + d, entry, TimerPayload{EntryTimerKind::Stale, v}, a);
     });
     t.run_until_parked();
   };
@@ -297,7 +328,8 @@ TEST_F(QueryClientTest, OneWakeUpIsArmedForTheEarliestDeadline) {
   EXPECT_EQ(c->wakeup_at(), now + 5s);
   // A handler that pushes a far timer does not hold back the pending ones.
   e->on_timer = [&](TimerPayload p, fw::App& a) {
-    if (p.value == 2) c->push_timer(now + 60s, later, TimerPayload{EntryTimerKind::Stale, 9}, a);
+    if (p.value == 2)
+      c->push_query_timer(now + 60s, later, TimerPayload{EntryTimerKind::Stale, 9}, a);
   };
   t.advance_clock(5s);
   EXPECT_EQ(c->wakeup_at(), now + 7s);
@@ -352,7 +384,7 @@ TEST_F(QueryClientTest, ActiveInvalidationRefetchesOnlyEntriesWithEnabledObserve
   });
   auto entry = observer->entry(app());
   EXPECT_FALSE(entry->is_stale());
-  t.update([&](fw::App& a) { c->invalidate_entries({entry}, true, RefetchType::Active, a); });
+  t.update([&](fw::App& a) { c->invalidate_query_entries({entry}, true, RefetchType::Active, a); });
   t.run_until_parked();
   EXPECT_TRUE(entry->is_stale());
   EXPECT_EQ(source.started(), 0);

@@ -145,7 +145,7 @@ class QueryEntry final : public ErasedEntry,
   std::string key_debug() const override { return KeyTraits<K>::debug(*key_); }
   const void* key_any() const override { return key_.get(); }
   std::uint64_t status_word(fw::Instant now) const override;
-  fw::Instant released_at() const override { return inner_.released_at; }
+  std::optional<fw::Instant> released_at() const override { return inner_.released_at; }
   std::optional<fw::Instant> gc_deadline() const override;
   TagList tags() const override { return inner_.tags; }
   void mark_invalidated(fw::App& app) override;
@@ -184,7 +184,7 @@ class QueryEntry final : public ErasedEntry,
     fw::Task<void> ui_task;
   };
   struct Inner {
-    fw::Instant released_at{};
+    std::optional<fw::Instant> released_at;  // unset until the first attach or release
     std::optional<fw::Instant> updated_at;
     std::optional<Watch> subscription;
     OptionsPtr options;
@@ -240,7 +240,7 @@ class QueryEntry final : public ErasedEntry,
   void mount_rule(fw::App& app);
   void arm_interval(fw::App& app);
   void interval_tick(fw::App& app);
-  void push_timer(fw::Instant at, EntryTimerKind kind, std::uint64_t value, fw::App& app);
+  void push_query_timer(fw::Instant at, EntryTimerKind kind, std::uint64_t value, fw::App& app);
   void emit(std::uint8_t code, std::uint8_t flags, std::uint32_t count, fw::App& app);
   void stop_subscription(std::optional<Watch> subscription);
 
@@ -354,7 +354,6 @@ QueryEntry<K, D, E>::QueryEntry(PassKey, QueryClient& client, K key, OptionsPtr 
   }
   inner_.options = std::move(options);
   inner_.tags = inner_.options->static_tags;
-  inner_.released_at = now;
   const bool has_data = initial.data != nullptr;
   if (has_data && inner_.options->size_fn) data_size_ = inner_.options->size_fn(*initial.data);
   state_.set_always(std::move(initial), app);
@@ -383,9 +382,9 @@ std::pair<std::shared_ptr<QueryEntry<K, D, E>>, bool> get_or_create_entry(
   const std::uint32_t slot = client.register_entry(entry);
   // Static tags are indexed from the start: a later recomputation that finds the same set changes
   // nothing, so they would otherwise never be found by tag.
-  if (!entry->tags().empty()) client.update_tag_index(slot, {}, entry->tags());
-  client.notify_changed(app);
-  client.emit_inspect_event(*entry, inspect::kCreated, 0, 0, app);
+  if (!entry->tags().empty()) client.update_query_tag_index(slot, {}, entry->tags());
+  client.notify_query_client_changed(app);
+  client.emit_query_inspect_event(*entry, inspect::kCreated, 0, 0, app);
   client.enforce_entry_limit(slot, app);
   // Initial data counts toward the size budget like fetched data.
   if (entry->data_size() > 0 && entry->slot()) {
@@ -443,8 +442,10 @@ std::uint64_t QueryEntry<K, D, E>::status_word(fw::Instant now) const {
 template <QueryKey K, class D, class E>
 std::optional<fw::Instant> QueryEntry<K, D, E>::gc_deadline() const {
   auto borrow = borrow_.shared();
-  if (inner_.removed || inner_.observers > 0 || inner_.fetch) return std::nullopt;
-  return checked_add(inner_.released_at, gc_time());
+  if (inner_.removed || inner_.observers > 0 || inner_.fetch || !inner_.released_at) {
+    return std::nullopt;
+  }
+  return checked_add(*inner_.released_at, gc_time());
 }
 
 template <QueryKey K, class D, class E>
@@ -460,7 +461,7 @@ void QueryEntry<K, D, E>::write_stale(bool stale, fw::App& app) {
   if (stale_signal_) {
     stale_signal_->set(stale, app);
   } else if (auto c = client()) {
-    c->notify_changed(app);
+    c->notify_query_client_changed(app);
   }
 }
 
@@ -471,20 +472,20 @@ void QueryEntry<K, D, E>::set_fetch_state(FetchState state, fw::App& app) {
   if (fetch_signal_) {
     fetch_signal_->set(state, app);
   } else if (auto c = client()) {
-    c->notify_changed(app);
+    c->notify_query_client_changed(app);
   }
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::push_timer(fw::Instant at, EntryTimerKind kind, std::uint64_t value,
-                                     fw::App& app) {
-  if (auto c = client()) c->push_timer(at, weak_erased(), TimerPayload{kind, value}, app);
+void QueryEntry<K, D, E>::push_query_timer(fw::Instant at, EntryTimerKind kind, std::uint64_t value,
+                                           fw::App& app) {
+  if (auto c = client()) c->push_query_timer(at, weak_erased(), TimerPayload{kind, value}, app);
 }
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::emit(std::uint8_t code, std::uint8_t flags, std::uint32_t count,
                                fw::App& app) {
-  if (auto c = client()) c->emit_inspect_event(*this, code, flags, count, app);
+  if (auto c = client()) c->emit_query_inspect_event(*this, code, flags, count, app);
 }
 
 template <QueryKey K, class D, class E>
@@ -499,15 +500,16 @@ void QueryEntry<K, D, E>::evaluate_staleness(fw::App& app) {
   auto due = checked_add(*inner_.updated_at, st.after);
   if (!due) return;  // never reached
   ++inner_.stale_timer_gen;
-  push_timer(*due, EntryTimerKind::Stale, inner_.stale_timer_gen, app);
+  push_query_timer(*due, EntryTimerKind::Stale, inner_.stale_timer_gen, app);
 }
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::release(fw::App& app) {
-  inner_.released_at = query_clock_now(app);
-  auto deadline = checked_add(inner_.released_at, gc_time());
+  const fw::Instant now = query_clock_now(app);
+  inner_.released_at = now;
+  auto deadline = checked_add(now, gc_time());
   if (!deadline) return;  // not collected by time
-  if (auto c = client()) c->move_wakeup_earlier(*deadline, app);
+  if (auto c = client()) c->move_query_wakeup_earlier(*deadline, app);
 }
 
 template <QueryKey K, class D, class E>
@@ -527,7 +529,7 @@ void QueryEntry<K, D, E>::recompute_tags(fw::App& app) {
     }
   }
   if (next == inner_.tags) return;
-  if (auto c = client(); c && slot_) c->update_tag_index(*slot_, inner_.tags, next);
+  if (auto c = client(); c && slot_) c->update_query_tag_index(*slot_, inner_.tags, next);
   inner_.tags = std::move(next);
 }
 
@@ -812,7 +814,7 @@ void QueryEntry<K, D, E>::settle_error(std::uint64_t fetch_id, E error, fw::App&
     }
     set_fetch_state(FetchState{f.attempt, FetchStatus::Fetching, reason}, app);
     const fw::Instant at = checked_add(query_clock_now(app), *delay).value_or(fw::Instant::max());
-    push_timer(at, EntryTimerKind::Retry, fetch_id, app);
+    push_query_timer(at, EntryTimerKind::Retry, fetch_id, app);
     emit(inspect::kRetryScheduled, 0, f.attempt, app);
   } else {
     Fetch record = std::move(f);
@@ -1057,7 +1059,7 @@ void QueryEntry<K, D, E>::attach_observer(OptionsPtr options, bool enabled, fw::
     ++inner_.unobserved_timer_gen;
   }
   set_options(std::move(options), app);
-  if (auto c = client()) c->notify_changed(app);
+  if (auto c = client()) c->notify_query_client_changed(app);
   evaluate_staleness(app);
   if (!inner_.subscription && inner_.options->watch) start_watch(app);
   if (inner_.options->refetch_interval && !inner_.interval_armed) arm_interval(app);
@@ -1067,8 +1069,10 @@ void QueryEntry<K, D, E>::attach_observer(OptionsPtr options, bool enabled, fw::
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::rebind_observer(OptionsPtr options, bool was_enabled, bool enabled,
                                           fw::App& app) {
+  // The staleness and the watch stay as the attach left them. Options that bring an interval arm
+  // it even on a rebind: the downloads list polls while the queue is busy, also when the queue
+  // turns busy after the page bound its observer.
   set_options(std::move(options), app);
-  // Options that bring an interval arm it even on a rebind, so that polling asked for later runs.
   if (inner_.options->refetch_interval && !inner_.interval_armed) arm_interval(app);
   if (was_enabled == enabled) return;
   if (enabled) {
@@ -1093,7 +1097,7 @@ void QueryEntry<K, D, E>::detach_observer(bool was_enabled, fw::App& app) {
   if (drop_observer(was_enabled)) {
     unobserved(app);
   } else if (auto c = client()) {
-    c->notify_changed(app);
+    c->notify_query_client_changed(app);
   }
 }
 
@@ -1116,7 +1120,7 @@ void QueryEntry<K, D, E>::unobserved(fw::App& app) {
       cancel_now = true;
     }
   }
-  if (auto c = client()) c->notify_changed(app);
+  if (auto c = client()) c->notify_query_client_changed(app);
   if (subscription) {
     stop_subscription(std::move(subscription));
     inner_.invalidated = true;  // changes can no longer be seen
@@ -1126,7 +1130,7 @@ void QueryEntry<K, D, E>::unobserved(fw::App& app) {
   if (delayed_cancel) {
     const auto delay = inner_.options->stream_cancel_delay.value_or(defaults_.stream_cancel_delay);
     const fw::Instant at = checked_add(query_clock_now(app), delay).value_or(fw::Instant::max());
-    push_timer(at, EntryTimerKind::UnobservedCancel, inner_.unobserved_timer_gen, app);
+    push_query_timer(at, EntryTimerKind::UnobservedCancel, inner_.unobserved_timer_gen, app);
   } else if (idle) {
     release(app);
   }
@@ -1141,7 +1145,7 @@ void QueryEntry<K, D, E>::arm_interval(fw::App& app) {
   ++inner_.interval_timer_gen;
   const fw::Instant at = checked_add(query_clock_now(app), *inner_.options->refetch_interval)
                              .value_or(fw::Instant::max());
-  push_timer(at, EntryTimerKind::Interval, inner_.interval_timer_gen, app);
+  push_query_timer(at, EntryTimerKind::Interval, inner_.interval_timer_gen, app);
 }
 
 template <QueryKey K, class D, class E>
@@ -1159,7 +1163,7 @@ void QueryEntry<K, D, E>::interval_tick(fw::App& app) {
   ++inner_.interval_timer_gen;
   const fw::Instant at = checked_add(query_clock_now(app), *inner_.options->refetch_interval)
                              .value_or(fw::Instant::max());
-  push_timer(at, EntryTimerKind::Interval, inner_.interval_timer_gen, app);
+  push_query_timer(at, EntryTimerKind::Interval, inner_.interval_timer_gen, app);
 }
 
 // ---- Client-driven operations ----
@@ -1274,7 +1278,7 @@ void QueryEntry<K, D, E>::visibility_changed(bool visible, fw::App& app) {
         auto due = checked_add(*inner_.updated_at, every);
         at = std::max(now, due.value_or(fw::Instant::max()));
       }
-      push_timer(at, EntryTimerKind::Interval, inner_.interval_timer_gen, app);
+      push_query_timer(at, EntryTimerKind::Interval, inner_.interval_timer_gen, app);
     }
     if (is_streamed() && !inner_.fetch && inner_.enabled_observers > 0 &&
         network_mode() != NetworkMode::Always && compute_stale(query_clock_now(app))) {

@@ -463,17 +463,20 @@ TEST_F(QueryEntryTest, TagsComeOnceEachFromStaticTagsAndTheData) {
   auto observer = observe(DbKey{"a"}, options);
   auto entry = observer->entry(app());
   EXPECT_EQ(entry->tags(), (TagList{Tag{"library", 0}}));
-  EXPECT_EQ(client()->collect_matching(tag_filter(Tag{"library", 0}), app()),
+  EXPECT_EQ(client()->collect_matching_query_entries(tag_filter(Tag{"library", 0}), app()),
             std::vector<EntryPtr>{entry})
       << "static tags are indexed from the entry's creation";
   answer(4);
   EXPECT_EQ(entry->tags(), (TagList{Tag{"library", 0}, Tag{"series", 4}}));
-  auto found = client()->collect_matching(tag_filter(Tag{"series", 4}), app());
+  auto found = client()->collect_matching_query_entries(tag_filter(Tag{"series", 4}), app());
   EXPECT_EQ(found, std::vector<EntryPtr>{entry});
   t.update([&](fw::App& a) { observer->refetch(a); });
   answer(5);
-  EXPECT_TRUE(client()->collect_matching(tag_filter(Tag{"series", 4}), app()).empty());
-  EXPECT_EQ(client()->collect_matching(tag_filter(Tag{"series", kAnyTagId}), app()).size(), 1U);
+  EXPECT_TRUE(
+      client()->collect_matching_query_entries(tag_filter(Tag{"series", 4}), app()).empty());
+  EXPECT_EQ(
+      client()->collect_matching_query_entries(tag_filter(Tag{"series", kAnyTagId}), app()).size(),
+      1U);
 }
 
 TEST_F(QueryEntryTest, ASnapshotDescribesTheEntryForTheInspector) {

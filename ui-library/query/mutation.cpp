@@ -153,11 +153,11 @@ void finish_optimistic_batch(QueryClient& client, const std::shared_ptr<Optimist
   std::vector<EntryPtr> entries;
   std::unordered_set<std::uint64_t> seen;
   for (const auto& filter : targets) {
-    for (auto& entry : client.collect_matching(filter, app)) {
+    for (auto& entry : client.collect_matching_query_entries(filter, app)) {
       if (seen.insert(entry->entry_id()).second) entries.push_back(std::move(entry));
     }
   }
-  client.invalidate_entries(entries, true, RefetchType::Active, app);
+  client.invalidate_query_entries(entries, true, RefetchType::Active, app);
 }
 
 }  // namespace vorl::query

@@ -281,8 +281,8 @@ struct MutationRun {
     if (batch) {
       finish_optimistic_batch(*client, batch, std::move(target), app);
     } else if (target) {
-      client->invalidate_entries(client->collect_matching(*target, app), true, RefetchType::Active,
-                                 app);
+      client->invalidate_query_entries(client->collect_matching_query_entries(*target, app), true,
+                                       RefetchType::Active, app);
     }
     if (auto h = current_handle()) {
       h->state_.update(app, [&](MutationState<V, D, E>& s) {

@@ -239,5 +239,46 @@ TEST_F(QueryObserverTest, AnIntervalArmsForADisabledObserverButTicksFetchOnlyFor
   EXPECT_EQ(source.started(), 1);
 }
 
+TEST_F(QueryObserverTest, ASelectFunctionHandsOutItsOutputForTheEntrysCurrentData) {
+  using Selecting = QueryObserver<DbKey, int, std::string, std::string>;
+  using Handle = Selecting::Handle;
+  auto select = [](std::string prefix) {
+    return std::make_shared<const std::function<std::string(const int&)>>(
+        [prefix](const int& value) { return prefix + std::to_string(value); });
+  };
+  auto o = options();
+  o->placeholder = Placeholder<int>::computed([] { return 9; });
+  auto observer = t.update([&](fw::App& a) {
+    return Selecting::observe(Handle{DbKey{"a"}, o, select("v")}, a);
+  });
+  std::vector<std::string> seen;
+  auto effect = t.update([&](fw::App& a) {
+    return use::tracked_effect(
+        [&](fw::App& app) {
+          auto d = observer->data(app);
+          seen.push_back(d ? *d : "none");
+        },
+        a);
+  });
+  EXPECT_EQ(seen, std::vector<std::string>{"v9"}) << "the computed placeholder goes through select";
+
+  answer(1);
+  EXPECT_EQ(seen.back(), "v1") << "the entry's new data reaches the reader";
+  EXPECT_EQ(*t.update([&](fw::App& a) { return observer->peek_data(a); }), "v1");
+
+  // Same entry, another function: the derived value is rebuilt and published.
+  t.update([&](fw::App& a) { observer->set_query(Handle{DbKey{"a"}, o, select("w")}, a); });
+  EXPECT_EQ(seen.back(), "w1");
+  EXPECT_EQ(observer->entry(app())->observers(), 1U);
+
+  // KeepPrevious on another key shows the previous selected value until the new entry has data.
+  auto keep = options();
+  keep->placeholder = Placeholder<int>::keep_previous();
+  t.update([&](fw::App& a) { observer->set_query(Handle{DbKey{"b"}, keep, select("x")}, a); });
+  EXPECT_EQ(seen.back(), "w1");
+  answer(2);
+  EXPECT_EQ(seen.back(), "x2");
+}
+
 }  // namespace
 }  // namespace vorl::query

@@ -25,7 +25,7 @@ QueryHandle<K, D, E> polling_handle(const QueryHandle<K, D, E>& plain, bool busy
   if (!busy || !plain.options) return plain;
   auto options = std::make_shared<QueryOptions<K, D, E>>(*plain.options);
   options->refetch_interval = interval;
-  return QueryHandle<K, D, E>{plain.key, std::move(options)};
+  return QueryHandle<K, D, E>{plain.key, std::move(options), plain.select};
 }
 
 // Binds `observer` for the current value of `busy` and keeps it bound that way until the

@@ -274,7 +274,7 @@ fw::AnyElement History::render(fw::Window& window, fw::Context<History>& cx) {
 
 fw::Entity<History> new_history_page(const RouteContext&, fw::App& app) {
   auto slot = app.reserve_entity<History>();
-  auto history = HistoryResults::observe(data::history_query(app), app);
+  auto history = data::observe_history_query(data::services_query(app), app);
   auto pin = new_write_handle<data::HistoryPin>(app, data::pin_history);
   auto remove = new_write_handle<records::SeriesRef>(app, data::write_remove_history);
   auto prune = new_write_handle<std::monostate>(app, data::prune_history);

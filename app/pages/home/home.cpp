@@ -380,12 +380,12 @@ fw::Entity<Home> new_home(const RouteContext& route, fw::App& app, LinkLookup lo
   auto reservation = app.reserve_entity<Home>();
   auto search = new_home_search(route.router, app);
   auto opener = new_link_input(route.router, app, std::move(lookup));
-  auto history = Observer<data::HistoryKey, HistoryList>::observe(data::history_query(app), app);
+  auto history = data::observe_history_query(data::services_query(app), app);
   auto remove = vorl::query::create_mutation(
       data::library_write_mutation<records::SeriesRef>(app, data::write_remove_history), app);
   auto pin = vorl::query::create_mutation(
       data::library_write_mutation<data::HistoryPin>(app, data::pin_history), app);
-  auto library = Observer<data::LibraryKey, LibraryList>::observe(data::library_query(app), app);
+  auto library = data::observe_library_query(data::services_query_for_entry(app), app);
   auto welcome = welcome::new_welcome(route.router, app);
   return app.insert_entity(
       std::move(reservation),

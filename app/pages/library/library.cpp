@@ -260,15 +260,10 @@ fw::AnyElement Library::render(fw::Window& window, fw::Context<Library>& cx) {
 fw::Entity<Library> new_library_page(const RouteContext& route, fw::App& app) {
   using vorl::use::Signal;
   auto slot = app.reserve_entity<Library>();
-  auto library =
-      vorl::query::QueryObserver<data::LibraryKey, std::vector<records::LibraryEntry>>::observe(
-          data::library_query(app), app);
-  auto shelves = vorl::query::QueryObserver<data::ShelvesKey, records::Shelves>::observe(
-      data::shelves_query(app), app);
-  auto rhythms = vorl::query::QueryObserver<data::RhythmsKey, records::Rhythms>::observe(
-      data::rhythms_query(app), app);
-  auto duplicates = vorl::query::QueryObserver<data::DuplicatesKey, records::Duplicates>::observe(
-      data::duplicates_query(app), app);
+  auto library = data::observe_library_query(data::services_query_for_entry(app), app);
+  auto shelves = data::observe_shelves_query(data::shelves_query(app), app);
+  auto rhythms = data::observe_rhythms_query(data::rhythms_query(app), app);
+  auto duplicates = data::observe_duplicates_query(data::duplicates_query(app), app);
   auto move_dialog = series::new_move_dialog(route.router, app);
   auto entry_writes = data::new_library_actions(
       app, widgets::write_failure_toast<data::LibraryEntryChange>("Couldn't change the series"),

@@ -711,8 +711,8 @@ fw::Entity<SeriesHero> new_series_hero(std::string source, std::string manga, fw
           widgets::write_failure_toast<data::SeriesPayload>("Couldn't remove the series")),
       .dismiss = data::new_dismiss_duplicates_mutation(
           app, widgets::write_failure_toast<data::SeriesList>("Couldn't save that they differ")),
-      .duplicates = DuplicatesObserver::observe(data::duplicates_query(app), app),
-      .shelves = ShelvesObserver::observe(data::shelves_query(app), app),
+      .duplicates = data::observe_duplicates_query(data::duplicates_query(app), app),
+      .shelves = data::observe_shelves_query(data::shelves_query(app), app),
       .shelf_change = data::shelf_change_mutation(
           app, widgets::write_failure_toast<data::ShelfChange>("Couldn't change the shelves")),
   };

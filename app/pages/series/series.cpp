@@ -299,7 +299,8 @@ SeriesPage build_series_page_state(std::shared_ptr<vorl::router::RouterState> ro
     page.source = query.source;
     page.manga = query.manga;
   }
-  page.state = StateObserver::observe(data::series_state_query(page.source, page.manga, app), app);
+  page.state =
+      data::observe_series_state_query(data::series_query(page.source, page.manga, app), app);
   page.read_marks = data::mark_chapters_read_mutation(
       app, records::SeriesRef{records::SourceId{page.source}, records::MangaId{page.manga}},
       widgets::write_failure_toast<data::ReadMarks>("Couldn't change the read marks"));

@@ -34,7 +34,7 @@ fw::Entity<Updates> new_updates_page(const RouteContext& route, fw::App& app) {
   if (marked.had_unseen) data::invalidate_db_queries(app);
   auto rhythms_handle = data::rhythms_query(app);
   auto updates_observer = UpdatesResults::observe(std::move(updates_handle), app);
-  auto rhythms_observer = RhythmsResults::observe(std::move(rhythms_handle), app);
+  auto rhythms_observer = data::observe_rhythms_query(std::move(rhythms_handle), app);
   auto slot = app.reserve_entity<Updates>();
   return app.insert_entity(std::move(slot),
                            Updates{std::move(updates_observer), std::move(rhythms_observer),

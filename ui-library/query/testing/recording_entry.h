@@ -19,7 +19,7 @@ class RecordingEntry final : public ErasedEntry {
   std::vector<std::string> calls;
   std::vector<TimerPayload> fired;
   std::uint64_t word = 0;
-  fw::Instant released{};
+  std::optional<fw::Instant> released;
   TagList tag_list;
   std::optional<fw::Instant> deadline;
   std::function<void(TimerPayload, fw::App&)> on_timer;
@@ -36,7 +36,7 @@ class RecordingEntry final : public ErasedEntry {
   std::string key_debug() const override { return key_debug_text(segments_); }
   const void* key_any() const override { return this; }
   std::uint64_t status_word(fw::Instant) const override { return word; }
-  fw::Instant released_at() const override { return released; }
+  std::optional<fw::Instant> released_at() const override { return released; }
   std::optional<fw::Instant> gc_deadline() const override { return deadline; }
   TagList tags() const override { return tag_list; }
   void mark_invalidated(fw::App&) override { calls.push_back("mark_invalidated"); }
@@ -68,7 +68,7 @@ inline std::shared_ptr<RecordingEntry> add_recording_entry(QueryClient& client,
   auto entry = std::make_shared<RecordingEntry>(std::move(segments), client.next_id());
   entry->tag_list = tags;
   const auto slot = client.register_entry(entry);
-  client.update_tag_index(slot, {}, tags);
+  client.update_query_tag_index(slot, {}, tags);
   return entry;
 }
 
