@@ -52,6 +52,9 @@ class Writer {
   // A whole value tree.
   void value(const Value& value);
 
+  // Room for `bytes` of text before the buffer has to grow.
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }
 

@@ -148,7 +148,9 @@ void write_reader_settings_pretty(const ReaderSettings& settings, std::string& o
   out += json::write_indented(settings, indent, depth);
 }
 
-bool parse_reader_settings(json::Reader& in, ReaderSettings& out) { return kSettings.read(in, out); }
+bool parse_reader_settings(json::Reader& in, ReaderSettings& out) {
+  return kSettings.read(in, out);
+}
 
 bool parse_page_filter(json::Reader& in, PageFilter& out) { return kFilter.read(in, out); }
 
