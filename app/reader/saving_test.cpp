@@ -96,7 +96,7 @@ TEST_F(ReaderSavingTest, TurnsAreSavedOnce1500MsAfterTheLastAndAtTheClose) {
   }
   settle();
   EXPECT_EQ(saved_page(), 7u) << "the teardown writes without waiting for the timer";
-  EXPECT_GT(sync->notices, notices) << "and tells sync";
+  EXPECT_EQ(sync->notices, notices) << "and tells no sync service";
 }
 
 TEST_F(ReaderSavingTest, ReadingTimeCountsShortPausesAndRoundsHalfUp) {
