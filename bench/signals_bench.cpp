@@ -1,15 +1,18 @@
 // The reactive graph: reads outside any computation, computed re-reads, propagation through a
 // chain and a wide fan-out of computed values, a write with many subscribed effects, and the
 // re-reads of a view while it draws. Sizes 1,000 and 10,000 side by side show how each grows;
-// "allocs" counts allocations per iteration (the steady path should show none).
+// "allocs" counts allocations per iteration (the steady path should show none). Beside them one
+// save of the "backup-prefs" setting's text, whose goal is one allocation: its 128-byte buffer.
 
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "framework/app/test_app.h"
+#include "src/settings/prefs.h"
 #include "ui-library/use/effect.h"
 #include "ui-library/use/signal.h"
+#include "ui-library/use/storage.h"
 // This program counts allocations with the test programs' counting allocator, taken in whole.
 #include "ui-library/testing/alloc_count.cpp"
 
@@ -32,6 +35,19 @@ void BM_ReadOutsideComputations(benchmark::State& state) {
   report_allocations(state, before);
 }
 BENCHMARK(BM_ReadOutsideComputations);
+
+void BM_SerializeBackupPrefsSetting(benchmark::State& state) {
+  fw::TestApp t;
+  Signal<velpra::settings::BackupPrefs> value(velpra::settings::BackupPrefs{}, t.app());
+  const std::weak_ptr<vorl::use::ReactiveRuntime> runtime = value.runtime();
+  const auto before = vorl::testing::allocation_count();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vorl::use::detail::serialize_setting<velpra::settings::BackupPrefs>(
+        runtime, value.node(), t.app()));
+  }
+  report_allocations(state, before);
+}
+BENCHMARK(BM_SerializeBackupPrefsSetting);
 
 void BM_ComputedCleanReRead(benchmark::State& state) {
   fw::TestApp t;

@@ -24,20 +24,19 @@ fw::Task<void> progress_save_timer(fw::WeakEntity<Reader> self, fw::AsyncApp app
       app, [](Reader& reader, fw::Context<Reader>& cx) { save_reading_progress(reader, cx); }));
 }
 
-// Writes the position unless it is the one written last or the reader is incognito; true when
-// it was written.
-bool write_position(Reader& reader, fw::App& app) {
+// Writes the position unless it is the one written last or the reader is incognito; the place
+// written, or nothing.
+std::optional<std::pair<std::string, std::uint64_t>> write_position(Reader& reader, fw::App& app) {
   const auto snapshot = progress_snapshot(reader, unix_now(app));
-  if (!snapshot || reader.incognito || !reader.db) return false;
+  if (!snapshot || reader.incognito || !reader.db) return std::nullopt;
   std::pair<std::string, std::uint64_t> at{snapshot->chapter_id.text, snapshot->page_index};
-  if (reader.last_saved == at) return false;
+  if (reader.last_saved == at) return std::nullopt;
   if (auto written = storage::upsert_reading_progress(*reader.db, *snapshot); !written) {
     fw::log::warn(kSavingLogTarget, "could not save the reading progress error={}",
                   storage::display(written.error()));
-    return false;
+    return std::nullopt;
   }
-  reader.last_saved = std::move(at);
-  return true;
+  return at;
 }
 
 // The rest of the program hears of a position written.
@@ -86,7 +85,10 @@ void save_reading_time(Reader& reader, fw::App& app) {
 void save_reading_progress(Reader& reader, fw::Context<Reader>& cx) {
   reader.save_task = fw::Task<void>();
   save_reading_time(reader, cx);
-  if (write_position(reader, cx)) tell_position_written(cx);
+  if (auto at = write_position(reader, cx)) {
+    reader.last_saved = std::move(*at);
+    tell_position_written(cx);
+  }
 }
 
 void note_page_changed(Reader& reader, std::uint32_t page, fw::Context<Reader>& cx) {
@@ -131,8 +133,8 @@ void flush_reading_state(Reader& reader, fw::App& app) {
   if (std::exchange(reader.torn_down, true)) return;
   close_reading_span(reader, app.now());
   save_reading_time(reader, app);
-  // The page the reader is released to shows the place just written.
-  if (write_position(reader, app)) tell_position_written(app);
+  // The reader and its context are going away: the place is written and nobody is told.
+  static_cast<void>(write_position(reader, app));
 }
 
 }  // namespace velpra::ui::reader

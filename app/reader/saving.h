@@ -32,8 +32,8 @@ void close_reading_span(Reader& reader, fw::Instant now);
 void show_wide_page_half(Reader& reader, bool second_half, bool reset_scroll,
                          fw::Context<Reader>& cx);
 
-// The teardown: writes what is pending, then marks the "db" queries stale and tells the sync
-// services when a position was written.
+// The teardown, once: writes the reading time and the position still pending; unlike the
+// regular save it keeps the saved place, marks no queries stale and tells no sync service.
 void flush_reading_state(Reader& reader, fw::App& app);
 
 // The gathered seconds rounded half away from zero, within 0 and 2^32 − 1.

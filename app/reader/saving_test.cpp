@@ -16,6 +16,7 @@
 #include "src/storage/reading_time.h"
 #include "ui-library/components/scroll_spring.h"
 #include "ui-library/components/toasts/store.h"
+#include "ui-library/testing/scratch.h"
 #include "ui-library/use/system.h"
 
 namespace velpra::ui::reader {
@@ -95,7 +96,7 @@ TEST_F(ReaderSavingTest, TurnsAreSavedOnce1500MsAfterTheLastAndAtTheClose) {
   }
   settle();
   EXPECT_EQ(saved_page(), 7u) << "the teardown writes without waiting for the timer";
-  EXPECT_GT(sync->notices, notices) << "and tells sync";
+  EXPECT_EQ(sync->notices, notices) << "and tells no sync service";
 }
 
 TEST_F(ReaderSavingTest, ReadingTimeCountsShortPausesAndRoundsHalfUp) {
@@ -507,6 +508,38 @@ TEST_F(ReaderSavingTest, APlaceTheDatabaseRefusedIsWrittenByTheNextSaveOnTheSame
   f.t.advance_clock(1600ms);
   settle();
   EXPECT_EQ(saved_page(), 2u);
+}
+
+TEST_F(ReaderSavingTest, ATeardownWriteTheDatabaseRefusesIsLoggedOnceAndTheTimeIsStillWritten) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=3");
+  f.t.advance_clock(1600ms);
+  settle();
+  ASSERT_EQ(saved_page(), 2u);
+  turn(reader, 5);
+  f.t.advance_clock(1000ms);  // before the timer: the teardown is the one to write page 5
+  std::uint32_t seconds_before = 0;
+  for (const auto& row : time_rows()) seconds_before += row.seconds;
+
+  storage::testing::exec(*f.database,
+                         "CREATE TEMP TRIGGER refuse_new BEFORE INSERT ON reading_progress "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                         "CREATE TEMP TRIGGER refuse_moved BEFORE UPDATE ON reading_progress "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  vorl::testing::LogCapture log;
+  {
+    auto closing = std::move(reader);
+  }
+  settle();
+  std::vector<std::string> refused;
+  for (const auto& message : log.messages()) {
+    if (message.starts_with("could not save the reading progress")) refused.push_back(message);
+  }
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_NE(refused[0].find("refused"), std::string::npos) << refused[0];
+  EXPECT_EQ(saved_page(), 2u);
+  std::uint32_t seconds_after = 0;
+  for (const auto& row : time_rows()) seconds_after += row.seconds;
+  EXPECT_GT(seconds_after, seconds_before) << "the reading time is written all the same";
 }
 
 TEST_F(ReaderSavingTest, AReadMarkTheDatabaseRefusedIsLeftToTheNextReader) {

@@ -174,6 +174,41 @@ TEST(JsonWrite, IndentedLayout) {
   EXPECT_EQ(write_indented(*parse(R"({"k":1})"), "  ", 1), "{\n    \"k\": 1\n  }");
 }
 
+// Containers nested past the depth the writer keeps without a list of its own: every level keeps
+// its own "anything written yet", on the way in and on the way back out.
+TEST(JsonWrite, DeepNestingKeepsEachLevelsCommas) {
+  for (const int levels : {63, 64, 65, 66, 100}) {
+    SCOPED_TRACE(levels);
+    // [1,[1,[ ... [1,[]] ... ],2],2]: an entry before and after each inner array.
+    Writer compact;
+    Writer pretty = Writer::indented("\t", 0);
+    for (Writer* w : {&compact, &pretty}) {
+      for (int i = 0; i < levels; ++i) {
+        w->begin_array();
+        w->integer(1);
+      }
+      w->begin_array();
+      w->end_array();
+      for (int i = 0; i < levels; ++i) {
+        w->integer(2);
+        w->end_array();
+      }
+    }
+    std::string want;
+    for (int i = 0; i < levels; ++i) want += "[1,";
+    want += "[]";
+    for (int i = 0; i < levels; ++i) want += ",2]";
+    EXPECT_EQ(compact.text(), want);
+    auto back = parse(pretty.text());
+    ASSERT_TRUE(back) << back.error().display();
+    EXPECT_EQ(write(*back), want);
+    const std::string tabs(static_cast<std::size_t>(levels), '\t');
+    EXPECT_NE(pretty.text().find("\n" + tabs + "[],\n" + tabs + "2\n"), std::string::npos)
+        << "the innermost empty array and the entry after it, at the deepest indent";
+    EXPECT_TRUE(pretty.text().ends_with("\t2\n]"));
+  }
+}
+
 TEST(JsonWrite, ParsedTextWritesBackUnchanged) {
   const char* text =
       R"({"s":"x\ny","n":[0,-1,2.5,1e-7,100.0],"b":[true,false,null],"o":{"z":{},"a":[]}})";

@@ -42,10 +42,22 @@ void Writer::before_value() {
     after_key_ = false;
     return;
   }
-  if (has_entries_.empty()) return;
-  if (has_entries_.back()) out_.push_back(',');
-  has_entries_.back() = true;
-  if (pretty_) line_break(base_depth_ + has_entries_.size());
+  if (depth_ == 0) return;
+  if (innermost_has_entries()) out_.push_back(',');
+  innermost_got_entry();
+  if (pretty_) line_break(base_depth_ + depth_);
+}
+
+bool Writer::innermost_has_entries() const {
+  return depth_ <= kShallowLevels ? (shallow_ >> (depth_ - 1) & 1) != 0 : deep_.back();
+}
+
+void Writer::innermost_got_entry() {
+  if (depth_ <= kShallowLevels) {
+    shallow_ |= std::uint64_t{1} << (depth_ - 1);
+  } else {
+    deep_.back() = true;
+  }
 }
 
 void Writer::null() {
@@ -124,13 +136,19 @@ void Writer::string(std::string_view text) {
 void Writer::open(char bracket) {
   before_value();
   out_.push_back(bracket);
-  has_entries_.push_back(false);
+  if (depth_ < kShallowLevels) {
+    shallow_ &= ~(std::uint64_t{1} << depth_);
+  } else {
+    deep_.push_back(false);
+  }
+  ++depth_;
 }
 
 void Writer::close(char bracket) {
-  const bool had_entries = has_entries_.back();
-  has_entries_.pop_back();
-  if (pretty_ && had_entries) line_break(base_depth_ + has_entries_.size());
+  const bool had_entries = innermost_has_entries();
+  --depth_;
+  if (depth_ >= kShallowLevels) deep_.pop_back();
+  if (pretty_ && had_entries) line_break(base_depth_ + depth_);
   out_.push_back(bracket);
 }
 

@@ -52,6 +52,9 @@ class Writer {
   // A whole value tree.
   void value(const Value& value);
 
+  // Room for `bytes` of text before the buffer has to grow.
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }
 
@@ -60,14 +63,21 @@ class Writer {
   void line_break(std::size_t depth);
   void open(char bracket);
   void close(char bracket);
+  bool innermost_has_entries() const;
+  void innermost_got_entry();
 
   std::string out_;
   std::string indent_;
   bool pretty_ = false;
   bool after_key_ = false;
   std::size_t base_depth_ = 0;
-  // One entry per open container: whether anything was written into it yet.
-  std::vector<bool> has_entries_;
+  // Per open container, innermost last: whether anything was written into it yet. The first 64
+  // levels are bits of `shallow_`, deeper ones live in `deep_`, so a value of common depth costs no
+  // allocation beyond its text.
+  static constexpr std::size_t kShallowLevels = 64;
+  std::size_t depth_ = 0;
+  std::uint64_t shallow_ = 0;
+  std::vector<bool> deep_;
 };
 
 }  // namespace velpra::json

@@ -77,11 +77,21 @@ constexpr json::Field kInstalledFields[] = {
 };
 constexpr json::Record<Installed> kInstalled{.name = "Installed", .fields = kInstalledFields};
 
+// "installed" is read through its named reader.
+struct InstalledField {
+  static bool read(json::Reader& in, std::optional<Installed>& out) {
+    return parse_installed(in, out);
+  }
+  static void write(json::Writer& out, const std::optional<Installed>& value) {
+    json::Codec<std::optional<Installed>>::write(out, value);
+  }
+};
+
 constexpr json::Field kUpdateFields[] = {
     json::field<&UpdatePrefs::automatic>("automatic", Absence::Default),
     json::field<&UpdatePrefs::last_check>("last_check", Absence::Default),
     json::field<&UpdatePrefs::skipped>("skipped", Absence::Default),
-    json::field<&UpdatePrefs::installed>("installed", Absence::Default),
+    json::field<&UpdatePrefs::installed, InstalledField>("installed", Absence::Default),
 };
 constexpr json::Record<UpdatePrefs> kUpdate{.name = "UpdatePrefs", .fields = kUpdateFields};
 
@@ -134,6 +144,29 @@ std::expected<BackupPrefs, json::Error> parse_backup_prefs(std::string_view text
 }
 std::expected<TamselPrefs, json::Error> parse_tamsel_prefs(std::string_view text) {
   return json::read<TamselPrefs>(text);
+}
+
+bool parse_installed(json::Reader& in, std::optional<Installed>& out) {
+  return json::Codec<std::optional<Installed>>::read(in, out);
+}
+
+#define VELPRA_PREFS_WRITERS(name, Type)                                                    \
+  void name(const Type& value, std::string& out) { out += json::write(value); }             \
+  void name(const Type& value, std::string& out, std::string_view indent, int depth) {      \
+    out += json::write_indented(value, indent, depth);                                      \
+  }
+VELPRA_PREFS_WRITERS(write_look, Look)
+VELPRA_PREFS_WRITERS(write_library_prefs, LibraryPrefs)
+VELPRA_PREFS_WRITERS(write_download_prefs, DownloadPrefs)
+VELPRA_PREFS_WRITERS(write_provider_prefs, ProviderPrefs)
+VELPRA_PREFS_WRITERS(write_update_prefs, UpdatePrefs)
+VELPRA_PREFS_WRITERS(write_backup_prefs, BackupPrefs)
+VELPRA_PREFS_WRITERS(write_tamsel_prefs, TamselPrefs)
+#undef VELPRA_PREFS_WRITERS
+
+void write_notify_for(NotifyFor value, std::string& out) { out += json::write(value); }
+void write_notify_for(NotifyFor value, std::string& out, std::string_view indent, int depth) {
+  out += json::write_indented(value, indent, depth);
 }
 
 bool update_check_due(const UpdatePrefs& prefs, std::int64_t now_unix) {

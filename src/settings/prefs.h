@@ -119,6 +119,34 @@ std::expected<ProviderPrefs, json::Error> parse_provider_prefs(std::string_view 
 std::expected<UpdatePrefs, json::Error> parse_update_prefs(std::string_view text);
 std::expected<BackupPrefs, json::Error> parse_backup_prefs(std::string_view text);
 std::expected<TamselPrefs, json::Error> parse_tamsel_prefs(std::string_view text);
+// The value of "installed" from where `in` stands: null is absent, an object or array a present
+// record; false on a failure, which `in` then holds.
+bool parse_installed(json::Reader& in, std::optional<Installed>& out);
+
+// Append the record's JSON: compact, or indented by `indent` per level from `depth` (the settings
+// files use two spaces at depth 0).
+void write_look(const Look& value, std::string& out);
+void write_look(const Look& value, std::string& out, std::string_view indent, int depth);
+void write_notify_for(NotifyFor value, std::string& out);
+void write_notify_for(NotifyFor value, std::string& out, std::string_view indent, int depth);
+void write_library_prefs(const LibraryPrefs& value, std::string& out);
+void write_library_prefs(const LibraryPrefs& value, std::string& out, std::string_view indent,
+                         int depth);
+void write_download_prefs(const DownloadPrefs& value, std::string& out);
+void write_download_prefs(const DownloadPrefs& value, std::string& out, std::string_view indent,
+                          int depth);
+void write_provider_prefs(const ProviderPrefs& value, std::string& out);
+void write_provider_prefs(const ProviderPrefs& value, std::string& out, std::string_view indent,
+                          int depth);
+void write_update_prefs(const UpdatePrefs& value, std::string& out);
+void write_update_prefs(const UpdatePrefs& value, std::string& out, std::string_view indent,
+                        int depth);
+void write_backup_prefs(const BackupPrefs& value, std::string& out);
+void write_backup_prefs(const BackupPrefs& value, std::string& out, std::string_view indent,
+                        int depth);
+void write_tamsel_prefs(const TamselPrefs& value, std::string& out);
+void write_tamsel_prefs(const TamselPrefs& value, std::string& out, std::string_view indent,
+                        int depth);
 
 // The automatic look for an application update is due: automatic, and at least 21600 seconds
 // since the last look.

@@ -145,5 +145,22 @@ TEST(PrefsJson, ReadsAndRefusesByTheTable) {
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
 }
 
+TEST(PrefsJson, NamedWritersAppendCompactOrIndented) {
+  TamselPrefs tamsel;
+  tamsel.list = 7;
+  std::string compact = "x";
+  write_tamsel_prefs(tamsel, compact);
+  EXPECT_EQ(compact, R"(x{"address":"","list":7,"add_since":0})");
+
+  // One level deep, as a value inside another object.
+  std::string indented = "x";
+  write_backup_prefs(BackupPrefs{}, indented, "\t", 1);
+  EXPECT_EQ(indented, "x{\n\t\t\"automatic\": true,\n\t\t\"last_at\": 0\n\t}");
+
+  std::string notify;
+  write_notify_for(NotifyFor::Reading, notify, "  ", 0);
+  EXPECT_EQ(notify, R"("reading")");
+}
+
 }  // namespace
 }  // namespace velpra::settings

@@ -148,6 +148,12 @@ void write_reader_settings_pretty(const ReaderSettings& settings, std::string& o
   out += json::write_indented(settings, indent, depth);
 }
 
+bool parse_reader_settings(json::Reader& in, ReaderSettings& out) {
+  return kSettings.read(in, out);
+}
+
+bool parse_page_filter(json::Reader& in, PageFilter& out) { return kFilter.read(in, out); }
+
 std::expected<ReaderSettings, json::Error> reader_settings_from_json(std::string_view text) {
   return json::read<ReaderSettings>(text);
 }
@@ -216,5 +222,22 @@ VELPRA_JSON_DEFINE_CODEC(velpra::settings::ReadingDirection, velpra::settings::k
 VELPRA_JSON_DEFINE_CODEC(velpra::settings::PageFit, velpra::settings::kFit)
 VELPRA_JSON_DEFINE_CODEC(velpra::settings::SpreadMode, velpra::settings::kSpread)
 VELPRA_JSON_DEFINE_CODEC(velpra::settings::ReaderBackground, velpra::settings::kBackground)
-VELPRA_JSON_DEFINE_CODEC(velpra::settings::PageFilter, velpra::settings::kFilter)
-VELPRA_JSON_DEFINE_CODEC(velpra::settings::ReaderSettings, velpra::settings::kSettings)
+
+static_assert(velpra::json::detail::belongs(velpra::settings::kFilter));
+static_assert(velpra::json::detail::belongs(velpra::settings::kSettings));
+bool velpra::json::Codec<velpra::settings::PageFilter>::read(Reader& in,
+                                                             settings::PageFilter& out) {
+  return settings::parse_page_filter(in, out);
+}
+void velpra::json::Codec<velpra::settings::PageFilter>::write(Writer& out,
+                                                              const settings::PageFilter& value) {
+  settings::kFilter.write(out, value);
+}
+bool velpra::json::Codec<velpra::settings::ReaderSettings>::read(Reader& in,
+                                                                 settings::ReaderSettings& out) {
+  return settings::parse_reader_settings(in, out);
+}
+void velpra::json::Codec<velpra::settings::ReaderSettings>::write(
+    Writer& out, const settings::ReaderSettings& value) {
+  settings::kSettings.write(out, value);
+}

@@ -113,6 +113,10 @@ void write_reader_settings(const ReaderSettings& settings, std::string& out);
 // The indented layout: one key per line, `indent` repeated per level, starting at `depth`.
 void write_reader_settings_pretty(const ReaderSettings& settings, std::string& out,
                                   std::string_view indent = "  ", int depth = 0);
+// One record, or its filter, from where `in` stands, leaving `in` after it; false on a failure,
+// which `in` then holds. Every read of the records goes through them.
+bool parse_reader_settings(json::Reader& in, ReaderSettings& out);
+bool parse_page_filter(json::Reader& in, PageFilter& out);
 // The whole text is one record; only whitespace may follow.
 std::expected<ReaderSettings, json::Error> reader_settings_from_json(std::string_view text);
 // The whole text is one object of title keys to records; a key given twice keeps the later one.

@@ -175,8 +175,13 @@ std::optional<std::string> serialize_setting(const std::weak_ptr<ReactiveRuntime
   const auto& slot = rt->nodes[node.index];
   if (slot.refcount == 0 || !slot.value) return std::nullopt;
   auto signal = Signal<T>::from_node(rt, node.index);
-  return signal.with_untracked(app,
-                               [](const T& value) { return velpra::json::write_indented(value); });
+  return signal.with_untracked(app, [](const T& value) {
+    // Room for every value but long lists, long texts and the per-title reader settings.
+    auto out = velpra::json::Writer::indented();
+    out.reserve(128);
+    velpra::json::Codec<T>::write(out, value);
+    return out.take();
+  });
 }
 
 }  // namespace detail

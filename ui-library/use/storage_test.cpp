@@ -447,5 +447,36 @@ TEST(PersistedSettingDeathTest, AKeyBoundWithAnotherTypeOrOfAnotherShapeStopsThe
       "storage key \"../x\" is not a settings key");
 }
 
+// The store keeps only the node's number and generation between writes, never the signal.
+TEST(SettingSerializer, GivesNothingOnceItsSignalOrItsRuntimeIsGone) {
+  std::weak_ptr<ReactiveRuntime> torn_down;
+  NodeRef torn_down_node;
+  {
+    auto earlier = std::make_unique<fw::TestApp>();
+    Signal<int> held(1, earlier->app());
+    torn_down = held.runtime();
+    torn_down_node = held.node();
+  }
+  ASSERT_TRUE(torn_down.expired());
+
+  fw::TestApp t;
+  auto& app = t.app();
+  EXPECT_EQ(detail::serialize_setting<int>(torn_down, torn_down_node, app), std::nullopt);
+
+  std::optional<Signal<int>> bound(Signal<int>(7, app));
+  const std::weak_ptr<ReactiveRuntime> runtime = bound->runtime();
+  const NodeRef node = bound->node();
+  EXPECT_EQ(detail::serialize_setting<int>(runtime, node, app), "7");
+  EXPECT_EQ(runtime.lock()->nodes[node.index].refcount, 1u) << "the call gave its handle back";
+
+  bound.reset();
+  Signal<int> successor(9, app);  // drains the released node and takes its slot
+  ASSERT_EQ(successor.index(), node.index);
+  ASSERT_NE(successor.generation(), node.generation);
+  EXPECT_EQ(detail::serialize_setting<int>(runtime, node, app), std::nullopt)
+      << "not the value of the signal now in the slot";
+  EXPECT_EQ(detail::serialize_setting<int>(runtime, successor.node(), app), "9");
+}
+
 }  // namespace
 }  // namespace vorl::use

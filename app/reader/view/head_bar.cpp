@@ -433,7 +433,8 @@ fw::AnyElement render_reader_head(Reader& reader, const ReaderSettings& settings
       fw::div().w_full().flex().flex_row().items_center().gap(fw::rems(0.5f)).child(std::move(head));
   band.flex_col();
   if (!narrow) {
-    row.child(fw::AnyElement(fw::div().flex_1().min_w(fw::px(0)).flex().justify_center().child(
+    // No smaller than the navigation it holds: in a tight row the heading gives way instead.
+    row.child(fw::AnyElement(fw::div().flex_1().flex().justify_center().child(
             fw::AnyElement(std::move(navigation)))))
         .child(std::move(acts));
     band.child(fw::AnyElement(std::move(row)));

@@ -308,6 +308,25 @@ TEST_F(HeadBar, TheFullscreenButtonSaysWhichWayItGoes) {
   }
 }
 
+// A row too tight for all three groups: the heading shrinks, the navigation and the actions keep
+// their widths and nothing overlaps.
+TEST_F(HeadBar, InATightRowTheHeadingGivesWay) {
+  show("/read?source=mangadex&manga=m1&chapter=c1&page=1", head_only);
+  const float natural = f.win.find(fw::ElementId("reader-heading"))->size.width;
+  const float navigation = f.win.find(fw::ElementId("reader-chapters"))->size.width;
+  const float actions_width = f.win.find(fw::ElementId("reader-actions"))->size.width;
+  f.win.resize({500, 600});
+  settle();
+  const auto heading = *f.win.find(fw::ElementId("reader-heading"));
+  const auto chapters = *f.win.find(fw::ElementId("reader-chapters"));
+  const auto actions = *f.win.find(fw::ElementId("reader-actions"));
+  EXPECT_LT(heading.size.width, natural);
+  EXPECT_FLOAT_EQ(chapters.size.width, navigation);
+  EXPECT_FLOAT_EQ(actions.size.width, actions_width);
+  EXPECT_GE(chapters.left(), heading.right());
+  EXPECT_LE(chapters.right(), actions.left());
+}
+
 TEST_F(HeadBar, LongTitlesAreCutInsideTheHeading) {
   series.manifest.manga.title = std::string(20, 'x') + " 進撃の巨人 " + std::string(200, 'y');
   show("/read?source=mangadex&manga=m1&chapter=c1&page=1", head_only);
