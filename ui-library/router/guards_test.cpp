@@ -148,16 +148,21 @@ TEST_F(LeaveGuardTest, CloseAsksOnceAndStayKeepsTheWindow) {
   EXPECT_EQ(windows->closed, (std::vector<WindowId>{WindowId{1}}));
   EXPECT_TRUE(close(*r));
 
-  // A blocking guard keeps the window without a prompt; every guard is still asked.
+  // A blocking guard keeps the window without a prompt, even for a confirming guard before it;
+  // the guards after it are not asked.
   auto other = make();
-  int blocks = 0, confirms = 0;
+  int before = 0, blocks = 0, after = 0;
+  add_guard(*other, std::nullopt, LeaveDecision::confirm("three"), &before);
   add_guard(*other, std::nullopt, LeaveDecision::block(), &blocks);
-  add_guard(*other, std::nullopt, LeaveDecision::confirm("three"), &confirms);
+  add_guard(*other, std::nullopt, LeaveDecision::confirm("four"), &after);
   EXPECT_FALSE(close(*other));
   advance(1s);
+  EXPECT_EQ(before, 1);
   EXPECT_EQ(blocks, 1);
-  EXPECT_EQ(confirms, 1);
+  EXPECT_EQ(after, 0);
   EXPECT_EQ(windows->prompts.size(), 3u);
+  EXPECT_FALSE(close(*other));
+  EXPECT_EQ(blocks, 2);
   EXPECT_TRUE(t.update([&](fw::App& app) { return window_close_request(nullptr, app); }));
 }
 

@@ -433,5 +433,17 @@ TEST_F(RouterTest, TitleFollowsTheDeepestLevelAndTheWindowGetsItFormatted) {
   EXPECT_FALSE(windowless->holds_back_claim());
 }
 
+TEST(RouterDeathTest, AnInitialLocationThatMatchesNoRouteStopsNamingIt) {
+  EXPECT_DEATH(
+      {
+        fw::TestApp t;
+        RouterOptions options;
+        options.routes = std::make_shared<testing::TestRoutes>();
+        options.initial = parse_path_location("/none/x");
+        t.update([&](fw::App& app) { (void)create_router_state(options, app); });
+      },
+      "the router's initial location /none/x matches no route");
+}
+
 }  // namespace
 }  // namespace vorl::router
