@@ -925,22 +925,21 @@ bool RouterState::close_request(fw::App& app) {
   auto chosen = guards_from(0);
   if (chosen.empty()) return true;
   LeaveContext context{.from = location_signal.get_untracked(app), .to = std::nullopt};
-  std::vector<std::pair<std::string, std::optional<WindowId>>> messages;
+  std::vector<std::string> messages;
   // The first refusal keeps the window; the guards after it are not asked.
   for (const auto& guard : chosen) {
     LeaveDecision decision = call_leave_guard(guard, context, window(), app);
     if (decision.kind == LeaveDecision::Kind::Block) return false;
-    if (decision.kind == LeaveDecision::Kind::Confirm) {
-      messages.emplace_back(decision.message, guard.window ? guard.window : window());
-    }
+    if (decision.kind == LeaveDecision::Kind::Confirm) messages.push_back(decision.message);
   }
   if (messages.empty()) return true;
   guards_asking_ = true;
   std::weak_ptr<RouterState> weak = weak_from_this();
-  close_task_ = app.spawn([weak, messages](fw::AsyncApp cx) -> fw::Task<void> {
+  // Every confirmation shows in the window being closed.
+  close_task_ = app.spawn([weak, messages, closing = window()](fw::AsyncApp cx) -> fw::Task<void> {
     bool all = true;
-    for (const auto& [message, in_window] : messages) {
-      auto asking = cx.update([&](fw::App& a) { return confirm_leave(message, in_window, a); });
+    for (const auto& message : messages) {
+      auto asking = cx.update([&](fw::App& a) { return confirm_leave(message, closing, a); });
       if (!asking) co_return;
       bool leave = co_await std::move(*asking);
       if (!leave) {
