@@ -396,7 +396,8 @@ TEST_F(AppRoutesTest, ClosingAskTheGuardsOfTheRoute) {
       .scope = std::nullopt,
       .window = std::nullopt,
       .check = std::make_shared<const vorl::router::LeaveCheck::element_type>(
-          [decision](const vorl::router::LeaveContext& context, fw::App&) {
+          [decision](const vorl::router::LeaveContext& context, std::optional<vorl::router::WindowId>,
+                     fw::App&) {
             EXPECT_FALSE(context.to.has_value());
             return *decision;
           })});
@@ -420,7 +421,7 @@ TEST_F(AppRoutesTest, ClosingAskTheGuardsOfTheRoute) {
       .scope = std::nullopt,
       .window = std::nullopt,
       .check = std::make_shared<const vorl::router::LeaveCheck::element_type>(
-          [](const vorl::router::LeaveContext&, fw::App&) {
+          [](const vorl::router::LeaveContext&, std::optional<vorl::router::WindowId>, fw::App&) {
             return vorl::router::LeaveDecision::block();
           })});
   windows->prompts.clear();

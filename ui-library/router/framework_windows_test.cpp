@@ -52,7 +52,7 @@ TEST_F(FrameworkWindowsTest, TitleAndCloseGoThroughTheFrameworksWindows) {
   r->guards()->add({.scope = std::nullopt,
                     .window = std::nullopt,
                     .check = std::make_shared<const LeaveCheck::element_type>(
-                        [&](const LeaveContext& c, fw::App&) {
+                        [&](const LeaveContext& c, std::optional<WindowId>, fw::App&) {
                           ++asked;
                           EXPECT_FALSE(c.to);
                           return asked == 1 ? LeaveDecision::block() : LeaveDecision::allow();

@@ -40,7 +40,8 @@ LeaveDecision call_leave_guard(const LeaveGuard& guard, const LeaveContext& cont
   if (guard.window && guard.window != router_window && !router_window_is_open(*guard.window, app)) {
     return LeaveDecision::allow();
   }
-  return app.update([&](fw::App& a) { return (*guard.check)(context, a); });
+  std::optional<WindowId> in = guard.window ? guard.window : router_window;
+  return app.update([&](fw::App& a) { return (*guard.check)(context, in, a); });
 }
 
 namespace {

@@ -41,8 +41,10 @@ struct LeaveDecision {
   }
 };
 
-using LeaveCheck =
-    std::shared_ptr<const std::function<LeaveDecision(const LeaveContext&, fw::App&)>>;
+// A guard is told the window it runs in (its own, else the router's; none for a windowless
+// router).
+using LeaveCheck = std::shared_ptr<
+    const std::function<LeaveDecision(const LeaveContext&, std::optional<WindowId>, fw::App&)>>;
 
 // The page a guard belongs to: its outlet depth and chain id.
 struct GuardScope {

@@ -20,17 +20,29 @@ class LeaveGuardTest : public RouterTest {
     windows->active = WindowId{1};
     t.update([&](fw::App& app) { set_router_windows(windows, app); });
   }
-  // Adds a guard answering `decision` and counting its calls.
+  // Adds a guard answering `decision`, counting its calls and noting the window it is told.
   std::uint64_t add_guard(RouterState& r, std::optional<GuardScope> scope, LeaveDecision decision,
                           int* calls, std::optional<WindowId> window = std::nullopt) {
     LeaveGuard guard{.scope = scope,
                      .window = window,
                      .check = std::make_shared<const LeaveCheck::element_type>(
-                         [decision, calls](const LeaveContext&, fw::App&) {
+                         [this, decision, calls](const LeaveContext&, std::optional<WindowId> in,
+                                                 fw::App&) {
                            ++*calls;
+                           told.push_back(in);
                            return decision;
                          })};
     return r.guards()->add(std::move(guard));
+  }
+  // Answers every confirmation with `answer`, noting its message and window.
+  void install_prompt_hook(bool answer) {
+    t.update([&](fw::App& app) {
+      app.set_global(LeavePromptHook{
+          [this, answer](std::string message, std::optional<std::uint64_t> window, fw::App&) {
+            asked.emplace_back(std::move(message), window);
+            return fw::Task<bool>::ready(answer);
+          }});
+    });
   }
   bool close(RouterState& r) {
     bool done = t.update([&](fw::App& app) { return r.close_request(app); });
@@ -39,6 +51,8 @@ class LeaveGuardTest : public RouterTest {
   }
 
   std::shared_ptr<FakeRouterWindows> windows = std::make_shared<FakeRouterWindows>();
+  std::vector<std::optional<WindowId>> told;
+  std::vector<std::pair<std::string, std::optional<std::uint64_t>>> asked;
 };
 
 TEST_F(LeaveGuardTest, ScopedGuardIsAskedOnlyWhenItsPageIsLeft) {
@@ -100,15 +114,7 @@ TEST_F(LeaveGuardTest, AWindowClosedDuringThePromptEndsTheNavigationQuietly) {
 }
 
 TEST_F(LeaveGuardTest, AnInstalledPromptHookAsksInPlaceOfTheWindowPrompt) {
-  std::vector<std::pair<std::string, std::optional<std::uint64_t>>> asked;
-  bool answer = false;
-  t.update([&](fw::App& app) {
-    app.set_global(LeavePromptHook{
-        [&](std::string message, std::optional<std::uint64_t> window, fw::App&) {
-          asked.emplace_back(std::move(message), window);
-          return fw::Task<bool>::ready(answer);
-        }});
-  });
+  install_prompt_hook(false);
   auto r = make(new_window_router_state(WindowId{1}, routes, t.app()));
   nav(*r, "/a");
   int calls = 0;
@@ -116,7 +122,7 @@ TEST_F(LeaveGuardTest, AnInstalledPromptHookAsksInPlaceOfTheWindowPrompt) {
   nav(*r, "/b");
   advance(1s);
   EXPECT_EQ(fmt_location(r->location()), "/a");  // "Stay"
-  answer = true;
+  install_prompt_hook(true);
   nav(*r, "/b");
   advance(1s);
   EXPECT_EQ(fmt_location(r->location()), "/b");
@@ -124,6 +130,30 @@ TEST_F(LeaveGuardTest, AnInstalledPromptHookAsksInPlaceOfTheWindowPrompt) {
   EXPECT_EQ(asked[0].first, "Discard changes?");
   EXPECT_EQ(asked[0].second, framework_window(WindowId{1}).id);
   EXPECT_TRUE(windows->prompts.empty());
+}
+
+// A guard runs in its own window, else the router's. A navigation confirms in the guard's window;
+// a close confirms every message in the window being closed.
+TEST_F(LeaveGuardTest, GuardsAreToldTheirWindowAndACloseConfirmsInTheClosingWindow) {
+  install_prompt_hook(true);
+  windows->open = {WindowId{1}, WindowId{2}};
+  auto r = make(new_window_router_state(WindowId{1}, routes, t.app()));
+  nav(*r, "/a");
+  int own = 0, other = 0;
+  add_guard(*r, std::nullopt, LeaveDecision::confirm("own"), &own);
+  add_guard(*r, std::nullopt, LeaveDecision::confirm("other"), &other, WindowId{2});
+  nav(*r, "/b");
+  EXPECT_EQ(at(*r), "/b");
+  EXPECT_EQ(told, (std::vector<std::optional<WindowId>>{WindowId{1}, WindowId{2}}));
+  using Asked = std::vector<std::pair<std::string, std::optional<std::uint64_t>>>;
+  const auto one = framework_window(WindowId{1}).id;
+  const auto two = framework_window(WindowId{2}).id;
+  EXPECT_EQ(asked, (Asked{{"own", one}, {"other", two}}));
+
+  asked.clear();
+  EXPECT_FALSE(close(*r));
+  EXPECT_EQ(asked, (Asked{{"own", one}, {"other", one}}));
+  EXPECT_EQ(windows->closed, (std::vector<WindowId>{WindowId{1}}));
 }
 
 TEST_F(LeaveGuardTest, CloseAsksOnceAndStayKeepsTheWindow) {
@@ -148,16 +178,21 @@ TEST_F(LeaveGuardTest, CloseAsksOnceAndStayKeepsTheWindow) {
   EXPECT_EQ(windows->closed, (std::vector<WindowId>{WindowId{1}}));
   EXPECT_TRUE(close(*r));
 
-  // A blocking guard keeps the window without a prompt; every guard is still asked.
+  // A blocking guard keeps the window without a prompt, even for a confirming guard before it;
+  // the guards after it are not asked.
   auto other = make();
-  int blocks = 0, confirms = 0;
+  int before = 0, blocks = 0, after = 0;
+  add_guard(*other, std::nullopt, LeaveDecision::confirm("three"), &before);
   add_guard(*other, std::nullopt, LeaveDecision::block(), &blocks);
-  add_guard(*other, std::nullopt, LeaveDecision::confirm("three"), &confirms);
+  add_guard(*other, std::nullopt, LeaveDecision::confirm("four"), &after);
   EXPECT_FALSE(close(*other));
   advance(1s);
+  EXPECT_EQ(before, 1);
   EXPECT_EQ(blocks, 1);
-  EXPECT_EQ(confirms, 1);
+  EXPECT_EQ(after, 0);
   EXPECT_EQ(windows->prompts.size(), 3u);
+  EXPECT_FALSE(close(*other));
+  EXPECT_EQ(blocks, 2);
   EXPECT_TRUE(t.update([&](fw::App& app) { return window_close_request(nullptr, app); }));
 }
 
@@ -178,7 +213,7 @@ TEST_F(LeaveGuardTest, CloseSkipsTheGuardOfAWindowThatIsGone) {
 TEST_F(LeaveGuardTest, ChoosingSkipsGuardsOfPagesNoLongerShown) {
   LeaveGuards guards;
   auto check = std::make_shared<const LeaveCheck::element_type>(
-      [](const LeaveContext&, fw::App&) { return LeaveDecision::allow(); });
+      [](const LeaveContext&, std::optional<WindowId>, fw::App&) { return LeaveDecision::allow(); });
   guards.add({.scope = GuardScope{0, 10}, .window = {}, .check = check});
   auto gone = guards.add({.scope = GuardScope{1, 99}, .window = {}, .check = check});
   guards.add({.scope = std::nullopt, .window = {}, .check = check});
@@ -193,7 +228,7 @@ TEST_F(LeaveGuardTest, ChoosingSkipsGuardsOfPagesNoLongerShown) {
   LeaveGuard elsewhere{
       .scope = {},
       .window = WindowId{7},
-      .check = std::make_shared<const LeaveCheck::element_type>([&](const LeaveContext&, fw::App&) {
+      .check = std::make_shared<const LeaveCheck::element_type>([&](const LeaveContext&, std::optional<WindowId>, fw::App&) {
         ++calls;
         return LeaveDecision::block();
       })};

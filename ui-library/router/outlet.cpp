@@ -88,8 +88,8 @@ fw::AnyElement OutletView::render(fw::Window& window, fw::Context<OutletView>& c
     // focus on a control outside it stays; the first page shown never moves focus.
     bool take_focus =
         rendered_ && (!window.is_focus_drawn() || focus_handle_.contains_focused(window));
-    // The view shown next leaves the cache before the left one enters it, so that going back
-    // through a full cache never evicts the page being returned to nor the one before it.
+    // The view left enters the cache first, so the cache is ordered by the time views were left.
+    stash_current(window, app);
     std::optional<CachedView> back;
     auto found = std::find_if(cache_->entries.begin(), cache_->entries.end(),
                               [&](const CachedView& c) { return c.chain_id == entry->chain_id; });
@@ -97,7 +97,6 @@ fw::AnyElement OutletView::render(fw::Window& window, fw::Context<OutletView>& c
       back = std::move(*found);
       cache_->entries.erase(found);
     }
-    stash_current(window, app);
     std::optional<fw::AnyView> view;
     if (back) {
       window.put_back_element_states(std::move(back->element_states));

@@ -135,7 +135,8 @@ TEST_F(OutletTest, CacheEvictsTheOldestAndPlainRoutesAreRebuilt) {
   root = new_router_view(router, t.app());
   window.set_root(fw::AnyView(*root));
   draw();
-  for (auto href : {"/1", "/2", "/3", "/4", "/5"}) show(href);
+  // "/" and four pages left, then a page that is not kept: the three left last stay.
+  for (auto href : {"/1", "/2", "/3", "/4", "/plain-x"}) show(href);
   EXPECT_EQ(cached_ids(),
             (std::vector<std::uint64_t>{chain_id_of("/2"), chain_id_of("/3"), chain_id_of("/4")}));
   for (int back = 0; back < 3; ++back) {
@@ -144,13 +145,26 @@ TEST_F(OutletTest, CacheEvictsTheOldestAndPlainRoutesAreRebuilt) {
   }
   EXPECT_EQ(fmt_location(router->location()), "/2");
   EXPECT_EQ(built["/2"] + built["/3"] + built["/4"], 3);
-  show("/1");
+  go(*router, -1);
+  draw();
   EXPECT_EQ(built["/1"], 2);
+  EXPECT_EQ(cached_ids(),
+            (std::vector<std::uint64_t>{chain_id_of("/4"), chain_id_of("/3"), chain_id_of("/2")}));
 
+  // The page left enters a full cache before the one returned to is looked for: returning to
+  // the oldest entry finds it evicted.
+  go(*router, 3);
+  draw();
+  EXPECT_EQ(fmt_location(router->location()), "/4");
+  EXPECT_EQ(built["/4"], 2);
+  EXPECT_EQ(cached_ids(),
+            (std::vector<std::uint64_t>{chain_id_of("/3"), chain_id_of("/2"), chain_id_of("/1")}));
+
+  const int plain = built["/plain-x"];
   show("/plain-x");
   show("/6");
   show("/plain-x");
-  EXPECT_EQ(built["/plain-x"], 2);
+  EXPECT_EQ(built["/plain-x"], plain + 2);
 }
 
 TEST_F(OutletTest, NestedOutletsEmptyWhenTheChainShortens) {

@@ -57,6 +57,29 @@ TEST_F(PreloadIntentTest, HoverMustLastTheDelayAndFocusPreloadsAtOnce) {
   EXPECT_EQ(loader->preloads, 3);
 }
 
+// A hover that outlasts its link's window preloads nothing.
+TEST_F(PreloadIntentTest, AHoverWhoseWindowClosesPreloadsNothing) {
+  auto windows = std::make_shared<testing::FakeRouterWindows>();
+  windows->open = {WindowId{1}};
+  t.update([&](fw::App& app) { set_router_windows(windows, app); });
+  auto r = make();
+  std::shared_ptr<IntentState> state;
+  t.update([&](fw::App& app) {
+    link_preload_intent(state, parse_path_location("/s/1"), PreloadMode::Intent, r->navigator(),
+                        WindowId{1}, app);
+  });
+  ASSERT_TRUE(state);
+  hover(state, true);
+  advance(20ms);
+  windows->open.clear();
+  advance(60ms);
+  EXPECT_EQ(loader->preloads, 0);
+  windows->open = {WindowId{1}};
+  hover(state, true);
+  advance(60ms);
+  EXPECT_EQ(loader->preloads, 1);
+}
+
 TEST_F(PreloadIntentTest, LinkStateLivesInTheWindowAndFocusPreloads) {
   auto r = make();
   std::shared_ptr<IntentState> seen;

@@ -6,6 +6,7 @@
 #include <compare>
 #include <variant>
 
+#include "framework/diag/panic.h"
 #include "ui-library/router/deep_links.h"
 #include "ui-library/router/default_error.h"
 #include "ui-library/router/hooks.h"
@@ -144,11 +145,9 @@ OutletSlot OutletSlots::slot(std::size_t depth, fw::App& app) {
 std::string RouterError::display() const {
   switch (kind) {
     case Kind::NoRoutes:
-      return "the router was given no routes";
-    case Kind::InitialMatchesNoRoute:
       break;
   }
-  return fmt::format("the router's initial location {} matches no route", location);
+  return "the router was given no routes";
 }
 
 // ---- The navigation under way ----
@@ -205,9 +204,10 @@ std::expected<std::shared_ptr<RouterState>, RouterError> create_router_state(Rou
   Location root = parse_path_location("/");
   Location initial = resolve_link_target(options.initial, root).value_or(root);
   auto route = options.routes->from_path(path_segments(initial.path, '/'));
+  // A route table that leaves the start of a window unmatched is a fault of the program.
   if (!route) {
-    return std::unexpected(RouterError{.kind = RouterError::Kind::InitialMatchesNoRoute,
-                                       .location = fmt_location(initial)});
+    fw::diag::panic(
+        fmt::format("the router's initial location {} matches no route", fmt_location(initial)));
   }
   auto router = std::make_shared<RouterState>(std::move(options), std::move(*route), app);
   router->navigator_ = std::make_shared<RouterNavigator>(router, app.to_async());
@@ -925,24 +925,21 @@ bool RouterState::close_request(fw::App& app) {
   auto chosen = guards_from(0);
   if (chosen.empty()) return true;
   LeaveContext context{.from = location_signal.get_untracked(app), .to = std::nullopt};
-  std::vector<std::pair<std::string, std::optional<WindowId>>> messages;
-  bool refused = false;
-  // Every guard is asked, even after one refuses.
+  std::vector<std::string> messages;
+  // The first refusal keeps the window; the guards after it are not asked.
   for (const auto& guard : chosen) {
     LeaveDecision decision = call_leave_guard(guard, context, window(), app);
-    if (decision.kind == LeaveDecision::Kind::Block) refused = true;
-    if (decision.kind == LeaveDecision::Kind::Confirm) {
-      messages.emplace_back(decision.message, guard.window ? guard.window : window());
-    }
+    if (decision.kind == LeaveDecision::Kind::Block) return false;
+    if (decision.kind == LeaveDecision::Kind::Confirm) messages.push_back(decision.message);
   }
-  if (refused) return false;
   if (messages.empty()) return true;
   guards_asking_ = true;
   std::weak_ptr<RouterState> weak = weak_from_this();
-  close_task_ = app.spawn([weak, messages](fw::AsyncApp cx) -> fw::Task<void> {
+  // Every confirmation shows in the window being closed.
+  close_task_ = app.spawn([weak, messages, closing = window()](fw::AsyncApp cx) -> fw::Task<void> {
     bool all = true;
-    for (const auto& [message, in_window] : messages) {
-      auto asking = cx.update([&](fw::App& a) { return confirm_leave(message, in_window, a); });
+    for (const auto& message : messages) {
+      auto asking = cx.update([&](fw::App& a) { return confirm_leave(message, closing, a); });
       if (!asking) co_return;
       bool leave = co_await std::move(*asking);
       if (!leave) {

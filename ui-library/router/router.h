@@ -116,12 +116,11 @@ struct NavigationRequest {
 };
 
 // Makes the router, publishes its handle, registers its navigator and deep-link target, and
-// starts the first navigation. An initial location that matches no route, or options without
-// routes, is an error value.
+// starts the first navigation. Options without routes are an error value; an initial location
+// that matches no route stops the program.
 struct RouterError {
-  enum class Kind : std::uint8_t { NoRoutes, InitialMatchesNoRoute };
+  enum class Kind : std::uint8_t { NoRoutes };
   Kind kind = Kind::NoRoutes;
-  std::string location;
   std::string display() const;
 };
 std::expected<std::shared_ptr<RouterState>, RouterError> create_router_state(RouterOptions options,

@@ -335,6 +335,14 @@ TEST_F(RouterTest, StepsProvideContextRedirectAndStop) {
       chain.back().every_steps.push_back(std::make_shared<const Step::element_type>(
           [](const StepInput&, fw::App&) -> StepOutcome { return StepAnswer::stop(); }));
     }
+    // Two pages whose steps send to each other.
+    if (path == "/ping" || path == "/pong") {
+      std::string other = path == "/ping" ? "/pong" : "/ping";
+      chain.back().every_steps.push_back(std::make_shared<const Step::element_type>(
+          [other](const StepInput&, fw::App&) -> StepOutcome {
+            return StepAnswer::go_elsewhere(parse_path_location(other));
+          }));
+    }
   };
   RouterOptions options;
   options.steps.push_back(
@@ -351,6 +359,13 @@ TEST_F(RouterTest, StepsProvideContextRedirectAndStop) {
   auto context = r->outlet_slots()->slots[0].get_untracked(t.app())->context;
   ASSERT_TRUE(context_get<int>(*context));
   EXPECT_EQ(*context_get<int>(*context), 42);
+
+  // Steps that keep sending elsewhere count as redirects: the ninth ends in an error view.
+  EXPECT_TRUE(nav(*r, "/ping"));
+  EXPECT_EQ(at(*r), "/pong");
+  ASSERT_TRUE(r->shown_override());
+  ASSERT_TRUE(r->shown_override()->error);
+  EXPECT_EQ(*route_error_message(*r->shown_override()->error), "Too many redirects");
 }
 
 TEST_F(RouterTest, ContextLookupByDepth) {
@@ -431,6 +446,18 @@ TEST_F(RouterTest, TitleFollowsTheDeepestLevelAndTheWindowGetsItFormatted) {
   auto windowless = make();
   nav(*windowless, "/x");
   EXPECT_FALSE(windowless->holds_back_claim());
+}
+
+TEST(RouterDeathTest, AnInitialLocationThatMatchesNoRouteStopsNamingIt) {
+  EXPECT_DEATH(
+      {
+        fw::TestApp t;
+        RouterOptions options;
+        options.routes = std::make_shared<testing::TestRoutes>();
+        options.initial = parse_path_location("/none/x");
+        t.update([&](fw::App& app) { (void)create_router_state(options, app); });
+      },
+      "the router's initial location /none/x matches no route");
 }
 
 }  // namespace

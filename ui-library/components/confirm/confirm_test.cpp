@@ -336,7 +336,7 @@ class LeavePromptTest : public router::testing::RouterTest {
     router::LeaveGuard g{.scope = std::nullopt,
                          .window = std::nullopt,
                          .check = std::make_shared<const router::LeaveCheck::element_type>(
-                             [](const router::LeaveContext&, fw::App&) {
+                             [](const router::LeaveContext&, std::optional<router::WindowId>, fw::App&) {
                                return router::LeaveDecision::confirm("You have unsaved changes.");
                              })};
     r.guards()->add(std::move(g));
