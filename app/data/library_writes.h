@@ -1,11 +1,12 @@
 #pragma once
 // The options every write of the library database runs with: no key, no scope, one attempt, an
-// empty context; after a write that succeeded, invalidation of every "db" query and then the
-// caller's success callback (which tells the sync controllers); the caller's failure callback
-// (given the error text and the payload, so a page can say what failed). A failed write changed
-// nothing (each write is one transaction), so nothing is invalidated. The write
-// touches only the local database, so it runs at once even while the client counts the
-// application as offline.
+// empty context. After a write that succeeded, every "db" query is marked stale and then the
+// caller's success callback (which tells the sync controllers) runs; after a failure the "db"
+// queries are marked stale all the same, so the pages show what the database really holds (a
+// write over several statements may have left some written), and the caller's failure callback
+// gets the error text and the payload. The write touches only the local database, so it runs at
+// once even while the client counts the application as offline: a write parked until the
+// network returns would be lost with the application closed in between.
 
 #include <expected>
 #include <functional>
@@ -59,6 +60,10 @@ LibraryWriteOptions<V> new_library_write_mutation(
       on_error(error, payload, app);
     };
   }
+  // A success has marked them already, before the sync services heard of it.
+  options.invalidates = [](const V&, const MutationOutcome<std::monostate, std::string>& outcome) {
+    return outcome ? std::optional<QueryFilter>() : std::optional<QueryFilter>(db_queries_filter());
+  };
   options.retry = 0;
   options.network_mode = NetworkMode::Always;
   return options;

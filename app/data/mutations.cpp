@@ -22,18 +22,6 @@ std::vector<records::LibraryEntry> without_progress(std::span<const records::Lib
   return out;
 }
 
-// For a write over several statements: one that fails may leave those before the failure
-// written, so the lists are read again after a failure too (a success invalidates them already).
-template <class V>
-WriteMutation<V> read_again_after_failure(LibraryWriteOptions<V> options, fw::App& app) {
-  options.invalidates =
-      [](const V&, const vorl::query::MutationOutcome<std::monostate, std::string>& outcome) {
-        if (outcome) return std::optional<vorl::query::QueryFilter>();
-        return std::optional<vorl::query::QueryFilter>(db_queries_filter());
-      };
-  return vorl::query::create_mutation(std::move(options), app);
-}
-
 }  // namespace
 
 WriteMutation<SomeSeries> clear_updates_mutation(fw::App& app, WriteErrorFn<SomeSeries> on_error) {
@@ -75,14 +63,12 @@ LibraryActions new_library_actions(fw::App& app, WriteErrorFn<LibraryEntryChange
 
 // A shelf created before its series failed to go on it stays.
 WriteMutation<ShelfChange> shelf_change_mutation(fw::App& app, WriteErrorFn<ShelfChange> on_error) {
-  return read_again_after_failure(
-      library_write_mutation<ShelfChange>(app, shelf_change_task, std::move(on_error)), app);
+  return new_write_mutation<ShelfChange>(app, shelf_change_task, std::move(on_error));
 }
 
 // A bulk action that fails keeps the series written before the failure.
 WriteMutation<Bulk> bulk_change_mutation(fw::App& app, WriteErrorFn<Bulk> on_error) {
-  return read_again_after_failure(
-      library_write_mutation<Bulk>(app, write_bulk_change, std::move(on_error)), app);
+  return new_write_mutation<Bulk>(app, write_bulk_change, std::move(on_error));
 }
 
 WriteMutation<ReadMarks> mark_chapters_read_mutation(fw::App& app, records::SeriesRef series,

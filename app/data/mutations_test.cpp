@@ -415,7 +415,7 @@ TEST_F(MutationsTest, ReadMarksLinksAndHistory) {
       << "a row linked to a pinned series stays";
 }
 
-TEST_F(MutationsTest, AFailedWriteIsReportedOnceTellsNoControllerAndInvalidatesNothing) {
+TEST_F(MutationsTest, AFailedWriteIsReportedOnceTellsNoControllerAndStillInvalidatesTheLists) {
   std::vector<std::string> errors;
   auto remove = make<WriteMutation<SeriesPayload>>([&](fw::App& a) {
     return remove_history_mutation(
@@ -428,7 +428,7 @@ TEST_F(MutationsTest, AFailedWriteIsReportedOnceTellsNoControllerAndInvalidatesN
   EXPECT_EQ(run<SeriesPayload>(remove, key("md", "a")), "database lock was poisoned");
   EXPECT_EQ(errors, Rows{"a: database lock was poisoned"});
   EXPECT_EQ(synced(), 0);
-  EXPECT_FALSE(probe->is_invalidated());
+  EXPECT_TRUE(probe->is_invalidated()) << "the pages read what the database holds";
   t.advance_clock(60s);
   EXPECT_TRUE(list_server->passes.empty());
   EXPECT_EQ(remove->state().get_untracked(t.app()).status, vorl::query::MutationStatus::Error);

@@ -225,6 +225,29 @@ TEST_F(ObservedQueriesTest, TheRhythmCacheRereadsOnlyChangedManifestsAndForgetsL
   EXPECT_EQ(database->manifest_reads, 3);
 }
 
+TEST(RhythmCacheTest, AFailedManifestReadLeavesTheCacheAsItWas) {
+  RhythmCache<Chapters> cache;
+  int reads = 0;
+  const RhythmCache<Chapters>::ReadManifest read = [&](const SeriesRef& series) {
+    ++reads;
+    return std::expected<std::optional<Chapters>, std::string>(Chapters{series.manga});
+  };
+  const RhythmCache<Chapters>::ReadManifest failing = [&](const SeriesRef&) {
+    ++reads;
+    return std::expected<std::optional<Chapters>, std::string>(
+        std::unexpected(std::string("database lock was poisoned")));
+  };
+  ASSERT_TRUE(cache.refresh({{{"mangadex", "a"}, 1}, {{"mangadex", "b"}, 1}}, read));
+  // "a" has left the library and "b" changed, but its manifest does not read.
+  const auto failed = cache.refresh({{{"mangadex", "b"}, 2}}, failing);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "database lock was poisoned");
+  EXPECT_EQ(cache.size(), 2U) << "nothing was dropped by the failed read";
+  reads = 0;
+  ASSERT_TRUE(cache.refresh({{{"mangadex", "a"}, 1}}, read));
+  EXPECT_EQ(reads, 0) << "the kept entry still spares its read";
+}
+
 TEST_F(ObservedQueriesTest, ADatabaseWriteRefetchesOnlyTheObservedDbMembers) {
   auto history = observe(db_list_query("history"));
   auto unobserved = observe(db_list_query("library"));
@@ -328,7 +351,7 @@ fw::Task<WriteResult> write_row(std::shared_ptr<FakeDatabase> db, std::string ro
   co_return std::monostate{};
 }
 
-TEST_F(ObservedQueriesTest, LibraryWritesRunOfflineOnceAndInvalidateTheDbQueriesOnlyWhenTheySucceed) {
+TEST_F(ObservedQueriesTest, LibraryWritesRunOfflineOnceAndInvalidateTheDbQueriesAfterEitherOutcome) {
   auto history = observe(db_list_query("history"));
   auto series = observe(series_details_query(SeriesKey{"mangadex", "x"}, std::nullopt));
   int synced = 0;
@@ -350,7 +373,7 @@ TEST_F(ObservedQueriesTest, LibraryWritesRunOfflineOnceAndInvalidateTheDbQueries
   t.run_until_parked();
   EXPECT_EQ(*failed.get().error(), "could not save the reading progress");
   EXPECT_EQ(synced, 1);
-  EXPECT_EQ(database->reads, db_reads + 1) << "a failed write changed nothing to read again";
+  EXPECT_EQ(database->reads, db_reads + 2) << "the lists are read again after a failure too";
   EXPECT_EQ(source_calls, 1);
 }
 

@@ -124,7 +124,8 @@ void nudge_sync_controllers(fw::App& app);
 void notify_sync_service(fw::App& app, SyncService service);
 
 // The options of a page's database write: `write` over the app's database, "db" queries
-// invalidated and the sync services told after a success, `on_error` called after a failure.
+// invalidated after either outcome, the sync services told after a success, `on_error` called
+// after a failure.
 template <class V>
 LibraryWriteOptions<V> library_write_mutation(
     fw::App& app, std::function<WriteResult(storage::LibraryDatabase&, const V&)> write,

@@ -50,14 +50,14 @@ void update_mutation_record(QueryClient& client, std::uint64_t id, MutationStatu
     record->status = status;
     record->paused = false;
   }
-  const auto settled = std::count_if(log.records.begin(), log.records.end(), [](const auto& r) {
-    return r.status != MutationStatus::Pending;
-  });
-  if (static_cast<std::size_t>(settled) > MutationLog::kSettledKept) {
-    auto oldest = std::find_if(log.records.begin(), log.records.end(),
-                               [](const auto& r) { return r.status != MutationStatus::Pending; });
-    log.records.erase(oldest);
+  // One pass: the number of settled records and the oldest of them.
+  std::size_t settled = 0;
+  auto oldest = log.records.end();
+  for (auto r = log.records.begin(); r != log.records.end(); ++r) {
+    if (r->status == MutationStatus::Pending) continue;
+    if (settled++ == 0) oldest = r;
   }
+  if (settled > MutationLog::kSettledKept) log.records.erase(oldest);
   log_changed(log, app);
 
   if (!scope) return;

@@ -192,6 +192,46 @@ TEST_F(MutationTest, RetriesBackOffAndCountTheFailures) {
   EXPECT_EQ(*task.get().error(), "e2");
 }
 
+TEST_F(MutationTest, ARetryDelayIsAskedWithTheFailureCountBeforeItRises) {
+  std::vector<std::string> asked;
+  auto o = options();
+  o.retry = 2;
+  o.retry_delay = [&](std::uint32_t count, const std::string& error) {
+    asked.push_back(fmt::format("{} {}", count, error));
+    return fw::Duration(5s);
+  };
+  auto h = create(o);
+  auto task = run(h, "A");
+  answer("A", std::unexpected(std::string("e0")));
+  t.advance_clock(4999ms);
+  EXPECT_TRUE(writes.waiting().empty());
+  t.advance_clock(1ms);
+  answer("A", std::unexpected(std::string("e1")));
+  t.advance_clock(5s);
+  answer("A", std::unexpected(std::string("e2")));
+  EXPECT_EQ(asked, (std::vector<std::string>{"0 e0", "1 e1"}));
+  EXPECT_EQ(*task.get().error(), "e2");
+}
+
+TEST_F(MutationTest, ANewRunClearsTheLastOutcomeFromTheState) {
+  auto h = create(options());
+  auto ok = run(h, "A");
+  answer("A", 1);
+  auto failing = run(h, "B");
+  auto state = h->state().get_untracked(app());
+  EXPECT_EQ(state.status, MutationStatus::Pending);
+  EXPECT_EQ(state.data, nullptr) << "no success is shown for a run that has not settled";
+  answer("B", std::unexpected(std::string("no")));
+  state = h->state().get_untracked(app());
+  EXPECT_EQ(state.status, MutationStatus::Error);
+  EXPECT_EQ(state.data, nullptr);
+  EXPECT_EQ(state.failure_count, 1U);
+  auto again = run(h, "C");
+  state = h->state().get_untracked(app());
+  EXPECT_EQ(state.error, nullptr);
+  EXPECT_EQ(state.failure_count, 0U);
+}
+
 TEST_F(MutationTest, TheLogKeepsThirtyTwoSettledRecordsAndEveryPendingOne) {
   auto h = create(options());
   auto pending = run(h, "old");
