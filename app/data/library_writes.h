@@ -1,12 +1,13 @@
 #pragma once
 // The options every write of the library database runs with: no key, no scope, one attempt, an
-// empty context. After a write that succeeded, every "db" query is marked stale and then the
-// caller's success callback (which tells the sync controllers) runs; after a failure the "db"
-// queries are marked stale all the same, so the pages show what the database really holds (a
-// write over several statements may have left some written), and the caller's failure callback
-// gets the error text and the payload. The write touches only the local database, so it runs at
-// once even while the client counts the application as offline: a write parked until the
-// network returns would be lost with the application closed in between.
+// empty context. After a write that succeeded the caller's success callback (which tells the sync
+// controllers) runs; then, after a success or a failure alike, every "db" query is marked stale,
+// so the pages show what the database really holds (a write over several statements may have
+// left some written). The sync controllers only restart their delayed passes, so they read the
+// database well after the lists went stale. A failure's text and payload go to the caller's
+// failure callback. The write touches only the local database, so it runs at once even while the
+// client counts the application as offline: a write parked until the network returns would be
+// lost with the application closed in between.
 
 #include <expected>
 #include <functional>
@@ -45,14 +46,11 @@ LibraryWriteOptions<V> new_library_write_mutation(
   using namespace vorl::query;
   LibraryWriteOptions<V> options;
   options.mutation_fn = std::move(write);
-  // The lists go stale before the sync services hear of the change, so a pass they start reads
-  // what the write left.
-  options.on_success = [on_success = std::move(on_success)](const std::monostate&, const V&,
-                                                            const std::monostate&, QueryClient&,
-                                                            fw::App& app) {
-    invalidate_db_queries(app);
-    if (on_success) on_success(app);
-  };
+  if (on_success) {
+    options.on_success = [on_success = std::move(on_success)](const std::monostate&, const V&,
+                                                              const std::monostate&, QueryClient&,
+                                                              fw::App& app) { on_success(app); };
+  }
   if (on_error) {
     options.on_error = [on_error = std::move(on_error)](const std::string& error, const V& payload,
                                                         const std::monostate&, QueryClient&,
@@ -60,9 +58,8 @@ LibraryWriteOptions<V> new_library_write_mutation(
       on_error(error, payload, app);
     };
   }
-  // A success has marked them already, before the sync services heard of it.
-  options.invalidates = [](const V&, const MutationOutcome<std::monostate, std::string>& outcome) {
-    return outcome ? std::optional<QueryFilter>() : std::optional<QueryFilter>(db_queries_filter());
+  options.invalidates = [](const V&, const MutationOutcome<std::monostate, std::string>&) {
+    return std::optional<QueryFilter>(db_queries_filter());
   };
   options.retry = 0;
   options.network_mode = NetworkMode::Always;

@@ -441,7 +441,7 @@ struct StalenessWitness : LocalChangeListener {
   std::vector<bool> seen;
 };
 
-TEST_F(MutationsTest, TheDbQueriesAreStaleBeforeEachSyncServiceIsTold) {
+TEST_F(MutationsTest, EachSyncServiceIsToldBeforeTheDbQueriesGoStale) {
   auto list_witness = std::make_shared<StalenessWitness>();
   auto cubari_witness = std::make_shared<StalenessWitness>();
   t.update([&](fw::App& app) {
@@ -460,8 +460,8 @@ TEST_F(MutationsTest, TheDbQueriesAreStaleBeforeEachSyncServiceIsTold) {
     list_witness->stale = cubari_witness->stale = [probe] { return probe->is_invalidated(); };
     EXPECT_EQ(write(), std::nullopt);
   }
-  EXPECT_EQ(list_witness->seen, (std::vector<bool>{true, true}));
-  EXPECT_EQ(cubari_witness->seen, (std::vector<bool>{true, true}));
+  EXPECT_EQ(list_witness->seen, (std::vector<bool>{false, false}));
+  EXPECT_EQ(cubari_witness->seen, (std::vector<bool>{false, false}));
 }
 
 TEST_F(MutationsTest, AWriteRunsAtOnceWhileOfflineAndABurstLeadsToOnePassOfEachController) {
