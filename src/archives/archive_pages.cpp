@@ -406,20 +406,15 @@ std::expected<ArchiveEntryStream, LocalError> open_archive_entry(LocalArchive& a
 
 std::expected<std::uint64_t, LocalError> copy_page_capped(
     ArchiveEntryStream& stream, const std::filesystem::path& destination) {
-  return copy_page_capped([&](std::span<char> buffer) { return stream.read(buffer); }, destination);
-}
-
-std::expected<std::uint64_t, LocalError> copy_page_capped(
-    const PageReader& read, const std::filesystem::path& destination) {
   Fd out{::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
   if (out.fd < 0) return std::unexpected(local_io_error_from_errno(errno));
   constexpr std::uint64_t kCap = kMaxPageBytes + 1;
-  std::array<char, kPageCopyRead> buffer{};
+  std::array<char, kCopyBuffer> buffer{};
   std::uint64_t copied = 0;
   while (copied < kCap) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), kCap - copied));
-    auto n = read(std::span(buffer.data(), want));
+    auto n = stream.read(std::span(buffer.data(), want));
     if (!n) return std::unexpected(std::move(n.error()));
     if (*n == 0) break;
     if (auto w = write_all(out.fd, buffer.data(), *n); !w) return std::unexpected(w.error());

@@ -119,15 +119,6 @@ std::expected<ArchiveEntryStream, LocalError> open_archive_entry(LocalArchive& a
 std::expected<std::uint64_t, LocalError> copy_page_capped(ArchiveEntryStream& stream,
                                                           const std::filesystem::path& destination);
 
-// The same over any reader of decompressed bytes (`read` as ArchiveEntryStream::read), such as
-// one giving back reads made earlier on another thread.
-using PageReader = std::function<std::expected<std::size_t, LocalError>(std::span<char>)>;
-std::expected<std::uint64_t, LocalError> copy_page_capped(const PageReader& read,
-                                                          const std::filesystem::path& destination);
-
-// The size of each read copy_page_capped asks for.
-inline constexpr std::size_t kPageCopyRead = 8192;
-
 // At most `limit` bytes of the stream.
 std::expected<std::string, LocalError> read_entry_bytes(ArchiveEntryStream& stream,
                                                         std::size_t limit);

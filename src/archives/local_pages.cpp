@@ -6,18 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <variant>
 
-#include "base/threads/cores.h"
 #include "src/archives/folder_listing.h"
 #include "src/archives/page_names.h"
 #include "src/crypto/sha256.h"
@@ -120,225 +115,6 @@ std::expected<std::uint64_t, LocalError> copy_page(LocalArchive& archive, const 
   return copy_page_capped(*stream, file);
 }
 
-// Decompressing is most of a chapter's extraction, so helpers decompress the pages ahead into
-// memory while this thread writes them one after the other in page order, each through
-// copy_page_capped given back the reads a helper made. What is written, in which order, and
-// which failure stops it are those of copying one page after the other: nothing is written past
-// a failed page or past 2 GiB. Helpers open the very file this read opened (through its
-// descriptor, never by its path again), each with a reader of its own.
-
-// Pages a helper may be ahead of the writer, and the most a page read ahead may hold; a larger
-// page is copied by the writer from the archive itself.
-constexpr std::size_t kReadAheadPages = 16;
-constexpr std::size_t kReadAheadBytes = std::size_t{8} << 20;
-constexpr unsigned kMaxHelpers = 7;
-
-// The reads a helper made of one page, in the sizes copy_page_capped asks for, and how its
-// stream ended after them: at its end, with a read's failure, or with the entry's opening failing.
-struct PageReadAhead {
-  std::string bytes;
-  std::vector<std::size_t> reads;
-  std::optional<LocalError> read_failed;
-  std::optional<LocalError> open_failed;
-};
-
-// Threads that help decompress archives' pages, kept for the life of the process and started the
-// first time they are wanted, so that reading a chapter makes and ends no threads of its own.
-class CopyHelpers {
- public:
-  static CopyHelpers& shared() {
-    // Never destroyed: a helper may still wait on it while the program ends.
-    static CopyHelpers* const helpers = new CopyHelpers;
-    return *helpers;
-  }
-
-  // Hands `work` to `count` helpers, starting helpers until there are that many.
-  void lend(std::size_t count, const std::function<void()>& work) {
-    const std::lock_guard lock(mutex_);
-    while (threads_ < count) {
-      try {
-        std::thread([this] { serve(); }).detach();
-      } catch (const std::system_error&) {
-        break;
-      }
-      ++threads_;
-    }
-    for (std::size_t i = 0; i < std::min(count, threads_); ++i) queue_.push_back(work);
-    wake_.notify_all();
-  }
-
- private:
-  [[noreturn]] void serve() {
-    for (;;) {
-      std::function<void()> work;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return !queue_.empty(); });
-        work = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      work();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> queue_;
-  std::size_t threads_ = 0;
-};
-
-// One archive's pages: which are taken and by whom, and the pages read ahead. A helper that
-// comes after the writer is done leaves it alone.
-struct ReadAheadJob {
-  enum class Slot : std::uint8_t { Free, Helper, Ready, Large, Writer };
-  fs::path file;  // the descriptor's name, for helpers to open the same file
-  std::vector<ArchivePage> pages;
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<Slot> slots;
-  std::vector<std::optional<PageReadAhead>> ready;
-  std::size_t writing = 0;  // the page the writer is at
-  std::size_t helping = 0;
-  bool closed = false;
-};
-
-// Reads one page the way copy_page_capped does, into memory; none when it holds more than
-// kReadAheadBytes.
-std::optional<PageReadAhead> read_ahead(LocalArchive& archive, const ArchivePage& page) {
-  PageReadAhead out;
-  auto stream = open_archive_entry(archive, page.index);
-  if (!stream) {
-    out.open_failed = std::move(stream.error());
-    return out;
-  }
-  constexpr std::uint64_t kCap = kMaxPageBytes + 1;
-  std::uint64_t copied = 0;
-  while (copied < kCap) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kPageCopyRead, kCap - copied));
-    if (out.bytes.size() + want > kReadAheadBytes) return std::nullopt;
-    const std::size_t at = out.bytes.size();
-    out.bytes.resize(at + want);
-    auto n = stream->read(std::span(out.bytes.data() + at, want));
-    if (!n) {
-      out.bytes.resize(at);
-      out.read_failed = std::move(n.error());
-      return out;
-    }
-    out.bytes.resize(at + *n);
-    out.reads.push_back(*n);
-    if (*n == 0) break;
-    copied += *n;
-  }
-  return out;
-}
-
-void help(ReadAheadJob& job) {
-  auto archive = open_local_archive(job.file);
-  if (!archive) return;  // the writer copies what no helper takes
-  for (;;) {
-    std::size_t i = 0;
-    {
-      std::unique_lock lock(job.mutex);
-      for (;;) {
-        if (job.closed) return;
-        i = job.writing;
-        while (i < job.slots.size() && job.slots[i] != ReadAheadJob::Slot::Free) ++i;
-        if (i >= job.slots.size()) return;
-        if (i < job.writing + kReadAheadPages) break;
-        job.changed.wait(lock);
-      }
-      job.slots[i] = ReadAheadJob::Slot::Helper;
-    }
-    auto read = read_ahead(*archive, job.pages[i]);
-    {
-      const std::lock_guard lock(job.mutex);
-      job.slots[i] = read ? ReadAheadJob::Slot::Ready : ReadAheadJob::Slot::Large;
-      job.ready[i] = std::move(read);
-    }
-    job.changed.notify_all();
-  }
-}
-
-// Gives back the reads made ahead, then how the stream ended.
-PageReader replay(const PageReadAhead& read) {
-  return [&read, next = std::size_t{0}, at = std::size_t{0}](
-             std::span<char> buffer) mutable -> std::expected<std::size_t, LocalError> {
-    if (next == read.reads.size()) {
-      if (read.read_failed) return std::unexpected(*read.read_failed);
-      return 0;
-    }
-    const std::size_t n = read.reads[next++];
-    std::copy_n(read.bytes.data() + at, n, buffer.data());
-    at += n;
-    return n;
-  };
-}
-
-// Copies the pages into `staging` one after the other, helpers reading ahead.
-std::expected<void, LocalError> copy_pages(LocalArchive& archive,
-                                           const std::vector<ArchivePage>& pages,
-                                           const fs::path& staging) {
-  auto job = std::make_shared<ReadAheadJob>();
-  job->file = fmt::format("/proc/self/fd/{}", archive.fd());
-  job->pages = pages;
-  job->slots.assign(pages.size(), ReadAheadJob::Slot::Free);
-  job->ready.resize(pages.size());
-  const std::size_t helpers =
-      std::min<std::size_t>({threads::usable_cores() > 1 ? threads::usable_cores() - 1 : 0,
-                             kMaxHelpers, pages.size() > 1 ? pages.size() - 1 : 0});
-  if (helpers > 0) {
-    CopyHelpers::shared().lend(helpers, [job] {
-      {
-        const std::lock_guard lock(job->mutex);
-        if (job->closed) return;
-        ++job->helping;
-      }
-      help(*job);
-      {
-        const std::lock_guard lock(job->mutex);
-        --job->helping;
-      }
-      job->changed.notify_all();
-    });
-  }
-  // The writer's archive stays open until every helper has let go of the descriptor's file.
-  auto finish = [&](std::expected<void, LocalError> result) {
-    std::unique_lock lock(job->mutex);
-    job->closed = true;
-    job->changed.notify_all();
-    job->changed.wait(lock, [&] { return job->helping == 0; });
-    return result;
-  };
-
-  std::uint64_t total = 0;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const fs::path file = staging / page_file_name(i + 1, pages[i]);
-    std::optional<PageReadAhead> read;
-    {
-      std::unique_lock lock(job->mutex);
-      job->writing = i;
-      job->changed.notify_all();
-      if (job->slots[i] == ReadAheadJob::Slot::Free) job->slots[i] = ReadAheadJob::Slot::Writer;
-      job->changed.wait(lock, [&] { return job->slots[i] != ReadAheadJob::Slot::Helper; });
-      read = std::move(job->ready[i]);
-    }
-    std::expected<std::uint64_t, LocalError> copied = !read ? copy_page(archive, pages[i], file)
-                                                      : read->open_failed
-                                                          ? std::unexpected(*read->open_failed)
-                                                          : copy_page_capped(replay(*read), file);
-    if (!copied) return finish(std::unexpected(std::move(copied.error())));
-    total += *copied;
-    if (total > kMaxArchivePageBytes) {
-      std::error_code ignored;
-      fs::remove_all(staging, ignored);
-      return finish(
-          std::unexpected(LocalError{LocalError::TooLarge{TooLargeReason::TooManyBytes}}));
-    }
-  }
-  return finish({});
-}
-
 // Steps 3 to 8 of an archive chapter's read, under its folder's lock.
 LocalPagesResult extract_archive(const ArchiveChapter& chapter, const ArchiveOpener& open_archive) {
   if (std::error_code ec; fs::exists(chapter.final / kCompleteMarker, ec)) {
@@ -360,8 +136,18 @@ LocalPagesResult extract_archive(const ArchiveChapter& chapter, const ArchiveOpe
   auto pages = list_archive_pages(*archive);
   if (!pages) return std::unexpected(std::move(pages.error()));
 
-  if (auto copied = copy_pages(*archive, *pages, staging); !copied) {
-    return std::unexpected(std::move(copied.error()));
+  // One page after the other, each streamed to its file: nothing is written past a failed page
+  // or past 2 GiB, and no page is held whole in memory.
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < pages->size(); ++i) {
+    auto copied = copy_page(*archive, (*pages)[i], staging / page_file_name(i + 1, (*pages)[i]));
+    if (!copied) return std::unexpected(std::move(copied.error()));
+    total += *copied;
+    if (total > kMaxArchivePageBytes) {
+      std::error_code ignored;
+      fs::remove_all(staging, ignored);
+      return std::unexpected(LocalError{LocalError::TooLarge{TooLargeReason::TooManyBytes}});
+    }
   }
   if (auto marked = create_empty_file(staging / kCompleteMarker); !marked) {
     return std::unexpected(std::move(marked.error()));

@@ -252,8 +252,7 @@ TEST_F(LocalPages, GroupChaptersAreArchivesOfTheFolder) {
 }
 
 TEST_F(LocalPages, TwoReadsAtOnceExtractOnceAndBothGetEveryPage) {
-  // Only the opens of the two reading threads count: the threads that help copy the pages open
-  // the archive as they come to it, or not when the pages are gone by then.
+  // Only the opens of the two reading threads count.
   static thread_local bool reading = false;
   std::atomic<int> reader_opens = 0;
   const ArchiveOpener opener = [&](const fs::path& path) {
@@ -276,6 +275,22 @@ TEST_F(LocalPages, TwoReadsAtOnceExtractOnceAndBothGetEveryPage) {
   EXPECT_EQ(*a, *b);
   EXPECT_EQ(storage::testing::read_file(a->back()), "page 40");
   EXPECT_EQ(reader_opens, 1) << "one read extracts, the other lists what it left";
+}
+
+std::size_t threads_of_this_process() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"),
+                                                fs::directory_iterator()));
+}
+
+// The extraction is the reading task's own work: it starts no threads, none that outlive it
+// either, so that decompression runs where the caller put the read.
+TEST_F(LocalPages, AnExtractionRunsOnTheReadingThreadAlone) {
+  write_cbz(series() / "c1.cbz", 40);
+  const std::size_t before = threads_of_this_process();
+  auto pages = read("c1.cbz");
+  ASSERT_TRUE(pages) << display(pages.error());
+  EXPECT_EQ(pages->size(), 40u);
+  EXPECT_EQ(threads_of_this_process(), before);
 }
 
 TEST_F(LocalPages, TheAsynchronousReadExtractsOnItsExecutor) {
