@@ -8,20 +8,23 @@
 namespace velpra::storage {
 namespace {
 
-// Updates of library series whose chapter is not marked read.
-#define VELPRA_LISTED_UPDATES                                                           \
-  "FROM chapter_updates AS u "                                                          \
-  "JOIN library AS l ON l.source_id = u.source_id AND l.manga_id = u.manga_id "         \
-  "WHERE NOT EXISTS (SELECT 1 FROM read_chapters AS r WHERE r.source_id = u.source_id " \
+// Updates of library series, and the test that their chapter is not marked read.
+#define VELPRA_LIBRARY_UPDATES \
+  "FROM chapter_updates AS u " \
+  "JOIN library AS l ON l.source_id = u.source_id AND l.manga_id = u.manga_id "
+#define VELPRA_NOT_READ                                                           \
+  "NOT EXISTS (SELECT 1 FROM read_chapters AS r WHERE r.source_id = u.source_id " \
   "AND r.manga_id = u.manga_id AND r.chapter_id = u.chapter_id)"
 
 constexpr std::string_view kListUpdates =
-    "SELECT l.manga_json, u.chapter_id, u.number, u.found_at, u.seen " VELPRA_LISTED_UPDATES
+    "SELECT l.manga_json, u.chapter_id, u.number, u.found_at, u.seen " VELPRA_LIBRARY_UPDATES
+    "WHERE " VELPRA_NOT_READ
     " ORDER BY u.found_at DESC, l.title COLLATE NOCASE, CAST(u.number AS REAL) DESC LIMIT ?1";
 constexpr std::string_view kCountUnseen =
-    "SELECT COUNT(*) " VELPRA_LISTED_UPDATES " AND u.seen = 0";
+    "SELECT COUNT(*) " VELPRA_LIBRARY_UPDATES "WHERE u.seen = 0 AND " VELPRA_NOT_READ;
 
-#undef VELPRA_LISTED_UPDATES
+#undef VELPRA_NOT_READ
+#undef VELPRA_LIBRARY_UPDATES
 
 std::expected<records::ChapterUpdate, StorageError> read_update_row(const Row& row) {
   VELPRA_TRY_ASSIGN(auto columns,

@@ -10,7 +10,6 @@
 #include <QVariantMap>
 #include <cstring>
 #include <deque>
-#include <list>
 #include <mutex>
 #include <unordered_map>
 
@@ -27,9 +26,6 @@ constexpr int kCallTimeoutMs = 5000;
 // reply to Notify is read), and answers to other programs' notifications, which every listener
 // of the bus sees.
 constexpr std::size_t kEarlyAnswers = 64;
-// Some servers never report a closed notification, so the waiting ones are bounded: past this
-// many the oldest is forgotten (a later click on it does nothing).
-constexpr std::size_t kMostWaiting = 512;
 
 QString qt_text(const std::string& text) { return QString::fromUtf8(text.data(), text.size()); }
 
@@ -40,7 +36,8 @@ struct Answer {
   std::optional<std::string> action;
 };
 
-// The notifications waiting for an answer, by the server's identifier, oldest first.
+// The notifications waiting for an answer, by the server's identifier. One never answered keeps
+// waiting: a click on it may still come.
 class Waiting {
  public:
   void answer(std::uint32_t id, Answer answer) {
@@ -53,8 +50,7 @@ class Waiting {
         if (early_.size() > kEarlyAnswers) early_.pop_front();
         return;
       }
-      callback = std::move(found->second->second);
-      order_.erase(found->second);
+      callback = std::move(found->second);
       by_id_.erase(found);
     }
     if (answer.activated && callback) callback(std::move(answer.action));
@@ -72,16 +68,7 @@ class Waiting {
         }
       }
       if (!early) {
-        if (auto old = by_id_.find(id); old != by_id_.end()) {
-          order_.erase(old->second);
-          by_id_.erase(old);
-        }
-        order_.emplace_back(id, std::move(callback));
-        by_id_.emplace(id, std::prev(order_.end()));
-        if (order_.size() > kMostWaiting) {
-          by_id_.erase(order_.front().first);
-          order_.pop_front();
-        }
+        by_id_.insert_or_assign(id, std::move(callback));
         return;
       }
     }
@@ -89,10 +76,8 @@ class Waiting {
   }
 
  private:
-  using Entry = std::pair<std::uint32_t, NotificationActivated>;
   std::mutex mutex_;
-  std::list<Entry> order_;
-  std::unordered_map<std::uint32_t, std::list<Entry>::iterator> by_id_;
+  std::unordered_map<std::uint32_t, NotificationActivated> by_id_;
   std::deque<std::pair<std::uint32_t, Answer>> early_;
 };
 

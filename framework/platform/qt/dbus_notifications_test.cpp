@@ -105,7 +105,8 @@ TEST(DBusNotifications, SendsTheIconAndEscapesTheBodyOnlyForServersThatReadMarku
   }
 }
 
-TEST(DBusNotifications, ForgetsTheOldestWaitingNotificationPastFiveHundredAndTwelve) {
+// A server that never reports a closed notification leaves many waiting; none is forgotten.
+TEST(DBusNotifications, ManyUnansweredNotificationsAllKeepWaiting) {
   ensure_qt_application();
   testing::PrivateBus bus;
   if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon is not available";
@@ -113,19 +114,18 @@ TEST(DBusNotifications, ForgetsTheOldestWaitingNotificationPastFiveHundredAndTwe
   ASSERT_TRUE(server.registered());
   auto notifications = make_dbus_notifications(bus.address());
   Answers answers;
-  for (int n = 1; n <= 513; ++n) {
+  for (int n = 1; n <= 600; ++n) {
     ASSERT_TRUE(notifications->show(DesktopNotification{"Velpra", std::nullopt, "t", "b", {}},
                                     answers.for_notification(n)));
   }
-  // Identifiers follow the order shown: 1 is the oldest and was forgotten, 2 still waits. Signals
-  // of one sender arrive in order, so the answer to 1 was handled before the others.
+  // Identifiers follow the order shown: 1 is the oldest.
   server.invoke_action(1, "default");
-  server.invoke_action(2, "default");
-  server.invoke_action(513, "default");
-  ASSERT_TRUE(answers.wait_for(2));
+  server.invoke_action(2, "mark");
+  server.invoke_action(600, "default");
+  ASSERT_TRUE(answers.wait_for(3));
   std::lock_guard lock(answers.mutex);
-  EXPECT_THAT(answers.got,
-              ::testing::ElementsAre(Got{2, std::nullopt}, Got{513, std::nullopt}));
+  EXPECT_THAT(answers.got, ::testing::ElementsAre(Got{1, std::nullopt}, Got{2, "mark"},
+                                                  Got{600, std::nullopt}));
 }
 
 TEST(DBusNotifications, WithoutANotificationServerShowingFailsWithTheBussText) {
