@@ -21,6 +21,7 @@
 #include "ui-library/components/roving.h"
 #include "ui-library/components/toasts/store.h"
 #include "ui-library/router/links.h"
+#include "ui-library/use/effect.h"
 
 namespace velpra::ui::pages::library {
 namespace {
@@ -766,6 +767,23 @@ TEST_F(LibraryPageTest, TheSortSelectStoresWhatItShows) {
   EXPECT_EQ(sort_text(), "Most unread");
   EXPECT_EQ(vorl::testing::read_file(f.folder.path() / "settings" / "library-prefs.json"),
             std::optional<std::string>("{\n  \"view\": \"grid\",\n  \"sort\": \"unread\"\n}"));
+}
+
+TEST_F(LibraryPageTest, TheViewButtonOfTheShownViewStillTellsThePreferencesReaders) {
+  add("md", "1", "Blue Period", 300);
+  show();
+  int heard = 0;
+  const auto watching = f.t.update([&](fw::App& app) {
+    return vorl::use::watch(
+        page().prefs, [&](const velpra::settings::LibraryPrefs&, fw::App&) { ++heard; }, app);
+  });
+  // Grid is shown already: the write is in place, so the page's readers hear of it.
+  click(fw::ElementId("view-grid"));
+  EXPECT_EQ(heard, 1);
+  EXPECT_EQ(page().prefs.get_untracked(f.t.app()).view, LibraryView::Grid);
+  click(fw::ElementId("view-list"));
+  EXPECT_EQ(heard, 2);
+  EXPECT_EQ(page().prefs.get_untracked(f.t.app()).view, LibraryView::List);
 }
 
 TEST_F(LibraryPageTest, StoredPreferencesChooseTheViewAndTheOrder) {
