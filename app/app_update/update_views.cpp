@@ -419,7 +419,7 @@ fw::AnyElement render_update_dialog(AppUpdate& update, fw::Window& window, fw::A
     default: {
       add(plain("update-skip", "Skip this version", ColorRole::Neutral,
                 [](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                  with_update(a, [](AppUpdate& u, fw::App& b) { u.skip_version(b); });
+                  with_update(a, [](AppUpdate& u, fw::App& b) { u.skip_offered_version(b); });
                 }));
       add(plain("update-later", "Later", ColorRole::Neutral, close));
       auto install = update_button(
