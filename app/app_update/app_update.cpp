@@ -288,7 +288,7 @@ void AppUpdate::skip_offered_version(fw::App& app) {
 
 void AppUpdate::open_dialog(fw::App& app) { dialog_open.set(true, app); }
 
-void AppUpdate::close_dialog(fw::App& app) { dialog_open.set(false, app); }
+void AppUpdate::close_update_dialog(fw::App& app) { dialog_open.set(false, app); }
 
 void AppUpdate::restart(fw::App& app) {
   std::expected<void, std::string> started =

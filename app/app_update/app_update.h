@@ -121,7 +121,7 @@ struct AppUpdate {
   void skip_offered_version(fw::App& app);
   // Opens the dialog; the sidebar entry closes the shell's drawer itself first.
   void open_dialog(fw::App& app);
-  void close_dialog(fw::App& app);
+  void close_update_dialog(fw::App& app);
   // Starts the captured executable with "--restart" and quits; a toast says so when it fails.
   void restart(fw::App& app);
 

@@ -786,6 +786,24 @@ TEST_F(LibraryPageTest, TheViewButtonOfTheShownViewStillTellsThePreferencesReade
   EXPECT_EQ(page().prefs.get_untracked(f.t.app()).view, LibraryView::List);
 }
 
+TEST_F(LibraryPageTest, LinesOfCardsKeep24PixelsApartNarrowOrWide) {
+  for (int i = 0; i < 8; ++i) add("md", std::to_string(i), "Series " + std::to_string(i), 100 - i);
+  for (const float width : {500.0f, 1000.0f}) {
+    f.win.resize({width, 900});
+    show();
+    const auto first = f.win.find(fw::ElementId("library-card", 0));
+    ASSERT_TRUE(first) << width;
+    // The first card of the second line: the first one drawn below the first line.
+    std::optional<fw::Bounds> below;
+    for (int i = 1; i < 8 && !below; ++i) {
+      const auto card = f.win.find(fw::ElementId("library-card", i));
+      if (card && card->origin.y > first->origin.y) below = card;
+    }
+    ASSERT_TRUE(below) << width;
+    EXPECT_FLOAT_EQ(below->origin.y - (first->origin.y + first->size.height), 24.0f) << width;
+  }
+}
+
 TEST_F(LibraryPageTest, StoredPreferencesChooseTheViewAndTheOrder) {
   add("md", "1", "Blue Period", 300);
   add("md", "2", "Abc", 200);
