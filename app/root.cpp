@@ -180,7 +180,7 @@ fw::Entity<Root> new_root_around(fw::Entity<vorl::router::RouterView> outlet, fw
         fw::observe_window_activation(app, *handle, [handle = *handle](bool active, fw::App& a) {
           if (!active) return;
           a.global<RootRouters>().last_active = handle;
-          static_cast<void>(shell::request_folder_scan(a));
+          static_cast<void>(shell::scan_folders_if_due(a));
         });
     entity.update(app, [&](Root& r, fw::Context<Root>&) {
       r.mode_listener = std::move(listener);

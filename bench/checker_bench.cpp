@@ -1,7 +1,7 @@
 // The chapter check and the rhythm line: a whole check of 2,000 followed series (1,000 on
 // MangaDex, 500 on a scanlator site, 500 Cubari proxy series, 200 chapters each) served by the
 // loopback HTTPS server, the MangaDex spacing scaled down 50 times and the checker's 3 s pause on
-// the test app's virtual clock; `select_notified_chapters` over 1,000 found chapters of 300
+// the test app's virtual clock; `select_chapter_notices` over 1,000 found chapters of 300
 // library series (and of a library of 10,000), looked up in a library database file as the end
 // of a check does on the UI thread; `describe_release_rhythm`; and the shared rhythm estimate of
 // a series of 2,000 chapters.
@@ -109,7 +109,7 @@ void BM_SelectNotifiedChapters(benchmark::State& state) {
   std::size_t notices = 0;
   for (auto _ : state) {
     const auto selected =
-        notify::select_notified_chapters(*l.db, found, kNow - 60, settings::NotifyFor::Reading);
+        notify::select_chapter_notices(*l.db, found, kNow - 60, settings::NotifyFor::Reading);
     notices = selected.size();
     benchmark::DoNotOptimize(selected);
   }

@@ -155,6 +155,17 @@ std::string update_meta_line(const UpdateState& state, std::string_view running)
   return line;
 }
 
+// The drawer gives way to the dialog.
+void open_update_dialog(fw::App& app) {
+  shell::sidebar_open(app).set(false, app);
+  if (auto entity = global_update(app)) {
+    entity->update(app, [](AppUpdate& update, fw::Context<AppUpdate>& cx) {
+      update.open_dialog(cx.app());
+      cx.notify();
+    });
+  }
+}
+
 std::optional<fw::AnyElement> sidebar_update_entry(bool collapsed, fw::Window& window,
                                                    fw::App& app) {
   const auto entity = global_update(app);
@@ -184,10 +195,7 @@ std::optional<fw::AnyElement> sidebar_update_entry(bool collapsed, fw::Window& w
           .with_leading_icon(icon)
           .with_color(color)
           .with_variant(ColorVariant::Soft),
-      [](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-        shell::sidebar_open(a).set(false, a);
-        with_update(a, [](AppUpdate& update, fw::App& b) { update.open_dialog(b); });
-      });
+      [](const fw::ClickEvent&, fw::Window&, fw::App& a) { open_update_dialog(a); });
   if (collapsed) {
     button.square = true;
     button.tooltip = text;
@@ -368,7 +376,7 @@ fw::AnyElement render_update_dialog(AppUpdate& update, fw::Window& window, fw::A
                     .with_link_handler([](const std::string& url, fw::Window& w, fw::App& a) {
                       // A link to one of the app's pages leaves the dialog for that page.
                       if (notify::is_app_link(url)) {
-                        with_update(a, [](AppUpdate& u, fw::App& b) { u.close_dialog(b); });
+                        with_update(a, [](AppUpdate& u, fw::App& b) { u.close_update_dialog(b); });
                       }
                       notify::open_content_link(url, w, a);
                     }));
@@ -388,7 +396,7 @@ fw::AnyElement render_update_dialog(AppUpdate& update, fw::Window& window, fw::A
               fw::div().id("update-notes").text_color(theme.text_body).child(std::move(notes))))));
 
   const auto close = [](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-    with_update(a, [](AppUpdate& u, fw::App& b) { u.close_dialog(b); });
+    with_update(a, [](AppUpdate& u, fw::App& b) { u.close_update_dialog(b); });
   };
   auto footer = fw::div().flex().items_center().justify_end().gap(rems(0.5f)).w_full();
   const auto add = [&](vorl::components::Button button) {
@@ -419,7 +427,7 @@ fw::AnyElement render_update_dialog(AppUpdate& update, fw::Window& window, fw::A
     default: {
       add(plain("update-skip", "Skip this version", ColorRole::Neutral,
                 [](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                  with_update(a, [](AppUpdate& u, fw::App& b) { u.skip_version(b); });
+                  with_update(a, [](AppUpdate& u, fw::App& b) { u.skip_offered_version(b); });
                 }));
       add(plain("update-later", "Later", ColorRole::Neutral, close));
       auto install = update_button(

@@ -28,6 +28,9 @@ std::string update_status_line(const UpdateState& state, bool has_feed, std::int
 std::string update_dialog_title(const UpdateState& state);
 std::string update_meta_line(const UpdateState& state, std::string_view running);
 
+// The sidebar entry's click: closes the navigation drawer, then shows the dialog.
+void open_update_dialog(fw::App& app);
+
 // The sidebar's entry: none without the service or outside Available, Downloading and
 // ReadyToRestart. Collapsed, a square icon button with the text as its tooltip.
 std::optional<fw::AnyElement> sidebar_update_entry(bool collapsed, fw::Window& window,

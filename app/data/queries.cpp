@@ -197,6 +197,19 @@ std::optional<SearchObserver::Handle> search_observer_handle(const std::optional
   return SearchObserver::Handle{std::move(query.key), std::move(options)};
 }
 
+namespace {
+
+// The data service's search for the key's texts and flag, from the cursor on; the query cache's
+// fetch context is not needed.
+auto search_fetch(start::Services services) {
+  return [services = std::move(services)](std::shared_ptr<const SearchKey> key,
+                                          std::optional<std::string> cursor, FetcherContext) {
+    return run_search(services, key->provider, key->query, key->adult, std::move(cursor));
+  };
+}
+
+}  // namespace
+
 SearchQuery search_query(SearchKey key, start::Services services) {
   SearchQuery query;
   query.key = std::move(key);
@@ -210,11 +223,7 @@ SearchQuery search_query(SearchKey key, start::Services services) {
     if (!last.next_cursor) return std::nullopt;
     return std::optional<std::string>(last.next_cursor);
   };
-  query.fetch_page = [services = std::move(services)](std::shared_ptr<const SearchKey> key,
-                                                      std::optional<std::string> cursor,
-                                                      FetcherContext) {
-    return run_search(services, key->provider, key->query, key->adult, std::move(cursor));
-  };
+  query.fetch_page = search_fetch(std::move(services));
   vorl::query::install_paged_fetcher(query);
   return query;
 }

@@ -283,7 +283,7 @@ void check_for_scan(fw::App& app) {
   });
 }
 
-void request_folder_check(fw::App& app) { static_cast<void>(shell::request_folder_scan(app)); }
+void request_folder_check(fw::App& app) { static_cast<void>(shell::scan_folders_if_due(app)); }
 
 void start_scan(ScanRequest request, fw::App& app) {
   with_scanner(app, [&](FolderScanner& scanner, fw::App& a) {

@@ -75,7 +75,7 @@ std::string clean_notification_text(std::string_view text) {
   return std::string(trimmed);
 }
 
-std::vector<ChapterNotification> select_notified_chapters(
+std::vector<ChapterNotification> select_chapter_notices(
     const LibraryLookup& lookup, std::span<const records::ChapterUpdate> found, std::int64_t since,
     settings::NotifyFor notify_for) {
   if (notify_for == settings::NotifyFor::Off) return {};
@@ -93,14 +93,14 @@ std::vector<ChapterNotification> select_notified_chapters(
   return build_chapter_notifications(kept);
 }
 
-std::vector<ChapterNotification> select_notified_chapters(
+std::vector<ChapterNotification> select_chapter_notices(
     storage::LibraryDatabase& db, std::span<const records::ChapterUpdate> found, std::int64_t since,
     settings::NotifyFor notify_for) {
   const LibraryLookup lookup = [&db](const records::SeriesRef& series) {
     auto entry = storage::get_library_entry(db, series);
     return entry ? std::move(*entry) : std::nullopt;
   };
-  return select_notified_chapters(lookup, found, since, notify_for);
+  return select_chapter_notices(lookup, found, since, notify_for);
 }
 
 std::vector<ChapterNotification> build_chapter_notifications(
@@ -127,7 +127,7 @@ std::vector<ChapterNotification> build_chapter_notifications(
   return out;
 }
 
-vorl::use::Notification to_system_notification(const ChapterNotification& notification,
+vorl::use::Notification new_chapters_notification(const ChapterNotification& notification,
                                                const std::filesystem::path& icon) {
   vorl::use::Notification shown;
   shown.id = notification.link;
@@ -146,7 +146,7 @@ std::size_t show_notifications(std::span<const ChapterNotification> notification
                                const std::filesystem::path& icon) {
   std::size_t shown = 0;
   for (const auto& notification : notifications) {
-    auto done = vorl::use::spawn_notification_thread(to_system_notification(notification, icon));
+    auto done = vorl::use::spawn_notification_thread(new_chapters_notification(notification, icon));
     if (done) {
       ++shown;
     } else {
@@ -163,7 +163,7 @@ void notify_new_chapters(std::vector<records::ChapterUpdate> found, std::int64_t
   // The library as the check leaves it decides, read here at its end; only the showing waits
   // on the desktop, off the UI thread.
   auto notifications =
-      select_notified_chapters(*start::app_services(app).storage, found, since, notify_for);
+      select_chapter_notices(*start::app_services(app).storage, found, since, notify_for);
   if (notifications.empty()) return;
   app.background()
       .spawn([notifications = std::move(notifications), icon = app_notification_icon(app)] {

@@ -49,11 +49,11 @@ using LibraryLookup =
 
 // The notifications for the chapters found at or after `since` whose series is in the library and
 // passes `notify_for`; "off" looks nothing up. One lookup per chapter, in list order.
-std::vector<ChapterNotification> select_notified_chapters(
+std::vector<ChapterNotification> select_chapter_notices(
     const LibraryLookup& lookup, std::span<const records::ChapterUpdate> found, std::int64_t since,
     settings::NotifyFor notify_for);
 // The same, looking series up in the library database, one statement under its lock each.
-std::vector<ChapterNotification> select_notified_chapters(
+std::vector<ChapterNotification> select_chapter_notices(
     storage::LibraryDatabase& db, std::span<const records::ChapterUpdate> found,
     std::int64_t since, settings::NotifyFor notify_for);
 
@@ -65,7 +65,7 @@ std::vector<ChapterNotification> build_chapter_notifications(
 
 // The notification as the desktop gets it: "Velpra" with its icon and desktop entry, one click
 // target, the link as what the click answers with.
-vorl::use::Notification to_system_notification(const ChapterNotification& notification,
+vorl::use::Notification new_chapters_notification(const ChapterNotification& notification,
                                                 const std::filesystem::path& icon);
 
 // Shows each in order; one that fails is logged ("could not show a notification") and the rest

@@ -79,7 +79,7 @@ TEST(ChapterNotices, TheSettingAndTheLibraryDecideWhichChaptersAreAnnounced) {
   };
   for (const auto& c : cases) {
     CountingLibrary library;
-    const auto notices = select_notified_chapters(library.lookup(), found, 100, c.notify_for);
+    const auto notices = select_chapter_notices(library.lookup(), found, 100, c.notify_for);
     std::vector<std::string> titles;
     for (const auto& n : notices) titles.push_back(n.title);
     EXPECT_EQ(titles, c.titles) << debug_text(c.notify_for);
@@ -180,7 +180,7 @@ TEST(ChapterNotices, EachGoesToTheDesktopAsVelpraAndAFailureDoesNotStopTheRest) 
   EXPECT_EQ(shown.body, "Chapter 2");
   EXPECT_TRUE(shown.actions.empty());
   // The record names its link twice (identifier and payload) and its kind.
-  const auto record = to_system_notification(notices[0], "/data/notification-icon.png");
+  const auto record = new_chapters_notification(notices[0], "/data/notification-icon.png");
   EXPECT_EQ(record.id, notices[0].link);
   EXPECT_EQ(record.payload, notices[0].link);
   EXPECT_EQ(record.category, (std::pair<std::string, std::string>{"new-chapters", "New chapters"}));

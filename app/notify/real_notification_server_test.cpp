@@ -138,7 +138,7 @@ TEST(RealNotificationServer, ShowsTheNewChaptersAndAClickOpensTheChapter) {
   const LibraryLookup in_library = [](const records::SeriesRef&) {
     return std::optional<records::LibraryEntry>(records::LibraryEntry{});
   };
-  const auto notices = select_notified_chapters(in_library, found, 100, settings::NotifyFor::All);
+  const auto notices = select_chapter_notices(in_library, found, 100, settings::NotifyFor::All);
   ASSERT_EQ(notices.size(), 1u);
   // The program's icon, as the launch writes it into the data folder.
   const fs::path data = fs::temp_directory_path() / ("velpra-dunst-data-" + std::to_string(::getpid()));

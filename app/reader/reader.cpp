@@ -2,6 +2,7 @@
 
 #include "app/data/observed_queries.h"
 #include "app/data/queries.h"
+#include "app/data/signal_follow.h"
 #include "app/data/writes.h"
 #include "app/reader/keys.h"
 #include "app/reader/labels.h"
@@ -307,12 +308,12 @@ TitleSettings resolve_title_settings(std::string_view source_id, std::string_vie
       .format = std::make_shared<std::optional<records::MangaFormat>>(),
       .remembering = {}};
   if (key) {
-    title.remembering = vorl::use::watch(
-        title.settings,
-        [key = *key, default_settings, by_title, format = title.format, reader](
-            const ReaderSettings& changed, fw::App& app) {
-          if (!reader.upgrade()) return;
-          remember_title_settings(key, changed, default_settings, by_title, format, app);
+    // Inside an update of the reader; once it is released the next change ends the watch.
+    title.remembering = ui::data::forward_signal_to_entity(
+        std::move(reader), title.settings,
+        [key = *key, default_settings, by_title, format = title.format](
+            Reader&, const ReaderSettings& changed, fw::Context<Reader>& cx) {
+          remember_title_settings(key, changed, default_settings, by_title, format, cx.app());
         },
         app);
   }

@@ -26,8 +26,8 @@ constexpr auto kCoverSetDismissDelay = 3500ms;
 
 Covers& covers_of(fw::App& app) { return app.global<Covers>(); }
 
-void bump_version(fw::App& app) {
-  covers_of(app).version.update(app, [](std::uint64_t& v) { ++v; });
+void bump_covers_revision(fw::App& app) {
+  covers_of(app).revision.update(app, [](std::uint64_t& v) { ++v; });
 }
 
 bool regular_file(const std::filesystem::path& path) {
@@ -85,7 +85,7 @@ fw::Task<void> fetch_cover(fw::AsyncApp app, start::SharedNetworkStack stack, ur
   co_await app.foreground().timer(kCoverWakeDelay);
   static_cast<void>(app.update([](fw::App& a) {
     covers_of(a).notify_scheduled = false;
-    bump_version(a);
+    bump_covers_revision(a);
   }));
 }
 
@@ -112,12 +112,12 @@ void put_cover_state(Covers& covers, std::string url, CoverState state) {
 }
 
 void install_covers(fw::App& app) {
-  app.set_global(Covers{.version = vorl::use::Signal<std::uint64_t>(0, app)});
+  app.set_global(Covers{.revision = vorl::use::Signal<std::uint64_t>(0, app)});
 }
 
 std::optional<std::filesystem::path> cover_path(const url::Url& url, fw::App& app) {
   auto& covers = covers_of(app);
-  static_cast<void>(covers.version.get(app));
+  static_cast<void>(covers.revision.get(app));
   std::string key(url.href());
   if (auto found = covers.states.find(key); found != covers.states.end()) {
     if (const auto* ready = std::get_if<CoverReady>(&found->second)) return ready->path;
@@ -166,12 +166,12 @@ void retry_failed_covers(const std::string& name, const std::vector<std::string>
       put_cover_state(covers, url, CoverFailed{});
     }
   }
-  bump_version(app);
+  bump_covers_revision(app);
 }
 
 void set_aside_covers(const std::string& name, fw::App& app) {
   covers_of(app).sets.erase(name);
-  bump_version(app);
+  bump_covers_revision(app);
 }
 
 void dismiss_cover_set(const std::string& name, std::vector<std::string> urls, fw::App& app) {
@@ -182,7 +182,7 @@ void dismiss_cover_set(const std::string& name, std::vector<std::string> urls, f
          auto found = covers.sets.find(name);
          if (found == covers.sets.end() || found->second != urls) return;
          covers.sets.erase(found);
-         bump_version(a);
+         bump_covers_revision(a);
        }));
      })
       .detach();
@@ -191,7 +191,7 @@ void dismiss_cover_set(const std::string& name, std::vector<std::string> urls, f
 std::pair<std::size_t, std::size_t> count_cover_states(const std::vector<std::string>& urls,
                                                        fw::App& app) {
   auto& covers = covers_of(app);
-  static_cast<void>(covers.version.get(app));
+  static_cast<void>(covers.revision.get(app));
   std::size_t failed = 0;
   std::size_t pending = 0;
   for (const auto& url : urls) {
@@ -205,14 +205,14 @@ std::pair<std::size_t, std::size_t> count_cover_states(const std::vector<std::st
 
 std::optional<std::vector<std::string>> cover_retry_set(const std::string& name, fw::App& app) {
   auto& covers = covers_of(app);
-  static_cast<void>(covers.version.get(app));
+  static_cast<void>(covers.revision.get(app));
   auto found = covers.sets.find(name);
   if (found == covers.sets.end()) return std::nullopt;
   return found->second;
 }
 
-std::uint64_t covers_version(fw::App& app) {
-  return covers_of(app).version.get_untracked(app);
+std::uint64_t covers_revision(fw::App& app) {
+  return covers_of(app).revision.get_untracked(app);
 }
 
 }  // namespace velpra::ui::services

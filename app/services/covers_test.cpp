@@ -65,7 +65,7 @@ class CoversTest : public ::testing::Test {
     return t.update([&](fw::App& app) { return count_cover_states(urls, app); });
   }
   std::uint64_t version() {
-    return t.update([](fw::App& app) { return covers_version(app); });
+    return t.update([](fw::App& app) { return covers_revision(app); });
   }
   Covers& covers() { return t.app().global<Covers>(); }
   bool settled(const std::vector<std::string>& urls) {

@@ -39,7 +39,7 @@ void set_folder_scan_request(fw::App& app, std::function<void(fw::App&)> throttl
   app.set_global(InstalledFolderScanner{std::move(throttled_check)});
 }
 
-bool request_folder_scan(fw::App& app) {
+bool scan_folders_if_due(fw::App& app) {
   const auto* scanner = app.try_global<InstalledFolderScanner>();
   if (!scanner || !scanner->throttled_check) return false;
   if (settings::persisted_library_folders(app).get_untracked(app).empty()) return false;

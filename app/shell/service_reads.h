@@ -26,6 +26,6 @@ bool update_available(fw::App& app);
 void set_folder_scan_request(fw::App& app, std::function<void(fw::App&)> throttled_check);
 // Asks the scanner's throttled check when a scanner is installed and a library folder is set.
 // True when it was asked.
-bool request_folder_scan(fw::App& app);
+bool scan_folders_if_due(fw::App& app);
 
 }  // namespace velpra::ui::shell

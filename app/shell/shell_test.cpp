@@ -690,7 +690,7 @@ TEST(ShellServiceReads, AbsentServicesReadAsIdle) {
   t.update([](fw::App& app) {
     EXPECT_EQ(download_count(app), 0u);
     EXPECT_FALSE(update_available(app));
-    EXPECT_FALSE(request_folder_scan(app));
+    EXPECT_FALSE(scan_folders_if_due(app));
     vorl::use::Signal<bool> offer(true, app);
     set_update_available_signal(app, offer);
     EXPECT_TRUE(update_available(app));

@@ -164,10 +164,10 @@ bool run_background_check(const BackgroundContext& context) {
   auto found = storage::list_chapter_updates(*db, kBackgroundUpdateLimit);
   const std::vector<records::ChapterUpdate> updates =
       found ? std::move(*found) : std::vector<records::ChapterUpdate>{};
-  const auto notifications = notify::select_notified_chapters(*db, updates, started_at, notify_for);
+  const auto notifications = notify::select_chapter_notices(*db, updates, started_at, notify_for);
   const auto icon = notify::notification_icon_path(context.data_folder);
   for (const auto& notification : notifications) {
-    auto system = notify::to_system_notification(notification, icon);
+    auto system = notify::new_chapters_notification(notification, icon);
     auto shown = context.show_notification ? context.show_notification(std::move(system))
                                            : vorl::use::spawn_notification_thread(std::move(system));
     if (!shown) {

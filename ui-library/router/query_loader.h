@@ -39,9 +39,13 @@ class QueryDataHandle final : public RouteDataHandle {
   QueryDataHandle(Handle handle, fw::App& app)
       : handle(std::move(handle), app),
         observer(query::QueryObserver<K, D, E>::observe(this->handle.get_untracked(app), app)) {
-    auto follow = observer;
+    // The observer is the page's: once it lets go of it, a later handle reaches nobody.
+    std::weak_ptr<query::QueryObserver<K, D, E>> follow = observer;
     follow_ = use::watch(
-        this->handle, [follow](const Handle& next, fw::App& a) { follow->set_query(next, a); },
+        this->handle,
+        [follow](const Handle& next, fw::App& a) {
+          if (auto o = follow.lock()) o->set_query(next, a);
+        },
         app);
   }
   void update_from(RouteLoader& newer, fw::App& app) override;

@@ -65,6 +65,25 @@ TEST_F(QueryLoaderTest, LoadsThroughTheCacheAndSkipsCachedData) {
   EXPECT_FALSE(r->loading.get_untracked(t.app()));
 }
 
+TEST_F(QueryLoaderTest, AnObserverThePageLetGoIsNotKeptAliveByItsFollowingWatch) {
+  auto r = make();
+  nav(*r, "/q/one");
+  source.succeed(7);
+  t.run_until_parked();
+  auto slot = r->outlet_slots()->slots[1].get_untracked(t.app());
+  ASSERT_TRUE(slot && slot->data);
+  auto* handle = dynamic_cast<QueryDataHandle<NetKey, int, std::string>*>(slot->data.get());
+  ASSERT_NE(handle, nullptr);
+  std::weak_ptr<query::QueryObserver<NetKey, int, std::string>> observer = handle->observer;
+  handle->observer.reset();
+  EXPECT_TRUE(observer.expired());
+  const int started = source.started();
+  t.update(
+      [&](fw::App& app) { handle->handle.set_always((*make_query)("q", "two", {}, app), app); });
+  t.run_until_parked();
+  EXPECT_EQ(source.started(), started) << "a handle nobody observes fetches nothing";
+}
+
 TEST_F(QueryLoaderTest, AnEntryALoadSeedsIsCollectedWhenNobodyObservesIt) {
   auto seeded = std::make_shared<const Loader::MakeQuery>(
       [this](const std::string& a, const std::string& b, const ContextMap&, fw::App&) {

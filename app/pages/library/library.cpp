@@ -242,7 +242,7 @@ fw::AnyElement Library::render(fw::Window& window, fw::Context<Library>& cx) {
         }
         return fw::AnyElement(std::move(column));
       });
-  const auto gap = library_section_spacing(list_drawn->prefs.view);
+  const float gap = library_gap(list_drawn->prefs.view);
   auto frame = widgets::render_page_frame("library", cx.entity(), std::move(header), window, app,
                                           gap, scroll);
   auto input = filter_input;

@@ -311,9 +311,8 @@ std::size_t library_part_count(bool duplicates_tab, std::size_t groups, std::siz
   return (shown + columns - 1) / columns;
 }
 
-std::optional<float> library_section_spacing(velpra::settings::LibraryView view) {
-  if (view == velpra::settings::LibraryView::List) return 4.0f;
-  return std::nullopt;
+float library_gap(velpra::settings::LibraryView view) {
+  return view == velpra::settings::LibraryView::List ? 4.0f : 24.0f;
 }
 
 }  // namespace velpra::ui::pages::library

@@ -105,8 +105,8 @@ std::size_t library_part_count(bool duplicates_tab, std::size_t groups, std::siz
                                velpra::settings::LibraryView view, std::optional<float> width,
                                bool responsive);
 
-// The gap between the body's parts: 4 px between blocks of rows, as between the rows inside a
-// block; lines of cards take the page panel's.
-std::optional<float> library_section_spacing(velpra::settings::LibraryView view);
+// The gap between the body's parts in pixels: 4 between blocks of rows, as between the rows
+// inside a block; 24 between lines of cards, whatever the window's width.
+float library_gap(velpra::settings::LibraryView view);
 
 }  // namespace velpra::ui::pages::library

@@ -183,6 +183,7 @@ TEST(LibraryParts, CountsByViewWidthAndTab) {
       {false, 0, 10, LibraryView::Grid, 700.0f, false, 3},  // 4 columns
       {false, 0, 10, LibraryView::Grid, 500.0f, true, 3},   // 104 px base: 4 columns
       {false, 0, 10, LibraryView::Grid, 100.0f, false, 10},
+      {false, 0, 40, LibraryView::Grid, 500.0f, false, 14},  // 3 columns of 150 px
       {false, 0, 10, LibraryView::Grid, std::nullopt, false, 1},
       {false, 0, 0, LibraryView::List, 700.0f, false, 1},
       {true, 3, 10, LibraryView::Grid, 700.0f, false, 3},
@@ -194,8 +195,9 @@ TEST(LibraryParts, CountsByViewWidthAndTab) {
               c.parts)
         << i;
   }
-  EXPECT_EQ(library_section_spacing(LibraryView::List), 4.0f);
-  EXPECT_EQ(library_section_spacing(LibraryView::Grid), std::nullopt);
+  EXPECT_EQ(library_gap(LibraryView::List), 4.0f);
+  // Lines of cards keep 24 px apart in a narrow window too, where the panel's own gap is 16.
+  EXPECT_EQ(library_gap(LibraryView::Grid), 24.0f);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "ui-library/components/roving.h"
 #include "ui-library/components/toasts/store.h"
 #include "ui-library/router/links.h"
+#include "ui-library/use/effect.h"
 
 namespace velpra::ui::pages::library {
 namespace {
@@ -766,6 +767,41 @@ TEST_F(LibraryPageTest, TheSortSelectStoresWhatItShows) {
   EXPECT_EQ(sort_text(), "Most unread");
   EXPECT_EQ(vorl::testing::read_file(f.folder.path() / "settings" / "library-prefs.json"),
             std::optional<std::string>("{\n  \"view\": \"grid\",\n  \"sort\": \"unread\"\n}"));
+}
+
+TEST_F(LibraryPageTest, TheViewButtonOfTheShownViewStillTellsThePreferencesReaders) {
+  add("md", "1", "Blue Period", 300);
+  show();
+  int heard = 0;
+  const auto watching = f.t.update([&](fw::App& app) {
+    return vorl::use::watch(
+        page().prefs, [&](const velpra::settings::LibraryPrefs&, fw::App&) { ++heard; }, app);
+  });
+  // Grid is shown already: the write is in place, so the page's readers hear of it.
+  click(fw::ElementId("view-grid"));
+  EXPECT_EQ(heard, 1);
+  EXPECT_EQ(page().prefs.get_untracked(f.t.app()).view, LibraryView::Grid);
+  click(fw::ElementId("view-list"));
+  EXPECT_EQ(heard, 2);
+  EXPECT_EQ(page().prefs.get_untracked(f.t.app()).view, LibraryView::List);
+}
+
+TEST_F(LibraryPageTest, LinesOfCardsKeep24PixelsApartNarrowOrWide) {
+  for (int i = 0; i < 8; ++i) add("md", std::to_string(i), "Series " + std::to_string(i), 100 - i);
+  for (const float width : {500.0f, 1000.0f}) {
+    f.win.resize({width, 900});
+    show();
+    const auto first = f.win.find(fw::ElementId("library-card", 0));
+    ASSERT_TRUE(first) << width;
+    // The first card of the second line: the first one drawn below the first line.
+    std::optional<fw::Bounds> below;
+    for (int i = 1; i < 8 && !below; ++i) {
+      const auto card = f.win.find(fw::ElementId("library-card", i));
+      if (card && card->origin.y > first->origin.y) below = card;
+    }
+    ASSERT_TRUE(below) << width;
+    EXPECT_FLOAT_EQ(below->origin.y - (first->origin.y + first->size.height), 24.0f) << width;
+  }
 }
 
 TEST_F(LibraryPageTest, StoredPreferencesChooseTheViewAndTheOrder) {

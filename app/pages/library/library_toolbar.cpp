@@ -155,9 +155,8 @@ fw::AnyElement sort_select(const Library& page, LibrarySort current, fw::Window&
         if (values.empty()) return;
         for (const auto& choice : kSortChoices) {
           if (choice.id != values.front()) continue;
-          auto next = prefs.get_untracked(a);
-          next.sort = choice.sort;
-          prefs.set(next, a);
+          // In place: choosing the order already shown still tells the page's readers.
+          prefs.update(a, [&](velpra::settings::LibraryPrefs& p) { p.sort = choice.sort; });
         }
       });
   return render_select(std::move(props), window, app);
@@ -173,9 +172,7 @@ fw::AnyElement view_button(const Library& page, LibraryView view, bool current, 
   button = vorl::components::button_on_click(
       std::move(button),
       [prefs = page.prefs, view](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-        auto next = prefs.get_untracked(a);
-        next.view = view;
-        prefs.set(next, a);
+        prefs.update(a, [&](velpra::settings::LibraryPrefs& p) { p.view = view; });
       });
   return std::move(button).render(window, app);
 }

@@ -1,9 +1,9 @@
 #include "app/pages/welcome/welcome.h"
 
-#include <charconv>
 #include <utility>
 #include <vector>
 
+#include "app/data/mutations.h"
 #include "app/pages/explore/open_search.h"
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
@@ -101,14 +101,9 @@ std::string direction_choice_value(ReadingDirection direction) {
 }
 
 std::optional<unsigned> read_choice(std::string_view value, unsigned max) {
-  if (!value.empty() && value.front() == '+') value.remove_prefix(1);
-  if (value.empty()) return std::nullopt;
-  unsigned number = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-  if (error != std::errc() || end != value.data() + value.size() || number > max) {
-    return std::nullopt;
-  }
-  return number;
+  const auto number = ui::data::read_choice_value(value, max);
+  if (!number) return std::nullopt;
+  return static_cast<unsigned>(*number);
 }
 
 void choose_layout(std::string_view value, fw::App& app) {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/data/mutations.h"
 #include "app/reader/navigation.h"
 #include "app/reader/shortcuts.h"
-#include "base/text/white_space.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "ui-library/components/action/button.h"
@@ -453,8 +453,7 @@ std::size_t fit_choice_position(PageFit fit) {
 }
 
 std::optional<std::size_t> choice_index(std::string_view value) {
-  if (value.empty() || text::trim_white_space(value).size() != value.size()) return std::nullopt;
-  const auto number = parse_page_number(value);
+  const auto number = ui::data::read_choice_value(value, SIZE_MAX);
   if (!number) return std::nullopt;
   return static_cast<std::size_t>(*number);
 }

@@ -422,7 +422,7 @@ void run_move_search(const fw::Entity<MoveDialog>& dialog, const std::string& te
   const bool adult = settings::persisted_adult_content(app).get_untracked(app);
   dialog.update(app, [&](MoveDialog& d, fw::Context<MoveDialog>& cx) {
     const std::string own = d.series ? d.series->attribution.source.text : std::string();
-    set_provider_requests(d.providers, own, records::search_query_text(trimmed), adult, cx.app());
+    refresh_source_rows(d.providers, own, records::search_query_text(trimmed), adult, cx.app());
   });
 }
 

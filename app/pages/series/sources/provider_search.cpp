@@ -23,8 +23,8 @@ ProviderSlot new_provider_slot(sources::SearchProvider provider, start::Services
   return ProviderSlot{provider, std::move(results), std::move(request)};
 }
 
-void set_provider_requests(std::vector<ProviderSlot>& slots, std::string_view own_source,
-                           const std::string& text, bool adult, fw::App& app) {
+void refresh_source_rows(std::vector<ProviderSlot>& slots, std::string_view own_source,
+                         const std::string& text, bool adult, fw::App& app) {
   for (auto& slot : slots) {
     std::optional<data::SearchKey> next;
     if (slot.provider.key != own_source) {

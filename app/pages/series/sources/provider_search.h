@@ -38,8 +38,8 @@ ProviderSlot new_provider_slot(sources::SearchProvider provider, start::Services
 
 // Gives every slot the request (provider, `text`, `adult`), except the provider whose key is
 // `own_source`, which gets none. Equal requests are left as they are.
-void set_provider_requests(std::vector<ProviderSlot>& slots, std::string_view own_source,
-                           const std::string& text, bool adult, fw::App& app);
+void refresh_source_rows(std::vector<ProviderSlot>& slots, std::string_view own_source,
+                         const std::string& text, bool adult, fw::App& app);
 
 // What is left of one page of results; a finder moves it past the record it answers.
 using SeriesCursor = std::span<const records::Manga>;

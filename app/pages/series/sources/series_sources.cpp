@@ -138,8 +138,8 @@ void find_on_other_sources(const fw::Entity<SeriesSources>& view, fw::App& app) 
   const bool adult = settings::persisted_adult_content(app).get_untracked(app);
   view.update(app, [&](SeriesSources& s, fw::Context<SeriesSources>& cx) {
     if (!s.series) return;
-    set_provider_requests(s.slots, s.source.text, records::search_query_text(s.series->title),
-                          adult, cx.app());
+    refresh_source_rows(s.slots, s.source.text, records::search_query_text(s.series->title),
+                        adult, cx.app());
   });
 }
 
