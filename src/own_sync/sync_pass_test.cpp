@@ -15,6 +15,7 @@
 #include "src/storage/sync_mirror.h"
 #include "src/storage/sync_snapshot.h"
 #include "src/sync/own_documents.h"
+#include "src/testing/storage/test_database.h"
 
 namespace velpra::own_sync {
 namespace {
@@ -390,6 +391,158 @@ TEST_F(OwnSyncTest, ReadingTimeDocuments) {
   auto again = kListingsOnly;
   again.insert(again.end(), "GET velpra/v1/stats/third-5");
   EXPECT_EQ(requests_since(second), again);
+}
+
+TEST_F(OwnSyncTest, ReadingTimeConflictsAndRemovedRowsRewriteOnlyTheirBucket) {
+  const records::SeriesRef ref{{"mangadex"}, {"m1"}};
+  ASSERT_TRUE(storage::add_reading_time(here.db, ref, 1 * kDay, 10, 1));
+  ASSERT_TRUE(storage::add_reading_time(here.db, ref, 90 * kDay, 60, 3));
+  ASSERT_TRUE(storage::add_reading_time(here.db, ref, 91 * kDay, 30, 1));
+  const std::string me = here.device_id();
+  const std::string first = "stats/" + me + "-0", second = "stats/" + me + "-1";
+
+  // A conflict on one bucket leaves its mirror row alone and the pass goes on with the next.
+  fake.fail_next["PUT velpra/v1/" + first] = 412;
+  EXPECT_EQ(counts(), (SyncCounts{0, 3}));
+  EXPECT_FALSE(here.mirror().contains(first));
+  ASSERT_TRUE(here.mirror().contains(second));
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+  EXPECT_EQ(last("PUT").header("if-none-match"), "*");
+
+  // Rows gone from both buckets: the first is rewritten with what is left, conditional on its
+  // listed ETag; the emptied one keeps its document on the server.
+  const auto kept = fake.documents.at("velpra/v1/" + second);
+  const auto listed = fake.documents.at("velpra/v1/" + first).etag;
+  storage::testing::exec(here.db, "DELETE FROM reading_time WHERE day >= 90");
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+  EXPECT_EQ(last("PUT").header("if-match"), "\"" + listed + "\"");
+  EXPECT_EQ(
+      fake.documents.at("velpra/v1/" + first).body,
+      R"({"v":1,"device":")" + me +
+          R"(","rows":[{"source":"mangadex","manga":"m1","day":1,"seconds":10,"pages":1,"chapters":0}]})");
+  EXPECT_EQ(fake.documents.at("velpra/v1/" + second).etag, kept.etag);
+}
+
+TEST_F(OwnSyncTest, OtherDevicesReadingTimeUnderAnEmptyEtagIsTakenInOnce) {
+  fake.put("velpra/v1/stats/other-0",
+           R"({"v":1,"device":"other","rows":[{"manga":"m1","day":3,"seconds":7}]})");
+  fake.documents.at("velpra/v1/stats/other-0").etag = "";
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+  EXPECT_EQ(here.reading_time(),
+            (std::vector<std::tuple<std::string, std::int64_t, std::int64_t>>{{"other", 3, 7}}));
+  EXPECT_EQ(here.mirror().at("stats/other-0"), (storage::SyncDocState{"", ""}));
+  const auto before = server.requests().size();
+  EXPECT_EQ(counts(), (SyncCounts{0, 0}));
+  EXPECT_EQ(requests_since(before), kListingsOnly);
+}
+
+TEST_F(OwnSyncTest, OwnDevicesDocumentIsWrittenAgainWhenTheServerCopyMoved) {
+  ASSERT_TRUE(storage::set_device_name(here.db, "Desk"));
+  const std::string path = "velpra/v1/devices/" + here.device_id();
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+
+  // Deleted on the server: created again on the condition that none exists.
+  fake.documents.erase(path);
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+  EXPECT_EQ(last("PUT").header("if-none-match"), "*");
+
+  // Replaced by another writer with the same text: a new ETag, so written again over it.
+  const auto replaced = fake.put(path, fake.documents.at(path).body);
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+  EXPECT_EQ(last("PUT").header("if-match"), "\"" + replaced + "\"");
+  EXPECT_EQ(here.mirror().at("devices/" + here.device_id()).etag, fake.documents.at(path).etag);
+}
+
+TEST_F(OwnSyncTest, OtherDevicesAreReadAgainOnlyWhenTheirEtagChanges) {
+  using Devices = std::vector<std::tuple<std::string, std::string>>;
+  // A name that differs from this installation's id in letter case only is another device.
+  std::string upper = here.device_id();
+  std::ranges::transform(upper, upper.begin(), [](char c) {
+    return c >= 'a' && c <= 'f' ? static_cast<char>(c - 32) : c;
+  });
+  fake.put("velpra/v1/devices/" + upper, R"({"v":1,"name":"Twin","platform":"linux"})");
+  fake.put("velpra/v1/devices/aaaa", R"({"v":1,"name":"Phone"})");
+  counts();
+  EXPECT_EQ(here.devices(), (Devices{{upper, "Twin"}, {"aaaa", "Phone"}}));
+
+  fake.put("velpra/v1/devices/aaaa", R"({"v":1,"name":"Tablet","platform":"android"})");
+  const auto before = server.requests().size();
+  EXPECT_EQ(counts(), (SyncCounts{0, 0}));
+  auto want = kListingsOnly;
+  want.insert(want.begin() + 3, "GET velpra/v1/devices/aaaa");
+  EXPECT_EQ(requests_since(before), want);
+  EXPECT_EQ(here.devices(), (Devices{{upper, "Twin"}, {"aaaa", "Tablet"}}));
+}
+
+// A failed local or remote write ends the pass with its error, saves no mirror row for what it
+// did not finish, and the next pass (with the fault gone) takes that document up again.
+TEST_F(OwnSyncTest, FailuresEndThePassAndKeepWhatWasSaved) {
+  struct Case {
+    const char* name;
+    const char* fault;  // SQL that breaks the database, or "" for the remote fault
+    bool remote;        // the pass ends with `Remote`, else `Database`
+    std::string doc;    // the key whose mirror row must not be saved ("" for none)
+  };
+  const std::string me = here.device_id();
+  const Case cases[] = {
+      {"mirror cannot be read", "ALTER TABLE velpra_sync RENAME TO velpra_sync_gone", false, ""},
+      {"another device cannot be stored",
+       "CREATE TEMP TRIGGER fault BEFORE INSERT ON devices"
+       " BEGIN SELECT RAISE(ABORT, 'injected failure'); END",
+       false, "devices/aaaa"},
+      {"another device's reading time cannot be stored",
+       "CREATE TEMP TRIGGER fault BEFORE INSERT ON reading_time WHEN NEW.device = 'other'"
+       " BEGIN SELECT RAISE(ABORT, 'injected failure'); END",
+       false, "stats/other-5"},
+      {"the mirror row of a written document cannot be saved",
+       "CREATE TEMP TRIGGER fault BEFORE INSERT ON velpra_sync WHEN NEW.doc LIKE 'devices/%'"
+       " AND NEW.record <> '' BEGIN SELECT RAISE(ABORT, 'injected failure'); END",
+       false, "devices/" + me},
+      {"an own reading-time document cannot be written", "", true, "stats/" + me + "-0"},
+  };
+  const std::string undo[] = {"ALTER TABLE velpra_sync_gone RENAME TO velpra_sync",
+                              "DROP TRIGGER fault"};
+  const records::SeriesRef ref{{"mangadex"}, {"m1"}};
+  ASSERT_TRUE(storage::add_reading_time(here.db, ref, 90 * kDay, 60, 3));
+  ASSERT_TRUE(storage::add_reading_time(here.db, ref, 91 * kDay, 30, 1));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.documents.clear();
+    storage::testing::exec(here.db, "DELETE FROM velpra_sync");
+    fake.put("velpra/v1/devices/aaaa", R"({"v":1,"name":"Phone"})");
+    fake.put("velpra/v1/stats/other-5",
+             R"({"v":1,"device":"other","rows":[{"manga":"m1","day":500,"seconds":7}]})");
+    if (*c.fault) {
+      storage::testing::exec(here.db, c.fault);
+    } else {
+      fake.fail_next["PUT velpra/v1/stats/" + me + "-0"] = 500;
+    }
+    const auto before = server.requests().size();
+    auto failed = here.run(io, access);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(std::holds_alternative<sync::SyncError::Remote>(failed.error().kind), c.remote);
+    if (std::string_view(c.fault).starts_with("ALTER")) {
+      EXPECT_EQ(requests_since(before), std::vector<std::string>{});
+      storage::testing::exec(here.db, undo[0]);
+    } else if (*c.fault) {
+      storage::testing::exec(here.db, undo[1]);
+    }
+    if (c.remote) {
+      // The bucket after the failed one is not attempted.
+      EXPECT_EQ(requests_since(before).back(), "PUT velpra/v1/stats/" + me + "-0");
+    }
+    if (!c.doc.empty()) {
+      EXPECT_FALSE(here.mirror().contains(c.doc));
+    }
+
+    EXPECT_TRUE(here.run(io, access));
+    if (!c.doc.empty()) {
+      EXPECT_TRUE(here.mirror().contains(c.doc));
+    }
+    EXPECT_TRUE(fake.documents.contains("velpra/v1/stats/" + me + "-1"));
+    EXPECT_EQ(here.devices(),
+              (std::vector<std::tuple<std::string, std::string>>{{"aaaa", "Phone"}}));
+  }
 }
 
 TEST_F(OwnSyncTest, TwoInstallationsConverge) {
