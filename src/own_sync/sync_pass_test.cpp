@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "src/own_sync/merge.h"
 #include "src/own_sync/testing/installation.h"
@@ -542,6 +543,85 @@ TEST_F(OwnSyncTest, FailuresEndThePassAndKeepWhatWasSaved) {
     EXPECT_TRUE(fake.documents.contains("velpra/v1/stats/" + me + "-1"));
     EXPECT_EQ(here.devices(),
               (std::vector<std::tuple<std::string, std::string>>{{"aaaa", "Phone"}}));
+  }
+}
+
+// A write answered without an ETag leaves an empty etag in the mirror, so the next pass cannot
+// take the listed document for the one it wrote. An empty listed ETag matches it only where a
+// step takes "both empty" as unchanged (the devices step); the folder reader reads such a
+// document every time.
+TEST_F(OwnSyncTest, AWriteAnsweredWithoutAnEtagIsTakenUpAgainByTheNextPass) {
+  ASSERT_TRUE(storage::replace_shelves(here.db, std::vector<std::string>{"A"}));
+  const std::string own = "devices/" + here.device_id();
+  fake.etagless_writes = true;
+  EXPECT_EQ(counts(), (SyncCounts{0, 2}));
+  fake.etagless_writes = false;
+  EXPECT_EQ(here.mirror().at("shelves"), (storage::SyncDocState{"", R"({"shelves":["A"]})"}));
+  EXPECT_EQ(here.mirror().at(own).etag, "");
+
+  // The listing reports empty ETags too.
+  fake.documents.at("velpra/v1/shelves").etag = "";
+  fake.documents.at("velpra/v1/" + own).etag = "";
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto before = server.requests().size();
+    EXPECT_EQ(counts(), (SyncCounts{0, 0}));
+    auto want = kListingsOnly;
+    want.insert(want.begin() + 1, "GET velpra/v1/shelves");
+    EXPECT_EQ(requests_since(before), want);
+  }
+
+  // The listing reports the server's ETags: the shelf list is read again and the own devices
+  // document written again; after that only the listings.
+  fake.documents.at("velpra/v1/shelves").etag = "s1";
+  fake.documents.at("velpra/v1/" + own).etag = "d1";
+  auto before = server.requests().size();
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+  const std::vector<std::string> want = {
+      "GET velpra/v1/",        "GET velpra/v1/shelves",  "GET velpra/v1/series/",
+      "GET velpra/v1/devices/", "PUT velpra/v1/" + own, "GET velpra/v1/stats/"};
+  EXPECT_EQ(requests_since(before), want);
+  EXPECT_EQ(here.mirror().at("shelves").etag, "s1");
+
+  before = server.requests().size();
+  EXPECT_EQ(counts(), (SyncCounts{0, 0}));
+  EXPECT_EQ(requests_since(before), kListingsOnly);
+}
+
+// A listing or a read of the devices and reading-time steps that fails ends the pass at that
+// request, with the remote error and without the document taken in; the next pass takes it.
+TEST_F(OwnSyncTest, FailedListingsAndReadsOfDevicesAndReadingTimeEndThePass) {
+  const std::pair<std::string, std::uint16_t> cases[] = {
+      {"GET velpra/v1/devices/", 500},
+      {"GET velpra/v1/devices/aaaa", 404},
+      {"GET velpra/v1/stats/", 500},
+      {"GET velpra/v1/stats/other-5", 404},
+  };
+  for (const auto& [request, status] : cases) {
+    SCOPED_TRACE(request);
+    Installation fresh;
+    fake.documents.clear();
+    fake.put("velpra/v1/devices/aaaa", R"({"v":1,"name":"Phone"})");
+    fake.put("velpra/v1/stats/other-5",
+             R"({"v":1,"device":"other","rows":[{"manga":"m1","day":500,"seconds":7}]})");
+    fake.fail_next[request] = status;
+    const auto before = server.requests().size();
+    auto failed = fresh.run(io, access);
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(std::holds_alternative<sync::SyncError::Remote>(failed.error().kind));
+    EXPECT_EQ(requests_since(before).back(), request);
+    EXPECT_FALSE(fresh.mirror().contains("stats/other-5"));
+    EXPECT_TRUE(fresh.reading_time().empty());
+    if (request.contains("devices")) {
+      EXPECT_FALSE(fresh.mirror().contains("devices/aaaa"));
+      EXPECT_TRUE(fresh.devices().empty());
+      EXPECT_FALSE(fresh.mirror().contains("devices/" + fresh.device_id()));
+    }
+
+    ASSERT_TRUE(fresh.run(io, access));
+    EXPECT_TRUE(fresh.mirror().contains("devices/aaaa"));
+    EXPECT_TRUE(fresh.mirror().contains("stats/other-5"));
+    EXPECT_EQ(fresh.reading_time(),
+              (std::vector<std::tuple<std::string, std::int64_t, std::int64_t>>{{"other", 500, 7}}));
   }
 }
 
