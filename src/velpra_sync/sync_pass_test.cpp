@@ -1,4 +1,4 @@
-#include "src/own_sync/sync_pass.h"
+#include "src/velpra_sync/sync_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,6 @@
 #include <memory>
 #include <utility>
 
-#include "src/own_sync/merge.h"
-#include "src/own_sync/testing/installation.h"
 #include "src/remote_storage/testing/fake_storage.h"
 #include "src/storage/devices.h"
 #include "src/storage/reading_time.h"
@@ -17,8 +15,10 @@
 #include "src/storage/sync_snapshot.h"
 #include "src/sync/own_documents.h"
 #include "src/testing/storage/test_database.h"
+#include "src/velpra_sync/merge.h"
+#include "src/velpra_sync/testing/installation.h"
 
-namespace velpra::own_sync {
+namespace velpra::velpra_sync {
 namespace {
 
 using net::testing::HttpsTestServer;
@@ -642,4 +642,4 @@ TEST_F(OwnSyncTest, TwoInstallationsConverge) {
 }
 
 }  // namespace
-}  // namespace velpra::own_sync
+}  // namespace velpra::velpra_sync

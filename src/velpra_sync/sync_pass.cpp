@@ -1,4 +1,4 @@
-#include "src/own_sync/sync_pass.h"
+#include "src/velpra_sync/sync_pass.h"
 
 // g++ 12 pairs Asio's coroutine-frame allocator with the wrong delete when it inlines; the frames
 // are allocated and freed by Asio's own operators.
@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "base/log/events.h"
-#include "src/own_sync/merge.h"
 #include "src/remote_storage/sync_paths.h"
 #include "src/storage/devices.h"
 #include "src/storage/reading_time.h"
@@ -24,6 +23,7 @@
 #include "src/storage/sync_mirror.h"
 #include "src/storage/sync_snapshot.h"
 #include "src/sync/own_documents.h"
+#include "src/velpra_sync/merge.h"
 
 // g++ 12 gives a coroutine's frame type a linkage of its own, whatever the linkage of the types
 // it holds (GCC bug 101118), and warns outside the main file (so in every file of a unity batch)
@@ -31,7 +31,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsubobject-linkage"
 
-namespace velpra::own_sync {
+namespace velpra::velpra_sync {
 namespace {
 
 using remote_storage::FolderItem;
@@ -467,6 +467,6 @@ asio::awaitable<std::expected<SyncCounts, SyncError>> run_velpra_sync(
   co_return pass.counts;
 }
 
-}  // namespace velpra::own_sync
+}  // namespace velpra::velpra_sync
 
 #pragma GCC diagnostic pop

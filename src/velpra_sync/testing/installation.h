@@ -10,11 +10,11 @@
 #include <tuple>
 #include <vector>
 
-#include "src/own_sync/sync_pass.h"
 #include "src/storage/database.h"
 #include "src/storage/sync_mirror.h"
+#include "src/velpra_sync/sync_pass.h"
 
-namespace velpra::own_sync::testing {
+namespace velpra::velpra_sync::testing {
 
 inline constexpr std::int64_t kTestNow = 1'800'000'000;
 
@@ -49,4 +49,4 @@ void seed_differing(Installation& here, Installation& there);
 // Both hold the same shelves, series and reading time, and each knows the other's device.
 void expect_converged(Installation& here, Installation& there);
 
-}  // namespace velpra::own_sync::testing
+}  // namespace velpra::velpra_sync::testing

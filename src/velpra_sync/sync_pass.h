@@ -17,7 +17,7 @@
 #include "src/sync/series_document.h"
 #include "src/sync/sync_outcome.h"
 
-namespace velpra::own_sync {
+namespace velpra::velpra_sync {
 
 inline constexpr std::string_view kUnreadableDocumentMessage =
     "skipped an unreadable sync document";
@@ -45,4 +45,4 @@ asio::awaitable<std::expected<sync::SyncCounts, sync::SyncError>> run_velpra_syn
 // stay as they are. True when a time was brought down.
 bool hold_future_times(sync::SeriesRecord& record, std::int64_t now);
 
-}  // namespace velpra::own_sync
+}  // namespace velpra::velpra_sync
