@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 #include <utility>
@@ -27,7 +28,7 @@ using remote_storage::testing::run_awaitable;
 using sync::SeriesRecord;
 using sync::SyncCounts;
 
-constexpr std::int64_t kNow = testing::kTestNow;
+constexpr std::int64_t kNow = 1'800'000'000;
 constexpr std::int64_t kDay = 86'400;
 using testing::Installation;
 using testing::library_series;
@@ -291,9 +292,9 @@ TEST_F(OwnSyncTest, AdultRemoteOnlySeriesWaitsForTheSetting) {
   EXPECT_TRUE(here.series().contains("cubari-proxy:nhentai/123"));
 }
 
-// Another device's times are taken as written, before 1970 too; only a last-read or progress
-// time past tomorrow is held there, since the newer of those wins every merge.
-TEST_F(OwnSyncTest, OnlyFutureReadingPositionTimesAreHeldAtTomorrow) {
+// Another device's times are taken as written, before 1970 and far in the future alike: the
+// newer last-read entry and reading position win the merge, and the document is left as it is.
+TEST_F(OwnSyncTest, AnotherDevicesTimesAreTakenAsWritten) {
   constexpr std::int64_t kFar = std::numeric_limits<std::int64_t>::max();
   auto record = library_series("mangadex", "m1");
   record.library->added_at = -5;
@@ -301,63 +302,26 @@ TEST_F(OwnSyncTest, OnlyFutureReadingPositionTimesAreHeldAtTomorrow) {
   record.bookmarks = {{"c1", 2, -5}, {"c2", 0, kFar}};
   record.history = sync::HistoryRecord{"c1", "Ch. 1", false, kNow + 2 * kDay};
   record.progress = sync::ProgressRecord{"c1", 3, 20, kFar, "other"};
-  fake.put(doc_path(record), sync::write_series_document(record));
-  counts();
+  const auto body = sync::write_series_document(record);
+  fake.put(doc_path(record), body);
+  EXPECT_EQ(counts(), (SyncCounts{1, 1}));  // applied; the devices document
   auto expected = record;
-  expected.history->updated_at = kNow + kDay;
-  expected.progress->updated_at = kNow + kDay;
-  auto local = here.series().at("mangadex/m1");
   expected.series.reset();
   expected.progress->device.clear();
-  EXPECT_EQ(local, expected);
-  // The document is rewritten with the held time, so that the server loses it.
-  const auto written = sync::parse_series_document(fake.documents.at(doc_path(record)).body);
-  ASSERT_TRUE(written);
-  auto rewritten = written->body;
-  rewritten.series.reset();
-  rewritten.progress->device.clear();
-  EXPECT_EQ(rewritten, expected);
+  EXPECT_EQ(here.series().at("mangadex/m1"), expected);
+  EXPECT_EQ(fake.documents.at(doc_path(record)).body, body);
 
-  // Without a held time the document is left as it is.
-  record.history->updated_at = -5;
-  record.progress->updated_at = kNow + kDay;
-  const auto untouched = sync::write_series_document(record);
-  fake.put(doc_path(record), untouched);
-  Installation other;
-  counts(other);
-  EXPECT_EQ(fake.documents.at(doc_path(record)).body, untouched);
-}
-
-// A reading position saved far in the future by another device's clock would win every merge;
-// held at tomorrow on the server, it gives way to reading done after that, here and on an
-// installation that first syncs later.
-TEST_F(OwnSyncTest, AFarFuturePositionGivesWayToLaterReading) {
-  auto record = library_series("mangadex", "m1");
-  record.progress = sync::ProgressRecord{"c1", 3, 20, kNow + 1000 * kDay, "other"};
-  fake.put(doc_path(record), sync::write_series_document(record));
+  // Reading here, at an earlier time than the remote position's, gives way to it.
+  auto stored = storage::read_sync_snapshot(here.db, here.device_id());
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->size(), 1u);
+  const auto before = stored->begin()->second;
+  auto after = before;
+  after.progress = sync::ProgressRecord{"c9", 5, 18, kNow, here.device_id()};
+  ASSERT_TRUE(storage::apply_sync_snapshot(here.db, before, after, here.device_id()));
   counts();
-
-  const auto read_on = [&](Installation& who, const std::string& chapter) {
-    auto stored = storage::read_sync_snapshot(who.db, who.device_id());
-    ASSERT_TRUE(stored);
-    ASSERT_EQ(stored->size(), 1u);
-    const auto& before = stored->begin()->second;
-    auto after = before;
-    after.progress = sync::ProgressRecord{chapter, 5, 18, who.now, who.device_id()};
-    ASSERT_TRUE(storage::apply_sync_snapshot(who.db, before, after, who.device_id()));
-    counts(who);
-    EXPECT_EQ(who.series().at("mangadex/m1").progress->chapter, chapter);
-    const auto written = sync::parse_series_document(fake.documents.at(doc_path(record)).body);
-    ASSERT_TRUE(written);
-    EXPECT_EQ(written->body.progress->chapter, chapter);
-  };
-  Installation later;
-  later.now = kNow + 10 * kDay;
-  counts(later);
-  read_on(later, "c2");
-  here.now = kNow + 11 * kDay;
-  counts();
-  read_on(here, "c3");
+  EXPECT_EQ(here.series().at("mangadex/m1").progress->chapter, "c1");
+  EXPECT_EQ(fake.documents.at(doc_path(record)).body, body);
 }
 
 TEST_F(OwnSyncTest, ReadingTimeDocuments) {

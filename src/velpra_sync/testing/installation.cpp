@@ -29,7 +29,6 @@ sync::SeriesRecord library_series(const std::string& source, const std::string& 
 std::expected<sync::SyncCounts, sync::SyncError> Installation::run(
     asio::io_context& io, const remote_storage::StorageAccess& access, bool adult) {
   OwnSyncOptions options;
-  options.now = [at = now] { return at; };
   options.warn = [this](std::string_view doc) { warnings.emplace_back(doc); };
   return remote_storage::testing::run_awaitable(
       io, run_velpra_sync(db, access, adult, std::move(options)));

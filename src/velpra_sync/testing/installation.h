@@ -16,17 +16,14 @@
 
 namespace velpra::velpra_sync::testing {
 
-inline constexpr std::int64_t kTestNow = 1'800'000'000;
-
 // A series in the library with its metadata and one read chapter.
 sync::SeriesRecord library_series(const std::string& source, const std::string& id);
 
 struct Installation {
   storage::LibraryDatabase db = *storage::open_memory_database();
   std::vector<std::string> warnings;
-  std::int64_t now = kTestNow;  // the clock of its passes
 
-  // One pass at `now`; skipped documents' keys go to `warnings`.
+  // One pass; skipped documents' keys go to `warnings`.
   std::expected<sync::SyncCounts, sync::SyncError> run(asio::io_context& io,
                                                        const remote_storage::StorageAccess& access,
                                                        bool adult = true);
