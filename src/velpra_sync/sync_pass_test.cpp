@@ -239,6 +239,37 @@ TEST_F(OwnSyncTest, DocumentsThisInstallationCannotTakeAreLeftAlone) {
   EXPECT_EQ(fake.documents.at(doc_path(synced)).body, newer);
 }
 
+// A document of a series from local files is never taken in nor deleted. A document whose
+// metadata names another series is merged without that metadata: the local metadata stands, and
+// the document is rewritten with it.
+TEST_F(OwnSyncTest, RemoteDocumentsOfLocalFilesOrForeignMetadata) {
+  const auto imported = library_series("local", "x");
+  const auto imported_body = sync::write_series_document(imported);
+  fake.put(doc_path(imported), imported_body);
+
+  const auto mine = library_series("mangadex", "m3");
+  ASSERT_TRUE(here.add(mine));
+  auto theirs = mine;
+  theirs.read["c2"] = 1300;
+  theirs.series->id.text = "other";
+  theirs.series->title = "Someone else";
+  fake.put(doc_path(mine), sync::write_series_document(theirs));
+
+  EXPECT_EQ(counts(), (SyncCounts{1, 2}));  // c2 applied; the series and devices documents
+  EXPECT_EQ(fake.documents.at(doc_path(imported)).body, imported_body);
+  EXPECT_FALSE(here.series().contains("local/x"));
+  EXPECT_FALSE(here.mirror().contains(sync::series_document_name("local", "x")));
+
+  const auto local = here.series().at("mangadex/m3");
+  EXPECT_EQ(local.read, (std::map<std::string, std::int64_t>{{"c1", 1200}, {"c2", 1300}}));
+  const auto written = sync::parse_series_document(fake.documents.at(doc_path(mine)).body);
+  ASSERT_TRUE(written);
+  ASSERT_TRUE(written->body.series);
+  EXPECT_EQ(written->body.series->id.text, "m3");
+  EXPECT_EQ(written->body.series->title, "Title m3");
+  EXPECT_EQ(written->body.read, local.read);
+}
+
 TEST_F(OwnSyncTest, FullyClearedSeriesDeletesTheDocumentWithTheListedEtag) {
   auto record = library_series("mangadex", "m1");
   ASSERT_TRUE(here.add(record));
