@@ -19,9 +19,9 @@
 #include "framework/io/io_runtime.h"
 #include "framework/log/log.h"
 #include "src/cubari_sync/sync_pass.h"
-#include "src/own_sync/sync_pass.h"
 #include "src/records/time.h"
 #include "src/storage/sync_mirror.h"
+#include "src/velpra_sync/sync_pass.h"
 
 namespace velpra::ui::services {
 
@@ -43,9 +43,9 @@ fw::Task<CubariRunResult> run_both_passes(start::SharedNetworkStack stack,
   auto cubari = co_await await_asio_pass(
       *stack->io, cubari_sync::run_cubari_sync(*db, access, allow_adult, std::move(cubari_options)));
   if (!cubari) co_return std::unexpected(std::move(cubari.error()));
-  own_sync::OwnSyncOptions own_options;
+  velpra_sync::OwnSyncOptions own_options;
   auto own = co_await await_asio_pass(
-      *stack->io, own_sync::run_velpra_sync(*db, access, allow_adult, std::move(own_options)));
+      *stack->io, velpra_sync::run_velpra_sync(*db, access, allow_adult, std::move(own_options)));
   co_return SyncOutcome{cubari->applied, cubari->pushed, std::move(own)};
 }
 

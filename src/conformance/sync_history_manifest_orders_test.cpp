@@ -14,22 +14,22 @@
 
 #include "src/cubari/series.h"
 #include "src/cubari_sync/sync_pass.h"
-#include "src/own_sync/merge.h"
 #include "src/remote_storage/documents.h"
 #include "src/storage/links/linked_history.h"
 #include "src/sync/series_document.h"
 #include "src/testing/storage/test_database.h"
+#include "src/velpra_sync/merge.h"
 
 namespace velpra {
 namespace {
 
 TEST(SyncRecordOrders, MergedReadMapAndBookmarksComeInByteOrder) {
-  auto local = own_sync::empty_series_record("s", "m");
+  auto local = velpra_sync::empty_series_record("s", "m");
   for (const char* id : {"9", "10", "a", "B", "ab"}) local.read[id] = 5;
   local.bookmarks = {{"c1", 10, 1}, {"c1", 2, 2}, {"c0", 5, 3}, {"c1", 2'147'483'648u, 4},
                      {"c1", 3, 5}};
-  const auto empty = own_sync::empty_series_record("s", "m");
-  const auto merged = own_sync::merge_series_records(empty, local, empty);
+  const auto empty = velpra_sync::empty_series_record("s", "m");
+  const auto merged = velpra_sync::merge_series_records(empty, local, empty);
 
   std::vector<std::string> read;
   for (const auto& [id, at] : merged.read) read.push_back(id);

@@ -66,6 +66,7 @@ TestAnswer FakeStorage::answer(const RecordedRequest& request) {
   if (request.header("if-none-match") == "*" && it != documents.end()) return {.status = 412};
   if (request.method == "PUT") {
     std::string etag = put(path, request.body);
+    if (etagless_writes) return {.status = 201};
     return {.status = 201, .headers = {{"ETag", quoted(etag)}}};
   }
   if (request.method == "DELETE") {

@@ -30,6 +30,8 @@ class FakeStorage {
   std::map<std::string, Document> documents;
   // Sent as W/"…" when set.
   bool weak_etags = false;
+  // Answers successful writes without an ETag, as a server may.
+  bool etagless_writes = false;
   // Answers the next request of this method to this path ("PUT cubari/series/x") with the
   // status instead.
   std::map<std::string, std::uint16_t> fail_next;

@@ -10,13 +10,11 @@
 #include <tuple>
 #include <vector>
 
-#include "src/own_sync/sync_pass.h"
 #include "src/storage/database.h"
 #include "src/storage/sync_mirror.h"
+#include "src/velpra_sync/sync_pass.h"
 
-namespace velpra::own_sync::testing {
-
-inline constexpr std::int64_t kTestNow = 1'800'000'000;
+namespace velpra::velpra_sync::testing {
 
 // A series in the library with its metadata and one read chapter.
 sync::SeriesRecord library_series(const std::string& source, const std::string& id);
@@ -24,9 +22,8 @@ sync::SeriesRecord library_series(const std::string& source, const std::string& 
 struct Installation {
   storage::LibraryDatabase db = *storage::open_memory_database();
   std::vector<std::string> warnings;
-  std::int64_t now = kTestNow;  // the clock of its passes
 
-  // One pass at `now`; skipped documents' keys go to `warnings`.
+  // One pass; skipped documents' keys go to `warnings`.
   std::expected<sync::SyncCounts, sync::SyncError> run(asio::io_context& io,
                                                        const remote_storage::StorageAccess& access,
                                                        bool adult = true);
@@ -49,4 +46,4 @@ void seed_differing(Installation& here, Installation& there);
 // Both hold the same shelves, series and reading time, and each knows the other's device.
 void expect_converged(Installation& here, Installation& there);
 
-}  // namespace velpra::own_sync::testing
+}  // namespace velpra::velpra_sync::testing

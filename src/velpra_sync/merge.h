@@ -12,7 +12,7 @@
 
 #include "src/sync/series_document.h"
 
-namespace velpra::own_sync {
+namespace velpra::velpra_sync {
 
 // Every member of a and b that is in both, or that the base does not hold; sorted, each once.
 std::set<std::string> merge_string_sets(const std::set<std::string>& a,
@@ -39,4 +39,4 @@ sync::SeriesRecord merge_series_records(const sync::SeriesRecord& remote,
                                         const sync::SeriesRecord& local,
                                         const sync::SeriesRecord& base);
 
-}  // namespace velpra::own_sync
+}  // namespace velpra::velpra_sync

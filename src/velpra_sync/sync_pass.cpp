@@ -1,4 +1,4 @@
-#include "src/own_sync/sync_pass.h"
+#include "src/velpra_sync/sync_pass.h"
 
 // g++ 12 pairs Asio's coroutine-frame allocator with the wrong delete when it inlines; the frames
 // are allocated and freed by Asio's own operators.
@@ -7,8 +7,6 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include <algorithm>
-#include <chrono>
-#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,7 +14,6 @@
 #include <vector>
 
 #include "base/log/events.h"
-#include "src/own_sync/merge.h"
 #include "src/remote_storage/sync_paths.h"
 #include "src/storage/devices.h"
 #include "src/storage/reading_time.h"
@@ -24,6 +21,7 @@
 #include "src/storage/sync_mirror.h"
 #include "src/storage/sync_snapshot.h"
 #include "src/sync/own_documents.h"
+#include "src/velpra_sync/merge.h"
 
 // g++ 12 gives a coroutine's frame type a linkage of its own, whatever the linkage of the types
 // it holds (GCC bug 101118), and warns outside the main file (so in every file of a unity batch)
@@ -31,7 +29,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsubobject-linkage"
 
-namespace velpra::own_sync {
+namespace velpra::velpra_sync {
 namespace {
 
 using remote_storage::FolderItem;
@@ -45,14 +43,6 @@ using sync::SyncError;
 using Step = std::expected<void, SyncError>;
 using Mirror = std::map<std::string, storage::SyncDocState, std::less<>>;
 
-constexpr std::int64_t kOneDay = 24 * 60 * 60;
-
-std::int64_t system_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 void log_unreadable(std::string_view doc) {
   log::warn("velpra::velpra_sync", kUnreadableDocumentMessage, {{"doc", doc}});
 }
@@ -65,7 +55,6 @@ struct Pass {
   std::string device_id;
   std::string device_name;
   bool allow_adult = false;
-  std::int64_t now = 0;
   Mirror mirror;
   SyncCounts counts;
 };
@@ -223,12 +212,9 @@ bool equal_without_metadata(const SeriesRecord& a, const SeriesRecord& b) {
   return a2 == b;
 }
 
-// `times_held`: a remote time was brought down from the future, so the document needs a rewrite
-// even when the merged state equals what was read: the server must lose the time, or the next
-// pass holds it at a later "tomorrow" again and it keeps winning.
 asio::awaitable<Step> sync_one_series(Pass& pass, const std::string& key,
                                       const Listed<SeriesRecord>* remote,
-                                      const SeriesRecord* local_state, bool times_held) {
+                                      const SeriesRecord* local_state) {
   std::optional<SeriesRecord> base;
   if (const auto row = pass.mirror.find(key); row != pass.mirror.end()) {
     if (auto parsed = sync::parse_series_record(row->second.record)) base = std::move(*parsed);
@@ -254,7 +240,7 @@ asio::awaitable<Step> sync_one_series(Pass& pass, const std::string& key,
     ++pass.counts.applied;
   }
 
-  if (remote && !times_held && remote->record == merged) {
+  if (remote && remote->record == merged) {
     co_return save_row(pass, key,
                        storage::SyncDocState{remote->etag, sync::write_series_record(merged)});
   }
@@ -286,14 +272,12 @@ asio::awaitable<Step> sync_series(Pass& pass) {
   // A listed document that this installation cannot take is left alone, and so is its series:
   // merging as if the document were gone would remove locally what the last sync held.
   std::set<std::string> untouchable = std::move(folder->skipped);
-  std::set<std::string> held;
   for (auto& [key, listed] : folder->documents) {
     if (!belongs_under(key, listed.record)) {
       untouchable.insert(key);
       continue;
     }
     drop_foreign_metadata(listed.record);
-    if (hold_future_times(listed.record, pass.now)) held.insert(key);
     remote.emplace(key, std::move(listed));
   }
 
@@ -322,7 +306,7 @@ asio::awaitable<Step> sync_series(Pass& pass) {
     const auto l = local.find(key);
     auto done =
         co_await sync_one_series(pass, key, r == remote.end() ? nullptr : &r->second,
-                                 l == local.end() ? nullptr : &l->second, held.contains(key));
+                                 l == local.end() ? nullptr : &l->second);
     if (!done) co_return done;
   }
   co_return Step{};
@@ -418,23 +402,7 @@ asio::awaitable<Step> sync_reading_stats(Pass& pass) {
   co_return Step{};
 }
 
-// Brings the time down to `latest`; true when it was later.
-bool hold_below(std::int64_t& value, std::int64_t latest) {
-  if (value <= latest) return false;
-  value = latest;
-  return true;
-}
-
 }  // namespace
-
-bool hold_future_times(SeriesRecord& record, std::int64_t now) {
-  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  const std::int64_t latest = now > kMax - kOneDay ? kMax : now + kOneDay;
-  bool changed = false;
-  if (record.history) changed |= hold_below(record.history->updated_at, latest);
-  if (record.progress) changed |= hold_below(record.progress->updated_at, latest);
-  return changed;
-}
 
 asio::awaitable<std::expected<SyncCounts, SyncError>> run_velpra_sync(
     storage::LibraryDatabase& db, const remote_storage::StorageAccess& access, bool allow_adult,
@@ -450,7 +418,6 @@ asio::awaitable<std::expected<SyncCounts, SyncError>> run_velpra_sync(
             identity->id,
             identity->name,
             allow_adult,
-            options.now ? options.now() : system_now(),
             {},
             {}};
   for (auto& row : *rows) {
@@ -467,6 +434,6 @@ asio::awaitable<std::expected<SyncCounts, SyncError>> run_velpra_sync(
   co_return pass.counts;
 }
 
-}  // namespace velpra::own_sync
+}  // namespace velpra::velpra_sync
 
 #pragma GCC diagnostic pop

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "src/own_sync/testing/installation.h"
 #include "src/remote_storage/testing/real_server.h"
+#include "src/velpra_sync/testing/installation.h"
 
-namespace velpra::own_sync {
+namespace velpra::velpra_sync {
 namespace {
 
 TEST(OwnSyncRealServer, TwoInstallationsConverge) {
@@ -35,4 +35,4 @@ TEST(OwnSyncRealServer, TwoInstallationsConverge) {
 }
 
 }  // namespace
-}  // namespace velpra::own_sync
+}  // namespace velpra::velpra_sync

@@ -1,10 +1,10 @@
-#include "src/own_sync/merge.h"
+#include "src/velpra_sync/merge.h"
 
 #include <algorithm>
 #include <map>
 #include <tuple>
 
-namespace velpra::own_sync {
+namespace velpra::velpra_sync {
 namespace {
 
 using sync::BookmarkRecord;
@@ -152,4 +152,4 @@ SeriesRecord merge_series_records(const SeriesRecord& remote, const SeriesRecord
   return out;
 }
 
-}  // namespace velpra::own_sync
+}  // namespace velpra::velpra_sync

@@ -1,17 +1,17 @@
-#include "src/own_sync/testing/installation.h"
+#include "src/velpra_sync/testing/installation.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "src/own_sync/merge.h"
 #include "src/remote_storage/testing/fake_storage.h"
 #include "src/storage/devices.h"
 #include "src/storage/reading_time.h"
 #include "src/storage/shelves.h"
 #include "src/storage/sync_snapshot.h"
+#include "src/velpra_sync/merge.h"
 
-namespace velpra::own_sync::testing {
+namespace velpra::velpra_sync::testing {
 
 sync::SeriesRecord library_series(const std::string& source, const std::string& id) {
   auto record = empty_series_record(source, id);
@@ -29,7 +29,6 @@ sync::SeriesRecord library_series(const std::string& source, const std::string& 
 std::expected<sync::SyncCounts, sync::SyncError> Installation::run(
     asio::io_context& io, const remote_storage::StorageAccess& access, bool adult) {
   OwnSyncOptions options;
-  options.now = [at = now] { return at; };
   options.warn = [this](std::string_view doc) { warnings.emplace_back(doc); };
   return remote_storage::testing::run_awaitable(
       io, run_velpra_sync(db, access, adult, std::move(options)));
@@ -112,4 +111,4 @@ void expect_converged(Installation& here, Installation& there) {
   EXPECT_EQ(there.devices(), (Devices{{here.device_id(), "Here"}}));
 }
 
-}  // namespace velpra::own_sync::testing
+}  // namespace velpra::velpra_sync::testing

@@ -1,13 +1,13 @@
-#include "src/own_sync/sync_pass.h"
+#include "src/velpra_sync/sync_pass.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
+#include <utility>
 
-#include "src/own_sync/merge.h"
-#include "src/own_sync/testing/installation.h"
 #include "src/remote_storage/testing/fake_storage.h"
 #include "src/storage/devices.h"
 #include "src/storage/reading_time.h"
@@ -15,8 +15,11 @@
 #include "src/storage/sync_mirror.h"
 #include "src/storage/sync_snapshot.h"
 #include "src/sync/own_documents.h"
+#include "src/testing/storage/test_database.h"
+#include "src/velpra_sync/merge.h"
+#include "src/velpra_sync/testing/installation.h"
 
-namespace velpra::own_sync {
+namespace velpra::velpra_sync {
 namespace {
 
 using net::testing::HttpsTestServer;
@@ -25,7 +28,7 @@ using remote_storage::testing::run_awaitable;
 using sync::SeriesRecord;
 using sync::SyncCounts;
 
-constexpr std::int64_t kNow = testing::kTestNow;
+constexpr std::int64_t kNow = 1'800'000'000;
 constexpr std::int64_t kDay = 86'400;
 using testing::Installation;
 using testing::library_series;
@@ -236,6 +239,37 @@ TEST_F(OwnSyncTest, DocumentsThisInstallationCannotTakeAreLeftAlone) {
   EXPECT_EQ(fake.documents.at(doc_path(synced)).body, newer);
 }
 
+// A document of a series from local files is never taken in nor deleted. A document whose
+// metadata names another series is merged without that metadata: the local metadata stands, and
+// the document is rewritten with it.
+TEST_F(OwnSyncTest, RemoteDocumentsOfLocalFilesOrForeignMetadata) {
+  const auto imported = library_series("local", "x");
+  const auto imported_body = sync::write_series_document(imported);
+  fake.put(doc_path(imported), imported_body);
+
+  const auto mine = library_series("mangadex", "m3");
+  ASSERT_TRUE(here.add(mine));
+  auto theirs = mine;
+  theirs.read["c2"] = 1300;
+  theirs.series->id.text = "other";
+  theirs.series->title = "Someone else";
+  fake.put(doc_path(mine), sync::write_series_document(theirs));
+
+  EXPECT_EQ(counts(), (SyncCounts{1, 2}));  // c2 applied; the series and devices documents
+  EXPECT_EQ(fake.documents.at(doc_path(imported)).body, imported_body);
+  EXPECT_FALSE(here.series().contains("local/x"));
+  EXPECT_FALSE(here.mirror().contains(sync::series_document_name("local", "x")));
+
+  const auto local = here.series().at("mangadex/m3");
+  EXPECT_EQ(local.read, (std::map<std::string, std::int64_t>{{"c1", 1200}, {"c2", 1300}}));
+  const auto written = sync::parse_series_document(fake.documents.at(doc_path(mine)).body);
+  ASSERT_TRUE(written);
+  ASSERT_TRUE(written->body.series);
+  EXPECT_EQ(written->body.series->id.text, "m3");
+  EXPECT_EQ(written->body.series->title, "Title m3");
+  EXPECT_EQ(written->body.read, local.read);
+}
+
 TEST_F(OwnSyncTest, FullyClearedSeriesDeletesTheDocumentWithTheListedEtag) {
   auto record = library_series("mangadex", "m1");
   ASSERT_TRUE(here.add(record));
@@ -289,9 +323,9 @@ TEST_F(OwnSyncTest, AdultRemoteOnlySeriesWaitsForTheSetting) {
   EXPECT_TRUE(here.series().contains("cubari-proxy:nhentai/123"));
 }
 
-// Another device's times are taken as written, before 1970 too; only a last-read or progress
-// time past tomorrow is held there, since the newer of those wins every merge.
-TEST_F(OwnSyncTest, OnlyFutureReadingPositionTimesAreHeldAtTomorrow) {
+// Another device's times are taken as written, before 1970 and far in the future alike: the
+// newer last-read entry and reading position win the merge, and the document is left as it is.
+TEST_F(OwnSyncTest, AnotherDevicesTimesAreTakenAsWritten) {
   constexpr std::int64_t kFar = std::numeric_limits<std::int64_t>::max();
   auto record = library_series("mangadex", "m1");
   record.library->added_at = -5;
@@ -299,63 +333,26 @@ TEST_F(OwnSyncTest, OnlyFutureReadingPositionTimesAreHeldAtTomorrow) {
   record.bookmarks = {{"c1", 2, -5}, {"c2", 0, kFar}};
   record.history = sync::HistoryRecord{"c1", "Ch. 1", false, kNow + 2 * kDay};
   record.progress = sync::ProgressRecord{"c1", 3, 20, kFar, "other"};
-  fake.put(doc_path(record), sync::write_series_document(record));
-  counts();
+  const auto body = sync::write_series_document(record);
+  fake.put(doc_path(record), body);
+  EXPECT_EQ(counts(), (SyncCounts{1, 1}));  // applied; the devices document
   auto expected = record;
-  expected.history->updated_at = kNow + kDay;
-  expected.progress->updated_at = kNow + kDay;
-  auto local = here.series().at("mangadex/m1");
   expected.series.reset();
   expected.progress->device.clear();
-  EXPECT_EQ(local, expected);
-  // The document is rewritten with the held time, so that the server loses it.
-  const auto written = sync::parse_series_document(fake.documents.at(doc_path(record)).body);
-  ASSERT_TRUE(written);
-  auto rewritten = written->body;
-  rewritten.series.reset();
-  rewritten.progress->device.clear();
-  EXPECT_EQ(rewritten, expected);
+  EXPECT_EQ(here.series().at("mangadex/m1"), expected);
+  EXPECT_EQ(fake.documents.at(doc_path(record)).body, body);
 
-  // Without a held time the document is left as it is.
-  record.history->updated_at = -5;
-  record.progress->updated_at = kNow + kDay;
-  const auto untouched = sync::write_series_document(record);
-  fake.put(doc_path(record), untouched);
-  Installation other;
-  counts(other);
-  EXPECT_EQ(fake.documents.at(doc_path(record)).body, untouched);
-}
-
-// A reading position saved far in the future by another device's clock would win every merge;
-// held at tomorrow on the server, it gives way to reading done after that, here and on an
-// installation that first syncs later.
-TEST_F(OwnSyncTest, AFarFuturePositionGivesWayToLaterReading) {
-  auto record = library_series("mangadex", "m1");
-  record.progress = sync::ProgressRecord{"c1", 3, 20, kNow + 1000 * kDay, "other"};
-  fake.put(doc_path(record), sync::write_series_document(record));
+  // Reading here, at an earlier time than the remote position's, gives way to it.
+  auto stored = storage::read_sync_snapshot(here.db, here.device_id());
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->size(), 1u);
+  const auto before = stored->begin()->second;
+  auto after = before;
+  after.progress = sync::ProgressRecord{"c9", 5, 18, kNow, here.device_id()};
+  ASSERT_TRUE(storage::apply_sync_snapshot(here.db, before, after, here.device_id()));
   counts();
-
-  const auto read_on = [&](Installation& who, const std::string& chapter) {
-    auto stored = storage::read_sync_snapshot(who.db, who.device_id());
-    ASSERT_TRUE(stored);
-    ASSERT_EQ(stored->size(), 1u);
-    const auto& before = stored->begin()->second;
-    auto after = before;
-    after.progress = sync::ProgressRecord{chapter, 5, 18, who.now, who.device_id()};
-    ASSERT_TRUE(storage::apply_sync_snapshot(who.db, before, after, who.device_id()));
-    counts(who);
-    EXPECT_EQ(who.series().at("mangadex/m1").progress->chapter, chapter);
-    const auto written = sync::parse_series_document(fake.documents.at(doc_path(record)).body);
-    ASSERT_TRUE(written);
-    EXPECT_EQ(written->body.progress->chapter, chapter);
-  };
-  Installation later;
-  later.now = kNow + 10 * kDay;
-  counts(later);
-  read_on(later, "c2");
-  here.now = kNow + 11 * kDay;
-  counts();
-  read_on(here, "c3");
+  EXPECT_EQ(here.series().at("mangadex/m1").progress->chapter, "c1");
+  EXPECT_EQ(fake.documents.at(doc_path(record)).body, body);
 }
 
 TEST_F(OwnSyncTest, ReadingTimeDocuments) {
@@ -392,6 +389,237 @@ TEST_F(OwnSyncTest, ReadingTimeDocuments) {
   EXPECT_EQ(requests_since(second), again);
 }
 
+TEST_F(OwnSyncTest, ReadingTimeConflictsAndRemovedRowsRewriteOnlyTheirBucket) {
+  const records::SeriesRef ref{{"mangadex"}, {"m1"}};
+  ASSERT_TRUE(storage::add_reading_time(here.db, ref, 1 * kDay, 10, 1));
+  ASSERT_TRUE(storage::add_reading_time(here.db, ref, 90 * kDay, 60, 3));
+  ASSERT_TRUE(storage::add_reading_time(here.db, ref, 91 * kDay, 30, 1));
+  const std::string me = here.device_id();
+  const std::string first = "stats/" + me + "-0", second = "stats/" + me + "-1";
+
+  // A conflict on one bucket leaves its mirror row alone and the pass goes on with the next.
+  fake.fail_next["PUT velpra/v1/" + first] = 412;
+  EXPECT_EQ(counts(), (SyncCounts{0, 3}));
+  EXPECT_FALSE(here.mirror().contains(first));
+  ASSERT_TRUE(here.mirror().contains(second));
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+  EXPECT_EQ(last("PUT").header("if-none-match"), "*");
+
+  // Rows gone from both buckets: the first is rewritten with what is left, conditional on its
+  // listed ETag; the emptied one keeps its document on the server.
+  const auto kept = fake.documents.at("velpra/v1/" + second);
+  const auto listed = fake.documents.at("velpra/v1/" + first).etag;
+  storage::testing::exec(here.db, "DELETE FROM reading_time WHERE day >= 90");
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+  EXPECT_EQ(last("PUT").header("if-match"), "\"" + listed + "\"");
+  EXPECT_EQ(
+      fake.documents.at("velpra/v1/" + first).body,
+      R"({"v":1,"device":")" + me +
+          R"(","rows":[{"source":"mangadex","manga":"m1","day":1,"seconds":10,"pages":1,"chapters":0}]})");
+  EXPECT_EQ(fake.documents.at("velpra/v1/" + second).etag, kept.etag);
+}
+
+TEST_F(OwnSyncTest, OtherDevicesReadingTimeUnderAnEmptyEtagIsTakenInOnce) {
+  fake.put("velpra/v1/stats/other-0",
+           R"({"v":1,"device":"other","rows":[{"manga":"m1","day":3,"seconds":7}]})");
+  fake.documents.at("velpra/v1/stats/other-0").etag = "";
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+  EXPECT_EQ(here.reading_time(),
+            (std::vector<std::tuple<std::string, std::int64_t, std::int64_t>>{{"other", 3, 7}}));
+  EXPECT_EQ(here.mirror().at("stats/other-0"), (storage::SyncDocState{"", ""}));
+  const auto before = server.requests().size();
+  EXPECT_EQ(counts(), (SyncCounts{0, 0}));
+  EXPECT_EQ(requests_since(before), kListingsOnly);
+}
+
+TEST_F(OwnSyncTest, OwnDevicesDocumentIsWrittenAgainWhenTheServerCopyMoved) {
+  ASSERT_TRUE(storage::set_device_name(here.db, "Desk"));
+  const std::string path = "velpra/v1/devices/" + here.device_id();
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+
+  // Deleted on the server: created again on the condition that none exists.
+  fake.documents.erase(path);
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+  EXPECT_EQ(last("PUT").header("if-none-match"), "*");
+
+  // Replaced by another writer with the same text: a new ETag, so written again over it.
+  const auto replaced = fake.put(path, fake.documents.at(path).body);
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+  EXPECT_EQ(last("PUT").header("if-match"), "\"" + replaced + "\"");
+  EXPECT_EQ(here.mirror().at("devices/" + here.device_id()).etag, fake.documents.at(path).etag);
+}
+
+TEST_F(OwnSyncTest, OtherDevicesAreReadAgainOnlyWhenTheirEtagChanges) {
+  using Devices = std::vector<std::tuple<std::string, std::string>>;
+  // A name that differs from this installation's id in letter case only is another device.
+  std::string upper = here.device_id();
+  std::ranges::transform(upper, upper.begin(), [](char c) {
+    return c >= 'a' && c <= 'f' ? static_cast<char>(c - 32) : c;
+  });
+  fake.put("velpra/v1/devices/" + upper, R"({"v":1,"name":"Twin","platform":"linux"})");
+  fake.put("velpra/v1/devices/aaaa", R"({"v":1,"name":"Phone"})");
+  counts();
+  EXPECT_EQ(here.devices(), (Devices{{upper, "Twin"}, {"aaaa", "Phone"}}));
+
+  fake.put("velpra/v1/devices/aaaa", R"({"v":1,"name":"Tablet","platform":"android"})");
+  const auto before = server.requests().size();
+  EXPECT_EQ(counts(), (SyncCounts{0, 0}));
+  auto want = kListingsOnly;
+  want.insert(want.begin() + 3, "GET velpra/v1/devices/aaaa");
+  EXPECT_EQ(requests_since(before), want);
+  EXPECT_EQ(here.devices(), (Devices{{upper, "Twin"}, {"aaaa", "Tablet"}}));
+}
+
+// A failed local or remote write ends the pass with its error, saves no mirror row for what it
+// did not finish, and the next pass (with the fault gone) takes that document up again.
+TEST_F(OwnSyncTest, FailuresEndThePassAndKeepWhatWasSaved) {
+  struct Case {
+    const char* name;
+    const char* fault;  // SQL that breaks the database, or "" for the remote fault
+    bool remote;        // the pass ends with `Remote`, else `Database`
+    std::string doc;    // the key whose mirror row must not be saved ("" for none)
+  };
+  const std::string me = here.device_id();
+  const Case cases[] = {
+      {"mirror cannot be read", "ALTER TABLE velpra_sync RENAME TO velpra_sync_gone", false, ""},
+      {"another device cannot be stored",
+       "CREATE TEMP TRIGGER fault BEFORE INSERT ON devices"
+       " BEGIN SELECT RAISE(ABORT, 'injected failure'); END",
+       false, "devices/aaaa"},
+      {"another device's reading time cannot be stored",
+       "CREATE TEMP TRIGGER fault BEFORE INSERT ON reading_time WHEN NEW.device = 'other'"
+       " BEGIN SELECT RAISE(ABORT, 'injected failure'); END",
+       false, "stats/other-5"},
+      {"the mirror row of a written document cannot be saved",
+       "CREATE TEMP TRIGGER fault BEFORE INSERT ON velpra_sync WHEN NEW.doc LIKE 'devices/%'"
+       " AND NEW.record <> '' BEGIN SELECT RAISE(ABORT, 'injected failure'); END",
+       false, "devices/" + me},
+      {"an own reading-time document cannot be written", "", true, "stats/" + me + "-0"},
+  };
+  const std::string undo[] = {"ALTER TABLE velpra_sync_gone RENAME TO velpra_sync",
+                              "DROP TRIGGER fault"};
+  const records::SeriesRef ref{{"mangadex"}, {"m1"}};
+  ASSERT_TRUE(storage::add_reading_time(here.db, ref, 90 * kDay, 60, 3));
+  ASSERT_TRUE(storage::add_reading_time(here.db, ref, 91 * kDay, 30, 1));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.documents.clear();
+    storage::testing::exec(here.db, "DELETE FROM velpra_sync");
+    fake.put("velpra/v1/devices/aaaa", R"({"v":1,"name":"Phone"})");
+    fake.put("velpra/v1/stats/other-5",
+             R"({"v":1,"device":"other","rows":[{"manga":"m1","day":500,"seconds":7}]})");
+    if (*c.fault) {
+      storage::testing::exec(here.db, c.fault);
+    } else {
+      fake.fail_next["PUT velpra/v1/stats/" + me + "-0"] = 500;
+    }
+    const auto before = server.requests().size();
+    auto failed = here.run(io, access);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(std::holds_alternative<sync::SyncError::Remote>(failed.error().kind), c.remote);
+    if (std::string_view(c.fault).starts_with("ALTER")) {
+      EXPECT_EQ(requests_since(before), std::vector<std::string>{});
+      storage::testing::exec(here.db, undo[0]);
+    } else if (*c.fault) {
+      storage::testing::exec(here.db, undo[1]);
+    }
+    if (c.remote) {
+      // The bucket after the failed one is not attempted.
+      EXPECT_EQ(requests_since(before).back(), "PUT velpra/v1/stats/" + me + "-0");
+    }
+    if (!c.doc.empty()) {
+      EXPECT_FALSE(here.mirror().contains(c.doc));
+    }
+
+    EXPECT_TRUE(here.run(io, access));
+    if (!c.doc.empty()) {
+      EXPECT_TRUE(here.mirror().contains(c.doc));
+    }
+    EXPECT_TRUE(fake.documents.contains("velpra/v1/stats/" + me + "-1"));
+    EXPECT_EQ(here.devices(),
+              (std::vector<std::tuple<std::string, std::string>>{{"aaaa", "Phone"}}));
+  }
+}
+
+// A write answered without an ETag leaves an empty etag in the mirror, so the next pass cannot
+// take the listed document for the one it wrote. An empty listed ETag matches it only where a
+// step takes "both empty" as unchanged (the devices step); the folder reader reads such a
+// document every time.
+TEST_F(OwnSyncTest, AWriteAnsweredWithoutAnEtagIsTakenUpAgainByTheNextPass) {
+  ASSERT_TRUE(storage::replace_shelves(here.db, std::vector<std::string>{"A"}));
+  const std::string own = "devices/" + here.device_id();
+  fake.etagless_writes = true;
+  EXPECT_EQ(counts(), (SyncCounts{0, 2}));
+  fake.etagless_writes = false;
+  EXPECT_EQ(here.mirror().at("shelves"), (storage::SyncDocState{"", R"({"shelves":["A"]})"}));
+  EXPECT_EQ(here.mirror().at(own).etag, "");
+
+  // The listing reports empty ETags too.
+  fake.documents.at("velpra/v1/shelves").etag = "";
+  fake.documents.at("velpra/v1/" + own).etag = "";
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto before = server.requests().size();
+    EXPECT_EQ(counts(), (SyncCounts{0, 0}));
+    auto want = kListingsOnly;
+    want.insert(want.begin() + 1, "GET velpra/v1/shelves");
+    EXPECT_EQ(requests_since(before), want);
+  }
+
+  // The listing reports the server's ETags: the shelf list is read again and the own devices
+  // document written again; after that only the listings.
+  fake.documents.at("velpra/v1/shelves").etag = "s1";
+  fake.documents.at("velpra/v1/" + own).etag = "d1";
+  auto before = server.requests().size();
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+  const std::vector<std::string> want = {
+      "GET velpra/v1/",        "GET velpra/v1/shelves",  "GET velpra/v1/series/",
+      "GET velpra/v1/devices/", "PUT velpra/v1/" + own, "GET velpra/v1/stats/"};
+  EXPECT_EQ(requests_since(before), want);
+  EXPECT_EQ(here.mirror().at("shelves").etag, "s1");
+
+  before = server.requests().size();
+  EXPECT_EQ(counts(), (SyncCounts{0, 0}));
+  EXPECT_EQ(requests_since(before), kListingsOnly);
+}
+
+// A listing or a read of the devices and reading-time steps that fails ends the pass at that
+// request, with the remote error and without the document taken in; the next pass takes it.
+TEST_F(OwnSyncTest, FailedListingsAndReadsOfDevicesAndReadingTimeEndThePass) {
+  const std::pair<std::string, std::uint16_t> cases[] = {
+      {"GET velpra/v1/devices/", 500},
+      {"GET velpra/v1/devices/aaaa", 404},
+      {"GET velpra/v1/stats/", 500},
+      {"GET velpra/v1/stats/other-5", 404},
+  };
+  for (const auto& [request, status] : cases) {
+    SCOPED_TRACE(request);
+    Installation fresh;
+    fake.documents.clear();
+    fake.put("velpra/v1/devices/aaaa", R"({"v":1,"name":"Phone"})");
+    fake.put("velpra/v1/stats/other-5",
+             R"({"v":1,"device":"other","rows":[{"manga":"m1","day":500,"seconds":7}]})");
+    fake.fail_next[request] = status;
+    const auto before = server.requests().size();
+    auto failed = fresh.run(io, access);
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(std::holds_alternative<sync::SyncError::Remote>(failed.error().kind));
+    EXPECT_EQ(requests_since(before).back(), request);
+    EXPECT_FALSE(fresh.mirror().contains("stats/other-5"));
+    EXPECT_TRUE(fresh.reading_time().empty());
+    if (request.contains("devices")) {
+      EXPECT_FALSE(fresh.mirror().contains("devices/aaaa"));
+      EXPECT_TRUE(fresh.devices().empty());
+      EXPECT_FALSE(fresh.mirror().contains("devices/" + fresh.device_id()));
+    }
+
+    ASSERT_TRUE(fresh.run(io, access));
+    EXPECT_TRUE(fresh.mirror().contains("devices/aaaa"));
+    EXPECT_TRUE(fresh.mirror().contains("stats/other-5"));
+    EXPECT_EQ(fresh.reading_time(),
+              (std::vector<std::tuple<std::string, std::int64_t, std::int64_t>>{{"other", 500, 7}}));
+  }
+}
+
 TEST_F(OwnSyncTest, TwoInstallationsConverge) {
   Installation there;
   seed_differing(here, there);
@@ -409,4 +637,4 @@ TEST_F(OwnSyncTest, TwoInstallationsConverge) {
 }
 
 }  // namespace
-}  // namespace velpra::own_sync
+}  // namespace velpra::velpra_sync

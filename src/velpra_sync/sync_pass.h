@@ -7,7 +7,6 @@
 // a document's mirror row is saved right after the decision about it.
 
 #include <asio/awaitable.hpp>
-#include <cstdint>
 #include <expected>
 #include <functional>
 #include <string_view>
@@ -17,7 +16,7 @@
 #include "src/sync/series_document.h"
 #include "src/sync/sync_outcome.h"
 
-namespace velpra::own_sync {
+namespace velpra::velpra_sync {
 
 inline constexpr std::string_view kUnreadableDocumentMessage =
     "skipped an unreadable sync document";
@@ -25,8 +24,6 @@ inline constexpr std::string_view kUnreadableDocumentMessage =
 inline constexpr std::string_view kAdultSource = "cubari-proxy:nhentai";
 
 struct OwnSyncOptions {
-  // Unix seconds now; the system clock when empty.
-  std::function<std::int64_t()> now;
   // Receives the key of each skipped shelves document that does not read, and of each skipped
   // series document that does not read or is of another format version; the process log when
   // empty.
@@ -39,10 +36,4 @@ asio::awaitable<std::expected<sync::SyncCounts, sync::SyncError>> run_velpra_syn
     storage::LibraryDatabase& db, const remote_storage::StorageAccess& access, bool allow_adult,
     OwnSyncOptions options = {});
 
-// The last-read and reading-progress times of a remote record held at most at now + 1 day: the
-// newer of these wins a merge, so a time far in the future (another installation's clock, a
-// damaged document) would make every later reading lose. Other times, and times before 1970,
-// stay as they are. True when a time was brought down.
-bool hold_future_times(sync::SeriesRecord& record, std::int64_t now);
-
-}  // namespace velpra::own_sync
+}  // namespace velpra::velpra_sync

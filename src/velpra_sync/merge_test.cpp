@@ -1,8 +1,8 @@
-#include "src/own_sync/merge.h"
+#include "src/velpra_sync/merge.h"
 
 #include <gtest/gtest.h>
 
-namespace velpra::own_sync {
+namespace velpra::velpra_sync {
 namespace {
 
 using sync::BookmarkRecord;
@@ -159,4 +159,4 @@ TEST(MergeSeriesRecords, MetadataAloneIsAnEmptyState) {
 }
 
 }  // namespace
-}  // namespace velpra::own_sync
+}  // namespace velpra::velpra_sync
