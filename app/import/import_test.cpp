@@ -7,6 +7,7 @@
 
 #include "app/import/mangadex_import.h"
 #include "app/import/mihon_import.h"
+#include "app/data/queries.h"
 #include "app/pages/settings/sections.h"
 #include "app/pages/settings/settings.h"
 #include "app/pages/testing/routed_page_fixture.h"
@@ -20,6 +21,7 @@
 #include "ui-library/components/feedback/toast.h"
 #include "ui-library/components/input/file_picker.h"
 #include "ui-library/components/toasts/store.h"
+#include "ui-library/query/observer.h"
 #include "ui-library/router/links.h"
 
 namespace velpra::ui::import {
@@ -78,6 +80,18 @@ TEST(MihonImportText, AFileTooLargeOrForeignFailsWithItsText) {
   EXPECT_EQ(run_mihon_import(hello, db).error(), "this isn't a Mihon or Tachiyomi backup");
 }
 
+TEST(MihonImportText, ADatabaseFailureEndsInItsTextNotInASummary) {
+  vorl::testing::ScratchFolder folder;
+  auto db = storage::testing::memory_database();
+  storage::testing::exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON library "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  const auto path = folder.path() / "one.tachibk";
+  { std::ofstream(path, std::ios::binary) << one_series_backup(); }
+  const auto result = run_mihon_import(path, db);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "database operation failed: refused");
+}
+
 class ImportSectionTest : public ::testing::Test {
  protected:
   ImportSectionTest() {
@@ -102,7 +116,8 @@ class ImportSectionTest : public ::testing::Test {
   }
 
   struct ToastText {
-    std::string title, description;
+    std::string title, description, icon;
+    vorl::theme::ColorRole color = vorl::theme::ColorRole::Primary;
   };
   std::vector<ToastText> toasts() {
     std::vector<ToastText> out;
@@ -111,9 +126,23 @@ class ImportSectionTest : public ::testing::Test {
     for (const auto& toast : store.toasts) {
       out.push_back({toast.title ? vorl::components::toast_plain_text(*toast.title) : "",
                      toast.description ? vorl::components::toast_plain_text(*toast.description)
-                                       : ""});
+                                       : "",
+                     toast.icon.value_or(""), toast.color});
     }
     return out;
+  }
+
+  // A cached "db" query that nothing watches any more: a refresh can only mark it stale.
+  auto unobserved_db_entry() {
+    auto observer = f.t.update([](fw::App& app) {
+      return vorl::query::QueryObserver<data::ShelvesKey, records::Shelves>::observe(
+          data::shelves_query(app), app);
+    });
+    f.settle();
+    auto entry = f.t.update([&](fw::App& app) { return observer->entry(app); });
+    f.t.update([&](fw::App& app) { observer->set_query(std::nullopt, app); });
+    EXPECT_FALSE(entry->is_invalidated());
+    return entry;
   }
 
   std::filesystem::path write_file(std::string_view name, std::string_view bytes) {
@@ -198,6 +227,35 @@ TEST_F(ImportSectionTest, TheRowsNameTheirButtons) {
     if (node.role == fw::accessibility::Role::Button) names.push_back(node.name);
   EXPECT_EQ(names, (std::vector<std::string>{"Import a Mihon or Tachiyomi backup",
                                              "Import MangaDex follows"}));
+}
+
+// Either end refreshes the database views first: a failed import may have written part of the
+// backup already.
+TEST_F(ImportSectionTest, EitherOutcomeRefreshesTheViewsAndShowsItsOwnToast) {
+  struct Case {
+    MihonImportResult result;
+    ToastText toast;
+  };
+  const Case cases[] = {
+      {std::unexpected(std::string("database operation failed: refused")),
+       {"Couldn't import the backup", "database operation failed: refused",
+        "i-lucide-circle-alert", vorl::theme::ColorRole::Error}},
+      {MihonImportSummary{{}, 1, 0, 1, 0},
+       {"Mihon library imported", "1 series added, 1 chapter read.", "i-lucide-library-big",
+        vorl::theme::ColorRole::Success}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.toast.title);
+    const auto probe = unobserved_db_entry();
+    f.t.update([&](fw::App& app) { finish_mihon_import(c.result, app); });
+    EXPECT_TRUE(probe->is_invalidated());
+    const auto shown = toasts();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().title, c.toast.title);
+    EXPECT_EQ(shown.back().description, c.toast.description);
+    EXPECT_EQ(shown.back().icon, c.toast.icon);
+    EXPECT_EQ(shown.back().color, c.toast.color);
+  }
 }
 
 // ---- MangaDex ----
@@ -309,6 +367,57 @@ TEST_F(MangaDexDialogTest, ANewPageStartsWithEmptyFields) {
   });
   page = f.t.update([&](fw::App& app) { return pages::settings::new_settings_page(f.route(), app); });
   EXPECT_EQ(text_of(&MangaDexImport::username), "");
+}
+
+// The end of an import, whether the dialog was left open or closed meanwhile: a failure only
+// goes into the dialog; a success closes it, refreshes the views and tells the counts.
+TEST_F(MangaDexDialogTest, TheEndOfAnImportTellsFailuresInTheDialogAndSuccessInAToast) {
+  struct Case {
+    bool open_before;
+    std::expected<FollowsImportSummary, std::string> outcome;
+    bool open_after;
+    std::optional<std::string> error_after;
+    bool refreshed;
+    std::string_view toast;  // empty: none
+  };
+  const Case cases[] = {
+      {false, std::unexpected(std::string("database operation failed: refused")), false,
+       "database operation failed: refused", false, ""},
+      {true, std::unexpected(std::string("database operation failed: refused")), true,
+       "database operation failed: refused", false, ""},
+      // Cancelled during an import that then succeeds: still told, still refreshed.
+      {false, FollowsImportSummary{0, 0, 0}, false, "earlier", true, "0 series added."},
+      {true, FollowsImportSummary{2, 1, 0}, false, "earlier", true,
+       "2 series added, 1 already in the library."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.open_before << " " << c.outcome.has_value());
+    const auto probe = unobserved_db_entry();
+    const std::size_t toasts_before = toasts().size();
+    f.t.update([&](fw::App& app) {
+      page.read(app).mangadex_import.update(
+          app, [&](MangaDexImport& d, fw::Context<MangaDexImport>& cx) {
+            d.busy = true;
+            d.error = "earlier";
+            d.open.set(c.open_before, app);
+            finish_mangadex_import(d, c.outcome, cx);
+          });
+    });
+    EXPECT_FALSE(busy());
+    EXPECT_EQ(is_open(), c.open_after);
+    EXPECT_EQ(error(), c.error_after);
+    EXPECT_EQ(probe->is_invalidated(), c.refreshed);
+    const auto shown = toasts();
+    if (c.toast.empty()) {
+      EXPECT_EQ(shown.size(), toasts_before);
+    } else {
+      ASSERT_EQ(shown.size(), toasts_before + 1);
+      EXPECT_EQ(shown.back().title, "MangaDex follows imported");
+      EXPECT_EQ(shown.back().description, c.toast);
+      EXPECT_EQ(shown.back().icon, "i-lucide-library-big");
+      EXPECT_EQ(shown.back().color, vorl::theme::ColorRole::Success);
+    }
+  }
 }
 
 TEST(MangaDexImportText, TheToastCountsWhatCameOver) {
