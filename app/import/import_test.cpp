@@ -349,6 +349,68 @@ TEST_F(MangaDexDialogTest, APressEmptiesTheSecretsForGoodAndShowsWhyItCannotStar
   EXPECT_FALSE(win.find("mangadex-import-error"));
 }
 
+// What was typed shows as typed in the id and user fields, as bullets in the two secret ones;
+// an import that runs while the dialog is closed is still running when it opens again.
+TEST_F(MangaDexDialogTest, SecretsAreHiddenAndAReopenedDialogShowsTheRunningImport) {
+  auto win = section_window();
+  win.window().set_accessibility_active(true);
+  win.draw();
+  win.click(win.center_of("import-mangadex"));
+  win.draw();
+  fill(win, "mangadex-client-id", "personal-client-1");
+  fill(win, "mangadex-client-secret", "secret");
+  fill(win, "mangadex-username", "reader");
+  fill(win, "mangadex-password", "pass");
+  win.draw();
+  struct Field {
+    std::string_view id, typed;
+    bool hidden;
+  };
+  for (const Field& field : {Field{"mangadex-client-id", "personal-client-1", false},
+                             Field{"mangadex-client-secret", "secret", true},
+                             Field{"mangadex-username", "reader", false},
+                             Field{"mangadex-password", "pass", true}}) {
+    const fw::Point centre = win.center_of(fw::ElementId(std::string(field.id)));
+    const fw::accessibility::Node* node = nullptr;
+    for (const auto& n : win.window().accessibility_tree().nodes)
+      if (n.role == fw::accessibility::Role::TextInput && n.bounds.contains(centre)) node = &n;
+    ASSERT_TRUE(node && node->properties.value) << field.id;
+    if (field.hidden) {
+      EXPECT_NE(*node->properties.value, field.typed) << field.id;
+      EXPECT_EQ(node->properties.value->find(field.typed), std::string::npos) << field.id;
+    } else {
+      EXPECT_EQ(*node->properties.value, field.typed) << field.id;
+    }
+  }
+
+  win.advance_clock(std::chrono::milliseconds(500));  // the dialog has come in
+  win.click(win.center_of("mangadex-import-cancel"));
+  win.advance_clock(std::chrono::milliseconds(300));  // the closing dialog leaves
+  f.settle();
+  // An import started before the close is still running.
+  f.t.update([&](fw::App& app) {
+    page.read(app).mangadex_import.update(app, [](MangaDexImport& d, fw::Context<MangaDexImport>& cx) {
+      d.busy = true;
+      cx.notify();
+    });
+  });
+  win.click(win.center_of("import-mangadex"));
+  win.draw();
+  EXPECT_TRUE(busy());
+  const auto* go = node_named(win, "Import follows");
+  ASSERT_TRUE(go);
+  EXPECT_TRUE(go->properties.disabled);
+  const auto go_bounds = win.find("mangadex-import-go");
+  ASSERT_TRUE(go_bounds);
+  bool spinning = false;
+  for (const auto& [id, bounds] : win.window().drawn_elements())
+    if (!id.path.empty() &&
+        fw::to_string(id.path.back()).find("loading-indicator") != std::string::npos &&
+        go_bounds->contains(bounds.center()))
+      spinning = true;
+  EXPECT_TRUE(spinning) << "the Import button shows no loading indicator";
+}
+
 TEST_F(MangaDexDialogTest, OpenMangaDexSettingsOpensTheirPageInTheBrowser) {
   fw::testing::FakeUrlOpener opener;
   f.t.update([&](fw::App& app) { vorl::router::set_url_opener(opener.opener(), app); });
@@ -452,15 +514,21 @@ TEST(MangaDexFollows, NewSeriesTakeTheirStatusAndPresentOnesStayAsTheyAre) {
   dropped.status = records::LibraryStatus::Dropped;
   dropped.added_at_unix = 5;
   ASSERT_TRUE(storage::add_to_library(db, dropped));
+  // An adult series already in the library: with adult series off it is left out unlooked,
+  // not counted as present.
+  records::LibraryEntry present_adult = dropped;
+  present_adult.manga = followed("adult-kept", mangadex::FollowStatus::None).manga;
+  ASSERT_TRUE(storage::add_to_library(db, present_adult));
   using mangadex::FollowStatus;
   const std::vector<mangadex::FollowedSeries> follows = {
       followed("kept", FollowStatus::Reading),    followed("none", FollowStatus::None),
       followed("plan", FollowStatus::Planned),    followed("adult", FollowStatus::Reading, true),
       followed("plan", FollowStatus::Completed),
+      followed("adult-kept", FollowStatus::Reading, true),
   };
   const auto summary = import_followed_series(db, follows, false, 1000);
   ASSERT_TRUE(summary);
-  EXPECT_EQ(*summary, (FollowsImportSummary{2, 2, 1}));
+  EXPECT_EQ(*summary, (FollowsImportSummary{2, 2, 2}));
   auto status_of = [&](std::string_view id) {
     auto e = storage::get_library_entry(db, {records::SourceId{"mangadex"},
                                              records::MangaId{std::string(id)}});
