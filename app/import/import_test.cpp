@@ -7,6 +7,7 @@
 
 #include "app/import/mangadex_import.h"
 #include "app/import/mihon_import.h"
+#include "app/data/queries.h"
 #include "app/pages/settings/sections.h"
 #include "app/pages/settings/settings.h"
 #include "app/pages/testing/routed_page_fixture.h"
@@ -20,6 +21,7 @@
 #include "ui-library/components/feedback/toast.h"
 #include "ui-library/components/input/file_picker.h"
 #include "ui-library/components/toasts/store.h"
+#include "ui-library/query/observer.h"
 #include "ui-library/router/links.h"
 
 namespace velpra::ui::import {
@@ -78,6 +80,18 @@ TEST(MihonImportText, AFileTooLargeOrForeignFailsWithItsText) {
   EXPECT_EQ(run_mihon_import(hello, db).error(), "this isn't a Mihon or Tachiyomi backup");
 }
 
+TEST(MihonImportText, ADatabaseFailureEndsInItsTextNotInASummary) {
+  vorl::testing::ScratchFolder folder;
+  auto db = storage::testing::memory_database();
+  storage::testing::exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON library "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  const auto path = folder.path() / "one.tachibk";
+  { std::ofstream(path, std::ios::binary) << one_series_backup(); }
+  const auto result = run_mihon_import(path, db);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "database operation failed: refused");
+}
+
 class ImportSectionTest : public ::testing::Test {
  protected:
   ImportSectionTest() {
@@ -102,7 +116,8 @@ class ImportSectionTest : public ::testing::Test {
   }
 
   struct ToastText {
-    std::string title, description;
+    std::string title, description, icon;
+    vorl::theme::ColorRole color = vorl::theme::ColorRole::Primary;
   };
   std::vector<ToastText> toasts() {
     std::vector<ToastText> out;
@@ -111,9 +126,23 @@ class ImportSectionTest : public ::testing::Test {
     for (const auto& toast : store.toasts) {
       out.push_back({toast.title ? vorl::components::toast_plain_text(*toast.title) : "",
                      toast.description ? vorl::components::toast_plain_text(*toast.description)
-                                       : ""});
+                                       : "",
+                     toast.icon.value_or(""), toast.color});
     }
     return out;
+  }
+
+  // A cached "db" query that nothing watches any more: a refresh can only mark it stale.
+  auto unobserved_db_entry() {
+    auto observer = f.t.update([](fw::App& app) {
+      return vorl::query::QueryObserver<data::ShelvesKey, records::Shelves>::observe(
+          data::shelves_query(app), app);
+    });
+    f.settle();
+    auto entry = f.t.update([&](fw::App& app) { return observer->entry(app); });
+    f.t.update([&](fw::App& app) { observer->set_query(std::nullopt, app); });
+    EXPECT_FALSE(entry->is_invalidated());
+    return entry;
   }
 
   std::filesystem::path write_file(std::string_view name, std::string_view bytes) {
@@ -198,6 +227,35 @@ TEST_F(ImportSectionTest, TheRowsNameTheirButtons) {
     if (node.role == fw::accessibility::Role::Button) names.push_back(node.name);
   EXPECT_EQ(names, (std::vector<std::string>{"Import a Mihon or Tachiyomi backup",
                                              "Import MangaDex follows"}));
+}
+
+// Either end refreshes the database views first: a failed import may have written part of the
+// backup already.
+TEST_F(ImportSectionTest, EitherOutcomeRefreshesTheViewsAndShowsItsOwnToast) {
+  struct Case {
+    MihonImportResult result;
+    ToastText toast;
+  };
+  const Case cases[] = {
+      {std::unexpected(std::string("database operation failed: refused")),
+       {"Couldn't import the backup", "database operation failed: refused",
+        "i-lucide-circle-alert", vorl::theme::ColorRole::Error}},
+      {MihonImportSummary{{}, 1, 0, 1, 0},
+       {"Mihon library imported", "1 series added, 1 chapter read.", "i-lucide-library-big",
+        vorl::theme::ColorRole::Success}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.toast.title);
+    const auto probe = unobserved_db_entry();
+    f.t.update([&](fw::App& app) { finish_mihon_import(c.result, app); });
+    EXPECT_TRUE(probe->is_invalidated());
+    const auto shown = toasts();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().title, c.toast.title);
+    EXPECT_EQ(shown.back().description, c.toast.description);
+    EXPECT_EQ(shown.back().icon, c.toast.icon);
+    EXPECT_EQ(shown.back().color, c.toast.color);
+  }
 }
 
 // ---- MangaDex ----
@@ -291,6 +349,68 @@ TEST_F(MangaDexDialogTest, APressEmptiesTheSecretsForGoodAndShowsWhyItCannotStar
   EXPECT_FALSE(win.find("mangadex-import-error"));
 }
 
+// What was typed shows as typed in the id and user fields, as bullets in the two secret ones;
+// an import that runs while the dialog is closed is still running when it opens again.
+TEST_F(MangaDexDialogTest, SecretsAreHiddenAndAReopenedDialogShowsTheRunningImport) {
+  auto win = section_window();
+  win.window().set_accessibility_active(true);
+  win.draw();
+  win.click(win.center_of("import-mangadex"));
+  win.draw();
+  fill(win, "mangadex-client-id", "personal-client-1");
+  fill(win, "mangadex-client-secret", "secret");
+  fill(win, "mangadex-username", "reader");
+  fill(win, "mangadex-password", "pass");
+  win.draw();
+  struct Field {
+    std::string_view id, typed;
+    bool hidden;
+  };
+  for (const Field& field : {Field{"mangadex-client-id", "personal-client-1", false},
+                             Field{"mangadex-client-secret", "secret", true},
+                             Field{"mangadex-username", "reader", false},
+                             Field{"mangadex-password", "pass", true}}) {
+    const fw::Point centre = win.center_of(fw::ElementId(std::string(field.id)));
+    const fw::accessibility::Node* node = nullptr;
+    for (const auto& n : win.window().accessibility_tree().nodes)
+      if (n.role == fw::accessibility::Role::TextInput && n.bounds.contains(centre)) node = &n;
+    ASSERT_TRUE(node && node->properties.value) << field.id;
+    if (field.hidden) {
+      EXPECT_NE(*node->properties.value, field.typed) << field.id;
+      EXPECT_EQ(node->properties.value->find(field.typed), std::string::npos) << field.id;
+    } else {
+      EXPECT_EQ(*node->properties.value, field.typed) << field.id;
+    }
+  }
+
+  win.advance_clock(std::chrono::milliseconds(500));  // the dialog has come in
+  win.click(win.center_of("mangadex-import-cancel"));
+  win.advance_clock(std::chrono::milliseconds(300));  // the closing dialog leaves
+  f.settle();
+  // An import started before the close is still running.
+  f.t.update([&](fw::App& app) {
+    page.read(app).mangadex_import.update(app, [](MangaDexImport& d, fw::Context<MangaDexImport>& cx) {
+      d.busy = true;
+      cx.notify();
+    });
+  });
+  win.click(win.center_of("import-mangadex"));
+  win.draw();
+  EXPECT_TRUE(busy());
+  const auto* go = node_named(win, "Import follows");
+  ASSERT_TRUE(go);
+  EXPECT_TRUE(go->properties.disabled);
+  const auto go_bounds = win.find("mangadex-import-go");
+  ASSERT_TRUE(go_bounds);
+  bool spinning = false;
+  for (const auto& [id, bounds] : win.window().drawn_elements())
+    if (!id.path.empty() &&
+        fw::to_string(id.path.back()).find("loading-indicator") != std::string::npos &&
+        go_bounds->contains(bounds.center()))
+      spinning = true;
+  EXPECT_TRUE(spinning) << "the Import button shows no loading indicator";
+}
+
 TEST_F(MangaDexDialogTest, OpenMangaDexSettingsOpensTheirPageInTheBrowser) {
   fw::testing::FakeUrlOpener opener;
   f.t.update([&](fw::App& app) { vorl::router::set_url_opener(opener.opener(), app); });
@@ -309,6 +429,57 @@ TEST_F(MangaDexDialogTest, ANewPageStartsWithEmptyFields) {
   });
   page = f.t.update([&](fw::App& app) { return pages::settings::new_settings_page(f.route(), app); });
   EXPECT_EQ(text_of(&MangaDexImport::username), "");
+}
+
+// The end of an import, whether the dialog was left open or closed meanwhile: a failure only
+// goes into the dialog; a success closes it, refreshes the views and tells the counts.
+TEST_F(MangaDexDialogTest, TheEndOfAnImportTellsFailuresInTheDialogAndSuccessInAToast) {
+  struct Case {
+    bool open_before;
+    std::expected<FollowsImportSummary, std::string> outcome;
+    bool open_after;
+    std::optional<std::string> error_after;
+    bool refreshed;
+    std::string_view toast;  // empty: none
+  };
+  const Case cases[] = {
+      {false, std::unexpected(std::string("database operation failed: refused")), false,
+       "database operation failed: refused", false, ""},
+      {true, std::unexpected(std::string("database operation failed: refused")), true,
+       "database operation failed: refused", false, ""},
+      // Cancelled during an import that then succeeds: still told, still refreshed.
+      {false, FollowsImportSummary{0, 0, 0}, false, "earlier", true, "0 series added."},
+      {true, FollowsImportSummary{2, 1, 0}, false, "earlier", true,
+       "2 series added, 1 already in the library."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.open_before << " " << c.outcome.has_value());
+    const auto probe = unobserved_db_entry();
+    const std::size_t toasts_before = toasts().size();
+    f.t.update([&](fw::App& app) {
+      page.read(app).mangadex_import.update(
+          app, [&](MangaDexImport& d, fw::Context<MangaDexImport>& cx) {
+            d.busy = true;
+            d.error = "earlier";
+            d.open.set(c.open_before, app);
+            finish_mangadex_import(d, c.outcome, cx);
+          });
+    });
+    EXPECT_FALSE(busy());
+    EXPECT_EQ(is_open(), c.open_after);
+    EXPECT_EQ(error(), c.error_after);
+    EXPECT_EQ(probe->is_invalidated(), c.refreshed);
+    const auto shown = toasts();
+    if (c.toast.empty()) {
+      EXPECT_EQ(shown.size(), toasts_before);
+    } else {
+      ASSERT_EQ(shown.size(), toasts_before + 1);
+      EXPECT_EQ(shown.back().title, "MangaDex follows imported");
+      EXPECT_EQ(shown.back().description, c.toast);
+      EXPECT_EQ(shown.back().icon, "i-lucide-library-big");
+      EXPECT_EQ(shown.back().color, vorl::theme::ColorRole::Success);
+    }
+  }
 }
 
 TEST(MangaDexImportText, TheToastCountsWhatCameOver) {
@@ -343,15 +514,21 @@ TEST(MangaDexFollows, NewSeriesTakeTheirStatusAndPresentOnesStayAsTheyAre) {
   dropped.status = records::LibraryStatus::Dropped;
   dropped.added_at_unix = 5;
   ASSERT_TRUE(storage::add_to_library(db, dropped));
+  // An adult series already in the library: with adult series off it is left out unlooked,
+  // not counted as present.
+  records::LibraryEntry present_adult = dropped;
+  present_adult.manga = followed("adult-kept", mangadex::FollowStatus::None).manga;
+  ASSERT_TRUE(storage::add_to_library(db, present_adult));
   using mangadex::FollowStatus;
   const std::vector<mangadex::FollowedSeries> follows = {
       followed("kept", FollowStatus::Reading),    followed("none", FollowStatus::None),
       followed("plan", FollowStatus::Planned),    followed("adult", FollowStatus::Reading, true),
       followed("plan", FollowStatus::Completed),
+      followed("adult-kept", FollowStatus::Reading, true),
   };
   const auto summary = import_followed_series(db, follows, false, 1000);
   ASSERT_TRUE(summary);
-  EXPECT_EQ(*summary, (FollowsImportSummary{2, 2, 1}));
+  EXPECT_EQ(*summary, (FollowsImportSummary{2, 2, 2}));
   auto status_of = [&](std::string_view id) {
     auto e = storage::get_library_entry(db, {records::SourceId{"mangadex"},
                                              records::MangaId{std::string(id)}});

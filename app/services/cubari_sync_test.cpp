@@ -15,6 +15,7 @@
 
 #include "app/credentials/keyring.h"
 #include "app/data/mutations.h"
+#include "app/pages/settings/settings.h"
 #include "app/pages/testing/page_fixture.h"
 #include "app/services/sync_job.h"
 #include "app/services/sync_notice.h"
@@ -403,6 +404,25 @@ TEST_F(CubariSyncTest, WithoutANetworkNothingIsRestoredShownOrRun) {
   EXPECT_EQ(passes.started, 0);
   t.update([](fw::App& app) { cubari_sign_in(app, "alice@storage.example.com"); });
   EXPECT_EQ(status().state, (CubariState{CubariActivity::Failed, "no network in these tests"}));
+}
+
+// The settings page's address field reaches the sign-in without the blanks typed around it.
+TEST_F(CubariSyncTest, TheSettingsFieldsAddressSignsInTrimmed) {
+  install(false);
+  const auto field = t.update([](fw::App& app) {
+    auto input = vorl::components::new_input_state(app);
+    vorl::components::update_input_text(input, app, " \t alice@storage.example.com \u3000");
+    return input;
+  });
+  t.update([&](fw::App& app) { pages::settings::connect_sync_account_from_field(field, app); });
+  ASSERT_TRUE(t.run_until([&] { return browser.waiting() == 1; })) << status().state.text;
+  browser.grant(0, "t1");
+  ASSERT_TRUE(t.run_until([&] { return status().state.activity != CubariActivity::SigningIn; }));
+  EXPECT_TRUE(linked());
+  EXPECT_EQ(saved_address(), "alice@storage.example.com");
+  EXPECT_EQ(t.update([&](fw::App& app) { return std::string(*field.read(app).text); }),
+            " \t alice@storage.example.com \u3000")
+      << "the field keeps what was typed";
 }
 
 // The warnings of the sync's failures.

@@ -35,16 +35,16 @@ fw::AnyElement render_import_section(const fw::Entity<import::MangaDexImport>& m
           .flex()
           .flex_col()
           .gap(fw::rems(1.0f))
-          .child(titled_row("Mihon or Tachiyomi",
-                            "A backup file (.tachibk) from Settings \u203A Data and storage. "
-                            "Series on MangaDex, WeebCentral and MangaKatana come over with the "
-                            "chapters you read; categories become shelves.",
-                            std::move(mihon).render(window, app), theme.text_strong,
-                            theme.text_muted))
-          .child(titled_row("MangaDex follows",
-                            "The series your MangaDex account follows, with their reading status.",
-                            std::move(follows).render(window, app), theme.text_strong,
-                            theme.text_muted))
+          .child(settings_action_row(
+              "Mihon or Tachiyomi",
+              "A backup file (.tachibk) from Settings \u203A Data and storage. "
+              "Series on MangaDex, WeebCentral and MangaKatana come over with the "
+              "chapters you read; categories become shelves.",
+              std::move(mihon).render(window, app), theme.text_strong, theme.text_muted))
+          .child(settings_action_row(
+              "MangaDex follows",
+              "The series your MangaDex account follows, with their reading status.",
+              std::move(follows).render(window, app), theme.text_strong, theme.text_muted))
           .child(fw::AnyView(mangadex).into_element()));
 }
 

@@ -38,8 +38,8 @@ inline vorl::components::Button neutral_button(std::string id, std::string label
 }
 
 // A title above a description at the left, `end` pushed to the right, centred.
-inline fw::Div titled_row(std::string title, std::string description, fw::AnyElement end,
-                          fw::Hsla title_colour, fw::Hsla description_colour) {
+inline fw::Div settings_action_row(std::string title, std::string description, fw::AnyElement end,
+                                   fw::Hsla title_colour, fw::Hsla description_colour) {
   return fw::div()
       .flex()
       .items_center()

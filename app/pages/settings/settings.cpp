@@ -210,8 +210,12 @@ void connect_tamsel_action(Settings& page, fw::App& app) {
   connector->connect(std::move(address), std::move(token), app);
 }
 
+void connect_sync_account_from_field(const fw::Entity<InputState>& address_input, fw::App& app) {
+  services::cubari_sign_in(app, trimmed_text(address_input, app));
+}
+
 void connect_cubari_sync(Settings& page, fw::App& app) {
-  services::cubari_sign_in(app, trimmed_text(page.address_input, app));
+  connect_sync_account_from_field(page.address_input, app);
 }
 
 void rename_device_action(Settings& page, fw::Context<Settings>& cx) {

@@ -142,7 +142,12 @@ SectionText settings_section_text(std::size_t index, bool responsive);
 // token input with its undo history.
 void connect_tamsel_action(Settings& page, fw::App& app);
 
-// Hands the trimmed remoteStorage address to the Cubari sync's sign-in.
+// Hands the field's remoteStorage address, trimmed, to the Cubari sync's sign-in; an empty
+// address goes on as it is, for the sync to answer.
+void connect_sync_account_from_field(const fw::Entity<vorl::components::InputState>& address_input,
+                                     fw::App& app);
+
+// The Sync section's "Connect" and "Connect again": the page's address field to the sign-in.
 void connect_cubari_sync(Settings& page, fw::App& app);
 
 // Stores the trimmed device name (blanks only: the stored name goes and the host's applies

@@ -35,6 +35,7 @@
 #include "framework/element/div.h"
 #include "framework/testing/fake_file_chooser.h"
 #include "framework/testing/fake_platform_window.h"
+#include "framework/testing/fake_url_opener.h"
 #include "framework/window/testing/test_window.h"
 #include "framework/window/window_host.h"
 #include "src/downloads/downloads_manager.h"
@@ -46,6 +47,7 @@
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/components/toasts/store.h"
+#include "ui-library/router/links.h"
 #include "ui-library/theme/design.h"
 
 namespace velpra::ui::pages::settings {
@@ -360,6 +362,25 @@ TEST_F(SettingsPageTest, AFolderThatFailsItsCheckIsNotStored) {
   const auto stored = velpra::settings::parse_download_prefs(file);
   ASSERT_TRUE(stored) << file;
   EXPECT_EQ(stored->folder, (f.folder.path() / "caf\xEF\xBF\xBD").string());
+}
+
+TEST_F(SettingsPageTest, OpenFolderMakesTheMissingFolderFirstAndOpensNothingWhenItCannot) {
+  fw::testing::FakeUrlOpener opener;
+  f.t.update([&](fw::App& app) { vorl::router::set_url_opener(opener.opener(), app); });
+  const auto missing = f.folder.path() / "new" / "chapters";
+  f.t.update([&](fw::App& app) { open_download_folder(missing.string(), app); });
+  EXPECT_TRUE(std::filesystem::is_directory(missing));
+  ASSERT_EQ(opener.opened().size(), 1u);
+  EXPECT_TRUE(opener.opened()[0].starts_with("file://")) << opener.opened()[0];
+  EXPECT_TRUE(opener.opened()[0].ends_with("/new/chapters")) << opener.opened()[0];
+
+  // Under a plain file no folder can be made.
+  std::ofstream(f.folder.path() / "plain") << "x";
+  f.t.update([&](fw::App& app) {
+    open_download_folder((f.folder.path() / "plain" / "chapters").string(), app);
+  });
+  EXPECT_EQ(opener.opened().size(), 1u);
+  EXPECT_TRUE(toast_titles().empty());
 }
 
 TEST_F(SettingsPageTest, TheNotifySelectMapsPositionsToTheStoredWords) {
@@ -1237,6 +1258,52 @@ TEST_F(StorageActionsTest, TheMoveToastCountsWhatWasMoved) {
     EXPECT_EQ(shown_toasts().size(), before + 1);
     EXPECT_EQ(shown_toasts().back(), c.toast);
   }
+}
+
+TEST_F(StorageActionsTest, ChooseFolderStoresThePickedFolderAndACancelChangesNothing) {
+  std::vector<vorl::components::FileBrowserOptions> asked;
+  vorl::components::FilePickAnswer answer;  // none: the browser was cancelled
+  f.t.update([&](fw::App& app) {
+    vorl::components::set_file_picker(
+        app, [&](const vorl::components::FileBrowserOptions& options, fw::Window&) {
+          asked.push_back(options);
+          auto [sender, receiver] = fw::oneshot<vorl::components::FilePickAnswer>();
+          sender.send(answer);
+          return std::move(receiver);
+        });
+  });
+  const auto stored = [&] {
+    return f.t.update([](fw::App& app) {
+      return ui::settings::persisted_download_prefs(app).get_untracked(app).folder;
+    });
+  };
+  page = open();
+  auto win = section_window(section::kDownloads, true, 1000);
+  win.draw();
+  const auto choose = [&] {
+    win.click(win.center_of("download-folder-choose"));
+    f.settle();
+    win.draw();
+  };
+  choose();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].directories);
+  EXPECT_FALSE(asked[0].files || asked[0].multiple);
+  EXPECT_EQ(asked[0].confirm_label, "Download here");
+  EXPECT_FALSE(asked[0].title) << "the browser's own title for one folder";
+  EXPECT_EQ(stored(), "");
+  answer = std::vector<std::filesystem::path>{};
+  choose();
+  EXPECT_EQ(stored(), "");
+  EXPECT_TRUE(toast_titles().empty());
+
+  const auto chosen = f.folder.path() / "chapters";
+  std::filesystem::create_directories(chosen);
+  answer = std::vector{chosen, f.folder.path()};
+  choose();
+  EXPECT_EQ(stored(), chosen.string()) << "the first of the answer";
+  win.click(win.center_of("download-folder-default"));
+  EXPECT_EQ(stored(), "");
 }
 
 // The sync sections draw what the controllers report: the test sets their status signals.

@@ -92,21 +92,20 @@ fw::AnyElement render_settings_storage(Settings& page, fw::Window& window,
           .gap(fw::rems(1.0f))
           .max_w(fw::px(640))
           .w_full()
-          .child(titled_row("Image cache",
-                            fmt::format("{} \u00b7 pages and covers seen recently, up to 1 GB",
-                                        image_cache_text(page.image_cache_size)),
-                            std::move(clear).render(window, app), theme.text_strong,
-                            theme.text_muted)
+          .child(settings_action_row(
+                     "Image cache",
+                     fmt::format("{} \u00b7 pages and covers seen recently, up to 1 GB",
+                                 image_cache_text(page.image_cache_size)),
+                     std::move(clear).render(window, app), theme.text_strong, theme.text_muted)
                      .id("image-cache-row"))
-          .child(titled_row("Downloads",
-                            "Chapters saved for offline reading are kept until you delete them.",
-                            std::move(manage).render(window, app), theme.text_strong,
-                            theme.text_muted))
-          .child(titled_row("Logs",
-                            "What Velpra noted while running, to attach to a bug report. The last "
-                            "five runs are kept.",
-                            std::move(logs).render(window, app), theme.text_strong,
-                            theme.text_muted))
+          .child(settings_action_row(
+              "Downloads", "Chapters saved for offline reading are kept until you delete them.",
+              std::move(manage).render(window, app), theme.text_strong, theme.text_muted))
+          .child(settings_action_row(
+              "Logs",
+              "What Velpra noted while running, to attach to a bug report. The last "
+              "five runs are kept.",
+              std::move(logs).render(window, app), theme.text_strong, theme.text_muted))
           .child(small_line("data-folder",
                             fmt::format("Data folder: {}", backup::app_data_folder(app).string()),
                             theme.text_muted)));
@@ -201,11 +200,13 @@ fw::AnyElement render_settings_about(Settings&, fw::Window& window, fw::Context<
           .flex_col()
           .gap(fw::rems(1.25f))
           .child(app_update::app_update_settings_section(window, app))
-          .child(fw::div().max_w(fw::px(640)).child(
-              titled_row("Open-source licenses",
-                         "The software, fonts and icons Velpra is built with, and their licenses.",
-                         std::move(view).render(window, app), theme.text_strong,
-                         theme.text_muted))));
+          .child(
+              fw::div()
+                  .max_w(fw::px(640))
+                  .child(settings_action_row(
+                      "Open-source licenses",
+                      "The software, fonts and icons Velpra is built with, and their licenses.",
+                      std::move(view).render(window, app), theme.text_strong, theme.text_muted))));
 }
 
 fw::AnyElement render_reader_reference(fw::Window&, fw::App& app) {
