@@ -233,8 +233,11 @@ TEST_F(OutletTest, FocusFollowsThePageOnlyWhenItWasInsideTheOutlet) {
   // The first page shown never moves focus.
   EXPECT_FALSE(w.window().focused());
 
-  // Focus inside the outlet: after the change it is on the outlet's container.
+  // Nothing focused when the page changes: focus goes to the outlet's container.
   step("/a");
+  EXPECT_EQ(w.window().focused(), outlet_handle.id());
+
+  // Focus inside the outlet: after the change it is on the outlet's container.
   t.update([&](fw::App&) { w.window().focus(outlet_handle); });
   w.draw();
   step("/b");
