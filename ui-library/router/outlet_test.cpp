@@ -161,7 +161,10 @@ TEST_F(OutletTest, CacheEvictsTheOldestAndPlainRoutesAreRebuilt) {
             (std::vector<std::uint64_t>{chain_id_of("/3"), chain_id_of("/2"), chain_id_of("/1")}));
 
   const int plain = built["/plain-x"];
+  // "/4", shown anew after its eviction, is left again: one entry for it, the newest.
   show("/plain-x");
+  EXPECT_EQ(cached_ids(),
+            (std::vector<std::uint64_t>{chain_id_of("/2"), chain_id_of("/1"), chain_id_of("/4")}));
   show("/6");
   show("/plain-x");
   EXPECT_EQ(built["/plain-x"], plain + 2);
