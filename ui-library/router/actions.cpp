@@ -24,14 +24,17 @@ void register_router_keybindings(fw::App& app) {
       fw::register_action(app, std::string(action.name), std::string(action.documentation));
     }
   }
-  std::vector<fw::KeyBindingText> bindings;
-  for (const auto& b : kRouterKeyBindings) {
-    bindings.push_back(
-        {.keystroke = std::string(b.keystroke),
-         .action = std::string(b.action),
-         .context = b.context ? std::optional<std::string>(*b.context) : std::nullopt});
+  for (std::uint8_t batch : {1, 2}) {
+    std::vector<fw::KeyBindingText> bindings;
+    for (const auto& b : kRouterKeyBindings) {
+      if (b.batch != batch) continue;
+      bindings.push_back(
+          {.keystroke = std::string(b.keystroke),
+           .action = std::string(b.action),
+           .context = b.context ? std::optional<std::string>(*b.context) : std::nullopt});
+    }
+    fw::bind_keys(app, bindings);
   }
-  fw::bind_keys(app, bindings);
   auto& handlers = app.global_or_default<RouterActionHandlers>();
   for (const auto& action : kRouterActions) {
     handlers.subscriptions.push_back(

@@ -52,7 +52,7 @@ fw::Task<bool> answered_leave(fw::Task<std::optional<std::size_t>> prompt) {
 }  // namespace
 
 fw::Task<bool> confirm_leave(std::string message, std::optional<WindowId> window, fw::App& app) {
-  if (const auto* hook = app.try_global<LeavePromptHook>(); hook && hook->prompt) {
+  if (const auto* hook = app.try_global<LeaveConfirmer>(); hook && hook->prompt) {
     std::optional<std::uint64_t> in;
     if (window) in = framework_window(*window).id;
     return hook->prompt(std::move(message), in, app);

@@ -79,7 +79,7 @@ std::vector<LeaveGuard> choose_leave_guards(const LeaveGuards& guards, std::size
 LeaveDecision call_leave_guard(const LeaveGuard& guard, const LeaveContext& context,
                                std::optional<WindowId> router_window, fw::App& app);
 
-// Asks the user to confirm leaving: the installed `LeavePromptHook` (hooks.h), else a warning
+// Asks the user to confirm leaving: the installed `LeaveConfirmer` (hooks.h), else a warning
 // prompt with "Leave" and "Stay" in the given window or the active one. False for "Stay", a dismissed prompt, or no
 // window to ask in.
 fw::Task<bool> confirm_leave(std::string message, std::optional<WindowId> window, fw::App& app);

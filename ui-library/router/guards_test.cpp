@@ -59,15 +59,37 @@ TEST_F(LeaveGuardTest, ScopedGuardIsAskedOnlyWhenItsPageIsLeft) {
   auto r = make(new_window_router_state(WindowId{1}, routes, t.app()));
   nav(*r, "/a/b");
   EXPECT_EQ(r->navigator()->shared_state(), r->guards());
-  int calls = 0;
+  int calls = 0, router_wide = 0;
   add_guard(*r, GuardScope{1, r->outlet_chain_ids()[1]}, LeaveDecision::block(), &calls);
+  // A query change leaves no page, so not even a guard of the whole router is asked.
+  add_guard(*r, std::nullopt, LeaveDecision::allow(), &router_wide);
   nav(*r, "/a/b?q=1");
   EXPECT_EQ(calls, 0);
+  EXPECT_EQ(router_wide, 0);
   EXPECT_EQ(fmt_location(r->location()), "/a/b?q=1");
   nav(*r, "/a/c");
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(fmt_location(r->location()), "/a/b?q=1");
   EXPECT_FALSE(r->loading.get_untracked(t.app()));
+}
+
+// Until the first page is shown there is no page to leave.
+TEST_F(LeaveGuardTest, NoGuardIsAskedBeforeTheFirstCommit) {
+  routes->customize = [](const std::string& path, std::vector<RouteMatch>& chain) {
+    if (path == "/slow") chain.back().loader = std::make_shared<testing::TimedLoader>("slow", 1s);
+  };
+  auto options = new_window_router_state(WindowId{1}, routes, t.app());
+  options.initial = parse_path_location("/slow");
+  auto r = make(std::move(options));
+  ASSERT_FALSE(r->initialized());
+  int calls = 0;
+  add_guard(*r, std::nullopt, LeaveDecision::block(), &calls);
+  nav(*r, "/a");
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(at(*r), "/a");
+  nav(*r, "/b");
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(at(*r), "/a");
 }
 
 TEST_F(LeaveGuardTest, ConfirmationDecidesAndAStaleAnswerChangesNothing) {

@@ -27,5 +27,7 @@ struct LeavePromptHook {
                                fw::App& app)>
       prompt;
 };
+// The name the router's leave guards give the same hook.
+using LeaveConfirmer = LeavePromptHook;
 
 }  // namespace vorl::router

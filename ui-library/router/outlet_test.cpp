@@ -161,7 +161,10 @@ TEST_F(OutletTest, CacheEvictsTheOldestAndPlainRoutesAreRebuilt) {
             (std::vector<std::uint64_t>{chain_id_of("/3"), chain_id_of("/2"), chain_id_of("/1")}));
 
   const int plain = built["/plain-x"];
+  // "/4", shown anew after its eviction, is left again: one entry for it, the newest.
   show("/plain-x");
+  EXPECT_EQ(cached_ids(),
+            (std::vector<std::uint64_t>{chain_id_of("/2"), chain_id_of("/1"), chain_id_of("/4")}));
   show("/6");
   show("/plain-x");
   EXPECT_EQ(built["/plain-x"], plain + 2);
@@ -233,8 +236,11 @@ TEST_F(OutletTest, FocusFollowsThePageOnlyWhenItWasInsideTheOutlet) {
   // The first page shown never moves focus.
   EXPECT_FALSE(w.window().focused());
 
-  // Focus inside the outlet: after the change it is on the outlet's container.
+  // Nothing focused when the page changes: focus goes to the outlet's container.
   step("/a");
+  EXPECT_EQ(w.window().focused(), outlet_handle.id());
+
+  // Focus inside the outlet: after the change it is on the outlet's container.
   t.update([&](fw::App&) { w.window().focus(outlet_handle); });
   w.draw();
   step("/b");
