@@ -93,7 +93,9 @@ fw::AnyElement heading(Reader& reader, const records::Series* series, bool narro
                                }))
                 .render(window, cx));
 
-  auto text = fw::div().flex().flex_col().min_w(fw::px(0)).pl(fw::rems(0.25f));
+  // Clipped, so that a squeezed heading cuts its marks too instead of drawing them past its edge.
+  auto text =
+      fw::div().flex().flex_col().min_w(fw::px(0)).overflow_x_hidden().pl(fw::rems(0.25f));
   text.child(fw::AnyElement(fw::div()
                                 .id("reader-title")
                                 .text_size(fw::rems(0.875f))

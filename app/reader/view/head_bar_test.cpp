@@ -327,6 +327,26 @@ TEST_F(HeadBar, InATightRowTheHeadingGivesWay) {
   EXPECT_LE(chapters.right(), actions.left());
 }
 
+TEST_F(HeadBar, ASqueezedHeadingCutsItsMarksAtItsEdge) {
+  show("/read?source=mangadex&manga=m1&chapter=c1&page=1", head_only);
+  change([](Reader& r, fw::Context<Reader>& cx) {
+    pages(r).answer_flag = true;
+    cx.notify();
+  });
+  f.win.resize({500, 600});
+  settle();
+  const auto heading = *f.win.find(fw::ElementId("reader-heading"));
+  const auto mark = *f.win.find(fw::ElementId("reader-downloaded-mark"));
+  ASSERT_GT(mark.right(), heading.right()) << "the row is tight enough to squeeze the mark";
+  // Whatever of the mark's icon shows lies inside the heading.
+  for (const auto& p : f.win.window().scene().primitives) {
+    const auto* svg = std::get_if<fw::PaintSvg>(&p.kind);
+    if (!svg || svg->bounds.left() < mark.left() || svg->bounds.left() >= mark.right()) continue;
+    const float shown_right = std::min(svg->bounds.right(), p.clip.right());
+    EXPECT_LE(shown_right, heading.right()) << "the mark is drawn past the heading's edge";
+  }
+}
+
 TEST_F(HeadBar, LongTitlesAreCutInsideTheHeading) {
   series.manifest.manga.title = std::string(20, 'x') + " 進撃の巨人 " + std::string(200, 'y');
   show("/read?source=mangadex&manga=m1&chapter=c1&page=1", head_only);
