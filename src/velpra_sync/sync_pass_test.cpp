@@ -237,6 +237,34 @@ TEST_F(OwnSyncTest, DocumentsThisInstallationCannotTakeAreLeftAlone) {
   EXPECT_EQ(here.warnings.back(), sync::series_document_name("mangadex", "m2"));
   EXPECT_TRUE(here.series().at("mangadex/m2").library.has_value());
   EXPECT_EQ(fake.documents.at(doc_path(synced)).body, newer);
+  EXPECT_TRUE(here.mirror().contains(sync::series_document_name("mangadex", "m2")));
+
+  // Series never synced here, whose keys hold a document of a newer format and one whose record
+  // names another series: each is offered create-only, the server refuses, and the documents
+  // stay as they are.
+  const auto fresh_newer = library_series("mangadex", "m3");
+  const auto fresh_foreign = library_series("mangadex", "m4");
+  ASSERT_TRUE(here.add(fresh_newer));
+  ASSERT_TRUE(here.add(fresh_foreign));
+  const std::string newer3 = R"({"v":2,"source":"mangadex","manga":"m3"})";
+  const auto foreign4 = sync::write_series_document(library_series("mangadex", "m5"));
+  fake.put(doc_path(fresh_newer), newer3);
+  fake.put(doc_path(fresh_foreign), foreign4);
+  const auto from = server.requests().size();
+  EXPECT_EQ(counts(), (SyncCounts{0, 2}));
+  std::size_t create_only = 0;
+  for (std::size_t i = from; i < server.requests().size(); ++i) {
+    const auto& request = server.requests()[i];
+    if (request.method != "PUT") continue;
+    EXPECT_EQ(request.header("if-none-match"), "*") << request.target;
+    ++create_only;
+  }
+  EXPECT_EQ(create_only, 2u);
+  EXPECT_EQ(fake.documents.at(doc_path(fresh_newer)).body, newer3);
+  EXPECT_EQ(fake.documents.at(doc_path(fresh_foreign)).body, foreign4);
+  EXPECT_FALSE(here.mirror().contains(sync::series_document_name("mangadex", "m3")));
+  EXPECT_FALSE(here.mirror().contains(sync::series_document_name("mangadex", "m4")));
+  EXPECT_TRUE(here.series().at("mangadex/m3").library.has_value());
 }
 
 // A document of a series from local files is never taken in nor deleted. A document whose
