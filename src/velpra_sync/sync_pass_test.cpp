@@ -349,6 +349,38 @@ TEST_F(OwnSyncTest, AdultRemoteOnlySeriesWaitsForTheSetting) {
   EXPECT_FALSE(here.mirror().contains(sync::series_document_name(record.source, record.manga)));
   EXPECT_EQ(counts(true).applied, 1u);
   EXPECT_TRUE(here.series().contains("cubari-proxy:nhentai/123"));
+
+  // Once in the library, the series syncs with the setting off too.
+  auto changed = record;
+  changed.read["c2"] = 1300;
+  fake.put(doc_path(record), sync::write_series_document(changed));
+  EXPECT_EQ(counts(false).applied, 1u);
+  EXPECT_TRUE(here.series().at("cubari-proxy:nhentai/123").read.contains("c2"));
+}
+
+// A series that cannot be written into the library ends the pass there: nothing of it is kept,
+// no later request is made, and the next pass takes it in.
+TEST_F(OwnSyncTest, AFailedLocalWriteOfASeriesEndsThePassWithNothingOfIt) {
+  const auto record = library_series("mangadex", "m1");
+  fake.put(doc_path(record), sync::write_series_document(record));
+  storage::testing::exec(here.db,
+                         "CREATE TEMP TRIGGER fault BEFORE INSERT ON read_chapters"
+                         " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+  const auto before = server.requests().size();
+  auto failed = here.run(io, access);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(std::holds_alternative<sync::SyncError::Database>(failed.error().kind));
+  const auto requests = requests_since(before);
+  EXPECT_EQ(std::ranges::count(requests, "GET velpra/v1/devices/"), 0);
+  EXPECT_EQ(std::ranges::count_if(requests, [](const auto& r) { return r.starts_with("PUT"); }),
+            0);
+  EXPECT_TRUE(here.series().empty());
+  EXPECT_FALSE(here.mirror().contains(sync::series_document_name("mangadex", "m1")));
+
+  storage::testing::exec(here.db, "DROP TRIGGER fault");
+  EXPECT_EQ(counts().applied, 1u);
+  EXPECT_TRUE(here.series().contains("mangadex/m1"));
+  EXPECT_TRUE(here.mirror().contains(sync::series_document_name("mangadex", "m1")));
 }
 
 // Another device's times are taken as written, before 1970 and far in the future alike: the
