@@ -214,11 +214,15 @@ bool equal_without_metadata(const SeriesRecord& a, const SeriesRecord& b) {
 
 asio::awaitable<Step> sync_one_series(Pass& pass, const std::string& key,
                                       const Listed<SeriesRecord>* remote,
-                                      const SeriesRecord* local_state) {
+                                      const SeriesRecord* local_state, bool listed_unusable) {
   std::optional<SeriesRecord> base;
   if (const auto row = pass.mirror.find(key); row != pass.mirror.end()) {
     if (auto parsed = sync::parse_series_record(row->second.record)) base = std::move(*parsed);
   }
+  // A listed document this installation cannot take counts as absent; over a base, that would
+  // remove locally what the last sync held, so such a key is left alone. Without a base nothing
+  // is removed, and the create-only write meets the document and leaves it untouched.
+  if (listed_unusable && base) co_return Step{};
   const SeriesRecord* identity = remote        ? &remote->record
                                  : local_state ? local_state
                                  : base        ? &*base
@@ -269,8 +273,6 @@ asio::awaitable<Step> sync_series(Pass& pass) {
                                                         OtherVersion::Warned);
   if (!folder) co_return std::unexpected(std::move(folder.error()));
   std::map<std::string, Listed<SeriesRecord>> remote;
-  // A listed document that this installation cannot take is left alone, and so is its series:
-  // merging as if the document were gone would remove locally what the last sync held.
   std::set<std::string> untouchable = std::move(folder->skipped);
   for (auto& [key, listed] : folder->documents) {
     if (!belongs_under(key, listed.record)) {
@@ -301,12 +303,11 @@ asio::awaitable<Step> sync_series(Pass& pass) {
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 
   for (const auto& key : keys) {
-    if (untouchable.contains(key)) continue;
     const auto r = remote.find(key);
     const auto l = local.find(key);
-    auto done =
-        co_await sync_one_series(pass, key, r == remote.end() ? nullptr : &r->second,
-                                 l == local.end() ? nullptr : &l->second);
+    auto done = co_await sync_one_series(pass, key, r == remote.end() ? nullptr : &r->second,
+                                         l == local.end() ? nullptr : &l->second,
+                                         untouchable.contains(key));
     if (!done) co_return done;
   }
   co_return Step{};

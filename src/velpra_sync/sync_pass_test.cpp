@@ -237,6 +237,34 @@ TEST_F(OwnSyncTest, DocumentsThisInstallationCannotTakeAreLeftAlone) {
   EXPECT_EQ(here.warnings.back(), sync::series_document_name("mangadex", "m2"));
   EXPECT_TRUE(here.series().at("mangadex/m2").library.has_value());
   EXPECT_EQ(fake.documents.at(doc_path(synced)).body, newer);
+  EXPECT_TRUE(here.mirror().contains(sync::series_document_name("mangadex", "m2")));
+
+  // Series never synced here, whose keys hold a document of a newer format and one whose record
+  // names another series: each is offered create-only, the server refuses, and the documents
+  // stay as they are.
+  const auto fresh_newer = library_series("mangadex", "m3");
+  const auto fresh_foreign = library_series("mangadex", "m4");
+  ASSERT_TRUE(here.add(fresh_newer));
+  ASSERT_TRUE(here.add(fresh_foreign));
+  const std::string newer3 = R"({"v":2,"source":"mangadex","manga":"m3"})";
+  const auto foreign4 = sync::write_series_document(library_series("mangadex", "m5"));
+  fake.put(doc_path(fresh_newer), newer3);
+  fake.put(doc_path(fresh_foreign), foreign4);
+  const auto from = server.requests().size();
+  EXPECT_EQ(counts(), (SyncCounts{0, 2}));
+  std::size_t create_only = 0;
+  for (std::size_t i = from; i < server.requests().size(); ++i) {
+    const auto& request = server.requests()[i];
+    if (request.method != "PUT") continue;
+    EXPECT_EQ(request.header("if-none-match"), "*") << request.target;
+    ++create_only;
+  }
+  EXPECT_EQ(create_only, 2u);
+  EXPECT_EQ(fake.documents.at(doc_path(fresh_newer)).body, newer3);
+  EXPECT_EQ(fake.documents.at(doc_path(fresh_foreign)).body, foreign4);
+  EXPECT_FALSE(here.mirror().contains(sync::series_document_name("mangadex", "m3")));
+  EXPECT_FALSE(here.mirror().contains(sync::series_document_name("mangadex", "m4")));
+  EXPECT_TRUE(here.series().at("mangadex/m3").library.has_value());
 }
 
 // A document of a series from local files is never taken in nor deleted. A document whose
@@ -321,6 +349,38 @@ TEST_F(OwnSyncTest, AdultRemoteOnlySeriesWaitsForTheSetting) {
   EXPECT_FALSE(here.mirror().contains(sync::series_document_name(record.source, record.manga)));
   EXPECT_EQ(counts(true).applied, 1u);
   EXPECT_TRUE(here.series().contains("cubari-proxy:nhentai/123"));
+
+  // Once in the library, the series syncs with the setting off too.
+  auto changed = record;
+  changed.read["c2"] = 1300;
+  fake.put(doc_path(record), sync::write_series_document(changed));
+  EXPECT_EQ(counts(false).applied, 1u);
+  EXPECT_TRUE(here.series().at("cubari-proxy:nhentai/123").read.contains("c2"));
+}
+
+// A series that cannot be written into the library ends the pass there: nothing of it is kept,
+// no later request is made, and the next pass takes it in.
+TEST_F(OwnSyncTest, AFailedLocalWriteOfASeriesEndsThePassWithNothingOfIt) {
+  const auto record = library_series("mangadex", "m1");
+  fake.put(doc_path(record), sync::write_series_document(record));
+  storage::testing::exec(here.db,
+                         "CREATE TEMP TRIGGER fault BEFORE INSERT ON read_chapters"
+                         " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+  const auto before = server.requests().size();
+  auto failed = here.run(io, access);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(std::holds_alternative<sync::SyncError::Database>(failed.error().kind));
+  const auto requests = requests_since(before);
+  EXPECT_EQ(std::ranges::count(requests, "GET velpra/v1/devices/"), 0);
+  EXPECT_EQ(std::ranges::count_if(requests, [](const auto& r) { return r.starts_with("PUT"); }),
+            0);
+  EXPECT_TRUE(here.series().empty());
+  EXPECT_FALSE(here.mirror().contains(sync::series_document_name("mangadex", "m1")));
+
+  storage::testing::exec(here.db, "DROP TRIGGER fault");
+  EXPECT_EQ(counts().applied, 1u);
+  EXPECT_TRUE(here.series().contains("mangadex/m1"));
+  EXPECT_TRUE(here.mirror().contains(sync::series_document_name("mangadex", "m1")));
 }
 
 // Another device's times are taken as written, before 1970 and far in the future alike: the
