@@ -80,11 +80,6 @@ constexpr std::array<SectionRow, kSectionCount> kSectionTable = {{
 constexpr float kRowFrameWidth = 900;
 constexpr float kNarrowPanelWidth = 560;
 
-// Each section's height in its column frame at a common window width, for the first frame's
-// placeholders; the real height replaces it once the section is built.
-constexpr std::array<float, kSectionCount> kEstimatedSectionHeight = {
-    640, 900, 150, 150, 260, 260, 300, 420, 280, 200, 220, 320, 900};
-
 fw::AnyElement setting_switch(std::string id, std::string label, std::string description,
                               vorl::use::Signal<bool> setting, fw::Window& window, fw::App& app) {
   const bool on = setting.get(app);
@@ -197,22 +192,6 @@ fw::AnyElement render_settings_section(Settings& page, std::size_t index, bool m
   index = std::min(index, kSectionCount - 1);
   return section_frame(index, measured && width >= kRowFrameWidth,
                        section_body(page, index, measured, width, window, cx), cx.app());
-}
-
-float estimated_section_top(std::size_t part) {
-  // Below the panel's padding, each section a gap below the one before.
-  float top = kFirstPartRoom;
-  for (std::size_t i = 0; i < std::min(part, kShownSections.size()); ++i)
-    top += kEstimatedSectionHeight[kShownSections[i]] + kSectionGap;
-  return top;
-}
-
-fw::AnyElement render_settings_section_placeholder(std::size_t index, fw::Window&,
-                                                   fw::Context<Settings>& cx) {
-  index = std::min(index, kSectionCount - 1);
-  return section_frame(index, false,
-                       fw::AnyElement(fw::div().h(fw::px(kEstimatedSectionHeight[index]))),
-                       cx.app());
 }
 
 }  // namespace velpra::ui::pages::settings

@@ -130,16 +130,8 @@ std::size_t Settings::part_count(std::optional<float>, fw::Context<Settings>&) c
 fw::AnyElement Settings::render_part(std::size_t part, std::optional<float> width,
                                      fw::Window& window, fw::Context<Settings>& cx) {
   part = std::min(part, kShownSections.size() - 1);
-  const std::size_t index = kShownSections[part];
-  // The first frame, before anything has a height, would build every section: those that start
-  // below the window (the page's navbar above them) wait as blocks of their usual height until
-  // the scroll asks for them.
-  const bool deferred = !width && !window.accessibility_active() &&
-                        kNavbarHeight + estimated_section_top(part) >= window.viewport_size().height;
-  auto section = deferred ? render_settings_section_placeholder(index, window, cx)
-                          : render_settings_section(*this, index, width.has_value(),
-                                                    width.value_or(0), window, cx);
-  return section;
+  return render_settings_section(*this, kShownSections[part], width.has_value(), width.value_or(0),
+                                 window, cx);
 }
 
 SectionSlice Settings::part_slice(std::size_t part) const {

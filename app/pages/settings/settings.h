@@ -115,22 +115,6 @@ fw::AnyElement render_settings_section(Settings& page, std::size_t index, bool m
                                        float width, fw::Window& window,
                                        fw::Context<Settings>& cx);
 
-// The space between two sections and above the first: the page panel's gap and padding (from a
-// 640 px wide window), which the first frame's estimate counts with.
-inline constexpr float kSectionGap = 24;
-inline constexpr float kFirstPartRoom = 24;
-
-// The page's navbar above its sections.
-inline constexpr float kNavbarHeight = 64;
-
-// Where part `part` starts in the scrolled area, from the sections' usual heights: the first
-// frame builds only what this puts inside the window.
-float estimated_section_top(std::size_t part);
-
-// A section not built yet: its header above a block of its usual height.
-fw::AnyElement render_settings_section_placeholder(std::size_t index, fw::Window& window,
-                                                   fw::Context<Settings>& cx);
-
 // A section's title and its description (the responsive-layout variant when `responsive`).
 struct SectionText {
   std::string_view title;

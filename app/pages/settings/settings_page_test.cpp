@@ -516,8 +516,8 @@ TEST_F(SettingsPageTest, ASectionRedrawsOnlyWhenItsOwnFieldsChange) {
   }
 }
 
-TEST_F(SettingsPageTest, BeforeTheWidthIsKnownOnlyTheSectionsInTheWindowAreBuilt) {
-  // The first frame, which builds every section, has no width yet.
+TEST_F(SettingsPageTest, EveryPartIsBuiltWholeBeforeTheWidthIsKnown) {
+  // The first frame has no width yet; a section far below the window still gets its controls.
   auto part_window = [this](std::size_t part, std::optional<float> width) {
     return fw::testing::TestWindow(
         f.t, {1180, 740}, [this, part, width](fw::Window& window, fw::App& app) {
@@ -526,43 +526,21 @@ TEST_F(SettingsPageTest, BeforeTheWidthIsKnownOnlyTheSectionsInTheWindowAreBuilt
           });
         });
   };
-  auto first = part_window(section::kAppearance, std::nullopt);
-  first.draw();
-  EXPECT_TRUE(first.find("settings-theme-primary-red"));
-  // The Reader section starts below a 740 px window once the navbar and the panel's padding and
-  // gap are counted.
-  auto second = part_window(1, std::nullopt);
-  second.draw();
-  EXPECT_TRUE(second.find("settings-section-1-header"));
-  EXPECT_FALSE(second.find("reader-settings-body"));
-  // Further down: the title holds the section's place, its controls wait.
-  auto later = part_window(section::kBackup, std::nullopt);
-  later.draw();
-  EXPECT_TRUE(later.find("settings-section-8-header"));
-  EXPECT_FALSE(later.find("backup-now"));
-  auto measured = part_window(section::kBackup, 1000.0f);
-  measured.draw();
-  EXPECT_TRUE(measured.find("backup-now"));
-
-  // On the page, scrolled down to, the section is built whole.
-  fw::testing::TestWindow win(f.t, {1180, 760}, [this](fw::Window&, fw::App&) {
-    return fw::AnyView(page).into_element();
-  });
-  win.draw();
-  for (int turn = 0; turn < 40 && !win.find("backup-now"); ++turn) {
-    win.scroll({600, 400}, fw::pixel_delta(0, -300));
-    f.settle();
+  const struct {
+    std::size_t part;
+    std::optional<float> width;
+    std::string_view control;
+  } cases[] = {
+      {section::kAppearance, std::nullopt, "settings-theme-primary-red"},
+      {1, std::nullopt, "reader-settings-body"},
+      {section::kBackup, std::nullopt, "backup-now"},
+      {section::kBackup, 1000.0f, "backup-now"},
+  };
+  for (const auto& c : cases) {
+    auto win = part_window(c.part, c.width);
     win.draw();
+    EXPECT_TRUE(win.find(std::string(c.control))) << c.control;
   }
-  EXPECT_TRUE(win.find("backup-now"));
-
-  // A screen reader gets every section at once.
-  fw::testing::TestWindow read(f.t, {1180, 760}, [this](fw::Window&, fw::App&) {
-    return fw::AnyView(page).into_element();
-  });
-  read.window().set_accessibility_active(true);
-  read.draw();
-  EXPECT_TRUE(read.find("reader-settings-body"));
 }
 
 TEST_F(SettingsPageTest, TheBackupSectionSaysWhenTheLastBackupWasAndWhereSafetyCopiesGo) {
