@@ -174,7 +174,8 @@ std::optional<CandidateMatch> next_matching_candidate_id(
 
 // Each reader parses the whole body into a document tree (a syntax error's text ends with
 // " at line L column C"; a repeated member keeps its first position and last value), then reads
-// the record from the tree (such errors carry no position).
+// the record from the tree (such errors carry no position). A page's "data" or "meta" given twice
+// fails ("duplicate field `meta`").
 std::expected<Page<TamselList>, PayloadError> parse_lists_page(std::string_view body);
 std::expected<Page<ListItem>, PayloadError> parse_items_page(std::string_view body);
 std::expected<Found, PayloadError> parse_found(std::string_view body);
