@@ -99,7 +99,7 @@ std::optional<UpdateBody> decide_update_body(const ListItem& item, ListStatus ta
   return body;
 }
 
-std::string list_date_text(std::int64_t unix_seconds) {
+std::string today_date(std::int64_t unix_seconds) {
   using namespace std::chrono;
   constexpr std::int64_t kLastSecond = 253402300799;  // 9999-12-31T23:59:59Z
   const sys_seconds time{seconds{std::clamp<std::int64_t>(unix_seconds, 0, kLastSecond)}};

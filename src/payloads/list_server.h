@@ -140,7 +140,7 @@ std::optional<UpdateBody> decide_update_body(const ListItem& item, ListStatus ta
 
 // The date text of the bodies: the UTC calendar day of a time (seconds since 1970) as
 // "2025-06-28". Times before 1970 give its first day, times after 9999 the last day of 9999.
-std::string list_date_text(std::int64_t unix_seconds);
+std::string today_date(std::int64_t unix_seconds);
 
 // The most pages one listing follows (100,000 items at 100 a page).
 inline constexpr std::uint64_t kMaxListPages = 1000;
