@@ -258,6 +258,18 @@ TEST_F(LocalFs, RenameNeverReplaces) {
   EXPECT_FALSE(local_fs::rename(dir_ / "d1", dir_ / "d2").has_value());
   EXPECT_EQ(fs::read_symlink(dir_ / "d2"), dir_ / "gone2");
 
+  // Two hard links of one file are two entries too: the system would keep both and say done.
+  write_file(dir_ / "h1", "linked");
+  fs::create_hard_link(dir_ / "h1", dir_ / "h2");
+  auto hard = run(fs_->rename(dir_ / "h1", dir_ / "h2"));
+  ASSERT_FALSE(hard.has_value());
+  EXPECT_EQ(hard.error().kind, FsErrorKind::AlreadyExists);
+  EXPECT_TRUE(fs::exists(dir_ / "h1"));
+
+  // An entry renamed to its own name stays as it is.
+  EXPECT_TRUE(run(fs_->rename(dir_ / "a.txt", dir_ / "a.txt")).has_value());
+  EXPECT_EQ(read_file(dir_ / "a.txt"), "a");
+
   ASSERT_TRUE(run(fs_->rename(dir_ / "a.txt", dir_ / "c.txt")).has_value());
   EXPECT_EQ(read_file(dir_ / "c.txt"), "a");
 }
