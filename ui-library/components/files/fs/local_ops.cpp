@@ -945,7 +945,9 @@ FsResult<void> rename(const path& from, const path& to) {
   return {};
 }
 
-FsResult<void> remove_permanently(const path& p) { return remove_tree(p); }
+FsResult<void> remove_permanently(const path& p) {
+  return remove_tree(without_trailing_separators(p));
+}
 
 FsResult<path> canonical(const path& p) {
   char* real = ::realpath(p.c_str(), nullptr);
