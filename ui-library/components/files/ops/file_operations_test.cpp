@@ -223,6 +223,26 @@ TEST_F(FileOps, AJobFailingOnItsThirdEntryRecordsTheFirstTwo) {
   EXPECT_EQ(failures_, std::vector<std::string>{"disk on fire"});
 }
 
+TEST_F(FileOps, AFolderThatCannotBeListedTakesNothingAndEarlierCopiesStay) {
+  fake_->add_file("/a/x", "x");
+  fake_->add_file("/b/y", "y");
+  fake_->fail_path("/b", other_error("unreadable"));
+  auto copies =
+      run([](auto& ops, auto& cx) { return duplicate_entries(ops, cx, {"/a/x", "/b/y"}); });
+  ASSERT_FALSE(copies.has_value());
+  EXPECT_EQ(copies.error().message, "unreadable");
+  EXPECT_TRUE(fake_->exists("/a/x copy"));
+  EXPECT_FALSE(fake_->exists("/b/y copy"));
+  ASSERT_EQ(ops().undo_stack.size(), 1u);
+  EXPECT_EQ(ops().undo_stack[0].changes.size(), 1u);
+
+  auto moved = run([](auto& ops, auto& cx) { return move_entries(ops, cx, {"/a/x"}, "/b"); });
+  ASSERT_FALSE(moved.has_value());
+  EXPECT_TRUE(fake_->exists("/a/x"));
+  EXPECT_EQ(ops().undo_stack.size(), 1u);
+  EXPECT_EQ(failures_, (std::vector<std::string>{"unreadable", "unreadable"}));
+}
+
 TEST_F(FileOps, UndoOfATrashDeleteRestoresInReverseOrder) {
   fake_->set_capabilities({.trash = true, .watch_changes = true, .restore = true});
   for (auto p : {"/w/1", "/w/2", "/w/3"}) fake_->add_file(p, p);
