@@ -23,6 +23,8 @@ namespace vorl::components {
 // an element with that id is drawn in the view; made on first use, not a tab stop. The view
 // draws again when the kept entity is notified.
 fw::FocusHandle use_keyed_focus_handle(const fw::ElementId& id, fw::Window& window, fw::App& app);
+// The handle `use_keyed_focus_handle` keeps when an id has none yet: not a tab stop, tab index 0.
+fw::FocusHandle create_keyed_focus_handle(fw::Context<fw::FocusHandle>& cx);
 
 // The click listener of a form field's label: moves keyboard focus to the control's handle.
 fw::EventHandler<fw::ClickEvent> focus_form_control(fw::FocusHandle control);
