@@ -424,6 +424,28 @@ TEST(Tabs, SelectionMovesTheIndicatorOver200Ms) {
   EXPECT_EQ(vorl::testing::frames_until_quiescent(*f.win), 1);
 }
 
+TEST(Tabs, NewTabBoundsMoveTheIndicatorAgain) {
+  // A filled strip's tabs share the width, so a narrower box (as a narrower window gives)
+  // narrows them.
+  float width = 420;
+  ActionWindow f([&] {
+    return fw::AnyElement(fw::div().w(fw::px(width)).child(fw::AnyElement(
+        new_tabs("t", tab_items({false, false, false})).with_default_value(1))));
+  });
+  const fw::ElementId indicator = fw::child_id("t", "indicator");
+  const float wide = f.win->find(tab_id(1))->size.width;
+  ASSERT_FLOAT_EQ(f.win->find(indicator)->size.width, wide);
+  width = 300;
+  f.refresh();
+  f.win->advance_clock(200ms);
+  const fw::Bounds tab = *f.win->find(tab_id(1));
+  ASSERT_LT(tab.size.width, wide);
+  const fw::Bounds moved = *f.win->find(indicator);
+  EXPECT_FLOAT_EQ(moved.origin.x, tab.origin.x);
+  EXPECT_FLOAT_EQ(moved.size.width, tab.size.width);
+  EXPECT_TRUE(vorl::testing::frames_until_quiescent(*f.win));
+}
+
 TEST(Tabs, EmptyStripStoresNoMeasurement) {
   TabsMeasurement m;
   const fw::Bounds three[3] = {};
