@@ -369,12 +369,15 @@ TEST_F(LocalFs, PermanentDeleteRemovesLinksNotTheirTargets) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "link")));
   EXPECT_EQ(read_file(dir_ / "keep/deep/f"), "f");
 
-  // Named with a trailing "/", which makes the system look through it, it is still the link.
-  fs::create_directory_symlink(dir_ / "keep", dir_ / "link");
-  auto slashed = run(fs_->delete_entry(fs::path((dir_ / "link").string() + "/"), true));
-  EXPECT_TRUE(slashed.has_value()) << slashed.error().message;
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "link")));
-  EXPECT_EQ(read_file(dir_ / "keep/deep/f"), "f");
+  // Spelt so that the system would look through it, the path still names the link.
+  for (const char* spelling : {"/", "/.", "/./", "/deep/.."}) {
+    fs::create_directory_symlink(dir_ / "keep", dir_ / "link");
+    auto spelt = run(fs_->delete_entry(fs::path((dir_ / "link").string() + spelling), true));
+    EXPECT_TRUE(spelt.has_value()) << spelling << ": " << spelt.error().message;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "link"))) << spelling;
+    EXPECT_EQ(read_file(dir_ / "keep/deep/f"), "f") << spelling;
+    fs::remove(dir_ / "link");
+  }
 
   // A tree holding a link to a folder outside: the link goes, the outside stays.
   fs::create_directories(dir_ / "tree/a/b");
@@ -442,13 +445,15 @@ TEST_F(LocalFs, TrashTakesALinkAndLeavesItsTarget) {
   EXPECT_TRUE(fs::is_symlink((*trashed)->item));
   EXPECT_EQ(read_file(dir_ / "target/f"), "f");
 
-  // A trailing "/" names the link too.
-  fs::create_directory_symlink(dir_ / "target", dir_ / "link");
-  auto again = run(fs_->delete_entry(fs::path((dir_ / "link").string() + "/"), false));
-  ASSERT_TRUE(again.has_value()) << again.error().message;
-  EXPECT_TRUE(fs::is_symlink((*again)->item));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "link")));
-  EXPECT_EQ(read_file(dir_ / "target/f"), "f");
+  // A trailing "/" or "/." names the link too.
+  for (const char* spelling : {"/", "/."}) {
+    fs::create_directory_symlink(dir_ / "target", dir_ / "link");
+    auto again = run(fs_->delete_entry(fs::path((dir_ / "link").string() + spelling), false));
+    ASSERT_TRUE(again.has_value()) << spelling << ": " << again.error().message;
+    EXPECT_TRUE(fs::is_symlink((*again)->item)) << spelling;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "link"))) << spelling;
+    EXPECT_EQ(read_file(dir_ / "target/f"), "f") << spelling;
+  }
 }
 
 TEST_F(LocalFs, TrashOnASecondFileSystemUsesThatMountsTrash) {

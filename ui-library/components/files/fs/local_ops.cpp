@@ -946,7 +946,7 @@ FsResult<void> rename(const path& from, const path& to) {
 }
 
 FsResult<void> remove_permanently(const path& p) {
-  return remove_tree(without_trailing_separators(p));
+  return remove_tree(entry_path(p));
 }
 
 FsResult<path> canonical(const path& p) {
