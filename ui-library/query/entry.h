@@ -583,7 +583,8 @@ typename QueryEntry<K, D, E>::Fetcher QueryEntry<K, D, E>::fetcher() const {
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::fetch(bool cancel_refetch, fw::App& app) {
-  const bool has_data = data_untracked(app) != nullptr;
+  // A tracked read: a computation or a view that starts a fetch follows the entry's data.
+  const bool has_data = state_.with(app, [](const State& s) { return s.data != nullptr; });
   const PageDirection direction = std::exchange(inner_.pending_direction, PageDirection::Refetch);
   if (inner_.removed) return;
   std::vector<fw::OneshotSender<Outcome>> carried;

@@ -276,6 +276,25 @@ TEST_F(QueryEntryTest, ACancellingRefetchRestartsOnlyWhenThereIsData) {
   EXPECT_EQ(*entry->data_untracked(app()), 2);
 }
 
+TEST_F(QueryEntryTest, AComputationThatStartsAFetchRunsAgainWhenTheDataArrives) {
+  auto options = testing::options_from<DbKey>(source);
+  auto entry = t.update([&](fw::App& a) {
+    return get_or_create_entry<DbKey, int, std::string>(*client(), DbKey{"a"}, options, a).first;
+  });
+  // The effect reads nothing itself: only the fetch decision's read can make it run again.
+  int runs = 0;
+  auto effect = t.update([&](fw::App& a) {
+    return use::tracked_effect(
+        [&](fw::App& app) {
+          if (++runs == 1) entry->fetch(false, app);
+        },
+        a);
+  });
+  EXPECT_EQ(runs, 1);
+  answer(3);
+  EXPECT_EQ(runs, 2);
+}
+
 TEST_F(QueryEntryTest, DatabaseDataStaysFreshUntilInvalidatedAndSourceDataStalesAtOnce) {
   auto db = observe(DbKey{"a"}, testing::options_from<DbKey>(source));
   answer(1);
