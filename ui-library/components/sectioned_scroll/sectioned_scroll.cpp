@@ -237,7 +237,7 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     const float bottom = vh - oy + p.overscan;
     // Every section is built while the accessibility tree is, and before the scroll area has
     // been laid out (its viewport still 0).
-    const bool build_all = window.accessibility_active() || !(vh > 0);
+    const bool build_all = window.accessibility_active() || vh <= 0;
     count_sections(*state, gap);
     const CountedLayout& counted = state->counted;
 
