@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ui-library/components/action/catalog.h"
@@ -539,6 +540,24 @@ TEST(InputMenu, DisabledShowsStaticTextAndNoPopup) {
   f.h.win->click(f.input_center());
   EXPECT_FALSE(f.input->read(f.h.app()).focus_handle.is_focused(f.h.window()));
   EXPECT_TRUE(f.open_changes.empty());
+
+  // With a tag and nothing typed: the placeholder is the static text, and neither the tag, its
+  // delete control nor the trigger answers a click.
+  InputMenuFixture tags([](InputMenu& m) {
+    m.disabled = true;
+    m.multiple = true;
+    m.default_value = {"apple"};
+  });
+  tags.settle();
+  const auto texts = tags.h.window().accessibility_tree().texts;
+  EXPECT_NE(std::ranges::find(texts, "Fruit"), texts.end());
+  for (const char* part : {"tag-0", "tag-delete-0", "trigger"}) {
+    tags.h.win->click(tags.h.win->center_of(fw::child_id(kInputMenuId, part)));
+    tags.settle();
+    EXPECT_FALSE(tags.input->read(tags.h.app()).focus_handle.is_focused(tags.h.window())) << part;
+  }
+  EXPECT_TRUE(tags.changes.empty());
+  EXPECT_TRUE(tags.open_changes.empty());
 }
 
 TEST(InputMenu, InARightToLeftWindowLeftMovesForward) {
@@ -589,6 +608,25 @@ TEST(InputMenu, ControlLookBySizeGroupAndState) {
   EXPECT_EQ(left.top_left, 6);
   EXPECT_EQ(left.top_right, 0);
   EXPECT_EQ(left.bottom_right, 0);
+  // The corners facing the neighbours, by place and direction: top-left, top-right,
+  // bottom-right, bottom-left.
+  struct Group {
+    GroupOrientation orientation;
+    GroupPosition position;
+    fw::Corners<float> corners;
+  };
+  for (const Group& g : {Group{GroupOrientation::Horizontal, GroupPosition::Last, {0, 6, 6, 0}},
+                         Group{GroupOrientation::Vertical, GroupPosition::First, {6, 6, 0, 0}},
+                         Group{GroupOrientation::Vertical, GroupPosition::Last, {0, 0, 6, 6}},
+                         Group{GroupOrientation::Vertical, GroupPosition::Only, {6, 6, 6, 6}}}) {
+    InputMenuFixture member(
+        [g](InputMenu& m) { m.in_field_group(g.orientation, g.position, 255); });
+    const fw::Corners<float> r = member.h.win->style_of(kInputMenuId)->corner_radii;
+    EXPECT_EQ(std::tuple(r.top_left, r.top_right, r.bottom_right, r.bottom_left),
+              std::tuple(g.corners.top_left, g.corners.top_right, g.corners.bottom_right,
+                         g.corners.bottom_left))
+        << int(g.orientation) << " " << int(g.position);
+  }
 
   // Soft: half-transparent until focused, then the full raised surface and the ring.
   InputMenuFixture soft([](InputMenu& m) { m.with_variant(InputMenuVariant::Soft); });
