@@ -390,6 +390,54 @@ TEST(InputMenu, ARowClickChoosesWithoutClosingFirst) {
   EXPECT_EQ(f.changes.size(), 1u);
 }
 
+// A disabled item is drawn but answers nothing and is left out of the numbering; the chosen value
+// is marked (never in free-text mode); the create row reads the translated text with the term.
+TEST(InputMenu, RowsMarkTheirStatesAndOnlyNavigableOnesAnswer) {
+  auto option = [](InputMenuFixture& f, std::string_view name) {
+    for (const auto& n : f.h.window().accessibility_tree().nodes)
+      if (n.role == Role::Option && n.name == name) return n;
+    ADD_FAILURE() << "no option " << name;
+    return fw::accessibility::Node{};
+  };
+  for (const bool free_text : {false, true}) {
+    InputMenuFixture f([free_text](InputMenu& m) {
+      m.free_text = free_text;
+      m.default_value = {"banana"};
+      m.ignore_filter = true;
+    });
+    f.items[0][1].disabled = true;  // Apricot
+    f.h.refresh();
+    f.h.win->click(f.input_center());
+    f.h.win->keystroke("down");
+    f.settle();
+    ASSERT_TRUE(f.is_open()) << free_text;
+    EXPECT_EQ(f.names(Role::Option), (std::vector<std::string>{"Apple", "Apricot", "Banana"}));
+    const auto apricot = option(f, "Apricot");
+    EXPECT_TRUE(apricot.properties.disabled);
+    EXPECT_FALSE(apricot.properties.position_in_set);
+    EXPECT_EQ(option(f, "Banana").properties.position_in_set, 2);
+    EXPECT_EQ(option(f, "Banana").properties.set_size, 2);
+    EXPECT_EQ(option(f, "Banana").properties.selected, !free_text);
+    EXPECT_FALSE(option(f, "Apple").properties.selected);
+    f.h.win->move_to(f.option(2));
+    f.h.win->click(f.option(2));
+    f.settle();
+    EXPECT_TRUE(f.is_open()) << "a click on a disabled row chooses nothing";
+    EXPECT_TRUE(f.changes.empty());
+  }
+
+  InputMenuFixture f([](InputMenu& m) {
+    m.create_item = CreateItem{CreateItemPosition::Bottom, CreateItemWhen::NoMatch};
+  });
+  f.h.win->click(f.input_center());
+  f.h.win->type_text("kiwi");
+  f.settle();
+  EXPECT_EQ(f.names(Role::Option), (std::vector<std::string>{"Create \"kiwi\""}));
+  const auto create = option(f, "Create \"kiwi\"");
+  EXPECT_EQ(create.properties.position_in_set, 1);
+  EXPECT_FALSE(create.properties.selected);
+}
+
 TEST(InputMenu, RowsAreInsetByAQuarterRem) {
   InputMenuFixture f;
   f.h.window().set_rem_size(20);
