@@ -78,7 +78,8 @@ const PressFocusLooks& press_focus_looks(theme::ColorRole role, theme::ColorVari
   fw::StyleRefinement pressed;
   pressed.background = fw::Fill(colors.hover_background);
   pressed.text.color = colors.hover_foreground;
-  if (!pointer) pressed.opacity = 0.79f;
+  // A pressed button dims unless the pointing hand already shows that it is clickable.
+  pressed.opacity = pointer ? 1.0f : 0.79f;
   fw::StyleRefinement focused;
   std::vector<fw::BoxShadow> shadows;
   if (colors.focus_ring) {
