@@ -139,6 +139,12 @@ void report_content_width(const std::shared_ptr<PageState>& state, fw::EntityId 
   if (changed) app.notify(host);
 }
 
+// The measuring view's report of its laid-out size: a changed size notifies `notify`.
+void measure_view(const std::function<bool(float, float)>& on_measure, fw::EntityId notify,
+                  const fw::Bounds& bounds, fw::App& app) {
+  if (on_measure(bounds.size.width, bounds.size.height)) app.notify(notify);
+}
+
 struct ScrollHost {
   std::optional<SectionedScroll> props;
   fw::AnyElement render(fw::Window& window, fw::Context<ScrollHost>& cx);
@@ -371,7 +377,7 @@ fw::AnyElement Measured::render(fw::Window&, fw::Context<Measured>&) {
     block = fw::Div(
         std::move(block).on_bounds([measure = on_measure, target = *notify](
                                        const fw::Bounds& bounds, fw::Window&, fw::App& app) {
-          if (measure(bounds.size.width, bounds.size.height)) app.notify(target);
+          measure_view(measure, target, bounds, app);
         }));
   }
   return fw::AnyElement(std::move(block).child(fw::AnyView(content).into_element()));
