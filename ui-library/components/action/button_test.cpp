@@ -128,9 +128,9 @@ TEST(Button, ColourRolesAndVariantsPaintTheirColoursAndHoverColours) {
           theme::resolve_variant_colors(light(), theme::ColorRole(r), theme::ColorVariant(v));
       const std::string what = std::to_string(r) + "/" + std::to_string(v);
       const fw::Style s = *f.win->style_of(id(r, v));
-      if (colors.border) {
+      if (colors.ring) {
         ASSERT_EQ(s.box_shadow.size(), 1u) << what;
-        EXPECT_EQ(s.box_shadow[0].color, *colors.border) << what;
+        EXPECT_EQ(s.box_shadow[0].color, *colors.ring) << what;
         EXPECT_TRUE(s.box_shadow[0].inset) << what;
       } else {
         EXPECT_TRUE(s.box_shadow.empty()) << what;
@@ -142,7 +142,7 @@ TEST(Button, ColourRolesAndVariantsPaintTheirColoursAndHoverColours) {
       EXPECT_NEAR(bg.h, rest_bg.h, 1e-4) << what;
       EXPECT_NEAR(bg.l, rest_bg.l, 1e-4) << what;
       EXPECT_NEAR(bg.a, colors.background.a, 1.0f / 255 + 1e-6) << what;
-      EXPECT_NEAR(s.text.color->l, colors.text.l, 1e-4) << what;
+      EXPECT_NEAR(s.text.color->l, colors.foreground.l, 1e-4) << what;
 
       f.win->move_to(f.win->center_of(id(r, v)));
       f.win->advance_clock(200ms);
@@ -157,7 +157,7 @@ TEST(Button, ColourRolesAndVariantsPaintTheirColoursAndHoverColours) {
         const auto* t = std::get_if<fw::PaintText>(&p.kind);
         if (!t || !b.contains(t->bounds.origin)) continue;
         found_text = true;
-        EXPECT_TRUE(testing::same_rgba8(t->style.color, colors.hover_text)) << what;
+        EXPECT_TRUE(testing::same_rgba8(t->style.color, colors.hover_foreground)) << what;
       }
       EXPECT_TRUE(found_text) << what;
     }
@@ -279,21 +279,21 @@ TEST(Button, FocusRingShowsOnlyForKeyboardFocusAndPressUsesHoverColours) {
   ASSERT_EQ(focused.box_shadow.size(), 2u);
   EXPECT_TRUE(focused.box_shadow[0].inset);
   EXPECT_FLOAT_EQ(focused.box_shadow[0].spread, 1);
-  EXPECT_EQ(focused.box_shadow[0].color, *colors.focus_border);
+  EXPECT_EQ(focused.box_shadow[0].color, *colors.focus_ring);
   EXPECT_FALSE(focused.box_shadow[1].inset);
   EXPECT_FLOAT_EQ(focused.box_shadow[1].spread, 3);
-  EXPECT_EQ(focused.box_shadow[1].color, colors.ring);
-  EXPECT_NEAR(colors.ring.a, 0.25f, 1e-6);
+  EXPECT_EQ(focused.box_shadow[1].color, colors.focus_outline);
+  EXPECT_NEAR(colors.focus_outline.a, 0.25f, 1e-6);
 
   f.win->press(f.win->center_of("b"));
   const fw::Style pressed = *f.win->style_of("b");
   EXPECT_EQ(std::get<fw::Hsla>(*pressed.background), colors.hover_background);
-  EXPECT_EQ(*pressed.text.color, colors.hover_text);
+  EXPECT_EQ(*pressed.text.color, colors.hover_foreground);
   EXPECT_FLOAT_EQ(pressed.opacity, 0.79f);
   f.win->release(f.win->center_of("b"));
   const fw::Style clicked = *f.win->style_of("b");
   ASSERT_EQ(clicked.box_shadow.size(), 1u);  // focus from a click: only the rest line
-  EXPECT_EQ(clicked.box_shadow[0].color, *colors.border);
+  EXPECT_EQ(clicked.box_shadow[0].color, *colors.ring);
 }
 
 TEST(Button, PointerCursorSettingShowsTheHandAndPressesAtFullOpacity) {
@@ -374,7 +374,7 @@ TEST(Button, LeadingIconColourAndTheDisabledLookOfIconAndBorder) {
       const auto colors = theme::resolve_variant_colors(th, theme::ColorRole::Primary, c.variant);
       const fw::Style s = *f.win->style_of("b");
       ASSERT_EQ(s.box_shadow.size(), 1u);
-      EXPECT_NEAR(s.box_shadow[0].color.a, colors.border->a * 0.75f, 1e-4) << c.what;
+      EXPECT_NEAR(s.box_shadow[0].color.a, colors.ring->a * 0.75f, 1e-4) << c.what;
     }
   }
 }
