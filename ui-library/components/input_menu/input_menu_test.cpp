@@ -217,6 +217,43 @@ TEST(InputMenuPlacement, FlipsAlignsAndLeavesRoomForTheArrow) {
     EXPECT_EQ(p.position, c.at) << c.name;
     EXPECT_EQ(p.corner, c.corner) << c.name;
   }
+  // The flip of every side, in a 400 × 400 window with a 40 × 40 control and a 100 × 100 popup
+  // (needing 116 px), where the room on each side counts from the insets (a negative one as 0)
+  // and the control as the recorded transform shows it.
+  struct Flip {
+    const char* name;
+    PopupSide side;
+    fw::Point at;  // the control's top left
+    fw::Edges<float> insets;
+    InputMenuAnchorTransform transform;
+    PopupSide placed;
+  };
+  const InputMenuAnchorTransform plain{};
+  const Flip flips[] = {
+      {"top flips down", PopupSide::Top, {180, 100}, {}, plain, PopupSide::Bottom},
+      {"top stays", PopupSide::Top, {180, 120}, {}, plain, PopupSide::Top},
+      {"right flips left", PopupSide::Right, {260, 180}, {}, plain, PopupSide::Left},
+      {"right stays", PopupSide::Right, {240, 180}, {}, plain, PopupSide::Right},
+      {"left flips right", PopupSide::Left, {100, 180}, {}, plain, PopupSide::Right},
+      {"left stays", PopupSide::Left, {120, 180}, {}, plain, PopupSide::Left},
+      {"top inset", PopupSide::Top, {180, 120}, {10, 0, 0, 0}, plain, PopupSide::Bottom},
+      {"right inset", PopupSide::Right, {240, 180}, {0, 10, 0, 0}, plain, PopupSide::Left},
+      {"bottom inset", PopupSide::Bottom, {180, 240}, {0, 0, 10, 0}, plain, PopupSide::Top},
+      {"negative inset as 0", PopupSide::Top, {180, 100}, {-50, 0, 0, 0}, plain, PopupSide::Bottom},
+      {"scale 2", PopupSide::Bottom, {180, 140}, {}, {{0, 0}, 2}, PopupSide::Top},
+  };
+  for (const Flip& c : flips) {
+    PopupPlacementRequest r;
+    r.anchor = {c.at, {40, 40}};
+    r.content = fw::Size{100, 100};
+    r.side = c.side;
+    r.align = PopupAlign::Start;
+    r.viewport = {400, 400};
+    r.insets = c.insets;
+    r.transform = c.transform;
+    r.offset = 8;
+    EXPECT_EQ(place_input_menu_popup(r).side, c.placed) << c.name;
+  }
   // Unmeasured (the first open render): the side as asked.
   PopupPlacementRequest r;
   r.anchor = {{0, 380}, {100, 20}};
