@@ -217,6 +217,43 @@ TEST(InputMenuPlacement, FlipsAlignsAndLeavesRoomForTheArrow) {
     EXPECT_EQ(p.position, c.at) << c.name;
     EXPECT_EQ(p.corner, c.corner) << c.name;
   }
+  // The flip of every side, in a 400 × 400 window with a 40 × 40 control and a 100 × 100 popup
+  // (needing 116 px), where the room on each side counts from the insets (a negative one as 0)
+  // and the control as the recorded transform shows it.
+  struct Flip {
+    const char* name;
+    PopupSide side;
+    fw::Point at;  // the control's top left
+    fw::Edges<float> insets;
+    InputMenuAnchorTransform transform;
+    PopupSide placed;
+  };
+  const InputMenuAnchorTransform plain{};
+  const Flip flips[] = {
+      {"top flips down", PopupSide::Top, {180, 100}, {}, plain, PopupSide::Bottom},
+      {"top stays", PopupSide::Top, {180, 120}, {}, plain, PopupSide::Top},
+      {"right flips left", PopupSide::Right, {260, 180}, {}, plain, PopupSide::Left},
+      {"right stays", PopupSide::Right, {240, 180}, {}, plain, PopupSide::Right},
+      {"left flips right", PopupSide::Left, {100, 180}, {}, plain, PopupSide::Right},
+      {"left stays", PopupSide::Left, {120, 180}, {}, plain, PopupSide::Left},
+      {"top inset", PopupSide::Top, {180, 120}, {10, 0, 0, 0}, plain, PopupSide::Bottom},
+      {"right inset", PopupSide::Right, {240, 180}, {0, 10, 0, 0}, plain, PopupSide::Left},
+      {"bottom inset", PopupSide::Bottom, {180, 240}, {0, 0, 10, 0}, plain, PopupSide::Top},
+      {"negative inset as 0", PopupSide::Top, {180, 100}, {-50, 0, 0, 0}, plain, PopupSide::Bottom},
+      {"scale 2", PopupSide::Bottom, {180, 140}, {}, {{0, 0}, 2}, PopupSide::Top},
+  };
+  for (const Flip& c : flips) {
+    PopupPlacementRequest r;
+    r.anchor = {c.at, {40, 40}};
+    r.content = fw::Size{100, 100};
+    r.side = c.side;
+    r.align = PopupAlign::Start;
+    r.viewport = {400, 400};
+    r.insets = c.insets;
+    r.transform = c.transform;
+    r.offset = 8;
+    EXPECT_EQ(place_input_menu_popup(r).side, c.placed) << c.name;
+  }
   // Unmeasured (the first open render): the side as asked.
   PopupPlacementRequest r;
   r.anchor = {{0, 380}, {100, 20}};
@@ -242,6 +279,8 @@ struct InputMenuFixture {
   std::vector<bool> open_changes;
   float top = 10;
   int enters_after = 0;  // Enter actions that went past the menu
+  std::vector<std::string> keys_after;  // key presses that went past the menu
+  std::vector<std::string> highlights;  // values the menu reported as highlighted
 
   explicit InputMenuFixture(std::function<void(InputMenu&)> first = nullptr)
       : configure(std::move(first)) {
@@ -261,13 +300,18 @@ struct InputMenuFixture {
           [this](const InputMenuValues& v, fw::Window&, fw::App&) { changes.push_back(v); });
       m.on_open_change = std::make_shared<const InputMenuFlagCallback>(
           [this](bool o, fw::Window&, fw::App&) { open_changes.push_back(o); });
+      m.on_highlight = std::make_shared<const InputMenuTextCallback>(
+          [this](const std::string& v, fw::Window&, fw::App&) { highlights.push_back(v); });
       if (configure) configure(m);
       next_stop = use_keyed_focus_handle(fw::ElementId("next-stop"), w, a);
       next_stop->tab_stop(true);
       fw::Div root = overlay_testing::full_root();
-      root = fw::Div(std::move(root).on_action(
-          "vorl_text_input::Enter",
-          [this](const fw::Action&, fw::Window&, fw::App&) { ++enters_after; }));
+      root = fw::Div(std::move(root)
+                         .on_action("vorl_text_input::Enter", [this](const fw::Action&, fw::Window&,
+                                                                     fw::App&) { ++enters_after; })
+                         .on_key_down([this](const fw::KeyDownEvent& e, fw::Window&, fw::App&) {
+                           keys_after.push_back(e.keystroke.key);
+                         }));
       root.child(fw::AnyElement(
           fw::div().mt(fw::px(top)).ml(fw::px(10)).w(fw::px(240)).child(std::move(m).render(w, a))));
       root.child(fw::AnyElement(fw::div().absolute().left(fw::px(250)).top(fw::px(300)).child(
@@ -328,6 +372,7 @@ TEST(InputMenu, TypingFiltersAndTheKeysWorkOnTheMenu) {
   EXPECT_EQ(f.input->read(f.h.app()).caret(), 2u);
   f.h.win->keystroke("enter");
   EXPECT_EQ(f.changes, (std::vector<InputMenuValues>{{"apricot"}}));
+  EXPECT_EQ(f.enters_after, 0) << "the chosen entry's Enter went on past the menu";
   f.settle();
   EXPECT_FALSE(f.is_open());
   EXPECT_EQ(f.text(), "Apricot");
@@ -342,17 +387,23 @@ TEST(InputMenu, TypingFiltersAndTheKeysWorkOnTheMenu) {
   EXPECT_EQ(f.changes.size(), 1u);
   f.h.win->keystroke("down");
   f.settle();
+  f.keys_after.clear();
   f.h.win->keystroke("escape");
   f.settle();
   EXPECT_FALSE(f.is_open());
+  EXPECT_EQ(std::ranges::count(f.keys_after, "escape"), 0) << "the closing Escape went on";
+  f.h.win->keystroke("escape");  // closed: not the menu's
+  EXPECT_EQ(std::ranges::count(f.keys_after, "escape"), 1);
 
   // Tab closes and moves on.
   f.h.win->keystroke("down");
   f.settle();
   ASSERT_TRUE(f.is_open());
+  f.keys_after.clear();
   f.h.win->keystroke("tab");
   f.settle();
   EXPECT_FALSE(f.is_open());
+  EXPECT_EQ(f.keys_after, (std::vector<std::string>{"tab"}));
   EXPECT_FALSE(f.input->read(f.h.app()).focus_handle.is_focused(f.h.window()));
 }
 
@@ -419,11 +470,15 @@ TEST(InputMenu, RowsMarkTheirStatesAndOnlyNavigableOnesAnswer) {
     EXPECT_EQ(option(f, "Banana").properties.set_size, 2);
     EXPECT_EQ(option(f, "Banana").properties.selected, !free_text);
     EXPECT_FALSE(option(f, "Apple").properties.selected);
+    f.highlights.clear();
     f.h.win->move_to(f.option(2));
+    EXPECT_TRUE(f.highlights.empty()) << "the pointer highlighted a disabled row";
     f.h.win->click(f.option(2));
     f.settle();
     EXPECT_TRUE(f.is_open()) << "a click on a disabled row chooses nothing";
     EXPECT_TRUE(f.changes.empty());
+    f.h.win->move_to(f.option(1));
+    EXPECT_EQ(f.highlights, (std::vector<std::string>{"apple"}));
   }
 
   InputMenuFixture f([](InputMenu& m) {
@@ -453,6 +508,37 @@ TEST(InputMenu, RowsAreInsetByAQuarterRem) {
   }
   ASSERT_TRUE(panel && first);
   EXPECT_FLOAT_EQ(first->left() - panel->left(), 1 + 5);  // the border, then 0.25 rem
+}
+
+// A label or description too long for the panel stays on one cut line: a row is 2 × 6 + 20 px
+// high (md), one more line of 20 px with a description, and no wider than the panel.
+TEST(InputMenu, LongTextsKeepTheirRowsOneLineHigh) {
+  std::string long_text;
+  for (int i = 0; i < 40; ++i) long_text += "word ";
+  for (const bool descriptions : {true, false}) {
+    InputMenuFixture f([descriptions](InputMenu& m) {
+      m.ignore_filter = true;
+      m.show_descriptions = descriptions;
+    });
+    f.items = {menu_test_group({{"long", ""}, {"described", "Short"}})};
+    f.items[0][0].label = long_text;
+    f.items[0][1].description = long_text;
+    f.h.refresh();
+    f.h.win->click(f.input_center());
+    f.h.win->keystroke("down");
+    f.settle();
+    ASSERT_TRUE(f.is_open());
+    const fw::Bounds panel = *f.h.win->find(fw::child_id(kInputMenuId, "content"));
+    const std::optional<fw::Bounds> label_row =
+        f.h.win->find(fw::child_id(kInputMenuId, "option-1"));
+    const std::optional<fw::Bounds> described =
+        f.h.win->find(fw::child_id(kInputMenuId, "option-2"));
+    ASSERT_TRUE(label_row && described);
+    EXPECT_FLOAT_EQ(label_row->size.height, 32) << descriptions;
+    EXPECT_FLOAT_EQ(described->size.height, descriptions ? 52 : 32) << descriptions;
+    EXPECT_LE(label_row->right(), panel.right()) << descriptions;
+    EXPECT_LE(described->right(), panel.right()) << descriptions;
+  }
 }
 
 TEST(InputMenu, TagsClearAndTheTrigger) {

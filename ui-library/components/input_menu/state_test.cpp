@@ -415,6 +415,37 @@ TEST(InputMenuState, HighlightMoves) {
   EXPECT_EQ(f.st().highlighted, 2u);
 }
 
+// The clear control tells the caller, then empties the values, the term and the text; on a
+// disabled menu it does nothing at all.
+TEST(InputMenuState, ClearEmptiesEverythingUnlessDisabled) {
+  for (const bool disabled : {true, false}) {
+    InputMenuStateFixture f;
+    f.install(f.snapshot({"a"}));
+    f.focus();
+    f.h.win->type_text("ki");
+    ASSERT_EQ(f.st().search_term, "ki");
+    ASSERT_TRUE(f.st().typing);
+    InputMenuSnapshot s = read_snapshot(*f.state, f.a());
+    s.disabled = disabled;
+    f.install(s);
+    f.log.clear();
+    input_menu_clear(*f.state, *f.input, f.w(), f.a());
+    std::erase(f.log, "notify");
+    if (disabled) {
+      EXPECT_TRUE(f.log.empty());
+      EXPECT_EQ(f.values(), (InputMenuValues{"a"}));
+      EXPECT_EQ(f.st().search_term, "ki");
+      EXPECT_EQ(f.text(), "ki");
+      continue;
+    }
+    EXPECT_EQ(f.log, (std::vector<std::string>{"clear", "change:", "search:"}));
+    EXPECT_TRUE(f.values().empty());
+    EXPECT_TRUE(f.st().search_term.empty());
+    EXPECT_EQ(f.text(), "");
+    EXPECT_FALSE(f.st().typing);
+  }
+}
+
 TEST(InputMenuState, CallbackOrder) {
   InputMenuStateFixture f;
   InputMenuSnapshot s = f.snapshot({"a", "b"});
