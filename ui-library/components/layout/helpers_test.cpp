@@ -93,16 +93,20 @@ TEST(LayoutHelpers, SampledAnimatedValues) {
 }
 
 TEST(LayoutHelpers, KeyCapSizes) {
+  // Names outside the label table keep their case.
   struct Case {
     std::uint8_t step;
     float height, text, line;
-  } cases[] = {{0, 16, 10, 15}, {2, 20, 11, 17}, {4, 24, 12, 16}};
+    const char *key, *label;
+  } cases[] = {{0, 16, 10, 15, "Shift", "Shift"},
+               {2, 20, 11, 17, "shift", "⇧"},
+               {4, 24, 12, 16, "f5", "f5"}};
   for (const auto& c : cases) {
     fw::TestApp t;
     theme::ResolvedTheme th;
     fw::testing::TestWindow win(t, {200, 100}, [&](fw::Window&, fw::App&) -> fw::AnyElement {
       return fw::AnyElement(fw::div().flex().items_start().child(
-          fw::AnyElement(fw::div().id("cap").child(key_cap_element("shift", c.step, th)))));
+          fw::AnyElement(fw::div().id("cap").child(key_cap_element(c.key, c.step, th)))));
     });
     auto bounds = win.find("cap");
     ASSERT_TRUE(bounds) << int(c.step);
@@ -112,7 +116,7 @@ TEST(LayoutHelpers, KeyCapSizes) {
       const auto* text = std::get_if<fw::PaintText>(&p.kind);
       if (!text) continue;
       found = true;
-      EXPECT_EQ(text->text, "⇧");
+      EXPECT_EQ(text->text, c.label) << int(c.step);
       EXPECT_EQ(text->font_size, c.text) << int(c.step);
       EXPECT_EQ(text->line_height, c.line) << int(c.step);
     }
