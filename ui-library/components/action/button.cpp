@@ -377,7 +377,8 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
           activate_button(*record, e, w, a);
         });
     if (!default_on_press) {
-      for (auto b : {fw::MouseButton::Left, fw::MouseButton::Right, fw::MouseButton::Middle}) {
+      for (auto b : {fw::MouseButton::Left, fw::MouseButton::Right, fw::MouseButton::Middle,
+                     fw::MouseButton::Back, fw::MouseButton::Forward}) {
         (void)std::move(root).capture_mouse_down(
             b, [](const fw::MouseDownEvent&, fw::Window& w, fw::App&) { w.prevent_default(); });
       }

@@ -134,6 +134,49 @@ struct Button {
     return (group_orientation = o, group_position = p, std::move(*this));
   }
   Button&& with_style(fw::StyleRefinement s) && { return (style = std::move(s), std::move(*this)); }
+  Button&& with_accessible_label(std::string text) && {
+    return (accessible_label = std::move(text), std::move(*this));
+  }
+  Button&& with_tooltip_keys(std::vector<std::string> keys) && {
+    return (tooltip_keys = std::move(keys), std::move(*this));
+  }
+  Button&& with_loading_icon(std::string name) && {
+    return (loading_icon = std::move(name), std::move(*this));
+  }
+  Button&& with_leading(bool on) && { return (leading = on, std::move(*this)); }
+  Button&& with_avatar(Avatar a) && { return (avatar = std::move(a), std::move(*this)); }
+  Button&& with_leading_slot(fw::AnyElement e) && {
+    return (leading_slot = std::make_shared<fw::AnyElement>(std::move(e)), std::move(*this));
+  }
+  Button&& with_trailing_slot(fw::AnyElement e) && {
+    return (trailing_slot = std::make_shared<fw::AnyElement>(std::move(e)), std::move(*this));
+  }
+  Button&& with_active_color(theme::ColorRole c) && { return (active_color = c, std::move(*this)); }
+  Button&& with_active_variant(theme::ColorVariant v) && {
+    return (active_variant = v, std::move(*this));
+  }
+  Button&& with_leading_icon_color(theme::ColorRole c) && {
+    return (leading_icon_color = c, std::move(*this));
+  }
+  Button&& with_square(bool on) && { return (square = on, std::move(*this)); }
+  Button&& with_block(bool on) && { return (block = on, std::move(*this)); }
+  Button&& with_label_min_width(float px) && { return (label_min_width = px, std::move(*this)); }
+  Button&& with_exact(bool on) && { return (exact = on, std::move(*this)); }
+  Button&& with_preload(router::PreloadMode mode) && { return (preload = mode, std::move(*this)); }
+  Button&& with_focus_handle(fw::FocusHandle handle) && {
+    return (focus_handle = std::move(handle), std::move(*this));
+  }
+  Button&& with_tab_stop(bool on) && { return (tab_stop = on, std::move(*this)); }
+  Button&& with_default_on_press(bool on) && { return (default_on_press = on, std::move(*this)); }
+  Button&& with_selected(bool on) && { return (selected = on, std::move(*this)); }
+  Button&& with_expanded(bool on) && { return (expanded = on, std::move(*this)); }
+  Button&& with_trailing_turn(float turns) && { return (trailing_turn = turns, std::move(*this)); }
+  Button&& with_active_style(fw::StyleRefinement s) && {
+    return (active_style = std::move(s), std::move(*this));
+  }
+  Button&& with_inactive_style(fw::StyleRefinement s) && {
+    return (inactive_style = std::move(s), std::move(*this));
+  }
 
   fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };

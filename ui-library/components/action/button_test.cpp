@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <stdexcept>
 
 #include "framework/platform/qt/testing/reference_picture.h"
@@ -430,11 +432,11 @@ TEST(Button, LabelMinWidthCentresTheLabelInABoxThatWide) {
               0.5);
 }
 
-// The bounds of the spinner layer under the button's "loading-indicator" id; none without it.
-std::optional<fw::Bounds> spinner_bounds(const fw::Window& w) {
+// The spinner layer under the button's "loading-indicator" id, with its bounds; none without it.
+std::optional<std::pair<fw::GlobalElementId, fw::Bounds>> spinner_layer(const fw::Window& w) {
   for (const auto& [gid, bounds] : w.drawn_elements()) {
     if (!gid.path.empty() && gid.path.back() == fw::child_id("b", "loading-indicator")) {
-      return bounds;
+      return std::pair{gid, bounds};
     }
   }
   return std::nullopt;
@@ -449,11 +451,20 @@ TEST(Button, TheSpinnerTurnsUnderItsIdOnEitherSide) {
     });
     f.t.update([](fw::App& app) { install_builtin_icons(app); });
     f.refresh();
-    const auto spinner = spinner_bounds(f.window());
+    const auto spinner = spinner_layer(f.window());
     ASSERT_TRUE(spinner) << trailing;
+    const auto& [gid, bounds] = *spinner;
     const fw::Bounds b = *f.win->find("b");
-    EXPECT_EQ(spinner->origin.x < b.origin.x + b.size.width / 2, !trailing) << trailing;
-    EXPECT_FLOAT_EQ(spinner->size.width, 20) << trailing;
+    EXPECT_EQ(bounds.origin.x < b.origin.x + b.size.width / 2, !trailing) << trailing;
+    EXPECT_FLOAT_EQ(bounds.size.width, 20) << trailing;
+    const auto before = f.window().layer_values(gid, f.app());
+    ASSERT_TRUE(before) << trailing;
+    f.win->advance_clock(100ms);
+    const auto later = f.window().layer_values(gid, f.app());
+    ASSERT_TRUE(later) << trailing;
+    EXPECT_GT(std::abs(std::remainder(later->rotate - before->rotate, 2 * std::numbers::pi_v<float>)),
+              0.1f)
+        << trailing;
   }
 }
 
@@ -489,6 +500,38 @@ TEST(Button, DefaultOnPressFalseLeavesFocusWhereItWas) {
   f.win->click(f.win->center_of("b"));
   EXPECT_TRUE(first.is_focused(f.window()));
   EXPECT_FALSE(second.is_focused(f.window()));
+}
+
+TEST(Button, DefaultOnPressFalseMarksEveryPressOnTheButtonOnly) {
+  ActionWindow f([] {
+    return fw::AnyElement(new_button("b", "Keep").with_default_on_press(false));
+  });
+  const fw::Point on = f.win->center_of("b");
+  const fw::Point off{on.x, on.y + 60};
+  for (auto button : {fw::MouseButton::Left, fw::MouseButton::Right, fw::MouseButton::Middle,
+                      fw::MouseButton::Back, fw::MouseButton::Forward}) {
+    f.win->press(on, button);
+    EXPECT_TRUE(f.window().default_prevented()) << int(button);
+    f.win->release(on, button);
+    f.win->press(off, button);
+    EXPECT_FALSE(f.window().default_prevented()) << int(button);
+    f.win->release(off, button);
+  }
+}
+
+TEST(Button, ALongLabelIsCutWithAnEllipsisInsideItsContainer) {
+  ActionWindow f([] {
+    return fw::AnyElement(fw::div().w(fw::px(120)).child(
+        fw::AnyElement(new_button("b", "A label far too long for the space it is given"))));
+  });
+  const fw::Bounds b = *f.win->find("b");
+  EXPECT_FLOAT_EQ(b.size.width, 120);
+  EXPECT_FLOAT_EQ(b.size.height, 32);
+  const auto text = label_text(f.window());
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->style.truncation, std::optional<std::string>("\u2026"));
+  EXPECT_EQ(text->style.white_space, fw::WhiteSpace::NoWrap);
+  EXPECT_LE(text->bounds.origin.x + text->bounds.size.width, b.origin.x + b.size.width - 10 + 0.5f);
 }
 
 class ButtonLink : public ::testing::Test {
@@ -869,6 +912,25 @@ TEST(ButtonAvatar, TakesTheSizeStepOfTheButtonWhenItsOwnIsUnset) {
     }
     EXPECT_TRUE(found) << int(size);
   }
+}
+
+TEST(ButtonAvatar, ADisabledButtonDimsTheAvatarAndLeavesTheElementUndimmed) {
+  ActionWindow f([] {
+    Avatar a;
+    a.text = "AL";
+    return fw::AnyElement(new_button("b", "Ada").with_disabled(true).with_avatar(a));
+  });
+  EXPECT_FLOAT_EQ(f.win->style_of("b")->opacity, 1);
+  std::optional<float> avatar, label;
+  for (const auto& p : f.window().scene().primitives) {
+    const auto* q = std::get_if<fw::PaintQuad>(&p.kind);
+    if (q && q->corner_radii.top_left > 1000) avatar = p.opacity;
+    const auto* t = std::get_if<fw::PaintText>(&p.kind);
+    if (t && t->text == "Ada") label = p.opacity;
+  }
+  ASSERT_TRUE(avatar && label);
+  EXPECT_FLOAT_EQ(*avatar, 0.75f);
+  EXPECT_FLOAT_EQ(*label, 1);  // dimmed through its colour instead
 }
 
 }  // namespace
