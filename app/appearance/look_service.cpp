@@ -15,6 +15,17 @@ struct LookObserver {
   fw::Subscription subscription;
 };
 
+struct SummarySignal {
+  vorl::use::Signal<AppearanceSummary> summary;
+};
+
+// Set on every theme notice; the signal's own comparison keeps an equal summary from waking anyone.
+void refresh_summary(fw::App& app) {
+  if (auto* installed = app.try_global<SummarySignal>()) {
+    installed->summary.set(appearance_summary(app), app);
+  }
+}
+
 // The theme the launch installed. Its own notice must not store a look: a stored name the theme
 // does not know stays in the file until the theme really changes.
 struct LaunchTheme {
@@ -59,8 +70,11 @@ void install_appearance(fw::App& app) {
   ui::settings::install_look_fonts(app);
   ui::settings::install_theme_from_settings(app);
   app.set_global(LaunchTheme{vorl::theme::current_theme(app)});
-  app.set_global(LookObserver{vorl::theme::observe_theme_settings(
-      app, [](fw::App& a) { store_look_of_theme(a); })});
+  app.set_global(SummarySignal{vorl::use::Signal<AppearanceSummary>(appearance_summary(app), app)});
+  app.set_global(LookObserver{vorl::theme::observe_theme_settings(app, [](fw::App& a) {
+    store_look_of_theme(a);
+    refresh_summary(a);
+  })});
 }
 
 Look current_look(fw::App& app) {
@@ -109,6 +123,11 @@ AppearanceSummary appearance_summary(fw::App& app) {
   Look look = current_look(app);
   return {std::move(look.primary), std::move(look.neutral), std::move(look.font),
           vorl::theme::current_resolved_theme(app).dark};
+}
+
+std::optional<vorl::use::Signal<AppearanceSummary>> appearance_summary_signal(fw::App& app) {
+  if (const auto* installed = app.try_global<SummarySignal>()) return installed->summary;
+  return std::nullopt;
 }
 
 }  // namespace velpra::ui::appearance

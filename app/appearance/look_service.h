@@ -3,10 +3,12 @@
 // reset and a restore change the theme global; an observer writes every change back into the
 // "theme" setting, so nothing else writes that setting. UI thread only.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "src/settings/prefs.h"
+#include "ui-library/use/signal.h"
 
 namespace fw {
 class App;
@@ -46,5 +48,9 @@ struct AppearanceSummary {
   friend bool operator==(const AppearanceSummary&, const AppearanceSummary&) = default;
 };
 AppearanceSummary appearance_summary(fw::App& app);
+
+// The summary as a signal, brought up to date by the appearance observer; nothing before
+// install_appearance.
+std::optional<vorl::use::Signal<AppearanceSummary>> appearance_summary_signal(fw::App& app);
 
 }  // namespace velpra::ui::appearance

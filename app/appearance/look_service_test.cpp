@@ -6,6 +6,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/settings/appearance.h"
 #include "app/settings/persisted.h"
@@ -13,6 +14,7 @@
 #include "framework/app/test_app.h"
 #include "ui-library/testing/scratch.h"
 #include "ui-library/theme/design.h"
+#include "ui-library/use/effect.h"
 #include "ui-library/use/storage.h"
 
 namespace velpra::ui::appearance {
@@ -132,6 +134,31 @@ TEST_F(LookServiceTest, TheFileFollowsEveryThemeChange) {
     if (random() % 4 == 0) t.advance_clock(std::chrono::milliseconds(100));
   }
   EXPECT_EQ(stored(), json::write_indented(shown()));
+}
+
+// The summary signal wakes its readers only when what it holds changes: a theme notice that
+// leaves the names and the dark flag alone tells nobody.
+TEST_F(LookServiceTest, TheSummarySignalChangesOnlyWithTheSummary) {
+  EXPECT_FALSE(t.update([](fw::App& app) { return appearance_summary_signal(app); }));
+  install();
+  std::vector<AppearanceSummary> writes;
+  auto disposer = t.update([&](fw::App& app) {
+    return vorl::use::watch(
+        *appearance_summary_signal(app),
+        [&writes](const AppearanceSummary& summary, fw::App&) { writes.push_back(summary); }, app);
+  });
+  t.update([](fw::App& app) { set_primary_color(app, "rose"); });
+  t.update([](fw::App& app) { set_primary_color(app, "rose"); });
+  t.update([](fw::App& app) {
+    auto theme = vorl::theme::current_theme(app);
+    theme.pointer_cursor = !theme.pointer_cursor;
+    vorl::theme::install_theme_settings(app, theme);
+  });
+  t.update([](fw::App& app) { set_color_mode(app, ColorMode::Dark); });
+  t.update([](fw::App& app) { set_color_mode(app, ColorMode::Dark); });
+  t.run_until_parked();
+  EXPECT_EQ(writes, (std::vector<AppearanceSummary>{{"rose", "zinc", "Titillium Web", false},
+                                                    {"rose", "zinc", "Titillium Web", true}}));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "app/data/observed_queries.h"
 #include "app/data/rhythms.h"
 #include "src/records/time.h"
-#include "src/sources/catalog.h"
 #include "ui-library/query/client.h"
 
 namespace velpra::ui::data {
@@ -172,8 +171,7 @@ Query<SeriesKey, records::Series> series_details_query(const std::string& source
   options->retry = kSeriesRetry;
   // Local series and saved copies show offline; only the retries wait for the network.
   options->network_mode = vorl::query::NetworkMode::OfflineFirst;
-  const bool refused = !adult && sources::is_adult_only_source(source);
-  if (source != kLocalSource && !refused) {
+  if (source != kLocalSource) {
     options->initial_data = [services, source, manga](fw::App&) {
       return saved_series(services, source, manga);
     };

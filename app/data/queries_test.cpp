@@ -154,18 +154,15 @@ TEST_F(QueriesTest, OfflineASeriesAndChapterPagesFetchAtOnceWhileASearchWaits) {
   EXPECT_EQ(search->entry(t.app())->fetch_state().status, vorl::query::FetchStatus::Paused);
 }
 
-TEST_F(QueriesTest, LocalAndRefusedAdultSeriesHaveNoInitialData) {
+TEST_F(QueriesTest, OnlyALocalSeriesHasNoInitialData) {
   for (const auto* source : {"local", "cubari-proxy:nhentai"}) {
     ASSERT_TRUE(storage::save_series_manifest(
         *db, storage::testing::manifest(source, "x", {{"c1", "1"}}), 100));
     auto query = t.update(
         [&](fw::App& app) { return series_details_query(source, "x", services(), false, app); });
-    EXPECT_FALSE(query.options->initial_data) << source;
+    EXPECT_EQ(static_cast<bool>(query.options->initial_data), source != std::string("local"))
+        << source;
   }
-  auto allowed = t.update([&](fw::App& app) {
-    return series_details_query("cubari-proxy:nhentai", "x", services(), true, app);
-  });
-  EXPECT_TRUE(allowed.options->initial_data);
 }
 
 // The rhythms are read against the app's clock: a library whose weekly chapters came out in 2020

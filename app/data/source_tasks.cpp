@@ -175,8 +175,6 @@ fw::Task<DataResult<records::Series>> load_series(start::Services services, bool
     save_for_offline(db, *fetched, "could not save the series for offline reading");
     co_return records::Series{*std::move(fetched), std::nullopt};
   }
-  // A refused adult series must not show from its copy either.
-  if (fetched.error() == sources::kAdultDisabledText) co_return std::unexpected(fetched.error());
   co_return saved_copy_or(db, series, std::move(fetched.error()));
 }
 

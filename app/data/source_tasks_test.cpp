@@ -76,8 +76,9 @@ TEST_F(SourceTasksTest, ASeriesFallsBackOnItsSavedCopy) {
       {"nowhere", true, false, {}, "unknown source: nowhere"},
       // Only "local" itself reads files.
       {"localx", false, true, std::string(kNoNetwork), {}},
-      // A refused adult series never shows from its copy.
-      {"cubari-proxy:nhentai", true, true, {}, "adult content is disabled in Settings"},
+      // A series refused while adult content is off is an error like any other.
+      {"cubari-proxy:nhentai", true, true, "adult content is disabled in Settings", {}},
+      {"cubari-proxy:nhentai", true, false, {}, "adult content is disabled in Settings"},
   };
   for (const auto& c : cases) {
     exec(*db, "DELETE FROM series_manifests");

@@ -191,6 +191,9 @@ Div&& Div::on_mouse_down(MouseButton button, EventHandler<MouseDownEvent> f) && 
 Div&& Div::capture_mouse_down(MouseButton button, EventHandler<MouseDownEvent> f) && {
   return std::move(*this).add_mouse(DispatchPhase::Capture, true, typed(std::move(f), button));
 }
+Div&& Div::capture_pointer(InputListener f) && {
+  return std::move(*this).add_mouse(DispatchPhase::Capture, true, std::move(f));
+}
 Div&& Div::on_mouse_up(MouseButton button, EventHandler<MouseUpEvent> f) && {
   return std::move(*this).add_mouse(DispatchPhase::Bubble, true, typed(std::move(f), button));
 }

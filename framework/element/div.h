@@ -156,6 +156,8 @@ class Div final : public Element, public Styled<Div> {
   Div&& capture_scroll_wheel(EventHandler<ScrollWheelEvent> f) &&;
   Div&& on_pinch(EventHandler<PinchEvent> f) &&;
   Div&& on_pointer_gesture(EventHandler<PointerGestureEvent> f) &&;
+  // Every pointer event over the div, in the capture phase.
+  Div&& capture_pointer(InputListener f) &&;
   // Every pointer event of the window in both phases, wherever the pointer is.
   Div&& on_any_mouse_event(InputListener f) &&;
   // A left press and release on the div, or Enter/Space while its focus handle is focused. The

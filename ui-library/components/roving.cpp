@@ -88,6 +88,15 @@ void focus_roving_item(const RovingFocus& group, std::size_t index, fw::Window& 
   window.reveal_focused();
 }
 
+void handle_roving_pointer(const RovingFocus& group, fw::Window& window, fw::App& app) {
+  const auto& handles = *group.handles;
+  const auto focused =
+      std::ranges::find_if(handles, [&](const fw::FocusHandle& h) { return h.is_focused(window); });
+  if (focused == handles.end()) return;
+  const auto index = static_cast<std::size_t>(focused - handles.begin());
+  if (group.active.get_untracked(app) != index) group.active.set(index, app);
+}
+
 void handle_roving_key(const RovingFocus& group, const fw::KeyDownEvent& event, fw::Window& window,
                        fw::App& app) {
   const fw::Modifiers& m = event.keystroke.modifiers;

@@ -59,4 +59,8 @@ void focus_roving_item(const RovingFocus& group, std::size_t index, fw::Window& 
 void handle_roving_key(const RovingFocus& group, const fw::KeyDownEvent& event, fw::Window& window,
                        fw::App& app);
 
+// The group container's pointer listener (capture phase, over the group): the item that holds
+// focus becomes the active one, written only when it differs; nothing when no item holds focus.
+void handle_roving_pointer(const RovingFocus& group, fw::Window& window, fw::App& app);
+
 }  // namespace vorl::components

@@ -6,6 +6,7 @@
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
 #include "framework/window/window.h"
+#include "ui-library/use/effect.h"
 
 namespace vorl::components {
 namespace {
@@ -87,10 +88,13 @@ struct Toolbar {
       last.style().height = fw::layout::px(20);
       return std::move(root)
           .child(std::move(first).track_focus(before))
-          .child(std::move(bar).on_key_down(
-              [this](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-                handle_roving_key(*group, e, w, a);
-              }))
+          .child(std::move(bar)
+                     .on_key_down([this](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+                       handle_roving_key(*group, e, w, a);
+                     })
+                     .capture_pointer([this](const fw::PlatformInput&, fw::DispatchPhase,
+                                             fw::Window& w,
+                                             fw::App& a) { handle_roving_pointer(*group, w, a); }))
           .child(std::move(last).track_focus(after));
     });
   }
@@ -139,6 +143,27 @@ TEST(RovingFocus, ModifiedArrowsGoOn) {
   bar.win->keystroke("alt-right");
   EXPECT_TRUE(bar.item(0).is_focused(bar.window()));
   EXPECT_EQ(bar.active(), 0u);
+}
+
+// Focus that reached an item some other way is taken up as the active item by the next pointer
+// event over the group, and only written when it differs.
+TEST(RovingFocus, APointerOverTheGroupMakesTheFocusedItemActive) {
+  Toolbar bar(0);
+  std::size_t writes = 0;
+  auto watching = bar.t.update([&](fw::App& app) {
+    return use::watch(
+        bar.group->active, [&](const std::size_t&, fw::App&) { ++writes; }, app);
+  });
+  bar.win->move_to(bar.win->center_of("bar"));
+  EXPECT_EQ(writes, 0u) << "no item holds focus";
+  bar.t.update([&](fw::App&) { bar.item(3).focus(bar.window()); });
+  bar.win->move_to(bar.win->center_of("after"));
+  EXPECT_EQ(bar.active(), 0u) << "outside the group";
+  bar.win->move_to(bar.win->center_of("bar"));
+  EXPECT_EQ(bar.active(), 3u);
+  bar.win->move_to(bar.win->center_of(fw::ElementId("item", std::int64_t(4))));
+  EXPECT_EQ(bar.active(), 3u);
+  EXPECT_EQ(writes, 1u);
 }
 
 }  // namespace

@@ -369,6 +369,10 @@ fw::AnyElement render_explore_row(Explore& page, std::size_t row_index, const st
                 .render(window, app))));
       }
     }
+    results = fw::Div(std::move(results).capture_pointer(
+        [focus](const fw::PlatformInput&, fw::DispatchPhase, fw::Window& w, fw::App& a) {
+          vorl::components::handle_roving_pointer(focus, w, a);
+        }));
     if (reads.kept) results.opacity(0.55f);
     body.child(fw::AnyElement(std::move(results)));
   }

@@ -182,6 +182,11 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
       vorl::components::handle_roving_key(group, event, w, a);
     };
   };
+  const auto pointer_of = [](vorl::components::RovingFocus group) {
+    return [group](const fw::PlatformInput&, fw::DispatchPhase, fw::Window& w, fw::App& a) {
+      vorl::components::handle_roving_pointer(group, w, a);
+    };
+  };
   if (prefs_now.view == LibraryView::List) {
     focus.columns.reset();
     focus.vertical = true;
@@ -192,8 +197,11 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
       column.child(render_library_row(*this, i, n, EntryPtr(view.rows, &(*view.rows)[shown[i]]),
                                       window, app));
     }
-    return fw::AnyElement(
-        fw::div().w_full().on_key_down(std::move(keys)).child(fw::AnyElement(std::move(column))));
+    return fw::AnyElement(fw::div()
+                              .w_full()
+                              .on_key_down(std::move(keys))
+                              .capture_pointer(pointer_of(focus))
+                              .child(fw::AnyElement(std::move(column))));
   }
   if (!width) {
     // Until the page knows its width: every card in one wrapping part at the base width; the
@@ -212,8 +220,11 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
       cards.child(render_library_card(*this, i, n, EntryPtr(view.rows, &(*view.rows)[shown[i]]),
                                       kLibraryCardWidth, window, app));
     }
-    return fw::AnyElement(
-        fw::div().w_full().on_key_down(std::move(keys)).child(fw::AnyElement(std::move(cards))));
+    return fw::AnyElement(fw::div()
+                              .w_full()
+                              .on_key_down(std::move(keys))
+                              .capture_pointer(pointer_of(focus))
+                              .child(fw::AnyElement(std::move(cards))));
   }
   const auto [grid, s, e] = grid_part(*width, responsive, n, index);
   focus.columns = grid.columns;
@@ -224,8 +235,11 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
     line.child(render_library_card(*this, i, n, EntryPtr(view.rows, &(*view.rows)[shown[i]]),
                                    grid.card_width, window, app));
   }
-  return fw::AnyElement(
-      fw::div().w_full().on_key_down(std::move(keys)).child(fw::AnyElement(std::move(line))));
+  return fw::AnyElement(fw::div()
+                            .w_full()
+                            .on_key_down(std::move(keys))
+                            .capture_pointer(pointer_of(focus))
+                            .child(fw::AnyElement(std::move(line))));
 }
 
 fw::AnyElement Library::render(fw::Window& window, fw::Context<Library>& cx) {

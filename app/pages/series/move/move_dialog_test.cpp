@@ -417,22 +417,25 @@ TEST_F(MoveDialogTest, TypingSearchesOnlyItsLastTextAfterTheDelayAndSearchNowCan
 // The picked series' details are asked for with the adult-content setting of the dialog's
 // making: turned on later, it does not open an adult-only source's saved copy at once.
 TEST_F(MoveDialogTest, ThePickedDetailsKeepTheAdultSettingTheDialogWasMadeWith) {
-  const auto shown_at_once = [&](const char* id) {
+  // What a pick asks the source with: the setting as it was when the dialog was made.
+  const auto asks_with_adult = [&](const char* id) {
     const auto adult_only = storage::testing::manifest("cubari-proxy:nhentai", id, {{"n-1", "1"}});
     EXPECT_TRUE(storage::save_series_manifest(*db, adult_only, 100));
     return t.update([&](fw::App& app) {
       open_move_dialog(dialog_entity(), series, adult_only.manga, app);
-      return dialog_entity().read(app).details->data(app) != nullptr;
+      const auto& dialog = dialog_entity().read(app);
+      EXPECT_TRUE(dialog.details->data(app) != nullptr)
+          << "the saved copy shows at once either way";
+      return dialog.adult;
     });
   };
   t.update([](fw::App& app) {
     ASSERT_FALSE(ui::settings::persisted_adult_content(app).get_untracked(app));
     ui::settings::persisted_adult_content(app).set(true, app);
   });
-  EXPECT_FALSE(shown_at_once("n1"));
-  // A dialog made with the setting on shows it.
+  EXPECT_FALSE(asks_with_adult("n1"));
   made = t.update([&](fw::App& app) { return new_move_dialog(router, app); });
-  EXPECT_TRUE(shown_at_once("n2"));
+  EXPECT_TRUE(asks_with_adult("n2"));
   settle();
 }
 
