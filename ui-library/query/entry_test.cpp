@@ -159,6 +159,108 @@ TEST_F(QueryEntryTest, AnInvalidationDuringAFetchStartsExactlyOneMoreFetch) {
   EXPECT_EQ(*observer->data(app()), 2);
 }
 
+TEST_F(QueryEntryTest, AnInvalidationDuringAFetchThatFailsForGoodStartsOneMoreFetch) {
+  auto observer = observe(DbKey{"a"}, testing::options_from<DbKey>(source));
+  auto entry = observer->entry(app());
+  t.run_until_parked();
+  t.update([&](fw::App& a) { entry->invalidate(a); });
+  fail("locked");
+  EXPECT_EQ(entry->state().get_untracked(app()).status, QueryStatus::Error);
+  EXPECT_EQ(source.started(), 2);
+  answer(1);
+  EXPECT_EQ(source.started(), 2);
+  EXPECT_FALSE(entry->is_stale());
+}
+
+TEST_F(QueryEntryTest, ARefetchAskedForDuringAFetchIsDroppedByACancelOrWithoutObservers) {
+  auto cancelled = observe(DbKey{"a"}, testing::options_from<DbKey>(source));
+  auto entry = cancelled->entry(app());
+  t.run_until_parked();
+  t.update([&](fw::App& a) {
+    entry->invalidate(a);
+    entry->cancel(a);
+  });
+  source.succeed(100);  // the cancelled call's answer goes nowhere
+  t.update([&](fw::App& a) { cancelled->refetch(a); });
+  answer(1);
+  EXPECT_EQ(source.started(), 2) << "the cancel dropped the refetch the invalidation asked for";
+  EXPECT_FALSE(entry->is_stale());
+
+  // Nobody observes the entry when its fetch succeeds: no fetch, and it stays stale.
+  auto left = observe(DbKey{"b"}, testing::options_from<DbKey>(source));
+  entry = left->entry(app());
+  auto waiting = t.update([&](fw::App& a) { return entry->fetch_and_wait(a); });
+  t.run_until_parked();
+  t.update([&](fw::App& a) { entry->invalidate(a); });
+  left.reset();
+  t.run_until_parked();
+  ASSERT_TRUE(entry->has_fetch()) << "an awaited fetch outlives its observers";
+  answer(2);
+  EXPECT_EQ(source.started(), 3);
+  EXPECT_TRUE(entry->is_stale());
+  ASSERT_TRUE(entry->data_untracked(app()));
+  EXPECT_EQ(*entry->data_untracked(app()), 2);
+}
+
+TEST_F(QueryEntryTest, RetriesFollowTheKeysDefaultSetUnlessTheOptionsSetACount) {
+  InspectLog log;
+  log.install(*client());
+  // Fails every attempt of a new entry; gives the attempts made and the final fetch state.
+  const auto fail_all = [&](auto key, std::optional<std::uint32_t> retry) {
+    using K = decltype(key);
+    auto options = testing::options_from<K>(source);
+    options->retry = retry;
+    log.events.clear();
+    const int before = source.started();
+    auto observer = observe(key, options);
+    t.run_until_parked();
+    while (source.waiting() > 0) {
+      fail("down");
+      t.advance_clock(1s);
+    }
+    const auto entry = observer->entry(app());
+    EXPECT_EQ(entry->state().get_untracked(app()).error_count, 1U) << key.name;
+    EXPECT_EQ(log.count(inspect::kFailed), 1) << key.name;
+    EXPECT_EQ(log.events.back().count, entry->fetch_state().failure_count) << key.name;
+    EXPECT_EQ(log.count(inspect::kRetryScheduled) + 1, source.started() - before) << key.name;
+    return std::pair{source.started() - before, entry->fetch_state()};
+  };
+  using Outcome = std::pair<int, FetchState>;
+  EXPECT_EQ(fail_all(DbKey{"db"}, std::nullopt), (Outcome{1, {1, FetchStatus::Idle, 0}}));
+  EXPECT_EQ(fail_all(DbKey{"db once more"}, 1), (Outcome{2, {2, FetchStatus::Idle, 0}}));
+  EXPECT_EQ(fail_all(NetKey{"net never"}, 0), (Outcome{1, {1, FetchStatus::Idle, 0}}));
+}
+
+TEST_F(QueryEntryTest, TheNetworkModeDecidesWhetherAnOfflineFetchAndItsRetryRun) {
+  set_online(false);
+  // Calls started and the fetch status.
+  using Seen = std::pair<int, FetchStatus>;
+  // What the first attempt and the retry after its failure do while offline.
+  const auto run = [&](auto key, std::optional<NetworkMode> mode) {
+    using K = decltype(key);
+    auto options = testing::options_from<K>(source);
+    options->network_mode = mode;
+    options->retry = 1;
+    const int before = source.started();
+    auto observer = observe(key, options);
+    auto entry = observer->entry(app());
+    t.run_until_parked();
+    const Seen first{source.started() - before, entry->fetch_state().status};
+    if (source.waiting() > 0) fail("down");
+    t.advance_clock(1s);
+    const Seen retry{source.started() - before, entry->fetch_state().status};
+    source.succeed_all(1);
+    t.run_until_parked();
+    return std::pair{first, retry};
+  };
+  using Runs = std::pair<Seen, Seen>;
+  constexpr auto kFetching = FetchStatus::Fetching;
+  constexpr auto kPaused = FetchStatus::Paused;
+  EXPECT_EQ(run(NetKey{"unset"}, std::nullopt), (Runs{{0, kPaused}, {0, kPaused}}));
+  EXPECT_EQ(run(DbKey{"unset"}, std::nullopt), (Runs{{1, kFetching}, {2, kFetching}}));
+  EXPECT_EQ(run(NetKey{"always"}, NetworkMode::Always), (Runs{{1, kFetching}, {2, kFetching}}));
+}
+
 TEST_F(QueryEntryTest, AMarkDuringAFetchIsAbsorbedByItsResult) {
   auto observer = observe(DbKey{"a"}, testing::options_from<DbKey>(source));
   auto entry = observer->entry(app());
