@@ -514,18 +514,16 @@ void QueryEntry<K, D, E>::release(fw::App& app) {
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::recompute_tags(fw::App& app) {
-  static_cast<void>(app);
+  // Held to the end: neither the tags function nor the client's index may read the entry.
+  auto borrow = borrow_.exclusive();
   TagList next;
-  {
-    auto borrow = borrow_.exclusive();
-    auto add = [&](const Tag& tag) {
-      if (std::find(next.begin(), next.end(), tag) == next.end()) next.push_back(tag);
-    };
-    for (const auto& tag : inner_.options->static_tags) add(tag);
-    if (inner_.options->tags_fn) {
-      if (auto data = state_.with_untracked(app, [](const State& s) { return s.data; })) {
-        for (const auto& tag : inner_.options->tags_fn(*data)) add(tag);
-      }
+  auto add = [&](const Tag& tag) {
+    if (std::find(next.begin(), next.end(), tag) == next.end()) next.push_back(tag);
+  };
+  for (const auto& tag : inner_.options->static_tags) add(tag);
+  if (inner_.options->tags_fn) {
+    if (auto data = state_.with_untracked(app, [](const State& s) { return s.data; })) {
+      for (const auto& tag : inner_.options->tags_fn(*data)) add(tag);
     }
   }
   if (next == inner_.tags) return;
