@@ -258,7 +258,7 @@ void first_frames(benchmark::State& state, const std::string& href, bool drop_st
       bench->t.update([](fw::App& app) {
         if (auto entry = vorl::query::find_entry<ui::data::StatsKey, records::Stats, std::string>(
                 *vorl::query::query_client(app), ui::data::StatsKey{})) {
-          entry->remove(app);
+          entry->on_removed(app);
         }
       });
       state.ResumeTiming();
@@ -451,7 +451,7 @@ void BM_DownloadsRefetchUiShare(benchmark::State& state) {
       if (auto entry = vorl::query::find_entry<ui::data::DownloadsKey,
                                                std::vector<records::DownloadRecord>, std::string>(
               *vorl::query::query_client(app), ui::data::DownloadsKey{})) {
-        entry->refetch(false, app);
+        entry->refetch_entry(false, app);
       }
     });
     bench->t.run_until_parked();

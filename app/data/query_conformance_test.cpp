@@ -282,20 +282,44 @@ TEST_F(QueryConformanceTest, OnlyTheNewestRefreshsStaleTimerActs) {
   EXPECT_EQ(pages_answers.started, 2);
 }
 
-TEST_F(QueryConformanceTest, SnapshotsNameTheAppsKeysByTheirFields) {
+TEST_F(QueryConformanceTest, SnapshotsNameTheAppsKeysByTheirFieldsAndShowTheirData) {
+  using vorl::query::KeySegment;
   auto client = t.update([](fw::App& app) { return vorl::query::query_client(app); });
-  const auto key_text = [&]<class K>(K key) {
+  const auto snapshot = [&]<class K, class D>(K key, std::optional<D> data) {
     return t.update([&](fw::App& app) {
-      auto made = vorl::query::get_or_create_entry<K, int, std::string>(
-          *client, std::move(key),
-          std::make_shared<const vorl::query::QueryOptions<K, int, std::string>>(), app);
-      return made.first->snapshot(false, app).key_text;
+      auto options = std::make_shared<vorl::query::QueryOptions<K, D, std::string>>();
+      if (data) options->initial_data = [data](fw::App&) { return data; };
+      auto made =
+          vorl::query::get_or_create_entry<K, D, std::string>(*client, std::move(key), options, app);
+      return made.first->entry_snapshot(true, app);
     });
+  };
+  const auto key_text = [&]<class K>(K key) {
+    return snapshot(std::move(key), std::optional<int>()).key_text;
   };
   EXPECT_EQ(key_text(HistoryKey{}), "HistoryKey");
   EXPECT_EQ(key_text(SeriesStateKey{"a", "b"}), R"(SeriesStateKey { source: "a", manga: "b" })");
   EXPECT_EQ(key_text(SearchKey{"a", "b", true}),
             R"(SearchKey { provider: "a", query: "b", adult: true })");
+
+  const auto history = snapshot(HistoryKey{}, std::optional<int>());
+  EXPECT_EQ(history.cache_key,
+            (vorl::query::KeySegments{KeySegment::fixed("db"), KeySegment::fixed("history")}));
+  EXPECT_FALSE(history.data_text) << "no data";
+  const auto search = snapshot(SearchKey{"p", "q", true}, std::optional<int>());
+  ASSERT_FALSE(search.cache_key.empty());
+  EXPECT_EQ(search.cache_key.back(), KeySegment::unsigned_integer(1));
+
+  const auto unseen = snapshot(UnseenUpdatesKey{}, std::optional<std::uint32_t>(7));
+  EXPECT_EQ(unseen.type_name, "velpra::ui::data::UnseenUpdatesKey");
+  EXPECT_EQ(unseen.data_text, "7");
+  // The app's own values, in the multi-line form: each element on a line of its own.
+  const auto linked = snapshot(
+      LinkedKey{"a", "b"},
+      std::optional<std::vector<records::LinkedSeries>>(std::vector<records::LinkedSeries>(1)));
+  ASSERT_TRUE(linked.data_text);
+  EXPECT_TRUE(linked.data_text->starts_with("[\n    LinkedSeries {\n        ")) << *linked.data_text;
+  EXPECT_TRUE(linked.data_text->ends_with(",\n    },\n]")) << *linked.data_text;
 }
 
 }  // namespace

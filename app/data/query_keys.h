@@ -3,10 +3,14 @@
 // src/records/query_keys.h), their debug texts, the default set their unset options fall back to
 // ("db" keys the local one, the three source keys the network one) and the type name they report.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "src/records/query_keys.h"
+#include "ui-library/query/infinite.h"
 #include "ui-library/query/key.h"
 
 namespace velpra::ui::data {
@@ -27,6 +31,37 @@ using records::StatsKey;
 using records::UnseenUpdatesKey;
 using records::UpdatesKey;
 
+// Single-line debug texts of the keys' values, in the records' convention (entry snapshots).
+inline std::string value_debug_text(std::uint32_t count) { return std::to_string(count); }
+inline std::string value_debug_text(const std::string& text) {
+  return vorl::query::quoted_debug_text(text);
+}
+template <class T>
+requires requires(const T& value) { debug_text(value); }
+std::string value_debug_text(const T& value) { return debug_text(value); }
+template <class T>
+std::string value_debug_text(const std::optional<T>& value) {
+  return value ? "Some(" + value_debug_text(*value) + ")" : "None";
+}
+template <class T>
+std::string value_debug_text(const std::vector<T>& items) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += value_debug_text(items[i]);
+  }
+  return out + "]";
+}
+template <class P, class R>
+std::string value_debug_text(const vorl::query::InfiniteData<P, R>& data) {
+  std::string out = "InfiniteData { pages: [";
+  for (std::size_t i = 0; i < data.pages.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += value_debug_text(*data.pages[i]);
+  }
+  return out + "], page_params: " + value_debug_text(data.page_params) + " }";
+}
+
 namespace detail {
 
 // ("db", name): a key with no fields.
@@ -40,6 +75,10 @@ struct DbUnitKeyTraits {
   static constexpr vorl::query::DefaultSet kDefaults = vorl::query::DefaultSet::Local;
   static constexpr bool kConstant = true;
   static constexpr std::string_view kTypeName = TypeName;
+  template <class D>
+  static auto data_debug(const D& data) -> decltype(value_debug_text(data)) {
+    return value_debug_text(data);
+  }
 };
 
 // A key with fields: its segments are its own.
@@ -48,6 +87,10 @@ struct FieldKeyTraits {
   static std::string debug(const K& key) { return records::debug_text(key); }
   static constexpr vorl::query::DefaultSet kDefaults = Defaults;
   static constexpr std::string_view kTypeName = TypeName;
+  template <class D>
+  static auto data_debug(const D& data) -> decltype(value_debug_text(data)) {
+    return value_debug_text(data);
+  }
 };
 
 inline constexpr std::string_view kHistory = "history";

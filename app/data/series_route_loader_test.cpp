@@ -16,7 +16,7 @@ namespace velpra::ui::data {
 namespace {
 
 using namespace std::chrono_literals;
-using SeriesLoader = vorl::router::QueryLoader<SeriesKey, records::Series, std::string>;
+using SeriesRouteLoader = vorl::router::QueryLoader<SeriesKey, records::Series, std::string>;
 using SeriesEntry = vorl::query::QueryEntry<SeriesKey, records::Series, std::string>;
 
 class SeriesRouteLoaderTest : public ::testing::Test {
@@ -27,13 +27,13 @@ class SeriesRouteLoaderTest : public ::testing::Test {
         *db, storage::testing::manifest("mangadex", "x", {{"c1", "1"}}), 100));
   }
 
-  std::shared_ptr<SeriesLoader> loader(std::string source, std::string manga) {
-    auto make = std::make_shared<const SeriesLoader::MakeQuery>(
+  std::shared_ptr<SeriesRouteLoader> loader(std::string source, std::string manga) {
+    auto make = std::make_shared<const SeriesRouteLoader::MakeQuery>(
         [](const std::string& a, const std::string& b, const vorl::router::ContextMap&,
            fw::App& app) {
           return series_details_query(a, b, start::app_services(app), true, app);
         });
-    return std::make_shared<SeriesLoader>(std::move(source), std::move(manga), make);
+    return std::make_shared<SeriesRouteLoader>(std::move(source), std::move(manga), make);
   }
   std::shared_ptr<SeriesEntry> entry(const SeriesKey& key) {
     return t.update([&](fw::App& app) {
@@ -59,8 +59,8 @@ TEST_F(SeriesRouteLoaderTest, ASavedCopySeedsANewEntryCollectedWhenNobodyObserve
   EXPECT_TRUE(loaded.get().has_value());
   auto seeded = entry(SeriesKey{"mangadex", "x"});
   ASSERT_TRUE(seeded);
-  EXPECT_EQ(seeded->released_at(), opened);
-  EXPECT_EQ(seeded->gc_deadline(), opened + 300s);
+  EXPECT_EQ(seeded->entry_unobserved_since(), opened);
+  EXPECT_EQ(seeded->entry_gc_deadline(), opened + 300s);
 
   // Loading it again finds it cached and creates nothing.
   const auto entries = live_entries();
@@ -83,7 +83,9 @@ TEST_F(SeriesRouteLoaderTest, APreloadRefetchesOnlyDataOlderThanItsStaleTime) {
   auto seeded = entry(SeriesKey{"mangadex", "x"});
   ASSERT_TRUE(seeded);
   // The saved copy is dated 1,200 s ago.
-  const auto fetching = [&] { return seeded->fetch_state().status != vorl::query::FetchStatus::Idle; };
+  const auto fetching = [&] {
+    return seeded->fetch_state().status != vorl::query::FetchStatus::Idle;
+  };
   t.update([&](fw::App& app) { route->preload(2000s, app); });
   EXPECT_FALSE(fetching());
   t.update([&](fw::App& app) { route->preload(fw::Duration::max(), app); });

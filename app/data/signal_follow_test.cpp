@@ -154,7 +154,7 @@ TEST(FollowSignalWithQuery, ASeriesObserverMovesBetweenSeriesEntries) {
   ASSERT_TRUE(second);
   EXPECT_EQ(second->key().manga, "b");
   EXPECT_EQ(first->observers(), 0u);
-  EXPECT_TRUE(first->gc_deadline());
+  EXPECT_TRUE(first->entry_gc_deadline());
 
   // A "db" invalidation leaves the series entries alone.
   t.run_until_parked();

@@ -67,7 +67,7 @@ struct TitleSeries {
   std::shared_ptr<const records::Series> series;
   bool failed = false;
 };
-TitleSeries series_for_title(SeriesLoader& loader, fw::App& app) {
+TitleSeries series_for_title(SeriesRouteLoader& loader, fw::App& app) {
   auto key = loader.query_options(app).key;
   auto entry = vorl::query::find_entry<data::SeriesKey, records::Series, std::string>(
       *vorl::query::query_client(app), key);
@@ -80,7 +80,7 @@ class AppRouteTable final : public vorl::router::RouteTable {
  public:
   AppRouteTable(RouteHandlers handlers, TableRouterCell router, SeriesQueryMaker series)
       : handlers_(std::move(handlers)), router_(std::move(router)) {
-    make_series_ = std::make_shared<const SeriesLoader::MakeQuery>(
+    make_series_ = std::make_shared<const SeriesRouteLoader::MakeQuery>(
         [series = std::move(series)](const std::string& source, const std::string& manga,
                                      const vorl::router::ContextMap&,
                                      fw::App& app) { return series(source, manga, app); });
@@ -190,14 +190,14 @@ class AppRouteTable final : public vorl::router::RouteTable {
     return *static_cast<const Route*>(ref.get());
   }
 
-  std::shared_ptr<SeriesLoader> series_loader(const std::string& source,
-                                              const std::string& manga) const {
-    return std::make_shared<SeriesLoader>(source, manga, make_series_);
+  std::shared_ptr<SeriesRouteLoader> series_loader(const std::string& source,
+                                                   const std::string& manga) const {
+    return std::make_shared<SeriesRouteLoader>(source, manga, make_series_);
   }
 
   RouteHandlers handlers_;
   TableRouterCell router_;
-  std::shared_ptr<const SeriesLoader::MakeQuery> make_series_;
+  std::shared_ptr<const SeriesRouteLoader::MakeQuery> make_series_;
   vorl::router::PendingViewFactory opening_;
   vorl::router::PendingViewFactory series_pending_;
   vorl::router::ErrorViewFactory load_failed_;

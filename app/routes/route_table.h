@@ -23,7 +23,7 @@
 namespace velpra::ui {
 
 using SeriesDetailsQuery = data::Query<data::SeriesKey, records::Series>;
-using SeriesLoader = vorl::router::QueryLoader<data::SeriesKey, records::Series, std::string>;
+using SeriesRouteLoader = vorl::router::QueryLoader<data::SeriesKey, records::Series, std::string>;
 // The series query a reader or series route loads, for (source, manga).
 using SeriesQueryMaker = std::function<SeriesDetailsQuery(const std::string& source,
                                                           const std::string& manga, fw::App& app)>;

@@ -99,7 +99,7 @@ std::optional<UpdateBody> decide_update_body(const ListItem& item, ListStatus ta
   return body;
 }
 
-std::string list_date_text(std::int64_t unix_seconds) {
+std::string today_date(std::int64_t unix_seconds) {
   using namespace std::chrono;
   constexpr std::int64_t kLastSecond = 253402300799;  // 9999-12-31T23:59:59Z
   const sys_seconds time{seconds{std::clamp<std::int64_t>(unix_seconds, 0, kLastSecond)}};
@@ -233,6 +233,26 @@ std::expected<T, PayloadError> read_answer(std::string_view body) {
   return detail::read_node<T>(*tree);
 }
 
+// A page whose "data" or "meta" is given twice fails rather than one of them being dropped;
+// repeated members deeper down keep their first position and last value.
+template <class T>
+std::expected<Page<T>, PayloadError> read_page(std::string_view body) {
+  auto kept = json::parse(body, json::Duplicates::Kept);
+  if (!kept) return std::unexpected(PayloadError{kept.error().display()});
+  if (const json::Object* envelope = kept->as_object()) {
+    bool seen[2] = {false, false};
+    for (const json::Member& m : *envelope) {
+      const int i = m.key == "data" ? 0 : m.key == "meta" ? 1 : -1;
+      if (i < 0) continue;
+      if (seen[i]) return std::unexpected(PayloadError{fmt::format("duplicate field `{}`", m.key)});
+      seen[i] = true;
+    }
+  }
+  auto merged = detail::read_node<json::Value>(*kept);
+  if (!merged) return std::unexpected(std::move(merged.error()));
+  return detail::read_node<Page<T>>(*merged);
+}
+
 // The value of the member named `key`; the tree holds each key once.
 json::Value* member(json::Object& object, std::string_view key) {
   for (json::Member& m : object) {
@@ -263,11 +283,11 @@ DetailsFacts facts_of(const json::Object& details) {
 }  // namespace
 
 std::expected<Page<TamselList>, PayloadError> parse_lists_page(std::string_view body) {
-  return read_answer<Page<TamselList>>(body);
+  return read_page<TamselList>(body);
 }
 
 std::expected<Page<ListItem>, PayloadError> parse_items_page(std::string_view body) {
-  return read_answer<Page<ListItem>>(body);
+  return read_page<ListItem>(body);
 }
 
 std::expected<Found, PayloadError> parse_found(std::string_view body) {

@@ -140,7 +140,7 @@ std::optional<UpdateBody> decide_update_body(const ListItem& item, ListStatus ta
 
 // The date text of the bodies: the UTC calendar day of a time (seconds since 1970) as
 // "2025-06-28". Times before 1970 give its first day, times after 9999 the last day of 9999.
-std::string list_date_text(std::int64_t unix_seconds);
+std::string today_date(std::int64_t unix_seconds);
 
 // The most pages one listing follows (100,000 items at 100 a page).
 inline constexpr std::uint64_t kMaxListPages = 1000;
@@ -174,7 +174,8 @@ std::optional<CandidateMatch> next_matching_candidate_id(
 
 // Each reader parses the whole body into a document tree (a syntax error's text ends with
 // " at line L column C"; a repeated member keeps its first position and last value), then reads
-// the record from the tree (such errors carry no position).
+// the record from the tree (such errors carry no position). A page's "data" or "meta" given twice
+// fails ("duplicate field `meta`").
 std::expected<Page<TamselList>, PayloadError> parse_lists_page(std::string_view body);
 std::expected<Page<ListItem>, PayloadError> parse_items_page(std::string_view body);
 std::expected<Found, PayloadError> parse_found(std::string_view body);

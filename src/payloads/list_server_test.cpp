@@ -145,11 +145,11 @@ TEST(ListServerUpdate, FollowsTheDecisionTable) {
 }
 
 TEST(ListServerDate, WritesTheUtcDay) {
-  EXPECT_EQ(list_date_text(0), "1970-01-01");
-  EXPECT_EQ(list_date_text(1751068800 + 86399), "2025-06-28");
-  EXPECT_EQ(list_date_text(951782400), "2000-02-29");
-  EXPECT_EQ(list_date_text(-5), "1970-01-01");
-  EXPECT_EQ(list_date_text(INT64_MAX), "9999-12-31");
+  EXPECT_EQ(today_date(0), "1970-01-01");
+  EXPECT_EQ(today_date(1751068800 + 86399), "2025-06-28");
+  EXPECT_EQ(today_date(951782400), "2000-02-29");
+  EXPECT_EQ(today_date(-5), "1970-01-01");
+  EXPECT_EQ(today_date(INT64_MAX), "9999-12-31");
 }
 
 TEST(ListServerPaging, FollowsTheRequestUntilTheLastPage) {

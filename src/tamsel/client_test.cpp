@@ -117,6 +117,16 @@ TEST_F(TamselClientTest, PagingEnds) {
        1,
        0,
        "Tamsel answered in a way Velpra does not understand: missing field `meta`"},
+      {"meta doubled",
+       {R"({"data":[],"meta":{"current_page":1,"last_page":2},"meta":{"current_page":1,"last_page":1}})"},
+       1,
+       0,
+       "Tamsel answered in a way Velpra does not understand: duplicate field `meta`"},
+      {"data doubled",
+       {R"({"data":[{"id":1,"name":"a"}],"data":[],"meta":{"current_page":1,"last_page":1}})"},
+       1,
+       0,
+       "Tamsel answered in a way Velpra does not understand: duplicate field `data`"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];

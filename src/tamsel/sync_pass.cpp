@@ -220,6 +220,13 @@ asio::awaitable<std::expected<Resolution, TamselError>> resolve(Run& run,
   co_return Resolution{Resolved::Id, static_cast<std::uint64_t>(*id)};
 }
 
+// The answer to an addition or update: {"data": ListItem}, else Unexpected.
+std::expected<payloads::ListItem, TamselError> read_tamsel_item_answer(std::string_view body) {
+  auto item = payloads::parse_list_item(body);
+  if (!item) return std::unexpected(unexpected_answer(item.error()));
+  return std::move(*item);
+}
+
 // Sends a PATCH or POST and reads the item it answers with.
 asio::awaitable<std::expected<void, TamselError>> send_item(const TamselClient& client,
                                                             std::string path,
@@ -229,8 +236,8 @@ asio::awaitable<std::expected<void, TamselError>> send_item(const TamselClient& 
   if (!address) co_return std::unexpected(address.error());
   auto answer = co_await tamsel_request(client, std::move(*address), method, std::move(body));
   if (!answer) co_return std::unexpected(std::move(answer.error()));
-  if (auto item = payloads::parse_list_item(*answer); !item) {
-    co_return std::unexpected(unexpected_answer(item.error()));
+  if (auto item = read_tamsel_item_answer(*answer); !item) {
+    co_return std::unexpected(std::move(item.error()));
   }
   co_return std::expected<void, TamselError>{};
 }
@@ -265,7 +272,7 @@ asio::awaitable<SummaryResult> push(Run& run, std::vector<PushTarget> targets) {
   }
   std::unordered_map<std::string, payloads::ListItem> index;
   for (auto& item : *items) index.insert_or_assign(item.external_id, std::move(item));
-  const std::string today = payloads::list_date_text(run.in.now);
+  const std::string today = payloads::today_date(run.in.now);
 
   for (const PushTarget& target : targets) {
     if (run.budget == 0) {

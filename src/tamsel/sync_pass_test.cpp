@@ -346,6 +346,26 @@ TEST_F(TamselSyncTest, SlowDownOnAPushEndsTheRunWithoutRecordingIt) {
   EXPECT_TRUE(ledger().empty());
 }
 
+TEST_F(TamselSyncTest, AnEntryWithoutDetailsEndsTheRunKeepingWhatWasPushed) {
+  read("weebcentral", "a", "A", 4, 400);
+  read("weebcentral", "b", "B", 5, 300);
+  cache("weebcentral", "a", 1, 1);
+  cache("weebcentral", "b", 2, 1);
+  server.route(kItems, [](const RecordedRequest& r) {
+    if (r.method == "POST") ADD_FAILURE() << "an item was added without details";
+    return TestAnswer{.body = page(item_json(41, "1", "in_progress", 1))};
+  });
+  server.route(kItems + "/41",
+               TestAnswer{.body = R"({"data":)" + item_json(41, "1", "x", 4) + "}"});
+  server.route("/api/v1/providers/item", TestAnswer{.body = R"({"data":{"item":"x"}})"});
+
+  auto summary = run(run_tamsel_sync(db, inputs()));
+  ASSERT_FALSE(summary);
+  EXPECT_EQ(display(summary.error()),
+            "Tamsel answered in a way Velpra does not understand: the item has no details");
+  EXPECT_EQ(ledger(), std::vector<std::string>{"1|4|NULL"});
+}
+
 TEST_F(TamselSyncTest, ARefusedTokenEndsTheRun) {
   read("weebcentral", "a", "A", 4, 400);
   server.route(kSearch, TestAnswer{.status = 401});

@@ -225,15 +225,17 @@ float item_top(std::size_t index, float item_height, std::optional<float> first_
   return static_cast<float>(index) * item_height;
 }
 
+std::shared_ptr<const ItemSizeFn> virtual_list_item_height(float header_height, float row_height) {
+  return std::make_shared<const ItemSizeFn>([header_height, row_height](std::size_t i, float) {
+    return i == 0 ? header_height : row_height;
+  });
+}
+
 namespace {
-// The sizes of a list whose first item (a header) has a height of its own.
+// Without a header the list's rows are uniform and need no size rule.
 std::shared_ptr<const ItemSizeFn> header_sizes(std::optional<float> first_height,
                                                float item_height) {
-  if (!first_height) return nullptr;
-  return std::make_shared<const ItemSizeFn>(
-      [first = *first_height, item_height](std::size_t i, float) {
-        return i == 0 ? first : item_height;
-      });
+  return first_height ? virtual_list_item_height(*first_height, item_height) : nullptr;
 }
 }  // namespace
 

@@ -100,6 +100,9 @@ struct VirtualScrollArea {
   fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };
 
+// The item sizes of a list with a header: item 0 is the header's height, every other the row's.
+std::shared_ptr<const ItemSizeFn> virtual_list_item_height(float header_height, float row_height);
+
 ItemRange visible_items(std::size_t count, float item_height, std::optional<float> first_height,
                         float position, float viewport);
 // Where item `index` starts, from the top of the content.

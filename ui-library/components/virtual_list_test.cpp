@@ -33,6 +33,13 @@ TEST(VirtualScrollArea, VisibleItemsTable) {
   }
 }
 
+TEST(VirtualScrollArea, AHeaderHasItsOwnHeightAndEveryOtherItemTheRowHeight) {
+  const auto sizes = virtual_list_item_height(40, 28);
+  for (const std::size_t i : {1u, 2u, 1000u}) EXPECT_EQ((*sizes)(i, 0), 28) << i;
+  EXPECT_EQ((*sizes)(0, 0), 40);
+  EXPECT_EQ((*virtual_list_item_height(0, 28))(0, 0), 0);
+}
+
 // A row view that counts how many were made.
 struct Row {
   std::size_t index = 0;

@@ -37,7 +37,7 @@ fw::Task<void> run_query_invalidator(std::weak_ptr<QueryClient> weak,
 }
 
 fw::Task<void> run_release_queue(std::weak_ptr<QueryClient> weak,
-                                 fw::Receiver<std::weak_ptr<ErasedEntry>> releases,
+                                 fw::Receiver<std::weak_ptr<ErasedQueryEntry>> releases,
                                  fw::AsyncApp app) {
   while (true) {
     auto batch = co_await releases.recv_batch();
@@ -45,7 +45,7 @@ fw::Task<void> run_release_queue(std::weak_ptr<QueryClient> weak,
     auto updated = app.update([&](fw::App& a) {
       if (!weak.lock()) return;
       for (const auto& weak_entry : batch) {
-        if (auto entry = weak_entry.lock()) entry->unobserved(a);
+        if (auto entry = weak_entry.lock()) entry->on_unobserved(a);
       }
     });
     if (!updated) co_return;
@@ -72,7 +72,7 @@ void panic_invalid_key() { fw::diag::panic("invalid key"); }
 }  // namespace detail
 
 struct QueryClient::PendingReceivers {
-  fw::Receiver<std::weak_ptr<ErasedEntry>> release;
+  fw::Receiver<std::weak_ptr<ErasedQueryEntry>> release;
   fw::Receiver<InvalidationRequest> invalidation;
 };
 
@@ -115,8 +115,9 @@ InvalidationRequest InvalidationRequest::everything() { return {}; }
 // ---- Creation ----
 
 struct QueryClient::Channels {
-  std::pair<fw::Sender<std::weak_ptr<ErasedEntry>>, fw::Receiver<std::weak_ptr<ErasedEntry>>>
-      release = fw::unbounded_channel<std::weak_ptr<ErasedEntry>>();
+  std::pair<fw::Sender<std::weak_ptr<ErasedQueryEntry>>,
+            fw::Receiver<std::weak_ptr<ErasedQueryEntry>>>
+      release = fw::unbounded_channel<std::weak_ptr<ErasedQueryEntry>>();
   std::pair<fw::Sender<InvalidationRequest>, fw::Receiver<InvalidationRequest>> invalidation =
       fw::unbounded_channel<InvalidationRequest>();
 };
@@ -184,10 +185,11 @@ std::uint32_t QueryClient::register_entry(EntryPtr entry) {
     entries_.emplace_back();
   }
   ++live_entries_;
-  key_index_[entry->key_hash()].push_back(slot);
+  key_index_[entry->entry_key_hash()].push_back(slot);
   if (prefix_fingerprints_.size() <= slot) prefix_fingerprints_.resize(slot + 1, 0);
-  prefix_fingerprints_[slot] = prefix_fingerprint(entry->key_segments());
+  prefix_fingerprints_[slot] = prefix_fingerprint(entry->entry_cache_key());
   entry->slot_ = slot;
+  entry->entry_id_ = slot;
   entries_[slot].entry = std::move(entry);
   return slot;
 }
@@ -202,7 +204,7 @@ std::vector<EntryPtr> QueryClient::snapshot_entries() const {
   return out;
 }
 
-bool QueryClient::matches(const ErasedEntry& entry, const QueryFilter& filter,
+bool QueryClient::matches(const ErasedQueryEntry& entry, const QueryFilter& filter,
                           fw::Instant now) const {
   if (filter.key_type && *filter.key_type != entry.key_type_id()) return false;
   if (filter.key_predicate && !filter.key_predicate(KeyRef{entry.key_type_id(), entry.key_any()})) {
@@ -210,7 +212,7 @@ bool QueryClient::matches(const ErasedEntry& entry, const QueryFilter& filter,
   }
   if (!filter.active && !filter.stale && !filter.fetch_status && !filter.state_predicate)
     return true;
-  const std::uint64_t word = entry.status_word(now);
+  const std::uint64_t word = entry.entry_activity(now);
   const bool enabled = (word & status_bits::kEnabledObservers) != 0;
   const bool stale = (word & status_bits::kStale) != 0;
   const FetchStatus fetch = status_word_fetch_status(word);
@@ -218,7 +220,7 @@ bool QueryClient::matches(const ErasedEntry& entry, const QueryFilter& filter,
   if (filter.stale && *filter.stale != stale) return false;
   if (filter.fetch_status && *filter.fetch_status != fetch) return false;
   if (filter.state_predicate) {
-    QueryEntrySummary summary{entry.key_segments(),
+    QueryEntrySummary summary{entry.entry_cache_key(),
                               entry.key_debug(),
                               entry.key_type_name(),
                               static_cast<std::uint32_t>(word & status_bits::kObservers),
@@ -260,7 +262,7 @@ std::vector<EntryPtr> QueryClient::collect_matching_query_entries(const QueryFil
           for (std::uint32_t s = 0; s < entries_.size(); ++s) {
             if ((prefix_fingerprints_[s] & mask) != (want & mask)) continue;
             const auto& entry = entries_[s].entry;
-            if (!entry || !key_starts_with(entry->key_segments(), prefix)) continue;
+            if (!entry || !key_starts_with(entry->entry_cache_key(), prefix)) continue;
             consider(s);
           }
         } else if constexpr (std::is_same_v<T, filter_target::ExactKey>) {
@@ -302,9 +304,9 @@ std::optional<std::uint32_t> QueryClient::pick_eviction(std::optional<std::uint3
   for (std::uint32_t s = 0; s < entries_.size(); ++s) {
     const auto& entry = entries_[s].entry;
     if (!entry || (spare && *spare == s)) continue;
-    if (with_data && entry->data_size() == 0) continue;
-    if ((entry->status_word(now) & status_bits::kInUse) != 0) continue;
-    const std::optional<fw::Instant> at = entry->released_at();
+    if (with_data && entry->entry_size() == 0) continue;
+    if ((entry->entry_activity(now) & status_bits::kInUse) != 0) continue;
+    const std::optional<fw::Instant> at = entry->entry_unobserved_since();
     // Never released counts as earliest; on equal instants the lower slot stays chosen.
     if (!chosen || (chosen_at && (!at || *at < *chosen_at))) {
       chosen = s;
@@ -332,7 +334,7 @@ void QueryClient::enforce_size_budget(std::uint32_t slot, std::uint64_t old_size
   while (total_size_ > kSizeBudget) {
     auto victim = pick_eviction(slot, true, query_clock_now(app));
     if (!victim) break;
-    freed += entries_[*victim].entry->data_size();
+    freed += entries_[*victim].entry->entry_size();
     remove_entry(*victim, app);
   }
   if (freed >= kTrimThreshold && trim_hook_) {
@@ -350,11 +352,11 @@ void QueryClient::remove_entry(std::uint32_t slot, fw::App& app) {
     entries_[slot].next_free = free_head_.value_or(slot);
     free_head_ = slot;
     --live_entries_;
-    if (auto it = key_index_.find(entry->key_hash()); it != key_index_.end()) {
+    if (auto it = key_index_.find(entry->entry_key_hash()); it != key_index_.end()) {
       it->second.erase_value(slot);
       if (it->second.empty()) key_index_.erase(it);
     }
-    for (const auto& tag : entry->tags()) {
+    for (const auto& tag : entry->entry_tags()) {
       if (auto it = tag_index_.find(tag); it != tag_index_.end()) {
         it->second.erase_value(slot);
         if (it->second.empty()) tag_index_.erase(it);
@@ -363,9 +365,9 @@ void QueryClient::remove_entry(std::uint32_t slot, fw::App& app) {
     prefix_fingerprints_[slot] = 0;
     entry->slot_.reset();
   }
-  const std::uint64_t size = entry->data_size();
+  const std::uint64_t size = entry->entry_size();
   total_size_ = total_size_ >= size ? total_size_ - size : 0;
-  entry->remove(app);
+  entry->on_removed(app);
   emit_query_inspect_event(*entry, inspect::kRemoved, 0, 0, app);
   notify_query_client_changed(app);
 }
@@ -374,12 +376,12 @@ void QueryClient::notify_query_client_changed(fw::App& app) {
   changes_.update(app, [](std::uint64_t& value) { ++value; });
 }
 
-void QueryClient::emit_query_inspect_event(const ErasedEntry& entry, std::uint8_t code,
+void QueryClient::emit_query_inspect_event(const ErasedQueryEntry& entry, std::uint8_t code,
                                            std::uint8_t flags, std::uint32_t count, fw::App& app) {
   if (!inspector_) return;
   auto inspector = inspector_;  // it may replace itself while it runs
   QueryInspectEvent event{
-      code, flags, count, entry.key_debug(), entry.key_type_name(), entry.entry_id()};
+      code, flags, count, entry.key_debug(), entry.key_type_name(), entry.entry_serial()};
   (*inspector)(event, app);
 }
 
@@ -391,8 +393,8 @@ void QueryClient::report_error(const QueryErrorReport& report, fw::App& app) {
 
 // ---- Timers ----
 
-void QueryClient::push_query_timer(fw::Instant at, std::weak_ptr<ErasedEntry> entry,
-                                   TimerPayload payload, fw::App& app) {
+void QueryClient::push_query_timer(fw::Instant at, std::weak_ptr<ErasedQueryEntry> entry,
+                                   QueryTimerAction payload, fw::App& app) {
   auto borrow = inner_.exclusive();
   timers_.push_back(QueryTimer{payload, at, std::move(entry), ++timer_seq_});
   std::push_heap(timers_.begin(), timers_.end(), LaterTimer{});
@@ -442,7 +444,7 @@ void QueryClient::run_query_timers(fw::App& app) {
   own_task.detach();
 
   for (auto& timer : due) {
-    if (auto entry = timer.entry.lock()) entry->timer_fired(timer.payload, app);
+    if (auto entry = timer.entry.lock()) entry->on_timer(timer.payload, app);
   }
 
   if (collect) {
@@ -455,7 +457,7 @@ void QueryClient::run_query_timers(fw::App& app) {
       for (std::uint32_t s = 0; s < entries_.size(); ++s) {
         const auto& entry = entries_[s].entry;
         if (!entry) continue;
-        auto deadline = entry->gc_deadline();
+        auto deadline = entry->entry_gc_deadline();
         if (!deadline) continue;
         if (*deadline <= cutoff) {
           marked.push_back(s);
@@ -480,8 +482,8 @@ void QueryClient::invalidate_query_entries(const std::vector<EntryPtr>& entries,
                                            bool cancel_refetch, RefetchType type, fw::App& app) {
   const fw::Instant now = query_clock_now(app);
   for (const auto& entry : entries) {
-    entry->mark_invalidated(app);
-    const std::uint64_t word = entry->status_word(now);
+    entry->invalidate_entry(app);
+    const std::uint64_t word = entry->entry_activity(now);
     const bool enabled = (word & status_bits::kEnabledObservers) != 0;
     const bool unobserved = (word & status_bits::kObservers) == 0;
     bool refetch = false;
@@ -498,7 +500,7 @@ void QueryClient::invalidate_query_entries(const std::vector<EntryPtr>& entries,
       case RefetchType::Skip:
         break;
     }
-    if (refetch) entry->refetch(cancel_refetch, app);
+    if (refetch) entry->refetch_entry(cancel_refetch, app);
   }
 }
 
@@ -553,12 +555,12 @@ void QueryClient::run_invalidation_batch(std::vector<InvalidationRequest> batch,
     for (auto& tag : tags) add(collect_matching_query_entries(tag_filter(std::move(tag)), app));
     for (const auto& filter : filters) add(collect_matching_query_entries(filter, app));
   }
-  for (const auto& entry : targets) entry->invalidate(app);
+  for (const auto& entry : targets) entry->invalidate_and_refetch_entry(app);
 }
 
 // ---- Release channel ----
 
-void QueryClient::post_entry_release(std::weak_ptr<ErasedEntry> entry) const {
+void QueryClient::post_entry_release(std::weak_ptr<ErasedQueryEntry> entry) const {
   static_cast<void>(release_tx_.send(std::move(entry)));
 }
 

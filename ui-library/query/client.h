@@ -5,11 +5,11 @@
 // heap with its single wake-up, the invalidation, release and connectivity channels with their
 // tasks, the inspector and hooks, and the shared state of mutations.
 //
-// The client never knows key or data types: it reaches entries through `ErasedEntry`. Everything
-// runs on the UI thread inside an update of the app; only the senders of the invalidation and
-// release channels, the connectivity notification and the callback queue cross threads. The
-// client's bookkeeping sits behind one borrow flag, and no operation calls into an entry, a hook
-// or a signal while it holds it.
+// The client never knows key or data types: it reaches entries through `ErasedQueryEntry`.
+// Everything runs on the UI thread inside an update of the app; only the senders of the
+// invalidation and release channels, the connectivity notification and the callback queue cross
+// threads. The client's bookkeeping sits behind one borrow flag, and no operation calls into an
+// entry, a hook or a signal while it holds it.
 
 #include <cstdint>
 #include <deque>
@@ -41,16 +41,19 @@ struct MutationCenter;
 
 // ---- Records the client and its callers share ----
 
-enum class EntryTimerKind : std::uint8_t {
-  Stale = 0,             // value: stale-timer generation
-  Retry = 1,             // value: fetch id
-  Interval = 2,          // value: interval-timer generation
-  UnobservedCancel = 3,  // value: unobserved-timer generation
+// What a query timer does when it is due.
+enum class QueryTimerKind : std::uint32_t {
+  StaleCheck = 0,  // generation: the stale-timer generation
+  Retry = 1,       // fetch_id: the fetch to continue
+  Interval = 2,    // generation: the interval-timer generation
+  Linger = 3,      // generation: the linger-timer generation
 };
 
-struct TimerPayload {
-  EntryTimerKind kind = EntryTimerKind::Stale;
-  std::uint64_t value = 0;
+// The payload every query timer hands to its entry's `on_timer`.
+struct QueryTimerAction {
+  QueryTimerKind kind = QueryTimerKind::StaleCheck;
+  std::uint32_t generation = 0;
+  std::uint64_t fetch_id = 0;
 };
 
 // Inspector event codes.
@@ -73,7 +76,7 @@ struct QueryInspectEvent {
   std::uint32_t count = 0;
   std::string key;
   std::string_view key_type_name;
-  std::uint64_t entry_id = 0;
+  std::uint64_t serial = 0;  // the entry's `entry_serial`
 };
 
 // What the client's error hook is told when a query fails for good.
@@ -85,34 +88,37 @@ struct QueryErrorReport {
   std::string error_text;             // its display text, when the error type is formattable
 };
 
-// An entry as the inspector lists it.
+// A self-contained description of one entry for inspection tools; it refers to nothing of the
+// entry. Stale and gc times are resolved against the key type's default set.
 struct EntrySnapshot {
-  std::vector<std::string> tags;  // each tag's debug text, in the entry's order
-  std::string key_text;
-  std::optional<std::string> data_text;
-  fw::Duration gc_time{};
-  StaleTime stale_time;
-  std::optional<fw::Instant> error_updated_at;
+  std::string_view type_name;  // the key type's full name, as `key_type_name`
+  KeySegments cache_key;
+  std::string key_text;                  // single-line debug text of the key
+  std::vector<std::string> tag_texts;    // each tag's single-line debug text, in the entry's order
+  std::optional<std::string> data_text;  // multi-line debug text; only when asked for and held
+  std::uint64_t serial = 0;
+  std::uint64_t size = 0;
+  std::shared_ptr<const std::string> label;  // the options' label; null: none
+  QueryStatus status = QueryStatus::Pending;
+  bool has_error = false;
+  std::uint32_t error_count = 0;
   std::optional<fw::Instant> data_updated_at;
-  std::string_view key_type_name;
-  std::uint64_t entry_id = 0;
-  std::uint64_t data_size = 0;
-  KeySegments key_segments;
+  std::optional<fw::Instant> error_updated_at;
   std::uint32_t failure_count = 0;
   FetchStatus fetch_status = FetchStatus::Idle;
-  std::uint32_t observers = 0;
-  std::uint32_t error_count = 0;
-  bool has_enabled_observers = false;
-  bool has_error = false;
+  std::uint8_t fetch_meta = 0;
   bool stale = false;
-  QueryStatus status = QueryStatus::Pending;
+  std::uint32_t observer_count = 0;
+  bool has_enabled_observers = false;
+  std::optional<fw::Duration> stale_time;  // none: never stale
+  fw::Duration gc_time{};
 };
 
 // The entry operation table: how the client, its timers and its tasks reach an entry of any key
 // and data type. UI thread only.
-class ErasedEntry {
+class ErasedQueryEntry {
  public:
-  virtual ~ErasedEntry() = default;
+  virtual ~ErasedQueryEntry() = default;
 
   virtual std::type_index key_type_id() const = 0;
   virtual std::string_view key_type_name() const = 0;
@@ -121,50 +127,55 @@ class ErasedEntry {
   virtual const void* key_any() const = 0;
 
   // Bits of `status_bits` at `now`.
-  virtual std::uint64_t status_word(fw::Instant now) const = 0;
+  virtual std::uint64_t entry_activity(fw::Instant now) const = 0;
   // The last attach or release; unset for an entry never observed nor released.
-  virtual std::optional<fw::Instant> released_at() const = 0;
+  virtual std::optional<fw::Instant> entry_unobserved_since() const = 0;
   // released_at + gc time while the entry is not removed and has no observers and no fetch.
-  virtual std::optional<fw::Instant> gc_deadline() const = 0;
-  virtual TagList tags() const = 0;
+  virtual std::optional<fw::Instant> entry_gc_deadline() const = 0;
+  virtual TagList entry_tags() const = 0;
 
-  virtual void mark_invalidated(fw::App& app) = 0;
-  virtual void refetch(bool cancel_refetch, fw::App& app) = 0;
-  virtual void cancel(fw::App& app) = 0;
-  virtual void reset(fw::App& app) = 0;
-  virtual void timer_fired(TimerPayload payload, fw::App& app) = 0;
-  virtual void unobserved(fw::App& app) = 0;
-  virtual void invalidate(fw::App& app) = 0;
-  virtual void window_focused(fw::App& app) = 0;
-  virtual void reconnected(fw::App& app) = 0;
-  virtual void visibility_changed(bool visible, fw::App& app) = 0;
-  virtual void remove(fw::App& app) = 0;
-  virtual EntrySnapshot snapshot(bool with_data, fw::App& app) const = 0;
+  virtual void invalidate_entry(fw::App& app) = 0;
+  virtual void refetch_entry(bool cancel_refetch, fw::App& app) = 0;
+  virtual void cancel_entry(fw::App& app) = 0;
+  virtual void reset_entry(fw::App& app) = 0;
+  virtual void on_timer(QueryTimerAction payload, fw::App& app) = 0;
+  virtual void on_unobserved(fw::App& app) = 0;
+  virtual void invalidate_and_refetch_entry(fw::App& app) = 0;
+  virtual void on_window_focus(fw::App& app) = 0;
+  virtual void on_reconnect(fw::App& app) = 0;
+  virtual void on_visibility_change(bool visible, fw::App& app) = 0;
+  virtual void on_removed(fw::App& app) = 0;
+  virtual EntrySnapshot entry_snapshot(bool with_data, fw::App& app) const = 0;
   // A tracked read of the fetch status with its meta (the page direction of the fetch).
-  virtual std::pair<FetchStatus, std::uint8_t> fetch_status(fw::App& app) const = 0;
+  virtual std::pair<FetchStatus, std::uint8_t> entry_fetch_status(fw::App& app) const = 0;
 
   // Plain field reads: no borrow, no allocation.
-  const KeySegments& key_segments() const { return segments_; }
-  std::uint64_t key_hash() const { return key_hash_; }
+  const KeySegments& entry_cache_key() const { return segments_; }
+  std::uint64_t entry_key_hash() const { return key_hash_; }
+  // The entry's index in the client's table, kept after it leaves the table.
   std::uint64_t entry_id() const { return entry_id_; }
-  std::uint64_t data_size() const { return data_size_; }
+  // The number the entry got from the counter that entries and fetches share.
+  std::uint64_t entry_serial() const { return serial_; }
+  std::uint64_t entry_size() const { return size_; }
+  // The table slot while the entry is in the table.
   std::optional<std::uint32_t> slot() const { return slot_; }
 
  protected:
-  ErasedEntry(KeySegments segments, std::uint64_t key_hash, std::uint64_t entry_id)
-      : segments_(std::move(segments)), key_hash_(key_hash), entry_id_(entry_id) {}
+  ErasedQueryEntry(KeySegments segments, std::uint64_t key_hash, std::uint64_t serial)
+      : segments_(std::move(segments)), key_hash_(key_hash), serial_(serial) {}
 
   KeySegments segments_;
   std::uint64_t key_hash_ = 0;
+  std::uint64_t serial_ = 0;
   std::uint64_t entry_id_ = 0;
-  std::uint64_t data_size_ = 0;
+  std::uint64_t size_ = 0;
   std::optional<std::uint32_t> slot_;
 
  private:
   friend class QueryClient;
 };
 
-using EntryPtr = std::shared_ptr<ErasedEntry>;
+using EntryPtr = std::shared_ptr<ErasedQueryEntry>;
 
 // ---- Filters ----
 
@@ -288,7 +299,7 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
   // and prefix fingerprint, and records the slot in the entry.
   std::uint32_t register_entry(EntryPtr entry);
 
-  // The first entry under `hash` that `accept(const ErasedEntry&)` accepts.
+  // The first entry under `hash` that `accept(const ErasedQueryEntry&)` accepts.
   template <class F>
   EntryPtr find_by_hash(std::uint64_t hash, F&& accept);
 
@@ -304,8 +315,8 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
   void enforce_size_budget(std::uint32_t slot, std::uint64_t old_size, std::uint64_t new_size,
                            fw::App& app);
 
-  // Takes the entry at `slot` out of the table and its indexes, calls its `remove`, emits event 8
-  // and raises the change counter. Nothing for an empty slot.
+  // Takes the entry at `slot` out of the table and its indexes, calls its `on_removed`, emits event
+  // 8 and raises the change counter. Nothing for an empty slot.
   void remove_entry(std::uint32_t slot, fw::App& app);
 
   // Every entry of the table in slot order, each with a new reference.
@@ -315,15 +326,15 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
   std::uint64_t total_size() const { return total_size_; }
 
   void notify_query_client_changed(fw::App& app);
-  void emit_query_inspect_event(const ErasedEntry& entry, std::uint8_t code, std::uint8_t flags,
-                                std::uint32_t count, fw::App& app);
+  void emit_query_inspect_event(const ErasedQueryEntry& entry, std::uint8_t code,
+                                std::uint8_t flags, std::uint32_t count, fw::App& app);
   void report_error(const QueryErrorReport& report, fw::App& app);
 
   // ---- Timers ----
 
   // Pushes an entry timer and arms the wake-up for it when it is the earliest.
-  void push_query_timer(fw::Instant at, std::weak_ptr<ErasedEntry> entry, TimerPayload payload,
-                        fw::App& app);
+  void push_query_timer(fw::Instant at, std::weak_ptr<ErasedQueryEntry> entry,
+                        QueryTimerAction payload, fw::App& app);
   // Moves the collection instant to `at` when none is set or it is later, and re-arms.
   void move_query_wakeup_earlier(fw::Instant at, fw::App& app);
   // One firing of the wake-up: due timers in order, then the collection pass when due.
@@ -346,9 +357,9 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
 
   // ---- Release channel and connectivity ----
 
-  // Hands an entry whose last observer went back to the UI thread: its `unobserved` runs on the
+  // Hands an entry whose last observer went back to the UI thread: its `on_unobserved` runs on the
   // next wake of the release task. Dropped when the channel is closed.
-  void post_entry_release(std::weak_ptr<ErasedEntry> entry) const;
+  void post_entry_release(std::weak_ptr<ErasedQueryEntry> entry) const;
 
   // True while a connectivity source is registered.
   bool watches_connectivity() const { return connectivity_registration_.has_value(); }
@@ -370,9 +381,9 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
     std::uint32_t next_free = 0;
   };
   struct QueryTimer {
-    TimerPayload payload;
+    QueryTimerAction payload;
     fw::Instant at;
-    std::weak_ptr<ErasedEntry> entry;
+    std::weak_ptr<ErasedQueryEntry> entry;
     std::uint64_t seq = 0;
   };
   struct LaterTimer {
@@ -389,7 +400,7 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
   fw::Task<void> spawn_query_timer_task(fw::Instant at, fw::App& app);
   std::optional<std::uint32_t> pick_eviction(std::optional<std::uint32_t> spare, bool with_data,
                                              fw::Instant now) const;
-  bool matches(const ErasedEntry& entry, const QueryFilter& filter, fw::Instant now) const;
+  bool matches(const ErasedQueryEntry& entry, const QueryFilter& filter, fw::Instant now) const;
 
   QueryDefaults network_defaults_;
   QueryDefaults local_defaults_;
@@ -415,7 +426,7 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
   std::uint64_t next_id_ = 0;
   std::uint64_t total_size_ = 0;
 
-  fw::Sender<std::weak_ptr<ErasedEntry>> release_tx_;
+  fw::Sender<std::weak_ptr<ErasedQueryEntry>> release_tx_;
   fw::Task<void> release_task_;
   fw::Sender<InvalidationRequest> invalidation_tx_;
   fw::Task<void> invalidation_task_;
@@ -457,7 +468,7 @@ EntryPtr QueryClient::find_by_hash(std::uint64_t hash, F&& accept) {
     // The index is updated before a slot is freed: a slot out of the table or empty is a fault.
     if (slot >= entries_.size() || !entries_[slot].entry) detail::panic_invalid_key();
     const auto& entry = entries_[slot].entry;
-    if (accept(static_cast<const ErasedEntry&>(*entry))) return entry;
+    if (accept(static_cast<const ErasedQueryEntry&>(*entry))) return entry;
   }
   return nullptr;
 }

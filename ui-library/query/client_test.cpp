@@ -68,7 +68,7 @@ class QueryClientTest : public ::testing::Test {
     return t.update([&](fw::App& a) {
       auto entry =
           get_or_create_entry<DbKey, int, std::string>(*client(), DbKey{name}, options, a).first;
-      if (release) entry->cancel(a);
+      if (release) entry->cancel_entry(a);
       return entry;
     });
   }
@@ -86,7 +86,7 @@ TEST_F(QueryClientTest, KeysOfTwoTypesThatShareAHashGetAnEntryEach) {
         *c, TwinKey{segments}, std::make_shared<QueryOptions<TwinKey, int, std::string>>(), a);
     EXPECT_TRUE(seg_created);
     EXPECT_TRUE(twin_created);
-    ASSERT_EQ(seg->key_hash(), twin->key_hash());
+    ASSERT_EQ(seg->entry_key_hash(), twin->entry_key_hash());
     EXPECT_NE(seg->slot(), twin->slot());
     EXPECT_EQ((find_entry<SegKey, int, std::string>(*c, SegKey{segments})), seg);
     EXPECT_EQ((find_entry<TwinKey, int, std::string>(*c, TwinKey{segments})), twin);
@@ -212,8 +212,8 @@ TEST_F(QueryClientTest, TheEntryLimitEvictsTheOldestReleasedUnusedEntryNeverTheN
 TEST_F(QueryClientTest, AnEntryNeverReleasedHoldsEvictionUntilItIsReleased) {
   auto c = client();
   auto unreleased = db_entry("unreleased", 1, {}, false);
-  EXPECT_EQ(unreleased->released_at(), std::nullopt);
-  EXPECT_EQ(unreleased->gc_deadline(), std::nullopt);
+  EXPECT_EQ(unreleased->entry_unobserved_since(), std::nullopt);
+  EXPECT_EQ(unreleased->entry_gc_deadline(), std::nullopt);
   for (int i = 0; i < 1999; ++i) {
     t.advance_clock(1ms);
     db_entry("filler" + std::to_string(i), i);
@@ -224,7 +224,7 @@ TEST_F(QueryClientTest, AnEntryNeverReleasedHoldsEvictionUntilItIsReleased) {
   EXPECT_NE((find_entry<DbKey, int>(*c, DbKey{"filler0"})), nullptr);
 
   t.advance_clock(1ms);
-  t.update([&](fw::App& a) { unreleased->cancel(a); });  // released now, the newest release
+  t.update([&](fw::App& a) { unreleased->cancel_entry(a); });  // released now, the newest release
   db_entry("last", 0);
   EXPECT_EQ(c->live_entries(), 2000U);
   EXPECT_EQ((find_entry<DbKey, int>(*c, DbKey{"filler0"})), nullptr);
@@ -294,14 +294,14 @@ TEST_F(QueryClientTest, TimersDueTogetherFireInPushOrder) {
   auto e = add_recording_entry(*c, {text("e")});
   const auto now = t.now();
   t.update([&](fw::App& a) {
-    c->push_query_timer(now + 5s, e, TimerPayload{EntryTimerKind::Stale, 1}, a);
-    c->push_query_timer(now + 5s, e, TimerPayload{EntryTimerKind::Stale, 2}, a);
-    c->push_query_timer(now + 3s, e, TimerPayload{EntryTimerKind::Stale, 3}, a);
-    c->push_query_timer(now + 5s, e, TimerPayload{EntryTimerKind::Stale, 4}, a);
+    c->push_query_timer(now + 5s, e, QueryTimerAction{QueryTimerKind::StaleCheck, 1}, a);
+    c->push_query_timer(now + 5s, e, QueryTimerAction{QueryTimerKind::StaleCheck, 2}, a);
+    c->push_query_timer(now + 3s, e, QueryTimerAction{QueryTimerKind::StaleCheck, 3}, a);
+    c->push_query_timer(now + 5s, e, QueryTimerAction{QueryTimerKind::StaleCheck, 4}, a);
   });
   t.advance_clock(5s);
   std::vector<std::uint64_t> order;
-  for (const auto& p : e->fired) order.push_back(p.value);
+  for (const auto& p : e->fired) order.push_back(p.generation);
   EXPECT_EQ(order, (std::vector<std::uint64_t>{3, 1, 2, 4}));
   EXPECT_EQ(c->pending_timers(), 0U);
   EXPECT_FALSE(c->wakeup_at());
@@ -312,9 +312,9 @@ TEST_F(QueryClientTest, OneWakeUpIsArmedForTheEarliestDeadline) {
   auto e = add_recording_entry(*c, {text("e")});
   auto later = add_recording_entry(*c, {text("later")});
   const auto now = t.now();
-  auto push = [&](std::shared_ptr<RecordingEntry> entry, fw::Duration d, std::uint64_t v) {
+  auto push = [&](std::shared_ptr<RecordingEntry> entry, fw::Duration d, std::uint32_t v) {
     t.update([&](fw::App& a) {
-      c->push_query_timer(now + d, entry, TimerPayload{EntryTimerKind::Stale, v}, a);
+      c->push_query_timer(now + d, entry, QueryTimerAction{QueryTimerKind::StaleCheck, v}, a);
     });
     t.run_until_parked();
   };
@@ -327,9 +327,9 @@ TEST_F(QueryClientTest, OneWakeUpIsArmedForTheEarliestDeadline) {
   push(e, 7s, 3);
   EXPECT_EQ(c->wakeup_at(), now + 5s);
   // A handler that pushes a far timer does not hold back the pending ones.
-  e->on_timer = [&](TimerPayload p, fw::App& a) {
-    if (p.value == 2)
-      c->push_query_timer(now + 60s, later, TimerPayload{EntryTimerKind::Stale, 9}, a);
+  e->timer_hook = [&](QueryTimerAction p, fw::App& a) {
+    if (p.generation == 2)
+      c->push_query_timer(now + 60s, later, QueryTimerAction{QueryTimerKind::StaleCheck, 9}, a);
   };
   t.advance_clock(5s);
   EXPECT_EQ(c->wakeup_at(), now + 7s);
@@ -341,9 +341,9 @@ TEST_F(QueryClientTest, OneWakeUpIsArmedForTheEarliestDeadline) {
 TEST_F(QueryClientTest, DeadlinesWithinOneSecondAreCollectedInOnePass) {
   auto c = client();
   const auto start = t.now();
-  t.update([&](fw::App& a) { db_entry("first", 1)->cancel(a); });
+  t.update([&](fw::App& a) { db_entry("first", 1)->cancel_entry(a); });
   t.advance_clock(800ms);
-  t.update([&](fw::App& a) { db_entry("second", 2)->cancel(a); });
+  t.update([&](fw::App& a) { db_entry("second", 2)->cancel_entry(a); });
   t.advance_clock(start + 300s - t.now() - 1ms);
   EXPECT_EQ(c->live_entries(), 2U);
   t.advance_clock(1ms);
@@ -355,9 +355,9 @@ TEST_F(QueryClientTest, AnEntryObservedBeforeItsDeadlineStaysAndTheNextPassComes
   auto c = client();
   FakeSource source;
   const auto start = t.now();
-  t.update([&](fw::App& a) { db_entry("kept", 1)->cancel(a); });
+  t.update([&](fw::App& a) { db_entry("kept", 1)->cancel_entry(a); });
   t.advance_clock(10s);
-  t.update([&](fw::App& a) { db_entry("later", 2)->cancel(a); });
+  t.update([&](fw::App& a) { db_entry("later", 2)->cancel_entry(a); });
   t.advance_clock(90s);
   auto options = testing::options_from<DbKey>(source);
   auto observer = t.update([&](fw::App& a) {

@@ -68,7 +68,7 @@ struct EntryCreation {
 }  // namespace detail
 
 template <QueryKey K, class D, class E = std::string>
-class QueryEntry final : public ErasedEntry,
+class QueryEntry final : public ErasedQueryEntry,
                          public std::enable_shared_from_this<QueryEntry<K, D, E>> {
  public:
   using Key = K;
@@ -144,23 +144,23 @@ class QueryEntry final : public ErasedEntry,
   std::string_view key_type_name() const override { return vorl::query::key_type_name<K>(); }
   std::string key_debug() const override { return KeyTraits<K>::debug(*key_); }
   const void* key_any() const override { return key_.get(); }
-  std::uint64_t status_word(fw::Instant now) const override;
-  std::optional<fw::Instant> released_at() const override { return inner_.released_at; }
-  std::optional<fw::Instant> gc_deadline() const override;
-  TagList tags() const override { return inner_.tags; }
-  void mark_invalidated(fw::App& app) override;
-  void refetch(bool cancel_refetch, fw::App& app) override { fetch(cancel_refetch, app); }
-  void cancel(fw::App& app) override;
-  void reset(fw::App& app) override;
-  void timer_fired(TimerPayload payload, fw::App& app) override;
-  void unobserved(fw::App& app) override;
-  void invalidate(fw::App& app) override;
-  void window_focused(fw::App& app) override;
-  void reconnected(fw::App& app) override;
-  void visibility_changed(bool visible, fw::App& app) override;
-  void remove(fw::App& app) override;
-  EntrySnapshot snapshot(bool with_data, fw::App& app) const override;
-  std::pair<FetchStatus, std::uint8_t> fetch_status(fw::App& app) const override {
+  std::uint64_t entry_activity(fw::Instant now) const override;
+  std::optional<fw::Instant> entry_unobserved_since() const override { return inner_.released_at; }
+  std::optional<fw::Instant> entry_gc_deadline() const override;
+  TagList entry_tags() const override { return inner_.tags; }
+  void invalidate_entry(fw::App& app) override;
+  void refetch_entry(bool cancel_refetch, fw::App& app) override { fetch(cancel_refetch, app); }
+  void cancel_entry(fw::App& app) override;
+  void reset_entry(fw::App& app) override;
+  void on_timer(QueryTimerAction payload, fw::App& app) override;
+  void on_unobserved(fw::App& app) override;
+  void invalidate_and_refetch_entry(fw::App& app) override;
+  void on_window_focus(fw::App& app) override;
+  void on_reconnect(fw::App& app) override;
+  void on_visibility_change(bool visible, fw::App& app) override;
+  void on_removed(fw::App& app) override;
+  EntrySnapshot entry_snapshot(bool with_data, fw::App& app) const override;
+  std::pair<FetchStatus, std::uint8_t> entry_fetch_status(fw::App& app) const override {
     const FetchState state = fetch_state(app);
     return {state.status, state.reason};
   }
@@ -199,15 +199,15 @@ class QueryEntry final : public ErasedEntry,
     bool removed = false;
     bool refetch_after_settle = false;
     bool interval_armed = false;
-    bool interval_skipped = false;
+    bool interval_suspended = false;
     bool stale = false;
     PageDirection pending_direction = PageDirection::Refetch;
   };
   enum class Fetcher : std::uint8_t { None, Background, Foreground, Stream };
 
   std::shared_ptr<QueryClient> client() const { return client_.lock(); }
-  std::weak_ptr<ErasedEntry> weak_erased() {
-    return std::weak_ptr<ErasedEntry>(this->shared_from_this());
+  std::weak_ptr<ErasedQueryEntry> weak_erased() {
+    return std::weak_ptr<ErasedQueryEntry>(this->shared_from_this());
   }
 
   // Options resolved against the key type's default set.
@@ -240,7 +240,7 @@ class QueryEntry final : public ErasedEntry,
   void mount_rule(fw::App& app);
   void arm_interval(fw::App& app);
   void interval_tick(fw::App& app);
-  void push_query_timer(fw::Instant at, EntryTimerKind kind, std::uint64_t value, fw::App& app);
+  void push_query_timer(fw::Instant at, QueryTimerKind kind, std::uint64_t value, fw::App& app);
   void emit(std::uint8_t code, std::uint8_t flags, std::uint32_t count, fw::App& app);
   void stop_subscription(std::optional<Watch> subscription);
 
@@ -327,6 +327,14 @@ QueryFilter key_type_filter() {
 
 namespace detail {
 
+// now + d for a deadline of the program's own options: past the clock's range is a broken
+// invariant, never a silent "never".
+inline fw::Instant deadline_or_panic(fw::Instant at, fw::Duration d) {
+  auto sum = checked_add(at, d);
+  if (!sum) fw::diag::panic("overflow when adding duration to instant");
+  return *sum;
+}
+
 inline std::string segment_plain_text(const KeySegment& segment) {
   return segment.is_text() ? std::string(segment.text()) : segment_debug_text(segment);
 }
@@ -336,7 +344,7 @@ inline std::string segment_plain_text(const KeySegment& segment) {
 template <QueryKey K, class D, class E>
 QueryEntry<K, D, E>::QueryEntry(PassKey, QueryClient& client, K key, OptionsPtr options,
                                 fw::App& app)
-    : ErasedEntry(KeyTraits<K>::segments(key), typed_key_hash(key), client.next_id()),
+    : ErasedQueryEntry(KeyTraits<K>::segments(key), typed_key_hash(key), client.next_id()),
       key_(std::make_shared<const K>(std::move(key))),
       client_(client.weak_from_this()),
       defaults_(client.defaults(KeyTraits<K>::kDefaults)),
@@ -355,7 +363,7 @@ QueryEntry<K, D, E>::QueryEntry(PassKey, QueryClient& client, K key, OptionsPtr 
   inner_.options = std::move(options);
   inner_.tags = inner_.options->static_tags;
   const bool has_data = initial.data != nullptr;
-  if (has_data && inner_.options->size_fn) data_size_ = inner_.options->size_fn(*initial.data);
+  if (has_data && inner_.options->size_fn) size_ = inner_.options->size_fn(*initial.data);
   state_.set_always(std::move(initial), app);
   inner_.stale = compute_stale(now);
 }
@@ -365,7 +373,7 @@ QueryEntry<K, D, E>::QueryEntry(PassKey, QueryClient& client, K key, OptionsPtr 
 template <QueryKey K, class D, class E>
 std::shared_ptr<QueryEntry<K, D, E>> find_entry(QueryClient& client, const K& key) {
   using Entry = QueryEntry<K, D, E>;
-  auto found = client.find_by_hash(typed_key_hash(key), [&](const ErasedEntry& entry) {
+  auto found = client.find_by_hash(typed_key_hash(key), [&](const ErasedQueryEntry& entry) {
     return typeid(entry) == typeid(Entry) && *static_cast<const K*>(entry.key_any()) == key;
   });
   return std::static_pointer_cast<Entry>(std::move(found));
@@ -382,13 +390,13 @@ std::pair<std::shared_ptr<QueryEntry<K, D, E>>, bool> get_or_create_entry(
   const std::uint32_t slot = client.register_entry(entry);
   // Static tags are indexed from the start: a later recomputation that finds the same set changes
   // nothing, so they would otherwise never be found by tag.
-  if (!entry->tags().empty()) client.update_query_tag_index(slot, {}, entry->tags());
+  if (!entry->entry_tags().empty()) client.update_query_tag_index(slot, {}, entry->entry_tags());
   client.notify_query_client_changed(app);
   client.emit_query_inspect_event(*entry, inspect::kCreated, 0, 0, app);
   client.enforce_entry_limit(slot, app);
   // Initial data counts toward the size budget like fetched data.
-  if (entry->data_size() > 0 && entry->slot()) {
-    client.enforce_size_budget(*entry->slot(), 0, entry->data_size(), app);
+  if (entry->entry_size() > 0 && entry->slot()) {
+    client.enforce_size_budget(*entry->slot(), 0, entry->entry_size(), app);
   }
   return {std::move(entry), true};
 }
@@ -423,7 +431,7 @@ bool QueryEntry<K, D, E>::compute_stale(fw::Instant now) const {
 }
 
 template <QueryKey K, class D, class E>
-std::uint64_t QueryEntry<K, D, E>::status_word(fw::Instant now) const {
+std::uint64_t QueryEntry<K, D, E>::entry_activity(fw::Instant now) const {
   auto borrow = borrow_.shared();
   std::uint64_t word = inner_.observers;
   if (inner_.fetch) {
@@ -440,7 +448,7 @@ std::uint64_t QueryEntry<K, D, E>::status_word(fw::Instant now) const {
 }
 
 template <QueryKey K, class D, class E>
-std::optional<fw::Instant> QueryEntry<K, D, E>::gc_deadline() const {
+std::optional<fw::Instant> QueryEntry<K, D, E>::entry_gc_deadline() const {
   auto borrow = borrow_.shared();
   if (inner_.removed || inner_.observers > 0 || inner_.fetch || !inner_.released_at) {
     return std::nullopt;
@@ -477,9 +485,15 @@ void QueryEntry<K, D, E>::set_fetch_state(FetchState state, fw::App& app) {
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::push_query_timer(fw::Instant at, EntryTimerKind kind, std::uint64_t value,
+void QueryEntry<K, D, E>::push_query_timer(fw::Instant at, QueryTimerKind kind, std::uint64_t value,
                                            fw::App& app) {
-  if (auto c = client()) c->push_query_timer(at, weak_erased(), TimerPayload{kind, value}, app);
+  QueryTimerAction action{kind, 0, 0};
+  if (kind == QueryTimerKind::Retry) {
+    action.fetch_id = value;
+  } else {
+    action.generation = static_cast<std::uint32_t>(value);
+  }
+  if (auto c = client()) c->push_query_timer(at, weak_erased(), action, app);
 }
 
 template <QueryKey K, class D, class E>
@@ -500,7 +514,7 @@ void QueryEntry<K, D, E>::evaluate_staleness(fw::App& app) {
   auto due = checked_add(*inner_.updated_at, st.after);
   if (!due) return;  // never reached
   ++inner_.stale_timer_gen;
-  push_query_timer(*due, EntryTimerKind::Stale, inner_.stale_timer_gen, app);
+  push_query_timer(*due, QueryTimerKind::StaleCheck, inner_.stale_timer_gen, app);
 }
 
 template <QueryKey K, class D, class E>
@@ -535,8 +549,8 @@ template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::recompute_size(fw::App& app) {
   const auto data = data_untracked(app);
   const std::uint64_t size = data && inner_.options->size_fn ? inner_.options->size_fn(*data) : 0;
-  if (size == data_size_) return;
-  const std::uint64_t old = std::exchange(data_size_, size);
+  if (size == size_) return;
+  const std::uint64_t old = std::exchange(size_, size);
   if (auto c = client(); c && slot_) c->enforce_size_budget(*slot_, old, size, app);
 }
 
@@ -812,7 +826,7 @@ void QueryEntry<K, D, E>::settle_error(std::uint64_t fetch_id, E error, fw::App&
     }
     set_fetch_state(FetchState{f.attempt, FetchStatus::Fetching, reason}, app);
     const fw::Instant at = checked_add(query_clock_now(app), *delay).value_or(fw::Instant::max());
-    push_query_timer(at, EntryTimerKind::Retry, fetch_id, app);
+    push_query_timer(at, QueryTimerKind::Retry, fetch_id, app);
     emit(inspect::kRetryScheduled, 0, f.attempt, app);
   } else {
     Fetch record = std::move(f);
@@ -1002,7 +1016,7 @@ fw::Task<void> QueryEntry<K, D, E>::watch_task(std::weak_ptr<QueryEntry> entry,
     if (batch.empty()) co_return;
     static_cast<void>(app.update([&](fw::App& a) {
       auto e = entry.lock();
-      if (e && client.lock()) e->invalidate(a);
+      if (e && client.lock()) e->invalidate_and_refetch_entry(a);
     }));
   }
 }
@@ -1011,7 +1025,7 @@ template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::start_watch(fw::App& app) {
   auto [sender, receiver] = fw::unbounded_channel<std::monostate>();
   Watch subscription;
-  auto call = inner_.options->watch(key_, NoticeSink(std::move(sender)));
+  auto call = inner_.options->subscribe_fn(key_, NoticeSink(std::move(sender)));
   subscription.forwarder =
       app.background().spawn(detail::await_holding(inner_.options, std::move(call)));
   subscription.ui_task = app.foreground().spawn(
@@ -1059,7 +1073,7 @@ void QueryEntry<K, D, E>::attach_observer(OptionsPtr options, bool enabled, fw::
   set_options(std::move(options), app);
   if (auto c = client()) c->notify_query_client_changed(app);
   evaluate_staleness(app);
-  if (!inner_.subscription && inner_.options->watch) start_watch(app);
+  if (!inner_.subscription && inner_.options->subscribe_fn) start_watch(app);
   if (inner_.options->refetch_interval && !inner_.interval_armed) arm_interval(app);
   if (enabled) mount_rule(app);
 }
@@ -1093,19 +1107,19 @@ bool QueryEntry<K, D, E>::drop_observer(bool was_enabled) {
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::detach_observer(bool was_enabled, fw::App& app) {
   if (drop_observer(was_enabled)) {
-    unobserved(app);
+    on_unobserved(app);
   } else if (auto c = client()) {
     c->notify_query_client_changed(app);
   }
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::unobserved(fw::App& app) {
+void QueryEntry<K, D, E>::on_unobserved(fw::App& app) {
   const bool idle = inner_.observers == 0 && !inner_.removed;
   std::optional<Watch> subscription;
   if (idle) {
     inner_.interval_armed = false;
-    inner_.interval_skipped = false;
+    inner_.interval_suspended = false;
     ++inner_.interval_timer_gen;
     subscription = std::exchange(inner_.subscription, std::nullopt);
   }
@@ -1114,7 +1128,7 @@ void QueryEntry<K, D, E>::unobserved(fw::App& app) {
   if (inner_.fetch && idle) {
     if (is_streamed()) {
       delayed_cancel = true;
-    } else if (inner_.fetch->waiters.empty() && !inner_.options->keep_unobserved_fetch) {
+    } else if (inner_.fetch->waiters.empty() && !inner_.options->keep_fetch_unobserved) {
       cancel_now = true;
     }
   }
@@ -1126,9 +1140,9 @@ void QueryEntry<K, D, E>::unobserved(fw::App& app) {
   }
   if (cancel_now) cancel_fetch(app);
   if (delayed_cancel) {
-    const auto delay = inner_.options->stream_cancel_delay.value_or(defaults_.stream_cancel_delay);
-    const fw::Instant at = checked_add(query_clock_now(app), delay).value_or(fw::Instant::max());
-    push_query_timer(at, EntryTimerKind::UnobservedCancel, inner_.unobserved_timer_gen, app);
+    const auto delay = inner_.options->linger_time.value_or(defaults_.default_linger_time);
+    const fw::Instant at = detail::deadline_or_panic(query_clock_now(app), delay);
+    push_query_timer(at, QueryTimerKind::Linger, inner_.unobserved_timer_gen, app);
   } else if (idle) {
     release(app);
   }
@@ -1139,11 +1153,11 @@ void QueryEntry<K, D, E>::unobserved(fw::App& app) {
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::arm_interval(fw::App& app) {
   inner_.interval_armed = true;
-  inner_.interval_skipped = false;
+  inner_.interval_suspended = false;
   ++inner_.interval_timer_gen;
   const fw::Instant at = checked_add(query_clock_now(app), *inner_.options->refetch_interval)
                              .value_or(fw::Instant::max());
-  push_query_timer(at, EntryTimerKind::Interval, inner_.interval_timer_gen, app);
+  push_query_timer(at, QueryTimerKind::Interval, inner_.interval_timer_gen, app);
 }
 
 template <QueryKey K, class D, class E>
@@ -1154,28 +1168,31 @@ void QueryEntry<K, D, E>::interval_tick(fw::App& app) {
     return;
   }
   if (!interval_in_background() && !query_app_visible(app)) {
-    inner_.interval_skipped = true;
+    inner_.interval_suspended = true;
     return;
   }
   if (inner_.enabled_observers > 0 && !inner_.fetch) fetch(false, app);
-  ++inner_.interval_timer_gen;
-  const fw::Instant at = checked_add(query_clock_now(app), *inner_.options->refetch_interval)
-                             .value_or(fw::Instant::max());
-  push_query_timer(at, EntryTimerKind::Interval, inner_.interval_timer_gen, app);
+  // The next tick keeps the generation: only a new arming voids the ticks before it.
+  const fw::Instant at =
+      detail::deadline_or_panic(query_clock_now(app), *inner_.options->refetch_interval);
+  push_query_timer(at, QueryTimerKind::Interval, inner_.interval_timer_gen, app);
 }
 
 // ---- Client-driven operations ----
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::mark_invalidated(fw::App& app) {
+void QueryEntry<K, D, E>::invalidate_entry(fw::App& app) {
   inner_.invalidated = true;
   write_stale(true, app);
   emit(inspect::kInvalidated, 0, 0, app);
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::invalidate(fw::App& app) {
-  mark_invalidated(app);
+void QueryEntry<K, D, E>::invalidate_and_refetch_entry(fw::App& app) {
+  // Marked as `invalidate_entry` marks, but not reported: the inspector hears of invalidations
+  // the client asks for, not of each change notice.
+  inner_.invalidated = true;
+  write_stale(true, app);
   if (inner_.enabled_observers == 0) return;
   if (is_streamed()) {
     fetch(true, app);
@@ -1187,13 +1204,13 @@ void QueryEntry<K, D, E>::invalidate(fw::App& app) {
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::cancel(fw::App& app) {
+void QueryEntry<K, D, E>::cancel_entry(fw::App& app) {
   cancel_fetch(app);
   if (inner_.observers == 0) release(app);
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::reset(fw::App& app) {
+void QueryEntry<K, D, E>::reset_entry(fw::App& app) {
   cancel_fetch(app);
   const fw::Instant now = query_clock_now(app);
   State initial;
@@ -1216,19 +1233,20 @@ void QueryEntry<K, D, E>::reset(fw::App& app) {
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::timer_fired(TimerPayload payload, fw::App& app) {
+void QueryEntry<K, D, E>::on_timer(QueryTimerAction payload, fw::App& app) {
   switch (payload.kind) {
-    case EntryTimerKind::Stale:
-      if (payload.value == inner_.stale_timer_gen) evaluate_staleness(app);
+    case QueryTimerKind::StaleCheck:
+      if (payload.generation == inner_.stale_timer_gen) evaluate_staleness(app);
       break;
-    case EntryTimerKind::Retry:
-      resume_attempt(payload.value, app);
+    case QueryTimerKind::Retry:
+      resume_attempt(payload.fetch_id, app);
       break;
-    case EntryTimerKind::Interval:
-      if (payload.value == inner_.interval_timer_gen) interval_tick(app);
+    case QueryTimerKind::Interval:
+      if (payload.generation == inner_.interval_timer_gen) interval_tick(app);
       break;
-    case EntryTimerKind::UnobservedCancel:
-      if (payload.value != inner_.unobserved_timer_gen || inner_.observers > 0 || inner_.removed) {
+    case QueryTimerKind::Linger:
+      if (payload.generation != inner_.unobserved_timer_gen || inner_.observers > 0 ||
+          inner_.removed) {
         break;
       }
       cancel_fetch(app);
@@ -1240,14 +1258,14 @@ void QueryEntry<K, D, E>::timer_fired(TimerPayload payload, fw::App& app) {
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::window_focused(fw::App& app) {
+void QueryEntry<K, D, E>::on_window_focus(fw::App& app) {
   if (inner_.enabled_observers == 0) return;
   apply_trigger(inner_.options->refetch_on_window_focus.value_or(defaults_.refetch_on_window_focus),
                 app);
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::reconnected(fw::App& app) {
+void QueryEntry<K, D, E>::on_reconnect(fw::App& app) {
   if (inner_.fetch && inner_.fetch->paused) {
     resume_attempt(inner_.fetch->fetch_id, app);
     return;
@@ -1262,21 +1280,20 @@ void QueryEntry<K, D, E>::reconnected(fw::App& app) {
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::visibility_changed(bool visible, fw::App& app) {
+void QueryEntry<K, D, E>::on_visibility_change(bool visible, fw::App& app) {
   if (interval_in_background()) return;
   if (visible) {
-    if (inner_.interval_skipped && inner_.interval_armed) {
+    if (inner_.interval_suspended && inner_.interval_armed) {
       // An interval the options no longer have still gets its tick: the tick disarms it, so
       // that options bringing one later arm it again.
-      inner_.interval_skipped = false;
+      inner_.interval_suspended = false;
       const fw::Duration every = inner_.options->refetch_interval.value_or(fw::Duration{});
       const fw::Instant now = query_clock_now(app);
       fw::Instant at = now;
       if (inner_.updated_at) {
-        auto due = checked_add(*inner_.updated_at, every);
-        at = std::max(now, due.value_or(fw::Instant::max()));
+        at = std::max(now, detail::deadline_or_panic(*inner_.updated_at, every));
       }
-      push_query_timer(at, EntryTimerKind::Interval, inner_.interval_timer_gen, app);
+      push_query_timer(at, QueryTimerKind::Interval, inner_.interval_timer_gen, app);
     }
     if (is_streamed() && !inner_.fetch && inner_.enabled_observers > 0 &&
         network_mode() != NetworkMode::Always && compute_stale(query_clock_now(app))) {
@@ -1292,7 +1309,7 @@ void QueryEntry<K, D, E>::visibility_changed(bool visible, fw::App& app) {
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::remove(fw::App& app) {
+void QueryEntry<K, D, E>::on_removed(fw::App& app) {
   cancel_fetch(app);
   inner_.removed = true;
   inner_.interval_armed = false;
@@ -1300,30 +1317,43 @@ void QueryEntry<K, D, E>::remove(fw::App& app) {
 }
 
 template <QueryKey K, class D, class E>
-EntrySnapshot QueryEntry<K, D, E>::snapshot(bool with_data, fw::App& app) const {
-  const State s = state_.get_untracked(app);
+EntrySnapshot QueryEntry<K, D, E>::entry_snapshot(bool with_data, fw::App& app) const {
+  // Tracked reads: a computation or view that takes the snapshot follows the entry's result and,
+  // when the entry has its signals, its fetch state and staleness.
+  const State s = state_.get(app);
+  const FetchState fetch = fetch_state(app);
+  const bool stale = is_stale(app);
+  auto borrow = borrow_.shared();
   EntrySnapshot out;
-  for (const auto& tag : inner_.tags) out.tags.push_back(tag_debug_text(tag));
-  out.key_text = key_debug();
   if (with_data && s.data) {
-    if constexpr (fmt::is_formattable<D>::value) out.data_text = fmt::format("{}", *s.data);
+    if constexpr (requires { KeyTraits<K>::data_debug(*s.data); }) {
+      out.data_text = multi_line_debug_text(KeyTraits<K>::data_debug(*s.data));
+    } else if constexpr (fmt::is_formattable<D>::value) {
+      out.data_text = multi_line_debug_text(fmt::format("{}", *s.data));
+    }
   }
   out.gc_time = gc_time();
-  out.stale_time = stale_time();
-  out.error_updated_at = s.error_updated_at;
-  out.data_updated_at = s.data_updated_at;
-  out.key_type_name = key_type_name();
-  out.entry_id = entry_id_;
-  out.data_size = data_size_;
-  out.key_segments = segments_;
-  out.failure_count = fetch_state_.failure_count;
-  out.fetch_status = fetch_state_.status;
-  out.observers = inner_.observers;
-  out.error_count = s.error_count;
+  const StaleTime st = stale_time();
+  if (st.kind != StaleTime::Kind::Never) out.stale_time = st.after;
+  out.serial = serial_;
+  out.size = size_;
+  out.observer_count = inner_.observers;
   out.has_enabled_observers = inner_.enabled_observers > 0;
-  out.has_error = s.error != nullptr;
-  out.stale = inner_.stale;
+  out.tag_texts.reserve(inner_.tags.size());
+  for (const auto& tag : inner_.tags) out.tag_texts.push_back(tag_debug_text(tag));
+  out.cache_key = segments_;
+  out.key_text = key_debug();
   out.status = s.status;
+  out.has_error = s.error != nullptr;
+  out.error_count = s.error_count;
+  out.data_updated_at = s.data_updated_at;
+  out.error_updated_at = s.error_updated_at;
+  out.failure_count = fetch.failure_count;
+  out.fetch_status = fetch.status;
+  out.fetch_meta = fetch.reason;
+  out.stale = stale;
+  out.label = inner_.options->label;
+  out.type_name = key_type_name();
   return out;
 }
 
@@ -1354,7 +1384,8 @@ fw::Task<std::optional<FetchOutcome<D, E>>> ensure_query_data(
   }
   auto [entry, created] = get_or_create_entry<K, D, E>(client, key, options, app);
   if (entry->observers() == 0) entry->set_options(options, app);
-  if (created) entry->cancel(app);  // nothing to cancel: releases it, starting its collection clock
+  // Nothing to cancel: this releases it, starting its collection clock.
+  if (created) entry->cancel_entry(app);
   if (entry->data_untracked(app) && entry->updated_at() && !entry->is_invalidated()) {
     // Fresh by the given options' stale time.
     const fw::Instant now = query_clock_now(app);

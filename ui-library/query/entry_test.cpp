@@ -10,6 +10,7 @@
 #include "ui-library/query/mutation.h"
 #include "ui-library/query/observer.h"
 #include "ui-library/query/testing/fake_source.h"
+#include "ui-library/use/effect.h"
 
 namespace vorl::query {
 namespace {
@@ -147,8 +148,8 @@ TEST_F(QueryEntryTest, AnInvalidationDuringAFetchStartsExactlyOneMoreFetch) {
   auto entry = observer->entry(app());
   t.run_until_parked();
   t.update([&](fw::App& a) {
-    entry->invalidate(a);
-    entry->invalidate(a);
+    entry->invalidate_and_refetch_entry(a);
+    entry->invalidate_and_refetch_entry(a);
   });
   answer(1);
   EXPECT_EQ(source.started(), 2);
@@ -163,7 +164,7 @@ TEST_F(QueryEntryTest, AnInvalidationDuringAFetchThatFailsForGoodStartsOneMoreFe
   auto observer = observe(DbKey{"a"}, testing::options_from<DbKey>(source));
   auto entry = observer->entry(app());
   t.run_until_parked();
-  t.update([&](fw::App& a) { entry->invalidate(a); });
+  t.update([&](fw::App& a) { entry->invalidate_and_refetch_entry(a); });
   fail("locked");
   EXPECT_EQ(entry->state().get_untracked(app()).status, QueryStatus::Error);
   EXPECT_EQ(source.started(), 2);
@@ -177,8 +178,8 @@ TEST_F(QueryEntryTest, ARefetchAskedForDuringAFetchIsDroppedByACancelOrWithoutOb
   auto entry = cancelled->entry(app());
   t.run_until_parked();
   t.update([&](fw::App& a) {
-    entry->invalidate(a);
-    entry->cancel(a);
+    entry->invalidate_and_refetch_entry(a);
+    entry->cancel_entry(a);
   });
   source.succeed(100);  // the cancelled call's answer goes nowhere
   t.update([&](fw::App& a) { cancelled->refetch(a); });
@@ -191,7 +192,7 @@ TEST_F(QueryEntryTest, ARefetchAskedForDuringAFetchIsDroppedByACancelOrWithoutOb
   entry = left->entry(app());
   auto waiting = t.update([&](fw::App& a) { return entry->fetch_and_wait(a); });
   t.run_until_parked();
-  t.update([&](fw::App& a) { entry->invalidate(a); });
+  t.update([&](fw::App& a) { entry->invalidate_and_refetch_entry(a); });
   left.reset();
   t.run_until_parked();
   ASSERT_TRUE(entry->has_fetch()) << "an awaited fetch outlives its observers";
@@ -265,7 +266,7 @@ TEST_F(QueryEntryTest, AMarkDuringAFetchIsAbsorbedByItsResult) {
   auto observer = observe(DbKey{"a"}, testing::options_from<DbKey>(source));
   auto entry = observer->entry(app());
   t.run_until_parked();
-  t.update([&](fw::App& a) { entry->mark_invalidated(a); });
+  t.update([&](fw::App& a) { entry->invalidate_entry(a); });
   EXPECT_TRUE(entry->is_stale());
   answer(1);
   EXPECT_EQ(source.started(), 1);
@@ -279,7 +280,7 @@ TEST_F(QueryEntryTest, ACancelWhileWaitingForARetryClosesTheWaitersAndKeepsTheFa
   fail("down");
   auto entry = find_entry<NetKey, int>(*client(), NetKey{"a"});
   EXPECT_EQ(entry->fetch_state(), (FetchState{1, FetchStatus::Fetching, 0}));
-  t.update([&](fw::App& a) { entry->cancel(a); });
+  t.update([&](fw::App& a) { entry->cancel_entry(a); });
   t.run_until_parked();
   ASSERT_TRUE(task.is_finished());
   EXPECT_FALSE(task.get().has_value());
@@ -300,8 +301,8 @@ TEST_F(QueryEntryTest, OfflinePausesAndResumesKeepTheAttemptNumber) {
   EXPECT_EQ(log.events.back().code, inspect::kFetchPaused);
   // Through the erased interface: the status with its meta, without the attempt count.
   const auto erased = [&] {
-    const std::shared_ptr<const ErasedEntry> erased_entry = entry;
-    return erased_entry->fetch_status(app());
+    const std::shared_ptr<const ErasedQueryEntry> erased_entry = entry;
+    return erased_entry->entry_fetch_status(app());
   };
   EXPECT_EQ(erased(), (std::pair{FetchStatus::Paused, std::uint8_t{0}}));
   set_online(true);
@@ -385,7 +386,7 @@ TEST_F(QueryEntryTest, DatabaseDataStaysFreshUntilInvalidatedAndSourceDataStales
   t.advance_clock(3600s);
   EXPECT_FALSE(db->entry(app())->is_stale());
   EXPECT_TRUE(net->entry(app())->is_stale());
-  t.update([&](fw::App& a) { db->entry(a)->mark_invalidated(a); });
+  t.update([&](fw::App& a) { db->entry(a)->invalidate_entry(a); });
   EXPECT_TRUE(db->entry(app())->is_stale());
 }
 
@@ -404,7 +405,7 @@ TEST_F(QueryEntryTest, AStaleTimeTurnsTheEntryStaleThroughItsTimer) {
 TEST_F(QueryEntryTest, TheLastObserverLeavingCancelsAFetchThatNobodyAwaits) {
   for (const bool keep : {false, true}) {
     auto options = testing::options_from<DbKey>(source);
-    options->keep_unobserved_fetch = keep;
+    options->keep_fetch_unobserved = keep;
     const DbKey key{keep ? "kept" : "cancelled"};
     auto observer = observe(key, options);
     t.run_until_parked();
@@ -544,7 +545,7 @@ TEST_F(QueryEntryTest, ResetReturnsToTheInitialStateAndRefetches) {
   t.update([&](fw::App& a) { observer->refetch(a); });
   fail("broken");
   ASSERT_EQ(entry->state().get_untracked(app()).error_count, 1U);
-  t.update([&](fw::App& a) { entry->reset(a); });
+  t.update([&](fw::App& a) { entry->reset_entry(a); });
   const auto state = entry->state().get_untracked(app());
   EXPECT_EQ(state.status, QueryStatus::Pending);
   EXPECT_EQ(state.data, nullptr);
@@ -564,12 +565,12 @@ TEST_F(QueryEntryTest, TagsComeOnceEachFromStaticTagsAndTheData) {
   };
   auto observer = observe(DbKey{"a"}, options);
   auto entry = observer->entry(app());
-  EXPECT_EQ(entry->tags(), (TagList{Tag{"library", 0}}));
+  EXPECT_EQ(entry->entry_tags(), (TagList{Tag{"library", 0}}));
   EXPECT_EQ(client()->collect_matching_query_entries(tag_filter(Tag{"library", 0}), app()),
             std::vector<EntryPtr>{entry})
       << "static tags are indexed from the entry's creation";
   answer(4);
-  EXPECT_EQ(entry->tags(), (TagList{Tag{"library", 0}, Tag{"series", 4}}));
+  EXPECT_EQ(entry->entry_tags(), (TagList{Tag{"library", 0}, Tag{"series", 4}}));
   auto found = client()->collect_matching_query_entries(tag_filter(Tag{"series", 4}), app());
   EXPECT_EQ(found, std::vector<EntryPtr>{entry});
   t.update([&](fw::App& a) { observer->refetch(a); });
@@ -585,21 +586,75 @@ TEST_F(QueryEntryTest, ASnapshotDescribesTheEntryForTheInspector) {
   auto options = testing::options_from<NetKey>(source);
   options->static_tags = {Tag{"search", 1}, Tag{"series", 4096}};
   options->gc_time = 60s;
+  options->label = std::make_shared<const std::string>("search page");
   auto observer = observe(NetKey{"a"}, options);
   answer(9);
-  const auto s = observer->entry(app())->snapshot(true, app());
+  auto entry = observer->entry(app());
+  const auto s = entry->entry_snapshot(true, app());
+  EXPECT_EQ(s.type_name, entry->key_type_name());
   EXPECT_EQ(s.key_text, R"(NetKey { name: "a" })");
   EXPECT_EQ(s.data_text, "9");
-  EXPECT_EQ(s.tags, (std::vector<std::string>{R"(Tag { kind: "search", id: 1 })",
-                                              R"(Tag { kind: "series", id: 4096 })"}));
+  EXPECT_EQ(s.tag_texts, (std::vector<std::string>{R"(Tag { kind: "search", id: 1 })",
+                                                   R"(Tag { kind: "series", id: 4096 })"}));
   EXPECT_EQ(s.gc_time, 60s);
-  EXPECT_EQ(s.stale_time, StaleTime::after_duration(0s)) << "the network default";
-  EXPECT_EQ(s.key_segments.size(), 2U);
-  EXPECT_EQ(s.observers, 1U);
+  EXPECT_EQ(s.stale_time, fw::Duration(0s)) << "the network default";
+  EXPECT_EQ(s.cache_key, entry->entry_cache_key());
+  EXPECT_EQ(s.serial, entry->entry_serial());
+  EXPECT_EQ(s.label, options->label) << "the label's characters are shared";
+  EXPECT_EQ(s.observer_count, 1U);
   EXPECT_TRUE(s.has_enabled_observers);
   EXPECT_TRUE(s.stale);
   EXPECT_EQ(s.status, QueryStatus::Success);
-  EXPECT_FALSE(observer->entry(app())->snapshot(false, app()).data_text);
+  EXPECT_EQ(s.fetch_status, FetchStatus::Idle);
+  EXPECT_FALSE(entry->entry_snapshot(false, app()).data_text);
+
+  // A local key leaves the stale time at its default, never; no label, no tags.
+  auto db = observe(DbKey{"b"}, testing::options_from<DbKey>(source));
+  const auto d = db->entry(app())->entry_snapshot(true, app());
+  EXPECT_EQ(d.stale_time, std::nullopt);
+  EXPECT_EQ(d.gc_time, 300s);
+  EXPECT_EQ(d.label, nullptr);
+  EXPECT_TRUE(d.tag_texts.empty());
+  EXPECT_FALSE(d.data_text) << "no data yet";
+  EXPECT_EQ(d.fetch_status, FetchStatus::Fetching);
+}
+
+TEST_F(QueryEntryTest, AComputationTakingASnapshotFollowsTheEntrysFetchState) {
+  auto observer = observe(DbKey{"a"}, testing::options_from<DbKey>(source));
+  answer(1);
+  auto entry = observer->entry(app());
+  std::vector<FetchStatus> seen;
+  auto effect = t.update([&](fw::App& a) {
+    return use::tracked_effect(
+        [&, entry](fw::App& app) {
+          seen.push_back(entry->entry_snapshot(false, app).fetch_status);
+        },
+        a);
+  });
+  t.run_until_parked();
+  t.update([&](fw::App& a) { observer->refetch(a); });
+  t.run_until_parked();
+  EXPECT_EQ(seen, (std::vector<FetchStatus>{FetchStatus::Idle, FetchStatus::Fetching}));
+}
+
+TEST_F(QueryEntryTest,
+       InvalidatingReportsAndNeverFetchesWhileInvalidateAndRefetchFetchesUnreported) {
+  InspectLog log;
+  log.install(*client());
+  auto observer = observe(DbKey{"a"}, testing::options_from<DbKey>(source));
+  answer(1);
+  auto entry = observer->entry(app());
+  t.update([&](fw::App& a) { entry->invalidate_entry(a); });
+  t.update([&](fw::App& a) { entry->invalidate_entry(a); });
+  t.run_until_parked();
+  EXPECT_TRUE(entry->is_stale()) << "local data stays stale until a fetch stores data";
+  EXPECT_EQ(source.started(), 1) << "the refetch is the caller's decision";
+  EXPECT_EQ(log.count(inspect::kInvalidated), 2) << "also when it was stale already";
+
+  t.update([&](fw::App& a) { entry->invalidate_and_refetch_entry(a); });
+  t.run_until_parked();
+  EXPECT_EQ(source.started(), 2);
+  EXPECT_EQ(log.count(inspect::kInvalidated), 2);
 }
 
 TEST_F(QueryEntryTest, CancellingAFetchCancelsItsIoWork) {
@@ -639,10 +694,95 @@ TEST_F(QueryEntryTest, CancellingAFetchCancelsItsIoWork) {
   t.run_until_parked();
   ASSERT_TRUE(started.recv_blocking(10s).has_value());
   EXPECT_FALSE(torn_down.try_recv().has_value());
-  t.update([&](fw::App& a) { find_entry<NetKey, int>(*client(), NetKey{"io"})->cancel(a); });
+  t.update([&](fw::App& a) { find_entry<NetKey, int>(*client(), NetKey{"io"})->cancel_entry(a); });
   EXPECT_TRUE(torn_down.recv_blocking(10s).has_value());
   t.run_until_parked();
   EXPECT_FALSE(task.get().has_value());
+}
+
+TEST_F(QueryEntryTest, FocusAndReconnectRefetchByTheirModeTheDefaultSetAndEnabledObservers) {
+  struct Case {
+    const char* what;
+    bool network;
+    bool enabled;
+    std::optional<RefetchTrigger> on_focus;
+    bool invalidated;
+    int focus_fetches;
+    int reconnect_fetches;
+  };
+  const Case cases[] = {
+      {"local defaults", false, true, std::nullopt, false, 0, 0},
+      {"local, invalidated", false, true, std::nullopt, true, 0, 0},
+      {"local, focus always", false, true, RefetchTrigger::Always, false, 1, 0},
+      {"network defaults", true, true, std::nullopt, false, 1, 1},
+      {"network, disabled observer", true, false, std::nullopt, false, 0, 0},
+  };
+  const auto settle = [&] {
+    t.run_until_parked();
+    while (source.waiting() > 0) {
+      source.succeed(1);
+      t.run_until_parked();
+    }
+  };
+  const auto fetches_after = [&](auto trigger) {
+    const int before = source.started();
+    trigger();
+    t.run_until_parked();
+    const int started = source.started() - before;
+    settle();
+    return started;
+  };
+  const auto focus = [&] {
+    t.update([](fw::App& a) {
+      set_app_focused(false, a);
+      set_app_focused(true, a);
+    });
+  };
+  const auto reconnect = [&] {
+    set_online(false);
+    set_online(true);
+  };
+  for (const auto& c : cases) {
+    const auto run = [&]<class K>(K key) {
+      auto options = testing::options_from<K>(source);
+      options->enabled = c.enabled;
+      if (c.on_focus) options->refetch_on_window_focus = *c.on_focus;
+      auto observer = observe(std::move(key), options);
+      settle();
+      if (c.invalidated) t.update([&](fw::App& a) { observer->entry(a)->invalidate_entry(a); });
+      EXPECT_EQ(fetches_after(focus), c.focus_fetches) << c.what;
+      EXPECT_EQ(fetches_after(reconnect), c.reconnect_fetches) << c.what;
+    };
+    if (c.network) {
+      run(NetKey{c.what});
+    } else {
+      run(DbKey{c.what});
+    }
+  }
+}
+
+TEST(QueryEntryDeathTest, AResumedIntervalPastTheClocksRangeStopsTheProgram) {
+  EXPECT_DEATH(
+      {
+        fw::TestApp t;
+        FakeSource source;
+        auto polling = testing::options_from<DbKey>(source);
+        polling->refetch_interval = 750ms;
+        t.advance_clock(1ms);
+        auto observer = t.update([&](fw::App& a) {
+          return DbObserver::observe({DbKey{"a"}, polling}, a);
+        });
+        t.run_until_parked();
+        source.succeed(1);
+        t.run_until_parked();
+        t.update([](fw::App& a) { set_app_visible(false, a); });
+        t.advance_clock(800ms);  // the tick falls while hidden: suspended
+        auto far = testing::options_from<DbKey>(source);
+        far->refetch_interval = fw::Duration::max();
+        t.update([&](fw::App& a) { observer->set_query(DbObserver::Handle{DbKey{"a"}, far}, a); });
+        t.update([](fw::App& a) { set_app_visible(true, a); });
+      },
+      "overflow when adding duration to instant");
 }
 
 }  // namespace

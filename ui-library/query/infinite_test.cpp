@@ -206,8 +206,8 @@ TEST_F(InfiniteQueryTest, TheFetchStateTellsANextPageFetchFromARefetch) {
     if (e.code == inspect::kFetchStarted) reasons.push_back(e.flags);
   }));
   const auto erased_status = [&] {
-    const std::shared_ptr<const ErasedEntry> entry = observer->entry(app());
-    return entry->fetch_status(app());
+    const std::shared_ptr<const ErasedQueryEntry> entry = observer->entry(app());
+    return entry->entry_fetch_status(app());
   };
   // The hint belongs to the running fetch: an ended one, whether it stored pages or gave up,
   // leaves none behind.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace vorl::query {
 namespace {
@@ -270,6 +271,64 @@ std::size_t TagHash::operator()(const Tag& tag) const {
 
 std::string tag_debug_text(const Tag& tag) {
   return fmt::format("Tag {{ kind: {}, id: {} }}", quoted_debug_text(tag.kind), tag.id);
+}
+
+std::string multi_line_debug_text(std::string_view in) {
+  std::string out;
+  out.reserve(in.size() * 2);
+  std::vector<char> closers;  // what closes each open record, list, set, map or parenthesis
+  auto line = [&] {
+    out += '\n';
+    out.append(closers.size() * 4, ' ');
+  };
+  auto close = [&](char closer) {
+    out += ',';
+    closers.pop_back();
+    line();
+    out += closer;
+  };
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const char c = in[i];
+    const char next = i + 1 < in.size() ? in[i + 1] : '\0';
+    if (c == '"') {
+      out += c;
+      for (++i; i < in.size(); ++i) {
+        out += in[i];
+        if (in[i] == '\\' && i + 1 < in.size()) {
+          out += in[++i];
+        } else if (in[i] == '"') {
+          break;
+        }
+      }
+    } else if (c == ' ' && next == '{' && i + 2 < in.size() && in[i + 2] == ' ') {
+      out += " {";  // a record's fields
+      closers.push_back('}');
+      line();
+      i += 2;
+    } else if (c == ' ' && next == '}' && !closers.empty() && closers.back() == '}') {
+      close('}');
+      ++i;
+    } else if (c == '[' || c == '(' || c == '{') {
+      const char closer = c == '[' ? ']' : c == '(' ? ')' : '}';
+      out += c;
+      if (next == closer) {
+        out += closer;
+        ++i;
+      } else {
+        closers.push_back(closer);
+        line();
+      }
+    } else if ((c == ']' || c == ')' || c == '}') && !closers.empty() && closers.back() == c) {
+      close(c);
+    } else if (c == ',' && next == ' ' && !closers.empty()) {
+      out += ',';
+      line();
+      ++i;
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 }  // namespace vorl::query

@@ -109,6 +109,12 @@ inline constexpr std::uint64_t kAnyTagId = ~std::uint64_t{0};
 // `Tag { kind: "series", id: 4 }`: how the handles show an entry's tags.
 std::string tag_debug_text(const Tag& tag);
 
+// A single-line debug text ("Type { a: 1, b: [2, 3] }") laid out over lines: each field of a
+// record, element of a non-empty list, set or map, and the value in Some(...) or a pair on a line
+// of its own, four spaces deeper and followed by a comma; the closer on a line at the opening's
+// depth. Empty lists and records without fields stay as they are; quoted texts are copied.
+std::string multi_line_debug_text(std::string_view single_line);
+
 // The tags of one entry, in order. Most entries carry one or two, held in the list itself.
 using TagList = InlineList<Tag, 2>;
 
@@ -132,6 +138,7 @@ enum class DefaultSet : std::uint8_t {
 //     static constexpr DefaultSet kDefaults = DefaultSet::Network;
 //     static constexpr bool kConstant = false;  // optional: true when no value enters the key
 //     static constexpr std::string_view kTypeName = "app::SearchKey";  // optional: reported name
+//     static std::string data_debug(const Data& data);  // optional: the data's single-line text
 //   };
 //
 // The key type itself must be copyable and equality-comparable; two keys of one type name the same

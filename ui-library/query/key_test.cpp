@@ -140,6 +140,24 @@ TEST(KeyDebugText, ListsSegmentsByKind) {
   for (const auto& c : cases) EXPECT_EQ(key_debug_text(c.key), c.text);
 }
 
+TEST(MultiLineDebugText, PutsEachFieldElementAndValueOnItsOwnLine) {
+  struct Case {
+    const char* single;
+    const char* multi;
+  };
+  const Case cases[] = {
+      {"7", "7"},
+      {"HistoryKey", "HistoryKey"},
+      {"[]", "[]"},
+      {R"(Tag { kind: "a, b { c }", id: 1 })", "Tag {\n    kind: \"a, b { c }\",\n    id: 1,\n}"},
+      {R"(S { xs: [1, 2], e: [], o: Some(U { q: "\"}" }), n: None })",
+       "S {\n    xs: [\n        1,\n        2,\n    ],\n    e: [],\n    o: Some(\n        U {\n"
+       "            q: \"\\\"}\",\n        },\n    ),\n    n: None,\n}"},
+      {"[A { m: {1: 2} }]", "[\n    A {\n        m: {\n            1: 2,\n        },\n    },\n]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(multi_line_debug_text(c.single), c.multi) << c.single;
+}
+
 TEST(PathSegment, OneFolderGivesOneTextWhateverItsSeparatorsAndBytes) {
   EXPECT_EQ(path_segment("C:\\Comics\\One").text(), "C:/Comics/One");
   EXPECT_EQ(path_segment("/home/a/b").text(), "/home/a/b");

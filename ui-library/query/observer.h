@@ -145,7 +145,7 @@ QueryObserver<K, D, E, S>::~QueryObserver() {
   assert(client_->owner_thread() && "query observers belong to the UI thread");
   if (auto binding = std::exchange(binding_, std::nullopt)) {
     if (binding->entry->drop_observer(binding->enabled)) {
-      client_->post_entry_release(std::weak_ptr<ErasedEntry>(binding->entry));
+      client_->post_entry_release(std::weak_ptr<ErasedQueryEntry>(binding->entry));
     }
   }
   // The members go next, `on_drop_` last.

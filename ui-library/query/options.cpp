@@ -10,7 +10,7 @@ using std::chrono::seconds;
 QueryDefaults network_query_defaults() {
   QueryDefaults d;
   d.gc_time = seconds(300);
-  d.stream_cancel_delay = seconds(2);
+  d.default_linger_time = seconds(2);
   d.stale_time = StaleTime::after_duration(seconds(0));
   d.retry = 3;
   d.refetch_on_mount = RefetchTrigger::IfStale;
@@ -23,7 +23,7 @@ QueryDefaults network_query_defaults() {
 QueryDefaults local_query_defaults() {
   QueryDefaults d;
   d.gc_time = seconds(300);
-  d.stream_cancel_delay = seconds(2);
+  d.default_linger_time = seconds(2);
   d.stale_time = StaleTime::never();
   d.retry = 0;
   d.refetch_on_mount = RefetchTrigger::IfStale;

@@ -58,7 +58,7 @@ struct StaleTime {
 // A client default set.
 struct QueryDefaults {
   fw::Duration gc_time{};
-  fw::Duration stream_cancel_delay{};
+  fw::Duration default_linger_time{};
   StaleTime stale_time;  // Never or After
   std::uint32_t retry = 0;
   bool refetch_interval_in_background = false;
@@ -253,19 +253,21 @@ struct QueryOptions {
   std::optional<Placeholder<D>> placeholder;
   // Data before the first fetch (none when it gives none).
   std::function<std::optional<D>(fw::App&)> initial_data;
+  // A short name that entry snapshots carry (characters shared); nothing else reads it.
+  std::shared_ptr<const std::string> label;
   std::optional<std::uint32_t> retry;
   std::optional<fw::Duration> gc_time;
   // When the initial data counts as written; unset: the moment it is applied.
   std::optional<fw::Instant> initial_data_updated_at;
   std::optional<fw::Duration> refetch_interval;
-  std::optional<fw::Duration> stream_cancel_delay;
+  std::optional<fw::Duration> linger_time;
   StaleTime stale_time;
   BackgroundFetcher<K, D, E> fetch_background;
   // (attempt, error) -> retry?
   std::function<bool(std::uint32_t, const E&)> retry_if;
   // (attempt, error) -> the delay, or none: give up.
   std::function<std::optional<fw::Duration>(std::uint32_t, const E&)> retry_delay;
-  WatchFn<K> watch;
+  WatchFn<K> subscribe_fn;
   std::shared_ptr<const StreamFetch<K, D, E>> fetch_stream;
   TagList static_tags;
   std::function<std::vector<Tag>(const D&)> tags_fn;
@@ -274,7 +276,7 @@ struct QueryOptions {
   std::function<bool(const D&, PageDirection)> has_page;
   std::function<std::uint64_t(const D&)> size_fn;
   bool enabled = true;
-  bool keep_unobserved_fetch = false;
+  bool keep_fetch_unobserved = false;
   std::optional<bool> refetch_interval_in_background;
   std::optional<RefetchTrigger> refetch_on_mount;
   std::optional<RefetchTrigger> refetch_on_window_focus;

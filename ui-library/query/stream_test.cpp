@@ -290,7 +290,7 @@ TEST_F(StreamTest, AWatchInvalidatesOncePerBatchOfNotices) {
   testing::FakeSource source;
   auto options = std::make_shared<QueryOptions<testing::DbKey, int, std::string>>();
   options->fetch_background = source.fetcher<testing::DbKey>();
-  options->watch = [shared_rx](std::shared_ptr<const testing::DbKey>, NoticeSink sink) {
+  options->subscribe_fn = [shared_rx](std::shared_ptr<const testing::DbKey>, NoticeSink sink) {
     return Notices::forward(std::move(**shared_rx), std::move(sink));
   };
   InspectLog log;
@@ -303,11 +303,29 @@ TEST_F(StreamTest, AWatchInvalidatesOncePerBatchOfNotices) {
   t.run_until_parked();
   ASSERT_TRUE(tx.send(2000).has_value());
   t.run_until_parked();
-  EXPECT_EQ(log.count(inspect::kInvalidated), 2);
+  EXPECT_EQ(log.count(inspect::kInvalidated), 0) << "change notices are not reported";
   EXPECT_EQ(source.started(), 2) << "the second invalidation joined the refetch";
   observer.reset();
   t.run_until_parked();
   EXPECT_TRUE(tx.is_closed()) << "the watch stopped with the last observer";
+}
+
+TEST(StreamLingerDeathTest, ALingerPastTheClocksRangeStopsTheProgram) {
+  const auto leave_a_running_stream = [] {
+    fw::TestApp t;
+    Feed feed;
+    auto o = std::make_shared<Options>();
+    o->fetch_stream = stream_fold<NetKey, Values, std::string, int>(
+        feed.producer(), [] { return Values{}; },
+        [](Values& acc, const int& c) { acc.push_back(c); });
+    o->linger_time = fw::Duration::max();
+    t.advance_clock(1ms);
+    auto observer = t.update([&](fw::App& a) { return Observer::observe({NetKey{"s"}, o}, a); });
+    t.run_until_parked();
+    observer.reset();
+    t.run_until_parked();
+  };
+  EXPECT_DEATH(leave_a_running_stream(), "overflow when adding duration to instant");
 }
 
 }  // namespace

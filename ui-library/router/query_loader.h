@@ -90,7 +90,7 @@ class QueryLoader final : public RouteLoader {
     // Nobody observes the new entry yet: releasing it (there is nothing to cancel) starts its
     // collection clock, so unless the page comes to observe it, it goes after its gc time like
     // any entry its last observer left.
-    if (created) entry->cancel(app);
+    if (created) entry->cancel_entry(app);
     // A new entry seeded with initial data needs no fetch.
     if (entry->data_untracked(app)) return fw::Task<LoadResult>::ready(LoadResult{});
     return wait_for(entry->fetch_and_wait(app));

@@ -114,7 +114,7 @@ TEST_F(QueryLoaderTest, FailedAndCancelledFetchesShowTheirTexts) {
 
   nav(*r, "/q/slow");
   t.update([&](fw::App& app) {
-    query::find_entry<NetKey, int>(*query::query_client(app), NetKey{"q/slow"})->cancel(app);
+    query::find_entry<NetKey, int>(*query::query_client(app), NetKey{"q/slow"})->cancel_entry(app);
   });
   t.run_until_parked();
   EXPECT_EQ(shown_error(*r), "The load was cancelled");

@@ -47,13 +47,20 @@ TEST(Clipboard, TheCopiedStateLasts2sAfterTheLastCopyAndRedrawsItsView) {
 TEST(Clipboard, AResetFindsAControlThatIsNoLongerDrawnGone) {
   fw::TestApp t;
   auto view = t.app().new_entity<View>(View{});
+  int redraws = 0;
+  auto notified = t.app().observe_notifications([&](fw::EntityId id, fw::App&) {
+    if (id == view.id()) ++redraws;
+  });
   std::optional<ClipboardHandles> control =
       t.update([&](fw::App& app) { return clipboard_for_element(app, view.id(), {}); });
   t.update([&](fw::App& app) { copy_to_clipboard("x", control->state, app); });
+  const auto state = control->state.downgrade();
+  const int after_copy = redraws;
   control.reset();
   t.run_until_parked();
+  EXPECT_FALSE(state.upgrade()) << "the pending reset keeps the state alive";
   t.advance_clock(3s);
-  SUCCEED();
+  EXPECT_EQ(redraws, after_copy) << "a reset of a state that is gone redraws nothing";
 }
 
 }  // namespace

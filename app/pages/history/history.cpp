@@ -104,7 +104,7 @@ fw::AnyElement render_history_row(std::size_t i, const records::HistoryEntry& en
       pinned ? "Unpin" : "Pin", pinned ? "i-lucide-pin-off" : "i-lucide-pin",
       fmt::format("history-pin-{}", i), [weak, series, pinned](fw::Window&, fw::App& a) {
         static_cast<void>(weak.update(a, [&](History& h, fw::Context<History>& c) {
-          start_write(h.pin, data::HistoryPin{series, !pinned}, c.app());
+          start_write(h.pin_mutation, data::HistoryPin{series, !pinned}, c.app());
         }));
       }));
   auto open_series = vc::menu_item("Open series", fmt::format("history-series-{}", i));
@@ -115,7 +115,7 @@ fw::AnyElement render_history_row(std::size_t i, const records::HistoryEntry& en
       row_menu_item("Remove from history", "i-lucide-trash-2", fmt::format("history-remove-{}", i),
                     [weak, series](fw::Window&, fw::App& a) {
                       static_cast<void>(weak.update(a, [&](History& h, fw::Context<History>& c) {
-                        start_write(h.remove, series, c.app());
+                        start_write(h.remove_mutation, series, c.app());
                       }));
                     }));
 
@@ -149,7 +149,7 @@ fw::Task<void> clear_history_task(fw::WeakEntity<History> page, fw::AsyncApp app
   const bool yes = co_await std::move(waiting);
   if (!yes) co_return;
   static_cast<void>(page.update(app, [](History& h, fw::Context<History>& cx) {
-    start_write(h.prune, std::monostate{}, cx.app());
+    start_write(h.clear_mutation, std::monostate{}, cx.app());
   }));
 }
 
@@ -230,31 +230,31 @@ std::string history_detail(const records::HistoryEntry& entry) {
   return text;
 }
 
-std::shared_ptr<const HistoryItems> History::parts(fw::App& app) {
-  return groups.get(history->data(app), page_now_unix(app));
+std::shared_ptr<const HistoryParts> history_parts(History& page, fw::App& app) {
+  return page.part_cache.get(page.history->data(app), page_now_unix(app));
 }
 
-std::size_t History::part_count(std::optional<float>, fw::Context<History>& cx) {
-  return parts(cx.app())->size();
+std::size_t history_part_count(History& page, fw::App& app) {
+  return history_parts(page, app)->size();
 }
 
-fw::AnyElement History::render_part(std::size_t index, std::optional<float> width,
-                                    fw::Window& window, fw::Context<History>& cx) {
+fw::AnyElement render_history_part(History& page, std::size_t index, std::optional<float> width,
+                                   fw::Window& window, fw::Context<History>& cx) {
   fw::App& app = cx.app();
-  const auto items = parts(app);
-  if (index >= items->size()) return empty_part();
-  const auto& item = (*items)[index];
-  if (const auto* header = std::get_if<SectionHeader>(&item)) {
+  const auto parts = history_parts(page, app);
+  if (index >= parts->size()) return empty_part();
+  const auto& part = (*parts)[index];
+  if (const auto* header = std::get_if<SectionHeader>(&part)) {
     return list_heading(header->label, header->first, app);
   }
-  const auto list = history->data(app);
-  if (std::holds_alternative<EmptyMarker>(item) || !list) {
+  const auto list = page.history->data(app);
+  if (std::holds_alternative<EmptyMarker>(part) || !list) {
     return history_empty(list == nullptr, window, app);
   }
-  const auto& run = std::get<RowRun>(item);
+  const auto& run = std::get<RowRun>(part);
   const bool narrow = width && *width < kHistoryCell;
   const std::size_t columns = list_columns(width, kHistoryCell);
-  const bool after_rows = index > 0 && std::holds_alternative<RowRun>((*items)[index - 1]);
+  const bool after_rows = index > 0 && std::holds_alternative<RowRun>((*parts)[index - 1]);
   std::vector<fw::AnyElement> rows;
   rows.reserve(run.positions.size());
   for (std::size_t p : run.positions) {
@@ -264,12 +264,25 @@ fw::AnyElement History::render_part(std::size_t index, std::optional<float> widt
                    after_rows ? block_space_above(columns) : 0);
 }
 
-fw::AnyElement History::render(fw::Window& window, fw::Context<History>& cx) {
+fw::AnyElement render_history_page(fw::Window& window, fw::Context<History>& cx) {
   auto header = std::make_shared<const typename vc::PartRenderer<History>::element_type>(
       [](History& page, std::optional<float>, fw::Window& w, fw::Context<History>& c) {
         return history_navbar(page, w, c);
       });
   return widgets::render_page_frame("history", cx.entity(), std::move(header), window, cx.app());
+}
+
+std::size_t History::part_count(std::optional<float>, fw::Context<History>& cx) {
+  return history_part_count(*this, cx.app());
+}
+
+fw::AnyElement History::render_part(std::size_t index, std::optional<float> width,
+                                    fw::Window& window, fw::Context<History>& cx) {
+  return render_history_part(*this, index, width, window, cx);
+}
+
+fw::AnyElement History::render(fw::Window& window, fw::Context<History>& cx) {
+  return render_history_page(window, cx);
 }
 
 fw::Entity<History> new_history_page(const RouteContext&, fw::App& app) {

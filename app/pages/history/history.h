@@ -33,19 +33,27 @@ inline constexpr float kHistoryCell = 560;
 
 struct History {
   std::shared_ptr<HistoryResults> history;
-  WriteHandle<data::HistoryPin> pin;
-  WriteHandle<records::SeriesRef> remove;
-  WriteHandle<std::monostate> prune;  // every unpinned row, unless a linked copy is pinned
-  HistoryGroupsMemo groups;
+  WriteHandle<data::HistoryPin> pin_mutation;
+  WriteHandle<records::SeriesRef> remove_mutation;
+  WriteHandle<std::monostate> clear_mutation;  // every unpinned row, unless a linked copy is pinned
+  HistoryGroupsMemo part_cache;
   std::optional<fw::Task<void>> clearing;  // the clear confirmation while it is open
 
-  // The page's parts for the history as it stands and today's UTC day.
-  std::shared_ptr<const HistoryItems> parts(fw::App& app);
+  // What the sectioned-scroll page asks of it.
   std::size_t part_count(std::optional<float> width, fw::Context<History>& cx);
   fw::AnyElement render_part(std::size_t index, std::optional<float> width, fw::Window& window,
                              fw::Context<History>& cx);
   fw::AnyElement render(fw::Window& window, fw::Context<History>& cx);
 };
+
+// The page's parts for the history as it stands and today's UTC day, kept until either changes.
+std::shared_ptr<const HistoryParts> history_parts(History& page, fw::App& app);
+std::size_t history_part_count(History& page, fw::App& app);
+// Part `index` at the content width when known; an index past the end draws nothing.
+fw::AnyElement render_history_part(History& page, std::size_t index, std::optional<float> width,
+                                   fw::Window& window, fw::Context<History>& cx);
+// The page in its frame "history": the navbar as header, the parts as sections.
+fw::AnyElement render_history_page(fw::Window& window, fw::Context<History>& cx);
 
 // The entries "Clear history" removes from the list: the unpinned ones (0 with no data yet).
 std::size_t unpinned_count(const std::vector<records::HistoryEntry>* history);

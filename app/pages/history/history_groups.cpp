@@ -14,8 +14,8 @@ struct HistoryGroup {
 
 }  // namespace
 
-HistoryItems group_history_by_age(const HistoryList& history, std::int64_t now_unix) {
-  HistoryItems out;
+HistoryParts group_history_by_age(const HistoryList& history, std::int64_t now_unix) {
+  HistoryParts out;
   if (history.empty()) {
     out.push_back(EmptyMarker{});
     return out;
@@ -40,14 +40,15 @@ HistoryItems group_history_by_age(const HistoryList& history, std::int64_t now_u
     const auto& rows = groups[g].rows;
     for (std::size_t at = 0; at < rows.size(); at += kRunLength) {
       const auto end = std::min(rows.size(), at + kRunLength);
-      out.push_back(RowRun{std::vector<std::size_t>(rows.begin() + static_cast<std::ptrdiff_t>(at),
-                                                    rows.begin() + static_cast<std::ptrdiff_t>(end))});
+      out.push_back(
+          RowRun{std::vector<std::size_t>(rows.begin() + static_cast<std::ptrdiff_t>(at),
+                                          rows.begin() + static_cast<std::ptrdiff_t>(end))});
     }
   }
   return out;
 }
 
-std::shared_ptr<const HistoryItems> HistoryGroupsMemo::get(const HistoryPtr& history,
+std::shared_ptr<const HistoryParts> HistoryGroupsMemo::get(const HistoryPtr& history,
                                                            std::int64_t now_unix) {
   return cell_.get({history, utc_day_start(now_unix)}, history != nullptr, [&] {
     return group_history_by_age(history ? *history : HistoryList{}, now_unix);

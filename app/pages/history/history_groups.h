@@ -28,21 +28,22 @@ struct RowRun {
   friend bool operator==(const RowRun&, const RowRun&) = default;
 };
 
-using HistoryItem = std::variant<SectionHeader, RowRun, EmptyMarker>;
-using HistoryItems = std::vector<HistoryItem>;
+// One part of the page: a group's heading, a run of its rows, or the empty state.
+using HistoryPart = std::variant<SectionHeader, RowRun, EmptyMarker>;
+using HistoryParts = std::vector<HistoryPart>;
 
 // The "Pinned" group first, then the date groups in the order their first row arrived, each row
 // in the group of its label wherever it stands in the list; an empty marker for no rows.
-HistoryItems group_history_by_age(const HistoryList& history, std::int64_t now_unix);
+HistoryParts group_history_by_age(const HistoryList& history, std::int64_t now_unix);
 
 // The page's kept groups, computed anew when the list is another object or the UTC day moved on,
 // and at every call while the query has no data.
 class HistoryGroupsMemo {
  public:
-  std::shared_ptr<const HistoryItems> get(const HistoryPtr& history, std::int64_t now_unix);
+  std::shared_ptr<const HistoryParts> get(const HistoryPtr& history, std::int64_t now_unix);
 
  private:
-  MemoCell<std::tuple<HistoryPtr, std::int64_t>, HistoryItems> cell_;
+  MemoCell<std::tuple<HistoryPtr, std::int64_t>, HistoryParts> cell_;
 };
 
 }  // namespace velpra::ui::pages::history

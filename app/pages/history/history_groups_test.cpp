@@ -23,16 +23,16 @@ TEST(HistoryGroups, PinnedFirstThenDateGroupsByFirstArrival) {
       visit(kDay + 1),                            // Today again, after another group
       visit(kDay + 2, true),
   };
-  const HistoryItems expected = {
+  const HistoryParts expected = {
       SectionHeader{kPinnedGroup, true}, RowRun{{2, 4}},
       SectionHeader{"Today", false},     RowRun{{0, 3}},
       SectionHeader{"This week", false}, RowRun{{1}},
   };
   EXPECT_EQ(group_history_by_age(history, kNow), expected);
   // Without pinned rows the newest visit's group comes first.
-  const HistoryItems unpinned = {SectionHeader{"Yesterday", true}, RowRun{{0}}};
+  const HistoryParts unpinned = {SectionHeader{"Yesterday", true}, RowRun{{0}}};
   EXPECT_EQ(group_history_by_age({visit(kDay - 1)}, kNow), unpinned);
-  EXPECT_EQ(group_history_by_age({}, kNow), HistoryItems{EmptyMarker{}});
+  EXPECT_EQ(group_history_by_age({}, kNow), HistoryParts{EmptyMarker{}});
 }
 
 TEST(HistoryGroups, RowsInRunsOfTwelve) {

@@ -72,7 +72,7 @@ TEST_F(HistoryTest, PinningMarksEveryDbQueryStaleAndTellsTheSyncServices) {
   std::vector<std::string> told;
   f.record_sync(told);
 
-  ASSERT_TRUE(run(history.read(f.t.app()).pin, data::HistoryPin{key("md", "a"), true}));
+  ASSERT_TRUE(run(history.read(f.t.app()).pin_mutation, data::HistoryPin{key("md", "a"), true}));
   EXPECT_EQ(shown(history), (std::vector<std::string>{"a pinned", "b"}));
   EXPECT_EQ(library.read(f.t.app()).library->peek_data(f.t.app())->size(), 1u);
   EXPECT_EQ(told, (std::vector<std::string>{"list-server", "cubari"}));
@@ -82,12 +82,12 @@ TEST_F(HistoryTest, RemoveTakesOneSeriesAndPruneEveryUnpinnedOne) {
   auto history = f.t.update([&](fw::App& app) { return new_history_page(f.route(), app); });
   const History& page = history.read(f.t.app());
   EXPECT_FALSE(page.clearing);
-  ASSERT_TRUE(run(page.pin, data::HistoryPin{key("md", "b"), true}));
-  ASSERT_TRUE(run(page.remove, key("md", "a")));
+  ASSERT_TRUE(run(page.pin_mutation, data::HistoryPin{key("md", "b"), true}));
+  ASSERT_TRUE(run(page.remove_mutation, key("md", "a")));
   EXPECT_EQ(shown(history), (std::vector<std::string>{"b pinned"}));
   ASSERT_TRUE(storage::record_history_visit(*f.db, manga("md", "c", "c"), records::ChapterId{"c1"},
                                             "Ch. 1", 200));
-  ASSERT_TRUE(run(page.prune, std::monostate{}));
+  ASSERT_TRUE(run(page.clear_mutation, std::monostate{}));
   EXPECT_EQ(shown(history), (std::vector<std::string>{"b pinned"}));
 }
 

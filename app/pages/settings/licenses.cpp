@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <system_error>
 
-#include <fmt/format.h>
-
 #include "base/embed/embed_file.h"
 #include "base/url/file_url.h"
 #include "framework/log/log.h"
@@ -28,9 +26,10 @@ std::string_view license_notices_text() { return VELPRA_EMBEDDED_TEXT(velpra_lic
 std::expected<std::filesystem::path, std::string> write_license_notices(
     const std::filesystem::path& folder) {
   const std::filesystem::path target = folder / std::string(kNoticesFileName);
-  const std::filesystem::path part = folder / fmt::format(".notices-{}.part", ::getpid());
-  ::unlink(part.c_str());
-  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // Written in full on every press over what is there; a link in its place is refused, not
+  // followed, and a file that may not be written fails as it stands.
+  const int fd =
+      ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(errno_text());
   std::string_view left = license_notices_text();
   while (!left.empty()) {
@@ -39,16 +38,11 @@ std::expected<std::filesystem::path, std::string> write_license_notices(
     if (wrote <= 0) {
       std::string error = errno_text();
       ::close(fd);
-      ::unlink(part.c_str());
       return std::unexpected(std::move(error));
     }
     left.remove_prefix(static_cast<std::size_t>(wrote));
   }
-  if (::close(fd) != 0 || ::rename(part.c_str(), target.c_str()) != 0) {
-    std::string error = errno_text();
-    ::unlink(part.c_str());
-    return std::unexpected(std::move(error));
-  }
+  if (::close(fd) != 0) return std::unexpected(errno_text());
   return target;
 }
 

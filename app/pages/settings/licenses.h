@@ -17,9 +17,8 @@ inline constexpr std::string_view kNoticesFileName = "Velpra third-party notices
 
 std::string_view license_notices_text();
 
-// Writes the notices into `folder` under a temporary name (never following a link) and moves
-// them over kNoticesFileName; the file's path, or the system's text of why it could not be
-// written.
+// Creates or truncates kNoticesFileName in `folder` (never following a link) and writes the
+// notices into it; the file's path, or the system's text of why it could not be written.
 std::expected<std::filesystem::path, std::string> write_license_notices(
     const std::filesystem::path& folder);
 

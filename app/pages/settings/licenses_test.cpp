@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -55,6 +57,27 @@ TEST(LicenseNotices, AFolderThatCannotHoldTheFileGivesTheSystemsText) {
   const auto written = write_license_notices(folder.path() / "file");
   ASSERT_FALSE(written);
   EXPECT_FALSE(written.error().empty());
+}
+
+// A file of that name that may not be written, or a link in its place, fails with the system's
+// text and is left as it was.
+TEST(LicenseNotices, AFileThatMayNotBeWrittenIsLeftAsItWas) {
+  vorl::testing::ScratchFolder folder;
+  const fs::path target = folder.path() / "Velpra third-party notices.txt";
+  fs::create_symlink(folder.path() / "elsewhere.txt", target);
+  auto written = write_license_notices(folder.path());
+  ASSERT_FALSE(written);
+  EXPECT_FALSE(written.error().empty());
+  EXPECT_FALSE(fs::exists(folder.path() / "elsewhere.txt")) << "the link is not followed";
+  fs::remove(target);
+
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes read-only files";
+  std::ofstream(target) << "old";
+  fs::permissions(target, fs::perms::owner_read);
+  written = write_license_notices(folder.path());
+  ASSERT_FALSE(written);
+  EXPECT_FALSE(written.error().empty());
+  EXPECT_EQ(read_text(target), "old");
 }
 
 // Every library package the built program loads, but the C and C++ runtimes and the sanitizers'

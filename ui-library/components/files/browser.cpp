@@ -610,7 +610,7 @@ std::string kind_text(const DirEntry& entry) {
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return upper + (preview_kind(entry) == PreviewKind::Image ? " image" : " file");
+  return upper + (entry_preview_class(entry) == PreviewKind::Image ? " image" : " file");
 }
 
 std::optional<std::string> modified_text(const DirEntry& entry) {

@@ -24,19 +24,17 @@ namespace {
 
 // What a loaded content is kept under: the file system by identity, the path component by
 // component, and the entry's size and modification time.
-struct PreviewSourceKey {
+struct TextPreviewSource {
   const FileSystem* fs = nullptr;
-  std::string path;
+  std::filesystem::path path;
   std::uint64_t size = 0;
   std::optional<std::int64_t> modified;
-  auto operator<=>(const PreviewSourceKey&) const = default;
-  bool operator==(const PreviewSourceKey&) const = default;
+  auto operator<=>(const TextPreviewSource&) const = default;
+  bool operator==(const TextPreviewSource&) const = default;
 };
 
-PreviewSourceKey preview_source_key(const FileSystem* fs, const DirEntry& entry) {
-  std::string normal = entry.path.lexically_normal().native();
-  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
-  return {fs, std::move(normal), entry.size, entry.modified_ns};
+TextPreviewSource text_preview_source(const FileSystem* fs, const DirEntry& entry) {
+  return {fs, entry.path, entry.size, entry.modified_ns};
 }
 
 template <class T>
@@ -48,8 +46,8 @@ struct PreviewSlot {
 
 template <class T>
 struct PreviewBooks {
-  std::map<PreviewSourceKey, fw::Entity<PreviewSlot<T>>> slots;
-  std::deque<PreviewSourceKey> recent;
+  std::map<TextPreviewSource, fw::Entity<PreviewSlot<T>>> slots;
+  std::deque<TextPreviewSource> recent;
   std::vector<std::filesystem::path> recent_paths;
   std::uint64_t next_identity = 1;
 };
@@ -63,7 +61,7 @@ template <class T, class Books, class Read>
 const fw::Entity<PreviewSlot<T>>& preview_slot(Books& books, const std::shared_ptr<FileSystem>& fs,
                                                const DirEntry& entry, std::size_t keep,
                                                fw::App& app, Read read) {
-  const PreviewSourceKey key = preview_source_key(fs.get(), entry);
+  const TextPreviewSource key = text_preview_source(fs.get(), entry);
   auto found = books.slots.find(key);
   if (found == books.slots.end()) {
     auto slot = app.new_entity<PreviewSlot<T>>(PreviewSlot<T>{});
@@ -99,7 +97,7 @@ const fw::Entity<PreviewSlot<T>>& preview_slot(Books& books, const std::shared_p
   return found->second;
 }
 
-fw::Task<std::optional<SharedPreviewText>> read_preview_text(FsTask<std::string> read) {
+fw::Task<std::optional<SharedPreviewText>> read_text_preview(FsTask<std::string> read) {
   auto bytes = co_await std::move(read);
   if (!bytes) co_return std::nullopt;
   auto text = decode_preview_text(*bytes);
@@ -168,7 +166,7 @@ std::optional<std::shared_ptr<const std::string>> use_text_preview(
   const auto& slot = preview_slot<SharedPreviewText>(
       books, fs, entry, kRecentTextPreviews, app,
       [](const std::shared_ptr<FileSystem>& f, const DirEntry& e) {
-        return read_preview_text(f->read_limited(e.path, kTextPreviewBytes));
+        return read_text_preview(f->read_limited(e.path, kTextPreviewBytes));
       });
   window.depend_on(slot.id());
   const auto& s = slot.read(app);
@@ -188,7 +186,7 @@ fw::AnyElement FilePreview::render(fw::Window& window, fw::App& app) && {
                          ? app.try_global<PlainFileIcons>()->value
                          : false;
   const PreviewDimensions dims = preview_dimensions(size);
-  const PreviewKind kind = preview_kind(entry);
+  const PreviewKind kind = entry_preview_class(entry);
   const std::string icon(file_icon_for_name(plain, entry.name, entry.kind, false));
   const std::string kind_line = preview_kind_line(entry);
   const auto& theme = theme::current_resolved_theme(app);
@@ -214,6 +212,13 @@ fw::AnyElement FilePreview::render(fw::Window& window, fw::App& app) && {
   };
 
   fw::Div outer = fw::div().id(id);
+  // A clickable card or row shows it is under the pointer.
+  const auto hover_fill = [&] {
+    if (!on_click) return;
+    fw::StyleRefinement hover;
+    hover.background = fw::with_alpha(theme.surface_subtle, theme.surface_subtle.a * 0.5f);
+    std::move(outer).hover(std::move(hover));
+  };
   if (on_click) {
     std::move(outer)
                 .on_click([click = on_click](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
@@ -238,6 +243,7 @@ fw::AnyElement FilePreview::render(fw::Window& window, fw::App& app) && {
               .child(render_image_preview(thumb, dims.tile_edge - 2, dims.tile_edge - 2, false,
                                           ThumbnailCorners::Normal, window, app)));
     case FilePreviewLayout::Card: {
+      hover_fill();
       const float inner = dims.card_width - 2;
       return fw::AnyElement(
           std::move(outer)
@@ -261,6 +267,7 @@ fw::AnyElement FilePreview::render(fw::Window& window, fw::App& app) && {
                       .child(preview_line(kind_line, 0.75f, 1, theme.text_muted)))));
     }
     case FilePreviewLayout::Row:
+      hover_fill();
       return fw::AnyElement(
           std::move(outer)
               .w_full()
@@ -273,6 +280,7 @@ fw::AnyElement FilePreview::render(fw::Window& window, fw::App& app) && {
               .border(1)
               .border_color(border)
               .text_size(fw::rems(0.75f))
+              .line_height({fw::LineHeight::Unit::Rem, 1})
               .child(render_image_preview(thumb, dims.row_thumbnail, dims.row_thumbnail, false,
                                           ThumbnailCorners::Small, window, app))
               .child(fw::AnyElement(fw::div()

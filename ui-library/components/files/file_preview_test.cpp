@@ -9,11 +9,13 @@
 
 #include "base/images/png.h"
 #include "framework/accessibility/accessibility.h"
+#include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
 #include "ui-library/components/files/fs/local_file_system.h"
 #include "ui-library/components/files/testing/fake_file_system.h"
 #include "ui-library/components/image_loader.h"
 #include "ui-library/testing/scratch.h"
+#include "ui-library/theme/design.h"
 
 namespace vorl::components {
 namespace {
@@ -234,6 +236,45 @@ TEST_F(FilePreviewTest, AnEntryListedBeforeItWasExaminedIsReadOnceItIs) {
   }
   EXPECT_EQ(pictures_drawn(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{40, 30}}));
   EXPECT_EQ(count_rows(), 2u);
+}
+
+// A clickable card or row fills with the thumbnail background at half its opacity under the
+// pointer; one that cannot be clicked keeps its own background.
+TEST(FilePreviewHover, ClickableCardsAndRowsFillUnderThePointer) {
+  fw::TestApp t;
+  auto fake = std::make_shared<FakeFileSystem>(t.app().background());
+  fake->add_dir("/d");
+  const DirEntry entry = preview_test_entry(*fake, "/d");
+  for (const auto layout : {FilePreviewLayout::Card, FilePreviewLayout::Row}) {
+    for (const bool clickable : {false, true}) {
+      fw::testing::TestWindow win(t, fw::Size{300, 240}, [&](fw::Window& w, fw::App& app) {
+        FilePreview preview;
+        preview.entry = entry;
+        preview.id = "preview";
+        preview.fs = fake;
+        preview.layout = layout;
+        if (clickable)
+          preview.on_click = std::make_shared<const FilePreviewClick>(
+              [](const fw::ClickEvent&, fw::Window&, fw::App&) {});
+        return fw::AnyElement(fw::div().p(fw::px(8)).child(std::move(preview).render(w, app)));
+      });
+      const auto& theme = theme::current_resolved_theme(t.app());
+      auto background = [&]() -> std::optional<fw::Hsla> {
+        const auto style = win.style_of("preview");
+        if (!style || !style->background) return std::nullopt;
+        return std::get<fw::Hsla>(*style->background);
+      };
+      const auto resting = background();
+      win.move_to(win.center_of("preview"));
+      win.refresh();
+      const auto expected =
+          clickable
+              ? std::optional(fw::with_alpha(theme.surface_subtle, theme.surface_subtle.a * 0.5f))
+              : resting;
+      EXPECT_EQ(background(), expected)
+          << "layout " << int(layout) << (clickable ? " clickable" : "");
+    }
+  }
 }
 
 TEST(FilePreviewFifo, AFifoNamedLikeTextIsNeverOpened) {

@@ -69,7 +69,7 @@ bool is_image_name(std::string_view name) {
   return one_of(icon_extension(last_component(name)), kImages);
 }
 
-PreviewKind preview_kind(const DirEntry& entry) {
+PreviewKind entry_preview_class(const DirEntry& entry) {
   if (entry.kind == EntryKind::Dir) return PreviewKind::Other;
   if (is_image_name(entry.name)) return PreviewKind::Image;
   if (one_of(icon_extension(last_component(entry.name)), kNoPreview)) return PreviewKind::Other;

@@ -13,7 +13,7 @@ namespace vorl::components {
 
 enum class PreviewKind : std::uint8_t { Image = 0, Text = 1, Other = 2 };
 
-PreviewKind preview_kind(const DirEntry& entry);
+PreviewKind entry_preview_class(const DirEntry& entry);
 
 // True for png, jpg, jpeg, gif, webp, svg, bmp, ico, tif and tiff.
 bool is_image_name(std::string_view name);

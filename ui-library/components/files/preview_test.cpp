@@ -23,7 +23,7 @@ TEST(Preview, KindByEntry) {
   };
   for (const auto& c : cases) {
     DirEntry e{.path = c.name, .name = c.name, .kind = c.kind};
-    EXPECT_EQ(preview_kind(e), c.expected) << c.name;
+    EXPECT_EQ(entry_preview_class(e), c.expected) << c.name;
   }
 }
 

@@ -33,6 +33,14 @@ std::optional<fw::WindowHandle> asking_window(fw::App& app) {
   return stack.front();
 }
 
+// The local copy, on the blocking-I/O threads with its own copies of both paths.
+auto copy_file_task(std::filesystem::path source, std::filesystem::path destination) {
+  return fw::blocking_io_executor().spawn(
+      [source = std::move(source), destination = std::move(destination)] {
+        return local_fs::copy_over(source, destination);
+      });
+}
+
 }  // namespace
 
 fw::Task<SaveFileOutcome> save_to_chosen_path(std::filesystem::path source,
@@ -44,14 +52,14 @@ fw::Task<SaveFileOutcome> save_to_chosen_path(std::filesystem::path source,
   const std::filesystem::path destination = std::move(*chosen);
   std::optional<std::string> saved = velpra::text::to_valid_utf8(destination.native());
   if (fs_is_app_wide || !fs) {
-    auto copy = fw::blocking_io_executor().spawn(
-        [source, destination] { return local_fs::copy_over(source, destination); });
+    auto copy = copy_file_task(source, destination);
     auto copied = co_await std::move(copy);
     if (!copied) co_return save_failure(display(copied.error()));
     co_return saved;
   }
-  // Another file system knows no inodes: the same path is the same file.
-  if (source.lexically_normal() == destination.lexically_normal()) co_return saved;
+  // Another file system knows no inodes: the same path, component by component, is the same file.
+  // Dot-dot is not folded: through a link it may lead elsewhere.
+  if (source == destination) co_return saved;
   auto read = fs->read(source);
   auto bytes = co_await std::move(read);
   if (!bytes) co_return save_failure(display(bytes.error()));

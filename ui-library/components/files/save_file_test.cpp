@@ -197,6 +197,32 @@ TEST_F(SaveFileTest, ARequestWithItsOwnFileSystemReadsAndWritesThroughIt) {
   EXPECT_FALSE(fs::exists("/exports/saved.cbz")) << "never the local copy";
 }
 
+// On another file system the chosen place is the source only when every component matches: a
+// doubled separator is the same path, a dot-dot is not folded (through a link it may lead
+// elsewhere), so that save is written rather than reported done with nothing written.
+TEST_F(SaveFileTest, OnItsOwnFileSystemOnlyTheSamePathIsTheSource) {
+  struct Case {
+    const char* destination;
+    std::size_t writes;
+  };
+  for (const Case& c : {Case{"/e/f.part", 0}, Case{"/e//f.part", 0}, Case{"/e/g.part", 1},
+                        Case{"/e/sub/../f.part", 1}}) {
+    auto own = std::make_shared<testing::FakeFileSystem>(t.app().background());
+    own->add_file("/e/f.part", "bytes");
+    own->add_dir("/e/sub");
+    auto saving = t.update([&](fw::App&) {
+      return t.app().foreground().spawn(save_to_chosen_path(
+          "/e/f.part", fw::Task<ChosenPath>::ready(ChosenPath(fs::path(c.destination))), own,
+          false));
+    });
+    const auto saved = finish(std::move(saving));
+    ASSERT_TRUE(saved) << c.destination;
+    EXPECT_EQ(*saved, std::optional<std::string>(c.destination));
+    EXPECT_EQ(own->calls("write"), c.writes) << c.destination;
+    EXPECT_EQ(own->content("/e/f.part"), "bytes") << c.destination;
+  }
+}
+
 TEST_F(SaveFileTest, ADeviceThatSavesFilesAnswersInsteadOfTheDialog) {
   auto device = std::make_shared<SavingDevice>();
   use::set_device_adapter(device);

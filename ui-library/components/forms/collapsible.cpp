@@ -32,7 +32,24 @@ void toggle_collapsible(const ControllableSetter<bool>& setter, fw::Window& wind
   set_controllable_value(setter, !setter.rendered, window, app);
 }
 
+void store_collapse_height(const fw::Entity<motion::CollapseHeight>& height,
+                           std::span<const fw::Bounds> children, fw::App& app) {
+  std::optional<float> measured;
+  if (!children.empty()) measured = children.front().size.height;
+  height.update(app, [&](motion::CollapseHeight& kept, fw::Context<motion::CollapseHeight>& cx) {
+    if (kept.height == measured) return;
+    kept.height = measured;
+    cx.notify();
+  });
+}
+
 fw::AnyElement Collapsible::render(fw::Window& window, fw::App& app) && {
+  return render_collapsible(std::move(*this), window, app);
+}
+
+fw::AnyElement render_collapsible(Collapsible c, fw::Window& window, fw::App& app) {
+  auto& [id, label, icon, rotate_icon, trigger, children, bound_value, open, default_open,
+         on_change, disabled, unmount_when_closed] = c;
   auto [is_open, setter] =
       resolve_controllable_value<bool>(id, bound_value, open, default_open, on_change, window, app);
   std::shared_ptr<const ControllableSetter<bool>> toggle;
@@ -117,9 +134,8 @@ fw::AnyElement Collapsible::render(fw::Window& window, fw::App& app) && {
       (void)std::move(clip).h(fw::px(progress * height.read(app).height.value_or(0)));
     }
     (void)std::move(clip).on_children_bounds(
-        [weak = height.downgrade(), clipped = progress < 1](std::span<const fw::Bounds> bounds,
-                                                            fw::Window&, fw::App& a) {
-          if (auto kept = weak.upgrade()) motion::set_collapse_height(*kept, bounds, a, clipped);
+        [weak = height.downgrade()](std::span<const fw::Bounds> bounds, fw::Window&, fw::App& a) {
+          if (auto kept = weak.upgrade()) store_collapse_height(*kept, bounds, a);
         });
     content =
         unmount_when_closed

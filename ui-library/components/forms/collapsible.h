@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "framework/element/element_id.h"
 #include "ui-library/components/controllable.h"
 #include "ui-library/components/forms/shared.h"
+#include "ui-library/components/motion/tween.h"
 
 namespace vorl::components {
 
@@ -67,10 +69,19 @@ struct Collapsible {
   fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };
 
+// The collapsible's element: the trigger, then the content while it is open or animating (or
+// hidden when it stays mounted).
+fw::AnyElement render_collapsible(Collapsible c, fw::Window& window, fw::App& app);
+
 // A collapsible with this id and trigger text, closed, everything else at its default.
 Collapsible new_collapsible(fw::ElementId id, std::string label);
 
 // A trigger's click: asks for the opposite of the flag the render drew.
 void toggle_collapsible(const ControllableSetter<bool>& setter, fw::Window& window, fw::App& app);
+
+// The content clip's measurement: keeps the first child's height (none with no children) and
+// notifies, so the view draws again, only when it differs from the kept one.
+void store_collapse_height(const fw::Entity<motion::CollapseHeight>& height,
+                           std::span<const fw::Bounds> children, fw::App& app);
 
 }  // namespace vorl::components

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "framework/app/test_app.h"
 #include "framework/element/text.h"
 #include "ui-library/components/action/testing/button_window.h"
 #include "ui-library/components/motion/easing.h"
@@ -153,6 +156,27 @@ TEST(Collapsible, OpenContentFollowsItsHeightWithoutAnimating) {
   w.f.refresh();
   EXPECT_FLOAT_EQ(w.content_height(), kSpacing + 90);
   EXPECT_EQ(vorl::testing::frames_until_quiescent(*w.f.win), 1);
+}
+
+TEST(Collapsible, StoredHeightNotifiesOnEveryChangeAndNoChildrenClearIt) {
+  fw::TestApp t;
+  auto kept = t.app().new_entity<motion::CollapseHeight>(motion::CollapseHeight{});
+  int told = 0;
+  auto watch = t.app().observe(kept, [&](const fw::Entity<motion::CollapseHeight>&, fw::App&) {
+    ++told;
+  });
+  const fw::Bounds tall{{0, 0}, {10, 42}}, taller{{0, 0}, {10, 50}};
+  const struct {
+    std::span<const fw::Bounds> children;
+    std::optional<float> height;
+    int told;
+  } steps[] = {{{&tall, 1}, 42, 1}, {{&tall, 1}, 42, 1}, {{&taller, 1}, 50, 2}, {{}, {}, 3},
+               {{}, {}, 3}};
+  for (const auto& s : steps) {
+    t.update([&](fw::App& a) { store_collapse_height(kept, s.children, a); });
+    EXPECT_EQ(kept.read(t.app()).height, s.height);
+    EXPECT_EQ(told, s.told);
+  }
 }
 
 TEST(Collapsible, CustomTriggerIsANamedTabStopWithAKeyboardOnlyRing) {

@@ -23,6 +23,8 @@ namespace vorl::components {
 // an element with that id is drawn in the view; made on first use, not a tab stop. The view
 // draws again when the kept entity is notified.
 fw::FocusHandle use_keyed_focus_handle(const fw::ElementId& id, fw::Window& window, fw::App& app);
+// The handle `use_keyed_focus_handle` keeps when an id has none yet: not a tab stop, tab index 0.
+fw::FocusHandle create_keyed_focus_handle(fw::Context<fw::FocusHandle>& cx);
 
 // The click listener of a form field's label: moves keyboard focus to the control's handle.
 fw::EventHandler<fw::ClickEvent> focus_form_control(fw::FocusHandle control);
@@ -39,7 +41,7 @@ struct ControllableSetter {
 // The value to draw and the setter's captures. A binding's setter runs before `on_change`; a
 // plain value is the caller's; with neither the control owns the value in an entity under the
 // child id "value" of `id`, made from `default_value` on the first render (later defaults have
-// no effect).
+// no effect) and kept while the control is drawn, even through renders that the caller owns.
 template <class T>
 std::pair<T, ControllableSetter<T>> resolve_controllable_value(
     const fw::ElementId& id, const std::optional<SignalBinding<T>>& binding,
@@ -48,6 +50,12 @@ std::pair<T, ControllableSetter<T>> resolve_controllable_value(
     fw::App& app) {
   using OnChange = typename Controllable<T>::OnChange;
   ControllableSetter<T> setter;
+  const fw::ElementId own = fw::child_id(id, "value");
+  // A control handed over to its caller keeps the value it owned, unread, for when it is handed
+  // back; it makes none while the caller owns the value.
+  if ((binding || value) && window.has_element_state<fw::Entity<T>>(own)) {
+    (void)window.with_keyed_state<T>(own, app, default_value);
+  }
   if (binding) {
     setter.rendered = (*binding->read)(app);
     setter.on_change = std::make_shared<const OnChange>(
@@ -60,7 +68,7 @@ std::pair<T, ControllableSetter<T>> resolve_controllable_value(
     setter.rendered = *value;
     setter.on_change = std::move(on_change);
   } else {
-    setter.owned = window.with_keyed_state<T>(fw::child_id(id, "value"), app, default_value);
+    setter.owned = window.with_keyed_state<T>(own, app, default_value);
     setter.rendered = setter.owned->read(app);
     setter.on_change = std::move(on_change);
   }

@@ -223,6 +223,24 @@ TEST(Tabs, OwnSelectionStartsFromTheFirstDefaultOnly) {
   EXPECT_EQ(log.changes, std::vector<std::size_t>{2});
 }
 
+TEST(Tabs, OwnSelectionOutlastsRendersTheCallerControls) {
+  TabsLog log;
+  std::optional<std::size_t> controlled;
+  ActionWindow f([&] {
+    Tabs tabs = new_tabs("t", tab_items({false, false, false}));
+    tabs.value = controlled;
+    return strip_in_key_box(std::move(tabs), log);
+  });
+  f.win->click(f.win->center_of(tab_id(2)));
+  controlled = 0;
+  f.refresh();
+  f.refresh();
+  EXPECT_EQ(selected_tab(f, 3), 0u);
+  controlled.reset();
+  f.refresh();
+  EXPECT_EQ(selected_tab(f, 3), 2u);
+}
+
 TEST(Tabs, BoundSignalDrivesTheSelectionAndIsWrittenBeforeOnChange) {
   std::optional<use::Signal<std::size_t>> signal;
   std::vector<std::string> order;
@@ -250,17 +268,21 @@ TEST(Tabs, BoundSignalDrivesTheSelectionAndIsWrittenBeforeOnChange) {
 TEST(Tabs, PanelsFollowContentAndUnmountOnHide) {
   struct Case {
     bool content, unmount;
+    std::optional<std::size_t> bare;  // the item without content
     std::vector<std::string> shown, hidden, absent;
   };
   const Case cases[] = {
-      {false, true, {}, {}, {"panel", "panel-0", "panel-1", "panel-2"}},
-      {true, true, {"panel"}, {}, {"panel-0", "panel-1", "panel-2"}},
-      {true, false, {"panel-1"}, {"panel-0", "panel-2"}, {"panel"}},
+      {false, true, {}, {}, {}, {"panel", "panel-0", "panel-1", "panel-2"}},
+      {true, true, {}, {"panel"}, {}, {"panel-0", "panel-1", "panel-2"}},
+      {true, false, {}, {"panel-1"}, {"panel-0", "panel-2"}, {"panel"}},
+      {true, true, 1, {}, {}, {"panel"}},
+      {true, false, 0, {"panel-1"}, {"panel-2"}, {"panel", "panel-0"}},
   };
   for (const Case& c : cases) {
     ActionWindow f([&] {
       std::vector<TabsItem> items = tab_items({false, false, false});
       for (std::size_t i = 0; i < 3; ++i) {
+        if (i == c.bare) continue;
         items[i].content = fw::AnyElement(fw::div().h(fw::px(10)).child(fw::text("Body")));
       }
       return fw::AnyElement(new_tabs("t", std::move(items))
@@ -422,6 +444,28 @@ TEST(Tabs, SelectionMovesTheIndicatorOver200Ms) {
   f.win->advance_clock(100ms);
   EXPECT_FLOAT_EQ(f.win->find(fw::child_id("t", "indicator"))->origin.x, to);
   EXPECT_EQ(vorl::testing::frames_until_quiescent(*f.win), 1);
+}
+
+TEST(Tabs, NewTabBoundsMoveTheIndicatorAgain) {
+  // A filled strip's tabs share the width, so a narrower box (as a narrower window gives)
+  // narrows them.
+  float width = 420;
+  ActionWindow f([&] {
+    return fw::AnyElement(fw::div().w(fw::px(width)).child(fw::AnyElement(
+        new_tabs("t", tab_items({false, false, false})).with_default_value(1))));
+  });
+  const fw::ElementId indicator = fw::child_id("t", "indicator");
+  const float wide = f.win->find(tab_id(1))->size.width;
+  ASSERT_FLOAT_EQ(f.win->find(indicator)->size.width, wide);
+  width = 300;
+  f.refresh();
+  f.win->advance_clock(200ms);
+  const fw::Bounds tab = *f.win->find(tab_id(1));
+  ASSERT_LT(tab.size.width, wide);
+  const fw::Bounds moved = *f.win->find(indicator);
+  EXPECT_FLOAT_EQ(moved.origin.x, tab.origin.x);
+  EXPECT_FLOAT_EQ(moved.size.width, tab.size.width);
+  EXPECT_TRUE(vorl::testing::frames_until_quiescent(*f.win));
 }
 
 TEST(Tabs, EmptyStripStoresNoMeasurement) {

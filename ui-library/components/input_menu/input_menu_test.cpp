@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -592,13 +593,21 @@ TEST(InputMenu, ControlLookBySizeGroupAndState) {
   // Soft: half-transparent until focused, then the full raised surface and the ring.
   InputMenuFixture soft([](InputMenu& m) { m.with_variant(InputMenuVariant::Soft); });
   const fw::Style rest = *soft.h.win->style_of(kInputMenuId);
+  const fw::Hsla raised = theme::current_resolved_theme(soft.h.app()).surface_raised;
+  ASSERT_TRUE(rest.background);
+  EXPECT_EQ(std::get<fw::Hsla>(*rest.background).a, raised.a * 0.5f);
+  soft.h.win->move_to(soft.input_center());
+  soft.h.refresh();
+  EXPECT_EQ(soft.h.win->style_of(kInputMenuId)->background, fw::Fill(raised)) << "hovered";
   soft.h.win->click(soft.input_center());
   soft.h.refresh();
   const fw::Style focused = *soft.h.win->style_of(kInputMenuId);
   ASSERT_TRUE(rest.background && focused.background);
   EXPECT_TRUE(rest.box_shadow.empty());
-  EXPECT_EQ(focused.box_shadow.size(), 1u);
-  EXPECT_NE(rest.background, focused.background);
+  ASSERT_EQ(focused.box_shadow.size(), 1u);
+  EXPECT_EQ(focused.box_shadow[0].spread, 3);
+  EXPECT_EQ(focused.box_shadow[0].blur, 0);
+  EXPECT_EQ(focused.background, fw::Fill(raised));
 
   // Disabled: 75 %, the not-allowed cursor, the placeholder as static text.
   InputMenuFixture off([](InputMenu& m) { m.disabled = true; });
@@ -709,6 +718,58 @@ TEST(InputMenu, EndReachedIsToldForEveryWheelNearTheEnd) {
   EXPECT_GE(at_end, 1);
   f.h.win->scroll(list, fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, -400}});
   EXPECT_EQ(reached, at_end + 1);
+}
+
+// The popup says why it has no rows: "No data" without a term, "No matching data" with one,
+// nothing while a create row is offered; headings alone are no items. The list box is named by
+// `aria_label`, else the placeholder, else "Options".
+TEST(InputMenu, TheEmptyPopupSaysWhyAndIsNamed) {
+  struct Case {
+    const char* name;
+    bool items;
+    bool headings_only;
+    const char* term;
+    bool create;
+    std::optional<std::string> aria_label;
+    std::optional<std::string> placeholder;
+    std::optional<std::string> empty_text;
+    std::string list_name;
+  };
+  const Case cases[] = {
+      {"nothing at all", false, false, "", false, std::nullopt, "Fruit", "No data", "Fruit"},
+      {"no match", true, false, "zzz", false, "Fruits", "Fruit", "No matching data", "Fruits"},
+      {"create offered", true, false, "zzz", true, std::nullopt, std::nullopt, std::nullopt,
+       "Options"},
+      {"headings only", false, true, "", false, std::nullopt, std::nullopt, "No data", "Options"},
+      {"a match", true, false, "ban", false, std::nullopt, "Fruit", std::nullopt, "Fruit"},
+  };
+  for (const Case& c : cases) {
+    InputMenuFixture f([&c](InputMenu& m) {
+      if (!c.items) m.items.clear();
+      if (c.headings_only)
+        m.items = {ListboxGroup{ListboxItem::heading("Fruit"), ListboxItem::separator()}};
+      m.open = true;
+      m.search_term = std::string(c.term);
+      if (c.create) m.create_item = CreateItem{};
+      m.aria_label = c.aria_label;
+      m.placeholder = c.placeholder;
+    });
+    f.settle();
+    f.settle();
+    const fw::ElementId empty = fw::child_id(kInputMenuId, "empty");
+    if (c.empty_text) {
+      const auto texts = f.h.window().accessibility_tree().texts;
+      EXPECT_TRUE(f.h.win->find(empty)) << c.name;
+      EXPECT_NE(std::ranges::find(texts, *c.empty_text), texts.end()) << c.name;
+    } else {
+      EXPECT_FALSE(f.h.win->find(empty)) << c.name;
+    }
+    EXPECT_EQ(f.names(Role::ListBox), std::vector<std::string>{c.list_name}) << c.name;
+    if (c.headings_only) {
+      const auto texts = f.h.window().accessibility_tree().texts;
+      EXPECT_NE(std::ranges::find(texts, "Fruit"), texts.end()) << "the heading is still shown";
+    }
+  }
 }
 
 TEST(InputMenu, TheChevronTurnsWhileOpen) {

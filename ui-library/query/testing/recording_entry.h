@@ -11,20 +11,20 @@
 
 namespace vorl::query::testing {
 
-class RecordingEntry final : public ErasedEntry {
+class RecordingEntry final : public ErasedQueryEntry {
  public:
   RecordingEntry(KeySegments segments, std::uint64_t entry_id)
-      : ErasedEntry(segments, query::key_hash(segments), entry_id) {}
+      : ErasedQueryEntry(segments, query::key_hash(segments), entry_id) {}
 
   std::vector<std::string> calls;
-  std::vector<TimerPayload> fired;
+  std::vector<QueryTimerAction> fired;
   std::uint64_t word = 0;
   std::optional<fw::Instant> released;
   TagList tag_list;
   std::optional<fw::Instant> deadline;
-  std::function<void(TimerPayload, fw::App&)> on_timer;
+  std::function<void(QueryTimerAction, fw::App&)> timer_hook;
 
-  void set_size(std::uint64_t size) { data_size_ = size; }
+  void set_size(std::uint64_t size) { size_ = size; }
   int count(const std::string& call) const {
     int n = 0;
     for (const auto& c : calls) n += c == call ? 1 : 0;
@@ -35,28 +35,30 @@ class RecordingEntry final : public ErasedEntry {
   std::string_view key_type_name() const override { return "RecordingEntry"; }
   std::string key_debug() const override { return key_debug_text(segments_); }
   const void* key_any() const override { return this; }
-  std::uint64_t status_word(fw::Instant) const override { return word; }
-  std::optional<fw::Instant> released_at() const override { return released; }
-  std::optional<fw::Instant> gc_deadline() const override { return deadline; }
-  TagList tags() const override { return tag_list; }
-  void mark_invalidated(fw::App&) override { calls.push_back("mark_invalidated"); }
-  void refetch(bool cancel, fw::App&) override { calls.push_back(cancel ? "refetch!" : "refetch"); }
-  void cancel(fw::App&) override { calls.push_back("cancel"); }
-  void reset(fw::App&) override { calls.push_back("reset"); }
-  void timer_fired(TimerPayload payload, fw::App& app) override {
-    fired.push_back(payload);
-    if (on_timer) on_timer(payload, app);
+  std::uint64_t entry_activity(fw::Instant) const override { return word; }
+  std::optional<fw::Instant> entry_unobserved_since() const override { return released; }
+  std::optional<fw::Instant> entry_gc_deadline() const override { return deadline; }
+  TagList entry_tags() const override { return tag_list; }
+  void invalidate_entry(fw::App&) override { calls.push_back("mark_invalidated"); }
+  void refetch_entry(bool cancel, fw::App&) override {
+    calls.push_back(cancel ? "refetch!" : "refetch");
   }
-  void unobserved(fw::App&) override { calls.push_back("unobserved"); }
-  void invalidate(fw::App&) override { calls.push_back("invalidate"); }
-  void window_focused(fw::App&) override { calls.push_back("window_focused"); }
-  void reconnected(fw::App&) override { calls.push_back("reconnected"); }
-  void visibility_changed(bool visible, fw::App&) override {
+  void cancel_entry(fw::App&) override { calls.push_back("cancel"); }
+  void reset_entry(fw::App&) override { calls.push_back("reset"); }
+  void on_timer(QueryTimerAction payload, fw::App& app) override {
+    fired.push_back(payload);
+    if (timer_hook) timer_hook(payload, app);
+  }
+  void on_unobserved(fw::App&) override { calls.push_back("unobserved"); }
+  void invalidate_and_refetch_entry(fw::App&) override { calls.push_back("invalidate"); }
+  void on_window_focus(fw::App&) override { calls.push_back("window_focused"); }
+  void on_reconnect(fw::App&) override { calls.push_back("reconnected"); }
+  void on_visibility_change(bool visible, fw::App&) override {
     calls.push_back(visible ? "visible" : "hidden");
   }
-  void remove(fw::App&) override { calls.push_back("remove"); }
-  EntrySnapshot snapshot(bool, fw::App&) const override { return {}; }
-  std::pair<FetchStatus, std::uint8_t> fetch_status(fw::App&) const override {
+  void on_removed(fw::App&) override { calls.push_back("remove"); }
+  EntrySnapshot entry_snapshot(bool, fw::App&) const override { return {}; }
+  std::pair<FetchStatus, std::uint8_t> entry_fetch_status(fw::App&) const override {
     return {FetchStatus::Idle, 0};
   }
 };

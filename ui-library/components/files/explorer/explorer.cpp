@@ -107,7 +107,7 @@ query::QueryHandle<DirListing, DirEntries, std::string> dir_listing_handle(
   auto options = std::make_shared<query::QueryOptions<DirListing, DirEntries, std::string>>();
   options->fetch_background = &list_dir_entries;
   if (fs->capabilities().watch_changes) {
-    options->watch = [executor = app.background()](std::shared_ptr<const DirListing> key,
+    options->subscribe_fn = [executor = app.background()](std::shared_ptr<const DirListing> key,
                                                    query::NoticeSink sink) {
       return watch_dir_listing(executor, std::move(key), std::move(sink));
     };
@@ -381,11 +381,11 @@ fw::Task<std::expected<std::shared_ptr<const DirEntries>, std::string>> fetch_di
   auto client = query::query_client(app);
   auto [entry, created] = query::get_or_create_entry<DirListing, DirEntries, std::string>(
       *client, handle.key, handle.options, app);
-  if (created) entry->cancel(app);  // nothing to cancel: starts its collection clock
+  if (created) entry->cancel_entry(app);  // nothing to cancel: starts its collection clock
   // A listing an explorer shows is kept current by its watch and is taken as it is; any other
   // may be old and is read again (a read already running is joined).
   const bool current = entry->observers() > 0 && fs->capabilities().watch_changes;
-  if (!created && !current && !entry->has_fetch()) entry->mark_invalidated(app);
+  if (!created && !current && !entry->has_fetch()) entry->invalidate_entry(app);
   auto outcome = query::ensure_query_data(*client, handle.key, handle.options, app);
   return app.foreground().spawn(
       [](fw::Task<std::optional<query::FetchOutcome<DirEntries, std::string>>> pending)

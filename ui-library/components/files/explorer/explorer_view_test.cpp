@@ -516,6 +516,40 @@ TEST_F(ExplorerView, InlineEditSelectsTheStemChecksTheNameAndCommits) {
   EXPECT_TRUE(fake_->exists("/w/fresh.txt")) << "spaces before the name are dropped";
 }
 
+TEST_F(ExplorerView, InlineEditSkipsTheEntryItselfAndOpensAClosedFolderForANewEntry) {
+  fake_->add_file("/w/dir/inner.txt", "i");
+  fake_->add_file("/w/a.txt", "a");
+  make();
+  ASSERT_EQ(row_path(e().rows[1]), path("/w/a.txt"));
+
+  // The unchanged name closes the edit without an operation.
+  click_row(1);
+  key("f2");
+  key("enter");
+  EXPECT_FALSE(e().edit);
+  EXPECT_EQ(fake_->calls("rename"), 0u);
+
+  // On a file system that ignores case, the entry under rename is no duplicate of itself.
+  key("f2");
+  key("ctrl-a");
+  win_->type_text("A.txt");
+  settle();
+  EXPECT_FALSE(edit_error(e(), app_.app()));
+  key("enter");
+  settle();
+  EXPECT_EQ(fake_->stored_path("/w/a.txt"), path("/w/A.txt"));
+
+  // A new entry in a closed folder opens it, its pending row first among the folder's children.
+  explorer_->update(app_.app(), [&](FileExplorer& ex, ExplorerCx& cx) {
+    begin_edit(ex, cx, CreateEdit{"/w/dir", false}, win_->window());
+  });
+  settle();
+  ASSERT_GE(e().rows.size(), 3u);
+  EXPECT_EQ(row_path(e().rows[0]), path("/w/dir"));
+  EXPECT_EQ(e().rows[1].row_kind, ExplorerRowKind::PendingFile);
+  EXPECT_EQ(row_path(e().rows[2]), path("/w/dir/inner.txt"));
+}
+
 TEST_F(ExplorerView, AReadOnlyExplorerTakesNoDrops) {
   fake_->add_dir("/w/dest");
   fake_->add_file("/w/a", "a");

@@ -7,6 +7,7 @@
 #include "framework/platform/trash.h"
 #include "ui-library/components/files/explorer/name_order.h"
 #include "ui-library/components/files/fs/local_ops.h"
+#include "ui-library/components/files/fs/paths.h"
 #include "ui-library/components/files/fs/trash_store.h"
 
 namespace vorl::components {
@@ -55,8 +56,11 @@ FsTask<void> LocalFileSystem::copy(const path& from, const path& to) {
   return executor_.spawn([from, to] { return local_fs::copy(from, to); });
 }
 
-FsTask<std::optional<TrashedItem>> LocalFileSystem::delete_entry(const path& p, bool permanently) {
-  return executor_.spawn([p, permanently]() -> FsResult<std::optional<TrashedItem>> {
+FsTask<std::optional<TrashedItem>> LocalFileSystem::delete_entry(const path& entry,
+                                                                 bool permanently) {
+  // A link named with a trailing "/" is still the link, never the folder it leads to.
+  return executor_.spawn([p = without_trailing_separators(entry),
+                          permanently]() -> FsResult<std::optional<TrashedItem>> {
     if (permanently) {
       if (auto removed = local_fs::remove_permanently(p); !removed) {
         return std::unexpected(removed.error());

@@ -258,6 +258,18 @@ TEST_F(LocalFs, RenameNeverReplaces) {
   EXPECT_FALSE(local_fs::rename(dir_ / "d1", dir_ / "d2").has_value());
   EXPECT_EQ(fs::read_symlink(dir_ / "d2"), dir_ / "gone2");
 
+  // Two hard links of one file are two entries too: the system would keep both and say done.
+  write_file(dir_ / "h1", "linked");
+  fs::create_hard_link(dir_ / "h1", dir_ / "h2");
+  auto hard = run(fs_->rename(dir_ / "h1", dir_ / "h2"));
+  ASSERT_FALSE(hard.has_value());
+  EXPECT_EQ(hard.error().kind, FsErrorKind::AlreadyExists);
+  EXPECT_TRUE(fs::exists(dir_ / "h1"));
+
+  // An entry renamed to its own name stays as it is.
+  EXPECT_TRUE(run(fs_->rename(dir_ / "a.txt", dir_ / "a.txt")).has_value());
+  EXPECT_EQ(read_file(dir_ / "a.txt"), "a");
+
   ASSERT_TRUE(run(fs_->rename(dir_ / "a.txt", dir_ / "c.txt")).has_value());
   EXPECT_EQ(read_file(dir_ / "c.txt"), "a");
 }
@@ -357,6 +369,13 @@ TEST_F(LocalFs, PermanentDeleteRemovesLinksNotTheirTargets) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "link")));
   EXPECT_EQ(read_file(dir_ / "keep/deep/f"), "f");
 
+  // Named with a trailing "/", which makes the system look through it, it is still the link.
+  fs::create_directory_symlink(dir_ / "keep", dir_ / "link");
+  auto slashed = run(fs_->delete_entry(fs::path((dir_ / "link").string() + "/"), true));
+  EXPECT_TRUE(slashed.has_value()) << slashed.error().message;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "link")));
+  EXPECT_EQ(read_file(dir_ / "keep/deep/f"), "f");
+
   // A tree holding a link to a folder outside: the link goes, the outside stays.
   fs::create_directories(dir_ / "tree/a/b");
   write_file(dir_ / "tree/a/b/x", "x");
@@ -421,6 +440,14 @@ TEST_F(LocalFs, TrashTakesALinkAndLeavesItsTarget) {
   auto trashed = run(fs_->delete_entry(dir_ / "link", false));
   ASSERT_TRUE(trashed.has_value()) << trashed.error().message;
   EXPECT_TRUE(fs::is_symlink((*trashed)->item));
+  EXPECT_EQ(read_file(dir_ / "target/f"), "f");
+
+  // A trailing "/" names the link too.
+  fs::create_directory_symlink(dir_ / "target", dir_ / "link");
+  auto again = run(fs_->delete_entry(fs::path((dir_ / "link").string() + "/"), false));
+  ASSERT_TRUE(again.has_value()) << again.error().message;
+  EXPECT_TRUE(fs::is_symlink((*again)->item));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "link")));
   EXPECT_EQ(read_file(dir_ / "target/f"), "f");
 }
 

@@ -19,6 +19,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/text/case_mapping.h"
 #include "base/text/utf8.h"
 #include "ui-library/components/files/explorer/name_order.h"
 #include "ui-library/components/files/fs/in_parts.h"
@@ -909,12 +910,21 @@ FsResult<void> copy(const path& from, const path& to) {
 FsResult<void> rename(const path& from, const path& to) {
   struct stat to_st {};
   if (::lstat(to.c_str(), &to_st) == 0) {
-    // Only one entry under two spellings (a case-insensitive mount) may be renamed onto itself.
     struct stat from_st {};
-    bool same_entry = ::lstat(from.c_str(), &from_st) == 0 && from_st.st_dev == to_st.st_dev &&
-                      from_st.st_ino == to_st.st_ino &&
-                      file_name_bytes(from) != file_name_bytes(to);
-    if (!same_entry) return std::unexpected(already_exists(to));
+    const bool same_inode = ::lstat(from.c_str(), &from_st) == 0 &&
+                            from_st.st_dev == to_st.st_dev && from_st.st_ino == to_st.st_ino;
+    // An entry renamed to its own name is left as it is.
+    if (same_inode && same_path(from, to)) return {};
+    // Only one entry under two spellings of its name (a case-insensitive mount) may be renamed
+    // onto itself. Two hard links of one file are two entries: the system's rename would leave
+    // both and report success.
+    const auto from_parent = parent_folder(from);
+    const auto to_parent = parent_folder(to);
+    const bool respelt =
+        same_inode && from_parent && to_parent && same_path(*from_parent, *to_parent) &&
+        velpra::text::lowercase(velpra::text::to_valid_utf8(file_name_bytes(from))) ==
+            velpra::text::lowercase(velpra::text::to_valid_utf8(file_name_bytes(to)));
+    if (!respelt) return std::unexpected(already_exists(to));
     if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_error());
     return {};
   }
@@ -935,7 +945,9 @@ FsResult<void> rename(const path& from, const path& to) {
   return {};
 }
 
-FsResult<void> remove_permanently(const path& p) { return remove_tree(p); }
+FsResult<void> remove_permanently(const path& p) {
+  return remove_tree(without_trailing_separators(p));
+}
 
 FsResult<path> canonical(const path& p) {
   char* real = ::realpath(p.c_str(), nullptr);

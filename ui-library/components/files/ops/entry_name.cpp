@@ -44,7 +44,6 @@ std::optional<std::string> validate_entry_name(std::string_view name) {
     return "A name cannot end with a period or a space.";
   }
   if (reserved_stem(name)) return fmt::format("The name {} is reserved by Windows.", name);
-  if (name.size() > kMaxEntryNameBytes) return "A name can be at most 255 bytes long.";
   return std::nullopt;
 }
 

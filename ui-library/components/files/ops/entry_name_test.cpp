@@ -37,9 +37,9 @@ TEST(EntryName, RulesInOrder) {
       {"COM10", std::nullopt},
       {".con", std::nullopt},
       {"console", std::nullopt},
-      {std::string(255, 'a'), std::nullopt},
-      {std::string(256, 'a'), "A name can be at most 255 bytes long."},
-      {std::string(254, 'a') + "\xC3\xA9", "A name can be at most 255 bytes long."},
+      {"report.\x01", std::nullopt},  // other control characters are not refused
+      {"a<b", chars},
+      {std::string(300, 'a'), std::nullopt},  // length is the system's to refuse
   };
   for (const auto& c : cases) {
     EXPECT_EQ(validate_entry_name(c.name), c.message) << c.name;

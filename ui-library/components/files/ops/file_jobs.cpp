@@ -5,23 +5,10 @@
 #include "base/text/case_mapping.h"
 #include "base/text/utf8.h"
 #include "ui-library/components/files/fs/paths.h"
-#include "ui-library/components/files/ops/entry_name.h"
 
 namespace vorl::components {
 
 using std::filesystem::path;
-
-namespace {
-
-// The longest prefix of `stem` of at most `bytes` bytes that ends on a character boundary.
-std::string_view cut_stem(std::string_view stem, std::size_t bytes) {
-  if (stem.size() <= bytes) return stem;
-  std::size_t end = bytes;
-  while (end > 0 && (static_cast<unsigned char>(stem[end]) & 0xC0) == 0x80) --end;
-  return stem.substr(0, end);
-}
-
-}  // namespace
 
 std::string name_key(std::string_view name) {
   return velpra::text::lowercase(velpra::text::to_valid_utf8(name));
@@ -38,10 +25,7 @@ std::string unique_name(NameSet& names, std::string_view name, NameStyle style) 
         style == NameStyle::Copy
             ? (counter == 1 ? std::string(" copy") : fmt::format(" copy {}", counter))
             : fmt::format(" {}", counter + 1);
-    std::size_t room = kMaxEntryNameBytes > suffix.size() + ext.size()
-                           ? kMaxEntryNameBytes - suffix.size() - ext.size()
-                           : 0;
-    candidate = fmt::format("{}{}{}", cut_stem(stem, room), suffix, ext);
+    candidate = fmt::format("{}{}{}", stem, suffix, ext);
   }
   names.insert(name_key(candidate));
   return candidate;

@@ -20,8 +20,7 @@ enum class NameStyle : std::uint8_t {
   Move,  // "notes 2.txt", "notes 3.txt"
 };
 
-// A free name made from `name` (bytes), added to the set before it is returned. The stem is
-// shortened on a character boundary when a suffix would make the name longer than 255 bytes.
+// A free name made from `name` (bytes), added to the set before it is returned.
 std::string unique_name(NameSet& names, std::string_view name, NameStyle style);
 
 // The set's key for a name.

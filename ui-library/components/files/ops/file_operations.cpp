@@ -149,6 +149,15 @@ fw::Task<path> resolved(std::shared_ptr<FileSystem> fs, path p) {
   co_return canonical ? *canonical : p.lexically_normal();
 }
 
+// The entry's path with only its folder resolved: a move takes a link itself, never what it
+// leads to, so a link may be moved into the folder it points at.
+fw::Task<path> resolved_entry(std::shared_ptr<FileSystem> fs, path p) {
+  auto parent = parent_folder(p);
+  if (!parent) co_return co_await resolved(fs, p);
+  path folder = co_await resolved(fs, *parent);
+  co_return folder / file_name_bytes(p);
+}
+
 fw::Task<FsResult<path>> create_job(Weak weak, fw::AsyncApp app, std::shared_ptr<FileSystem> fs,
                                     path p, bool folder, std::optional<std::string> refusal,
                                     std::string label) {
@@ -223,7 +232,7 @@ fw::Task<FsResult<Paths>> move_job(Weak weak, fw::AsyncApp app, std::shared_ptr<
     for (auto& p : paths) {
       auto parent = parent_folder(p);
       if (parent && same_path(*parent, target)) continue;
-      path real = co_await resolved(fs, p);
+      path real = co_await resolved_entry(fs, p);
       if (is_within(target, p) || is_within(real_target, real)) {
         error = invalid_input(fmt::format("Cannot move {} into itself", display_name(p)));
         break;
@@ -363,7 +372,6 @@ fw::Task<FsResult<void>> replay_job(Weak weak, fw::AsyncApp app, std::shared_ptr
     applied[i] = std::move(*done);
   }
   if (error) {
-    error->message += kReplayDroppedNote;
     co_return finish<void>(weak, app, {}, std::move(entry.label), direction,
                            std::unexpected(*error));
   }

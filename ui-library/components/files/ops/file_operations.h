@@ -88,10 +88,6 @@ std::string operation_label(std::string_view verb, std::size_t count);
 // in the order of first appearance, compared by components.
 std::vector<std::filesystem::path> affected_folders(const std::vector<FileChange>& changes);
 
-// The text a failed replay adds, since its step leaves the history.
-inline constexpr std::string_view kReplayDroppedNote =
-    " This step was removed from the undo history.";
-
 using Ops = fw::Context<FileOperations>;
 
 // The requests. Each starts its job at once; the task gives the job's result.
