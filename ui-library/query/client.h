@@ -126,11 +126,10 @@ class ErasedQueryEntry {
   // The key, for code that knows its type (see `KeyRef`).
   virtual const void* key_any() const = 0;
 
-  // Bits of `status_bits` at `now`.
-  virtual std::uint64_t entry_activity(fw::Instant now) const = 0;
+  virtual EntryActivity entry_activity(fw::Instant now) const = 0;
   // The last attach or release; unset for an entry never observed nor released.
   virtual std::optional<fw::Instant> entry_unobserved_since() const = 0;
-  // released_at + gc time while the entry is not removed and has no observers and no fetch.
+  // unobserved_since + gc time while the entry is not removed and has no observers and no fetch.
   virtual std::optional<fw::Instant> entry_gc_deadline() const = 0;
   virtual TagList entry_tags() const = 0;
 

@@ -323,6 +323,31 @@ TEST_F(QueryEntryTest, OfflinePausesAndResumesKeepTheAttemptNumber) {
   EXPECT_EQ(erased(), (std::pair{FetchStatus::Idle, std::uint8_t{0}}));
 }
 
+TEST_F(QueryEntryTest, AnEntrysActivityFollowsItsObserversItsFetchAndItsStaleness) {
+  const auto activity = [&](const auto& entry) {
+    return entry->entry_activity(query_clock_now(app()));
+  };
+  set_online(false);
+  auto net = observe(NetKey{"a"}, testing::options_from<NetKey>(source));
+  auto net_entry = net->entry(app());
+  t.run_until_parked();
+  EXPECT_EQ(activity(net_entry), (EntryActivity{1, FetchStatus::Paused, true, true, true}));
+  set_online(true);
+  t.run_until_parked();
+  EXPECT_EQ(activity(net_entry), (EntryActivity{1, FetchStatus::Fetching, true, true, true}));
+  answer(1);
+  EXPECT_EQ(activity(net_entry), (EntryActivity{1, FetchStatus::Idle, true, true, true}))
+      << "a stale time of 0 s makes the data stale at once";
+
+  auto db = observe(DbKey{"b"}, testing::options_from<DbKey>(source));
+  auto db_entry = db->entry(app());
+  answer(2);
+  EXPECT_EQ(activity(db_entry), (EntryActivity{1, FetchStatus::Idle, true, false, true}));
+  db.reset();
+  t.run_until_parked();
+  EXPECT_EQ(activity(db_entry), (EntryActivity{0, FetchStatus::Idle, false, false, false}));
+}
+
 TEST_F(QueryEntryTest, OfflineFirstRunsItsFirstAttemptAndPausesItsRetry) {
   set_online(false);
   auto options = testing::options_from<NetKey>(source);
@@ -357,7 +382,7 @@ TEST_F(QueryEntryTest, ACancellingRefetchRestartsOnlyWhenThereIsData) {
   auto first = ensure(NetKey{"a"}, options);
   auto entry = find_entry<NetKey, int>(*client(), NetKey{"a"});
   t.run_until_parked();
-  t.update([&](fw::App& a) { entry->fetch(true, a); });
+  t.update([&](fw::App& a) { entry->fetch_entry(true, a); });
   t.run_until_parked();
   EXPECT_EQ(source.started(), 1) << "without data it joins";
   answer(1);
@@ -366,7 +391,7 @@ TEST_F(QueryEntryTest, ACancellingRefetchRestartsOnlyWhenThereIsData) {
   auto waiting = t.update([&](fw::App& a) { return entry->fetch_and_wait(a); });
   t.run_until_parked();
   auto old_cancel = source.front().cancel;
-  t.update([&](fw::App& a) { entry->fetch(true, a); });
+  t.update([&](fw::App& a) { entry->fetch_entry(true, a); });
   t.run_until_parked();
   EXPECT_TRUE(old_cancel->is_cancelled());
   EXPECT_EQ(source.started(), 3);
@@ -705,7 +730,7 @@ TEST_F(QueryEntryTest, FocusAndReconnectRefetchByTheirModeTheDefaultSetAndEnable
     const char* what;
     bool network;
     bool enabled;
-    std::optional<RefetchTrigger> on_focus;
+    std::optional<RefetchMode> on_focus;
     bool invalidated;
     int focus_fetches;
     int reconnect_fetches;
@@ -713,7 +738,7 @@ TEST_F(QueryEntryTest, FocusAndReconnectRefetchByTheirModeTheDefaultSetAndEnable
   const Case cases[] = {
       {"local defaults", false, true, std::nullopt, false, 0, 0},
       {"local, invalidated", false, true, std::nullopt, true, 0, 0},
-      {"local, focus always", false, true, RefetchTrigger::Always, false, 1, 0},
+      {"local, focus always", false, true, RefetchMode::Always, false, 1, 0},
       {"network defaults", true, true, std::nullopt, false, 1, 1},
       {"network, disabled observer", true, false, std::nullopt, false, 0, 0},
   };
@@ -758,6 +783,50 @@ TEST_F(QueryEntryTest, FocusAndReconnectRefetchByTheirModeTheDefaultSetAndEnable
     } else {
       run(DbKey{c.what});
     }
+  }
+}
+
+// A stale time or a retry delay that takes its deadline past the clock's range is a broken
+// option, not a "never".
+TEST(QueryEntryDeathTest, AStaleOrRetryDeadlinePastTheClocksRangeStopsTheProgram) {
+  struct Case {
+    const char* what;
+    void (*set)(DbOptions&);
+    bool fails;
+  };
+  const Case cases[] = {
+      {"stale time",
+       [](DbOptions& o) { o.stale_time = StaleTime::after_duration(fw::Duration::max()); }, false},
+      {"retry delay",
+       [](DbOptions& o) {
+         o.retry = 1;
+         o.retry_delay = [](std::uint32_t, const std::string&) {
+           return std::optional<fw::Duration>(fw::Duration::max());
+         };
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DEATH(
+        {
+          fw::TestApp t;
+          FakeSource source;
+          auto options = testing::options_from<DbKey>(source);
+          c.set(*options);
+          t.advance_clock(1ms);
+          auto observer = t.update([&](fw::App& a) {
+            return DbObserver::observe({DbKey{"a"}, options}, a);
+          });
+          t.run_until_parked();
+          if (c.fails) {
+            source.fail("down");
+          } else {
+            source.succeed(1);
+          }
+          t.run_until_parked();
+        },
+        "overflow when adding duration to instant");
   }
 }
 
