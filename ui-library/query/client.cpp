@@ -125,7 +125,7 @@ struct QueryClient::Channels {
 QueryClient::QueryClient(PassKey, fw::App& app) : QueryClient(app, Channels{}) {}
 
 QueryClient::QueryClient(fw::App& app, Channels channels)
-    : network_defaults_(network_query_defaults()),
+    : remote_defaults_(network_query_defaults()),
       local_defaults_(local_query_defaults()),
       online_(true, app),
       changes_(std::uint64_t{0}, app),

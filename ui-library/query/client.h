@@ -279,7 +279,7 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
   QueryClient& operator=(const QueryClient&) = delete;
 
   const QueryDefaults& defaults(DefaultSet set) const {
-    return set == DefaultSet::Network ? network_defaults_ : local_defaults_;
+    return set == DefaultSet::Network ? remote_defaults_ : local_defaults_;
   }
   // Connectivity as the client knows it; true at start and while nothing is watched.
   const use::Signal<bool>& online() const { return online_; }
@@ -401,7 +401,7 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
                                              fw::Instant now) const;
   bool matches(const ErasedQueryEntry& entry, const QueryFilter& filter, fw::Instant now) const;
 
-  QueryDefaults network_defaults_;
+  QueryDefaults remote_defaults_;
   QueryDefaults local_defaults_;
   use::Signal<bool> online_;
   use::Signal<std::uint64_t> changes_;

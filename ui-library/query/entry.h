@@ -215,18 +215,20 @@ class QueryEntry final : public ErasedQueryEntry,
   }
 
   // Options resolved against the key type's default set.
-  fw::Duration gc_time() const { return inner_.options->gc_time.value_or(defaults_.gc_time); }
+  fw::Duration gc_time() const {
+    return inner_.options->gc_time.value_or(defaults_.default_gc_time);
+  }
   StaleTime stale_time() const { return resolve_stale(*inner_.options); }
   StaleTime resolve_stale(const Options& options) const {
-    return options.stale_time.kind == StaleTime::Kind::ClientDefault ? defaults_.stale_time
+    return options.stale_time.kind == StaleTime::Kind::ClientDefault ? defaults_.default_stale_time
                                                                      : options.stale_time;
   }
   NetworkMode network_mode() const {
-    return inner_.options->network_mode.value_or(defaults_.network_mode);
+    return inner_.options->network_mode.value_or(defaults_.default_network_mode);
   }
   bool interval_in_background() const {
     return inner_.options->refetch_interval_in_background.value_or(
-        defaults_.refetch_interval_in_background);
+        defaults_.default_refetch_interval_in_background);
   }
   StreamRefetchMode stream_mode() const;
   Fetcher fetcher() const;
@@ -824,7 +826,7 @@ void QueryEntry<K, D, E>::settle_fetch_error(std::uint64_t fetch_id, E error, fw
   {
     auto borrow = borrow_.shared();
     const auto& o = *inner_.options;
-    retry = o.retry_if ? o.retry_if(a, error) : a < o.retry.value_or(defaults_.retry);
+    retry = o.retry_if ? o.retry_if(a, error) : a < o.retry.value_or(defaults_.default_retry_count);
     if (retry) delay = o.retry_delay ? o.retry_delay(a, error) : default_retry_delay(a);
   }
   const auto reason = static_cast<std::uint8_t>(f.fetch_meta);
@@ -1069,7 +1071,8 @@ void QueryEntry<K, D, E>::refetch_entry_on_mount(fw::App& app) {
     fetch_entry(false, app);
     return;
   }
-  apply_refetch_mode(inner_.options->refetch_on_mount.value_or(defaults_.refetch_on_mount), app);
+  apply_refetch_mode(inner_.options->refetch_on_mount.value_or(defaults_.default_refetch_on_mount),
+                     app);
 }
 
 template <QueryKey K, class D, class E>
@@ -1276,7 +1279,8 @@ template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::on_window_focus(fw::App& app) {
   if (inner_.enabled_observer_count == 0) return;
   apply_refetch_mode(
-      inner_.options->refetch_on_window_focus.value_or(defaults_.refetch_on_window_focus), app);
+      inner_.options->refetch_on_window_focus.value_or(defaults_.default_refetch_on_window_focus),
+      app);
 }
 
 template <QueryKey K, class D, class E>
@@ -1286,7 +1290,8 @@ void QueryEntry<K, D, E>::on_reconnect(fw::App& app) {
     return;
   }
   if (inner_.enabled_observer_count == 0) return;
-  const auto mode = inner_.options->refetch_on_reconnect.value_or(defaults_.refetch_on_reconnect);
+  const auto mode =
+      inner_.options->refetch_on_reconnect.value_or(defaults_.default_refetch_on_reconnect);
   if (mode == RefetchMode::Always ||
       (mode == RefetchMode::WhenStale && compute_stale(query_clock_now(app)))) {
     fetch_entry(is_streamed(), app);
@@ -1404,7 +1409,7 @@ fw::Task<std::optional<FetchOutcome<D, E>>> ensure_query_data(
     // Fresh by the given options' stale time.
     const fw::Instant now = query_clock_now(app);
     const StaleTime st = options->stale_time.kind == StaleTime::Kind::ClientDefault
-                             ? client.defaults(KeyTraits<K>::kDefaults).stale_time
+                             ? client.defaults(KeyTraits<K>::kDefaults).default_stale_time
                              : options->stale_time;
     auto due = st.kind == StaleTime::Kind::Never ? std::nullopt
                                                  : checked_add(*entry->updated_at(), st.after);

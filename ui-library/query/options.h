@@ -57,15 +57,15 @@ struct StaleTime {
 
 // A client default set.
 struct QueryDefaults {
-  fw::Duration gc_time{};
+  fw::Duration default_gc_time{};
   fw::Duration default_linger_time{};
-  StaleTime stale_time;  // Never or After
-  std::uint32_t retry = 0;
-  bool refetch_interval_in_background = false;
-  RefetchMode refetch_on_mount = RefetchMode::WhenStale;
-  RefetchMode refetch_on_window_focus = RefetchMode::WhenStale;
-  RefetchMode refetch_on_reconnect = RefetchMode::WhenStale;
-  NetworkMode network_mode = NetworkMode::Online;
+  StaleTime default_stale_time;  // Never or After
+  std::uint32_t default_retry_count = 0;
+  bool default_refetch_interval_in_background = false;
+  RefetchMode default_refetch_on_mount = RefetchMode::WhenStale;
+  RefetchMode default_refetch_on_window_focus = RefetchMode::WhenStale;
+  RefetchMode default_refetch_on_reconnect = RefetchMode::WhenStale;
+  NetworkMode default_network_mode = NetworkMode::Online;
 };
 
 // For key types fetched from outside sources: gc 300 s, stale at once, 3 retries, refetch on
