@@ -697,22 +697,28 @@ void QueryEntry<K, D, E>::spawn_entry_fetch(std::uint32_t attempt, fw::App& app)
   if (!c || kind == Fetcher::None) return;
   const std::uint64_t fetch_id = inner_.in_flight->fetch_id;
   FetcherContext context{inner_.in_flight->abort_state, c->callback_queue(), attempt};
+  // Held across the call: the fetcher may replace the options or cancel its own fetch, and the
+  // record is looked for again afterwards.
+  const OptionsPtr options = inner_.options;
   fw::Task<SharedResult> work;
+  const D* compared_with = nullptr;
   if (kind == Fetcher::Background) {
-    auto call = inner_.options->fetch_background(key_, std::move(context));
     DataPtr previous = data_untracked(app);
-    inner_.in_flight->compared_with = previous.get();
+    compared_with = previous.get();
+    auto call = options->fetch_background(key_, std::move(context));
     work = app.background().spawn(
-        shared_result(detail::await_holding(inner_.options, std::move(call)), std::move(previous)));
+        shared_result(detail::await_holding(options, std::move(call)), std::move(previous)));
   } else {
-    auto call = inner_.options->fetch_foreground(key_, std::move(context), data_untracked(app),
-                                                 inner_.in_flight->fetch_meta, app.to_async());
-    work = shared_result(detail::await_holding(inner_.options, std::move(call)));
+    const PageDirection meta = inner_.in_flight->fetch_meta;
+    auto call = options->fetch_foreground(key_, std::move(context), data_untracked(app), meta,
+                                          app.to_async());
+    work = shared_result(detail::await_holding(options, std::move(call)));
   }
   auto task = app.foreground().spawn(
       fetch_task(this->weak_from_this(), client_, fetch_id, std::move(work), app.to_async()));
   if (inner_.in_flight && inner_.in_flight->fetch_id == fetch_id) {
     inner_.in_flight->task = std::move(task);
+    inner_.in_flight->compared_with = compared_with;
   }
 }
 
@@ -898,7 +904,7 @@ void QueryEntry<K, D, E>::start_stream_attempt(std::uint32_t attempt, fw::App& a
   const std::uint64_t fetch_id = inner_.in_flight->fetch_id;
   auto [sender, receiver] = fw::unbounded_channel<StreamItem<E>>();
   FetcherContext context{inner_.in_flight->abort_state, c->callback_queue(), attempt};
-  const auto& stream = inner_.options->fetch_stream;
+  const auto stream = inner_.options->fetch_stream;  // held across the call, as above
   auto call = stream->pump(key_, std::move(context), std::move(sender));
   auto pump = app.background().spawn(detail::await_holding(stream, std::move(call)));
   auto ui = app.foreground().spawn(

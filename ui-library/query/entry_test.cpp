@@ -323,6 +323,29 @@ TEST_F(QueryEntryTest, OfflinePausesAndResumesKeepTheAttemptNumber) {
   EXPECT_EQ(erased(), (std::pair{FetchStatus::Idle, std::uint8_t{0}}));
 }
 
+TEST_F(QueryEntryTest, AFetcherThatCancelsItsOwnFetchLeavesNoAttemptBehind) {
+  auto options = testing::options_from<DbKey>(source);
+  std::weak_ptr<QueryEntry<DbKey, int>> self;
+  auto call_source = options->fetch_background;
+  options->fetch_background = [&, call_source](std::shared_ptr<const DbKey> key,
+                                               FetcherContext context) {
+    auto call = call_source(std::move(key), std::move(context));
+    if (auto entry = self.lock()) entry->cancel_entry(app());
+    return call;
+  };
+  auto entry = t.update([&](fw::App& a) {
+    return get_or_create_entry<DbKey, int, std::string>(*client(), DbKey{"a"}, options, a).first;
+  });
+  self = entry;
+  t.update([&](fw::App& a) { entry->fetch_entry(false, a); });
+  EXPECT_FALSE(entry->has_fetch());
+  EXPECT_EQ(entry->fetch_state(), (FetchState{0, FetchStatus::Idle, 0}));
+  ASSERT_EQ(source.waiting(), 1U);
+  EXPECT_TRUE(source.front().cancel->is_cancelled());
+  answer(5);
+  EXPECT_EQ(entry->data_untracked(app()), nullptr) << "the cancelled attempt's answer goes nowhere";
+}
+
 TEST_F(QueryEntryTest, AnEntrysActivityFollowsItsObserversItsFetchAndItsStaleness) {
   const auto activity = [&](const auto& entry) {
     return entry->entry_activity(query_clock_now(app()));
