@@ -54,7 +54,7 @@ struct ToastBenchPage {
     if (with_toaster) {
       vc::Toaster toaster("app-toaster");
       toaster.max = 50;
-      page.child(vc::render_toast_host(std::move(toaster), window, cx.app()));
+      page.child(vc::render_through_toast_host(std::move(toaster), window, cx.app()));
     }
     return fw::AnyElement(std::move(page));
   }

@@ -198,8 +198,10 @@ TEST_F(ObservedQueriesTest, TwoPagesObservingTheRhythmsShareOneEntryAndOneFetch)
   EXPECT_EQ(library_page->entry(app()), updates_page->entry(app()));
   EXPECT_EQ(database->reads, 1);
   const auto rhythms = updates_page->data(app());
-  ASSERT_EQ(rhythms->size(), 1U) << "no local series, none without a stored manifest";
+  ASSERT_EQ(rhythms->size(), 2U) << "no local series";
   EXPECT_EQ((*rhythms)[0].first.manga, "a");
+  EXPECT_EQ((*rhythms)[1].first.manga, "c");
+  EXPECT_TRUE((*rhythms)[1].second->empty()) << "a manifest no longer stored gives no chapters";
   library_page.reset();
   t.run_until_parked();
   EXPECT_EQ(updates_page->data(app()), rhythms);
@@ -225,27 +227,35 @@ TEST_F(ObservedQueriesTest, TheRhythmCacheRereadsOnlyChangedManifestsAndForgetsL
   EXPECT_EQ(database->manifest_reads, 3);
 }
 
-TEST(RhythmCacheTest, AFailedManifestReadLeavesTheCacheAsItWas) {
+TEST(RhythmCacheTest, AFailedManifestReadKeepsWhatWasRecordedAndDropsNothing) {
   RhythmCache<Chapters> cache;
   int reads = 0;
   const RhythmCache<Chapters>::ReadManifest read = [&](const SeriesRef& series) {
     ++reads;
     return std::expected<std::optional<Chapters>, std::string>(Chapters{series.manga});
   };
-  const RhythmCache<Chapters>::ReadManifest failing = [&](const SeriesRef&) {
+  // Only "b" fails to read.
+  const RhythmCache<Chapters>::ReadManifest failing = [&](const SeriesRef& series) {
     ++reads;
+    if (series.manga != "b")
+      return std::expected<std::optional<Chapters>, std::string>(Chapters{series.manga, "new"});
     return std::expected<std::optional<Chapters>, std::string>(
         std::unexpected(std::string("database lock was poisoned")));
   };
-  ASSERT_TRUE(cache.refresh({{{"mangadex", "a"}, 1}, {{"mangadex", "b"}, 1}}, read));
-  // "a" has left the library and "b" changed, but its manifest does not read.
-  const auto failed = cache.refresh({{{"mangadex", "b"}, 2}}, failing);
+  ASSERT_TRUE(cache.refresh(
+      {{{"mangadex", "a"}, 1}, {{"mangadex", "b"}, 1}, {{"mangadex", "c"}, 1}}, read));
+  // "c" has left the library, "a" and then "b" changed, but b's manifest does not read.
+  const auto failed = cache.refresh({{{"mangadex", "a"}, 2}, {{"mangadex", "b"}, 2}}, failing);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "database lock was poisoned");
-  EXPECT_EQ(cache.size(), 2U) << "nothing was dropped by the failed read";
+  EXPECT_EQ(cache.size(), 3U) << "nothing was dropped by the failed read";
   reads = 0;
-  ASSERT_TRUE(cache.refresh({{{"mangadex", "a"}, 1}}, read));
-  EXPECT_EQ(reads, 0) << "the kept entry still spares its read";
+  const auto after = cache.refresh({{{"mangadex", "a"}, 2}, {{"mangadex", "c"}, 1}}, read);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(reads, 0) << "a's new record and c's old one both spare their reads";
+  ASSERT_EQ(after->size(), 2U);
+  EXPECT_EQ(*(*after)[0].second, (Chapters{"a", "new"}));
+  EXPECT_EQ(cache.size(), 2U) << "b, no longer given, left";
 }
 
 TEST_F(ObservedQueriesTest, ADatabaseWriteRefetchesOnlyTheObservedDbMembers) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,10 +28,10 @@ struct SeriesRef {
   auto operator<=>(const SeriesRef&) const = default;
 };
 
-// A library series with the update time of its stored manifest.
+// A library series with the update time of its stored manifest (none: nothing stored).
 struct ManifestTime {
   SeriesRef series;
-  std::int64_t updated_at = 0;
+  std::optional<std::int64_t> updated_at;
 };
 
 // Series of this source have no release rhythm.
@@ -46,9 +47,10 @@ class RhythmCache {
   using SeriesChapters = std::vector<std::pair<SeriesRef, ChaptersPtr>>;
 
   // The chapter lists of the library's series in the given order, leaving out the source "local"
-  // and series without a stored manifest. A manifest is read only when its update time differs
-  // from the recorded one; series no longer in the library leave the cache. A failing read ends
-  // the refresh with its text and leaves the cache as it was.
+  // and series without a manifest time (their entries stay as they are). A manifest is read only
+  // when its update time differs from the recorded one, and what it gave (nothing, when it is no
+  // longer stored) is recorded with that time; series no longer given leave the cache. A failing
+  // read ends the refresh with its text: what was recorded before it stays, nothing leaves.
   std::expected<SeriesChapters, std::string> refresh(const std::vector<ManifestTime>& library,
                                                      const ReadManifest& read);
 
@@ -80,23 +82,23 @@ auto RhythmCache<Chapters>::refresh(const std::vector<ManifestTime>& library,
     -> std::expected<SeriesChapters, std::string> {
   std::lock_guard lock(mutex_);
   SeriesChapters out;
-  std::map<SeriesRef, Cached> kept;
+  std::set<SeriesRef> seen;
   for (const auto& item : library) {
     if (item.series.source == kLocalSource) continue;
+    seen.insert(item.series);
+    if (!item.updated_at) continue;
     auto cached = entries_.find(item.series);
-    if (cached != entries_.end() && cached->second.updated_at == item.updated_at) {
+    if (cached != entries_.end() && cached->second.updated_at == *item.updated_at) {
       out.emplace_back(item.series, cached->second.chapters);
-      kept.emplace(item.series, cached->second);
       continue;
     }
     auto chapters = read(item.series);
     if (!chapters) return std::unexpected(std::move(chapters.error()));
-    if (!*chapters) continue;
-    auto shared = std::make_shared<const Chapters>(std::move(**chapters));
-    out.emplace_back(item.series, shared);
-    kept.emplace(item.series, Cached{std::move(shared), item.updated_at});
+    auto shared = std::make_shared<const Chapters>(*chapters ? std::move(**chapters) : Chapters{});
+    entries_.insert_or_assign(item.series, Cached{shared, *item.updated_at});
+    out.emplace_back(item.series, std::move(shared));
   }
-  entries_ = std::move(kept);
+  std::erase_if(entries_, [&](const auto& entry) { return !seen.contains(entry.first); });
   return out;
 }
 

@@ -14,9 +14,9 @@ DataResult<records::Rhythms> fetch_rhythms(storage::LibraryDatabase& db, Release
   if (!rows) return std::unexpected(storage::display(rows.error()));
 
   std::vector<ManifestTime> stored;
+  stored.reserve(rows->size());
   for (const auto& row : *rows) {
-    if (!row.manifest_updated_at) continue;  // nothing stored: no dates to keep
-    stored.push_back({{row.series.first.text, row.series.second.text}, *row.manifest_updated_at});
+    stored.push_back({{row.series.first.text, row.series.second.text}, row.manifest_updated_at});
   }
   auto chapters = cache.refresh(
       stored,
@@ -28,7 +28,7 @@ DataResult<records::Rhythms> fetch_rhythms(storage::LibraryDatabase& db, Release
         return records::chapter_release_times((*manifest)->chapters);
       });
   if (!chapters) return std::unexpected(std::move(chapters.error()));
-  // The cache answers in the order it was asked, leaving out series it found no manifest for.
+  // The cache answers in the order it was asked, leaving out series without a manifest time.
   std::size_t next = 0;
   records::Rhythms out;
   static const ReleaseTimes kNone;

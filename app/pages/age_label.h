@@ -21,16 +21,20 @@ std::int64_t utc_day_start(std::int64_t now_unix);
 std::string_view age_label(std::int64_t time_unix, std::int64_t day_start);
 
 // A section's heading; `first` is set on the first heading of the page only.
-struct SectionHeader {
+struct Heading {
   std::string_view label;
   bool first = false;
-  friend bool operator==(const SectionHeader&, const SectionHeader&) = default;
+  friend bool operator==(const Heading&, const Heading&) = default;
 };
 
 // Stands where a page has no rows at all; the page shows its empty state there.
-struct EmptyMarker {
-  friend bool operator==(const EmptyMarker&, const EmptyMarker&) = default;
+struct Nothing {
+  friend bool operator==(const Nothing&, const Nothing&) = default;
 };
+
+// The names the updates page knows them by.
+using SectionHeader = Heading;
+using EmptyMarker = Nothing;
 
 // Rows go into runs of at most this many, so a long group is drawn as several items.
 inline constexpr std::size_t kRunLength = 12;

@@ -144,6 +144,7 @@ struct StandInSignIn {
   std::mutex mutex;
   std::vector<fw::OneshotSender<remote_storage::Result<std::string>>> waits;
   std::atomic<int> discoveries{0};
+  std::optional<remote_storage::RemoteStorageError> discovery_error;  // set before the steps
 
   template <class T>
   static fw::Task<remote_storage::Result<T>> at_once(remote_storage::Result<T> value) {
@@ -158,8 +159,9 @@ struct StandInSignIn {
   }
   ui::sync::CubariSteps steps() {
     ui::sync::CubariSteps out;
-    out.discover = [this](std::string) {
+    out.discover = [this, failure = discovery_error](std::string) {
       ++discoveries;
+      if (failure) return at_once<remote_storage::StorageEndpoints>(std::unexpected(*failure));
       return at_once<remote_storage::StorageEndpoints>(cubari_endpoints());
     };
     out.begin_sign_in = [](std::string) {
@@ -388,6 +390,25 @@ TEST_F(CubariSyncTest, LaunchWithAStoredTokenRunsAtOnce) {
   ASSERT_TRUE(t.run_until([&] { return passes.started == 1; }));
   EXPECT_EQ(passes.tokens[0], "kept");
   EXPECT_EQ(status().state.activity, CubariActivity::Syncing);
+}
+
+// A launch whose account cannot be found again shows why and forgets nothing: the address and
+// the token stay stored for the next launch.
+TEST_F(CubariSyncTest, ARestoreThatFailsKeepsTheStoredAccount) {
+  browser.discovery_error = remote_storage::NoRemoteStorage{"storage.example.com"};
+  keyring.put("alice@storage.example.com", "kept");
+  t.update([](fw::App& app) {
+    settings::persisted_cubari_address(app).set(std::string("alice@storage.example.com"), app);
+  });
+  install();
+  ASSERT_TRUE(t.run_until([&] { return status().state.activity == CubariActivity::Failed; }));
+  EXPECT_EQ(status().state.text,
+            "Storage.example.com has no remoteStorage for this address");
+  EXPECT_EQ(browser.discoveries, 1);
+  EXPECT_FALSE(linked());
+  EXPECT_EQ(passes.started, 0);
+  EXPECT_EQ(saved_address(), "alice@storage.example.com");
+  EXPECT_EQ(keyring.get("alice@storage.example.com"), "kept");
 }
 
 TEST_F(CubariSyncTest, WithoutANetworkNothingIsRestoredShownOrRun) {

@@ -27,8 +27,8 @@ namespace {
 struct QueueToastsPage {
   fw::AnyElement render(fw::Window& window, fw::Context<QueueToastsPage>& cx) {
     return fw::AnyElement(fw::div().size_full().relative().bg(fw::rgb(0xffffff)).child(
-        vorl::components::render_toast_host(vorl::components::Toaster("app-toaster"), window,
-                                            cx.app())));
+        vorl::components::render_through_toast_host(vorl::components::Toaster("app-toaster"),
+                                                    window, cx.app())));
   }
 };
 

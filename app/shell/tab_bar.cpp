@@ -76,15 +76,17 @@ fw::AnyElement connection_notice(ConnectivityState state, std::function<void(fw:
                                  fw::Window& window, fw::App& app) {
   const auto text = trouble_text(state);
   if (!text) return {};
-  auto alert = vorl::components::Alert(fw::ElementId("source-trouble"), std::string(text->title))
-                   .with_description(std::string(text->description))
-                   .with_icon(std::string(text->icon))
-                   .with_color(vorl::theme::ColorRole::Warning)
-                   .with_variant(vorl::components::AlertVariant::Subtle)
-                   .with_close(true)
-                   .with_on_close([dismiss = std::move(dismiss)](fw::Window&, fw::App& a) {
-                     if (dismiss) dismiss(a);
-                   });
+  auto alert =
+      vorl::components::alert_with_close_button(
+          vorl::components::Alert(fw::ElementId("source-trouble"), std::string(text->title))
+              .with_description(std::string(text->description))
+              .with_icon(std::string(text->icon))
+              .with_color(vorl::theme::ColorRole::Warning)
+              .with_variant(vorl::components::AlertVariant::Subtle),
+          true)
+          .with_on_close([dismiss = std::move(dismiss)](fw::Window&, fw::App& a) {
+            if (dismiss) dismiss(a);
+          });
   return shell_notice_row("source-trouble-row", std::move(alert).render(window, app));
 }
 

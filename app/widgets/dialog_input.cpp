@@ -3,6 +3,7 @@
 #include "base/text/code_points.h"
 #include "base/text/white_space.h"
 #include "framework/window/window.h"
+#include "ui-library/components/layout/breakpoints.h"
 
 namespace velpra::ui::widgets {
 
@@ -26,6 +27,11 @@ void focus_search_on_slash(const fw::Entity<vorl::components::InputState>& searc
   if (state.focus_handle.is_focused(window)) return;
   vorl::components::focus_input(state, window);
   window.stop_propagation();
+}
+
+void clear_focus_on_touch_enter(const fw::KeyDownEvent& event, fw::Window& window, fw::App& app) {
+  if (event.keystroke.key != "enter" || !vorl::components::touch_layout(app)) return;
+  window.blur();
 }
 
 std::string read_input_text(const fw::Entity<vorl::components::InputState>& input, fw::App& app) {

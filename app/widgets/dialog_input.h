@@ -36,6 +36,10 @@ std::optional<std::string> replace_control_chars(std::string_view text);
 void focus_search_on_slash(const fw::Entity<vorl::components::InputState>& search,
                            const fw::KeyDownEvent& event, fw::Window& window, fw::App& app);
 
+// Enter in the touch layout puts the on-screen keyboard away: the focused text field loses the
+// focus. Without the touch layout Enter is left alone.
+void clear_focus_on_touch_enter(const fw::KeyDownEvent& event, fw::Window& window, fw::App& app);
+
 // A copy of the input's current text.
 std::string read_input_text(const fw::Entity<vorl::components::InputState>& input, fw::App& app);
 

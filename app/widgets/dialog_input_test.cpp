@@ -6,6 +6,7 @@
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
 #include "src/storage/shelves.h"
+#include "ui-library/components/layout/breakpoints.h"
 
 namespace velpra::ui::widgets {
 namespace {
@@ -116,6 +117,55 @@ TEST_F(ShelfNameFormTest, EnterInTheNameInputSavesAndEscapeDoesNot) {
   win.keystroke("enter");
   EXPECT_EQ(shelves(), std::vector<std::string>{"Later"});
   EXPECT_EQ(heard, std::vector<std::string>{"escape"}) << "Enter goes no further";
+}
+
+// A page with a text field, under the touch layout's Enter.
+class PageKeysTest : public ::testing::Test {
+ protected:
+  PageKeysTest() {
+    search = f.t.update([](fw::App& app) { return vorl::components::new_input_state(app, ""); });
+  }
+  void open() {
+    win.reset();
+    win.emplace(f.t, fw::Size{400, 100}, [this](fw::Window&, fw::App&) {
+      return fw::AnyElement(fw::div()
+                                .size_full()
+                                .on_key_down(clear_focus_on_touch_enter)
+                                .child(fw::AnyView(*search).into_element()));
+    });
+    win->draw();
+  }
+  bool focused(const fw::Entity<InputState>& input) {
+    return f.t.update(
+        [&](fw::App& app) { return input.read(app).focus_handle.is_focused(win->window()); });
+  }
+  void focus(const fw::Entity<InputState>& input) {
+    f.t.update(
+        [&](fw::App& app) { vorl::components::focus_input(input.read(app), win->window()); });
+    win->draw();
+  }
+
+  testing::PageFixture f;
+  std::optional<fw::Entity<InputState>> search;
+  std::optional<fw::testing::TestWindow> win;
+};
+
+TEST_F(PageKeysTest, EnterPutsTheFieldAwayOnlyInTheTouchLayout) {
+  struct Case {
+    std::optional<std::uint8_t> layout;  // none: no flag installed
+    bool keeps_focus;
+  };
+  // In this order: the flag is absent until the first case that installs it.
+  for (const Case c : {Case{std::nullopt, true}, Case{0, true}, Case{1, false}}) {
+    if (c.layout) {
+      f.t.update(
+          [&](fw::App& app) { app.set_global(vorl::components::ResponsiveLayout{*c.layout}); });
+    }
+    open();
+    focus(*search);
+    win->keystroke("enter");
+    EXPECT_EQ(focused(*search), c.keeps_focus) << int(c.layout.value_or(9));
+  }
 }
 
 TEST(MoveSearchNow, DropsTheWaitingSearchAndSearchesTheInputAtOnce) {

@@ -276,6 +276,21 @@ TEST_F(TamselSyncTest, TheLedgerKeepsUnchangedTargetsFromCostingRequests) {
   EXPECT_EQ(server.requests().size(), 2u);
 }
 
+// The item has the 10 chapters the series has; reading on past them changes nothing there, and
+// the ledger keeps the 15 read so that later runs do not ask again.
+TEST_F(TamselSyncTest, TheLedgerKeepsTheProgressBeforeItIsClampedToTheItemsTotal) {
+  read("weebcentral", "a", "A", 15, 300);
+  cache("weebcentral", "a", 1, 1);
+  server.route(kItems, TestAnswer{.body = page(R"({"id":41,"external_id":"1","status":)"
+                                               R"("in_progress","progress":10,"progress_total":10})")});
+
+  EXPECT_EQ(sync(), SyncSummary{});
+  EXPECT_EQ(server.requests().size(), 1u) << "the items are read, nothing is sent";
+  EXPECT_EQ(ledger(), std::vector<std::string>{"1|15|NULL"});
+  EXPECT_EQ(sync(), SyncSummary{});
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
 TEST_F(TamselSyncTest, RefusedPushesAreLoggedAndRecordedAndTheRunGoesOn) {
   read("weebcentral", "a", "A", 4, 400);
   read("weebcentral", "b", "B", 5, 300);
@@ -337,13 +352,23 @@ TEST_F(TamselSyncTest, SlowDownOnAPushEndsTheRunWithoutRecordingIt) {
   read("weebcentral", "b", "B", 5, 300);
   cache("weebcentral", "a", 1, 1);
   cache("weebcentral", "b", 2, 1);
-  server.route(kItems, TestAnswer{.body = page(item_json(41, "1", "in_progress", 1) + "," +
-                                               item_json(42, "2", "in_progress", 1))});
-  server.route(kItems + "/41", TestAnswer{.status = 429});
-
-  EXPECT_EQ(sync(), (SyncSummary{.incomplete = true}));
-  EXPECT_EQ(count(kItems + "/42"), 0u);
-  EXPECT_TRUE(ledger().empty());
+  const std::string items = page(item_json(41, "1", "in_progress", 1) + "," +
+                                 item_json(42, "2", "in_progress", 1));
+  struct Case {
+    const char* name;
+    std::uint16_t listing;  // the status of the item listing
+    std::uint16_t first_push;
+  } cases[] = {
+      {"the item listing", 429, 200},
+      {"the first update", 200, 429},
+  };
+  for (const Case& c : cases) {
+    server.route(kItems, TestAnswer{.status = c.listing, .body = items});
+    server.route(kItems + "/41", TestAnswer{.status = c.first_push});
+    EXPECT_EQ(sync(), (SyncSummary{.incomplete = true})) << c.name;
+    EXPECT_EQ(count(kItems + "/42"), 0u) << c.name;
+    EXPECT_TRUE(ledger().empty()) << c.name;
+  }
 }
 
 TEST_F(TamselSyncTest, AnEntryWithoutDetailsEndsTheRunKeepingWhatWasPushed) {

@@ -120,19 +120,23 @@ class ErasedQueryEntry {
  public:
   virtual ~ErasedQueryEntry() = default;
 
+  // In the order every implementation and caller shares; the field readers are plain reads, no
+  // borrow and no allocation.
   virtual std::type_index key_type_id() const = 0;
   virtual std::string_view key_type_name() const = 0;
+  const KeySegments& entry_cache_key() const { return segments_; }
+  std::uint64_t entry_key_hash() const { return key_hash_; }
   virtual std::string key_debug() const = 0;
   // The key, for code that knows its type (see `KeyRef`).
   virtual const void* key_any() const = 0;
-
+  // The entry's index in the client's table, kept after it leaves the table.
+  std::uint64_t entry_id() const { return entry_id_; }
   virtual EntryActivity entry_activity(fw::Instant now) const = 0;
   // The last attach or release; unset for an entry never observed nor released.
   virtual std::optional<fw::Instant> entry_unobserved_since() const = 0;
   // unobserved_since + gc time while the entry is not removed and has no observers and no fetch.
   virtual std::optional<fw::Instant> entry_gc_deadline() const = 0;
   virtual TagList entry_tags() const = 0;
-
   virtual void invalidate_entry(fw::App& app) = 0;
   virtual void refetch_entry(bool cancel_refetch, fw::App& app) = 0;
   virtual void cancel_entry(fw::App& app) = 0;
@@ -147,15 +151,10 @@ class ErasedQueryEntry {
   virtual EntrySnapshot entry_snapshot(bool with_data, fw::App& app) const = 0;
   // A tracked read of the fetch status with its meta (the page direction of the fetch).
   virtual std::pair<FetchStatus, std::uint8_t> entry_fetch_status(fw::App& app) const = 0;
-
-  // Plain field reads: no borrow, no allocation.
-  const KeySegments& entry_cache_key() const { return segments_; }
-  std::uint64_t entry_key_hash() const { return key_hash_; }
-  // The entry's index in the client's table, kept after it leaves the table.
-  std::uint64_t entry_id() const { return entry_id_; }
   // The number the entry got from the counter that entries and fetches share.
   std::uint64_t entry_serial() const { return serial_; }
   std::uint64_t entry_size() const { return size_; }
+
   // The table slot while the entry is in the table.
   std::optional<std::uint32_t> slot() const { return slot_; }
 

@@ -245,7 +245,7 @@ class QueryEntry final : public ErasedQueryEntry,
   void apply_refetch_mode(RefetchMode mode, fw::App& app);
   void refetch_entry_on_mount(fw::App& app);
   void arm_interval(fw::App& app);
-  void interval_tick(fw::App& app);
+  void interval_tick(std::uint32_t generation, fw::App& app);
   void push_query_timer(fw::Instant at, QueryTimerKind kind, std::uint64_t value, fw::App& app);
   void emit(std::uint8_t code, std::uint8_t flags, std::uint32_t count, fw::App& app);
   void stop_subscription(std::optional<Watch> subscription);
@@ -589,7 +589,8 @@ typename QueryEntry<K, D, E>::Fetcher QueryEntry<K, D, E>::fetcher() const {
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::fetch_entry(bool cancel_refetch, fw::App& app) {
-  const bool has_data = data_untracked(app) != nullptr;
+  // A tracked read: a computation or a view that starts a fetch follows the entry's data.
+  const bool has_data = state_.with(app, [](const State& s) { return s.data != nullptr; });
   const PageDirection direction = std::exchange(inner_.next_fetch_meta, PageDirection::Refetch);
   if (inner_.removed) return;
   std::vector<fw::OneshotSender<Outcome>> carried;
@@ -1139,34 +1140,44 @@ void QueryEntry<K, D, E>::detach_observer(bool was_enabled, fw::App& app) {
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::on_unobserved(fw::App& app) {
-  const bool idle = inner_.observer_count == 0 && !inner_.removed;
   std::optional<Watch> subscription;
-  if (idle) {
-    inner_.interval_armed = false;
-    inner_.interval_suspended = false;
-    ++inner_.interval_timer_generation;
-    subscription = std::exchange(inner_.subscription, std::nullopt);
-  }
+  bool idle = false;
   bool cancel_now = false;
   bool delayed_cancel = false;
-  if (inner_.in_flight && idle) {
-    if (is_streamed()) {
-      delayed_cancel = true;
-    } else if (inner_.in_flight->waiters.empty() && !inner_.options->keep_fetch_unobserved) {
-      cancel_now = true;
+  fw::Duration delay{};
+  std::uint32_t linger_gen = 0;
+  {
+    auto borrow = borrow_.exclusive();
+    idle = inner_.observer_count == 0 && !inner_.removed;
+    if (idle) {
+      inner_.interval_armed = false;
+      inner_.interval_suspended = false;
+      ++inner_.interval_timer_generation;
+      subscription = std::exchange(inner_.subscription, std::nullopt);
+    }
+    if (inner_.in_flight && idle) {
+      if (is_streamed()) {
+        delayed_cancel = true;
+        delay = inner_.options->linger_time.value_or(defaults_.default_linger_time);
+        linger_gen = inner_.linger_timer_generation;
+      } else if (inner_.in_flight->waiters.empty() && !inner_.options->keep_fetch_unobserved) {
+        cancel_now = true;
+      }
     }
   }
   if (auto c = client()) c->notify_query_client_changed(app);
   if (subscription) {
     stop_subscription(std::move(subscription));
-    inner_.invalidated = true;  // changes can no longer be seen
+    {
+      auto borrow = borrow_.exclusive();
+      inner_.invalidated = true;  // changes can no longer be seen
+    }
     write_stale(true, app);
   }
   if (cancel_now) cancel_entry_fetch(app);
   if (delayed_cancel) {
-    const auto delay = inner_.options->linger_time.value_or(defaults_.default_linger_time);
     const fw::Instant at = detail::deadline_or_panic(query_clock_now(app), delay);
-    push_query_timer(at, QueryTimerKind::Linger, inner_.linger_timer_generation, app);
+    push_query_timer(at, QueryTimerKind::Linger, linger_gen, app);
   } else if (idle) {
     release(app);
   }
@@ -1185,28 +1196,44 @@ void QueryEntry<K, D, E>::arm_interval(fw::App& app) {
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::interval_tick(fw::App& app) {
-  if (!inner_.interval_armed || inner_.removed) return;
-  if (!inner_.options->refetch_interval) {
+void QueryEntry<K, D, E>::interval_tick(std::uint32_t generation, fw::App& app) {
+  std::optional<fw::Duration> every;
+  bool in_background = false;
+  bool fetch_now = false;
+  {
+    auto borrow = borrow_.shared();
+    if (!inner_.interval_armed || generation != inner_.interval_timer_generation ||
+        inner_.removed) {
+      return;
+    }
+    every = inner_.options->refetch_interval;
+    in_background = interval_in_background();
+    fetch_now = inner_.enabled_observer_count > 0 && !inner_.in_flight;
+  }
+  if (!every) {
+    auto borrow = borrow_.exclusive();
     inner_.interval_armed = false;
     return;
   }
-  if (!interval_in_background() && !query_app_visible(app)) {
+  if (!in_background && !query_app_visible(app)) {
+    auto borrow = borrow_.exclusive();
     inner_.interval_suspended = true;
     return;
   }
-  if (inner_.enabled_observer_count > 0 && !inner_.in_flight) fetch_entry(false, app);
+  if (fetch_now) fetch_entry(false, app);
   // The next tick keeps the generation: only a new arming voids the ticks before it.
-  const fw::Instant at =
-      detail::deadline_or_panic(query_clock_now(app), *inner_.options->refetch_interval);
-  push_query_timer(at, QueryTimerKind::Interval, inner_.interval_timer_generation, app);
+  const fw::Instant at = detail::deadline_or_panic(query_clock_now(app), *every);
+  push_query_timer(at, QueryTimerKind::Interval, generation, app);
 }
 
 // ---- Client-driven operations ----
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::invalidate_entry(fw::App& app) {
-  inner_.invalidated = true;
+  {
+    auto borrow = borrow_.exclusive();
+    inner_.invalidated = true;
+  }
   write_stale(true, app);
   emit(inspect::kInvalidated, 0, 0, app);
 }
@@ -1215,12 +1242,22 @@ template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::invalidate_and_refetch_entry(fw::App& app) {
   // Marked as `invalidate_entry` marks, but not reported: the inspector hears of invalidations
   // the client asks for, not of each change notice.
-  inner_.invalidated = true;
+  std::uint32_t enabled = 0;
+  bool in_flight = false;
+  bool streamed = false;
+  {
+    auto borrow = borrow_.exclusive();
+    inner_.invalidated = true;
+    enabled = inner_.enabled_observer_count;
+    in_flight = inner_.in_flight.has_value();
+    streamed = is_streamed();
+  }
   write_stale(true, app);
-  if (inner_.enabled_observer_count == 0) return;
-  if (is_streamed()) {
+  if (enabled == 0) return;
+  if (streamed) {
     fetch_entry(true, app);
-  } else if (inner_.in_flight) {
+  } else if (in_flight) {
+    auto borrow = borrow_.exclusive();
     inner_.refetch_pending = true;
   } else {
     fetch_entry(false, app);
@@ -1230,105 +1267,172 @@ void QueryEntry<K, D, E>::invalidate_and_refetch_entry(fw::App& app) {
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::cancel_entry(fw::App& app) {
   cancel_entry_fetch(app);
-  if (inner_.observer_count == 0) release(app);
+  bool unobserved = false;
+  {
+    auto borrow = borrow_.shared();
+    unobserved = inner_.observer_count == 0;
+  }
+  if (unobserved) release(app);
 }
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::reset_entry(fw::App& app) {
   cancel_entry_fetch(app);
-  const fw::Instant now = query_clock_now(app);
-  State initial;
-  inner_.updated_at.reset();
-  if (inner_.options->initial_data) {
-    if (auto data = inner_.options->initial_data(app)) {
-      const fw::Instant at = inner_.options->initial_data_updated_at.value_or(now);
-      initial.data = std::make_shared<D>(std::move(*data));
-      initial.status = QueryStatus::Success;
-      initial.data_updated_at = at;
-      inner_.updated_at = at;
-    }
+  // Held across the initial-data call, which may replace the entry's options.
+  OptionsPtr options;
+  {
+    auto borrow = borrow_.shared();
+    options = inner_.options;
   }
-  inner_.invalidated = false;
+  const fw::Instant now = query_clock_now(app);
+  std::optional<D> data;
+  if (options->initial_data) data = options->initial_data(app);
+  State initial;
+  if (data) {
+    initial.data = std::make_shared<D>(std::move(*data));
+    initial.status = QueryStatus::Success;
+    initial.data_updated_at = options->initial_data_updated_at.value_or(now);
+  }
+  {
+    auto borrow = borrow_.exclusive();
+    inner_.updated_at = initial.data_updated_at;
+    inner_.invalidated = false;
+  }
   state_.set_always(std::move(initial), app);
   update_entry_size(app);
   set_fetch_state(FetchState{}, app);
   refresh_entry_staleness(app);
-  if (inner_.enabled_observer_count > 0) fetch_entry(false, app);
+  options.reset();
+  bool refetch = false;
+  {
+    auto borrow = borrow_.shared();
+    refetch = inner_.enabled_observer_count > 0;
+  }
+  if (refetch) fetch_entry(false, app);
 }
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::on_timer(QueryTimerAction payload, fw::App& app) {
   switch (payload.kind) {
-    case QueryTimerKind::StaleCheck:
-      if (payload.generation == inner_.stale_timer_generation) refresh_entry_staleness(app);
+    case QueryTimerKind::StaleCheck: {
+      bool current = false;
+      {
+        auto borrow = borrow_.shared();
+        current = payload.generation == inner_.stale_timer_generation;
+      }
+      if (current) refresh_entry_staleness(app);
       break;
+    }
     case QueryTimerKind::Retry:
       check_fetch_network_mode(payload.fetch_id, app);
       break;
     case QueryTimerKind::Interval:
-      if (payload.generation == inner_.interval_timer_generation) interval_tick(app);
+      interval_tick(payload.generation, app);
       break;
-    case QueryTimerKind::Linger:
-      if (payload.generation != inner_.linger_timer_generation || inner_.observer_count > 0 ||
-          inner_.removed) {
-        break;
+    case QueryTimerKind::Linger: {
+      {
+        auto borrow = borrow_.shared();
+        if (payload.generation != inner_.linger_timer_generation || inner_.observer_count > 0 ||
+            inner_.removed) {
+          break;
+        }
       }
       cancel_entry_fetch(app);
-      inner_.invalidated = true;
+      {
+        auto borrow = borrow_.exclusive();
+        inner_.invalidated = true;
+      }
       write_stale(true, app);
       release(app);
       break;
+    }
   }
 }
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::on_window_focus(fw::App& app) {
-  if (inner_.enabled_observer_count == 0) return;
-  apply_refetch_mode(
-      inner_.options->refetch_on_window_focus.value_or(defaults_.default_refetch_on_window_focus),
-      app);
+  RefetchMode mode = RefetchMode::Never;
+  {
+    auto borrow = borrow_.shared();
+    if (inner_.enabled_observer_count == 0) return;
+    mode =
+        inner_.options->refetch_on_window_focus.value_or(defaults_.default_refetch_on_window_focus);
+  }
+  apply_refetch_mode(mode, app);
 }
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::on_reconnect(fw::App& app) {
-  if (inner_.in_flight && inner_.in_flight->paused) {
-    check_fetch_network_mode(inner_.in_flight->fetch_id, app);
+  std::optional<std::uint64_t> paused;
+  RefetchMode mode = RefetchMode::Never;
+  bool streamed = false;
+  {
+    auto borrow = borrow_.shared();
+    if (inner_.in_flight && inner_.in_flight->paused) {
+      paused = inner_.in_flight->fetch_id;
+    } else if (inner_.enabled_observer_count == 0) {
+      return;
+    }
+    mode = inner_.options->refetch_on_reconnect.value_or(defaults_.default_refetch_on_reconnect);
+    streamed = is_streamed();
+  }
+  if (paused) {
+    check_fetch_network_mode(*paused, app);
     return;
   }
-  if (inner_.enabled_observer_count == 0) return;
-  const auto mode =
-      inner_.options->refetch_on_reconnect.value_or(defaults_.default_refetch_on_reconnect);
   if (mode == RefetchMode::Always ||
       (mode == RefetchMode::WhenStale && compute_stale(query_clock_now(app)))) {
-    fetch_entry(is_streamed(), app);
+    fetch_entry(streamed, app);
   }
 }
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::on_visibility_change(bool visible, fw::App& app) {
-  if (interval_in_background()) return;
+  bool resume = false;
+  bool streamed = false;
+  bool enabled = false;
+  bool in_flight = false;
+  bool always_online = false;
+  {
+    auto borrow = borrow_.shared();
+    if (interval_in_background()) return;
+    resume = inner_.interval_suspended && inner_.interval_armed;
+    streamed = is_streamed();
+    enabled = inner_.enabled_observer_count > 0;
+    in_flight = inner_.in_flight.has_value();
+    always_online = network_mode() == NetworkMode::Always;
+  }
   if (visible) {
-    if (inner_.interval_suspended && inner_.interval_armed) {
+    if (resume) {
       // An interval the options no longer have still gets its tick: the tick disarms it, so
       // that options bringing one later arm it again.
-      inner_.interval_suspended = false;
-      const fw::Duration every = inner_.options->refetch_interval.value_or(fw::Duration{});
+      fw::Duration every{};
+      std::optional<fw::Instant> updated_at;
+      std::uint32_t generation = 0;
+      {
+        auto borrow = borrow_.exclusive();
+        inner_.interval_suspended = false;
+        every = inner_.options->refetch_interval.value_or(fw::Duration{});
+        updated_at = inner_.updated_at;
+        generation = inner_.interval_timer_generation;
+      }
       const fw::Instant now = query_clock_now(app);
       fw::Instant at = now;
-      if (inner_.updated_at) {
-        at = std::max(now, detail::deadline_or_panic(*inner_.updated_at, every));
-      }
-      push_query_timer(at, QueryTimerKind::Interval, inner_.interval_timer_generation, app);
+      if (updated_at) at = std::max(now, detail::deadline_or_panic(*updated_at, every));
+      push_query_timer(at, QueryTimerKind::Interval, generation, app);
     }
-    if (is_streamed() && !inner_.in_flight && inner_.enabled_observer_count > 0 &&
-        network_mode() != NetworkMode::Always && compute_stale(query_clock_now(app))) {
+    if (!in_flight && streamed && enabled && !always_online &&
+        compute_stale(query_clock_now(app))) {
       fetch_entry(false, app);
     }
     return;
   }
-  if (is_streamed() && inner_.in_flight && network_mode() != NetworkMode::Always) {
+  if (streamed && in_flight && !always_online) {
     cancel_entry_fetch(app);
-    inner_.invalidated = true;
+    {
+      auto borrow = borrow_.exclusive();
+      inner_.invalidated = true;
+    }
     write_stale(true, app);
   }
 }
@@ -1336,9 +1440,14 @@ void QueryEntry<K, D, E>::on_visibility_change(bool visible, fw::App& app) {
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::on_removed(fw::App& app) {
   cancel_entry_fetch(app);
-  inner_.removed = true;
-  inner_.interval_armed = false;
-  stop_subscription(std::exchange(inner_.subscription, std::nullopt));
+  std::optional<Watch> subscription;
+  {
+    auto borrow = borrow_.exclusive();
+    inner_.removed = true;
+    inner_.interval_armed = false;
+    subscription = std::exchange(inner_.subscription, std::nullopt);
+  }
+  stop_subscription(std::move(subscription));
 }
 
 template <QueryKey K, class D, class E>

@@ -426,6 +426,25 @@ TEST_F(QueryEntryTest, ACancellingRefetchRestartsOnlyWhenThereIsData) {
   EXPECT_EQ(*entry->data_untracked(app()), 2);
 }
 
+TEST_F(QueryEntryTest, AComputationThatStartsAFetchRunsAgainWhenTheDataArrives) {
+  auto options = testing::options_from<DbKey>(source);
+  auto entry = t.update([&](fw::App& a) {
+    return get_or_create_entry<DbKey, int, std::string>(*client(), DbKey{"a"}, options, a).first;
+  });
+  // The effect reads nothing itself: only the fetch decision's read can make it run again.
+  int runs = 0;
+  auto effect = t.update([&](fw::App& a) {
+    return use::tracked_effect(
+        [&](fw::App& app) {
+          if (++runs == 1) entry->fetch_entry(false, app);
+        },
+        a);
+  });
+  EXPECT_EQ(runs, 1);
+  answer(3);
+  EXPECT_EQ(runs, 2);
+}
+
 TEST_F(QueryEntryTest, DatabaseDataStaysFreshUntilInvalidatedAndSourceDataStalesAtOnce) {
   auto db = observe(DbKey{"a"}, testing::options_from<DbKey>(source));
   answer(1);
@@ -601,6 +620,48 @@ TEST_F(QueryEntryTest, ResetReturnsToTheInitialStateAndRefetches) {
   EXPECT_EQ(state.error_count, 0U);
   EXPECT_EQ(entry->fetch_state().status, FetchStatus::Fetching);
   t.run_until_parked();
+  EXPECT_EQ(source.started(), 3);
+}
+
+TEST_F(QueryEntryTest, AResetToInitialDataKeepsItsDateAndFetchesOnlyForEnabledObservers) {
+  const auto start = t.now();
+  auto seeded = testing::options_from<NetKey>(source);
+  seeded->initial_data = [](fw::App&) { return std::optional<int>(5); };
+  seeded->initial_data_updated_at = start;
+  seeded->stale_time = StaleTime::after_duration(60s);
+  auto observer = observe(NetKey{"a"}, seeded);
+  t.advance_clock(10s);
+  t.update([&](fw::App& a) { observer->refetch(a); });
+  answer(9);
+  auto idle = std::make_shared<NetOptions>(*seeded);
+  idle->enabled = false;
+  t.update([&](fw::App& a) { observer->set_query(NetObserver::Handle{NetKey{"a"}, idle}, a); });
+  auto entry = observer->entry(app());
+  t.update([&](fw::App& a) { entry->reset_entry(a); });
+  t.run_until_parked();
+  const auto state = entry->state().get_untracked(app());
+  ASSERT_NE(state.data, nullptr);
+  EXPECT_EQ(*state.data, 5);
+  EXPECT_EQ(state.status, QueryStatus::Success);
+  EXPECT_EQ(state.data_updated_at, start);
+  EXPECT_EQ(entry->updated_at(), start);
+  EXPECT_FALSE(entry->is_stale());
+  EXPECT_EQ(source.started(), 1) << "the only observer is disabled";
+  t.advance_clock(start + 60s - t.now());
+  EXPECT_TRUE(entry->is_stale()) << "stale by the seed's own date, through a new stale timer";
+}
+
+TEST_F(QueryEntryTest, AnIntervalAllowedInTheBackgroundTicksWhileHidden) {
+  auto options = testing::options_from<DbKey>(source);
+  options->refetch_interval = 750ms;
+  options->refetch_interval_in_background = true;
+  auto observer = observe(DbKey{"a"}, options);
+  answer(1);
+  t.update([](fw::App& a) { set_app_visible(false, a); });
+  t.advance_clock(750ms);
+  EXPECT_EQ(source.started(), 2);
+  answer(2);
+  t.advance_clock(750ms);
   EXPECT_EQ(source.started(), 3);
 }
 
@@ -850,6 +911,44 @@ TEST(QueryEntryDeathTest, AStaleOrRetryDeadlinePastTheClocksRangeStopsTheProgram
           t.run_until_parked();
         },
         "overflow when adding duration to instant");
+  }
+}
+
+// Operations of the entry table reached from code that runs while the entry's state is borrowed
+// (its tags function, during a fetch's completion).
+TEST(QueryEntryDeathTest, AnOperationOnAnEntryWhoseStateIsBorrowedStopsTheProgram) {
+  using Operation = void (*)(ErasedQueryEntry&, fw::App&);
+  const std::pair<const char*, Operation> cases[] = {
+      {"invalidate", [](ErasedQueryEntry& e, fw::App& a) { e.invalidate_entry(a); }},
+      {"invalidate and refetch",
+       [](ErasedQueryEntry& e, fw::App& a) { e.invalidate_and_refetch_entry(a); }},
+      {"cancel", [](ErasedQueryEntry& e, fw::App& a) { e.cancel_entry(a); }},
+      {"reset", [](ErasedQueryEntry& e, fw::App& a) { e.reset_entry(a); }},
+      {"unobserved", [](ErasedQueryEntry& e, fw::App& a) { e.on_unobserved(a); }},
+      {"focus", [](ErasedQueryEntry& e, fw::App& a) { e.on_window_focus(a); }},
+      {"removed", [](ErasedQueryEntry& e, fw::App& a) { e.on_removed(a); }},
+  };
+  for (const auto& c : cases) {
+    const Operation operation = c.second;
+    const auto reach_during_completion = [operation] {
+      fw::TestApp t;
+      FakeSource source;
+      ErasedQueryEntry* entry = nullptr;
+      auto options = testing::options_from<DbKey>(source);
+      options->tags_fn = [&](const int&) {
+        operation(*entry, t.app());
+        return std::vector<Tag>{};
+      };
+      auto observer = t.update([&](fw::App& a) {
+        auto o = DbObserver::observe({DbKey{"a"}, options}, a);
+        entry = o->entry(a).get();
+        return o;
+      });
+      t.run_until_parked();
+      source.succeed(1);
+      t.run_until_parked();
+    };
+    EXPECT_DEATH(reach_during_completion(), "query state already") << c.first;
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <numeric>
 #include <variant>
 
@@ -275,6 +276,35 @@ TEST_F(StreamTest, HidingTheAppCancelsARunningStreamAndShowingItRefetches) {
   t.update([](fw::App& a) { set_app_visible(true, a); });
   t.run_until_parked();
   EXPECT_EQ(feed.attempts, 2);
+}
+
+TEST_F(StreamTest, HidingLeavesAStreamThatMayRunInTheBackgroundOrWithoutANetworkAlone) {
+  const auto in_background = [](Options& o) { o.refetch_interval_in_background = true; };
+  const auto without_network = [](Options& o) { o.network_mode = NetworkMode::Always; };
+  const std::pair<const char*, void (*)(Options&)> cases[] = {{"background", in_background},
+                                                              {"always", without_network}};
+  std::array<Feed, 2> feeds;  // they outlive the entries' streams
+  for (std::size_t i = 0; i < 2; ++i) {
+    const char* name = cases[i].first;
+    const auto set = cases[i].second;
+    Feed& own = feeds[i];
+    auto o = std::make_shared<Options>();
+    o->fetch_stream = stream_fold<NetKey, Values, std::string, int>(
+        own.producer(), [] { return Values{}; },
+        [](Values& acc, const int& c) { acc.push_back(c); });
+    set(*o);
+    auto observer = t.update([&](fw::App& a) { return Observer::observe({NetKey{name}, o}, a); });
+    t.run_until_parked();
+    own.send({1});
+    t.run_until_parked();
+    auto entry = observer->entry(app());
+    t.update([](fw::App& a) { set_app_visible(false, a); });
+    EXPECT_TRUE(entry->has_fetch()) << name;
+    EXPECT_FALSE(entry->is_invalidated()) << name;
+    t.update([](fw::App& a) { set_app_visible(true, a); });
+    t.run_until_parked();
+    EXPECT_EQ(own.attempts, 1) << name;
+  }
 }
 
 TEST_F(StreamTest, AWatchInvalidatesOncePerBatchOfNotices) {

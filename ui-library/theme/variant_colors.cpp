@@ -11,19 +11,19 @@ Hsla faded(Hsla c, float x) { return fw::with_alpha(c, c.a * x); }
 
 VariantColors role_colors(Hsla c, ColorVariant variant, const ResolvedTheme& t) {
   VariantColors v;
-  v.focus_outline = faded(c, 0.25f);
-  v.foreground = c;
-  v.hover_foreground = c;
+  v.ring = faded(c, 0.25f);
+  v.text = c;
+  v.hover_text = c;
   switch (variant) {
     case ColorVariant::Solid:
       v.background = c;
-      v.foreground = t.text_inverse;
+      v.text = t.text_inverse;
       v.hover_background = faded(c, 0.75f);
-      v.hover_foreground = t.text_inverse;
+      v.hover_text = t.text_inverse;
       break;
     case ColorVariant::Outline:
-      v.ring = faded(c, 0.5f);
-      v.focus_ring = c;
+      v.border = faded(c, 0.5f);
+      v.focus_border = c;
       v.background = faded(c, 0);
       v.hover_background = faded(c, 0.1f);
       break;
@@ -32,8 +32,8 @@ VariantColors role_colors(Hsla c, ColorVariant variant, const ResolvedTheme& t) 
       v.hover_background = faded(c, 0.15f);
       break;
     case ColorVariant::Subtle:
-      v.ring = faded(c, 0.25f);
-      v.focus_ring = c;
+      v.border = faded(c, 0.25f);
+      v.focus_border = c;
       v.background = faded(c, 0.1f);
       v.hover_background = faded(c, 0.15f);
       break;
@@ -44,7 +44,7 @@ VariantColors role_colors(Hsla c, ColorVariant variant, const ResolvedTheme& t) 
     case ColorVariant::Link:
       v.background = faded(c, 0);
       v.hover_background = faded(c, 0);
-      v.hover_foreground = faded(c, 0.75f);
+      v.hover_text = faded(c, 0.75f);
       break;
   }
   return v;
@@ -52,20 +52,20 @@ VariantColors role_colors(Hsla c, ColorVariant variant, const ResolvedTheme& t) 
 
 VariantColors neutral_colors(ColorVariant variant, const ResolvedTheme& t) {
   VariantColors v;
-  v.focus_outline = faded(t.line_inverse, 0.25f);
-  v.foreground = t.text_body;
-  v.hover_foreground = t.text_body;
+  v.ring = faded(t.line_inverse, 0.25f);
+  v.text = t.text_body;
+  v.hover_text = t.text_body;
   Hsla clear = faded(t.surface_raised, 0);
   switch (variant) {
     case ColorVariant::Solid:
       v.background = t.surface_inverse;
-      v.foreground = t.text_inverse;
+      v.text = t.text_inverse;
       v.hover_background = faded(t.surface_inverse, 0.9f);
-      v.hover_foreground = t.text_inverse;
+      v.hover_text = t.text_inverse;
       break;
     case ColorVariant::Outline:
-      v.ring = t.line_strong;
-      v.focus_ring = t.line_inverse;
+      v.border = t.line_strong;
+      v.focus_border = t.line_inverse;
       v.background = t.surface;
       v.hover_background = t.surface_raised;
       break;
@@ -74,8 +74,8 @@ VariantColors neutral_colors(ColorVariant variant, const ResolvedTheme& t) {
       v.hover_background = faded(t.surface_emphasis, 0.75f);
       break;
     case ColorVariant::Subtle:
-      v.ring = t.line_strong;
-      v.focus_ring = t.line_inverse;
+      v.border = t.line_strong;
+      v.focus_border = t.line_inverse;
       v.background = t.surface_raised;
       v.hover_background = faded(t.surface_emphasis, 0.75f);
       break;
@@ -85,7 +85,7 @@ VariantColors neutral_colors(ColorVariant variant, const ResolvedTheme& t) {
       break;
     case ColorVariant::Link:
       v.background = clear;
-      v.foreground = t.text_muted;
+      v.text = t.text_muted;
       v.hover_background = clear;
       break;
   }
@@ -158,15 +158,15 @@ InteractiveColors resolve_interactive_colors(const ResolvedTheme& theme, Semanti
   }
   // Other pairs follow the buttons' colours: pressed looks like hovered.
   const VariantColors v = resolve_variant_colors(theme, color, variant);
-  const Hsla border = v.ring.value_or(fw::with_alpha(v.background, 0));
+  const Hsla border = v.border.value_or(fw::with_alpha(v.background, 0));
   return {v.background,
-          v.foreground,
+          v.text,
           border,
           v.hover_background,
-          v.hover_foreground,
+          v.hover_text,
           border,
           v.hover_background,
-          v.hover_foreground,
+          v.hover_text,
           border,
           ring};
 }

@@ -25,15 +25,15 @@ enum class ColorVariant : std::uint8_t {
 };
 
 struct VariantColors {
-  // The 1 px ring drawn inside the component's edge; only for outline and subtle, and then the
-  // focused state's ring as well.
-  std::optional<Hsla> ring;
-  std::optional<Hsla> focus_ring;
+  // The 1 px border drawn inside the component's edge; only for outline and subtle, and then the
+  // keyboard-focused state's border as well.
+  std::optional<Hsla> border;
+  std::optional<Hsla> focus_border;
   Hsla background;
-  Hsla foreground;  // text and icons
+  Hsla text;  // text and icons
   Hsla hover_background;
-  Hsla hover_foreground;
-  Hsla focus_outline;  // the focused state's outline (buttons)
+  Hsla hover_text;
+  Hsla ring;  // the focus ring (buttons)
   friend bool operator==(const VariantColors&, const VariantColors&) = default;
 };
 

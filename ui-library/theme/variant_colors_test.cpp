@@ -27,49 +27,49 @@ TEST(VariantColors, RoleColoursByVariant) {
   VariantColors solid = resolve_variant_colors(t, SemanticColor::Primary, ColorVariant::Solid);
   EXPECT_EQ(solid.background, t.primary);
   EXPECT_FLOAT_EQ(solid.hover_background.a, 0.75f);
-  EXPECT_EQ(solid.foreground, t.text_inverse);
-  EXPECT_FALSE(solid.ring);
-  EXPECT_EQ(solid.focus_outline, fw::with_alpha(t.primary, 0.25f));
+  EXPECT_EQ(solid.text, t.text_inverse);
+  EXPECT_FALSE(solid.border);
+  EXPECT_EQ(solid.ring, fw::with_alpha(t.primary, 0.25f));
 
   VariantColors outline = resolve_variant_colors(t, SemanticColor::Error, ColorVariant::Outline);
-  EXPECT_EQ(outline.ring, fw::with_alpha(t.error, 0.5f));
-  EXPECT_EQ(outline.focus_ring, t.error);
+  EXPECT_EQ(outline.border, fw::with_alpha(t.error, 0.5f));
+  EXPECT_EQ(outline.focus_border, t.error);
   EXPECT_EQ(outline.background, fw::with_alpha(t.error, 0));  // transparent, hue kept
-  EXPECT_EQ(outline.foreground, t.error);
+  EXPECT_EQ(outline.text, t.error);
 
   VariantColors link = resolve_variant_colors(t, SemanticColor::Info, ColorVariant::Link);
   EXPECT_FLOAT_EQ(link.hover_background.a, 0);
-  EXPECT_EQ(link.hover_foreground, fw::with_alpha(t.info, 0.75f));
+  EXPECT_EQ(link.hover_text, fw::with_alpha(t.info, 0.75f));
 }
 
 TEST(VariantColors, NeutralUsesTheSurfaceAndLineTokens) {
   ResolvedTheme t = resolve_theme(default_theme(), true);
   VariantColors outline = resolve_variant_colors(t, SemanticColor::Neutral, ColorVariant::Outline);
   EXPECT_EQ(outline.background, t.surface);
-  EXPECT_EQ(outline.foreground, t.text_body);
-  EXPECT_EQ(outline.ring, t.line_strong);
-  EXPECT_EQ(outline.focus_ring, t.line_inverse);
+  EXPECT_EQ(outline.text, t.text_body);
+  EXPECT_EQ(outline.border, t.line_strong);
+  EXPECT_EQ(outline.focus_border, t.line_inverse);
   EXPECT_EQ(outline.hover_background, t.surface_raised);
-  EXPECT_EQ(outline.focus_outline, fw::with_alpha(t.line_inverse, 0.25f));
+  EXPECT_EQ(outline.ring, fw::with_alpha(t.line_inverse, 0.25f));
 
   VariantColors link = resolve_variant_colors(t, SemanticColor::Neutral, ColorVariant::Link);
   EXPECT_FLOAT_EQ(link.background.a, 0);
   EXPECT_FLOAT_EQ(link.hover_background.a, 0);
-  EXPECT_EQ(link.foreground, t.text_muted);
-  EXPECT_EQ(link.hover_foreground, t.text_body);
+  EXPECT_EQ(link.text, t.text_muted);
+  EXPECT_EQ(link.hover_text, t.text_body);
 
   VariantColors soft = resolve_variant_colors(t, SemanticColor::Neutral, ColorVariant::Soft);
   EXPECT_EQ(soft.hover_background, fw::with_alpha(t.surface_emphasis, 0.75f));
 }
 
-TEST(VariantColors, RingsComeInPairsOnlyForOutlineAndSubtle) {
+TEST(VariantColors, BordersComeInPairsOnlyForOutlineAndSubtle) {
   ResolvedTheme t = resolve_theme(default_theme(), false);
   for (int c = 0; c <= 6; ++c) {
     for (ColorVariant v : kVariants) {
       VariantColors colors = resolve_variant_colors(t, static_cast<SemanticColor>(c), v);
-      bool ringed = v == ColorVariant::Outline || v == ColorVariant::Subtle;
-      EXPECT_EQ(colors.ring.has_value(), ringed) << c << " " << int(v);
-      EXPECT_EQ(colors.focus_ring.has_value(), ringed) << c << " " << int(v);
+      bool bordered = v == ColorVariant::Outline || v == ColorVariant::Subtle;
+      EXPECT_EQ(colors.border.has_value(), bordered) << c << " " << int(v);
+      EXPECT_EQ(colors.focus_border.has_value(), bordered) << c << " " << int(v);
     }
   }
 }
@@ -80,7 +80,7 @@ TEST(VariantColors, ARoleColourBelowFullAlphaKeepsItsRatio) {
   VariantColors soft = resolve_variant_colors(t, SemanticColor::Success, ColorVariant::Soft);
   EXPECT_FLOAT_EQ(soft.background.a, 0.05f);
   EXPECT_FLOAT_EQ(soft.hover_background.a, 0.075f);
-  EXPECT_FLOAT_EQ(soft.foreground.a, 0.5f);
+  EXPECT_FLOAT_EQ(soft.text.a, 0.5f);
 }
 
 
@@ -93,7 +93,7 @@ TEST(VariantColors, FullTableLightAndDark) {
     float mul = 1;
   };
   struct Row {
-    Cell ring, focus_ring, background, foreground, hover_background, hover_foreground;
+    Cell border, focus_border, background, text, hover_background, hover_text;
   };
   const Row role_rows[] = {
       {{}, {}, {C}, {TextInverse}, {C, 0.75f}, {TextInverse}},
@@ -144,13 +144,13 @@ TEST(VariantColors, FullTableLightAndDark) {
         VariantColors got = resolve_variant_colors(t, color, kVariants[v]);
         std::string where = std::string(dark ? "dark " : "light ") +
                             std::to_string(static_cast<int>(color)) + "/" + std::to_string(v);
-        EXPECT_EQ(got.ring, value(row.ring)) << where;
-        EXPECT_EQ(got.focus_ring, value(row.focus_ring)) << where;
+        EXPECT_EQ(got.border, value(row.border)) << where;
+        EXPECT_EQ(got.focus_border, value(row.focus_border)) << where;
         EXPECT_EQ(got.background, value(row.background)) << where;
-        EXPECT_EQ(got.foreground, value(row.foreground)) << where;
+        EXPECT_EQ(got.text, value(row.text)) << where;
         EXPECT_EQ(got.hover_background, value(row.hover_background)) << where;
-        EXPECT_EQ(got.hover_foreground, value(row.hover_foreground)) << where;
-        EXPECT_EQ(got.focus_outline, value({C, 0.25f})) << where;
+        EXPECT_EQ(got.hover_text, value(row.hover_text)) << where;
+        EXPECT_EQ(got.ring, value({C, 0.25f})) << where;
       }
     }
   }

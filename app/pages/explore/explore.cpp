@@ -601,6 +601,7 @@ fw::AnyElement render_search_header(Explore& page, const std::string& q, fw::Win
                             .flex()
                             .flex_col()
                             .gap(fw::px(12))
+                            .on_key_down(widgets::clear_focus_on_touch_enter)
                             .child(fw::AnyElement(std::move(title)))
                             .child(std::move(box).render(window, app))
                             .child(fw::AnyElement(std::move(line))));

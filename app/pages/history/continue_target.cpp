@@ -16,19 +16,17 @@ ContinueTarget continue_target(const records::HistoryEntry& entry) {
     const auto trimmed = text::trim_white_space(next.number);
     std::string caption = text::parse_decimal_f64(trimmed) ? fmt::format("Next: Ch. {}", trimmed)
                                                            : fmt::format("Next: {}", trimmed);
-    return {reader_route_path(source, series, next.id.text, std::nullopt), std::move(caption),
-            true};
+    return {reader_route_path(source, series, next.id.text, std::nullopt), std::move(caption)};
   }
   if (entry.page_count > 0) {
     const std::string_view label = entry.chapter_label;
     const auto cut = label.find(" \u00b7 ");
     const auto page = entry.page_index + 1;
     return {reader_route_path(source, series, entry.chapter_id.text, page),
-            fmt::format("{} \u00b7 p. {}/{}", label.substr(0, cut), page, entry.page_count),
-            false};
+            fmt::format("{} \u00b7 p. {}/{}", label.substr(0, cut), page, entry.page_count)};
   }
   return {reader_route_path(source, series, entry.chapter_id.text, std::nullopt),
-          entry.chapter_label, false};
+          entry.chapter_label};
 }
 
 }  // namespace velpra::ui::pages

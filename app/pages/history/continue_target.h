@@ -13,8 +13,13 @@ namespace velpra::ui::pages {
 struct ContinueTarget {
   vorl::router::Location route;  // the reader
   std::string caption;           // "Next: Ch. 13", "Ch. 3 · p. 4/20" or the chapter label
-  bool next = false;             // the caption names the next chapter
 };
+
+// Whether the caption begins with "Next", as that of a next chapter does: the history row then
+// adds it to its detail line and its resume button reads "Next chapter".
+inline bool caption_names_next(const ContinueTarget& target) {
+  return target.caption.starts_with("Next");
+}
 
 // A read chapter with a next one: that chapter from its start, "Next: Ch. {number}" (the trimmed
 // number when it reads as one, else "Next: {text}"). Otherwise, with a known page count, the same

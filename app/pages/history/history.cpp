@@ -30,12 +30,10 @@ using fw::px;
 
 vc::Button resume_button(std::size_t i, const records::HistoryEntry& entry,
                          const ContinueTarget& target, bool narrow) {
-  const char* icon = target.next ? "i-lucide-skip-forward" : "i-lucide-play";
-  std::string label;
-  if (!narrow) label = target.next ? "Next chapter" : "Continue";
+  ResumeLook look = resume_look(target, narrow);
   auto button = vc::new_button(fw::ElementId("history-resume", static_cast<std::int64_t>(i)),
-                               std::move(label))
-                    .with_icon(icon)
+                               std::move(look.label))
+                    .with_icon(look.icon)
                     .with_link(target.route);
   if (narrow) static_cast<void>(std::move(button).with_variant(vorl::theme::ColorVariant::Soft));
   button.accessible_label = fmt::format("Continue {}", entry.manga.title);
@@ -226,8 +224,15 @@ std::string history_detail(const records::HistoryEntry& entry) {
                        entry.chapters->total);
   }
   const auto target = continue_target(entry);
-  if (target.caption.starts_with("Next")) text = fmt::format("{} \u00b7 {}", text, target.caption);
+  if (caption_names_next(target)) text = fmt::format("{} \u00b7 {}", text, target.caption);
   return text;
+}
+
+ResumeLook resume_look(const ContinueTarget& target, bool narrow) {
+  const bool next = caption_names_next(target);
+  ResumeLook look{next ? "i-lucide-skip-forward" : "i-lucide-play", {}};
+  if (!narrow) look.label = next ? "Next chapter" : "Continue";
+  return look;
 }
 
 std::shared_ptr<const HistoryParts> history_parts(History& page, fw::App& app) {
@@ -244,17 +249,17 @@ fw::AnyElement render_history_part(History& page, std::size_t index, std::option
   const auto parts = history_parts(page, app);
   if (index >= parts->size()) return empty_part();
   const auto& part = (*parts)[index];
-  if (const auto* header = std::get_if<SectionHeader>(&part)) {
+  if (const auto* header = std::get_if<Heading>(&part)) {
     return list_heading(header->label, header->first, app);
   }
   const auto list = page.history->data(app);
-  if (std::holds_alternative<EmptyMarker>(part) || !list) {
+  if (std::holds_alternative<Nothing>(part) || !list) {
     return history_empty(list == nullptr, window, app);
   }
-  const auto& run = std::get<RowRun>(part);
+  const auto& run = std::get<Rows>(part);
   const bool narrow = width && *width < kHistoryCell;
   const std::size_t columns = list_columns(width, kHistoryCell);
-  const bool after_rows = index > 0 && std::holds_alternative<RowRun>((*parts)[index - 1]);
+  const bool after_rows = index > 0 && std::holds_alternative<Rows>((*parts)[index - 1]);
   std::vector<fw::AnyElement> rows;
   rows.reserve(run.positions.size());
   for (std::size_t p : run.positions) {

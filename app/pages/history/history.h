@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
 #include "app/data/queries.h"
 #include "app/data/writes.h"
+#include "app/pages/history/continue_target.h"
 #include "app/pages/history/history_groups.h"
 #include "app/pages/page_state.h"
 #include "app/routes/route_handler.h"
@@ -67,6 +69,14 @@ std::optional<float> history_progress(const records::HistoryEntry& entry);
 
 // The row's detail line: "Ch. 12 · page 4 of 20 · 3 of 10 chapters read · Next: Ch. 13".
 std::string history_detail(const records::HistoryEntry& entry);
+
+// The resume button's icon and label: "Next chapter" with skip-forward when the continue caption
+// names the next chapter, else "Continue" with play; the narrow button shows only the icon.
+struct ResumeLook {
+  const char* icon;
+  std::string label;
+};
+ResumeLook resume_look(const ContinueTarget& target, bool narrow);
 
 // The page as the history route opens it.
 fw::Entity<History> new_history_page(const RouteContext& route, fw::App& app);

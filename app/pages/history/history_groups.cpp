@@ -17,7 +17,7 @@ struct HistoryGroup {
 HistoryParts group_history_by_age(const HistoryList& history, std::int64_t now_unix) {
   HistoryParts out;
   if (history.empty()) {
-    out.push_back(EmptyMarker{});
+    out.push_back(Nothing{});
     return out;
   }
   const std::int64_t day_start = utc_day_start(now_unix);
@@ -36,13 +36,13 @@ HistoryParts group_history_by_age(const HistoryList& history, std::int64_t now_u
   std::ranges::stable_partition(groups,
                                 [](const HistoryGroup& g) { return g.label == kPinnedGroup; });
   for (std::size_t g = 0; g < groups.size(); ++g) {
-    out.push_back(SectionHeader{groups[g].label, g == 0});
+    out.push_back(Heading{groups[g].label, g == 0});
     const auto& rows = groups[g].rows;
     for (std::size_t at = 0; at < rows.size(); at += kRunLength) {
       const auto end = std::min(rows.size(), at + kRunLength);
       out.push_back(
-          RowRun{std::vector<std::size_t>(rows.begin() + static_cast<std::ptrdiff_t>(at),
-                                          rows.begin() + static_cast<std::ptrdiff_t>(end))});
+          Rows{std::vector<std::size_t>(rows.begin() + static_cast<std::ptrdiff_t>(at),
+                                        rows.begin() + static_cast<std::ptrdiff_t>(end))});
     }
   }
   return out;

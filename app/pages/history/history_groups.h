@@ -23,13 +23,13 @@ using HistoryPtr = std::shared_ptr<const HistoryList>;
 inline constexpr std::string_view kPinnedGroup = "Pinned";
 
 // Up to 12 positions in the history list drawn together.
-struct RowRun {
+struct Rows {
   std::vector<std::size_t> positions;
-  friend bool operator==(const RowRun&, const RowRun&) = default;
+  friend bool operator==(const Rows&, const Rows&) = default;
 };
 
 // One part of the page: a group's heading, a run of its rows, or the empty state.
-using HistoryPart = std::variant<SectionHeader, RowRun, EmptyMarker>;
+using HistoryPart = std::variant<Heading, Rows, Nothing>;
 using HistoryParts = std::vector<HistoryPart>;
 
 // The "Pinned" group first, then the date groups in the order their first row arrived, each row

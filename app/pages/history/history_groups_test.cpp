@@ -24,24 +24,24 @@ TEST(HistoryGroups, PinnedFirstThenDateGroupsByFirstArrival) {
       visit(kDay + 2, true),
   };
   const HistoryParts expected = {
-      SectionHeader{kPinnedGroup, true}, RowRun{{2, 4}},
-      SectionHeader{"Today", false},     RowRun{{0, 3}},
-      SectionHeader{"This week", false}, RowRun{{1}},
+      Heading{kPinnedGroup, true}, Rows{{2, 4}},
+      Heading{"Today", false},     Rows{{0, 3}},
+      Heading{"This week", false}, Rows{{1}},
   };
   EXPECT_EQ(group_history_by_age(history, kNow), expected);
   // Without pinned rows the newest visit's group comes first.
-  const HistoryParts unpinned = {SectionHeader{"Yesterday", true}, RowRun{{0}}};
+  const HistoryParts unpinned = {Heading{"Yesterday", true}, Rows{{0}}};
   EXPECT_EQ(group_history_by_age({visit(kDay - 1)}, kNow), unpinned);
-  EXPECT_EQ(group_history_by_age({}, kNow), HistoryParts{EmptyMarker{}});
+  EXPECT_EQ(group_history_by_age({}, kNow), HistoryParts{Nothing{}});
 }
 
 TEST(HistoryGroups, RowsInRunsOfTwelve) {
   const HistoryList history(25, visit(kDay));
   const auto items = group_history_by_age(history, kNow);
   ASSERT_EQ(items.size(), 4u);
-  EXPECT_EQ(std::get<RowRun>(items[1]).positions.size(), 12u);
-  EXPECT_EQ(std::get<RowRun>(items[2]).positions.size(), 12u);
-  EXPECT_EQ(std::get<RowRun>(items[3]).positions, (std::vector<std::size_t>{24}));
+  EXPECT_EQ(std::get<Rows>(items[1]).positions.size(), 12u);
+  EXPECT_EQ(std::get<Rows>(items[2]).positions.size(), 12u);
+  EXPECT_EQ(std::get<Rows>(items[3]).positions, (std::vector<std::size_t>{24}));
 }
 
 TEST(HistoryGroups, MemoFollowsListIdentityAndDay) {
@@ -51,7 +51,7 @@ TEST(HistoryGroups, MemoFollowsListIdentityAndDay) {
   EXPECT_EQ(memo.get(list, kDay + kSecondsPerDay - 1), first);
   auto rolled = memo.get(list, kDay + kSecondsPerDay);
   EXPECT_NE(rolled, first);
-  EXPECT_EQ(std::get<SectionHeader>((*rolled)[0]).label, "Yesterday");
+  EXPECT_EQ(std::get<Heading>((*rolled)[0]).label, "Yesterday");
   EXPECT_NE(memo.get(std::make_shared<const HistoryList>(*list), kDay + kSecondsPerDay), rolled);
   EXPECT_NE(memo.get(nullptr, kNow), memo.get(nullptr, kNow));
 }

@@ -290,26 +290,27 @@ TEST(HistoryRows, DetailProgressAndContinueTarget) {
     std::optional<float> progress;
     std::string caption;
     std::optional<std::uint32_t> page;
+    const char* resume;  // the wide resume button's label
   };
   const Case cases[] = {
       {"mid-chapter, counts known", 3, 20, false, records::ChapterCounts{3, 10}, std::nullopt,
        "Ch. 12 \u00b7 Part · page 4 of 20 \u00b7 3 of 10 chapters read", 0.32f,
-       "Ch. 12 \u00b7 p. 4/20", 4},
+       "Ch. 12 \u00b7 p. 4/20", 4, "Continue"},
       {"read, next by number", 3, 20, true, records::ChapterCounts{3, 10}, " 13 ",
        "Ch. 12 \u00b7 Part · page 4 of 20 \u00b7 3 of 10 chapters read \u00b7 Next: Ch. 13",
-       0.3f, "Next: Ch. 13", std::nullopt},
+       0.3f, "Next: Ch. 13", std::nullopt, "Next chapter"},
       {"read, next not a number", 0, 0, true, std::nullopt, "Extra",
        "Ch. 12 \u00b7 Part \u00b7 read \u00b7 Next: Extra", std::nullopt, "Next: Extra",
-       std::nullopt},
+       std::nullopt, "Next chapter"},
       {"nothing known", 0, 0, false, std::nullopt, std::nullopt, "Ch. 12 \u00b7 Part",
-       std::nullopt, "Ch. 12 \u00b7 Part", std::nullopt},
+       std::nullopt, "Ch. 12 \u00b7 Part", std::nullopt, "Continue"},
       {"pages past the count", 30, 20, false, records::ChapterCounts{0, 0}, std::nullopt,
        "Ch. 12 \u00b7 Part \u00b7 page 31 of 20 \u00b7 0 of 0 chapters read", 1.0f,
-       "Ch. 12 \u00b7 p. 31/20", 31},
+       "Ch. 12 \u00b7 p. 31/20", 31, "Continue"},
       // The history's pattern has one form: no singular for a one-chapter series.
       {"a one-chapter series", 0, 1, false, records::ChapterCounts{0, 1}, std::nullopt,
        "Ch. 12 \u00b7 Part \u00b7 page 1 of 1 \u00b7 0 of 1 chapters read", 1.0f,
-       "Ch. 12 \u00b7 p. 1/1", 1},
+       "Ch. 12 \u00b7 p. 1/1", 1, "Continue"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -330,6 +331,13 @@ TEST(HistoryRows, DetailProgressAndContinueTarget) {
     EXPECT_EQ(target.caption, c.caption);
     EXPECT_EQ(target.route,
               reader_route_path("md", "m", c.next && c.read ? "c13" : "c12", c.page));
+    const bool next = std::string_view(c.resume) == "Next chapter";
+    const auto wide = resume_look(target, false);
+    EXPECT_EQ(wide.label, c.resume);
+    EXPECT_STREQ(wide.icon, next ? "i-lucide-skip-forward" : "i-lucide-play");
+    const auto narrow = resume_look(target, true);
+    EXPECT_EQ(narrow.label, "");
+    EXPECT_STREQ(narrow.icon, wide.icon);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "app/services/covers.h"
 #include "app/services/covers_notice.h"
 #include "app/shell/page_navbar.h"
+#include "app/widgets/dialog_input.h"
 #include "app/widgets/sectioned_page.h"
 #include "app/widgets/shelves/shelf_menu.h"
 #include "framework/element/div.h"
@@ -280,6 +281,7 @@ fw::AnyElement render_library_toolbar(Library& page, const LibraryShown& view, f
   }
   auto controls = fw::div().flex().flex_row().items_center().gap(fw::px(6)).flex_none();
   for (auto& element : bar.right) controls.child(std::move(element));
+  controls = fw::Div(std::move(controls).on_key_down(widgets::clear_focus_on_touch_enter));
   bar.left.clear();
   bar.right.clear();
   bar.children.push_back(fw::AnyElement(std::move(tabs_room)));

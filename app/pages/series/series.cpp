@@ -12,6 +12,7 @@
 #include "app/routes/route_table.h"
 #include "app/services/download_queue.h"
 #include "app/shell/page_navbar.h"
+#include "app/widgets/dialog_input.h"
 #include "app/widgets/write_failure.h"
 #include "framework/element/div.h"
 #include "framework/window/render_alone.h"
@@ -115,7 +116,8 @@ fw::AnyElement render_chapter_toolbar(const ToolbarInputs& inputs, bool header,
                  .gap(rems(0.5f))
                  .w_full()
                  .h(px(kChapterToolbarHeight))
-                 .flex_none();
+                 .flex_none()
+                 .on_key_down(widgets::clear_focus_on_touch_enter);
   if (!header) {
     bar = take(std::move(bar)
               .child(fw::AnyElement(fw::div()

@@ -3,16 +3,12 @@
 #include <array>
 #include <string_view>
 
-#include "ui-library/components/input/state.h"
 #include "ui-library/components/scroll_spring.h"
 
 namespace velpra::ui::reader {
 
-void open_page_jump(Reader& reader, fw::Window& window, fw::Context<Reader>& cx) {
-  // Open already: a second click must not draw the reader again.
-  if (reader.jump_open.get_untracked(cx)) return;
+void open_page_jump(Reader& reader, fw::Window&, fw::Context<Reader>& cx) {
   reader.jump_open.set(true, cx);
-  window.focus(reader.jump_input.read(cx).focus_handle);
 }
 
 void cancel_page_jump(Reader& reader, fw::Context<Reader>& cx) { reader.jump_open.set(false, cx); }

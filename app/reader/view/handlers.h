@@ -8,7 +8,8 @@
 
 namespace velpra::ui::reader {
 
-// Shows the page-jump dialog with its field focused; nothing when it shows already.
+// Shows the page-jump dialog; its field and the focus are left as they are. Nothing when it shows
+// already.
 void open_page_jump(Reader& reader, fw::Window& window, fw::Context<Reader>& cx);
 
 // Hides the page-jump dialog; what was typed in its field stays.

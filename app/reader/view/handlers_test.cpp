@@ -43,7 +43,11 @@ TEST_F(ReaderHandlers, OpeningWhileOpenAndCancellingWhileClosedDrawNothing) {
   change([](Reader& r, fw::Context<Reader>& cx) { reader::cancel_page_jump(r, cx); });
   EXPECT_EQ(renders(), closed);
 
-  change([&](Reader& r, fw::Context<Reader>& cx) { reader::open_page_jump(r, f.win.window(), cx); });
+  change([&](Reader& r, fw::Context<Reader>& cx) {
+    reader::open_page_jump(r, f.win.window(), cx);
+    EXPECT_FALSE(r.jump_input.read(cx).focus_handle.is_focused(f.win.window()))
+        << "the click only opens the dialog; it leaves the page field alone";
+  });
   ASSERT_TRUE(jump_open());
   EXPECT_GT(renders(), closed);
   f.win.click(f.win.center_of(fw::ElementId("reader-jump-input")));

@@ -77,16 +77,17 @@ const PressFocusLooks& press_focus_looks(theme::ColorRole role, theme::ColorVari
   if (looks.pressed && looks.colors == colors) return looks;
   fw::StyleRefinement pressed;
   pressed.background = fw::Fill(colors.hover_background);
-  pressed.text.color = colors.hover_foreground;
-  if (!pointer) pressed.opacity = 0.79f;
+  pressed.text.color = colors.hover_text;
+  // A pressed button dims unless the pointing hand already shows that it is clickable.
+  pressed.opacity = pointer ? 1.0f : 0.79f;
   fw::StyleRefinement focused;
   std::vector<fw::BoxShadow> shadows;
-  if (colors.focus_ring) {
+  if (colors.focus_border) {
     shadows.push_back(fw::BoxShadow{
-        .offset = {0, 0}, .blur = 0, .spread = 1, .color = *colors.focus_ring, .inset = true});
+        .offset = {0, 0}, .blur = 0, .spread = 1, .color = *colors.focus_border, .inset = true});
   }
   shadows.push_back(fw::BoxShadow{
-      .offset = {0, 0}, .blur = 0, .spread = 3, .color = colors.focus_outline, .inset = false});
+      .offset = {0, 0}, .blur = 0, .spread = 3, .color = colors.ring, .inset = false});
   focused.box_shadow = std::move(shadows);
   looks = PressFocusLooks{colors, std::make_shared<const fw::StyleRefinement>(std::move(pressed)),
                           std::make_shared<const fw::StyleRefinement>(std::move(focused))};
@@ -209,8 +210,8 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
   fw::Hsla background =
       begin_color_transition(hover.transitions, colors.background, colors.hover_background);
   fw::Hsla text =
-      begin_color_transition(hover.transitions, colors.foreground, colors.hover_foreground);
-  std::optional<fw::Hsla> ring = colors.ring;
+      begin_color_transition(hover.transitions, colors.text, colors.hover_text);
+  std::optional<fw::Hsla> ring = colors.border;
   std::optional<fw::Hsla> leading_color;
   if (leading_icon_color) leading_color = leading_role_color(t, *leading_icon_color);
 

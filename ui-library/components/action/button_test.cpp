@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -126,9 +128,9 @@ TEST(Button, ColourRolesAndVariantsPaintTheirColoursAndHoverColours) {
           theme::resolve_variant_colors(light(), theme::ColorRole(r), theme::ColorVariant(v));
       const std::string what = std::to_string(r) + "/" + std::to_string(v);
       const fw::Style s = *f.win->style_of(id(r, v));
-      if (colors.ring) {
+      if (colors.border) {
         ASSERT_EQ(s.box_shadow.size(), 1u) << what;
-        EXPECT_EQ(s.box_shadow[0].color, *colors.ring) << what;
+        EXPECT_EQ(s.box_shadow[0].color, *colors.border) << what;
         EXPECT_TRUE(s.box_shadow[0].inset) << what;
       } else {
         EXPECT_TRUE(s.box_shadow.empty()) << what;
@@ -140,7 +142,7 @@ TEST(Button, ColourRolesAndVariantsPaintTheirColoursAndHoverColours) {
       EXPECT_NEAR(bg.h, rest_bg.h, 1e-4) << what;
       EXPECT_NEAR(bg.l, rest_bg.l, 1e-4) << what;
       EXPECT_NEAR(bg.a, colors.background.a, 1.0f / 255 + 1e-6) << what;
-      EXPECT_NEAR(s.text.color->l, colors.foreground.l, 1e-4) << what;
+      EXPECT_NEAR(s.text.color->l, colors.text.l, 1e-4) << what;
 
       f.win->move_to(f.win->center_of(id(r, v)));
       f.win->advance_clock(200ms);
@@ -155,7 +157,7 @@ TEST(Button, ColourRolesAndVariantsPaintTheirColoursAndHoverColours) {
         const auto* t = std::get_if<fw::PaintText>(&p.kind);
         if (!t || !b.contains(t->bounds.origin)) continue;
         found_text = true;
-        EXPECT_TRUE(testing::same_rgba8(t->style.color, colors.hover_foreground)) << what;
+        EXPECT_TRUE(testing::same_rgba8(t->style.color, colors.hover_text)) << what;
       }
       EXPECT_TRUE(found_text) << what;
     }
@@ -277,21 +279,182 @@ TEST(Button, FocusRingShowsOnlyForKeyboardFocusAndPressUsesHoverColours) {
   ASSERT_EQ(focused.box_shadow.size(), 2u);
   EXPECT_TRUE(focused.box_shadow[0].inset);
   EXPECT_FLOAT_EQ(focused.box_shadow[0].spread, 1);
-  EXPECT_EQ(focused.box_shadow[0].color, *colors.focus_ring);
+  EXPECT_EQ(focused.box_shadow[0].color, *colors.focus_border);
   EXPECT_FALSE(focused.box_shadow[1].inset);
   EXPECT_FLOAT_EQ(focused.box_shadow[1].spread, 3);
-  EXPECT_EQ(focused.box_shadow[1].color, colors.focus_outline);
-  EXPECT_NEAR(colors.focus_outline.a, 0.25f, 1e-6);
+  EXPECT_EQ(focused.box_shadow[1].color, colors.ring);
+  EXPECT_NEAR(colors.ring.a, 0.25f, 1e-6);
 
   f.win->press(f.win->center_of("b"));
   const fw::Style pressed = *f.win->style_of("b");
   EXPECT_EQ(std::get<fw::Hsla>(*pressed.background), colors.hover_background);
-  EXPECT_EQ(*pressed.text.color, colors.hover_foreground);
+  EXPECT_EQ(*pressed.text.color, colors.hover_text);
   EXPECT_FLOAT_EQ(pressed.opacity, 0.79f);
   f.win->release(f.win->center_of("b"));
   const fw::Style clicked = *f.win->style_of("b");
   ASSERT_EQ(clicked.box_shadow.size(), 1u);  // focus from a click: only the rest line
-  EXPECT_EQ(clicked.box_shadow[0].color, *colors.ring);
+  EXPECT_EQ(clicked.box_shadow[0].color, *colors.border);
+}
+
+TEST(Button, PointerCursorSettingShowsTheHandAndPressesAtFullOpacity) {
+  // A caller's opacity shows what the pressed look sets.
+  fw::StyleRefinement half;
+  half.opacity = 0.5f;
+  for (bool pointer : {false, true}) {
+    ActionWindow f([&] { return fw::AnyElement(new_button("b", "Edit").with_style(half)); });
+    f.t.update([&](fw::App& app) {
+      theme::ThemeSettings s = theme::default_theme();
+      s.pointer_cursor = pointer;
+      theme::install_theme_settings(app, s);
+      theme::apply_theme(app);
+    });
+    f.refresh();
+    EXPECT_EQ(f.win->style_of("b")->cursor, pointer ? fw::Cursor::PointingHand : fw::Cursor::Arrow)
+        << pointer;
+    f.win->press(f.win->center_of("b"));
+    EXPECT_FLOAT_EQ(f.win->style_of("b")->opacity, pointer ? 1.0f : 0.79f) << pointer;
+  }
+}
+
+// The painted icons of the frame, left to right.
+std::vector<fw::PaintSvg> painted_icons(const fw::Window& w) {
+  std::vector<fw::PaintSvg> out;
+  for (const auto& p : w.scene().primitives) {
+    if (const auto* svg = std::get_if<fw::PaintSvg>(&p.kind)) out.push_back(*svg);
+  }
+  std::ranges::sort(out, {}, [](const fw::PaintSvg& svg) { return svg.bounds.origin.x; });
+  return out;
+}
+
+// Within two steps of eight bits per channel: painted colours carry the tint's marker.
+bool near_rgba(fw::Hsla a, fw::Hsla b) {
+  const fw::Rgba x = fw::to_rgba(a), y = fw::to_rgba(b);
+  return std::abs(x.r - y.r) <= 2.0f / 255 && std::abs(x.g - y.g) <= 2.0f / 255 &&
+         std::abs(x.b - y.b) <= 2.0f / 255 && std::abs(x.a - y.a) <= 2.0f / 255;
+}
+
+TEST(Button, LeadingIconColourAndTheDisabledLookOfIconAndBorder) {
+  const char* kSquare =
+      R"({"prefix":"t","icons":{"sq":{"body":"<path fill='currentColor' d='M0 0h16v16H0z'/>"}}})";
+  const theme::ResolvedTheme& th = light();
+  struct Case {
+    const char* what;
+    theme::ColorRole leading_color;
+    theme::ColorVariant variant;
+    bool disabled;
+    fw::Hsla leading, trailing;
+  };
+  const Case cases[] = {
+      {"a role colour", theme::ColorRole::Success, theme::ColorVariant::Solid, false, th.success,
+       th.text_inverse},
+      {"neutral takes the highlighted text colour", theme::ColorRole::Neutral,
+       theme::ColorVariant::Solid, false, th.text_strong, th.text_inverse},
+      // Outline paints no background: the page is what the colours are dimmed towards.
+      {"disabled, dimmed three quarters of the way from the page", theme::ColorRole::Success,
+       theme::ColorVariant::Outline, true, theme::mix_hsla(th.surface, th.success, 0.75f),
+       theme::mix_hsla(th.surface, th.primary, 0.75f)},
+  };
+  for (const Case& c : cases) {
+    ActionWindow f([&] {
+      Button b = new_button("b", "Tag")
+                     .with_leading_icon("i-t-sq")
+                     .with_trailing_icon("i-t-sq")
+                     .with_variant(c.variant)
+                     .with_disabled(c.disabled);
+      b.leading_icon_color = c.leading_color;
+      return fw::AnyElement(std::move(b));
+    });
+    f.t.update([&](fw::App& app) { ASSERT_TRUE(register_icon_collection(app, kSquare)); });
+    f.refresh();
+    const auto icons = painted_icons(f.window());
+    ASSERT_EQ(icons.size(), 2u) << c.what;
+    EXPECT_TRUE(near_rgba(icons[0].color, c.leading)) << c.what;
+    EXPECT_TRUE(near_rgba(icons[1].color, c.trailing)) << c.what;
+    if (c.disabled) {
+      const auto colors = theme::resolve_variant_colors(th, theme::ColorRole::Primary, c.variant);
+      const fw::Style s = *f.win->style_of("b");
+      ASSERT_EQ(s.box_shadow.size(), 1u);
+      EXPECT_NEAR(s.box_shadow[0].color.a, colors.border->a * 0.75f, 1e-4) << c.what;
+    }
+  }
+}
+
+TEST(Button, HeightIsFixedOnlyWithoutSlotsOrHeightOverrides) {
+  struct Case {
+    const char* what;
+    std::function<Button(Button)> set;
+    float height;
+  };
+  const Case cases[] = {
+      {"plain", [](Button b) { return b; }, 32},
+      {"a leading slot taller than the line",
+       [](Button b) {
+         b.leading_slot =
+             std::make_shared<fw::AnyElement>(fw::div().w(fw::px(40)).h(fw::px(40)));
+         return b;
+       },
+       6 + 40 + 6},
+      {"a style that sets the top padding",
+       [](Button b) {
+         fw::StyleRefinement s;
+         s.padding.top = fw::px(10);
+         return std::move(b).with_style(s);
+       },
+       10 + 20 + 6},
+      {"an inactive style that sets the line height",
+       [](Button b) {
+         fw::StyleRefinement s;
+         s.text.line_height = fw::LineHeight{fw::LineHeight::Unit::Px, 36};
+         b.inactive_style = s;
+         return b;
+       },
+       6 + 36 + 6},
+  };
+  for (const Case& c : cases) {
+    ActionWindow f([&] { return fw::AnyElement(c.set(new_button("b", "Go"))); });
+    EXPECT_FLOAT_EQ(f.win->find("b")->size.height, c.height) << c.what;
+  }
+}
+
+TEST(Button, LabelMinWidthCentresTheLabelInABoxThatWide) {
+  ActionWindow f([] {
+    Button b = new_button("b", "Go");
+    b.label_min_width = 100;
+    return fw::AnyElement(std::move(b));
+  });
+  const fw::Bounds b = *f.win->find("b");
+  EXPECT_FLOAT_EQ(b.size.width, 10 + 100 + 10);
+  const auto text = label_text(f.window());
+  ASSERT_TRUE(text);
+  EXPECT_NEAR(text->bounds.origin.x + text->bounds.size.width / 2, b.origin.x + b.size.width / 2,
+              0.5);
+}
+
+// The bounds of the spinner layer under the button's "loading-indicator" id; none without it.
+std::optional<fw::Bounds> spinner_bounds(const fw::Window& w) {
+  for (const auto& [gid, bounds] : w.drawn_elements()) {
+    if (!gid.path.empty() && gid.path.back() == fw::child_id("b", "loading-indicator")) {
+      return bounds;
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(Button, TheSpinnerTurnsUnderItsIdOnEitherSide) {
+  for (bool trailing : {false, true}) {
+    ActionWindow f([&] {
+      Button b = new_button("b", "Sync").with_loading(true);
+      if (trailing) b.trailing = true;
+      return fw::AnyElement(std::move(b));
+    });
+    f.t.update([](fw::App& app) { install_builtin_icons(app); });
+    f.refresh();
+    const auto spinner = spinner_bounds(f.window());
+    ASSERT_TRUE(spinner) << trailing;
+    const fw::Bounds b = *f.win->find("b");
+    EXPECT_EQ(spinner->origin.x < b.origin.x + b.size.width / 2, !trailing) << trailing;
+    EXPECT_FLOAT_EQ(spinner->size.width, 20) << trailing;
+  }
 }
 
 TEST(Button, EnterAndSpaceClickAFocusedButton) {

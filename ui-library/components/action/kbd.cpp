@@ -56,9 +56,9 @@ fw::AnyElement Kbd::render(fw::Window& /*window*/, fw::App& app) && {
                  .font_weight(500)
                  .text_size(fw::px(g.label_size))
                  .line_height({fw::LineHeight::Unit::Px, g.height})
-                 .text_color(colors.foreground);
-  if (colors.ring) {
-    cap.shadow({fw::BoxShadow{.offset = {0, 0}, .blur = 0, .spread = 1, .color = *colors.ring,
+                 .text_color(colors.text);
+  if (colors.border) {
+    cap.shadow({fw::BoxShadow{.offset = {0, 0}, .blur = 0, .spread = 1, .color = *colors.border,
                               .inset = true}});
   }
   if (style_) cap.refine_style(*style_);

@@ -84,7 +84,7 @@ TEST(Kbd, SizesShareTwoHeightsAboveAndBelowTheDefault) {
   }
 }
 
-TEST(Kbd, VariantsWithoutARingDrawNoOutline) {
+TEST(Kbd, VariantsWithoutABorderDrawNoOutline) {
   for (auto variant : {theme::ColorVariant::Solid, theme::ColorVariant::Soft,
                        theme::ColorVariant::Ghost, theme::ColorVariant::Link}) {
     DrawnCap cap = draw_cap(Kbd("k").color(theme::ColorRole::Primary).variant(variant));

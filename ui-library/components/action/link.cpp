@@ -99,37 +99,6 @@ fw::HoverHandler link_intent_hover(std::shared_ptr<router::IntentState> intent) 
   };
 }
 
-namespace {
-
-// What a link keeps between renders: the focus handle it tracks, its preload intent, and what its
-// click handlers follow, so that a render makes neither a state id nor a copy for the handlers.
-struct LinkState {
-  fw::FocusHandle focus;
-  std::shared_ptr<router::IntentState> intent;
-  std::optional<router::LinkTarget> target;
-  std::string target_text;  // what the link announces as its value, made when the target changes
-  std::shared_ptr<router::Navigator> navigator;
-  std::function<void(const fw::ClickEvent&)> on_click;
-  // The click handlers the frames' listeners share; kept only while a frame holds them, since
-  // they hold the state.
-  std::weak_ptr<fw::ClickHandlers> clicks;
-};
-
-// Handlers that follow what the state says at the time of the click.
-std::shared_ptr<fw::ClickHandlers> link_click_handlers(const std::shared_ptr<LinkState>& state) {
-  auto clicks = std::make_shared<fw::ClickHandlers>();
-  clicks->click = [state](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-    if (state->on_click) state->on_click(e);
-    if (state->target) follow_link_click(*state->target, state->navigator, e, w, a);
-  };
-  clicks->aux = [state](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-    if (state->target) follow_link_click(*state->target, state->navigator, e, w, a);
-  };
-  return clicks;
-}
-
-}  // namespace
-
 fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
   // Only a link without a navigator of its own needs its window's (for both the active check and
   // the intent); the hover looks the window up for the preload when it happens.
@@ -149,46 +118,34 @@ fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
   props.name = std::move(label);
   props.disabled = disabled;
   props.selected = is_active;
+  if (target) props.value = router::fmt_link_target(*target);
   if (!disabled) {
-    const bool linked = target.has_value();
-    auto state = window.with_element_state<std::shared_ptr<LinkState>>(
-        id, [&](std::optional<std::shared_ptr<LinkState>> kept, fw::Window& w) {
-          auto s = kept ? std::move(*kept) : std::make_shared<LinkState>();
-          if (linked) {
-            // The intent's target follows the kept one, so one comparison serves both. Only a
-            // new intent takes the focus handle: a copy on every render costs a reference count.
-            const bool same_target = s->target == target;
-            router::link_preload_intent(s->intent,
-                                        s->intent ? std::nullopt : std::optional(s->focus), w,
-                                        *target, preload, navigator, window_id, app, same_target);
-            if (!same_target) {
-              s->target_text = router::fmt_link_target(*target);
-              s->target = std::move(target);
-            }
-            s->navigator = std::move(navigator);
-            s->on_click = std::move(on_click);
-          } else {
-            s->intent.reset();
-            s->target.reset();
-          }
-          return std::pair(s, std::move(s));
-        });
-    if (linked) props.value = state->target_text;
-    if (state->intent) (void)std::move(root).on_hover(link_intent_hover(state->intent));
-    (void)std::move(root).track_focus(focus_handle ? *focus_handle : state->focus.tab_stop(true));
+    // The router keeps the intent under the link's child id "preload".
+    std::shared_ptr<router::IntentState> intent =
+        target ? router::link_preload_intent(window, id, *target, preload, navigator, window_id, app)
+               : nullptr;
+    if (intent) (void)std::move(root).on_hover(link_intent_hover(intent));
+    if (focus_handle) {
+      (void)std::move(root).track_focus(*focus_handle);
+    } else if (intent) {
+      (void)std::move(root).track_focus(intent->focus_handle.tab_stop(true));
+    } else {
+      (void)std::move(root).track_focus(kept_focus_handle(id, window).tab_stop(true));
+    }
     if (pointer_cursor) (void)std::move(root).cursor(fw::Cursor::PointingHand);
-    if (linked) {
-      // The last frame's listeners still hold the handlers, so a link drawn on every frame makes
-      // them once.
-      auto clicks = state->clicks.lock();
-      if (!clicks) {
-        clicks = link_click_handlers(state);
-        state->clicks = clicks;
-      }
-      (void)std::move(root).on_clicks(std::move(clicks));
+    if (target) {
+      (void)std::move(root)
+          .on_click([on_click = std::move(on_click), target = *target, navigator = navigator](
+                        const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+            if (on_click) on_click(e);
+            follow_link_click(target, navigator, e, w, a);
+          })
+          .on_aux_click([target = *target, navigator = std::move(navigator)](
+                            const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+            follow_link_click(target, navigator, e, w, a);
+          });
     }
   }
-  if (disabled && target) props.value = router::fmt_link_target(*target);
   root.child(std::move(child));
   if (style) root.refine_style(*style);
   return fw::AnyElement(std::unique_ptr<fw::Element>(std::move(boxed)));

@@ -155,9 +155,21 @@ TEST_F(LinkBaseTest, PrimaryClickRunsOnClickThenActivationAuxiliaryOnlyActivatio
   EXPECT_EQ(std::count(nav->calls.begin(), nav->calls.end(), "new window /series/2"), 1);
 }
 
-TEST_F(LinkBaseTest, HoverReportsToTheIntentState) {
-  ActionWindow f(
-      [&] { return fw::AnyElement(LinkBase("l", card()).with_target(other).with_navigator(nav)); });
+// The intent is the router's, kept as the link's child state "preload": another component that
+// asks the router for the intent of the same id finds the link's.
+TEST_F(LinkBaseTest, HoverReportsToTheIntentStateKeptUnderPreload) {
+  ActionWindow* self = nullptr;
+  std::optional<bool> kept;
+  ActionWindow f([&] {
+    if (self) {
+      kept = self->window().has_element_state<std::shared_ptr<router::IntentState>>(
+          fw::child_id(fw::ElementId("l"), "preload"));
+    }
+    return fw::AnyElement(LinkBase("l", card()).with_target(other).with_navigator(nav));
+  });
+  self = &f;
+  f.refresh();
+  EXPECT_EQ(kept, true);
   f.win->move_to(f.win->center_of("l"));
   f.win->advance_clock(router::kIntentDelay + 10ms);
   EXPECT_TRUE(preloaded());

@@ -14,6 +14,7 @@
 #include "framework/element/element.h"
 #include "framework/element/element_id.h"
 #include "framework/style/style.h"
+#include "ui-library/validate/inline_list.h"
 
 namespace vorl::components {
 
@@ -27,8 +28,9 @@ struct ColorTransition {
   friend bool operator==(const ColorTransition&, const ColorTransition&) = default;
 };
 
-// An element's colour-transition list: at most `kMaxColorTransitions` pairs.
-using ColorTransitions = std::vector<ColorTransition>;
+// An element's colour-transition list: at most `kMaxColorTransitions` pairs, kept inside the
+// list, so recording them in a render allocates nothing.
+using ColorTransitions = validate::InlineList<ColorTransition, kMaxColorTransitions>;
 
 // The colour to paint now for a colour that is `rest` at rest and `active` while hovered or
 // focused: `rest` when the two are equal; for a transparent rest and a visible active colour the

@@ -7,6 +7,7 @@
 #include "ui-library/components/action/button.h"
 #include "ui-library/components/action/testing/button_window.h"
 #include "ui-library/components/motion/easing.h"
+#include "ui-library/testing/alloc_count.h"
 #include "ui-library/testing/frames.h"
 #include "ui-library/theme/design.h"
 
@@ -52,8 +53,14 @@ TEST(ColorTransition, MarksThePaintedColourAndRecordsPairsThatDiffer) {
     }
   }
 
+  // A fifth change is painted but not recorded; recording allocates nothing.
   ColorTransitions full;
-  for (int i = 0; i < 5; ++i) begin_color_transition(full, red, alpha_of(blue, 0.1f * (i + 1)));
+  EXPECT_EQ(vorl::testing::allocations_during([&] {
+              for (int i = 0; i < 5; ++i) {
+                begin_color_transition(full, red, alpha_of(blue, 0.1f * (i + 1)));
+              }
+            }),
+            0u);
   EXPECT_EQ(full.size(), kMaxColorTransitions);
 }
 

@@ -53,12 +53,15 @@ TEST_F(DashboardGroupWindow, ControlledFlagsFollowTheOptionsAndCannotChangeWitho
   on_collapsed =
       std::make_shared<const std::function<void(bool, fw::Window&, fw::App&)>>(
           [&](bool v, fw::Window&, fw::App&) { told.push_back(v); });
+  sidebar_collapsed = false;
   w.refresh();
-  t.update([&](fw::App& app) { (*seen->set_sidebar_collapsed)(false, w.window(), app); });
-  EXPECT_EQ(told, std::vector<bool>{false});
+  t.update([&](fw::App& app) { (*seen->set_sidebar_collapsed)(true, w.window(), app); });
+  EXPECT_EQ(told, std::vector<bool>{true});
+  w.draw();
+  EXPECT_FALSE(seen->sidebar_collapsed);  // the caller has not passed it on
   sidebar_collapsed.reset();
   w.refresh();
-  EXPECT_FALSE(seen->sidebar_collapsed);
+  EXPECT_FALSE(seen->sidebar_collapsed);  // the group's own state was never written
 }
 
 TEST_F(DashboardGroupWindow, UncontrolledFlagStoresCallsOnceAndRedraws) {

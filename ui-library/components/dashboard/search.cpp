@@ -53,13 +53,13 @@ SearchTermCallback search_term_change_handler(std::optional<fw::Entity<std::stri
 }
 
 DashboardFlagSetter search_open_change_handler(DashboardFlagSetter on_change,
-                                               DashboardContext context) {
+                                               DashboardContext context, bool controlled) {
   return std::make_shared<const std::function<void(bool, fw::Window&, fw::App&)>>(
       [on_change = std::move(on_change), setter = std::move(context.set_search_open),
-       current = context.search_open](bool open, fw::Window& window, fw::App& app) {
+       current = context.search_open, controlled](bool open, fw::Window& window, fw::App& app) {
         if (on_change) (*on_change)(open, window, app);
-        // Even with a controlled open value: the group's flag is what the search button reads.
-        if (open != current && setter) (*setter)(open, window, app);
+        // A caller holding the open value owns it: the group's flag stays as it is.
+        if (!controlled && open != current && setter) (*setter)(!current, window, app);
       });
 }
 
@@ -157,7 +157,7 @@ fw::AnyElement DashboardSearch::render(fw::Window& window, fw::App& app) && {
   // 1. Open state and its change.
   const bool is_open = open.value_or(context.search_open);
   const DashboardFlagSetter open_change =
-      search_open_change_handler(on_update_open, context);
+      search_open_change_handler(on_update_open, context, open.has_value());
 
   // 2. Term.
   std::optional<fw::Entity<std::string>> term_state;
@@ -205,8 +205,9 @@ fw::AnyElement DashboardSearch::render(fw::Window& window, fw::App& app) && {
   if (progress <= 0) return fw::AnyElement(fw::div().id(id).hidden());
 
   // 8, 9. Groups and palette.
-  // The active item is the mode in force, the installed theme's, even when the caller controls it.
-  const theme::AppearanceMode mode = theme::current_theme(app).appearance_mode;
+  // The active item follows the caller's mode when it holds one, else the installed theme's.
+  const theme::AppearanceMode mode =
+      selected_color_mode.value_or(theme::current_theme(app).appearance_mode);
   if (open_groups) open_groups(groups);
   CommandPalette palette(fw::child_id(id, "palette"));
   palette.groups = append_theme_group(std::move(groups), app, color_mode, mode);

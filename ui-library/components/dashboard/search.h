@@ -43,10 +43,10 @@ using SearchToggle = std::shared_ptr<const std::function<void(fw::Window&, fw::A
 SearchTermCallback search_term_change_handler(std::optional<fw::Entity<std::string>> term,
                                               SearchTermCallback on_change, bool controlled);
 
-// Tells `on_change`, then sets the group's flag when the wanted value differs from the one this
-// render saw.
+// Tells `on_change`, then, unless the caller controls the open value, sets the group's flag when
+// the wanted value differs from the one this render saw.
 DashboardFlagSetter search_open_change_handler(DashboardFlagSetter on_change,
-                                               DashboardContext context);
+                                               DashboardContext context, bool controlled);
 
 // Asks for the negation of the open value this render saw.
 SearchToggle toggle_search_open_handler(DashboardFlagSetter open_change, bool open);

@@ -214,17 +214,13 @@ TEST_F(SearchWindow, TheDialogIsNamedAndTheThemeGroupIsListed) {
   EXPECT_EQ(append_theme_group({}, t.app(), false, theme::AppearanceMode::Light).size(), 0u);
 }
 
-// The active theme item is the mode in force: a caller's own mode value does not move it.
-TEST_F(SearchWindow, TheThemeGroupMarksTheInstalledMode) {
+// The active theme item is the caller's mode when it holds one, else the installed theme's.
+TEST_F(SearchWindow, TheThemeGroupMarksTheCallersModeElseTheInstalledOne) {
   theme::ThemeSettings dark = theme::current_theme(t.app());
   dark.appearance_mode = theme::AppearanceMode::Dark;
   theme::install_theme_settings(t.app(), dark);
-  tweak = [](DashboardSearch& s) { s.selected_color_mode = theme::AppearanceMode::Light; };
-  open_window();
-  w->keystroke("ctrl-k");
-  settle();
-  const fw::Hsla marked = theme::current_resolved_theme(t.app()).surface_raised;
   const auto marked_rows = [&] {
+    const fw::Hsla marked = theme::current_resolved_theme(t.app()).surface_raised;
     std::vector<std::string> names;
     for (const auto& node : w->window().accessibility_tree().nodes) {
       if (node.role != fw::accessibility::Role::Option) continue;
@@ -238,7 +234,18 @@ TEST_F(SearchWindow, TheThemeGroupMarksTheInstalledMode) {
     }
     return names;
   };
-  EXPECT_EQ(marked_rows(), std::vector<std::string>{"Dark"});
+  struct Case {
+    std::optional<theme::AppearanceMode> selected;
+    const char* marked;
+  };
+  for (const Case c : {Case{theme::AppearanceMode::Light, "Light"}, Case{std::nullopt, "Dark"}}) {
+    tweak = [c](DashboardSearch& s) { s.selected_color_mode = c.selected; };
+    w.reset();
+    open_window();
+    w->keystroke("ctrl-k");
+    settle();
+    EXPECT_EQ(marked_rows(), std::vector<std::string>{c.marked}) << c.marked;
+  }
 }
 
 TEST_F(SearchWindow, OpenGroupsAreAskedOnlyWhileTheSearchIsOpen) {
@@ -380,20 +387,23 @@ TEST(SearchHandlers, OpenChangeGoesToTheGroupOnlyWhenDifferent) {
   auto own = std::make_shared<const std::function<void(bool, fw::Window&, fw::App&)>>(
       [&told](bool v, fw::Window&, fw::App&) { told.push_back(v); });
 
-  const auto change = search_open_change_handler(own, context);
+  const auto change = search_open_change_handler(own, context, false);
   (*change)(false, w.window(), t.app());  // already closed
   (*toggle_search_open_handler(change, false))(w.window(), t.app());
   EXPECT_EQ(group, std::vector<bool>{true});
   EXPECT_EQ(told, (std::vector<bool>{false, true}));
 
-  // A caller holding the open value (the toggle sees its `true`) still moves the group's flag.
+  // A caller holding the open value hears every request; the group's flag is never moved.
   group.clear();
-  (*toggle_search_open_handler(change, true))(w.window(), t.app());
-  EXPECT_TRUE(group.empty());  // false: what the group already has
-  context.search_open = true;
-  (*toggle_search_open_handler(search_open_change_handler(own, context), true))(w.window(),
-                                                                                t.app());
-  EXPECT_EQ(group, std::vector<bool>{false});
+  told.clear();
+  for (const bool seen : {false, true}) {
+    context.search_open = seen;
+    const auto controlled = search_open_change_handler(own, context, true);
+    (*toggle_search_open_handler(controlled, seen))(w.window(), t.app());
+    (*controlled)(!seen, w.window(), t.app());
+  }
+  EXPECT_TRUE(group.empty());
+  EXPECT_EQ(told, (std::vector<bool>{true, true, false, false}));
 }
 
 }  // namespace

@@ -56,21 +56,21 @@ fw::AnyElement Badge::render(fw::Window& /*window*/, fw::App& app) && {
                      .text_size(fw::px(m.font_size))
                      .line_height({fw::LineHeight::Unit::Px, m.line_height})
                      .font_weight(500)
-                     .text_color(colors.foreground)
+                     .text_color(colors.text)
                      .bg(colors.background)
                      .py(fw::px(m.padding_y))
                      .px_(fw::px(padding_x));
   root.style().corner_radii = group_corner_radii(
       m.radius, group ? std::optional<GroupOrientation>(group->orientation) : std::nullopt,
       group ? group->position : GroupPosition::Only);
-  if (colors.ring) {
+  if (colors.border) {
     (void)std::move(root).shadow({fw::BoxShadow{
-        .offset = {0, 0}, .blur = 0, .spread = 1, .color = *colors.ring, .inset = true}});
+        .offset = {0, 0}, .blur = 0, .spread = 1, .color = *colors.border, .inset = true}});
   }
 
   if (icons.leading_name) {
     root.child(
-        fw::AnyElement(Icon(*icons.leading_name).size(m.line_height).color(colors.foreground)));
+        fw::AnyElement(Icon(*icons.leading_name).size(m.line_height).color(colors.text)));
   } else if (avatar) {
     Avatar a = std::move(*avatar);
     a.size = avatar_size.value_or(m.avatar_size);
@@ -82,7 +82,7 @@ fw::AnyElement Badge::render(fw::Window& /*window*/, fw::App& app) && {
   }
   if (icons.trailing_name) {
     root.child(
-        fw::AnyElement(Icon(*icons.trailing_name).size(m.line_height).color(colors.foreground)));
+        fw::AnyElement(Icon(*icons.trailing_name).size(m.line_height).color(colors.text)));
   }
   if (style) root.refine_style(*style);
   return fw::AnyElement(std::move(root));

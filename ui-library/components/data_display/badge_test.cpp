@@ -70,7 +70,7 @@ TEST(Badge, SizeZeroAndRings) {
   bool ring = false;
   for (const auto& p : f.window().scene().primitives) {
     const auto* s = std::get_if<fw::PaintShadow>(&p.kind);
-    if (s && s->shadow.inset && s->shadow.spread == 1 && s->shadow.color == *colors.ring)
+    if (s && s->shadow.inset && s->shadow.spread == 1 && s->shadow.color == *colors.border)
       ring = true;
   }
   EXPECT_TRUE(ring);

@@ -44,13 +44,13 @@ std::string alert_accessible_label(const std::string& title,
   return title + ": " + *description;
 }
 
-Alert&& Alert::with_close(bool on) && {
+Alert alert_with_close_button(Alert alert, bool on) {
   if (!on) {
-    close.reset();
-    return std::move(*this);
+    alert.close.reset();
+    return alert;
   }
   CloseButton b;
-  b.id = fw::child_id(id, "close");
+  b.id = fw::child_id(alert.id, "close");
   b.label = {"alert.close", true};
   b.icon = "i-lucide-x";
   b.color = theme::ColorRole::Neutral;
@@ -58,8 +58,8 @@ Alert&& Alert::with_close(bool on) && {
   b.size = ButtonSize::Md;
   b.round = false;
   b.flush = true;
-  close = std::move(b);
-  return std::move(*this);
+  alert.close = std::move(b);
+  return alert;
 }
 
 fw::AnyElement Alert::render(fw::Window&, fw::App& app) && {

@@ -50,12 +50,15 @@ struct Alert {
 
   Alert(fw::ElementId id, std::string title) : id(std::move(id)), title(std::move(title)) {}
 
-  // With true, the default close button (replacing any set before); with false, none.
-  Alert&& with_close(bool on) &&;
   Alert&& with_description(std::string text) && {
     return (description = std::move(text), std::move(*this));
   }
   Alert&& with_icon(std::string name) && { return (icon = std::move(name), std::move(*this)); }
+  Alert&& with_icon_size(float px) && { return (icon_size = px, std::move(*this)); }
+  Alert&& with_avatar(fw::AnyElement image) && {
+    avatar = std::make_shared<fw::AnyElement>(std::move(image));
+    return std::move(*this);
+  }
   // Both also mark the property as set by the caller.
   Alert&& with_color(theme::ColorRole c) && {
     return (color = c, color_set = true, std::move(*this));
@@ -65,13 +68,21 @@ struct Alert {
   }
   Alert&& with_orientation(Orientation o) && { return (orientation = o, std::move(*this)); }
   Alert&& with_action(Button b) && { return (actions.push_back(std::move(b)), std::move(*this)); }
+  Alert&& with_close_icon(std::string name) && {
+    return (close_icon = std::move(name), std::move(*this));
+  }
   Alert&& with_on_close(AlertClose f) && {
     on_close = std::make_shared<const AlertClose>(std::move(f));
     return std::move(*this);
   }
+  Alert&& with_style(fw::StyleRefinement s) && { return (style = std::move(s), std::move(*this)); }
 
   fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };
+
+// The alert with the default close button (replacing any set before) when `on`, else with none.
+// Its click is the alert's `on_close`, attached at render.
+Alert alert_with_close_button(Alert alert, bool on);
 
 // The alert's colours: background, text and icon, and the inset ring when the variant has one.
 struct AlertColors {

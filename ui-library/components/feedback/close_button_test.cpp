@@ -70,9 +70,11 @@ TEST(CloseButtonColors, OverridesAtRestAndActive) {
 TEST(CloseButtonRender, AlertsButtonFollowsThePointerAndSizes) {
   Harness h{{400, 300}};
   ButtonSize size = ButtonSize::Md;
+  ColorVariant variant = ColorVariant::Link;
   bool flush = true, round = false;
   h.set([&](fw::Window& w, fw::App& a) -> fw::AnyElement {
-    CloseButton b = *Alert("alert", "Title").with_close(true).close;
+    CloseButton b = *alert_with_close_button(Alert("alert", "Title"), true).close;
+    b.variant = variant;
     b.size = size;
     b.flush = flush;
     b.round = round;
@@ -89,12 +91,17 @@ TEST(CloseButtonRender, AlertsButtonFollowsThePointerAndSizes) {
   const fw::Point c = h.win->center_of(id);
   h.win->move_to(c);
   EXPECT_EQ(bg().a, 0);  // link: stays transparent when hovered
+  // Pressed and dragged off: leaving clears the press too, so the rest colours come back.
+  variant = ColorVariant::Ghost;
+  h.refresh();
   h.win->press(c);
+  EXPECT_EQ(bg(), t.surface_raised);
   h.win->move_to({5, 5}, [] {
     fw::HeldButtons held;
     held.set(fw::MouseButton::Left, true);
     return held;
   }());
+  EXPECT_EQ(bg().a, 0);
   h.win->release({5, 5});
 
   size = ButtonSize::Xl;
@@ -121,20 +128,21 @@ TEST(AlertColorsTable, RolesAndNeutral) {
 }
 
 TEST(AlertRender, CloseBuilderIconSizeAndSideColumn) {
-  EXPECT_FALSE(Alert("a", "T").with_close(true).with_close(false).close);
-  EXPECT_TRUE(Alert("a", "T").with_close(true).with_close(true).close);
+  EXPECT_FALSE(
+      alert_with_close_button(alert_with_close_button(Alert("a", "T"), true), false).close);
+  EXPECT_TRUE(alert_with_close_button(alert_with_close_button(Alert("a", "T"), true), true).close);
 
   Harness h{{500, 300}};
   int closed = 0;
   Orientation orientation = Orientation::Horizontal;
   bool with_close = false;
   h.set([&](fw::Window& w, fw::App& a) -> fw::AnyElement {
-    Alert alert = Alert("alert", "Source in trouble")
-                      .with_description("Updates may fail.")
-                      .with_icon("i-lucide-triangle-alert")
-                      .with_orientation(orientation)
-                      .with_action(new_button("retry", "Retry"))
-                      .with_close(with_close)
+    Alert alert = alert_with_close_button(Alert("alert", "Source in trouble")
+                                              .with_description("Updates may fail.")
+                                              .with_icon("i-lucide-triangle-alert")
+                                              .with_orientation(orientation)
+                                              .with_action(new_button("retry", "Retry")),
+                                          with_close)
                       .with_on_close([&](fw::Window&, fw::App&) { ++closed; });
     alert.icon_size = 0;
     return full_root().child(std::move(alert).render(w, a));
@@ -152,6 +160,26 @@ TEST(AlertRender, CloseBuilderIconSizeAndSideColumn) {
   h.refresh();
   h.win->click(h.win->center_of(fw::child_id("alert", "close")));
   EXPECT_EQ(closed, 1);
+}
+
+TEST(AlertRender, LeadingIconIsAtLeastOnePixelAndAnAvatarTakesItsPlace) {
+  struct Case {
+    float icon_size;
+    bool avatar;
+    float leading;
+  };
+  for (const Case& c : {Case{20, false, 20}, Case{0, false, 1}, Case{20, true, 30}}) {
+    Harness h{{500, 300}};
+    h.set([&](fw::Window& w, fw::App& a) -> fw::AnyElement {
+      Alert alert =
+          Alert("alert", "Offline").with_icon("i-lucide-info").with_icon_size(c.icon_size);
+      if (c.avatar) alert.avatar = std::make_shared<fw::AnyElement>(fw::div().size(fw::px(30)));
+      return full_root().child(std::move(alert).render(w, a));
+    });
+    // Padding 1 rem, then the leading element, then the 0.625 rem gap before the title.
+    const float title_x = h.win->find("title")->origin.x - h.win->find("alert")->origin.x;
+    EXPECT_FLOAT_EQ(title_x, 16 + c.leading + 10) << c.icon_size << " " << c.avatar;
+  }
 }
 
 TEST(AlertRender, ProviderDefaultsFillOnlyWhatTheCallerLeftUnset) {

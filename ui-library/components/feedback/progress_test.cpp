@@ -144,6 +144,17 @@ TEST(ProgressIndeterminate, BarsMoveInStepOnTheSharedClock) {
   EXPECT_NEAR(f.indicator().size.width, (b - a) * 200, 0.5);
 }
 
+// Under reduced motion an indeterminate bar fills its whole track and stays there.
+TEST(ProgressIndeterminate, ReducedMotionFillsTheTrackStill) {
+  BarFixture f([] { return Progress("bar"); });
+  f.h.app().update([](fw::App& a) { fw::set_reduced_motion(a, true); });
+  f.h.refresh();
+  for (auto step : {0ms, 700ms, 600ms}) {
+    f.h.advance(step);
+    EXPECT_EQ(f.indicator(), f.track()) << step.count();
+  }
+}
+
 TEST(ProgressSlide, TheFillRunsOutTowardItsStartEdgeOverTheDuration) {
   struct Case {
     bool inverted, vertical, rtl;

@@ -33,12 +33,13 @@ struct ToastsOverAlerts {
                                     .with_icon("i-lucide-triangle-alert")
                                     .with_color(theme::ColorRole::Warning)
                                     .with_variant(AlertVariant::Subtle)));
-    column.child(fw::AnyElement(Alert("alert-offline", "Offline")
+    column.child(fw::AnyElement(
+        alert_with_close_button(Alert("alert-offline", "Offline")
                                     .with_description("Only downloaded chapters are shown.")
                                     .with_icon("i-lucide-info")
                                     .with_color(theme::ColorRole::Neutral)
-                                    .with_variant(AlertVariant::Outline)
-                                    .with_close(true)));
+                                    .with_variant(AlertVariant::Outline),
+                                true)));
     column.child(fw::AnyElement(Alert("alert-error", "Couldn't move the series")
                                     .with_color(theme::ColorRole::Error)
                                     .with_orientation(Orientation::Horizontal)

@@ -246,7 +246,7 @@ std::function<void(const fw::ClickEvent&, fw::Window&, fw::App&)> toast_slot_on_
 // ---- Render ----
 
 fw::AnyElement Toaster::render(fw::Window& window, fw::App& app) && {
-  if (use_host) return render_toast_host(std::move(*this), window, app);
+  if (use_host) return render_through_toast_host(std::move(*this), window, app);
   return render_toaster_stack(std::move(*this), window, app);
 }
 

@@ -300,7 +300,7 @@ fw::AnyElement FilePreview::render(fw::Window& window, fw::App& app) && {
               .border(1)
               .border_color(theme.line)
               .rounded(8)
-              .bg(theme.surface_subtle)
+              .bg(theme.surface)
               .overflow_hidden();
   if (thumb.is_image) {
     return fw::AnyElement(std::move(outer).child(fw::AnyElement(

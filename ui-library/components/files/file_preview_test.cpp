@@ -106,6 +106,8 @@ TEST(FilePreviewTexts, KindLinesAndDimensions) {
   EXPECT_EQ(preview_kind_line(file(".gitignore", 1023)), "1023B");
   EXPECT_EQ(preview_kind_line(file("README", 1536)), "2KB");
   EXPECT_EQ(preview_kind_line(file("a.\xff", 5)), "5B");
+  EXPECT_EQ(preview_kind_line(file("empty", 0)), "0B");
+  EXPECT_EQ(preview_kind_line(file("Vol 1.cbz", 5242880)), "CBZ · 5MB");
   // Listed before it was examined: no size yet, rather than a wrong one.
   DirEntry unexamined = file("Report.pdf", 0);
   unexamined.detailed = false;
@@ -275,6 +277,32 @@ TEST(FilePreviewHover, ClickableCardsAndRowsFillUnderThePointer) {
           << "layout " << int(layout) << (clickable ? " clickable" : "");
     }
   }
+}
+
+// The card and the pane are filled with one colour, the pane background; the thumbnail's own
+// background is another.
+TEST(FilePreviewLook, TheCardAndThePaneShareTheirBackground) {
+  fw::TestApp t;
+  auto fake = std::make_shared<FakeFileSystem>(t.app().background());
+  fake->add_file("/d/notes.txt", "line 1\n");
+  const DirEntry entry = preview_test_entry(*fake, "/d/notes.txt");
+  std::vector<std::optional<fw::Fill>> fills;
+  for (const auto layout : {FilePreviewLayout::Card, FilePreviewLayout::Pane}) {
+    fw::testing::TestWindow win(t, fw::Size{300, 240}, [&](fw::Window& w, fw::App& app) {
+      FilePreview preview;
+      preview.entry = entry;
+      preview.id = "preview";
+      preview.fs = fake;
+      preview.layout = layout;
+      return std::move(preview).render(w, app);
+    });
+    win.refresh();
+    const auto style = win.style_of("preview");
+    ASSERT_TRUE(style);
+    fills.push_back(style->background);
+  }
+  ASSERT_TRUE(fills[0]);
+  EXPECT_EQ(fills[1], fills[0]);
 }
 
 TEST(FilePreviewFifo, AFifoNamedLikeTextIsNeverOpened) {

@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <utility>
+#include <vector>
 
+#include "framework/diag/panic.h"
 #include "framework/element/div.h"
 #include "framework/element/layers.h"
 #include "framework/element/text.h"
@@ -226,8 +228,7 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
                          })
                          .on_click([state = c.state, input = c.input, entries = c.navigable,
                                     i = *index](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
-                           choose_entry(state, input, entries->at(i), w, a);
-                           w.focus(input.read(a).focus_handle);
+                           choose_input_menu_row(state, input, entries->at(i), w, a);
                          }));
   }
   option.child(std::move(content));
@@ -238,6 +239,19 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
         fw::Div(std::move(wrapper).on_mouse_down(fw::MouseButton::Left, input_menu_stop_press));
   }
   return fw::AnyElement(std::move(wrapper).child(std::move(option)));
+}
+
+// The virtual list's rows from `start` up to `end`, in order; the list asks only for rows it has.
+std::vector<fw::AnyElement> render_input_menu_row_range(
+    const std::shared_ptr<const InputMenuRowContext>& ctx,
+    const std::shared_ptr<const std::vector<InputMenuRow>>& rows, std::size_t start,
+    std::size_t end, fw::Window& window, fw::App& app) {
+  if (start > end || end > rows->size()) fw::diag::panic("an input menu row range past its rows");
+  std::vector<fw::AnyElement> out;
+  out.reserve(end - start);
+  for (std::size_t i = start; i < end; ++i)
+    out.push_back(render_input_menu_row(ctx, (*rows)[i], i, window, app));
+  return out;
 }
 
 // The parts of one render that the popup needs.
@@ -295,12 +309,7 @@ fw::AnyElement render_input_menu_content(InputMenuPopupInput in, const InputMenu
     auto rows = std::make_shared<const std::vector<InputMenuRow>>(std::move(in.rows.rows));
     const std::size_t count = rows->size();
     auto range = [ctx, rows](std::size_t begin, std::size_t end, fw::Window& w, fw::App& a) {
-      std::vector<fw::AnyElement> out;
-      out.reserve(end - begin);
-      for (std::size_t i = begin; i < end; ++i) {
-        out.push_back(render_input_menu_row(ctx, (*rows)[i], i, w, a));
-      }
-      return out;
+      return render_input_menu_row_range(ctx, rows, begin, end, w, a);
     };
     // The list scrolls through a scroll area, whose handle the spring scroll drives.
     ScrollArea virtual_rows(fw::child_id(id, "virtual"));

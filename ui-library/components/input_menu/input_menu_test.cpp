@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ui-library/components/action/catalog.h"
@@ -389,6 +390,54 @@ TEST(InputMenu, ARowClickChoosesWithoutClosingFirst) {
   EXPECT_EQ(f.changes.size(), 1u);
 }
 
+// A disabled item is drawn but answers nothing and is left out of the numbering; the chosen value
+// is marked (never in free-text mode); the create row reads the translated text with the term.
+TEST(InputMenu, RowsMarkTheirStatesAndOnlyNavigableOnesAnswer) {
+  auto option = [](InputMenuFixture& f, std::string_view name) {
+    for (const auto& n : f.h.window().accessibility_tree().nodes)
+      if (n.role == Role::Option && n.name == name) return n;
+    ADD_FAILURE() << "no option " << name;
+    return fw::accessibility::Node{};
+  };
+  for (const bool free_text : {false, true}) {
+    InputMenuFixture f([free_text](InputMenu& m) {
+      m.free_text = free_text;
+      m.default_value = {"banana"};
+      m.ignore_filter = true;
+    });
+    f.items[0][1].disabled = true;  // Apricot
+    f.h.refresh();
+    f.h.win->click(f.input_center());
+    f.h.win->keystroke("down");
+    f.settle();
+    ASSERT_TRUE(f.is_open()) << free_text;
+    EXPECT_EQ(f.names(Role::Option), (std::vector<std::string>{"Apple", "Apricot", "Banana"}));
+    const auto apricot = option(f, "Apricot");
+    EXPECT_TRUE(apricot.properties.disabled);
+    EXPECT_FALSE(apricot.properties.position_in_set);
+    EXPECT_EQ(option(f, "Banana").properties.position_in_set, 2);
+    EXPECT_EQ(option(f, "Banana").properties.set_size, 2);
+    EXPECT_EQ(option(f, "Banana").properties.selected, !free_text);
+    EXPECT_FALSE(option(f, "Apple").properties.selected);
+    f.h.win->move_to(f.option(2));
+    f.h.win->click(f.option(2));
+    f.settle();
+    EXPECT_TRUE(f.is_open()) << "a click on a disabled row chooses nothing";
+    EXPECT_TRUE(f.changes.empty());
+  }
+
+  InputMenuFixture f([](InputMenu& m) {
+    m.create_item = CreateItem{CreateItemPosition::Bottom, CreateItemWhen::NoMatch};
+  });
+  f.h.win->click(f.input_center());
+  f.h.win->type_text("kiwi");
+  f.settle();
+  EXPECT_EQ(f.names(Role::Option), (std::vector<std::string>{"Create \"kiwi\""}));
+  const auto create = option(f, "Create \"kiwi\"");
+  EXPECT_EQ(create.properties.position_in_set, 1);
+  EXPECT_FALSE(create.properties.selected);
+}
+
 TEST(InputMenu, RowsAreInsetByAQuarterRem) {
   InputMenuFixture f;
   f.h.window().set_rem_size(20);
@@ -539,6 +588,24 @@ TEST(InputMenu, DisabledShowsStaticTextAndNoPopup) {
   f.h.win->click(f.input_center());
   EXPECT_FALSE(f.input->read(f.h.app()).focus_handle.is_focused(f.h.window()));
   EXPECT_TRUE(f.open_changes.empty());
+
+  // With a tag and nothing typed: the placeholder is the static text, and neither the tag, its
+  // delete control nor the trigger answers a click.
+  InputMenuFixture tags([](InputMenu& m) {
+    m.disabled = true;
+    m.multiple = true;
+    m.default_value = {"apple"};
+  });
+  tags.settle();
+  const auto texts = tags.h.window().accessibility_tree().texts;
+  EXPECT_NE(std::ranges::find(texts, "Fruit"), texts.end());
+  for (const char* part : {"tag-0", "tag-delete-0", "trigger"}) {
+    tags.h.win->click(tags.h.win->center_of(fw::child_id(kInputMenuId, part)));
+    tags.settle();
+    EXPECT_FALSE(tags.input->read(tags.h.app()).focus_handle.is_focused(tags.h.window())) << part;
+  }
+  EXPECT_TRUE(tags.changes.empty());
+  EXPECT_TRUE(tags.open_changes.empty());
 }
 
 TEST(InputMenu, InARightToLeftWindowLeftMovesForward) {
@@ -589,6 +656,25 @@ TEST(InputMenu, ControlLookBySizeGroupAndState) {
   EXPECT_EQ(left.top_left, 6);
   EXPECT_EQ(left.top_right, 0);
   EXPECT_EQ(left.bottom_right, 0);
+  // The corners facing the neighbours, by place and direction: top-left, top-right,
+  // bottom-right, bottom-left.
+  struct Group {
+    GroupOrientation orientation;
+    GroupPosition position;
+    fw::Corners<float> corners;
+  };
+  for (const Group& g : {Group{GroupOrientation::Horizontal, GroupPosition::Last, {0, 6, 6, 0}},
+                         Group{GroupOrientation::Vertical, GroupPosition::First, {6, 6, 0, 0}},
+                         Group{GroupOrientation::Vertical, GroupPosition::Last, {0, 0, 6, 6}},
+                         Group{GroupOrientation::Vertical, GroupPosition::Only, {6, 6, 6, 6}}}) {
+    InputMenuFixture member(
+        [g](InputMenu& m) { m.in_field_group(g.orientation, g.position, 255); });
+    const fw::Corners<float> r = member.h.win->style_of(kInputMenuId)->corner_radii;
+    EXPECT_EQ(std::tuple(r.top_left, r.top_right, r.bottom_right, r.bottom_left),
+              std::tuple(g.corners.top_left, g.corners.top_right, g.corners.bottom_right,
+                         g.corners.bottom_left))
+        << int(g.orientation) << " " << int(g.position);
+  }
 
   // Soft: half-transparent until focused, then the full raised surface and the ring.
   InputMenuFixture soft([](InputMenu& m) { m.with_variant(InputMenuVariant::Soft); });

@@ -330,6 +330,12 @@ void remove_tag_on_click(const InputMenuStateHandle& state, std::size_t index, f
   remove_tag(state, index, window, app);
 }
 
+void choose_input_menu_row(const InputMenuStateHandle& state, const InputHandle& input,
+                           NavigableEntry entry, fw::Window& window, fw::App& app) {
+  choose_entry(state, input, std::move(entry), window, app);
+  window.focus(input.read(app).focus_handle);
+}
+
 void highlight_row_on_pointer_move(const InputMenuStateHandle& state, std::size_t index,
                                    fw::Window& window, fw::App& app) {
   // A pointer resting after keyboard input does not take the highlight back.

@@ -181,6 +181,10 @@ void toggle_from_trigger(const InputMenuStateHandle& state, const InputHandle& i
 // A click on a tag's delete control: removes the tag, and the press goes no further.
 void remove_tag_on_click(const InputMenuStateHandle& state, std::size_t index, fw::Window& window,
                          fw::App& app);
+// The click of an interactive popup row: chooses `entry` (a fresh copy of the row's entry) and
+// gives the keyboard back to the text input.
+void choose_input_menu_row(const InputMenuStateHandle& state, const InputHandle& input,
+                           NavigableEntry entry, fw::Window& window, fw::App& app);
 // A pointer move over a navigable row highlights it, unless the keyboard was used last.
 void highlight_row_on_pointer_move(const InputMenuStateHandle& state, std::size_t index,
                                    fw::Window& window, fw::App& app);

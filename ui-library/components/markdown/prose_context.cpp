@@ -191,9 +191,9 @@ SelectableText build_text_element(ProseContext& cx, const RichText& rich, std::u
         theme::ColorVariant variant = theme::ColorVariant::Subtle;
         if (badge.variant) variant = theme::parse_color_variant(*badge.variant).value_or(variant);
         const auto colors = theme::resolve_variant_colors(th, color, variant);
-        ring = colors.ring;
+        ring = colors.border;
         background = colors.background;
-        foreground = colors.foreground;
+        foreground = colors.text;
         side = 8;
         label_size = 12;
         height = 24;

@@ -117,7 +117,7 @@ TEST(ProseText, KeyAndBadgeChips) {
   EXPECT_EQ(badge.radius, 999);
   EXPECT_EQ(badge.border, theme::resolve_variant_colors(cx.theme, theme::ColorRole::Warning,
                                                         theme::ColorVariant::Outline)
-                              .ring);
+                              .border);
   // A one-letter key is narrower than 12 px: its chip is exactly 20 px wide.
   const auto k = rich.component_spans[0];
   EXPECT_NEAR(w.width_of(k.start, k.end), 20, 0.02);

@@ -173,7 +173,7 @@ TEST(MenuItemContent, TheIconColourEasesUnlessActiveAndHighlighted) {
     ColorTransitions transitions;
     overlay_testing::Harness h;
     h.set([&](fw::Window& w, fw::App& a) -> fw::AnyElement {
-      transitions.clear();
+      transitions = {};
       fw::Div row = overlay_testing::full_root().flex();
       for (auto& part : render_menu_item_content(
                item, MenuItemContext{0, ComponentSize::Md, c.highlighted}, MenuRowLook{},

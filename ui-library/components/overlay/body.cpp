@@ -24,7 +24,7 @@ fw::Div overlay_row() {
 
 }  // namespace
 
-fw::AnyElement overlay_close_button(const fw::ElementId& id, const CloseButtonLook& look,
+fw::AnyElement overlay_close_button(const fw::ElementId& id, const CloseButtonSpec& look,
                                     std::string label, OverlayCallback click, fw::Window& window,
                                     fw::App& app) {
   Button button = new_button(id, "");

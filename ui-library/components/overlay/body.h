@@ -19,17 +19,17 @@
 
 namespace vorl::components {
 
-struct CloseButtonLook {
+struct CloseButtonSpec {
   std::string icon = "i-lucide-x";
   theme::ColorRole colour = theme::ColorRole::Neutral;
   theme::ColorVariant variant = theme::ColorVariant::Ghost;
   ButtonSize size = ButtonSize::Md;
-  friend bool operator==(const CloseButtonLook&, const CloseButtonLook&) = default;
+  friend bool operator==(const CloseButtonSpec&, const CloseButtonSpec&) = default;
 };
 
 struct OverlayBody {
   std::vector<fw::AnyElement> body;
-  std::optional<CloseButtonLook> close_button = CloseButtonLook{};
+  std::optional<CloseButtonSpec> close_button = CloseButtonSpec{};
   std::string title;
   std::optional<std::string> description;
   std::string_view close_label_key = "modal.close";
@@ -43,12 +43,12 @@ struct OverlayBody {
 
 // Draws the close button: its element id, its look, its accessible label and its click.
 using CloseButtonBuilder = std::function<fw::AnyElement(
-    const fw::ElementId& id, const CloseButtonLook& look, std::string label, OverlayCallback click,
+    const fw::ElementId& id, const CloseButtonSpec& look, std::string label, OverlayCallback click,
     fw::Window& window, fw::App& app)>;
 
 // The overlays' close button: an icon-only `Button` in the look's colour, variant and size,
 // named by `label`.
-fw::AnyElement overlay_close_button(const fw::ElementId& id, const CloseButtonLook& look,
+fw::AnyElement overlay_close_button(const fw::ElementId& id, const CloseButtonSpec& look,
                                     std::string label, OverlayCallback click, fw::Window& window,
                                     fw::App& app);
 

@@ -15,7 +15,7 @@ struct FakeClose {
   std::string label;
   int clicks = 0;
   CloseButtonBuilder builder() {
-    return [this](const fw::ElementId& id, const CloseButtonLook&, std::string l,
+    return [this](const fw::ElementId& id, const CloseButtonSpec&, std::string l,
                   OverlayCallback click, fw::Window&, fw::App&) -> fw::AnyElement {
       label = std::move(l);
       fw::Div d;

@@ -425,7 +425,7 @@ TEST(DrawerDismiss, NotDismissibleRefusesEveryDismissalButTheCloseButtonCloses) 
   p.set([](Drawer& d) {
     d.dismissible = false;
     d.title = "Filters";
-    d.close_button = CloseButtonLook{};
+    d.close_button = CloseButtonSpec{};
   });
   const float top = p.panel().origin.y;
   p.drag(p.row(), 300, 1000ms, true);

@@ -108,6 +108,15 @@ TEST(PageParts, PartViewsKeepTheirEntitiesAsTheCountChanges) {
   pw.settle();
   EXPECT_EQ(pw.last_views, first);
   EXPECT_FALSE(pw.t.app().entity_alive(grown[4]));
+  // A page with nothing to show: an empty list, every part view let go.
+  pw.page.update(pw.t.app(), [](CountingPage& p, fw::Context<CountingPage>& cx) {
+    p.parts = 0;
+    cx.notify();
+  });
+  pw.settle();
+  EXPECT_TRUE(pw.last_views.empty());
+  pw.t.run_until_parked();
+  for (const auto id : first) EXPECT_FALSE(pw.t.app().entity_alive(id));
 }
 
 TEST(PageParts, WidthChangesRedrawEachPartOnceAndThePageRedrawsVisibleParts) {

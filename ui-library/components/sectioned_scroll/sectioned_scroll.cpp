@@ -139,6 +139,12 @@ void report_content_width(const std::shared_ptr<PageState>& state, fw::EntityId 
   if (changed) app.notify(host);
 }
 
+// The measuring view's report of its laid-out size: a changed size notifies `notify`.
+void measure_view(const std::function<bool(float, float)>& on_measure, fw::EntityId notify,
+                  const fw::Bounds& bounds, fw::App& app) {
+  if (on_measure(bounds.size.width, bounds.size.height)) app.notify(notify);
+}
+
 struct ScrollHost {
   std::optional<SectionedScroll> props;
   fw::AnyElement render(fw::Window& window, fw::Context<ScrollHost>& cx);
@@ -237,7 +243,7 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     const float bottom = vh - oy + p.overscan;
     // Every section is built while the accessibility tree is, and before the scroll area has
     // been laid out (its viewport still 0).
-    const bool build_all = window.accessibility_active() || !(vh > 0);
+    const bool build_all = window.accessibility_active() || vh <= 0;
     count_sections(*state, gap);
     const CountedLayout& counted = state->counted;
 
@@ -371,7 +377,7 @@ fw::AnyElement Measured::render(fw::Window&, fw::Context<Measured>&) {
     block = fw::Div(
         std::move(block).on_bounds([measure = on_measure, target = *notify](
                                        const fw::Bounds& bounds, fw::Window&, fw::App& app) {
-          if (measure(bounds.size.width, bounds.size.height)) app.notify(target);
+          measure_view(measure, target, bounds, app);
         }));
   }
   return fw::AnyElement(std::move(block).child(fw::AnyView(content).into_element()));

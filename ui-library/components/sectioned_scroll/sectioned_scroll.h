@@ -30,10 +30,14 @@ namespace vorl::components {
 using SectionsBuilder = std::function<std::vector<fw::AnyView>(
     const fw::ElementId& id, std::optional<float> width, fw::Window&, fw::App&)>;
 
+// What a sectioned scroll shows: a fixed list of section views, or a builder of them.
+using SectionSource =
+    std::variant<std::vector<fw::AnyView>, std::shared_ptr<const SectionsBuilder>>;
+
 struct SectionedScroll {
   fw::ElementId id;
   fw::StyleRefinement style;  // the scroll area's
-  std::variant<std::vector<fw::AnyView>, std::shared_ptr<const SectionsBuilder>> sections;
+  SectionSource sections;
   std::optional<float> gap;
   std::optional<ScrollAreaHandle> handle;
   float overscan = 600;

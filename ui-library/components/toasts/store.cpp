@@ -92,7 +92,10 @@ void host_dismiss(const std::shared_ptr<const ToastDismiss>& own, const std::str
 }
 
 fw::AnyElement ToastHost::render(fw::Window& window, fw::Context<ToastHost>& cx) {
-  fw::App& app = cx.app();
+  return render_toast_host(settings, window, cx.app());
+}
+
+fw::AnyElement render_toast_host(const Toaster& settings, fw::Window& window, fw::App& app) {
   Toaster toaster = settings;
   toaster.toasts = toast_store(app).with(app, [](const ToastStore& s) { return s.toasts; });
   toaster.use_host = false;
@@ -104,7 +107,7 @@ fw::AnyElement ToastHost::render(fw::Window& window, fw::Context<ToastHost>& cx)
   return render_toaster_stack(std::move(toaster), window, app);
 }
 
-fw::AnyElement render_toast_host(Toaster toaster, fw::Window& window, fw::App& app) {
+fw::AnyElement render_through_toast_host(Toaster toaster, fw::Window& window, fw::App& app) {
   auto host = window.with_keyed_state<ToastHost>(
       fw::ElementId("vorl-app-toaster"), app, [](fw::Context<ToastHost>&) { return ToastHost{}; });
   host.update(app, [&](ToastHost& h, fw::Context<ToastHost>&) { h.settings = std::move(toaster); });

@@ -60,8 +60,12 @@ struct ToastHost {
 void host_dismiss(const std::shared_ptr<const ToastDismiss>& own, const std::string& id, bool keep,
                   fw::Window& window, fw::App& app);
 
+// The host's render: a toaster with `settings`, the store's toasts (read tracked) and a dismiss
+// that closes them in the store before the settings' own `on_dismiss`.
+fw::AnyElement render_toast_host(const Toaster& settings, fw::Window& window, fw::App& app);
+
 // `toaster`'s settings handed to this window's host (under "vorl-app-toaster"), drawn as its view.
-fw::AnyElement render_toast_host(Toaster toaster, fw::Window& window, fw::App& app);
+fw::AnyElement render_through_toast_host(Toaster toaster, fw::Window& window, fw::App& app);
 
 // The root's toaster: the toaster with id "app-toaster" through the host, dropped in a nested root.
 ToasterConfig app_toaster_config();

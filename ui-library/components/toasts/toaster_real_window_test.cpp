@@ -33,7 +33,8 @@ struct ToasterWindowPage {
                               .size_full()
                               .relative()
                               .bg(fw::rgb(0xffffff))
-                              .child(render_toast_host(Toaster("app-toaster"), window, cx.app())));
+                              .child(render_through_toast_host(Toaster("app-toaster"), window,
+                                                               cx.app())));
   }
 };
 

@@ -250,6 +250,17 @@ TEST_F(ExplorerModel, DeleteChoosesTheNextEntryOutsideDeletedFolders) {
   EXPECT_EQ(e().selection, (Paths{"/w/b.txt"}));
   app_.run_until_parked();
   EXPECT_FALSE(fake_->exists("/w/c.txt"));
+
+  // Nothing left to select: the selection empties, and says so.
+  settle();
+  const auto announced = selections_.size();
+  with([](FileExplorer& x, ExplorerCx& cx) {
+    x.selection = {"/w/a", "/w/b.txt"};
+    delete_selected(x, cx, false);
+  });
+  EXPECT_TRUE(e().selection.empty());
+  ASSERT_EQ(selections_.size(), announced + 1);
+  EXPECT_TRUE(selections_.back().empty());
 }
 
 TEST_F(ExplorerModel, PermanentDeleteWaitsForTheAnswer) {

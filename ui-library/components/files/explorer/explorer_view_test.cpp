@@ -539,6 +539,18 @@ TEST_F(ExplorerView, InlineEditSkipsTheEntryItselfAndOpensAClosedFolderForANewEn
   settle();
   EXPECT_EQ(fake_->stored_path("/w/a.txt"), path("/w/A.txt"));
 
+  // While a name is being typed in place, undo and redo change nothing.
+  key("f2");
+  ASSERT_TRUE(e().edit);
+  explorer_->update(app_.app(), [](FileExplorer& ex, ExplorerCx& cx) {
+    on_undo_action(ex, cx);
+    on_redo_action(ex, cx);
+  });
+  settle();
+  EXPECT_EQ(fake_->stored_path("/w/a.txt"), path("/w/A.txt"));
+  EXPECT_EQ(ops_->read(app_.app()).undo_stack.size(), 1u);
+  key("escape");
+
   // A new entry in a closed folder opens it, its pending row first among the folder's children.
   explorer_->update(app_.app(), [&](FileExplorer& ex, ExplorerCx& cx) {
     begin_edit(ex, cx, CreateEdit{"/w/dir", false}, win_->window());

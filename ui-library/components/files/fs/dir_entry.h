@@ -42,8 +42,6 @@ enum class FsErrorKind : std::uint8_t {
   InvalidInput,  // a name or a request refused before the disk was touched
   Other,
   Os,  // the system's own error; `os_code` holds errno
-  // A move across file systems placed a whole copy but could not remove the source.
-  CopiedNotRemoved,
 };
 
 struct FsError {

@@ -79,11 +79,11 @@ class FileSystem : public ImageFileReader {
   virtual FsTask<void> create_file(const std::filesystem::path& path) = 0;
   // One new folder; fails when the parent is missing or anything exists at the path.
   virtual FsTask<void> create_dir(const std::filesystem::path& path) = 0;
-  // Renames or moves an entry whole; never replaces an existing entry.
+  // Renames or moves an entry within its file system; never replaces an existing entry.
   virtual FsTask<void> rename(const std::filesystem::path& from,
                               const std::filesystem::path& to) = 0;
-  // Copies a file or a folder tree whole, or leaves nothing under `to`. Links inside a copied
-  // tree are copied as links.
+  // Copies a file or a folder tree whole, or leaves nothing under `to`. A link is copied as what
+  // it leads to; a tree whose links lead back into it is refused.
   virtual FsTask<void> copy(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   // To the Trash (giving the item it became, when known) or removed for good. A link is removed
   // as a link; its target is never touched.

@@ -58,8 +58,8 @@ FsTask<void> LocalFileSystem::copy(const path& from, const path& to) {
 
 FsTask<std::optional<TrashedItem>> LocalFileSystem::delete_entry(const path& entry,
                                                                  bool permanently) {
-  // A link named with a trailing "/" is still the link, never the folder it leads to.
-  return executor_.spawn([p = without_trailing_separators(entry),
+  // A link named "link/" or "link/." is still the link, never the folder it leads to.
+  return executor_.spawn([p = entry_path(entry),
                           permanently]() -> FsResult<std::optional<TrashedItem>> {
     if (permanently) {
       if (auto removed = local_fs::remove_permanently(p); !removed) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -287,18 +288,17 @@ std::optional<fs::path> other_file_system_folder(const fs::path& here) {
   return std::nullopt;
 }
 
-TEST_F(LocalFs, RenameAcrossFileSystemsMovesWhole) {
+TEST_F(LocalFs, RenameAcrossFileSystemsIsTheSystemsToRefuse) {
   auto other = other_file_system_folder(dir_);
   if (!other) GTEST_SKIP() << "no writable folder on a second file system (tried /dev/shm)";
   fs::create_directories(dir_ / "tree/sub");
   write_file(dir_ / "tree/sub/f", "data");
-  fs::create_symlink("sub/f", dir_ / "tree/rel-link");
   auto moved = run(fs_->rename(dir_ / "tree", *other / "tree"));
-  EXPECT_TRUE(moved.has_value()) << (moved ? "" : moved.error().message);
-  EXPECT_FALSE(fs::exists(dir_ / "tree"));
-  EXPECT_EQ(read_file(*other / "tree/sub/f"), "data");
-  EXPECT_EQ(fs::read_symlink(*other / "tree/rel-link"), "sub/f");
-  EXPECT_EQ(names_in(*other), (std::vector<std::string>{"tree"}));  // no staging left
+  ASSERT_FALSE(moved.has_value());
+  EXPECT_EQ(moved.error().kind, FsErrorKind::Os);
+  EXPECT_EQ(moved.error().os_code, EXDEV);
+  EXPECT_EQ(read_file(dir_ / "tree/sub/f"), "data");
+  EXPECT_TRUE(names_in(*other).empty());
   fs::remove_all(*other);
 }
 
@@ -311,18 +311,35 @@ TEST_F(LocalFs, CopyIsWholeOrNothing) {
   EXPECT_EQ(onto.error().kind, FsErrorKind::AlreadyExists);
   EXPECT_TRUE(fs::is_empty(dir_ / "dst"));
 
-  // A link to the folder's own parent is copied as a link, so the copy ends.
-  fs::create_directory_symlink(dir_, dir_ / "src/inner/up");
-  ASSERT_TRUE(run(fs_->copy(dir_ / "src", dir_ / "copy")).has_value());
+  // Links inside are copied as what they lead to.
+  fs::create_directory(dir_ / "keep");
+  write_file(dir_ / "keep/k.txt", "k");
+  fs::create_directory_symlink(dir_ / "keep", dir_ / "src/inner/folder-link");
+  fs::create_symlink(dir_ / "keep/k.txt", dir_ / "src/file-link");
+  auto whole = run(fs_->copy(dir_ / "src", dir_ / "copy"));
+  ASSERT_TRUE(whole.has_value()) << whole.error().message;
   EXPECT_EQ(read_file(dir_ / "copy/inner/a.txt"), "a");
-  EXPECT_TRUE(fs::is_symlink(dir_ / "copy/inner/up"));
-  EXPECT_EQ(fs::read_symlink(dir_ / "copy/inner/up"), dir_);
+  EXPECT_FALSE(fs::is_symlink(dir_ / "copy/inner/folder-link"));
+  EXPECT_EQ(read_file(dir_ / "copy/inner/folder-link/k.txt"), "k");
+  EXPECT_FALSE(fs::is_symlink(dir_ / "copy/file-link"));
+  EXPECT_EQ(read_file(dir_ / "copy/file-link"), "k");
+
+  // A link back to a folder above, which holds the source and the growing copy, would be walked
+  // for ever: refused, and nothing of it is left.
+  for (const auto& up : {dir_, dir_ / "src"}) {
+    fs::create_directory_symlink(up, dir_ / "src/inner/up");
+    auto looped = run(fs_->copy(dir_ / "src", dir_ / "looped"));
+    ASSERT_FALSE(looped.has_value()) << up;
+    EXPECT_EQ(looped.error().message, "Cannot copy src into itself");
+    EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"copy", "dst", "keep", "src"}));
+    fs::remove(dir_ / "src/inner/up");
+  }
 
   // Into its own subtree, even when called directly: refused before anything is made.
   auto inside = run(fs_->copy(dir_ / "src", dir_ / "src/inner/again"));
   ASSERT_FALSE(inside.has_value());
   EXPECT_EQ(inside.error().message, "Cannot copy src into itself");
-  EXPECT_EQ(names_in(dir_ / "src/inner"), (std::vector<std::string>{"a.txt", "up"}));
+  EXPECT_EQ(names_in(dir_ / "src/inner"), (std::vector<std::string>{"a.txt", "folder-link"}));
 
   // A special file stops the copy before anything stands under the final name.
   ASSERT_EQ(::mkfifo((dir_ / "src/inner/pipe").c_str(), 0600), 0);
@@ -331,7 +348,7 @@ TEST_F(LocalFs, CopyIsWholeOrNothing) {
   EXPECT_EQ(special.error().message,
             (dir_ / "src/inner/pipe").string() +
                 " is not a regular file, folder or link and cannot be copied");
-  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"copy", "dst", "src"}));
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"copy", "dst", "keep", "src"}));
 
   // A failure half-way (a file that cannot be opened) leaves no partial copy.
   if (::geteuid() != 0) {
@@ -339,7 +356,7 @@ TEST_F(LocalFs, CopyIsWholeOrNothing) {
     ::chmod((dir_ / "src/unreadable").c_str(), 0);
     ::unlink((dir_ / "src/inner/pipe").c_str());
     EXPECT_FALSE(run(fs_->copy(dir_ / "src", dir_ / "copy3")).has_value());
-    EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"copy", "dst", "src"}));
+    EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"copy", "dst", "keep", "src"}));
   }
 }
 
@@ -369,12 +386,15 @@ TEST_F(LocalFs, PermanentDeleteRemovesLinksNotTheirTargets) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "link")));
   EXPECT_EQ(read_file(dir_ / "keep/deep/f"), "f");
 
-  // Named with a trailing "/", which makes the system look through it, it is still the link.
-  fs::create_directory_symlink(dir_ / "keep", dir_ / "link");
-  auto slashed = run(fs_->delete_entry(fs::path((dir_ / "link").string() + "/"), true));
-  EXPECT_TRUE(slashed.has_value()) << slashed.error().message;
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "link")));
-  EXPECT_EQ(read_file(dir_ / "keep/deep/f"), "f");
+  // Spelt so that the system would look through it, the path still names the link.
+  for (const char* spelling : {"/", "/.", "/./", "/deep/.."}) {
+    fs::create_directory_symlink(dir_ / "keep", dir_ / "link");
+    auto spelt = run(fs_->delete_entry(fs::path((dir_ / "link").string() + spelling), true));
+    EXPECT_TRUE(spelt.has_value()) << spelling << ": " << spelt.error().message;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "link"))) << spelling;
+    EXPECT_EQ(read_file(dir_ / "keep/deep/f"), "f") << spelling;
+    fs::remove(dir_ / "link");
+  }
 
   // A tree holding a link to a folder outside: the link goes, the outside stays.
   fs::create_directories(dir_ / "tree/a/b");
@@ -442,13 +462,15 @@ TEST_F(LocalFs, TrashTakesALinkAndLeavesItsTarget) {
   EXPECT_TRUE(fs::is_symlink((*trashed)->item));
   EXPECT_EQ(read_file(dir_ / "target/f"), "f");
 
-  // A trailing "/" names the link too.
-  fs::create_directory_symlink(dir_ / "target", dir_ / "link");
-  auto again = run(fs_->delete_entry(fs::path((dir_ / "link").string() + "/"), false));
-  ASSERT_TRUE(again.has_value()) << again.error().message;
-  EXPECT_TRUE(fs::is_symlink((*again)->item));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "link")));
-  EXPECT_EQ(read_file(dir_ / "target/f"), "f");
+  // A trailing "/" or "/." names the link too.
+  for (const char* spelling : {"/", "/."}) {
+    fs::create_directory_symlink(dir_ / "target", dir_ / "link");
+    auto again = run(fs_->delete_entry(fs::path((dir_ / "link").string() + spelling), false));
+    ASSERT_TRUE(again.has_value()) << spelling << ": " << again.error().message;
+    EXPECT_TRUE(fs::is_symlink((*again)->item)) << spelling;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "link"))) << spelling;
+    EXPECT_EQ(read_file(dir_ / "target/f"), "f") << spelling;
+  }
 }
 
 TEST_F(LocalFs, TrashOnASecondFileSystemUsesThatMountsTrash) {

@@ -324,15 +324,35 @@ FsResult<void> remove_tree(const path& p) {
   return {};
 }
 
-// Copies the folder open as `src_fd` into the empty folder open as `dst_fd`, iteratively. Links
-// are copied as links; anything that is not a file, folder or link stops the copy.
+struct FolderId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  friend bool operator==(const FolderId&, const FolderId&) = default;
+};
+
+FolderId folder_id(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+// Copies the folder open as `src_fd` into the empty folder open as `dst_fd`, iteratively. A link
+// is copied as what it leads to; a folder that is being copied already (reached again through a
+// link) or the copy itself stops the copy, which would otherwise never end. Anything that is not
+// a file or folder stops it too.
 FsResult<void> copy_folder(int src_fd, int dst_fd, const path& src_path) {
   struct Frame {
     DIR* dir;
     Fd dst;
     path shown;
+    FolderId id;
   };
   std::vector<Frame> stack;
+  struct stat top_st {};
+  struct stat copy_st {};
+  if (::fstat(src_fd, &top_st) != 0 || ::fstat(dst_fd, &copy_st) != 0) {
+    FsError e = last_error();
+    ::close(src_fd);
+    ::close(dst_fd);
+    return std::unexpected(e);
+  }
+  const FolderId copy_id = folder_id(copy_st);
   DIR* top = ::fdopendir(src_fd);
   if (top == nullptr) {
     FsError e = last_error();
@@ -340,11 +360,15 @@ FsResult<void> copy_folder(int src_fd, int dst_fd, const path& src_path) {
     ::close(dst_fd);
     return std::unexpected(e);
   }
-  stack.push_back({top, Fd(dst_fd), src_path});
+  stack.push_back({top, Fd(dst_fd), src_path, folder_id(top_st)});
   auto fail = [&](FsError e) -> FsResult<void> {
     for (auto& f : stack) ::closedir(f.dir);
     stack.clear();
     return std::unexpected(std::move(e));
+  };
+  auto walked_into_again = [&](FolderId id) {
+    return id == copy_id ||
+           std::ranges::any_of(stack, [&](const Frame& f) { return f.id == id; });
   };
   while (!stack.empty()) {
     Frame& frame = stack.back();
@@ -362,30 +386,37 @@ FsResult<void> copy_folder(int src_fd, int dst_fd, const path& src_path) {
     path shown = frame.shown / std::string(name);
     struct stat st {};
     if (::fstatat(sfd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(last_error());
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && ::fstatat(sfd, item->d_name, &st, 0) != 0) return fail(last_error());
     int dfd = frame.dst.get();
     if (S_ISDIR(st.st_mode)) {
+      if (walked_into_again(folder_id(st))) {
+        return fail(
+            invalid_input(fmt::format("Cannot copy {} into itself", display_name(src_path))));
+      }
       if (::mkdirat(dfd, item->d_name, (st.st_mode & 07777) | S_IRWXU) != 0) {
         return fail(last_error());
       }
       Fd child_dst(::openat(dfd, item->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!child_dst.valid()) return fail(last_error());
-      int child = ::openat(sfd, item->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      int child = ::openat(sfd, item->d_name,
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC | (link ? 0 : O_NOFOLLOW));
       if (child < 0) return fail(last_error());
+      struct stat opened {};
+      // Swapped since it was looked at: the check above must hold for the folder walked.
+      if (::fstat(child, &opened) != 0 || folder_id(opened) != folder_id(st)) {
+        ::close(child);
+        return fail(os_error(EAGAIN));
+      }
       DIR* d = ::fdopendir(child);
       if (d == nullptr) {
         FsError e = last_error();
         ::close(child);
         return fail(e);
       }
-      stack.push_back({d, std::move(child_dst), std::move(shown)});
-    } else if (S_ISLNK(st.st_mode)) {
-      std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
-      ssize_t n = ::readlinkat(sfd, item->d_name, target.data(), target.size());
-      if (n < 0) return fail(last_error());
-      target.resize(static_cast<std::size_t>(n));
-      if (::symlinkat(target.c_str(), dfd, item->d_name) != 0) return fail(last_error());
+      stack.push_back({d, std::move(child_dst), std::move(shown), folder_id(st)});
     } else if (S_ISREG(st.st_mode)) {
-      if (auto r = copy_file_at(sfd, item->d_name, dfd, item->d_name, false, false, shown); !r) {
+      if (auto r = copy_file_at(sfd, item->d_name, dfd, item->d_name, link, false, shown); !r) {
         return fail(r.error());
       }
     } else {
@@ -930,23 +961,11 @@ FsResult<void> rename(const path& from, const path& to) {
   }
   if (rename_no_replace(from, to) == 0) return {};
   if (errno == EEXIST) return std::unexpected(already_exists(to));
-  if (errno != EXDEV) return std::unexpected(last_error());
-  // Another file system: a whole copy first, then the source goes.
-  if (auto copied = local_fs::copy(from, to); !copied) return copied;
-  if (auto removed = remove_tree(from); !removed) {
-    auto folder = parent_folder(to);
-    return std::unexpected(FsError{
-        FsErrorKind::CopiedNotRemoved,
-        fmt::format("{} was copied to {}, but could not be removed from its old place: {}",
-                    display_name(from), folder ? path_display_text(*folder) : std::string("/"),
-                    removed.error().message),
-        removed.error().os_code});
-  }
-  return {};
+  return std::unexpected(last_error());
 }
 
 FsResult<void> remove_permanently(const path& p) {
-  return remove_tree(without_trailing_separators(p));
+  return remove_tree(entry_path(p));
 }
 
 FsResult<path> canonical(const path& p) {

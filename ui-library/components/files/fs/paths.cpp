@@ -29,11 +29,7 @@ bool is_within(const std::filesystem::path& path, const std::filesystem::path& f
   return true;
 }
 
-std::filesystem::path without_trailing_separators(const std::filesystem::path& path) {
-  std::string_view text = path.native();
-  while (text.size() > 1 && text.back() == '/') text.remove_suffix(1);
-  return std::filesystem::path(std::string(text));
-}
+std::filesystem::path entry_path(const std::filesystem::path& path) { return normal(path); }
 
 std::optional<std::filesystem::path> parent_folder(const std::filesystem::path& path) {
   auto n = normal(path);

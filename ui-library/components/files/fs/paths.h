@@ -15,9 +15,10 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 // True when `path` is `folder` or lies below it, by components after lexical normalisation.
 bool is_within(const std::filesystem::path& path, const std::filesystem::path& folder);
 
-// The path without the "/" at its end ("/" itself stays): the system resolves a link named
-// with a trailing "/", but the entry it names is the link.
-std::filesystem::path without_trailing_separators(const std::filesystem::path& path);
+// The entry a path names, spelt plainly: "." and ".." taken by the path's text and no "/" at its
+// end ("/" itself stays). The system looks through a link named "link/" or "link/.", but the
+// entry such a path names is the link.
+std::filesystem::path entry_path(const std::filesystem::path& path);
 
 // The parent folder, or none for a path without one ("/", a bare name).
 std::optional<std::filesystem::path> parent_folder(const std::filesystem::path& path);

@@ -250,13 +250,7 @@ FsResult<void> restore(const path& p, const std::optional<TrashedItem>& recorded
   }
   if (!chosen) chosen = latest_item_for(p);
   if (!chosen) return std::unexpected(does_not_exist(p));
-  if (auto moved = local_fs::rename(chosen->item, p); !moved) {
-    if (moved.error().kind == FsErrorKind::CopiedNotRemoved) {
-      // The entry stands at its old place again; the Trash keeps a listed copy of it.
-      return {};
-    }
-    return moved;
-  }
+  if (auto moved = local_fs::rename(chosen->item, p); !moved) return moved;
   ::unlink(chosen->info.c_str());
   return {};
 }

@@ -240,12 +240,6 @@ fw::Task<FsResult<Paths>> move_job(Weak weak, fw::AsyncApp app, std::shared_ptr<
       path destination = target / unique_name(*names, file_name_bytes(p), NameStyle::Move);
       auto moved = co_await fs->rename(p, destination);
       if (!moved) {
-        if (moved.error().kind == FsErrorKind::CopiedNotRemoved) {
-          // A whole copy stands at the destination: undo removes that copy.
-          auto snapshot = co_await snapshot_of(fs, destination);
-          changes.push_back(CopiedChange{p, destination, snapshot});
-          made.push_back(destination);
-        }
         error = moved.error();
         break;
       }
