@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "app/data/observed_queries.h"
 #include "framework/app/test_app.h"
@@ -28,10 +29,12 @@ using vorl::query::QueryObserver;
 constexpr std::string_view kNoNetwork = "Could not start networking: no network in this test";
 
 template <class K>
-void expect_key(const K& key, std::string_view type_name) {
+void expect_key(const K& key, std::string_view type_name,
+                vorl::query::DefaultSet defaults = vorl::query::DefaultSet::Local) {
   EXPECT_EQ(vorl::query::key_debug_text(vorl::query::KeyTraits<K>::segments(key)),
             records::debug_text(records::cache_key(key)));
   EXPECT_EQ(vorl::query::key_type_name<K>(), type_name);
+  EXPECT_EQ(vorl::query::KeyTraits<K>::kDefaults, defaults) << type_name;
 }
 
 TEST(QueryKeys, CacheKeysAndTypeNamesOfEveryKey) {
@@ -47,15 +50,46 @@ TEST(QueryKeys, CacheKeysAndTypeNamesOfEveryKey) {
   expect_key(StatsKey{}, "velpra::ui::data::StatsKey");
   expect_key(SeriesStateKey{"md", "x"}, "velpra::ui::data::SeriesStateKey");
   expect_key(LinkedKey{"md", "x"}, "velpra::ui::data::LinkedKey");
-  expect_key(SeriesKey{"md", "x"}, "velpra::ui::data::SeriesKey");
-  expect_key(PagesKey{"md", "x", "c", "g"}, "velpra::ui::data::PagesKey");
-  expect_key(SearchKey{"md", " Ab ", true}, "velpra::ui::data::SearchKey");
+  // Only the three keys of outside sources read the network defaults.
+  constexpr auto kNetwork = vorl::query::DefaultSet::Network;
+  expect_key(SeriesKey{"md", "x"}, "velpra::ui::data::SeriesKey", kNetwork);
+  expect_key(PagesKey{"md", "x", "c", "g"}, "velpra::ui::data::PagesKey", kNetwork);
+  expect_key(SearchKey{"md", " Ab ", true}, "velpra::ui::data::SearchKey", kNetwork);
   // Texts are compared byte for byte and the adult flag is part of the key.
   const auto hash = [](const SearchKey& key) { return vorl::query::typed_key_hash(key); };
   EXPECT_NE(hash({"md", "q", true}), hash({"md", "q", false}));
   EXPECT_NE(hash({"md", "q", false}), hash({"md", "q ", false}));
   EXPECT_NE(vorl::query::typed_key_hash(SeriesStateKey{"md", "x"}),
             vorl::query::typed_key_hash(SeriesKey{"md", "x"}));
+}
+
+// Words of the key are static texts, fields shared copies, the adult flag an unsigned number; an
+// empty field still takes its place, and segments compare whole.
+TEST(QueryKeys, CacheKeySegmentsHaveTheirKinds) {
+  using vorl::query::KeySegments;
+  using vorl::query::KeyTraits;
+  using Kind = vorl::query::SegmentKind;
+  const auto kinds = [](const KeySegments& segments) {
+    std::vector<Kind> out;
+    for (const auto& s : segments) out.push_back(s.kind());
+    return out;
+  };
+  using Kinds = std::vector<Kind>;
+  EXPECT_EQ(kinds(KeyTraits<StatsKey>::segments({})), (Kinds{Kind::Static, Kind::Static}));
+  EXPECT_EQ(kinds(KeyTraits<SeriesStateKey>::segments({"md", "x"})),
+            (Kinds{Kind::Static, Kind::Static, Kind::Shared, Kind::Shared}));
+  EXPECT_EQ(kinds(KeyTraits<SeriesKey>::segments({"md", "x"})),
+            (Kinds{Kind::Static, Kind::Shared, Kind::Shared}));
+  const KeySegments pages = KeyTraits<PagesKey>::segments({"md", "x", "c", ""});
+  EXPECT_EQ(kinds(pages), (Kinds{Kind::Static, Kind::Shared, Kind::Shared, Kind::Shared,
+                                 Kind::Shared}));
+  EXPECT_EQ(pages[4].text(), "");
+  const KeySegments search = KeyTraits<SearchKey>::segments({"md", "q", true});
+  EXPECT_EQ(kinds(search), (Kinds{Kind::Static, Kind::Shared, Kind::Shared, Kind::UInt}));
+  EXPECT_EQ(search[3].bits(), 1U);
+  EXPECT_EQ(KeyTraits<SearchKey>::segments({"md", "q", false})[3].bits(), 0U);
+  EXPECT_FALSE(vorl::query::key_starts_with(KeyTraits<UnseenUpdatesKey>::segments({}),
+                                            KeyTraits<UpdatesKey>::segments({})));
 }
 
 class QueriesTest : public ::testing::Test {

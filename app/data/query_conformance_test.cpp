@@ -184,7 +184,7 @@ TEST_F(QueryConformanceTest, AStaleTimePastTheClocksEndNeverStalesAndAPreloadKee
   auto never_stale = std::make_shared<
       vorl::query::QueryOptions<PagesKey, records::ChapterPages, std::string>>(*entry->options());
   never_stale->stale_time = vorl::query::StaleTime::after_duration(fw::Duration::max());
-  t.update([&](fw::App& app) { entry->set_options(never_stale, app); });
+  t.update([&](fw::App& app) { entry->set_entry_options(never_stale, app); });
   t.advance_clock(24h * 365);
   EXPECT_FALSE(entry->is_stale(t.app()));
 }
@@ -202,8 +202,8 @@ TEST_F(QueryConformanceTest, ARestartOrResumeThatFindsNoFetcherEndsTheFetch) {
       *entry->options());
   no_fetcher->fetch_background = nullptr;
   t.update([&](fw::App& app) {
-    entry->set_options(no_fetcher, app);
-    entry->fetch(true, app);
+    entry->set_entry_options(no_fetcher, app);
+    entry->fetch_entry(true, app);
   });
   t.run_until_parked();
   EXPECT_EQ(entry->fetch_state().status, FetchStatus::Idle);
@@ -223,7 +223,7 @@ TEST_F(QueryConformanceTest, ARestartOrResumeThatFindsNoFetcherEndsTheFetch) {
       vorl::query::QueryOptions<PagesKey, records::ChapterPages, std::string>>(
       *pages_entry->options());
   pages_without->fetch_background = nullptr;
-  t.update([&](fw::App& app) { pages_entry->set_options(pages_without, app); });
+  t.update([&](fw::App& app) { pages_entry->set_entry_options(pages_without, app); });
   set_online(true);
   EXPECT_EQ(pages_entry->fetch_state(), (FetchState{1, FetchStatus::Idle, 0}))
       << "the failure count stays";

@@ -121,6 +121,35 @@ inline constexpr std::string_view kPagesName = "velpra::ui::data::PagesKey";
 inline constexpr std::string_view kSearchName = "velpra::ui::data::SearchKey";
 
 }  // namespace detail
+
+// The cache keys of the keys with fields: their fixed words, then a shared copy of each text field
+// in declaration order (a search's adult flag as the number 0 or 1). The key is left as it was.
+inline vorl::query::KeySegments series_state_cache_key(const records::SeriesStateKey& key) {
+  using vorl::query::KeySegment;
+  return {KeySegment::fixed(records::kDbSegment), KeySegment::fixed("series"),
+          KeySegment::shared(key.source), KeySegment::shared(key.manga)};
+}
+inline vorl::query::KeySegments linked_cache_key(const records::LinkedKey& key) {
+  using vorl::query::KeySegment;
+  return {KeySegment::fixed(records::kDbSegment), KeySegment::fixed("linked"),
+          KeySegment::shared(key.source), KeySegment::shared(key.manga)};
+}
+inline vorl::query::KeySegments series_cache_key(const records::SeriesKey& key) {
+  using vorl::query::KeySegment;
+  return {KeySegment::fixed("series"), KeySegment::shared(key.source),
+          KeySegment::shared(key.manga)};
+}
+inline vorl::query::KeySegments pages_cache_key(const records::PagesKey& key) {
+  using vorl::query::KeySegment;
+  return {KeySegment::fixed("pages"), KeySegment::shared(key.source), KeySegment::shared(key.manga),
+          KeySegment::shared(key.chapter), KeySegment::shared(key.group)};
+}
+inline vorl::query::KeySegments search_cache_key(const records::SearchKey& key) {
+  using vorl::query::KeySegment;
+  return {KeySegment::fixed("search"), KeySegment::shared(key.provider),
+          KeySegment::shared(key.query), KeySegment::unsigned_integer(key.adult ? 1 : 0)};
+}
+
 }  // namespace velpra::ui::data
 
 namespace vorl::query {
@@ -173,8 +202,7 @@ struct KeyTraits<velpra::records::SeriesStateKey>
     : app_keys::FieldKeyTraits<velpra::records::SeriesStateKey, app_keys::kSeriesStateName,
                                DefaultSet::Local> {
   static KeySegments segments(const velpra::records::SeriesStateKey& key) {
-    return {KeySegment::fixed(velpra::records::kDbSegment), KeySegment::fixed("series"),
-            KeySegment::shared(key.source), KeySegment::shared(key.manga)};
+    return velpra::ui::data::series_state_cache_key(key);
   }
 };
 template <>
@@ -182,8 +210,7 @@ struct KeyTraits<velpra::records::LinkedKey>
     : app_keys::FieldKeyTraits<velpra::records::LinkedKey, app_keys::kLinkedName,
                                DefaultSet::Local> {
   static KeySegments segments(const velpra::records::LinkedKey& key) {
-    return {KeySegment::fixed(velpra::records::kDbSegment), KeySegment::fixed("linked"),
-            KeySegment::shared(key.source), KeySegment::shared(key.manga)};
+    return velpra::ui::data::linked_cache_key(key);
   }
 };
 template <>
@@ -191,8 +218,7 @@ struct KeyTraits<velpra::records::SeriesKey>
     : app_keys::FieldKeyTraits<velpra::records::SeriesKey, app_keys::kSeriesName,
                                DefaultSet::Network> {
   static KeySegments segments(const velpra::records::SeriesKey& key) {
-    return {KeySegment::fixed("series"), KeySegment::shared(key.source),
-            KeySegment::shared(key.manga)};
+    return velpra::ui::data::series_cache_key(key);
   }
 };
 template <>
@@ -200,9 +226,7 @@ struct KeyTraits<velpra::records::PagesKey>
     : app_keys::FieldKeyTraits<velpra::records::PagesKey, app_keys::kPagesName,
                                DefaultSet::Network> {
   static KeySegments segments(const velpra::records::PagesKey& key) {
-    return {KeySegment::fixed("pages"), KeySegment::shared(key.source),
-            KeySegment::shared(key.manga), KeySegment::shared(key.chapter),
-            KeySegment::shared(key.group)};
+    return velpra::ui::data::pages_cache_key(key);
   }
 };
 template <>
@@ -210,8 +234,7 @@ struct KeyTraits<velpra::records::SearchKey>
     : app_keys::FieldKeyTraits<velpra::records::SearchKey, app_keys::kSearchName,
                                DefaultSet::Network> {
   static KeySegments segments(const velpra::records::SearchKey& key) {
-    return {KeySegment::fixed("search"), KeySegment::shared(key.provider),
-            KeySegment::shared(key.query), KeySegment::unsigned_integer(key.adult ? 1 : 0)};
+    return velpra::ui::data::search_cache_key(key);
   }
 };
 

@@ -125,7 +125,7 @@ struct QueryClient::Channels {
 QueryClient::QueryClient(PassKey, fw::App& app) : QueryClient(app, Channels{}) {}
 
 QueryClient::QueryClient(fw::App& app, Channels channels)
-    : network_defaults_(network_query_defaults()),
+    : remote_defaults_(network_query_defaults()),
       local_defaults_(local_query_defaults()),
       online_(true, app),
       changes_(std::uint64_t{0}, app),
@@ -212,21 +212,18 @@ bool QueryClient::matches(const ErasedQueryEntry& entry, const QueryFilter& filt
   }
   if (!filter.active && !filter.stale && !filter.fetch_status && !filter.state_predicate)
     return true;
-  const std::uint64_t word = entry.entry_activity(now);
-  const bool enabled = (word & status_bits::kEnabledObservers) != 0;
-  const bool stale = (word & status_bits::kStale) != 0;
-  const FetchStatus fetch = status_word_fetch_status(word);
-  if (filter.active && *filter.active != enabled) return false;
-  if (filter.stale && *filter.stale != stale) return false;
-  if (filter.fetch_status && *filter.fetch_status != fetch) return false;
+  const EntryActivity activity = entry.entry_activity(now);
+  if (filter.active && *filter.active != activity.has_enabled_observers) return false;
+  if (filter.stale && *filter.stale != activity.stale) return false;
+  if (filter.fetch_status && *filter.fetch_status != activity.fetch_status) return false;
   if (filter.state_predicate) {
     QueryEntrySummary summary{entry.entry_cache_key(),
                               entry.key_debug(),
                               entry.key_type_name(),
-                              static_cast<std::uint32_t>(word & status_bits::kObservers),
-                              fetch,
-                              enabled,
-                              stale};
+                              activity.observer_count,
+                              activity.fetch_status,
+                              activity.has_enabled_observers,
+                              activity.stale};
     if (!filter.state_predicate(summary)) return false;
   }
   return true;
@@ -305,7 +302,7 @@ std::optional<std::uint32_t> QueryClient::pick_eviction(std::optional<std::uint3
     const auto& entry = entries_[s].entry;
     if (!entry || (spare && *spare == s)) continue;
     if (with_data && entry->entry_size() == 0) continue;
-    if ((entry->entry_activity(now) & status_bits::kInUse) != 0) continue;
+    if (entry->entry_activity(now).active) continue;
     const std::optional<fw::Instant> at = entry->entry_unobserved_since();
     // Never released counts as earliest; on equal instants the lower slot stays chosen.
     if (!chosen || (chosen_at && (!at || *at < *chosen_at))) {
@@ -483,9 +480,9 @@ void QueryClient::invalidate_query_entries(const std::vector<EntryPtr>& entries,
   const fw::Instant now = query_clock_now(app);
   for (const auto& entry : entries) {
     entry->invalidate_entry(app);
-    const std::uint64_t word = entry->entry_activity(now);
-    const bool enabled = (word & status_bits::kEnabledObservers) != 0;
-    const bool unobserved = (word & status_bits::kObservers) == 0;
+    const EntryActivity activity = entry->entry_activity(now);
+    const bool enabled = activity.has_enabled_observers;
+    const bool unobserved = activity.observer_count == 0;
     bool refetch = false;
     switch (type) {
       case RefetchType::Active:

@@ -131,11 +131,10 @@ class ErasedQueryEntry {
   virtual const void* key_any() const = 0;
   // The entry's index in the client's table, kept after it leaves the table.
   std::uint64_t entry_id() const { return entry_id_; }
-  // Bits of `status_bits` at `now`.
-  virtual std::uint64_t entry_activity(fw::Instant now) const = 0;
+  virtual EntryActivity entry_activity(fw::Instant now) const = 0;
   // The last attach or release; unset for an entry never observed nor released.
   virtual std::optional<fw::Instant> entry_unobserved_since() const = 0;
-  // released_at + gc time while the entry is not removed and has no observers and no fetch.
+  // unobserved_since + gc time while the entry is not removed and has no observers and no fetch.
   virtual std::optional<fw::Instant> entry_gc_deadline() const = 0;
   virtual TagList entry_tags() const = 0;
   virtual void invalidate_entry(fw::App& app) = 0;
@@ -279,7 +278,7 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
   QueryClient& operator=(const QueryClient&) = delete;
 
   const QueryDefaults& defaults(DefaultSet set) const {
-    return set == DefaultSet::Network ? network_defaults_ : local_defaults_;
+    return set == DefaultSet::Network ? remote_defaults_ : local_defaults_;
   }
   // Connectivity as the client knows it; true at start and while nothing is watched.
   const use::Signal<bool>& online() const { return online_; }
@@ -401,7 +400,7 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
                                              fw::Instant now) const;
   bool matches(const ErasedQueryEntry& entry, const QueryFilter& filter, fw::Instant now) const;
 
-  QueryDefaults network_defaults_;
+  QueryDefaults remote_defaults_;
   QueryDefaults local_defaults_;
   use::Signal<bool> online_;
   use::Signal<std::uint64_t> changes_;

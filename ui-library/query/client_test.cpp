@@ -153,12 +153,12 @@ TEST_F(QueryClientTest, TagFiltersFindEachEntryOnceAndExactKeysNeedAKeyType) {
   EXPECT_EQ(count(exact_key_filter(DbKey{"y"})), 0U);
 }
 
-TEST_F(QueryClientTest, StateConditionsOfAFilterReadTheStatusWord) {
+TEST_F(QueryClientTest, StateConditionsOfAFilterReadTheEntrysActivity) {
   auto c = client();
   auto active = add_recording_entry(*c, {text("a")});
-  active->word = 1 | status_bits::kEnabledObservers | status_bits::kInUse;
+  active->activity = {.observer_count = 1, .has_enabled_observers = true, .active = true};
   auto stale_paused = add_recording_entry(*c, {text("b")});
-  stale_paused->word = status_bits::kStale | status_bits::kPaused | status_bits::kInUse;
+  stale_paused->activity = {.fetch_status = FetchStatus::Paused, .stale = true, .active = true};
   auto only = [&](QueryFilter filter) {
     auto found = c->collect_matching_query_entries(filter, app());
     return found.size() == 1 ? found[0]->entry_id() : 0;
@@ -236,7 +236,7 @@ TEST_F(QueryClientTest, WhenEveryOtherEntryIsInUseTheTableGrowsPastTheLimit) {
   auto c = client();
   for (std::uint64_t i = 0; i <= QueryClient::kMaxEntries; ++i) {
     auto e = add_recording_entry(*c, {KeySegment::unsigned_integer(i)});
-    e->word = status_bits::kInUse | 1;
+    e->activity = {.observer_count = 1, .active = true};
   }
   t.update([&](fw::App& a) { c->enforce_entry_limit(0, a); });
   EXPECT_EQ(c->live_entries(), QueryClient::kMaxEntries + 1);

@@ -111,9 +111,9 @@ class QueryEntry final : public ErasedQueryEntry,
   bool is_stale() const { return inner_.stale; }
   bool is_removed() const { return inner_.removed; }
   bool is_invalidated() const { return inner_.invalidated; }
-  bool has_fetch() const { return inner_.fetch.has_value(); }
-  std::uint32_t observers() const { return inner_.observers; }
-  std::uint32_t enabled_observers() const { return inner_.enabled_observers; }
+  bool has_fetch() const { return inner_.in_flight.has_value(); }
+  std::uint32_t observers() const { return inner_.observer_count; }
+  std::uint32_t enabled_observers() const { return inner_.enabled_observer_count; }
   std::optional<fw::Instant> updated_at() const { return inner_.updated_at; }
   bool interval_armed() const { return inner_.interval_armed; }
   const OptionsPtr& options() const { return inner_.options; }
@@ -122,14 +122,14 @@ class QueryEntry final : public ErasedQueryEntry,
 
   // The fetch decision: starts a fetch, or joins the running one unless `cancel_refetch` and the
   // entry has data (then the running fetch is restarted and its waiters carried over).
-  void fetch(bool cancel_refetch, fw::App& app);
+  void fetch_entry(bool cancel_refetch, fw::App& app);
   // Starts a fetch when needed and gives a receiver of its outcome; none when no fetch exists
   // afterwards (no fetcher, or the entry was removed).
   std::optional<fw::OneshotReceiver<Outcome>> fetch_and_wait(fw::App& app);
   // Replaces the options, then recomputes the tags.
-  void set_options(OptionsPtr options, fw::App& app);
+  void set_entry_options(OptionsPtr options, fw::App& app);
   // The direction the next fetch takes (infinite queries).
-  void set_pending_direction(PageDirection direction) { inner_.pending_direction = direction; }
+  void set_pending_direction(PageDirection direction) { inner_.next_fetch_meta = direction; }
 
   // Observer binding (see observer.h): attach, rebind in place, detach now, detach on drop.
   void attach_observer(OptionsPtr options, bool enabled, fw::App& app);
@@ -144,12 +144,16 @@ class QueryEntry final : public ErasedQueryEntry,
   std::string_view key_type_name() const override { return vorl::query::key_type_name<K>(); }
   std::string key_debug() const override { return KeyTraits<K>::debug(*key_); }
   const void* key_any() const override { return key_.get(); }
-  std::uint64_t entry_activity(fw::Instant now) const override;
-  std::optional<fw::Instant> entry_unobserved_since() const override { return inner_.released_at; }
+  EntryActivity entry_activity(fw::Instant now) const override;
+  std::optional<fw::Instant> entry_unobserved_since() const override {
+    return inner_.unobserved_since;
+  }
   std::optional<fw::Instant> entry_gc_deadline() const override;
   TagList entry_tags() const override { return inner_.tags; }
   void invalidate_entry(fw::App& app) override;
-  void refetch_entry(bool cancel_refetch, fw::App& app) override { fetch(cancel_refetch, app); }
+  void refetch_entry(bool cancel_refetch, fw::App& app) override {
+    fetch_entry(cancel_refetch, app);
+  }
   void cancel_entry(fw::App& app) override;
   void reset_entry(fw::App& app) override;
   void on_timer(QueryTimerAction payload, fw::App& app) override;
@@ -166,42 +170,42 @@ class QueryEntry final : public ErasedQueryEntry,
   }
 
  private:
-  struct Fetch {
+  struct InFlightFetch {
     std::vector<fw::OneshotSender<Outcome>> waiters;
-    fw::Task<void> ui_task;
-    fw::Task<void> pump_task;
-    std::shared_ptr<FetchContext> context;
+    fw::Task<void> task;
+    fw::Task<void> stream_task;
+    std::shared_ptr<FetchContext> abort_state;
     std::uint64_t fetch_id = 0;
     std::uint32_t attempt = 0;
     bool paused = false;
     bool first_chunk_seen = false;
-    PageDirection direction = PageDirection::Refetch;
+    PageDirection fetch_meta = PageDirection::Refetch;
     // The data a background attempt compares its result with (identity only, never read).
     const D* compared_with = nullptr;
   };
   struct Watch {
     fw::Task<void> forwarder;
-    fw::Task<void> ui_task;
+    fw::Task<void> task;
   };
   struct Inner {
-    std::optional<fw::Instant> released_at;  // unset until the first attach or release
+    std::optional<fw::Instant> unobserved_since;  // unset until the first attach or release
     std::optional<fw::Instant> updated_at;
     std::optional<Watch> subscription;
     OptionsPtr options;
     TagList tags;
-    std::optional<Fetch> fetch;
-    std::uint32_t observers = 0;
-    std::uint32_t enabled_observers = 0;
-    std::uint32_t stale_timer_gen = 0;
-    std::uint32_t interval_timer_gen = 0;
-    std::uint32_t unobserved_timer_gen = 0;
+    std::optional<InFlightFetch> in_flight;
+    std::uint32_t observer_count = 0;
+    std::uint32_t enabled_observer_count = 0;
+    std::uint32_t stale_timer_generation = 0;
+    std::uint32_t interval_timer_generation = 0;
+    std::uint32_t linger_timer_generation = 0;
     bool invalidated = false;
     bool removed = false;
-    bool refetch_after_settle = false;
+    bool refetch_pending = false;
     bool interval_armed = false;
     bool interval_suspended = false;
     bool stale = false;
-    PageDirection pending_direction = PageDirection::Refetch;
+    PageDirection next_fetch_meta = PageDirection::Refetch;
   };
   enum class Fetcher : std::uint8_t { None, Background, Foreground, Stream };
 
@@ -211,18 +215,20 @@ class QueryEntry final : public ErasedQueryEntry,
   }
 
   // Options resolved against the key type's default set.
-  fw::Duration gc_time() const { return inner_.options->gc_time.value_or(defaults_.gc_time); }
+  fw::Duration gc_time() const {
+    return inner_.options->gc_time.value_or(defaults_.default_gc_time);
+  }
   StaleTime stale_time() const { return resolve_stale(*inner_.options); }
   StaleTime resolve_stale(const Options& options) const {
-    return options.stale_time.kind == StaleTime::Kind::ClientDefault ? defaults_.stale_time
+    return options.stale_time.kind == StaleTime::Kind::ClientDefault ? defaults_.default_stale_time
                                                                      : options.stale_time;
   }
   NetworkMode network_mode() const {
-    return inner_.options->network_mode.value_or(defaults_.network_mode);
+    return inner_.options->network_mode.value_or(defaults_.default_network_mode);
   }
   bool interval_in_background() const {
     return inner_.options->refetch_interval_in_background.value_or(
-        defaults_.refetch_interval_in_background);
+        defaults_.default_refetch_interval_in_background);
   }
   StreamRefetchMode stream_mode() const;
   Fetcher fetcher() const;
@@ -232,31 +238,34 @@ class QueryEntry final : public ErasedQueryEntry,
   bool client_online(fw::App& app) const;
   void write_stale(bool stale, fw::App& app);
   void set_fetch_state(FetchState state, fw::App& app);
-  void evaluate_staleness(fw::App& app);
+  void refresh_entry_staleness(fw::App& app);
   void release(fw::App& app);
-  void recompute_tags(fw::App& app);
-  void recompute_size(fw::App& app);
-  void apply_trigger(RefetchTrigger trigger, fw::App& app);
-  void mount_rule(fw::App& app);
+  void refresh_entry_tags(fw::App& app);
+  void update_entry_size(fw::App& app);
+  void apply_refetch_mode(RefetchMode mode, fw::App& app);
+  void refetch_entry_on_mount(fw::App& app);
   void arm_interval(fw::App& app);
   void interval_tick(std::uint32_t generation, fw::App& app);
   void push_query_timer(fw::Instant at, QueryTimerKind kind, std::uint64_t value, fw::App& app);
   void emit(std::uint8_t code, std::uint8_t flags, std::uint32_t count, fw::App& app);
   void stop_subscription(std::optional<Watch> subscription);
 
-  void start_attempt(std::uint32_t attempt, fw::App& app);
+  void spawn_entry_fetch(std::uint32_t attempt, fw::App& app);
   void start_stream_attempt(std::uint32_t attempt, fw::App& app);
-  void resume_attempt(std::uint64_t fetch_id, fw::App& app);
-  void complete(std::uint64_t fetch_id, SharedResult result, fw::App& app);
+  void check_fetch_network_mode(std::uint64_t fetch_id, fw::App& app);
+  void complete_entry_fetch(std::uint64_t fetch_id, SharedResult result, fw::App& app);
   void store_data(D data, bool keep_equal, fw::App& app, bool& changed);
   // `data` may be the pointer the entry holds already: a background fetch hands that back
   // when its result equals it, having compared it with `compared_with` on its own thread, so
   // while the entry still holds that, nothing is compared here.
-  void store_shared(DataPtr data, bool keep_equal, fw::App& app, bool& changed,
-                    const D* compared_with = nullptr);
-  void settle_error(std::uint64_t fetch_id, E error, fw::App& app);
+  void store_entry_data(DataPtr data, bool keep_equal, fw::App& app, bool& changed,
+                        const D* compared_with = nullptr);
+  void settle_fetch_error(std::uint64_t fetch_id, E error, fw::App& app);
+  // Staleness, then the collection countdown of an unobserved entry.
+  void schedule_entry_gc(fw::App& app);
+  // The gc step, then the one refetch an invalidation asked for while the fetch ran.
   void after_settle(fw::App& app);
-  void cancel_fetch(fw::App& app);
+  void cancel_entry_fetch(fw::App& app);
   // Applies one batch of the stream of fetch `fetch_id`; false when the stream task stops (the
   // fetch is no longer current, or the batch held an error).
   bool apply_stream_batch(std::uint64_t fetch_id, std::vector<StreamItem<E>> batch, fw::App& app);
@@ -426,34 +435,34 @@ bool QueryEntry<K, D, E>::compute_stale(fw::Instant now) const {
   if (!inner_.updated_at || inner_.invalidated) return true;
   const StaleTime st = stale_time();
   if (st.kind == StaleTime::Kind::Never) return false;
-  auto due = checked_add(*inner_.updated_at, st.after);
-  return due && now >= *due;
+  return now >= detail::deadline_or_panic(*inner_.updated_at, st.after);
 }
 
 template <QueryKey K, class D, class E>
-std::uint64_t QueryEntry<K, D, E>::entry_activity(fw::Instant now) const {
+EntryActivity QueryEntry<K, D, E>::entry_activity(fw::Instant now) const {
   auto borrow = borrow_.shared();
-  std::uint64_t word = inner_.observers;
-  if (inner_.fetch) {
-    if (inner_.fetch->paused) {
-      word |= status_bits::kPaused;
-    } else if (!(is_streamed() && inner_.fetch->first_chunk_seen)) {
-      word |= status_bits::kFetching;
+  EntryActivity activity;
+  activity.observer_count = inner_.observer_count;
+  if (inner_.in_flight) {
+    if (inner_.in_flight->paused) {
+      activity.fetch_status = FetchStatus::Paused;
+    } else if (!(is_streamed() && inner_.in_flight->first_chunk_seen)) {
+      activity.fetch_status = FetchStatus::Fetching;
     }
   }
-  if (inner_.enabled_observers > 0) word |= status_bits::kEnabledObservers;
-  if (compute_stale(now)) word |= status_bits::kStale;
-  if (inner_.observers > 0 || inner_.fetch) word |= status_bits::kInUse;
-  return word;
+  activity.has_enabled_observers = inner_.enabled_observer_count > 0;
+  activity.stale = compute_stale(now);
+  activity.active = inner_.observer_count > 0 || inner_.in_flight.has_value();
+  return activity;
 }
 
 template <QueryKey K, class D, class E>
 std::optional<fw::Instant> QueryEntry<K, D, E>::entry_gc_deadline() const {
   auto borrow = borrow_.shared();
-  if (inner_.removed || inner_.observers > 0 || inner_.fetch || !inner_.released_at) {
+  if (inner_.removed || inner_.observer_count > 0 || inner_.in_flight || !inner_.unobserved_since) {
     return std::nullopt;
   }
-  return checked_add(*inner_.released_at, gc_time());
+  return checked_add(*inner_.unobserved_since, gc_time());
 }
 
 template <QueryKey K, class D, class E>
@@ -503,43 +512,40 @@ void QueryEntry<K, D, E>::emit(std::uint8_t code, std::uint8_t flags, std::uint3
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::evaluate_staleness(fw::App& app) {
+void QueryEntry<K, D, E>::refresh_entry_staleness(fw::App& app) {
   const fw::Instant now = query_clock_now(app);
   write_stale(compute_stale(now), app);
   const StaleTime st = stale_time();
-  if (inner_.stale || inner_.observers == 0 || st.kind == StaleTime::Kind::Never ||
+  if (inner_.stale || inner_.observer_count == 0 || st.kind == StaleTime::Kind::Never ||
       !inner_.updated_at) {
     return;
   }
-  auto due = checked_add(*inner_.updated_at, st.after);
-  if (!due) return;  // never reached
-  ++inner_.stale_timer_gen;
-  push_query_timer(*due, QueryTimerKind::StaleCheck, inner_.stale_timer_gen, app);
+  const fw::Instant due = detail::deadline_or_panic(*inner_.updated_at, st.after);
+  ++inner_.stale_timer_generation;
+  push_query_timer(due, QueryTimerKind::StaleCheck, inner_.stale_timer_generation, app);
 }
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::release(fw::App& app) {
   const fw::Instant now = query_clock_now(app);
-  inner_.released_at = now;
+  inner_.unobserved_since = now;
   auto deadline = checked_add(now, gc_time());
   if (!deadline) return;  // not collected by time
   if (auto c = client()) c->move_query_wakeup_earlier(*deadline, app);
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::recompute_tags(fw::App& app) {
-  static_cast<void>(app);
+void QueryEntry<K, D, E>::refresh_entry_tags(fw::App& app) {
+  // Held to the end: neither the tags function nor the client's index may read the entry.
+  auto borrow = borrow_.exclusive();
   TagList next;
-  {
-    auto borrow = borrow_.exclusive();
-    auto add = [&](const Tag& tag) {
-      if (std::find(next.begin(), next.end(), tag) == next.end()) next.push_back(tag);
-    };
-    for (const auto& tag : inner_.options->static_tags) add(tag);
-    if (inner_.options->tags_fn) {
-      if (auto data = state_.with_untracked(app, [](const State& s) { return s.data; })) {
-        for (const auto& tag : inner_.options->tags_fn(*data)) add(tag);
-      }
+  auto add = [&](const Tag& tag) {
+    if (std::find(next.begin(), next.end(), tag) == next.end()) next.push_back(tag);
+  };
+  for (const auto& tag : inner_.options->static_tags) add(tag);
+  if (inner_.options->tags_fn) {
+    if (auto data = state_.with_untracked(app, [](const State& s) { return s.data; })) {
+      for (const auto& tag : inner_.options->tags_fn(*data)) add(tag);
     }
   }
   if (next == inner_.tags) return;
@@ -548,7 +554,7 @@ void QueryEntry<K, D, E>::recompute_tags(fw::App& app) {
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::recompute_size(fw::App& app) {
+void QueryEntry<K, D, E>::update_entry_size(fw::App& app) {
   const auto data = data_untracked(app);
   const std::uint64_t size = data && inner_.options->size_fn ? inner_.options->size_fn(*data) : 0;
   if (size == size_) return;
@@ -557,9 +563,9 @@ void QueryEntry<K, D, E>::recompute_size(fw::App& app) {
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::set_options(OptionsPtr options, fw::App& app) {
+void QueryEntry<K, D, E>::set_entry_options(OptionsPtr options, fw::App& app) {
   inner_.options = std::move(options);
-  recompute_tags(app);
+  refresh_entry_tags(app);
 }
 
 template <QueryKey K, class D, class E>
@@ -582,18 +588,18 @@ typename QueryEntry<K, D, E>::Fetcher QueryEntry<K, D, E>::fetcher() const {
 // ---- Fetching ----
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::fetch(bool cancel_refetch, fw::App& app) {
+void QueryEntry<K, D, E>::fetch_entry(bool cancel_refetch, fw::App& app) {
   // A tracked read: a computation or a view that starts a fetch follows the entry's data.
   const bool has_data = state_.with(app, [](const State& s) { return s.data != nullptr; });
-  const PageDirection direction = std::exchange(inner_.pending_direction, PageDirection::Refetch);
+  const PageDirection direction = std::exchange(inner_.next_fetch_meta, PageDirection::Refetch);
   if (inner_.removed) return;
   std::vector<fw::OneshotSender<Outcome>> carried;
   bool restarted = false;
-  if (inner_.fetch) {
+  if (inner_.in_flight) {
     if (!(cancel_refetch && has_data)) return;  // join the running fetch
-    Fetch old = std::move(*inner_.fetch);
-    inner_.fetch.reset();
-    old.context->cancel();
+    InFlightFetch old = std::move(*inner_.in_flight);
+    inner_.in_flight.reset();
+    old.abort_state->cancel();
     carried = std::move(old.waiters);
     restarted = true;
   }
@@ -611,18 +617,18 @@ void QueryEntry<K, D, E>::fetch(bool cancel_refetch, fw::App& app) {
       s.error.reset();
       s.status = QueryStatus::Pending;
     });
-    recompute_size(app);
+    update_entry_size(app);
   }
   const bool paused = network_mode() == NetworkMode::Online && !client_online(app);
   auto c = client();
   if (!c) return;
-  Fetch record;
+  InFlightFetch record;
   record.waiters = std::move(carried);
-  record.context = std::make_shared<FetchContext>();
+  record.abort_state = std::make_shared<FetchContext>();
   record.fetch_id = c->next_id();
   record.paused = paused;
-  record.direction = direction;
-  inner_.fetch = std::move(record);
+  record.fetch_meta = direction;
+  inner_.in_flight = std::move(record);
   const auto reason = static_cast<std::uint8_t>(direction);
   if (paused) {
     set_fetch_state(FetchState{0, FetchStatus::Paused, reason}, app);
@@ -631,16 +637,16 @@ void QueryEntry<K, D, E>::fetch(bool cancel_refetch, fw::App& app) {
   }
   set_fetch_state(FetchState{0, FetchStatus::Fetching, reason}, app);
   emit(inspect::kFetchStarted, reason, 0, app);
-  start_attempt(0, app);
+  spawn_entry_fetch(0, app);
 }
 
 template <QueryKey K, class D, class E>
 std::optional<fw::OneshotReceiver<FetchOutcome<D, E>>> QueryEntry<K, D, E>::fetch_and_wait(
     fw::App& app) {
-  fetch(false, app);
-  if (!inner_.fetch) return std::nullopt;
+  fetch_entry(false, app);
+  if (!inner_.in_flight) return std::nullopt;
   auto [sender, receiver] = fw::oneshot<Outcome>();
-  inner_.fetch->waiters.push_back(std::move(sender));
+  inner_.in_flight->waiters.push_back(std::move(sender));
   return std::move(receiver);
 }
 
@@ -677,12 +683,12 @@ fw::Task<void> QueryEntry<K, D, E>::fetch_task(std::weak_ptr<QueryEntry> entry,
   }
   static_cast<void>(app.update([&](fw::App& a) {
     auto e = entry.lock();
-    if (e && client.lock()) e->complete(fetch_id, std::move(*joined), a);
+    if (e && client.lock()) e->complete_entry_fetch(fetch_id, std::move(*joined), a);
   }));
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::start_attempt(std::uint32_t attempt, fw::App& app) {
+void QueryEntry<K, D, E>::spawn_entry_fetch(std::uint32_t attempt, fw::App& app) {
   const Fetcher kind = fetcher();
   if (kind == Fetcher::Stream) {
     start_stream_attempt(attempt, app);
@@ -690,37 +696,45 @@ void QueryEntry<K, D, E>::start_attempt(std::uint32_t attempt, fw::App& app) {
   }
   auto c = client();
   if (!c || kind == Fetcher::None) return;
-  const std::uint64_t fetch_id = inner_.fetch->fetch_id;
-  FetcherContext context{inner_.fetch->context, c->callback_queue(), attempt};
+  const std::uint64_t fetch_id = inner_.in_flight->fetch_id;
+  FetcherContext context{inner_.in_flight->abort_state, c->callback_queue(), attempt};
+  // Held across the call: the fetcher may replace the options or cancel its own fetch, and the
+  // record is looked for again afterwards.
+  const OptionsPtr options = inner_.options;
   fw::Task<SharedResult> work;
+  const D* compared_with = nullptr;
   if (kind == Fetcher::Background) {
-    auto call = inner_.options->fetch_background(key_, std::move(context));
     DataPtr previous = data_untracked(app);
-    inner_.fetch->compared_with = previous.get();
+    compared_with = previous.get();
+    auto call = options->fetch_background(key_, std::move(context));
     work = app.background().spawn(
-        shared_result(detail::await_holding(inner_.options, std::move(call)), std::move(previous)));
+        shared_result(detail::await_holding(options, std::move(call)), std::move(previous)));
   } else {
-    auto call = inner_.options->fetch_foreground(key_, std::move(context), data_untracked(app),
-                                                 inner_.fetch->direction, app.to_async());
-    work = shared_result(detail::await_holding(inner_.options, std::move(call)));
+    const PageDirection meta = inner_.in_flight->fetch_meta;
+    auto call = options->fetch_foreground(key_, std::move(context), data_untracked(app), meta,
+                                          app.to_async());
+    work = shared_result(detail::await_holding(options, std::move(call)));
   }
   auto task = app.foreground().spawn(
       fetch_task(this->weak_from_this(), client_, fetch_id, std::move(work), app.to_async()));
-  if (inner_.fetch && inner_.fetch->fetch_id == fetch_id) inner_.fetch->ui_task = std::move(task);
+  if (inner_.in_flight && inner_.in_flight->fetch_id == fetch_id) {
+    inner_.in_flight->task = std::move(task);
+    inner_.in_flight->compared_with = compared_with;
+  }
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::resume_attempt(std::uint64_t fetch_id, fw::App& app) {
-  if (!inner_.fetch || inner_.fetch->fetch_id != fetch_id || inner_.fetch->ui_task) return;
+void QueryEntry<K, D, E>::check_fetch_network_mode(std::uint64_t fetch_id, fw::App& app) {
+  if (!inner_.in_flight || inner_.in_flight->fetch_id != fetch_id || inner_.in_flight->task) return;
   if (fetcher() == Fetcher::None) {
     // The options lost their fetcher meanwhile: the fetch ends, its waiters closed empty.
-    const std::uint32_t failures = inner_.fetch->attempt;
-    inner_.fetch.reset();
+    const std::uint32_t failures = inner_.in_flight->attempt;
+    inner_.in_flight.reset();
     set_fetch_state(FetchState{failures, FetchStatus::Idle, 0}, app);
     return;
   }
-  auto& f = *inner_.fetch;
-  const auto reason = static_cast<std::uint8_t>(f.direction);
+  auto& f = *inner_.in_flight;
+  const auto reason = static_cast<std::uint8_t>(f.fetch_meta);
   if (network_mode() != NetworkMode::Always && !client_online(app)) {
     f.paused = true;
     set_fetch_state(FetchState{f.attempt, FetchStatus::Paused, reason}, app);
@@ -728,17 +742,17 @@ void QueryEntry<K, D, E>::resume_attempt(std::uint64_t fetch_id, fw::App& app) {
   }
   f.paused = false;
   set_fetch_state(FetchState{f.attempt, FetchStatus::Fetching, reason}, app);
-  start_attempt(f.attempt, app);
+  spawn_entry_fetch(f.attempt, app);
 }
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::store_data(D data, bool keep_equal, fw::App& app, bool& changed) {
-  store_shared(std::make_shared<D>(std::move(data)), keep_equal, app, changed);
+  store_entry_data(std::make_shared<D>(std::move(data)), keep_equal, app, changed);
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::store_shared(DataPtr data, bool keep_equal, fw::App& app,
-                                       bool& changed, const D* compared_with) {
+void QueryEntry<K, D, E>::store_entry_data(DataPtr data, bool keep_equal, fw::App& app,
+                                           bool& changed, const D* compared_with) {
   const fw::Instant now = query_clock_now(app);
   State current = state_.get_untracked(app);
   bool equal = keep_equal && current.data && current.data == data;
@@ -772,21 +786,22 @@ void QueryEntry<K, D, E>::store_shared(DataPtr data, bool keep_equal, fw::App& a
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::complete(std::uint64_t fetch_id, SharedResult result, fw::App& app) {
+void QueryEntry<K, D, E>::complete_entry_fetch(std::uint64_t fetch_id, SharedResult result,
+                                               fw::App& app) {
   if (!result) {
-    settle_error(fetch_id, std::move(result.error()), app);
+    settle_fetch_error(fetch_id, std::move(result.error()), app);
     return;
   }
-  if (!inner_.fetch || inner_.fetch->fetch_id != fetch_id) return;
-  Fetch record = std::move(*inner_.fetch);
-  inner_.fetch.reset();
+  if (!inner_.in_flight || inner_.in_flight->fetch_id != fetch_id) return;
+  InFlightFetch record = std::move(*inner_.in_flight);
+  inner_.in_flight.reset();
   inner_.updated_at = query_clock_now(app);
-  inner_.invalidated = inner_.refetch_after_settle;
-  record.ui_task.detach();  // the task running this step
+  inner_.invalidated = inner_.refetch_pending;
+  record.task.detach();  // the task running this step
   bool changed = false;
-  store_shared(std::move(*result), true, app, changed, record.compared_with);
-  if (changed) recompute_size(app);
-  recompute_tags(app);
+  store_entry_data(std::move(*result), true, app, changed, record.compared_with);
+  if (changed) update_entry_size(app);
+  refresh_entry_tags(app);
   set_fetch_state(FetchState{0, FetchStatus::Idle, 0}, app);
   emit(inspect::kSucceeded, changed ? 1 : 0, 0, app);
   const DataPtr data = data_untracked(app);
@@ -795,49 +810,54 @@ void QueryEntry<K, D, E>::complete(std::uint64_t fetch_id, SharedResult result, 
 }
 
 template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::schedule_entry_gc(fw::App& app) {
+  refresh_entry_staleness(app);
+  if (inner_.observer_count == 0) release(app);
+}
+
+template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::after_settle(fw::App& app) {
-  evaluate_staleness(app);
-  if (inner_.observers == 0) release(app);
-  if (std::exchange(inner_.refetch_after_settle, false) && inner_.enabled_observers > 0) {
-    fetch(false, app);
+  schedule_entry_gc(app);
+  if (std::exchange(inner_.refetch_pending, false) && inner_.enabled_observer_count > 0) {
+    fetch_entry(false, app);
   }
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::settle_error(std::uint64_t fetch_id, E error, fw::App& app) {
-  if (!inner_.fetch || inner_.fetch->fetch_id != fetch_id) return;
-  auto& f = *inner_.fetch;
+void QueryEntry<K, D, E>::settle_fetch_error(std::uint64_t fetch_id, E error, fw::App& app) {
+  if (!inner_.in_flight || inner_.in_flight->fetch_id != fetch_id) return;
+  auto& f = *inner_.in_flight;
   const std::uint32_t a = f.attempt;
   bool retry;
   std::optional<fw::Duration> delay;
   {
     auto borrow = borrow_.shared();
     const auto& o = *inner_.options;
-    retry = o.retry_if ? o.retry_if(a, error) : a < o.retry.value_or(defaults_.retry);
+    retry = o.retry_if ? o.retry_if(a, error) : a < o.retry.value_or(defaults_.default_retry_count);
     if (retry) delay = o.retry_delay ? o.retry_delay(a, error) : default_retry_delay(a);
   }
-  const auto reason = static_cast<std::uint8_t>(f.direction);
+  const auto reason = static_cast<std::uint8_t>(f.fetch_meta);
   if (retry && delay) {
     f.attempt = a + 1;
     f.first_chunk_seen = false;
-    f.pump_task = {};
+    f.stream_task = {};
     // A stream's task is dropped (a new attempt opens a new channel); any other has ended.
     if (is_streamed()) {
-      f.ui_task = {};
+      f.task = {};
     } else {
-      f.ui_task.detach();
+      f.task.detach();
     }
     set_fetch_state(FetchState{f.attempt, FetchStatus::Fetching, reason}, app);
-    const fw::Instant at = checked_add(query_clock_now(app), *delay).value_or(fw::Instant::max());
+    const fw::Instant at = detail::deadline_or_panic(query_clock_now(app), *delay);
     push_query_timer(at, QueryTimerKind::Retry, fetch_id, app);
     emit(inspect::kRetryScheduled, 0, f.attempt, app);
   } else {
-    Fetch record = std::move(f);
-    inner_.fetch.reset();
+    InFlightFetch record = std::move(f);
+    inner_.in_flight.reset();
     if (is_streamed()) {
-      record.ui_task = {};
+      record.task = {};
     } else {
-      record.ui_task.detach();
+      record.task.detach();
     }
     auto shared = std::make_shared<const E>(std::move(error));
     const fw::Instant now = query_clock_now(app);
@@ -865,13 +885,13 @@ void QueryEntry<K, D, E>::settle_error(std::uint64_t fetch_id, E error, fw::App&
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::cancel_fetch(fw::App& app) {
-  inner_.refetch_after_settle = false;
-  if (!inner_.fetch) return;
-  Fetch record = std::move(*inner_.fetch);
-  inner_.fetch.reset();
-  record.context->cancel();
-  record.ui_task = {};
+void QueryEntry<K, D, E>::cancel_entry_fetch(fw::App& app) {
+  inner_.refetch_pending = false;
+  if (!inner_.in_flight) return;
+  InFlightFetch record = std::move(*inner_.in_flight);
+  inner_.in_flight.reset();
+  record.abort_state->cancel();
+  record.task = {};
   record.waiters.clear();  // closed without a value
   set_fetch_state(FetchState{fetch_state_.failure_count, FetchStatus::Idle, 0}, app);
 }
@@ -882,17 +902,17 @@ template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::start_stream_attempt(std::uint32_t attempt, fw::App& app) {
   auto c = client();
   if (!c) return;
-  const std::uint64_t fetch_id = inner_.fetch->fetch_id;
+  const std::uint64_t fetch_id = inner_.in_flight->fetch_id;
   auto [sender, receiver] = fw::unbounded_channel<StreamItem<E>>();
-  FetcherContext context{inner_.fetch->context, c->callback_queue(), attempt};
-  const auto& stream = inner_.options->fetch_stream;
+  FetcherContext context{inner_.in_flight->abort_state, c->callback_queue(), attempt};
+  const auto stream = inner_.options->fetch_stream;  // held across the call, as above
   auto call = stream->pump(key_, std::move(context), std::move(sender));
   auto pump = app.background().spawn(detail::await_holding(stream, std::move(call)));
   auto ui = app.foreground().spawn(
       stream_task(this->weak_from_this(), client_, fetch_id, std::move(receiver), app.to_async()));
-  if (inner_.fetch && inner_.fetch->fetch_id == fetch_id) {
-    inner_.fetch->pump_task = std::move(pump);
-    inner_.fetch->ui_task = std::move(ui);
+  if (inner_.in_flight && inner_.in_flight->fetch_id == fetch_id) {
+    inner_.in_flight->stream_task = std::move(pump);
+    inner_.in_flight->task = std::move(ui);
   }
 }
 
@@ -930,12 +950,13 @@ bool QueryEntry<K, D, E>::apply_stream_batch(std::uint64_t fetch_id,
   bool reset_first = false;
   {
     auto borrow = borrow_.shared();
-    if (!inner_.fetch || inner_.fetch->fetch_id != fetch_id || !inner_.options->fetch_stream) {
+    if (!inner_.in_flight || inner_.in_flight->fetch_id != fetch_id ||
+        !inner_.options->fetch_stream) {
       return false;
     }
     // The fold and the refetch mode are those of the options now, whatever the attempt began with.
     stream = inner_.options->fetch_stream;
-    reset_first = !inner_.fetch->first_chunk_seen && stream_mode() != StreamRefetchMode::Append;
+    reset_first = !inner_.in_flight->first_chunk_seen && stream_mode() != StreamRefetchMode::Append;
   }
   std::vector<StreamChunk> chunks;
   chunks.reserve(batch.size());
@@ -966,37 +987,37 @@ bool QueryEntry<K, D, E>::apply_stream_batch(std::uint64_t fetch_id,
         s.data_updated_at = now;
       });
     }
-    recompute_size(app);
+    update_entry_size(app);
     std::vector<fw::OneshotSender<Outcome>> waiters;
     {
       auto borrow = borrow_.exclusive();
       inner_.updated_at = now;
       inner_.invalidated = false;
-      if (!inner_.fetch) {
+      if (!inner_.in_flight) {
         fw::diag::panic("the streamed fetch lost its record while applying a batch");
       }
-      inner_.fetch->attempt = 0;
-      inner_.fetch->first_chunk_seen = true;
-      waiters = std::move(inner_.fetch->waiters);
-      inner_.fetch->waiters.clear();
+      inner_.in_flight->attempt = 0;
+      inner_.in_flight->first_chunk_seen = true;
+      waiters = std::move(inner_.in_flight->waiters);
+      inner_.in_flight->waiters.clear();
     }
-    recompute_tags(app);
+    refresh_entry_tags(app);
     set_fetch_state(FetchState{0, FetchStatus::Idle, 0}, app);
     const DataPtr data = data_untracked(app);
     for (auto& waiter : waiters) waiter.send(Outcome(data));
-    evaluate_staleness(app);
+    refresh_entry_staleness(app);
   }
   if (!error) return true;
-  settle_error(fetch_id, std::move(*error), app);
+  settle_fetch_error(fetch_id, std::move(*error), app);
   return false;
 }
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::end_stream(std::uint64_t fetch_id, fw::App& app) {
-  if (!inner_.fetch || inner_.fetch->fetch_id != fetch_id) return;
-  Fetch record = std::move(*inner_.fetch);
-  inner_.fetch.reset();
-  record.ui_task.detach();
+  if (!inner_.in_flight || inner_.in_flight->fetch_id != fetch_id) return;
+  InFlightFetch record = std::move(*inner_.in_flight);
+  inner_.in_flight.reset();
+  record.task.detach();
   const DataPtr data = data_untracked(app);
   for (auto& waiter : record.waiters) {
     if (data) waiter.send(Outcome(data));
@@ -1031,7 +1052,7 @@ void QueryEntry<K, D, E>::start_watch(fw::App& app) {
   auto call = inner_.options->subscribe_fn(key_, NoticeSink(std::move(sender)));
   subscription.forwarder =
       app.background().spawn(detail::await_holding(inner_.options, std::move(call)));
-  subscription.ui_task = app.foreground().spawn(
+  subscription.task = app.foreground().spawn(
       watch_task(this->weak_from_this(), client_, std::move(receiver), app.to_async()));
   inner_.subscription = std::move(subscription);
 }
@@ -1044,20 +1065,21 @@ void QueryEntry<K, D, E>::stop_subscription(std::optional<Watch> subscription) {
 // ---- Observers ----
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::apply_trigger(RefetchTrigger trigger, fw::App& app) {
-  if (trigger == RefetchTrigger::Always ||
-      (trigger == RefetchTrigger::IfStale && compute_stale(query_clock_now(app)))) {
-    fetch(false, app);
+void QueryEntry<K, D, E>::apply_refetch_mode(RefetchMode mode, fw::App& app) {
+  if (mode == RefetchMode::Always ||
+      (mode == RefetchMode::WhenStale && compute_stale(query_clock_now(app)))) {
+    fetch_entry(false, app);
   }
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::mount_rule(fw::App& app) {
+void QueryEntry<K, D, E>::refetch_entry_on_mount(fw::App& app) {
   if (!data_untracked(app)) {
-    fetch(false, app);
+    fetch_entry(false, app);
     return;
   }
-  apply_trigger(inner_.options->refetch_on_mount.value_or(defaults_.refetch_on_mount), app);
+  apply_refetch_mode(inner_.options->refetch_on_mount.value_or(defaults_.default_refetch_on_mount),
+                     app);
 }
 
 template <QueryKey K, class D, class E>
@@ -1068,17 +1090,17 @@ void QueryEntry<K, D, E>::attach_observer(OptionsPtr options, bool enabled, fw::
   }
   {
     auto borrow = borrow_.exclusive();
-    ++inner_.observers;
-    if (enabled) ++inner_.enabled_observers;
-    inner_.released_at = query_clock_now(app);
-    ++inner_.unobserved_timer_gen;
+    ++inner_.observer_count;
+    if (enabled) ++inner_.enabled_observer_count;
+    inner_.unobserved_since = query_clock_now(app);
+    ++inner_.linger_timer_generation;
   }
-  set_options(std::move(options), app);
+  set_entry_options(std::move(options), app);
   if (auto c = client()) c->notify_query_client_changed(app);
-  evaluate_staleness(app);
+  refresh_entry_staleness(app);
   if (!inner_.subscription && inner_.options->subscribe_fn) start_watch(app);
   if (inner_.options->refetch_interval && !inner_.interval_armed) arm_interval(app);
-  if (enabled) mount_rule(app);
+  if (enabled) refetch_entry_on_mount(app);
 }
 
 template <QueryKey K, class D, class E>
@@ -1087,23 +1109,23 @@ void QueryEntry<K, D, E>::rebind_observer(OptionsPtr options, bool was_enabled, 
   // The staleness and the watch stay as the attach left them. Options that bring an interval arm
   // it even on a rebind: the downloads list polls while the queue is busy, also when the queue
   // turns busy after the page bound its observer.
-  set_options(std::move(options), app);
+  set_entry_options(std::move(options), app);
   if (inner_.options->refetch_interval && !inner_.interval_armed) arm_interval(app);
   if (was_enabled == enabled) return;
   if (enabled) {
-    ++inner_.enabled_observers;
-    mount_rule(app);
-  } else if (inner_.enabled_observers > 0) {
-    --inner_.enabled_observers;
+    ++inner_.enabled_observer_count;
+    refetch_entry_on_mount(app);
+  } else if (inner_.enabled_observer_count > 0) {
+    --inner_.enabled_observer_count;
   }
 }
 
 template <QueryKey K, class D, class E>
 bool QueryEntry<K, D, E>::drop_observer(bool was_enabled) {
   auto borrow = borrow_.exclusive();
-  const std::uint32_t before = inner_.observers;
-  if (inner_.observers > 0) --inner_.observers;
-  if (was_enabled && inner_.enabled_observers > 0) --inner_.enabled_observers;
+  const std::uint32_t before = inner_.observer_count;
+  if (inner_.observer_count > 0) --inner_.observer_count;
+  if (was_enabled && inner_.enabled_observer_count > 0) --inner_.enabled_observer_count;
   return before < 2;
 }
 
@@ -1126,19 +1148,19 @@ void QueryEntry<K, D, E>::on_unobserved(fw::App& app) {
   std::uint32_t linger_gen = 0;
   {
     auto borrow = borrow_.exclusive();
-    idle = inner_.observers == 0 && !inner_.removed;
+    idle = inner_.observer_count == 0 && !inner_.removed;
     if (idle) {
       inner_.interval_armed = false;
       inner_.interval_suspended = false;
-      ++inner_.interval_timer_gen;
+      ++inner_.interval_timer_generation;
       subscription = std::exchange(inner_.subscription, std::nullopt);
     }
-    if (inner_.fetch && idle) {
+    if (inner_.in_flight && idle) {
       if (is_streamed()) {
         delayed_cancel = true;
         delay = inner_.options->linger_time.value_or(defaults_.default_linger_time);
-        linger_gen = inner_.unobserved_timer_gen;
-      } else if (inner_.fetch->waiters.empty() && !inner_.options->keep_fetch_unobserved) {
+        linger_gen = inner_.linger_timer_generation;
+      } else if (inner_.in_flight->waiters.empty() && !inner_.options->keep_fetch_unobserved) {
         cancel_now = true;
       }
     }
@@ -1152,7 +1174,7 @@ void QueryEntry<K, D, E>::on_unobserved(fw::App& app) {
     }
     write_stale(true, app);
   }
-  if (cancel_now) cancel_fetch(app);
+  if (cancel_now) cancel_entry_fetch(app);
   if (delayed_cancel) {
     const fw::Instant at = detail::deadline_or_panic(query_clock_now(app), delay);
     push_query_timer(at, QueryTimerKind::Linger, linger_gen, app);
@@ -1167,10 +1189,10 @@ template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::arm_interval(fw::App& app) {
   inner_.interval_armed = true;
   inner_.interval_suspended = false;
-  ++inner_.interval_timer_gen;
+  ++inner_.interval_timer_generation;
   const fw::Instant at = checked_add(query_clock_now(app), *inner_.options->refetch_interval)
                              .value_or(fw::Instant::max());
-  push_query_timer(at, QueryTimerKind::Interval, inner_.interval_timer_gen, app);
+  push_query_timer(at, QueryTimerKind::Interval, inner_.interval_timer_generation, app);
 }
 
 template <QueryKey K, class D, class E>
@@ -1180,12 +1202,13 @@ void QueryEntry<K, D, E>::interval_tick(std::uint32_t generation, fw::App& app) 
   bool fetch_now = false;
   {
     auto borrow = borrow_.shared();
-    if (!inner_.interval_armed || generation != inner_.interval_timer_gen || inner_.removed) {
+    if (!inner_.interval_armed || generation != inner_.interval_timer_generation ||
+        inner_.removed) {
       return;
     }
     every = inner_.options->refetch_interval;
     in_background = interval_in_background();
-    fetch_now = inner_.enabled_observers > 0 && !inner_.fetch;
+    fetch_now = inner_.enabled_observer_count > 0 && !inner_.in_flight;
   }
   if (!every) {
     auto borrow = borrow_.exclusive();
@@ -1197,7 +1220,7 @@ void QueryEntry<K, D, E>::interval_tick(std::uint32_t generation, fw::App& app) 
     inner_.interval_suspended = true;
     return;
   }
-  if (fetch_now) fetch(false, app);
+  if (fetch_now) fetch_entry(false, app);
   // The next tick keeps the generation: only a new arming voids the ticks before it.
   const fw::Instant at = detail::deadline_or_panic(query_clock_now(app), *every);
   push_query_timer(at, QueryTimerKind::Interval, generation, app);
@@ -1225,36 +1248,36 @@ void QueryEntry<K, D, E>::invalidate_and_refetch_entry(fw::App& app) {
   {
     auto borrow = borrow_.exclusive();
     inner_.invalidated = true;
-    enabled = inner_.enabled_observers;
-    in_flight = inner_.fetch.has_value();
+    enabled = inner_.enabled_observer_count;
+    in_flight = inner_.in_flight.has_value();
     streamed = is_streamed();
   }
   write_stale(true, app);
   if (enabled == 0) return;
   if (streamed) {
-    fetch(true, app);
+    fetch_entry(true, app);
   } else if (in_flight) {
     auto borrow = borrow_.exclusive();
-    inner_.refetch_after_settle = true;
+    inner_.refetch_pending = true;
   } else {
-    fetch(false, app);
+    fetch_entry(false, app);
   }
 }
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::cancel_entry(fw::App& app) {
-  cancel_fetch(app);
+  cancel_entry_fetch(app);
   bool unobserved = false;
   {
     auto borrow = borrow_.shared();
-    unobserved = inner_.observers == 0;
+    unobserved = inner_.observer_count == 0;
   }
   if (unobserved) release(app);
 }
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::reset_entry(fw::App& app) {
-  cancel_fetch(app);
+  cancel_entry_fetch(app);
   // Held across the initial-data call, which may replace the entry's options.
   OptionsPtr options;
   {
@@ -1276,16 +1299,16 @@ void QueryEntry<K, D, E>::reset_entry(fw::App& app) {
     inner_.invalidated = false;
   }
   state_.set_always(std::move(initial), app);
-  recompute_size(app);
+  update_entry_size(app);
   set_fetch_state(FetchState{}, app);
-  evaluate_staleness(app);
+  refresh_entry_staleness(app);
   options.reset();
   bool refetch = false;
   {
     auto borrow = borrow_.shared();
-    refetch = inner_.enabled_observers > 0;
+    refetch = inner_.enabled_observer_count > 0;
   }
-  if (refetch) fetch(false, app);
+  if (refetch) fetch_entry(false, app);
 }
 
 template <QueryKey K, class D, class E>
@@ -1295,13 +1318,13 @@ void QueryEntry<K, D, E>::on_timer(QueryTimerAction payload, fw::App& app) {
       bool current = false;
       {
         auto borrow = borrow_.shared();
-        current = payload.generation == inner_.stale_timer_gen;
+        current = payload.generation == inner_.stale_timer_generation;
       }
-      if (current) evaluate_staleness(app);
+      if (current) refresh_entry_staleness(app);
       break;
     }
     case QueryTimerKind::Retry:
-      resume_attempt(payload.fetch_id, app);
+      check_fetch_network_mode(payload.fetch_id, app);
       break;
     case QueryTimerKind::Interval:
       interval_tick(payload.generation, app);
@@ -1309,12 +1332,12 @@ void QueryEntry<K, D, E>::on_timer(QueryTimerAction payload, fw::App& app) {
     case QueryTimerKind::Linger: {
       {
         auto borrow = borrow_.shared();
-        if (payload.generation != inner_.unobserved_timer_gen || inner_.observers > 0 ||
+        if (payload.generation != inner_.linger_timer_generation || inner_.observer_count > 0 ||
             inner_.removed) {
           break;
         }
       }
-      cancel_fetch(app);
+      cancel_entry_fetch(app);
       {
         auto borrow = borrow_.exclusive();
         inner_.invalidated = true;
@@ -1328,37 +1351,38 @@ void QueryEntry<K, D, E>::on_timer(QueryTimerAction payload, fw::App& app) {
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::on_window_focus(fw::App& app) {
-  RefetchTrigger trigger = RefetchTrigger::Never;
+  RefetchMode mode = RefetchMode::Never;
   {
     auto borrow = borrow_.shared();
-    if (inner_.enabled_observers == 0) return;
-    trigger = inner_.options->refetch_on_window_focus.value_or(defaults_.refetch_on_window_focus);
+    if (inner_.enabled_observer_count == 0) return;
+    mode =
+        inner_.options->refetch_on_window_focus.value_or(defaults_.default_refetch_on_window_focus);
   }
-  apply_trigger(trigger, app);
+  apply_refetch_mode(mode, app);
 }
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::on_reconnect(fw::App& app) {
   std::optional<std::uint64_t> paused;
-  RefetchTrigger trigger = RefetchTrigger::Never;
+  RefetchMode mode = RefetchMode::Never;
   bool streamed = false;
   {
     auto borrow = borrow_.shared();
-    if (inner_.fetch && inner_.fetch->paused) {
-      paused = inner_.fetch->fetch_id;
-    } else if (inner_.enabled_observers == 0) {
+    if (inner_.in_flight && inner_.in_flight->paused) {
+      paused = inner_.in_flight->fetch_id;
+    } else if (inner_.enabled_observer_count == 0) {
       return;
     }
-    trigger = inner_.options->refetch_on_reconnect.value_or(defaults_.refetch_on_reconnect);
+    mode = inner_.options->refetch_on_reconnect.value_or(defaults_.default_refetch_on_reconnect);
     streamed = is_streamed();
   }
   if (paused) {
-    resume_attempt(*paused, app);
+    check_fetch_network_mode(*paused, app);
     return;
   }
-  if (trigger == RefetchTrigger::Always ||
-      (trigger == RefetchTrigger::IfStale && compute_stale(query_clock_now(app)))) {
-    fetch(streamed, app);
+  if (mode == RefetchMode::Always ||
+      (mode == RefetchMode::WhenStale && compute_stale(query_clock_now(app)))) {
+    fetch_entry(streamed, app);
   }
 }
 
@@ -1374,8 +1398,8 @@ void QueryEntry<K, D, E>::on_visibility_change(bool visible, fw::App& app) {
     if (interval_in_background()) return;
     resume = inner_.interval_suspended && inner_.interval_armed;
     streamed = is_streamed();
-    enabled = inner_.enabled_observers > 0;
-    in_flight = inner_.fetch.has_value();
+    enabled = inner_.enabled_observer_count > 0;
+    in_flight = inner_.in_flight.has_value();
     always_online = network_mode() == NetworkMode::Always;
   }
   if (visible) {
@@ -1390,7 +1414,7 @@ void QueryEntry<K, D, E>::on_visibility_change(bool visible, fw::App& app) {
         inner_.interval_suspended = false;
         every = inner_.options->refetch_interval.value_or(fw::Duration{});
         updated_at = inner_.updated_at;
-        generation = inner_.interval_timer_gen;
+        generation = inner_.interval_timer_generation;
       }
       const fw::Instant now = query_clock_now(app);
       fw::Instant at = now;
@@ -1399,12 +1423,12 @@ void QueryEntry<K, D, E>::on_visibility_change(bool visible, fw::App& app) {
     }
     if (!in_flight && streamed && enabled && !always_online &&
         compute_stale(query_clock_now(app))) {
-      fetch(false, app);
+      fetch_entry(false, app);
     }
     return;
   }
   if (streamed && in_flight && !always_online) {
-    cancel_fetch(app);
+    cancel_entry_fetch(app);
     {
       auto borrow = borrow_.exclusive();
       inner_.invalidated = true;
@@ -1415,7 +1439,7 @@ void QueryEntry<K, D, E>::on_visibility_change(bool visible, fw::App& app) {
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::on_removed(fw::App& app) {
-  cancel_fetch(app);
+  cancel_entry_fetch(app);
   std::optional<Watch> subscription;
   {
     auto borrow = borrow_.exclusive();
@@ -1447,8 +1471,8 @@ EntrySnapshot QueryEntry<K, D, E>::entry_snapshot(bool with_data, fw::App& app) 
   if (st.kind != StaleTime::Kind::Never) out.stale_time = st.after;
   out.serial = serial_;
   out.size = size_;
-  out.observer_count = inner_.observers;
-  out.has_enabled_observers = inner_.enabled_observers > 0;
+  out.observer_count = inner_.observer_count;
+  out.has_enabled_observers = inner_.enabled_observer_count > 0;
   out.tag_texts.reserve(inner_.tags.size());
   for (const auto& tag : inner_.tags) out.tag_texts.push_back(tag_debug_text(tag));
   out.cache_key = segments_;
@@ -1493,14 +1517,14 @@ fw::Task<std::optional<FetchOutcome<D, E>>> ensure_query_data(
     options = std::move(copy);
   }
   auto [entry, created] = get_or_create_entry<K, D, E>(client, key, options, app);
-  if (entry->observers() == 0) entry->set_options(options, app);
+  if (entry->observers() == 0) entry->set_entry_options(options, app);
   // Nothing to cancel: this releases it, starting its collection clock.
   if (created) entry->cancel_entry(app);
   if (entry->data_untracked(app) && entry->updated_at() && !entry->is_invalidated()) {
     // Fresh by the given options' stale time.
     const fw::Instant now = query_clock_now(app);
     const StaleTime st = options->stale_time.kind == StaleTime::Kind::ClientDefault
-                             ? client.defaults(KeyTraits<K>::kDefaults).stale_time
+                             ? client.defaults(KeyTraits<K>::kDefaults).default_stale_time
                              : options->stale_time;
     auto due = st.kind == StaleTime::Kind::Never ? std::nullopt
                                                  : checked_add(*entry->updated_at(), st.after);

@@ -160,6 +160,108 @@ TEST_F(QueryEntryTest, AnInvalidationDuringAFetchStartsExactlyOneMoreFetch) {
   EXPECT_EQ(*observer->data(app()), 2);
 }
 
+TEST_F(QueryEntryTest, AnInvalidationDuringAFetchThatFailsForGoodStartsOneMoreFetch) {
+  auto observer = observe(DbKey{"a"}, testing::options_from<DbKey>(source));
+  auto entry = observer->entry(app());
+  t.run_until_parked();
+  t.update([&](fw::App& a) { entry->invalidate_and_refetch_entry(a); });
+  fail("locked");
+  EXPECT_EQ(entry->state().get_untracked(app()).status, QueryStatus::Error);
+  EXPECT_EQ(source.started(), 2);
+  answer(1);
+  EXPECT_EQ(source.started(), 2);
+  EXPECT_FALSE(entry->is_stale());
+}
+
+TEST_F(QueryEntryTest, ARefetchAskedForDuringAFetchIsDroppedByACancelOrWithoutObservers) {
+  auto cancelled = observe(DbKey{"a"}, testing::options_from<DbKey>(source));
+  auto entry = cancelled->entry(app());
+  t.run_until_parked();
+  t.update([&](fw::App& a) {
+    entry->invalidate_and_refetch_entry(a);
+    entry->cancel_entry(a);
+  });
+  source.succeed(100);  // the cancelled call's answer goes nowhere
+  t.update([&](fw::App& a) { cancelled->refetch(a); });
+  answer(1);
+  EXPECT_EQ(source.started(), 2) << "the cancel dropped the refetch the invalidation asked for";
+  EXPECT_FALSE(entry->is_stale());
+
+  // Nobody observes the entry when its fetch succeeds: no fetch, and it stays stale.
+  auto left = observe(DbKey{"b"}, testing::options_from<DbKey>(source));
+  entry = left->entry(app());
+  auto waiting = t.update([&](fw::App& a) { return entry->fetch_and_wait(a); });
+  t.run_until_parked();
+  t.update([&](fw::App& a) { entry->invalidate_and_refetch_entry(a); });
+  left.reset();
+  t.run_until_parked();
+  ASSERT_TRUE(entry->has_fetch()) << "an awaited fetch outlives its observers";
+  answer(2);
+  EXPECT_EQ(source.started(), 3);
+  EXPECT_TRUE(entry->is_stale());
+  ASSERT_TRUE(entry->data_untracked(app()));
+  EXPECT_EQ(*entry->data_untracked(app()), 2);
+}
+
+TEST_F(QueryEntryTest, RetriesFollowTheKeysDefaultSetUnlessTheOptionsSetACount) {
+  InspectLog log;
+  log.install(*client());
+  // Fails every attempt of a new entry; gives the attempts made and the final fetch state.
+  const auto fail_all = [&](auto key, std::optional<std::uint32_t> retry) {
+    using K = decltype(key);
+    auto options = testing::options_from<K>(source);
+    options->retry = retry;
+    log.events.clear();
+    const int before = source.started();
+    auto observer = observe(key, options);
+    t.run_until_parked();
+    while (source.waiting() > 0) {
+      fail("down");
+      t.advance_clock(1s);
+    }
+    const auto entry = observer->entry(app());
+    EXPECT_EQ(entry->state().get_untracked(app()).error_count, 1U) << key.name;
+    EXPECT_EQ(log.count(inspect::kFailed), 1) << key.name;
+    EXPECT_EQ(log.events.back().count, entry->fetch_state().failure_count) << key.name;
+    EXPECT_EQ(log.count(inspect::kRetryScheduled) + 1, source.started() - before) << key.name;
+    return std::pair{source.started() - before, entry->fetch_state()};
+  };
+  using Outcome = std::pair<int, FetchState>;
+  EXPECT_EQ(fail_all(DbKey{"db"}, std::nullopt), (Outcome{1, {1, FetchStatus::Idle, 0}}));
+  EXPECT_EQ(fail_all(DbKey{"db once more"}, 1), (Outcome{2, {2, FetchStatus::Idle, 0}}));
+  EXPECT_EQ(fail_all(NetKey{"net never"}, 0), (Outcome{1, {1, FetchStatus::Idle, 0}}));
+}
+
+TEST_F(QueryEntryTest, TheNetworkModeDecidesWhetherAnOfflineFetchAndItsRetryRun) {
+  set_online(false);
+  // Calls started and the fetch status.
+  using Seen = std::pair<int, FetchStatus>;
+  // What the first attempt and the retry after its failure do while offline.
+  const auto run = [&](auto key, std::optional<NetworkMode> mode) {
+    using K = decltype(key);
+    auto options = testing::options_from<K>(source);
+    options->network_mode = mode;
+    options->retry = 1;
+    const int before = source.started();
+    auto observer = observe(key, options);
+    auto entry = observer->entry(app());
+    t.run_until_parked();
+    const Seen first{source.started() - before, entry->fetch_state().status};
+    if (source.waiting() > 0) fail("down");
+    t.advance_clock(1s);
+    const Seen retry{source.started() - before, entry->fetch_state().status};
+    source.succeed_all(1);
+    t.run_until_parked();
+    return std::pair{first, retry};
+  };
+  using Runs = std::pair<Seen, Seen>;
+  constexpr auto kFetching = FetchStatus::Fetching;
+  constexpr auto kPaused = FetchStatus::Paused;
+  EXPECT_EQ(run(NetKey{"unset"}, std::nullopt), (Runs{{0, kPaused}, {0, kPaused}}));
+  EXPECT_EQ(run(DbKey{"unset"}, std::nullopt), (Runs{{1, kFetching}, {2, kFetching}}));
+  EXPECT_EQ(run(NetKey{"always"}, NetworkMode::Always), (Runs{{1, kFetching}, {2, kFetching}}));
+}
+
 TEST_F(QueryEntryTest, AMarkDuringAFetchIsAbsorbedByItsResult) {
   auto observer = observe(DbKey{"a"}, testing::options_from<DbKey>(source));
   auto entry = observer->entry(app());
@@ -221,6 +323,54 @@ TEST_F(QueryEntryTest, OfflinePausesAndResumesKeepTheAttemptNumber) {
   EXPECT_EQ(erased(), (std::pair{FetchStatus::Idle, std::uint8_t{0}}));
 }
 
+TEST_F(QueryEntryTest, AFetcherThatCancelsItsOwnFetchLeavesNoAttemptBehind) {
+  auto options = testing::options_from<DbKey>(source);
+  std::weak_ptr<QueryEntry<DbKey, int>> self;
+  auto call_source = options->fetch_background;
+  options->fetch_background = [&, call_source](std::shared_ptr<const DbKey> key,
+                                               FetcherContext context) {
+    auto call = call_source(std::move(key), std::move(context));
+    if (auto entry = self.lock()) entry->cancel_entry(app());
+    return call;
+  };
+  auto entry = t.update([&](fw::App& a) {
+    return get_or_create_entry<DbKey, int, std::string>(*client(), DbKey{"a"}, options, a).first;
+  });
+  self = entry;
+  t.update([&](fw::App& a) { entry->fetch_entry(false, a); });
+  EXPECT_FALSE(entry->has_fetch());
+  EXPECT_EQ(entry->fetch_state(), (FetchState{0, FetchStatus::Idle, 0}));
+  ASSERT_EQ(source.waiting(), 1U);
+  EXPECT_TRUE(source.front().cancel->is_cancelled());
+  answer(5);
+  EXPECT_EQ(entry->data_untracked(app()), nullptr) << "the cancelled attempt's answer goes nowhere";
+}
+
+TEST_F(QueryEntryTest, AnEntrysActivityFollowsItsObserversItsFetchAndItsStaleness) {
+  const auto activity = [&](const auto& entry) {
+    return entry->entry_activity(query_clock_now(app()));
+  };
+  set_online(false);
+  auto net = observe(NetKey{"a"}, testing::options_from<NetKey>(source));
+  auto net_entry = net->entry(app());
+  t.run_until_parked();
+  EXPECT_EQ(activity(net_entry), (EntryActivity{1, FetchStatus::Paused, true, true, true}));
+  set_online(true);
+  t.run_until_parked();
+  EXPECT_EQ(activity(net_entry), (EntryActivity{1, FetchStatus::Fetching, true, true, true}));
+  answer(1);
+  EXPECT_EQ(activity(net_entry), (EntryActivity{1, FetchStatus::Idle, true, true, true}))
+      << "a stale time of 0 s makes the data stale at once";
+
+  auto db = observe(DbKey{"b"}, testing::options_from<DbKey>(source));
+  auto db_entry = db->entry(app());
+  answer(2);
+  EXPECT_EQ(activity(db_entry), (EntryActivity{1, FetchStatus::Idle, true, false, true}));
+  db.reset();
+  t.run_until_parked();
+  EXPECT_EQ(activity(db_entry), (EntryActivity{0, FetchStatus::Idle, false, false, false}));
+}
+
 TEST_F(QueryEntryTest, OfflineFirstRunsItsFirstAttemptAndPausesItsRetry) {
   set_online(false);
   auto options = testing::options_from<NetKey>(source);
@@ -255,7 +405,7 @@ TEST_F(QueryEntryTest, ACancellingRefetchRestartsOnlyWhenThereIsData) {
   auto first = ensure(NetKey{"a"}, options);
   auto entry = find_entry<NetKey, int>(*client(), NetKey{"a"});
   t.run_until_parked();
-  t.update([&](fw::App& a) { entry->fetch(true, a); });
+  t.update([&](fw::App& a) { entry->fetch_entry(true, a); });
   t.run_until_parked();
   EXPECT_EQ(source.started(), 1) << "without data it joins";
   answer(1);
@@ -264,7 +414,7 @@ TEST_F(QueryEntryTest, ACancellingRefetchRestartsOnlyWhenThereIsData) {
   auto waiting = t.update([&](fw::App& a) { return entry->fetch_and_wait(a); });
   t.run_until_parked();
   auto old_cancel = source.front().cancel;
-  t.update([&](fw::App& a) { entry->fetch(true, a); });
+  t.update([&](fw::App& a) { entry->fetch_entry(true, a); });
   t.run_until_parked();
   EXPECT_TRUE(old_cancel->is_cancelled());
   EXPECT_EQ(source.started(), 3);
@@ -286,7 +436,7 @@ TEST_F(QueryEntryTest, AComputationThatStartsAFetchRunsAgainWhenTheDataArrives) 
   auto effect = t.update([&](fw::App& a) {
     return use::tracked_effect(
         [&](fw::App& app) {
-          if (++runs == 1) entry->fetch(false, app);
+          if (++runs == 1) entry->fetch_entry(false, app);
         },
         a);
   });
@@ -664,7 +814,7 @@ TEST_F(QueryEntryTest, FocusAndReconnectRefetchByTheirModeTheDefaultSetAndEnable
     const char* what;
     bool network;
     bool enabled;
-    std::optional<RefetchTrigger> on_focus;
+    std::optional<RefetchMode> on_focus;
     bool invalidated;
     int focus_fetches;
     int reconnect_fetches;
@@ -672,7 +822,7 @@ TEST_F(QueryEntryTest, FocusAndReconnectRefetchByTheirModeTheDefaultSetAndEnable
   const Case cases[] = {
       {"local defaults", false, true, std::nullopt, false, 0, 0},
       {"local, invalidated", false, true, std::nullopt, true, 0, 0},
-      {"local, focus always", false, true, RefetchTrigger::Always, false, 1, 0},
+      {"local, focus always", false, true, RefetchMode::Always, false, 1, 0},
       {"network defaults", true, true, std::nullopt, false, 1, 1},
       {"network, disabled observer", true, false, std::nullopt, false, 0, 0},
   };
@@ -717,6 +867,50 @@ TEST_F(QueryEntryTest, FocusAndReconnectRefetchByTheirModeTheDefaultSetAndEnable
     } else {
       run(DbKey{c.what});
     }
+  }
+}
+
+// A stale time or a retry delay that takes its deadline past the clock's range is a broken
+// option, not a "never".
+TEST(QueryEntryDeathTest, AStaleOrRetryDeadlinePastTheClocksRangeStopsTheProgram) {
+  struct Case {
+    const char* what;
+    void (*set)(DbOptions&);
+    bool fails;
+  };
+  const Case cases[] = {
+      {"stale time",
+       [](DbOptions& o) { o.stale_time = StaleTime::after_duration(fw::Duration::max()); }, false},
+      {"retry delay",
+       [](DbOptions& o) {
+         o.retry = 1;
+         o.retry_delay = [](std::uint32_t, const std::string&) {
+           return std::optional<fw::Duration>(fw::Duration::max());
+         };
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DEATH(
+        {
+          fw::TestApp t;
+          FakeSource source;
+          auto options = testing::options_from<DbKey>(source);
+          c.set(*options);
+          t.advance_clock(1ms);
+          auto observer = t.update([&](fw::App& a) {
+            return DbObserver::observe({DbKey{"a"}, options}, a);
+          });
+          t.run_until_parked();
+          if (c.fails) {
+            source.fail("down");
+          } else {
+            source.succeed(1);
+          }
+          t.run_until_parked();
+        },
+        "overflow when adding duration to instant");
   }
 }
 

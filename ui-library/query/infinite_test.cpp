@@ -83,7 +83,7 @@ class InfiniteQueryTest : public ::testing::Test {
     t.update([&](fw::App& a) {
       auto entry = observer.entry(a);
       entry->set_pending_direction(direction);
-      entry->fetch(false, a);
+      entry->fetch_entry(false, a);
     });
     t.run_until_parked();
   }

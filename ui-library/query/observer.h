@@ -251,7 +251,7 @@ typename QueryObserver<K, D, E, S>::DataPtr QueryObserver<K, D, E, S>::peek_data
 
 template <QueryKey K, class D, class E, class S>
 void QueryObserver<K, D, E, S>::refetch(fw::App& app) {
-  if (binding_) binding_->entry->fetch(true, app);
+  if (binding_) binding_->entry->fetch_entry(true, app);
 }
 
 template <QueryKey K, class D, class E, class S>
@@ -261,7 +261,7 @@ void QueryObserver<K, D, E, S>::fetch_next_page(fw::App& app) {
   if (entry.has_fetch() || entry.is_removed()) return;
   entry.set_pending_direction(entry.data_untracked(app) ? PageDirection::Next
                                                         : PageDirection::Refetch);
-  entry.fetch(false, app);
+  entry.fetch_entry(false, app);
 }
 
 template <QueryKey K, class D, class E, class S>

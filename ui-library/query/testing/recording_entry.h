@@ -1,6 +1,6 @@
 #pragma once
-// A minimal entry for the client's own tests: it records what the client calls, and its status
-// word, release instant and tags are set by the test.
+// A minimal entry for the client's own tests: it records what the client calls, and its
+// activity, release instant and tags are set by the test.
 
 #include <string>
 #include <typeindex>
@@ -18,7 +18,7 @@ class RecordingEntry final : public ErasedQueryEntry {
 
   std::vector<std::string> calls;
   std::vector<QueryTimerAction> fired;
-  std::uint64_t word = 0;
+  EntryActivity activity;
   std::optional<fw::Instant> released;
   TagList tag_list;
   std::optional<fw::Instant> deadline;
@@ -35,7 +35,7 @@ class RecordingEntry final : public ErasedQueryEntry {
   std::string_view key_type_name() const override { return "RecordingEntry"; }
   std::string key_debug() const override { return key_debug_text(segments_); }
   const void* key_any() const override { return this; }
-  std::uint64_t entry_activity(fw::Instant) const override { return word; }
+  EntryActivity entry_activity(fw::Instant) const override { return activity; }
   std::optional<fw::Instant> entry_unobserved_since() const override { return released; }
   std::optional<fw::Instant> entry_gc_deadline() const override { return deadline; }
   TagList entry_tags() const override { return tag_list; }
