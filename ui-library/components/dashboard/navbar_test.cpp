@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -224,6 +226,122 @@ TEST(DashboardSidebarButtonLook, ProvidersFillOnlyUnsetFieldsAndTheSizeFloorAppl
   SidebarButtonLook xl;
   xl.size = ButtonSize::Xl;
   EXPECT_EQ(resolve_sidebar_button_look(xl, app).size, ButtonSize::Xl);
+}
+
+fw::AnyElement mark(const char* id) {
+  return fw::AnyElement(fw::div().id(id).w(fw::px(10)).h(fw::px(10)));
+}
+
+// Which parts a navbar's properties replace or drop; outside a group, in an 800 px window.
+TEST(DashboardNavbarParts, WhatEachPropertyReplacesOrDrops) {
+  const fw::ElementId toggle = fw::child_id("navbar", "toggle");
+  const fw::ElementId title = fw::child_id("navbar", "title");
+  bool customized = false;
+  struct Case {
+    const char* what;
+    std::function<void(DashboardNavbar&)> set;
+    std::vector<fw::ElementId> shown, absent;
+  } cases[] = {
+      {"leading replaces the icon",
+       [](DashboardNavbar& n) {
+         n.leading.push_back(mark("lead"));
+         n.icon = "i-lucide-search";
+       },
+       {"lead", toggle},
+       {"i-lucide-search"}},
+      {"the icon without leading", [](DashboardNavbar& n) { n.icon = "i-lucide-search"; },
+       {"i-lucide-search"}, {}},
+      {"the title element over the title",
+       [](DashboardNavbar& n) {
+         n.title = "Library";
+         n.title_element = mark("own-title");
+       },
+       {"own-title", title}, {}},
+      {"the given toggle whatever show_toggle says",
+       [&customized](DashboardNavbar& n) {
+         n.show_toggle = false;
+         n.toggle_element = mark("own-toggle");
+         n.customize_toggle = [&customized](DashboardSidebarToggle p) {
+           customized = true;
+           return p;
+         };
+       },
+       {"own-toggle"}, {toggle}},
+      {"no toggle", [](DashboardNavbar& n) { n.show_toggle = false; }, {}, {toggle}},
+      {"the title area over everything it replaces",
+       [](DashboardNavbar& n) {
+         n.title_area.emplace();
+         n.title_area->push_back(mark("area"));
+         n.leading.push_back(mark("lead"));
+         n.trailing.push_back(mark("trail"));
+         n.icon = "i-lucide-search";
+         n.title = "Library";
+       },
+       {"area", toggle}, {"lead", "trail", "i-lucide-search", title}},
+  };
+  for (const Case& c : cases) {
+    fw::TestApp t;
+    fw::testing::TestWindow w(t, {800, 200}, [&](fw::Window&, fw::App&) {
+      DashboardNavbar navbar("navbar");
+      c.set(navbar);
+      return fw::AnyElement(std::move(navbar));
+    });
+    w.draw();
+    for (const fw::ElementId& id : c.shown) EXPECT_TRUE(w.find(id)) << c.what << ": " << to_string(id);
+    for (const fw::ElementId& id : c.absent) EXPECT_FALSE(w.find(id)) << c.what << ": " << to_string(id);
+    std::vector<std::string> texts;
+    for (const auto& p : w.window().scene().primitives) {
+      if (const auto* x = std::get_if<fw::PaintText>(&p.kind)) texts.push_back(x->text);
+    }
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "Library"), texts.end()) << c.what;
+  }
+  EXPECT_FALSE(customized);
+
+  // On the right, the toggle comes after the right-hand elements, at the bar's end.
+  fw::TestApp t;
+  fw::testing::TestWindow w(t, {800, 200}, [&](fw::Window&, fw::App&) {
+    DashboardNavbar navbar("navbar");
+    navbar.title = "Library";
+    navbar.toggle_on_right = true;
+    navbar.right.push_back(mark("end"));
+    return fw::AnyElement(std::move(navbar));
+  });
+  w.draw();
+  EXPECT_FLOAT_EQ(w.find(title)->origin.x, 24);
+  EXPECT_GT(w.find(toggle)->origin.x, w.find("end")->origin.x);
+  EXPECT_FLOAT_EQ(w.find(toggle)->origin.x + w.find(toggle)->size.width, 800 - 24);
+}
+
+// With their hide flags off both buttons show at every width; outside a group they show the
+// closed and expanded states, and a press without a callback changes nothing.
+TEST(DashboardSidebarButtons, WithoutTheirHideFlagsBothShowAtEveryWidth) {
+  for (const std::optional<float> viewport : {std::optional<float>(1023.9f), std::optional<float>(1024),
+                                              std::optional<float>()}) {
+    fw::TestApp t;
+    fw::testing::TestWindow w(t, {1000, 200}, [&](fw::Window&, fw::App&) {
+      DashboardSidebarToggle toggle("toggle");
+      toggle.hide_when_wide = false;
+      DashboardSidebarCollapse collapse("collapse");
+      collapse.hide_when_narrow = false;
+      fw::Div row = fw::div().flex().flex_row().items_start();
+      row.child(fw::AnyElement(std::move(toggle))).child(fw::AnyElement(std::move(collapse)));
+      if (!viewport) return fw::AnyElement(std::move(row));
+      DashboardGroup group;
+      group.viewport_width = viewport;
+      group.child(fw::AnyElement(std::move(row)));
+      return fw::AnyElement(std::move(group));
+    });
+    w.draw();
+    const std::string where = viewport ? std::to_string(*viewport) : "no group";
+    ASSERT_TRUE(w.find("toggle")) << where;
+    ASSERT_TRUE(w.find("collapse")) << where;
+    if (viewport) continue;
+    w.click(w.center_of("toggle"));
+    w.click(w.center_of("collapse"));
+    w.draw();
+    EXPECT_TRUE(w.find("i-lucide-menu"));
+    EXPECT_TRUE(w.find("i-lucide-panel-left-close"));
+  }
 }
 
 }  // namespace

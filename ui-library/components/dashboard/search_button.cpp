@@ -60,7 +60,7 @@ std::string search_shortcut_text(std::span<const std::string> keys) {
   return out;
 }
 
-fw::AnyElement search_shortcut_key_box(std::string_view key, const theme::ResolvedTheme& theme) {
+fw::AnyElement next_search_shortcut_key(std::string_view key, const theme::ResolvedTheme& theme) {
   fw::Div box = fw::div();
   box.flex().items_center().justify_center().flex_none();
   box.h(fw::px(20)).min_w(fw::px(20)).px_(fw::rems(0.25f));
@@ -133,7 +133,8 @@ fw::AnyElement DashboardSearchButton::render(fw::Window& window, fw::App& app) &
   const DashboardContext context = current_dashboard_context(window, app);
   const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
   const bool pointing = theme::pointer_cursor_enabled(app);
-  const std::uint8_t interaction_style = pointing ? 0 : 1;
+  // The pressed look follows the theme in force, which a theme provider may have swapped in.
+  const std::uint8_t interaction_style = t.arrow_cursor ? 1 : 0;
 
   const theme::ColorVariant shown_variant =
       variant.value_or(collapsed ? theme::ColorVariant::Ghost : theme::ColorVariant::Outline);
@@ -216,7 +217,7 @@ fw::AnyElement DashboardSearchButton::render(fw::Window& window, fw::App& app) &
   if (hints) {
     fw::Div row = fw::div().id(fw::child_id(id, "keys"));
     row.flex().flex_row().items_center().gap(fw::px(2)).ml(fw::layout::auto_length());
-    for (const std::string& key : shortcut_keys) row.child(search_shortcut_key_box(key, t));
+    for (const std::string& key : shortcut_keys) row.child(next_search_shortcut_key(key, t));
     root.child(fw::AnyElement(std::move(row)));
   }
   return fw::AnyElement(std::move(root));

@@ -31,15 +31,15 @@ struct SearchButtonDefaults {
 };
 
 // The label of one key name: ASCII letters lower-cased, names of 3 to 10 bytes looked up in the
-// key table ("meta", "ctrl" and "command" read "Ctrl", "shift" reads "⇧"); anything else is the
+// key table ("meta" and "ctrl" read "Ctrl", "shift" reads "⇧"); anything else is the
 // name as given, upper-cased ("k" → "K", "esc" → "ESC").
 std::string key_display_name(std::string_view name);
 
 // The accessible key shortcut: each key's label joined by "+" ("Ctrl+K"); empty for no keys.
 std::string search_shortcut_text(std::span<const std::string> keys);
 
-// One key box of the hint row: the key's label, upper-cased, in a 20 px box.
-fw::AnyElement search_shortcut_key_box(std::string_view key, const theme::ResolvedTheme& theme);
+// The key box of the next key of the hint row: its label, upper-cased, in a 20 px box.
+fw::AnyElement next_search_shortcut_key(std::string_view key, const theme::ResolvedTheme& theme);
 
 // How a pressed search button looks for an interaction style (0 to 3; the theme gives 0 when
 // clickable things show the pointing hand and 1 otherwise).

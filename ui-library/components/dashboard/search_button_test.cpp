@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -126,7 +127,7 @@ TEST(SearchButtonLook, ProviderDefaultsFillOnlyWhatTheCallerLeftUnset) {
   EXPECT_FALSE(outside.variant.has_value());
 }
 
-// A group of 1000 px holding one search button; the group's search-open flag is the test's.
+// A group of 1000 px holding one search button in a 300 px slot; the group's search-open flag is the test's.
 class SearchButtonWindow : public ::testing::Test {
  protected:
   void open_window() {
@@ -145,7 +146,8 @@ class SearchButtonWindow : public ::testing::Test {
       button.shortcut_keys = {"meta", "k"};
       button.icon = "i-lucide-search";
       if (tweak) tweak(button);
-      group.child(fw::AnyElement(fw::div().flex().items_start().child(std::move(button))));
+      group.child(fw::AnyElement(
+          fw::div().id("slot").w(fw::px(300)).flex().items_start().child(std::move(button))));
       return fw::AnyElement(fw::div().w(fw::px(1000)).h_full().child(std::move(group)));
     });
     w->draw();
@@ -162,6 +164,12 @@ class SearchButtonWindow : public ::testing::Test {
       if (node.role == fw::accessibility::Role::Button) return &node;
     }
     return nullptr;
+  }
+
+  int nodes_named(std::string_view name) {
+    int n = 0;
+    for (const auto& node : w->window().accessibility_tree().nodes) n += node.name == name;
+    return n;
   }
 
   fw::TestApp t;
@@ -253,6 +261,80 @@ TEST_F(SearchButtonWindow, APressTogglesTheGroupFlagUnlessTheCallerHandlesIt) {
   w->click(w->center_of("search"));
   EXPECT_EQ(own, 1);
   EXPECT_TRUE(requests.empty());
+}
+
+TEST_F(SearchButtonWindow, BlockWidthAndTheTooltipOfTheCollapsedForm) {
+  struct Case {
+    bool collapsed, block, tooltip;
+    float width;
+    int search_names;  // the button, and the tooltip's bubble when it shows
+  } cases[] = {{true, true, true, 300, 2}, {true, false, false, 32, 1}, {false, true, true, 300, 1}};
+  for (const Case& c : cases) {
+    tweak = [c](DashboardSearchButton& b) {
+      b.collapsed = c.collapsed;
+      b.block = c.block;
+      b.tooltip = c.tooltip;
+    };
+    w.reset();
+    open_window();
+    const std::string where = std::string(c.collapsed ? "collapsed" : "full") +
+                              (c.block ? " block" : "") + (c.tooltip ? " tooltip" : "");
+    const fw::Bounds b = *w->find("search");
+    EXPECT_FLOAT_EQ(b.size.width, c.width) << where;
+    if (c.collapsed) {
+      const fw::Bounds icon = *w->find("i-lucide-search");
+      EXPECT_FLOAT_EQ(icon.origin.x + icon.size.width / 2, b.origin.x + b.size.width / 2) << where;
+    }
+    w->move_to(w->center_of("search"));
+    w->advance_clock(std::chrono::milliseconds(700));
+    EXPECT_EQ(nodes_named("Search\u2026"), c.search_names) << where;
+  }
+}
+
+TEST(SearchButtonOutsideAGroup, HintsFollowTheWindowWidthAndAPressChangesNothing) {
+  for (const float width : {1024.0f, 1023.0f}) {
+    fw::TestApp t;
+    fw::testing::TestWindow w(t, fw::Size{width, 300}, [&](fw::Window&, fw::App&) {
+      DashboardSearchButton button;
+      button.shortcut_keys = {"meta", "k"};
+      return fw::AnyElement(fw::div().flex().items_start().child(std::move(button)));
+    });
+    w.draw();
+    EXPECT_EQ(w.find(fw::child_id("search", "keys")).has_value(), width >= 1024) << width;
+    // No setter to call: the press is a no-op, not a call through an empty handler.
+    w.click(w.center_of("search"));
+    w.draw();
+    EXPECT_EQ(w.find(fw::child_id("search", "keys")).has_value(), width >= 1024) << width;
+  }
+}
+
+// Pressed, the button looks as the theme in force says, while its cursor follows the app-wide
+// pointer choice.
+TEST(SearchButtonLook, ThePressedLookFollowsTheThemeInForce) {
+  fw::TestApp t;
+  theme::ThemeSettings settings;
+  settings.pointer_cursor = true;
+  t.update([&](fw::App& app) {
+    theme::install_theme_settings(app, settings);
+    theme::apply_theme(app);
+  });
+  const theme::ResolvedTheme arrow = theme::resolve_theme(theme::default_theme(), false);
+  ASSERT_TRUE(arrow.arrow_cursor);
+  for (const bool own_theme : {false, true}) {
+    fw::testing::TestWindow w(t, fw::Size{400, 200}, [&](fw::Window&, fw::App&) {
+      fw::AnyElement button(DashboardSearchButton{});
+      if (!own_theme) return fw::AnyElement(fw::div().flex().items_start().child(std::move(button)));
+      return fw::AnyElement(Theme{.id = "arrow", .theme = arrow}.child(std::move(button)));
+    });
+    w.draw();
+    EXPECT_EQ(w.style_of("search")->cursor, fw::Cursor::PointingHand) << own_theme;
+    w.press(w.center_of("search"));
+    w.draw();
+    const fw::Style pressed = *w.style_of("search");
+    EXPECT_FLOAT_EQ(pressed.opacity, own_theme ? 0.79f : 0.86f);
+    EXPECT_EQ(pressed.box_shadow.empty(), own_theme);
+    w.release(w.center_of("search"));
+  }
 }
 
 }  // namespace
