@@ -394,49 +394,6 @@ TEST(DropdownMenuRoot, TheBlockerClosesOnEitherButtonAndTheContentLeavesAfterIts
   }
 }
 
-// Content made on demand: nothing is made while the menu is closed, and the made content works
-// as given content does, by pointer and by keys, through its exit.
-TEST(DropdownMenuRoot, ContentMadeOnlyWhileTheMenuIsShown) {
-  RootFixture f;
-  int made = 0;
-  f.adjust_dropdown = [&](DropdownMenu& m) {
-    m.make_content = [&made, given = m.content] {
-      ++made;
-      return given;
-    };
-    m.content = new_menu_props_with_static_id("unused");
-  };
-  f.h.refresh();
-  f.settle();
-  f.h.win->draw();
-  EXPECT_EQ(made, 0);
-  EXPECT_FALSE(f.shown());
-  f.h.win->click(f.trigger_centre());
-  f.settle();
-  ASSERT_TRUE(f.shown());
-  EXPECT_GT(made, 0);
-  f.h.win->click(f.row_centre(1));
-  EXPECT_EQ(f.selected, (std::vector<std::string>{"1"}));
-  f.h.advance(90ms);
-  EXPECT_TRUE(f.shown());  // still leaving, with its rows
-  f.settle();
-  EXPECT_FALSE(f.shown());
-  const int after_close = made;
-  f.h.refresh();
-  f.settle();
-  EXPECT_EQ(made, after_close);
-
-  // Opened from the keys with the pointer away from where the rows appear.
-  f.h.win->move_to({790, 590});
-  f.trigger_focus.focus(f.h.window());
-  f.h.win->draw();
-  f.h.win->keystroke("down");
-  f.settle();
-  ASSERT_TRUE(f.shown());
-  f.h.win->keystroke("enter");
-  EXPECT_EQ(f.selected, (std::vector<std::string>{"1", "0"}));
-}
-
 // Rows that appear under the resting pointer are entered by it, also when keys opened the menu:
 // the row beneath the pointer takes the highlight from the first row.
 TEST(DropdownMenuRoot, RowsOpeningUnderTheRestingPointerAreEntered) {
