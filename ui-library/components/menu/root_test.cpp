@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ struct RootFixture {
   std::function<void(DropdownMenu&)> adjust_dropdown;
   std::function<void(ContextMenu&)> adjust_context;
   bool context = false;
+  std::optional<fw::StyleTransform> moved;  // drawn under this transform when set
 
   explicit RootFixture(fw::Size size = {800, 600}, bool use_context = false,
                        std::function<void(DropdownMenu&)> adjust = {})
@@ -80,6 +82,7 @@ struct RootFixture {
         selected.push_back(v);
       };
       fw::Div place = abs_box("place", at.x, at.y, trigger.width, trigger.height);
+      if (moved) place = fw::Div(std::move(place).transform(*moved));
       auto changed = [this](bool v, fw::Window&, fw::App&) { changes.push_back(v); };
       if (context) {
         ContextMenu m("menu", std::move(t), std::move(content));
@@ -506,6 +509,36 @@ TEST(ContextMenuRoot, ASecondaryPressAnchorsAtThePointerAndFlipsNearTheEdge) {
   EXPECT_GE(p->origin.x, 8);
   // Outside the trigger area it closes.
   f.h.win->click({750, 500}, fw::MouseButton::Right);
+  EXPECT_EQ(f.changes, (std::vector<bool>{true, false}));
+}
+
+// Pointer positions are window points: under a moved and scaled trigger the menu opens at the
+// press, the trigger area that keeps it open is the drawn one, and the drawing settles.
+TEST(ContextMenuRoot, UnderATransformTheMenuOpensAtThePressAndTheDrawnAreaReanchors) {
+  RootFixture f({800, 600}, true);
+  f.trigger = {200, 100};
+  f.at = {0, 0};
+  // Scaled twice about its top-left corner, then moved by (100, 50): drawn at 100..500 x 50..250.
+  f.moved = fw::StyleTransform{.scale = {2, 2}, .origin = {0, 0}, .translate = {100, 50}};
+  f.h.refresh();
+  f.h.win->click({150, 80}, fw::MouseButton::Right);
+  f.settle();
+  auto p = f.panel();
+  ASSERT_TRUE(p);
+  EXPECT_FLOAT_EQ(p->origin.x, 152);
+  EXPECT_FLOAT_EQ(p->origin.y, 80);
+  // The trigger's transform is recorded once: the open menu asks for no further frame.
+  f.h.refresh();
+  EXPECT_FALSE(f.h.window().needs_draw());
+  // Inside the drawn area but outside the laid-out one: the menu moves there.
+  f.h.win->click({450, 200}, fw::MouseButton::Right);
+  f.settle();
+  p = f.panel();
+  ASSERT_TRUE(p);
+  EXPECT_FLOAT_EQ(p->origin.y, 200);
+  EXPECT_EQ(f.changes, (std::vector<bool>{true}));
+  // Inside the laid-out area but outside the drawn one: it closes.
+  f.h.win->click({60, 20}, fw::MouseButton::Right);
   EXPECT_EQ(f.changes, (std::vector<bool>{true, false}));
 }
 
