@@ -755,6 +755,40 @@ TEST(MenuContent, ConstructorsShareTheirDefaults) {
   }
 }
 
+// The search field, then the content's top, the rows and its bottom; a sub-level calls the same
+// builders with its nested flag.
+TEST(MenuContent, TopAndBottomAroundTheRowsBelowTheField) {
+  RootFixture f;
+  auto edge = [](std::string name) -> MenuEdgeRenderer {
+    return [name](bool nested, fw::Window&, fw::App&) {
+      return fw::AnyElement(
+          fw::div().id(fw::ElementId(name + (nested ? "-nested" : "-root"))).h(fw::px(10)));
+    };
+  };
+  f.adjust_dropdown = [&](DropdownMenu& m) {
+    m.modal = false;
+    m.content.search = MenuSearchOptions{};
+    m.content.content_top = edge("top");
+    m.content.content_bottom = edge("bottom");
+  };
+  f.h.refresh();
+  f.h.win->click(f.trigger_centre());
+  f.settle();
+  const auto field = f.h.win->find(format_element_id(kContent, "filter", 0));
+  const auto top = f.h.win->find(fw::ElementId("top-root"));
+  const auto row = f.h.win->find(root_row_id(0));
+  const auto bottom = f.h.win->find(fw::ElementId("bottom-root"));
+  ASSERT_TRUE(field && top && row && bottom);
+  EXPECT_LE(field->origin.y + field->size.height, top->origin.y);
+  EXPECT_LE(top->origin.y + top->size.height, row->origin.y);
+  EXPECT_LE(row->origin.y + row->size.height, bottom->origin.y);
+  EXPECT_FALSE(f.h.win->find(fw::ElementId("top-nested")));
+  f.h.win->move_to(f.row_centre(3));
+  f.settle();
+  EXPECT_TRUE(f.h.win->find(fw::ElementId("top-nested")));
+  EXPECT_TRUE(f.h.win->find(fw::ElementId("bottom-nested")));
+}
+
 TEST(MenuContent, SearchDisabledAndTheCallersTerm) {
   RootFixture f;
   std::optional<std::string> term;
