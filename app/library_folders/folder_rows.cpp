@@ -139,11 +139,7 @@ fw::AnyElement local_files_menu(std::weak_ptr<vorl::router::RouterState> router,
                      .with_color(ColorRole::Neutral)
                      .with_variant(ColorVariant::Ghost);
   trigger.accessible_label = "Add series from your files";
-  vc::DropdownMenu menu(fw::ElementId("library-add-files"), std::move(trigger).render(window, app),
-                        vc::new_menu_props_with_static_id("library-add-files-content"));
-  // Made while shown: the list of library folders is read then, so that adding a folder draws
-  // the page around the closed menu again only when it is open.
-  menu.make_content = [router, &app] {
+  vc::MenuContentOptions content = [&] {
     vc::MenuGroup group;
     group.push_back(add_files_menu_item(router, "library-add-folder", "A folder of chapters\u2026",
                                         "i-lucide-folder", true));
@@ -159,10 +155,12 @@ fw::AnyElement local_files_menu(std::weak_ptr<vorl::router::RouterState> router,
           "library-rescan-folders", "Rescan library folders", "i-lucide-refresh-cw",
           [](const std::string&, fw::Window&, fw::App& a) { rescan_library_folders(a); }));
     }
-    auto content = vc::new_menu_props_with_static_id("library-add-files-content");
-    content.groups = {std::move(group), std::move(watched)};
-    return content;
-  };
+    auto made = vc::new_menu_props_with_static_id("library-add-files-content");
+    made.groups = {std::move(group), std::move(watched)};
+    return made;
+  }();
+  vc::DropdownMenu menu(fw::ElementId("library-add-files"), std::move(trigger).render(window, app),
+                        std::move(content));
   return std::move(menu).render(window, app);
 }
 

@@ -55,17 +55,11 @@ std::size_t tab_stop_index(const Library& page, std::size_t shown, fw::App& app)
 // The series' actions menu over `trigger`, ids "{menu_id}" and "{menu_id}-content".
 fw::AnyElement library_card_menu(const Library& page, const std::string& menu_id, EntryPtr row,
                                  fw::AnyElement trigger, fw::Window& window, fw::App& app) {
-  // Made only while open: a screen of cards would otherwise build every card's menu each frame.
-  vorl::components::DropdownMenu menu(
-      fw::ElementId(menu_id), std::move(trigger),
-      vorl::components::new_menu_props_with_static_id("library-series-menu"));
-  // The entry is held with its list, not copied: a menu is made for every row drawn.
-  menu.make_content = [menu_id, row = std::move(row), writes = page.entry_writes] {
-    auto content = vorl::components::new_menu_props_with_string_id(menu_id + "-content");
-    content.min_width = 208;
-    content.groups = series::library_entry_menu(menu_id, *row, writes);
-    return content;
-  };
+  auto content = vorl::components::new_menu_props_with_string_id(menu_id + "-content");
+  content.min_width = 208;
+  content.groups = series::library_entry_menu(menu_id, *row, page.entry_writes);
+  vorl::components::DropdownMenu menu(fw::ElementId(menu_id), std::move(trigger),
+                                      std::move(content));
   return std::move(menu).render(window, app);
 }
 

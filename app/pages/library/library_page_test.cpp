@@ -636,11 +636,6 @@ TEST_F(LibraryPageTest, TheAddFilesMenuOffersTheRescanOnlyWithLibraryFolders) {
     f.settle();
     f.win.draw();
   };
-  const auto page_renders = [&] { return f.win.window().render_count(library->id()); };
-  const auto before = page_renders();
-  set_folders({"/comics"});
-  EXPECT_EQ(page_renders(), before);
-  set_folders({});
   click(fw::ElementId("library-add-files-button"));
   ASSERT_TRUE(shows(fw::ElementId("library-add-files-content")));
   EXPECT_TRUE(has_text("A library folder\u2026"));

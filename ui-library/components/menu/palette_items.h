@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,12 @@ struct CommandPaletteGroup {
   // Loaded items replace `items` (the palette keeps the query's state under the group's id).
   std::shared_ptr<const ItemsQuery<CommandPaletteItem>> items_query;
 };
+
+// The items with every level of their children, in a new list that shares none with them.
+inline std::vector<CommandPaletteItem> collect_nested_items(
+    std::span<const CommandPaletteItem> items) {
+  return {items.begin(), items.end()};
+}
 
 inline const std::vector<CommandPaletteItem>& palette_group_items(
     const CommandPaletteGroup& group) {

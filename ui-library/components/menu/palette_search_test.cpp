@@ -243,6 +243,27 @@ TEST(PaletteSearch, RowsKeepTheirOwnCopiesOfTheItems) {
   EXPECT_EQ(row.label->text, "open");
 }
 
+// Two levels of children come out as new lists with the same items: editing the copy at any
+// depth leaves the original as it was.
+TEST(PaletteSearch, CollectedItemsOwnEveryLevelOfChildren) {
+  std::vector<CommandPaletteItem> items{palette_test_item("a"), palette_test_item("b")};
+  items[0].children = {palette_test_item("a1")};
+  items[0].children[0].children = {palette_test_item("a11"), palette_test_item("a12")};
+  items[1].kbds = {"ctrl", "k"};
+  std::vector<CommandPaletteItem> copy = collect_nested_items(items);
+  ASSERT_EQ(copy.size(), 2u);
+  ASSERT_EQ(copy[0].children.size(), 1u);
+  ASSERT_EQ(copy[0].children[0].children.size(), 2u);
+  EXPECT_EQ(copy[0].children[0].children[1].label, "a12");
+  EXPECT_EQ(copy[1].kbds, items[1].kbds);
+  EXPECT_NE(copy[0].children.data(), items[0].children.data());
+  EXPECT_NE(copy[0].children[0].children.data(), items[0].children[0].children.data());
+  copy[0].children[0].children[0].label = "edited";
+  copy[0].children.push_back(palette_test_item("a2"));
+  EXPECT_EQ(items[0].children[0].children[0].label, "a11");
+  EXPECT_EQ(items[0].children.size(), 1u);
+}
+
 TEST(PaletteSearch, SnippetsMarkTheMatch) {
   struct Case {
     std::string label;

@@ -394,7 +394,6 @@ fw::AnyElement DropdownMenu::render(fw::Window& window, fw::App& app) && {
       std::move(trigger_box), shrinkable_trigger);
   if (!f.presence.mounted || !as_sheet) forget_menu_sheet(f.root, app);
   if (!f.presence.mounted) return wrapper;
-  if (make_content) content = make_content();
 
   f.registry.update(app, [](MenuRegistry& r, fw::Context<MenuRegistry>&) { r.levels.clear(); });
   if (as_sheet) {

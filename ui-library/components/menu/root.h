@@ -10,7 +10,6 @@
 // only.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,9 +105,6 @@ struct DropdownMenu {
   DropdownMenu(fw::ElementId id, fw::AnyElement trigger, MenuContentOptions content);
 
   MenuContentOptions content;
-  // When given, makes the content each time the menu is drawn open, in place of `content`: for
-  // menus drawn many times over and rarely opened, such as each card's actions in a long list.
-  std::function<MenuContentOptions()> make_content;
   std::optional<fw::FocusHandle> focus_target;
   fw::ElementId id;
   fw::AnyElement trigger;

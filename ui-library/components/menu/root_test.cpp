@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ struct RootFixture {
   std::function<void(DropdownMenu&)> adjust_dropdown;
   std::function<void(ContextMenu&)> adjust_context;
   bool context = false;
+  std::optional<fw::StyleTransform> moved;  // drawn under this transform when set
 
   explicit RootFixture(fw::Size size = {800, 600}, bool use_context = false,
                        std::function<void(DropdownMenu&)> adjust = {})
@@ -80,6 +82,7 @@ struct RootFixture {
         selected.push_back(v);
       };
       fw::Div place = abs_box("place", at.x, at.y, trigger.width, trigger.height);
+      if (moved) place = fw::Div(std::move(place).transform(*moved));
       auto changed = [this](bool v, fw::Window&, fw::App&) { changes.push_back(v); };
       if (context) {
         ContextMenu m("menu", std::move(t), std::move(content));
@@ -394,49 +397,6 @@ TEST(DropdownMenuRoot, TheBlockerClosesOnEitherButtonAndTheContentLeavesAfterIts
   }
 }
 
-// Content made on demand: nothing is made while the menu is closed, and the made content works
-// as given content does, by pointer and by keys, through its exit.
-TEST(DropdownMenuRoot, ContentMadeOnlyWhileTheMenuIsShown) {
-  RootFixture f;
-  int made = 0;
-  f.adjust_dropdown = [&](DropdownMenu& m) {
-    m.make_content = [&made, given = m.content] {
-      ++made;
-      return given;
-    };
-    m.content = new_menu_props_with_static_id("unused");
-  };
-  f.h.refresh();
-  f.settle();
-  f.h.win->draw();
-  EXPECT_EQ(made, 0);
-  EXPECT_FALSE(f.shown());
-  f.h.win->click(f.trigger_centre());
-  f.settle();
-  ASSERT_TRUE(f.shown());
-  EXPECT_GT(made, 0);
-  f.h.win->click(f.row_centre(1));
-  EXPECT_EQ(f.selected, (std::vector<std::string>{"1"}));
-  f.h.advance(90ms);
-  EXPECT_TRUE(f.shown());  // still leaving, with its rows
-  f.settle();
-  EXPECT_FALSE(f.shown());
-  const int after_close = made;
-  f.h.refresh();
-  f.settle();
-  EXPECT_EQ(made, after_close);
-
-  // Opened from the keys with the pointer away from where the rows appear.
-  f.h.win->move_to({790, 590});
-  f.trigger_focus.focus(f.h.window());
-  f.h.win->draw();
-  f.h.win->keystroke("down");
-  f.settle();
-  ASSERT_TRUE(f.shown());
-  f.h.win->keystroke("enter");
-  EXPECT_EQ(f.selected, (std::vector<std::string>{"1", "0"}));
-}
-
 // Rows that appear under the resting pointer are entered by it, also when keys opened the menu:
 // the row beneath the pointer takes the highlight from the first row.
 TEST(DropdownMenuRoot, RowsOpeningUnderTheRestingPointerAreEntered) {
@@ -549,6 +509,36 @@ TEST(ContextMenuRoot, ASecondaryPressAnchorsAtThePointerAndFlipsNearTheEdge) {
   EXPECT_GE(p->origin.x, 8);
   // Outside the trigger area it closes.
   f.h.win->click({750, 500}, fw::MouseButton::Right);
+  EXPECT_EQ(f.changes, (std::vector<bool>{true, false}));
+}
+
+// Pointer positions are window points: under a moved and scaled trigger the menu opens at the
+// press, the trigger area that keeps it open is the drawn one, and the drawing settles.
+TEST(ContextMenuRoot, UnderATransformTheMenuOpensAtThePressAndTheDrawnAreaReanchors) {
+  RootFixture f({800, 600}, true);
+  f.trigger = {200, 100};
+  f.at = {0, 0};
+  // Scaled twice about its top-left corner, then moved by (100, 50): drawn at 100..500 x 50..250.
+  f.moved = fw::StyleTransform{.scale = {2, 2}, .origin = {0, 0}, .translate = {100, 50}};
+  f.h.refresh();
+  f.h.win->click({150, 80}, fw::MouseButton::Right);
+  f.settle();
+  auto p = f.panel();
+  ASSERT_TRUE(p);
+  EXPECT_FLOAT_EQ(p->origin.x, 152);
+  EXPECT_FLOAT_EQ(p->origin.y, 80);
+  // The trigger's transform is recorded once: the open menu asks for no further frame.
+  f.h.refresh();
+  EXPECT_FALSE(f.h.window().needs_draw());
+  // Inside the drawn area but outside the laid-out one: the menu moves there.
+  f.h.win->click({450, 200}, fw::MouseButton::Right);
+  f.settle();
+  p = f.panel();
+  ASSERT_TRUE(p);
+  EXPECT_FLOAT_EQ(p->origin.y, 200);
+  EXPECT_EQ(f.changes, (std::vector<bool>{true}));
+  // Inside the laid-out area but outside the drawn one: it closes.
+  f.h.win->click({60, 20}, fw::MouseButton::Right);
   EXPECT_EQ(f.changes, (std::vector<bool>{true, false}));
 }
 
@@ -763,6 +753,40 @@ TEST(MenuContent, ConstructorsShareTheirDefaults) {
     EXPECT_FALSE(o->search || o->min_width || o->max_height || o->search_term);
     EXPECT_FALSE(o->ignore_filter || o->search_disabled);
   }
+}
+
+// The search field, then the content's top, the rows and its bottom; a sub-level calls the same
+// builders with its nested flag.
+TEST(MenuContent, TopAndBottomAroundTheRowsBelowTheField) {
+  RootFixture f;
+  auto edge = [](std::string name) -> MenuEdgeRenderer {
+    return [name](bool nested, fw::Window&, fw::App&) {
+      return fw::AnyElement(
+          fw::div().id(fw::ElementId(name + (nested ? "-nested" : "-root"))).h(fw::px(10)));
+    };
+  };
+  f.adjust_dropdown = [&](DropdownMenu& m) {
+    m.modal = false;
+    m.content.search = MenuSearchOptions{};
+    m.content.content_top = edge("top");
+    m.content.content_bottom = edge("bottom");
+  };
+  f.h.refresh();
+  f.h.win->click(f.trigger_centre());
+  f.settle();
+  const auto field = f.h.win->find(format_element_id(kContent, "filter", 0));
+  const auto top = f.h.win->find(fw::ElementId("top-root"));
+  const auto row = f.h.win->find(root_row_id(0));
+  const auto bottom = f.h.win->find(fw::ElementId("bottom-root"));
+  ASSERT_TRUE(field && top && row && bottom);
+  EXPECT_LE(field->origin.y + field->size.height, top->origin.y);
+  EXPECT_LE(top->origin.y + top->size.height, row->origin.y);
+  EXPECT_LE(row->origin.y + row->size.height, bottom->origin.y);
+  EXPECT_FALSE(f.h.win->find(fw::ElementId("top-nested")));
+  f.h.win->move_to(f.row_centre(3));
+  f.settle();
+  EXPECT_TRUE(f.h.win->find(fw::ElementId("top-nested")));
+  EXPECT_TRUE(f.h.win->find(fw::ElementId("bottom-nested")));
 }
 
 TEST(MenuContent, SearchDisabledAndTheCallersTerm) {

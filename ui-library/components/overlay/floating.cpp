@@ -113,14 +113,10 @@ FloatingPlacement resolve_floating_placement(const FloatingPlacement& request,
 
 fw::Entity<FloatingLayout> use_floating_layout(const fw::ElementId& id, fw::Window& window,
                                                fw::App& app) {
-  auto layout =
-      window.with_keyed_state<FloatingLayout>(fw::child_id(id, "layout"), app, FloatingLayout{});
-  const fw::Transform t = transform_in_force(window);
-  layout.update(app, [&](FloatingLayout& l, fw::Context<FloatingLayout>&) {
-    l.origin = {t.tx, t.ty};
-    l.scale = t.a;
-  });
-  return layout;
+  // The transform is the one the trigger was prepainted under (`record_trigger_bounds`): the
+  // render's own would undo it each frame, and the change would ask for the next.
+  return window.with_keyed_state<FloatingLayout>(fw::child_id(id, "layout"), app,
+                                                 FloatingLayout{});
 }
 
 fw::ChildrenBoundsCallback record_trigger_bounds(fw::Entity<FloatingLayout> layout, bool open) {
