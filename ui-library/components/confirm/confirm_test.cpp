@@ -328,6 +328,35 @@ TEST(Confirmation, AQuestionShowsAndTakesFocusOnlyInTheWindowItWasAskedFor) {
   opened();
 }
 
+TEST(Confirmation, ClosingTheWindowItWasAskedInAnswersNoAndDropsIt) {
+  fw::TestApp t;
+  auto platform = fw::testing::install_fake_windows(t.app(), {.size = {800, 600}});
+  install_confirmations(t.app());
+  auto opened = t.update([&](fw::App& a) {
+    return fw::open_window(a, {}, [](fw::Window&, fw::App& a) {
+      return fw::AnyView(a.new_entity<FieldPage>(FieldPage{}));
+    });
+  });
+  ASSERT_TRUE(opened);
+  t.run_until_parked();
+  Confirmation c = confirm(t.app(), question(), opened->id);
+  const std::uint64_t id = c.id;
+  auto answer = std::make_shared<std::optional<bool>>();
+  auto task = t.app().foreground().spawn(
+      [](fw::Task<bool> w, std::shared_ptr<std::optional<bool>> out) -> fw::Task<void> {
+        *out = co_await std::move(w);
+      }(await_confirmation(std::move(c), t.app()), answer));
+  t.run_until_parked();
+  ASSERT_FALSE(answer->has_value());
+
+  t.update([&](fw::App& a) { fw::remove_window(a, *opened); });
+  t.run_until_parked();
+  EXPECT_EQ(*answer, false);
+  EXPECT_TRUE(overlay_store(t.app()).read(t.app()).entries.empty());
+  t.update([&](fw::App& a) { answer_overlay(a, id, std::any(true)); });  // nothing left to answer
+  EXPECT_EQ(*answer, false);
+}
+
 // ---- The leave prompt ----
 
 class LeavePromptTest : public router::testing::RouterTest {
