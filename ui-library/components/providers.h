@@ -239,7 +239,7 @@ struct ConfirmOptions {
   std::string confirm_label = "Confirm";
   std::string cancel_label = "Cancel";
   std::optional<std::string> icon;
-  theme::ColorRole color = theme::ColorRole::Primary;
+  theme::ColorRole colour = theme::ColorRole::Primary;
   bool dismissible = true;
 };
 

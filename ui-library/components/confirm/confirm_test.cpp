@@ -19,6 +19,8 @@
 #include "ui-library/launch/launch.h"
 #include "ui-library/router/guards.h"
 #include "ui-library/router/testing/router_fixture.h"
+#include "ui-library/theme/design.h"
+#include "ui-library/theme/variant_colors.h"
 
 namespace vorl::components {
 namespace {
@@ -387,6 +389,36 @@ TEST_F(LeavePromptTest, TheRouterAsksThroughTheDialogAndOnlyLeaveLeaves) {
   EXPECT_NE(text.find("Leave this page?"), std::string::npos) << text;
   EXPECT_NE(text.find("You have unsaved changes."), std::string::npos) << text;
   EXPECT_NE(text.find("Stay"), std::string::npos) << text;
+  // "Leave" is a solid error button with the warning icon, "Stay" a neutral outline one.
+  const theme::ResolvedTheme& th = theme::current_resolved_theme(t.app());
+  struct Look {
+    std::string id;
+    theme::ColorRole role;
+    theme::ColorVariant variant;
+    std::size_t icons;
+  };
+  for (const Look& l : {Look{dialog(1, "-confirm"), theme::ColorRole::Error,
+                             theme::ColorVariant::Solid, 1},
+                        Look{dialog(1, "-cancel"), theme::ColorRole::Neutral,
+                             theme::ColorVariant::Outline, 0}}) {
+    const auto colors = theme::resolve_variant_colors(th, l.role, l.variant);
+    const fw::Style s = *w.win->style_of(fw::ElementId(l.id));
+    const fw::Hsla bg = std::get<fw::Hsla>(*s.background);
+    EXPECT_NEAR(bg.a, colors.background.a, 1.0f / 255 + 1e-6) << l.id;
+    if (colors.background.a > 0) {
+      EXPECT_NEAR(bg.h, colors.background.h, 1e-4) << l.id;
+      EXPECT_NEAR(bg.l, colors.background.l, 1e-4) << l.id;
+    }
+    EXPECT_NEAR(s.text.color->h, colors.foreground.h, 1e-4) << l.id;
+    EXPECT_NEAR(s.text.color->l, colors.foreground.l, 1e-4) << l.id;
+    const fw::Bounds b = *w.win->find(fw::ElementId(l.id));
+    std::size_t icons = 0;
+    for (const auto& p : w.win->window().scene().primitives) {
+      const auto* svg = std::get_if<fw::PaintSvg>(&p.kind);
+      if (svg && b.contains(svg->bounds.origin)) ++icons;
+    }
+    EXPECT_EQ(icons, l.icons) << l.id;
+  }
   w.click(dialog(1, "-cancel"));
   EXPECT_EQ(at(*r), "/a");
 
