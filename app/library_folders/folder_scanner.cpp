@@ -362,7 +362,7 @@ vc::ConfirmOptions remove_folder_series_question(std::uint64_t count) {
       "Their reading progress, history and bookmarks stay, and the files are not touched.";
   options.confirm_label = "Remove series";
   options.cancel_label = "Keep them";
-  options.color = ColorRole::Error;
+  options.colour = ColorRole::Error;
   return options;
 }
 

@@ -101,7 +101,7 @@ fw::Task<std::optional<std::filesystem::path>> run_save_as(SaveRequest request,
       options.confirm_label = "Replace";
       options.cancel_label = "Cancel";
       options.icon = "i-lucide-triangle-alert";
-      options.color = vorl::theme::ColorRole::Error;
+      options.colour = vorl::theme::ColorRole::Error;
       return vorl::components::await_confirmation(
           vorl::components::confirm(app, std::move(options), window.id), app);
     });

@@ -410,7 +410,18 @@ Confirmation confirm(fw::App& app, ConfirmOptions options, std::optional<std::ui
   const std::uint64_t id =
       insert_overlay_placeholder(app, confirmation_renderer(std::move(options)), true, true);
   update_store(app, [&](OverlayStore& store) {
-    if (OverlayEntry* e = find_entry(store, id)) e->window = window;
+    OverlayEntry* e = find_entry(store, id);
+    if (e == nullptr) return 0;
+    e->window = window;
+    // Its window gone, nobody can answer: the asker hears "no answer" instead of waiting forever.
+    if (window) {
+      e->window_closed = std::make_shared<fw::Subscription>(fw::on_window_closed(
+          app, [id, shown_in = *window](fw::WindowHandle closed, fw::App& a) {
+            if (closed.id != shown_in) return;
+            for (auto& waiter : close_overlay(a, id)) waiter(std::nullopt, a);
+            remove_overlay(a, id);
+          }));
+    }
     return 0;
   });
   reopen_overlay(app, id, true);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "framework/app/app.h"
+#include "framework/app/subscription.h"
 #include "framework/async/channel.h"
 #include "framework/element/element.h"
 #include "framework/geometry/geometry.h"
@@ -185,6 +186,7 @@ struct OverlayEntry {
   bool shown = false;  // drawn by the overlay providers
   bool remove_when_hidden = false;
   std::optional<std::uint64_t> window;  // the `fw::WindowHandle` id it shows in; none: every window
+  std::shared_ptr<fw::Subscription> window_closed;  // ends the entry when that window closes
 };
 
 // The app-wide list of overlays; ids start at 1 and are never reused.
@@ -237,7 +239,7 @@ struct ConfirmOptions {
   std::string confirm_label = "Confirm";
   std::string cancel_label = "Cancel";
   std::optional<std::string> icon;
-  theme::ColorRole color = theme::ColorRole::Primary;
+  theme::ColorRole colour = theme::ColorRole::Primary;
   bool dismissible = true;
 };
 

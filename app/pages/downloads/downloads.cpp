@@ -86,7 +86,7 @@ void delete_download_click(const fw::WeakEntity<Downloads>& page,
                                     record.manga_title, record.chapter_title);
   options.confirm_label = "Delete";
   options.cancel_label = "Cancel";
-  options.color = ColorRole::Error;
+  options.colour = ColorRole::Error;
   auto asked = vc::await_confirmation(vc::confirm(app, std::move(options)), app);
   auto task =
       app.foreground().spawn(delete_download_task(std::move(asked), app.to_async(), record));

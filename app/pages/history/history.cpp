@@ -169,7 +169,7 @@ fw::AnyElement history_navbar(History& page, fw::Window& window, fw::Context<His
         options.description = clear_history_description(count);
         options.confirm_label = "Clear";
         options.cancel_label = "Cancel";
-        options.color = vorl::theme::ColorRole::Error;
+        options.colour = vorl::theme::ColorRole::Error;
         auto asked = vc::await_confirmation(vc::confirm(a, std::move(options)), a);
         auto task = a.foreground().spawn(clear_history_task(weak, a.to_async(), std::move(asked)));
         static_cast<void>(weak.update(

@@ -99,7 +99,7 @@ void confirm_delete_shelf(std::int64_t shelf_id, std::string name,
   options.description = "Its series stay in your library.";
   options.confirm_label = "Delete";
   options.cancel_label = "Cancel";
-  options.color = ColorRole::Error;
+  options.colour = ColorRole::Error;
   vorl::components::confirm_then(
       std::move(options),
       [shelf_id, tab, write](fw::App& a) {
@@ -424,7 +424,7 @@ fw::AnyElement render_library_bulk_bar(Library& page, const LibraryShown& view, 
           options.description = "Their reading progress and history stay.";
           options.confirm_label = "Remove from library";
           options.cancel_label = "Cancel";
-          options.color = ColorRole::Error;
+          options.colour = ColorRole::Error;
           vorl::components::confirm_then(
               std::move(options),
               [bulk, selection, pairs](fw::App& b) {

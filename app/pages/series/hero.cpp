@@ -470,7 +470,7 @@ void remove_series_with_confirm(const data::LibraryActions& actions, const recor
   options.description = "Its reading progress and history stay.";
   options.confirm_label = "Remove from library";
   options.cancel_label = "Cancel";
-  options.color = ColorRole::Error;
+  options.colour = ColorRole::Error;
   vorl::components::confirm_then(
       std::move(options),
       [remove = actions.remove, key = records::series_ref(manga), title = manga.title](fw::App& a) {

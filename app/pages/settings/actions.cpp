@@ -122,7 +122,7 @@ fw::Task<void> run_restore_from_file(fw::WeakEntity<Settings> page, fw::AsyncApp
           "folder first.";
       options.confirm_label = "Restore";
       options.cancel_label = "Cancel";
-      options.color = vorl::theme::ColorRole::Warning;
+      options.colour = vorl::theme::ColorRole::Warning;
       asked.emplace(vorl::components::confirm(cx.app(), std::move(options)));
     });
   }));

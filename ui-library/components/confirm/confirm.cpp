@@ -55,7 +55,7 @@ fw::AnyElement render_confirm_dialog(const ConfirmOptions& options, fw::Entity<O
                           .render(window, app)));
   Button confirm_button =
       confirm_dialog_button(dialog_id + "-confirm", options.confirm_label, id, true)
-          .with_color(options.color)
+          .with_color(options.colour)
           .with_variant(theme::ColorVariant::Solid)
           .with_size(ButtonSize::Md);
   if (options.icon) confirm_button.leading_icon = *options.icon;
@@ -121,7 +121,7 @@ fw::Task<bool> confirm_leave_page(std::string message, fw::App& app,
   options.icon = "i-lucide-triangle-alert";
   options.confirm_label = "Leave";
   options.cancel_label = "Stay";
-  options.color = theme::ColorRole::Error;
+  options.colour = theme::ColorRole::Error;
   options.dismissible = true;
   return await_confirmation(confirm(app, std::move(options), window), app);
 }

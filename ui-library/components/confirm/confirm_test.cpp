@@ -19,6 +19,8 @@
 #include "ui-library/launch/launch.h"
 #include "ui-library/router/guards.h"
 #include "ui-library/router/testing/router_fixture.h"
+#include "ui-library/theme/design.h"
+#include "ui-library/theme/variant_colors.h"
 
 namespace vorl::components {
 namespace {
@@ -328,6 +330,35 @@ TEST(Confirmation, AQuestionShowsAndTakesFocusOnlyInTheWindowItWasAskedFor) {
   opened();
 }
 
+TEST(Confirmation, ClosingTheWindowItWasAskedInAnswersNoAndDropsIt) {
+  fw::TestApp t;
+  auto platform = fw::testing::install_fake_windows(t.app(), {.size = {800, 600}});
+  install_confirmations(t.app());
+  auto opened = t.update([&](fw::App& a) {
+    return fw::open_window(a, {}, [](fw::Window&, fw::App& a) {
+      return fw::AnyView(a.new_entity<FieldPage>(FieldPage{}));
+    });
+  });
+  ASSERT_TRUE(opened);
+  t.run_until_parked();
+  Confirmation c = confirm(t.app(), question(), opened->id);
+  const std::uint64_t id = c.id;
+  auto answer = std::make_shared<std::optional<bool>>();
+  auto task = t.app().foreground().spawn(
+      [](fw::Task<bool> w, std::shared_ptr<std::optional<bool>> out) -> fw::Task<void> {
+        *out = co_await std::move(w);
+      }(await_confirmation(std::move(c), t.app()), answer));
+  t.run_until_parked();
+  ASSERT_FALSE(answer->has_value());
+
+  t.update([&](fw::App& a) { fw::remove_window(a, *opened); });
+  t.run_until_parked();
+  EXPECT_EQ(*answer, false);
+  EXPECT_TRUE(overlay_store(t.app()).read(t.app()).entries.empty());
+  t.update([&](fw::App& a) { answer_overlay(a, id, std::any(true)); });  // nothing left to answer
+  EXPECT_EQ(*answer, false);
+}
+
 // ---- The leave prompt ----
 
 class LeavePromptTest : public router::testing::RouterTest {
@@ -358,6 +389,36 @@ TEST_F(LeavePromptTest, TheRouterAsksThroughTheDialogAndOnlyLeaveLeaves) {
   EXPECT_NE(text.find("Leave this page?"), std::string::npos) << text;
   EXPECT_NE(text.find("You have unsaved changes."), std::string::npos) << text;
   EXPECT_NE(text.find("Stay"), std::string::npos) << text;
+  // "Leave" is a solid error button with the warning icon, "Stay" a neutral outline one.
+  const theme::ResolvedTheme& th = theme::current_resolved_theme(t.app());
+  struct Look {
+    std::string id;
+    theme::ColorRole role;
+    theme::ColorVariant variant;
+    std::size_t icons;
+  };
+  for (const Look& l : {Look{dialog(1, "-confirm"), theme::ColorRole::Error,
+                             theme::ColorVariant::Solid, 1},
+                        Look{dialog(1, "-cancel"), theme::ColorRole::Neutral,
+                             theme::ColorVariant::Outline, 0}}) {
+    const auto colors = theme::resolve_variant_colors(th, l.role, l.variant);
+    const fw::Style s = *w.win->style_of(fw::ElementId(l.id));
+    const fw::Hsla bg = std::get<fw::Hsla>(*s.background);
+    EXPECT_NEAR(bg.a, colors.background.a, 1.0f / 255 + 1e-6) << l.id;
+    if (colors.background.a > 0) {
+      EXPECT_NEAR(bg.h, colors.background.h, 1e-4) << l.id;
+      EXPECT_NEAR(bg.l, colors.background.l, 1e-4) << l.id;
+    }
+    EXPECT_NEAR(s.text.color->h, colors.foreground.h, 1e-4) << l.id;
+    EXPECT_NEAR(s.text.color->l, colors.foreground.l, 1e-4) << l.id;
+    const fw::Bounds b = *w.win->find(fw::ElementId(l.id));
+    std::size_t icons = 0;
+    for (const auto& p : w.win->window().scene().primitives) {
+      const auto* svg = std::get_if<fw::PaintSvg>(&p.kind);
+      if (svg && b.contains(svg->bounds.origin)) ++icons;
+    }
+    EXPECT_EQ(icons, l.icons) << l.id;
+  }
   w.click(dialog(1, "-cancel"));
   EXPECT_EQ(at(*r), "/a");
 

@@ -104,7 +104,7 @@ fw::Task<void> run_save_check(fw::WeakEntity<FileBrowser> weak, fw::AsyncApp app
     options.confirm_label = "Replace";
     options.cancel_label = "Cancel";
     options.icon = "i-lucide-triangle-alert";
-    options.color = theme::ColorRole::Error;
+    options.colour = theme::ColorRole::Error;
     return await_confirmation(confirm(cx.app(), std::move(options), window), cx.app());
   });
   if (!asked) co_return;

@@ -155,6 +155,17 @@ TEST(OverlayBodyLayout, AFooterIsRuledOffOnlyWhenSomethingPrecedesIt) {
   });
   const fw::Bounds body = *f.at(fw::child_id("sheet", "body"));
   EXPECT_EQ(f.at("foot")->origin.y, body.origin.y + body.size.height + 1 + 16);
+  EXPECT_EQ(f.at("foot")->origin.x, f.at("panel")->origin.x + 24);  // at the start by default
+
+  f.show([] {
+    OverlayBody b;
+    b.close_button.reset();
+    b.footer = block("foot", 20);
+    b.footer_end = true;
+    return b;
+  });
+  const fw::Bounds panel = *f.at("panel");
+  EXPECT_EQ(f.at("foot")->origin.x, panel.origin.x + panel.size.width - 24 - 50);
 }
 
 TEST(OverlayBodyLayout, AnInnerScrollingBodyScrollsWithTheWheelAndShowsItsScrollbar) {

@@ -1009,7 +1009,7 @@ void delete_selected(FileExplorer& e, ExplorerCx& cx, bool permanent) {
   options.confirm_label = "Delete";
   options.cancel_label = "Cancel";
   options.icon = "i-lucide-trash-2";
-  options.color = theme::ColorRole::Error;
+  options.colour = theme::ColorRole::Error;
   auto answer = await_confirmation(confirm(cx.app(), std::move(options)), cx.app());
   cx.spawn([answer = std::move(answer), paths = std::move(paths), next = std::move(next)](
                fw::WeakEntity<FileExplorer> weak, fw::AsyncApp app) mutable -> fw::Task<void> {
