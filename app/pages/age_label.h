@@ -32,10 +32,6 @@ struct Nothing {
   friend bool operator==(const Nothing&, const Nothing&) = default;
 };
 
-// The names the updates page knows them by.
-using SectionHeader = Heading;
-using EmptyMarker = Nothing;
-
 // Rows go into runs of at most this many, so a long group is drawn as several items.
 inline constexpr std::size_t kRunLength = 12;
 

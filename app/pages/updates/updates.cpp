@@ -288,10 +288,10 @@ fw::AnyElement Updates::render_part(std::size_t index, std::optional<float> widt
   const std::size_t columns = list_columns(width, kUpdatesCell);
   const bool same_as_before = index > 0 && entry_kind((*items)[index - 1]) == entry_kind(item);
   const float above = same_as_before ? block_space_above(columns) : 4.0f;
-  if (const auto* header = std::get_if<SectionHeader>(&item)) {
+  if (const auto* header = std::get_if<Heading>(&item)) {
     return list_heading(header->label, header->first, app);
   }
-  if (std::holds_alternative<EmptyMarker>(item)) {
+  if (std::holds_alternative<Nothing>(item)) {
     return updates_empty(updates_list(app) == nullptr, window, app);
   }
   if (const auto* more = std::get_if<MoreStalled>(&item)) {

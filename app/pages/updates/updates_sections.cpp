@@ -44,7 +44,7 @@ void push_runs(UpdatesEntries& out, const std::vector<T>& items, auto make_run) 
 
 void push_rhythm_section(UpdatesEntries& out, std::string_view label,
                          const std::vector<std::size_t>& positions) {
-  out.push_back(SectionHeader{label, false});
+  out.push_back(Heading{label, false});
   push_runs(out, positions, [](std::vector<std::size_t> run) { return RhythmRun{std::move(run)}; });
 }
 
@@ -85,9 +85,9 @@ UpdatesEntries build_updates_sections(const UpdatesList& updates, const records:
       day.series[found->second].push_back(i);
     }
   }
-  if (days.empty()) out.push_back(EmptyMarker{});
+  if (days.empty()) out.push_back(Nothing{});
   for (std::size_t d = 0; d < days.size(); ++d) {
-    out.push_back(SectionHeader{days[d].label, d == 0});
+    out.push_back(Heading{days[d].label, d == 0});
     push_runs(out, days[d].series, [](std::vector<SeriesGroup> run) {
       return SeriesRun{std::move(run)};
     });

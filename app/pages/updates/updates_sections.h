@@ -43,7 +43,7 @@ struct MoreStalled {
   friend bool operator==(const MoreStalled&, const MoreStalled&) = default;
 };
 
-using UpdatesEntry = std::variant<SectionHeader, SeriesRun, RhythmRun, MoreStalled, EmptyMarker>;
+using UpdatesEntry = std::variant<Heading, SeriesRun, RhythmRun, MoreStalled, Nothing>;
 using UpdatesEntries = std::vector<UpdatesEntry>;
 
 inline constexpr std::string_view kExpectedSoon = "Expected soon";

@@ -38,9 +38,9 @@ TEST(UpdatesSections, DayGroupsHoldSeriesGroupsInArrivalOrder) {
                                update("md", "a", kDay + 30), update("gist", "a", kDay + 20),
                                update("md", "a", kDay - 10)};
   const UpdatesEntries expected = {
-      SectionHeader{"Today", true},
+      Heading{"Today", true},
       SeriesRun{{{0, 2}, {1}, {3}}},
-      SectionHeader{"Yesterday", false},
+      Heading{"Yesterday", false},
       SeriesRun{{{4}}},
   };
   EXPECT_EQ(build_updates_sections(updates, {}, false, kNow), expected);
@@ -66,8 +66,8 @@ TEST(UpdatesSections, ExpectedSoonWithinSevenDaysOverdueFirst) {
       rhythm(kNow + 5),                                 // ties keep rhythm order
   };
   const UpdatesEntries expected = {
-      EmptyMarker{},
-      SectionHeader{kExpectedSoon, false},
+      Nothing{},
+      Heading{kExpectedSoon, false},
       RhythmRun{{2, 4, 5, 0}},
   };
   EXPECT_EQ(build_updates_sections({}, rhythms, false, kNow), expected);
@@ -83,7 +83,7 @@ TEST(UpdatesSections, StalledIsCutToFiveUntilExpanded) {
     }
     std::vector<std::size_t> latest_first;
     for (std::size_t i = count; i-- > 0;) latest_first.push_back(i);
-    UpdatesEntries collapsed = {EmptyMarker{}, SectionHeader{kStalled, false}};
+    UpdatesEntries collapsed = {Nothing{}, Heading{kStalled, false}};
     if (count == 6) {
       collapsed.push_back(RhythmRun{{5, 4, 3, 2, 1}});
       collapsed.push_back(MoreStalled{1});
@@ -91,11 +91,11 @@ TEST(UpdatesSections, StalledIsCutToFiveUntilExpanded) {
       collapsed.push_back(RhythmRun{latest_first});
     }
     EXPECT_EQ(build_updates_sections({}, rhythms, false, kNow), collapsed) << count;
-    const UpdatesEntries expanded = {EmptyMarker{}, SectionHeader{kStalled, false},
+    const UpdatesEntries expanded = {Nothing{}, Heading{kStalled, false},
                                      RhythmRun{latest_first}};
     EXPECT_EQ(build_updates_sections({}, rhythms, true, kNow), expanded) << count;
   }
-  EXPECT_EQ(build_updates_sections({}, {}, false, kNow), UpdatesEntries{EmptyMarker{}});
+  EXPECT_EQ(build_updates_sections({}, {}, false, kNow), UpdatesEntries{Nothing{}});
 }
 
 TEST(UpdatesSections, GroupChapterLabels) {
@@ -129,12 +129,12 @@ TEST(UpdatesSections, MemoFollowsListIdentityDayAndExpansion) {
   auto rhythms = std::make_shared<const Rhythms>();
   auto first = memo.get(updates, rhythms, false, kNow);
   EXPECT_EQ(memo.get(updates, rhythms, false, kNow + 3'600), first);  // same UTC day
-  EXPECT_EQ(std::get<SectionHeader>((*first)[0]).label, "Yesterday");
+  EXPECT_EQ(std::get<Heading>((*first)[0]).label, "Yesterday");
 
   // The day rolls over: the labels move on.
   auto next_day = memo.get(updates, rhythms, false, kDay + kSecondsPerDay);
   EXPECT_NE(next_day, first);
-  EXPECT_EQ(std::get<SectionHeader>((*next_day)[0]).label, "This week");
+  EXPECT_EQ(std::get<Heading>((*next_day)[0]).label, "This week");
   EXPECT_NE(memo.get(updates, rhythms, true, kDay + kSecondsPerDay), next_day);
   auto equal = std::make_shared<const UpdatesList>(*updates);
   auto again = memo.get(equal, rhythms, true, kDay + kSecondsPerDay);
@@ -143,7 +143,7 @@ TEST(UpdatesSections, MemoFollowsListIdentityDayAndExpansion) {
 
   // A query without data: computed at every call.
   auto a = memo.get(nullptr, rhythms, false, kNow);
-  EXPECT_EQ(*a, UpdatesEntries{EmptyMarker{}});
+  EXPECT_EQ(*a, UpdatesEntries{Nothing{}});
   EXPECT_NE(memo.get(nullptr, rhythms, false, kNow), a);
   EXPECT_NE(memo.get(updates, nullptr, false, kNow), memo.get(updates, nullptr, false, kNow));
 }
