@@ -134,15 +134,22 @@ fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
     }
     if (pointer_cursor) (void)std::move(root).cursor(fw::Cursor::PointingHand);
     if (target) {
+      // Both listeners share one copy of what a click follows.
+      struct Follow {
+        router::LinkTarget target;
+        std::shared_ptr<router::Navigator> navigator;
+        std::function<void(const fw::ClickEvent&)> on_click;
+      };
+      auto follow = std::make_shared<const Follow>(
+          Follow{std::move(*target), std::move(navigator), std::move(on_click)});
       (void)std::move(root)
-          .on_click([on_click = std::move(on_click), target = *target, navigator = navigator](
-                        const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-            if (on_click) on_click(e);
-            follow_link_click(target, navigator, e, w, a);
+          .on_click([follow](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+            if (follow->on_click) follow->on_click(e);
+            follow_link_click(follow->target, follow->navigator, e, w, a);
           })
-          .on_aux_click([target = *target, navigator = std::move(navigator)](
-                            const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-            follow_link_click(target, navigator, e, w, a);
+          .on_aux_click([follow = std::move(follow)](const fw::ClickEvent& e, fw::Window& w,
+                                                      fw::App& a) {
+            follow_link_click(follow->target, follow->navigator, e, w, a);
           });
     }
   }
