@@ -1187,6 +1187,9 @@ std::shared_ptr<PathPool> PathPools::take(const std::shared_ptr<PathPools>& pool
   return std::shared_ptr<PathPool>(
       pool.release(), [back = std::weak_ptr<PathPools>(pools)](PathPool* released) {
         std::unique_ptr<PathPool> owned(released);
+        // Nobody holds its paths now: unused, a spare is trimmed to the frames' need like the
+        // frames' own pools, rather than keeping the paths of the largest frame it served.
+        owned->used = 0;
         auto to = back.lock();
         if (!to) return;
         std::lock_guard hold(to->lock);

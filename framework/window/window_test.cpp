@@ -277,12 +277,14 @@ TEST_F(WindowTest, AFramesLeftoversGoOncePresentedWhenTheHostSaysSo) {
 
 // The room a frame of thousands of elements took (its lists, layout slots, paths and the
 // accessibility tree read from it) goes once the frames drawn are a fraction of it: a window
-// keeps none for a page since left. A frame a few elements smaller keeps it.
-TEST_F(WindowTest, AFrameOfThousandsOfElementsLeftKeepsNoRoomForIt) {
-  std::size_t count = 10;
-  set_root([&](Window&, App&) -> AnyElement {
+// keeps none for a page since left. A frame a few elements smaller keeps it. Drawn in a cached
+// view, frames replaying it share the paths of the frame that drew it, which then come back as
+// spares: those go as well.
+struct Rows {
+  std::size_t* count;
+  AnyElement render(Window&, Context<Rows>&) {
     auto list = div().id("list").flex().flex_col();
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < *count; ++i) {
       list.child(div()
                      .id(ElementId("row", static_cast<std::int64_t>(i)))
                      .h(px(20))
@@ -290,24 +292,53 @@ TEST_F(WindowTest, AFrameOfThousandsOfElementsLeftKeepsNoRoomForIt) {
                      .accessible_name("row")
                      .on_click([](const ClickEvent&, Window&, App&) {}));
     }
-    return AnyElement(std::move(list));
-  });
-  // With `read`, assistive technology reads each frame's tree.
-  const auto frames = [&](std::size_t n, bool read = false) {
-    count = n;
-    for (int k = 0; k < 2; ++k) {
-      window.refresh();
-      draw();
-      if (read) (void)window.accessibility_tree();
-      t.run_until_parked();
+    // Deep, as a page's cards are: their paths are a good part of the frame.
+    for (int depth = 0; depth < 8; ++depth) {
+      list = div().id(ElementId("level", depth)).child(std::move(list));
     }
-    return window.frame_storage_bytes();
-  };
-  const std::size_t small = frames(10);
-  const std::size_t large = frames(20'000, true);
-  ASSERT_GT(large, 100 * small);
-  EXPECT_GT(frames(19'000), large / 10 * 9);
-  EXPECT_LT(frames(10), large / 20);
+    return AnyElement(std::move(list));
+  }
+};
+
+TEST_F(WindowTest, AFrameOfThousandsOfElementsLeftKeepsNoRoomForIt) {
+  for (bool cached : {false, true}) {
+    std::size_t count = 10;
+    bool left = false;
+    auto rows = t.app().new_entity<Rows>(Rows{&count});
+    StyleRefinement box;
+    box.width = px(100);
+    box.height = px(100);
+    // A window of its own: the other case's frames leave it nothing.
+    Window page(t.app(), WindowOptions{{400, 300}});
+    auto root = t.app().new_entity<Scripted>(Scripted{[&](Window&, App&) -> AnyElement {
+      if (left) return div();
+      if (cached) return div().child(AnyView(rows).cached(box));
+      return div().child(AnyView(rows));
+    }});
+    page.set_root(AnyView(root));
+    // With `read`, assistive technology reads each frame's tree. A cached view renders again
+    // once, then frames replay it.
+    const auto frames = [&](std::size_t n, bool read = false) {
+      count = n;
+      t.update([&](App& app) { app.notify(rows.id()); });
+      for (int k = 0; k < 4; ++k) {
+        if (k > 0) t.update([&](App& app) { app.notify(root.id()); });
+        page.draw(t.app());
+        if (read) (void)page.accessibility_tree();
+        t.run_until_parked();
+      }
+      return page.frame_storage_bytes();
+    };
+    const std::size_t small = frames(10);
+    const std::size_t large = frames(20'000, true);
+    ASSERT_GT(large, 100 * small) << cached;
+    EXPECT_GT(frames(19'000), large / 10 * 9) << cached;
+    EXPECT_LT(frames(10), large / 20) << cached;
+    // The page left: the last frames that replayed it hand its paths back as spares.
+    (void)frames(20'000);
+    left = true;
+    EXPECT_LT(frames(0), large / 40) << cached;
+  }
 }
 
 TEST_F(WindowTest, DisplayNoneKeepsTheSubtreesState) {
