@@ -30,7 +30,7 @@ fw::AnyElement DashboardResizeHandle::render(fw::Window& window, fw::App& app) &
   const fw::ElementId hit_id = fw::child_id(id, "hit-area");
   const fw::FocusHandle focus = use_keyed_focus_handle(hit_id, window, app);
   focus.tab_stop(true);
-  const bool highlighted = hovered.read(app) || active || window.is_focus_visible_id(focus.id());
+  const bool highlighted = hovered.read(app) || active;
 
   fw::accessibility::Properties a11y;
   a11y.role = fw::accessibility::Role::Separator;
