@@ -241,6 +241,26 @@ TEST_F(DashboardPanelWindow, TheIndicatorLineIsDrawnOnlyWhenTheHandleAsksForIt) 
   ASSERT_TRUE(w->find(line));
   EXPECT_FLOAT_EQ(w->find(line)->origin.x, w->find(hit_area)->origin.x + 5);
   EXPECT_FLOAT_EQ(w->find(line)->size.width, 1);
+
+  // Lit while hovered (or dragged), not while it only has the keyboard focus.
+  const auto lit = [&] {
+    const fw::Bounds at = *w->find(line);
+    for (const auto& p : w->window().scene().primitives) {
+      const auto* q = std::get_if<fw::PaintQuad>(&p.kind);
+      if (!q || !q->background || q->bounds != at) continue;
+      const auto* colour = std::get_if<fw::Hsla>(&*q->background);
+      if (colour && colour->a * p.opacity > 0.5f) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(lit());
+  w->keystroke("tab");
+  ASSERT_TRUE(w->window().focused_handle());
+  w->advance_clock(std::chrono::seconds(1));
+  EXPECT_FALSE(lit());
+  w->move_to(w->center_of(hit_area));
+  w->advance_clock(std::chrono::seconds(1));
+  EXPECT_TRUE(lit());
 }
 
 TEST_F(DashboardPanelWindow, StoredSizeLoadsWithoutWritingAndControlledSizeIsWritten) {
