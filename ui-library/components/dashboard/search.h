@@ -66,6 +66,10 @@ std::vector<CommandPaletteGroup> append_theme_group(std::vector<CommandPaletteGr
                                                     fw::App& app, bool show,
                                                     theme::AppearanceMode mode);
 
+// Moves the keyboard focus into the search's input once the current update is over, in `window`;
+// a window closed by then only drops the handle.
+void focus_search_input_deferred(fw::Window& window, const fw::FocusHandle& input);
+
 // ---- The shortcut ----
 
 // Kept under the search's "shortcut" id. The render rewrites both cells; the interceptor holds
