@@ -1268,6 +1268,7 @@ TEST_F(StorageActionsTest, ChooseFolderStoresThePickedFolderAndACancelChangesNot
   EXPECT_TRUE(asked[0].directories);
   EXPECT_FALSE(asked[0].files || asked[0].multiple);
   EXPECT_EQ(asked[0].confirm_label, "Download here");
+  EXPECT_TRUE(asked[0].preview);
   EXPECT_FALSE(asked[0].title) << "the browser's own title for one folder";
   EXPECT_EQ(stored(), "");
   answer = std::vector<std::filesystem::path>{};
