@@ -462,6 +462,7 @@ TEST(BrowserTexts, KindsDatesAndLabels) {
   EXPECT_EQ(kind_text(entry("archive.tar.gz")), "GZ file");
   EXPECT_EQ(kind_text(entry("README")), "File");
   EXPECT_EQ(kind_text(entry(".gitignore")), "File");
+  EXPECT_EQ(kind_text(entry("scan.\xFF")), "File") << "an extension that is not text";
   EXPECT_EQ(kind_text(entry("photos.png", EntryKind::Dir)), "Folder");
   EXPECT_EQ(kind_text(entry("x", EntryKind::Symlink)), "Link");
 

@@ -98,6 +98,13 @@ TEST_F(BrowserView, TheNarrowLayoutDropsThePreviewAndShrinksSearch) {
     ASSERT_TRUE(search) << width;
     EXPECT_FLOAT_EQ(search->size.width, narrow ? 120 : 176) << width;
     EXPECT_EQ(shows("No file selected"), !narrow) << width;
+    // The footer: the name field alone on its line, the buttons wrapped under it, when narrow.
+    make({.file_name = "a.cbz", .preview = true}, width);
+    const auto name = win_->find(el("file-browser-name"));
+    const auto confirm = win_->find(el("file-browser-confirm"));
+    ASSERT_TRUE(name && confirm) << width;
+    EXPECT_FLOAT_EQ(name->size.width, narrow ? width - 32 : 304) << width;
+    EXPECT_EQ(confirm->origin.y >= name->origin.y + name->size.height, narrow) << width;
   }
 }
 
