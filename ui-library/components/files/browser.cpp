@@ -61,7 +61,15 @@ bool browser_plain_enter(const fw::KeyDownEvent& e) {
          !m.function;
 }
 
+// Whether the window the dialog showed in has closed: what comes back for it then is left alone.
+bool browser_window_gone(const FileBrowser& b, fw::App& app) {
+  if (!b.window) return false;
+  const auto open = fw::windows(app);
+  return std::ranges::find(open, *b.window) == open.end();
+}
+
 void open_typed_folder(FileBrowser& b, BrowserCx& cx, const path& folder) {
+  if (browser_window_gone(b, cx.app())) return;
   set_file_name_text(b, cx, {});
   navigate_to(b, cx, folder);
 }
@@ -126,6 +134,7 @@ fw::Task<void> follow_path_target(fw::WeakEntity<FileBrowser> weak, fw::AsyncApp
   if (!entry) co_return;
   const bool is_folder = entry->kind == EntryKind::Dir;
   static_cast<void>(weak.update(app, [&](FileBrowser& b, BrowserCx& cx) {
+    if (browser_window_gone(b, cx.app())) return;
     apply_path_target(b, cx, target, intent, is_folder);
   }));
 }

@@ -160,6 +160,30 @@ TEST_F(BrowserView, TheConfirmButtonWaitsForAChoice) {
   EXPECT_EQ(answers_, (std::vector<std::optional<ViewPaths>>{ViewPaths{"/w/notes.txt"}}));
 }
 
+// "New folder" is offered where a folder may be the answer or the place to save, and starts a new
+// folder's name row at the top of the list.
+TEST_F(BrowserView, NewFolderStartsANameRowAtTheTop) {
+  struct Case {
+    FileBrowserOptions options;
+    bool offered;
+  };
+  const Case cases[] = {{{.files = true}, false},
+                        {{.directories = true}, true},
+                        {{.file_name = "a.cbz"}, true}};
+  for (const Case& c : cases) {
+    make(c.options);
+    ASSERT_EQ(win_->find(el("file-browser-new-folder")).has_value(), c.offered);
+    if (!c.offered) continue;
+    click("file-browser-new-folder");
+    const auto& edit = b().explorer->read(t_.app()).edit;
+    ASSERT_TRUE(edit);
+    const auto* create = std::get_if<CreateEdit>(&edit->mode);
+    ASSERT_TRUE(create);
+    EXPECT_TRUE(create->folder);
+    EXPECT_EQ(create->parent, path("/w"));
+  }
+}
+
 TEST_F(BrowserView, TypingAFolderPathInTheLocationFieldShowsIt) {
   make({.files = true});
   win_->click(win_->center_of(fw::ElementId(
