@@ -647,7 +647,7 @@ std::string kind_text(const DirEntry& entry) {
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return upper + (entry_preview_class(entry) == PreviewKind::Image ? " image" : " file");
+  return upper + (preview_kind(entry) == PreviewKind::Image ? " image" : " file");
 }
 
 std::optional<std::string> modified_text(const DirEntry& entry) {
