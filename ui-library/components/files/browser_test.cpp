@@ -7,6 +7,9 @@
 #include <chrono>
 
 #include "framework/app/test_app.h"
+#include "framework/element/div.h"
+#include "framework/testing/fake_platform_window.h"
+#include "framework/window/window_host.h"
 #include "ui-library/components/files/testing/fake_file_system.h"
 #include "ui-library/components/providers.h"
 
@@ -31,11 +34,12 @@ class BrowserModel : public ::testing::Test {
     fake_->add_file("/w/three.txt", "3");
   }
 
-  void make(FileBrowserOptions options, std::vector<Place> candidates = {}) {
+  void make(FileBrowserOptions options, std::vector<Place> candidates = {},
+            std::optional<fw::WindowHandle> window = std::nullopt) {
     options.fs = fake_;
     if (!options.start_dir) options.start_dir = path("/w");
     browser_.emplace(new_file_browser_with_places(std::move(options), std::move(candidates),
-                                                  std::nullopt, t_.app()));
+                                                  window, t_.app()));
     events_ = t_.app().subscribe<FileBrowserEvent>(
         *browser_, [this](const auto&, const FileBrowserEvent& ev, fw::App&) {
           answers_.push_back(ev.paths);
@@ -280,6 +284,50 @@ TEST_F(BrowserModel, FollowingATypedEnteredOrDroppedPath) {
   EXPECT_EQ(answers_, (std::vector<std::optional<BrowserTestPaths>>{BrowserTestPaths{"/w"}}));
 }
 
+struct BlankRoot {
+  fw::AnyElement render(fw::Window&, fw::Context<BlankRoot>&) { return fw::AnyElement(fw::div()); }
+};
+
+// A look-up that answers after the dialog's window closed neither moves the dialog nor answers.
+TEST_F(BrowserModel, WhatComesBackAfterTheWindowClosedIsLeftAlone) {
+  auto platform = fw::testing::install_fake_windows(t_.app());
+  auto open = [&] {
+    return *fw::open_window(t_.app(), {}, [](fw::Window&, fw::App& app) {
+      return fw::AnyView(app.new_entity<BlankRoot>(BlankRoot{}));
+    });
+  };
+  fake_->delay_path("/w/Comics", 100ms);
+  fake_->delay_path("/w/two.txt", 100ms);
+  struct Case {
+    const char* name;
+    bool save;
+    std::function<void(FileBrowser&, BrowserCx&)> act;
+  };
+  const Case cases[] = {
+      {"a typed save name that is a folder", true,
+       [](FileBrowser& x, BrowserCx& cx) { submit_file_browser_path(x, cx); }},
+      {"a folder dropped", false,
+       [](FileBrowser& x, BrowserCx& cx) { resolve_path_target(x, cx, "/w/Comics", FollowIntent::Dropped); }},
+      {"a file entered", false,
+       [](FileBrowser& x, BrowserCx& cx) { resolve_path_target(x, cx, "/w/two.txt", FollowIntent::Entered); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool closed : {false, true}) {
+      answers_.clear();
+      const fw::WindowHandle window = open();
+      FileBrowserOptions options{.files = true};
+      if (c.save) options = {.filters = {".cbz"}, .file_name = "Comics"};
+      make(options, {}, window);
+      with(c.act);
+      if (closed) fw::remove_window(t_.app(), window);
+      t_.advance_clock(200ms);
+      settle();
+      const bool moved = b().current_dir != path("/w") || !answers_.empty();
+      EXPECT_EQ(moved, !closed) << c.name << (closed ? ", window closed" : ", window open");
+    }
+  }
+}
+
 TEST_F(BrowserModel, TypingAFolderPathOpensItAndTheFieldIsLeftAloneWhileFocused) {
   make({.files = true});
   t_.update([&](fw::App& app) { update_input_text(*b().path_input, app, "/w/sub/"); });
@@ -462,6 +510,7 @@ TEST(BrowserTexts, KindsDatesAndLabels) {
   EXPECT_EQ(kind_text(entry("archive.tar.gz")), "GZ file");
   EXPECT_EQ(kind_text(entry("README")), "File");
   EXPECT_EQ(kind_text(entry(".gitignore")), "File");
+  EXPECT_EQ(kind_text(entry("scan.\xFF")), "File") << "an extension that is not text";
   EXPECT_EQ(kind_text(entry("photos.png", EntryKind::Dir)), "Folder");
   EXPECT_EQ(kind_text(entry("x", EntryKind::Symlink)), "Link");
 

@@ -98,6 +98,13 @@ TEST_F(BrowserView, TheNarrowLayoutDropsThePreviewAndShrinksSearch) {
     ASSERT_TRUE(search) << width;
     EXPECT_FLOAT_EQ(search->size.width, narrow ? 120 : 176) << width;
     EXPECT_EQ(shows("No file selected"), !narrow) << width;
+    // The footer: the name field alone on its line, the buttons wrapped under it, when narrow.
+    make({.file_name = "a.cbz", .preview = true}, width);
+    const auto name = win_->find(el("file-browser-name"));
+    const auto confirm = win_->find(el("file-browser-confirm"));
+    ASSERT_TRUE(name && confirm) << width;
+    EXPECT_FLOAT_EQ(name->size.width, narrow ? width - 32 : 304) << width;
+    EXPECT_EQ(confirm->origin.y >= name->origin.y + name->size.height, narrow) << width;
   }
 }
 
@@ -151,6 +158,30 @@ TEST_F(BrowserView, TheConfirmButtonWaitsForAChoice) {
   EXPECT_TRUE(shows("notes.txt"));
   click("file-browser-confirm");
   EXPECT_EQ(answers_, (std::vector<std::optional<ViewPaths>>{ViewPaths{"/w/notes.txt"}}));
+}
+
+// "New folder" is offered where a folder may be the answer or the place to save, and starts a new
+// folder's name row at the top of the list.
+TEST_F(BrowserView, NewFolderStartsANameRowAtTheTop) {
+  struct Case {
+    FileBrowserOptions options;
+    bool offered;
+  };
+  const Case cases[] = {{{.files = true}, false},
+                        {{.directories = true}, true},
+                        {{.file_name = "a.cbz"}, true}};
+  for (const Case& c : cases) {
+    make(c.options);
+    ASSERT_EQ(win_->find(el("file-browser-new-folder")).has_value(), c.offered);
+    if (!c.offered) continue;
+    click("file-browser-new-folder");
+    const auto& edit = b().explorer->read(t_.app()).edit;
+    ASSERT_TRUE(edit);
+    const auto* create = std::get_if<CreateEdit>(&edit->mode);
+    ASSERT_TRUE(create);
+    EXPECT_TRUE(create->folder);
+    EXPECT_EQ(create->parent, path("/w"));
+  }
 }
 
 TEST_F(BrowserView, TypingAFolderPathInTheLocationFieldShowsIt) {

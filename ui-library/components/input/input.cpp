@@ -90,8 +90,10 @@ void start_file_pick(const fw::Entity<InputState>& state,
   state.read(app).focus_handle.focus(window);
   const FilePicker* pick = file_picker(app);
   if (!pick) return;
-  auto answer =
-      std::make_shared<fw::OneshotReceiver<FilePickAnswer>>((*pick)(FileBrowserOptions{}, window));
+  FileBrowserOptions options;
+  options.files = true;
+  options.preview = true;
+  auto answer = std::make_shared<fw::OneshotReceiver<FilePickAnswer>>((*pick)(options, window));
   const fw::AsyncApp cx = app.to_async();
   cx.foreground()
       .spawn([cx, answer, weak = state.downgrade(), on_change = std::move(on_change),

@@ -419,7 +419,8 @@ TEST(InputComponent, FileModeThroughThePicker) {
   });
   state = new_input_state(f.t.app());
   set_file_picker(f.t.app(), [&](const FileBrowserOptions& options, fw::Window&) {
-    EXPECT_TRUE(is_file_mode(options));
+    EXPECT_TRUE(options.files && !options.directories && !options.multiple && options.preview);
+    EXPECT_FALSE(options.file_name);
     ++opened;
     auto [tx, rx] = fw::oneshot<FilePickAnswer>();
     pending.emplace(std::move(tx));
