@@ -430,10 +430,13 @@ fw::AnyElement render_toaster_stack(Toaster toaster, fw::Window& window, fw::App
     std::optional<fw::Duration> time_left;
     const auto times = tick.times.times.find(toast.id);
     const bool bar = toast.progress.value_or(toaster.progress);
-    if (bar && times != tick.times.times.end()) {
-      const float left = std::chrono::duration<float>(times->second.first).count();
-      const float total = std::chrono::duration<float>(times->second.second).count();
-      fraction = std::min(1.0f, left / total);
+    if (times != tick.times.times.end()) {
+      if (bar) {
+        const float left = std::chrono::duration<float>(times->second.first).count();
+        const float total = std::chrono::duration<float>(times->second.second).count();
+        fraction = std::min(1.0f, left / total);
+      }
+      // The time left goes with every running timer, bar or not.
       if (!tick.paused) time_left = times->second.first;
     }
 

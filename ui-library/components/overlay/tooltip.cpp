@@ -102,15 +102,18 @@ fw::Div tooltip_bubble(fw::App& app) {
                fw::BoxShadow{.offset = {0, 1}, .blur = 2, .spread = -1, .color = shade}});
 }
 
-fw::AnyElement TextTooltip::render(fw::Window&, fw::Context<TextTooltip>& cx) {
-  fw::App& app = cx;
+fw::AnyElement text_tooltip_element(const TextTooltip& tip, fw::App& app) {
   const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
   fw::accessibility::Properties props;
-  props.name = tooltip_label(text, keys);
+  props.name = tooltip_label(tip.text, tip.keys);
   return fw::AnyElement(tooltip_bubble(app)
                             .font_family(t.sans_font)
                             .accessibility(std::move(props))
-                            .child(tooltip_default_content(text, keys)));
+                            .child(tooltip_default_content(tip.text, tip.keys)));
+}
+
+fw::AnyElement TextTooltip::render(fw::Window&, fw::Context<TextTooltip>& cx) {
+  return text_tooltip_element(*this, cx);
 }
 
 fw::Div register_text_tooltip(fw::Div div, std::string text, std::vector<std::string> keys,

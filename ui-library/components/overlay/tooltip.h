@@ -89,6 +89,9 @@ struct TextTooltip {
   fw::AnyElement render(fw::Window& window, fw::Context<TextTooltip>& cx);
 };
 
+// What the view of a `TextTooltip` draws.
+fw::AnyElement text_tooltip_element(const TextTooltip& tip, fw::App& app);
+
 // A new `TextTooltip` entity holding copies of `text` and `keys`, as a view.
 fw::AnyView new_text_tooltip_view(std::string text, std::vector<std::string> keys, fw::App& app);
 
