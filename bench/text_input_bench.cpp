@@ -115,7 +115,7 @@ struct Field {
   std::vector<fw::WrappedLine> shaped() {
     std::vector<fw::WrappedLine> out;
     bench().app->update([&](fw::App& a) {
-      for (const auto& l : state.read(a).line_layouts) out.push_back(l.shaped);
+      for (const auto& l : state.read(a).lines) out.push_back(l.shaped);
     });
     return out;
   }

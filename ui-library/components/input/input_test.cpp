@@ -210,7 +210,7 @@ TEST(InputComponent, SideBoxesFollowTheLayoutDirection) {
     EXPECT_FLOAT_EQ(lead.origin.y - frame.origin.y, 8) << rtl;
     EXPECT_FLOAT_EQ(trail.origin.y - frame.origin.y, 10) << rtl;
     // The text area starts after the start padding, on the side the direction gives.
-    const auto text = state->read(f.t.app()).text_bounds;
+    const auto text = state->read(f.t.app()).last_bounds;
     ASSERT_TRUE(text) << rtl;
     if (rtl) {
       EXPECT_FLOAT_EQ(right - (text->origin.x + text->size.width), 50) << rtl;

@@ -43,10 +43,10 @@ TEST(InputSync, OnlyLayoutChangesNotify) {
 
   props.input_type = InputType::password;
   f.state.update(f.t.app(),
-                 [](InputState& s, fw::Context<InputState>&) { s.line_layouts.push_back({}); });
+                 [](InputState& s, fw::Context<InputState>&) { s.lines.push_back({}); });
   EXPECT_EQ(f.sync(props), 1);
   EXPECT_TRUE(f.s().masked);
-  EXPECT_TRUE(f.s().line_layouts.empty());
+  EXPECT_TRUE(f.s().lines.empty());
 
   f.state.update(f.t.app(), [](InputState& s, fw::Context<InputState>&) { s.multi_line = true; });
   EXPECT_EQ(f.sync(props), 1);
@@ -95,10 +95,10 @@ TEST(InputSync, WriteBackAsksForAFrameOnlyWhenTheTextareaChanged) {
   };
   EXPECT_TRUE(store(100, 20));  // rows 0 → 1
   EXPECT_FALSE(store(100, 20));
-  EXPECT_TRUE(store(120, 20));  // a new width
+  EXPECT_FALSE(store(120, 20));  // a new width with the same rows and heights
   EXPECT_TRUE(store(120, 40));  // a new content height
   EXPECT_FALSE(store(120, 40));
-  EXPECT_TRUE(f.s().text_bounds);
+  EXPECT_TRUE(f.s().last_bounds);
 }
 
 }  // namespace

@@ -206,23 +206,23 @@ TEST(InputText, ASingleLineScrollsToKeepTheCaretInView) {
     set_input_text(s, cx, shared_text(std::string(60, 'm')));
   });
   f.win->draw();
-  ASSERT_EQ(f.s().line_layouts.size(), 1u);
-  const float lw = f.s().line_layouts[0].shaped.unwrapped_width();
+  ASSERT_EQ(f.s().lines.size(), 1u);
+  const float lw = f.s().lines[0].shaped.unwrapped_width();
   ASSERT_GT(lw, 150.0f);
   const float o = lw - 100;
-  EXPECT_FLOAT_EQ(f.s().line_layouts[0].x, -(o + 1));
+  EXPECT_FLOAT_EQ(f.s().lines[0].x, -(o + 1));
   auto carets = quads_of(f.win->window(), std::nullopt, true);
   ASSERT_EQ(carets.size(), 1u);
   EXPECT_FLOAT_EQ(carets[0].origin.x, 10 + 99);
 
   f.win->window().focus(f.outside);
   f.win->draw();
-  EXPECT_FLOAT_EQ(f.s().line_layouts[0].x, 0);
+  EXPECT_FLOAT_EQ(f.s().lines[0].x, 0);
   EXPECT_TRUE(quads_of(f.win->window(), std::nullopt, true).empty());
 
   f.win->window().set_layout_direction(fw::layout::Direction::Rtl);
   f.win->refresh();
-  EXPECT_FLOAT_EQ(f.s().line_layouts[0].x, -o);
+  EXPECT_FLOAT_EQ(f.s().lines[0].x, -o);
 }
 
 TEST(InputText, FittingLinesAlignAndThePlaceholderTakesTheCaret) {
@@ -240,14 +240,14 @@ TEST(InputText, FittingLinesAlignAndThePlaceholderTakesTheCaret) {
   });
   f.win->window().set_layout_direction(fw::layout::Direction::Rtl);
   f.win->refresh();
-  const float lw = f.s().line_layouts[0].shaped.unwrapped_width();
-  EXPECT_FLOAT_EQ(f.s().line_layouts[0].x, 200 - lw);
+  const float lw = f.s().lines[0].shaped.unwrapped_width();
+  EXPECT_FLOAT_EQ(f.s().lines[0].x, 200 - lw);
   f.state.update(f.t.app(), [](InputState& s, fw::Context<InputState>& cx) {
     s.centered = true;
     cx.notify();
   });
   f.win->draw();
-  EXPECT_FLOAT_EQ(f.s().line_layouts[0].x, (200 - lw) * 0.5f);
+  EXPECT_FLOAT_EQ(f.s().lines[0].x, (200 - lw) * 0.5f);
 
   // An empty text and placeholder: the caret at the right edge, right to left.
   f.state.update(f.t.app(), [](InputState& s, fw::Context<InputState>& cx) {
@@ -270,7 +270,7 @@ TEST(InputText, MaskedFieldsShowBullets) {
   });
   f.win->draw();
   EXPECT_EQ(*f.s().display_text, "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
-  const auto& line = f.s().line_layouts[0];
+  const auto& line = f.s().lines[0];
   const float after_second = line.shaped.position_for_index(6, true, f.s().line_height).x;
   auto carets = quads_of(f.win->window(), std::nullopt, true);
   ASSERT_EQ(carets.size(), 1u);
@@ -297,7 +297,7 @@ TEST(InputText, SelectionQuadsAndNoCaret) {
   ASSERT_EQ(quads.size(), 3u);
   EXPECT_FLOAT_EQ(quads[1].size.width, 1);
   EXPECT_TRUE(quads_of(f.win->window(), f.win->window().text_style().color, true).size() <= 1u);
-  EXPECT_EQ(f.s().line_layouts.size(), 3u);
+  EXPECT_EQ(f.s().lines.size(), 3u);
 }
 
 TEST(InputText, WrappingAsksForExactlyOneMoreFrame) {
@@ -312,7 +312,7 @@ TEST(InputText, WrappingAsksForExactlyOneMoreFrame) {
     notes = 0;
     f.win->type_text(words.substr(i, 1));
     std::size_t now = 0;
-    for (const auto& l : f.s().line_layouts) now += l.row_count();
+    for (const auto& l : f.s().lines) now += l.row_count();
     if (now != rows) {
       ++wraps;
       EXPECT_EQ(notes, 2) << "typing that wraps";
@@ -384,8 +384,8 @@ TEST(InputText, ATextareaScrollsTheCaretIntoView) {
 // Underlines of the shaped rows of the field's first line.
 std::vector<fw::TextDecoration> underlines(const InputState& s) {
   std::vector<fw::TextDecoration> out;
-  if (s.line_layouts.empty()) return out;
-  for (const auto& row : s.line_layouts[0].shaped.layout()->rows) {
+  if (s.lines.empty()) return out;
+  for (const auto& row : s.lines[0].shaped.layout()->rows) {
     for (const auto& d : row.decorations) {
       if (d.kind == fw::TextDecoration::Kind::Underline) out.push_back(d);
     }
@@ -418,10 +418,10 @@ TEST(InputText, RightToLeftTextareaRowsAreRightAligned) {
   f.win->window().set_layout_direction(fw::layout::Direction::Rtl);
   f.focus();
   f.win->type_text("ab");
-  ASSERT_EQ(f.s().line_layouts.size(), 1u);
-  const auto& line = f.s().line_layouts[0];
+  ASSERT_EQ(f.s().lines.size(), 1u);
+  const auto& line = f.s().lines[0];
   EXPECT_TRUE(line.align_right);
-  EXPECT_TRUE(f.s().right_to_left);
+  EXPECT_TRUE(f.s().rtl);
   // The caret after the text stands at the right edge, kept inside the field.
   auto carets = quads_of(f.win->window(), std::nullopt, true);
   ASSERT_EQ(carets.size(), 1u);
@@ -441,9 +441,9 @@ TEST(InputText, UnchangedLinesKeepTheirShaping) {
     move_caret_to(s, cx, 5);
   });
   f.win->draw();
-  const auto before = f.s().line_layouts;
+  const auto before = f.s().lines;
   f.win->type_text("x");
-  const auto& after = f.s().line_layouts;
+  const auto& after = f.s().lines;
   ASSERT_EQ(after.size(), 3u);
   EXPECT_EQ(after[0].shaped, before[0].shaped);
   EXPECT_FALSE(after[1].shaped == before[1].shaped);
