@@ -19,6 +19,7 @@
 #include "ui-library/components/input/input.h"
 #include "ui-library/components/input/view.h"
 #include "ui-library/components/overlay/overlay_testing.h"
+#include "ui-library/use/back.h"
 #include "ui-library/use/effect.h"
 
 namespace vorl::components {
@@ -405,6 +406,21 @@ TEST(InputMenu, TypingFiltersAndTheKeysWorkOnTheMenu) {
   EXPECT_FALSE(f.is_open());
   EXPECT_EQ(f.keys_after, (std::vector<std::string>{"tab"}));
   EXPECT_FALSE(f.input->read(f.h.app()).focus_handle.is_focused(f.h.window()));
+}
+
+TEST(InputMenu, AnOpenMenuHoldsTheTopmostBackClaim) {
+  InputMenuFixture f;
+  const use::BackClaim below = use::push_back_claim();
+  f.h.win->click(f.input_center());
+  f.h.win->keystroke("down");
+  f.settle();
+  ASSERT_TRUE(f.is_open());
+  EXPECT_FALSE(use::back_claim_is_top(below));
+  f.h.win->keystroke("escape");
+  f.settle();
+  ASSERT_FALSE(f.is_open());
+  EXPECT_TRUE(use::back_claim_is_top(below));
+  use::release_back_claim(below);
 }
 
 TEST(InputMenu, ARowClickChoosesWithoutClosingFirst) {

@@ -710,7 +710,7 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
   root.child(std::move(trigger_element));
 
   const OverlayPresence presence = use_presence_state(fw::child_id(id, "appear"), open,
-                                                      kSelectFadeNs, true, false, window, app);
+                                                      kSelectFadeNs, true, true, window, app);
   if (!presence.mounted) return fw::AnyElement(std::move(root));
 
   // Placement.

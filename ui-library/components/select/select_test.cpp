@@ -16,6 +16,7 @@
 #include "ui-library/components/input/state.h"
 #include "ui-library/components/input/view.h"
 #include "ui-library/components/overlay/overlay_testing.h"
+#include "ui-library/use/back.h"
 
 namespace vorl::components {
 namespace {
@@ -235,6 +236,21 @@ TEST(Select, PressesOnTheTriggerAndOutside) {
   f.settle();
   EXPECT_FALSE(f.is_open());
   EXPECT_EQ(f.open_changes, (std::vector<bool>{true, false}));
+}
+
+TEST(Select, AnOpenPopupHoldsTheTopmostBackClaim) {
+  SelectFixture f;
+  const use::BackClaim below = use::push_back_claim();
+  f.redraw();
+  f.h.win->click(f.trigger_center());
+  f.settle();
+  ASSERT_TRUE(f.is_open());
+  EXPECT_FALSE(use::back_claim_is_top(below));
+  f.h.win->click(f.trigger_center());
+  f.settle();
+  ASSERT_FALSE(f.is_open());
+  EXPECT_TRUE(use::back_claim_is_top(below));
+  use::release_back_claim(below);
 }
 
 TEST(Select, HoverMovesTheHighlightAndAnIdlePopupDrawsNothing) {
