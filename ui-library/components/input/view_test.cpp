@@ -233,6 +233,9 @@ TEST(InputText, FittingLinesAlignAndThePlaceholderTakesTheCaret) {
   ASSERT_EQ(carets.size(), 1u);
   EXPECT_FLOAT_EQ(carets[0].origin.x, 10);
   EXPECT_EQ(*f.s().display_text, "Search");
+  // The placeholder in the dimmed text colour, the text itself in the field's.
+  auto run_color = [&] { return f.s().lines.at(0).shaped.layout()->rows.at(0).glyphs.at(0).color; };
+  EXPECT_EQ(run_color(), theme::current_resolved_theme(f.t.app()).text_faint);
 
   f.state.update(f.t.app(), [](InputState& s, fw::Context<InputState>& cx) {
     s.placeholder = shared_text({});
@@ -240,6 +243,7 @@ TEST(InputText, FittingLinesAlignAndThePlaceholderTakesTheCaret) {
   });
   f.win->window().set_layout_direction(fw::layout::Direction::Rtl);
   f.win->refresh();
+  EXPECT_EQ(run_color(), f.win->window().text_style().color);
   const float lw = f.s().lines[0].shaped.unwrapped_width();
   EXPECT_FLOAT_EQ(f.s().lines[0].x, 200 - lw);
   f.state.update(f.t.app(), [](InputState& s, fw::Context<InputState>& cx) {
