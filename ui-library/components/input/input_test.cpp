@@ -563,6 +563,23 @@ TEST(InputComponent, OwnStateLivesWhileDrawnAndAutofocusWaits) {
   EXPECT_EQ(f.node("in")->properties.value, "");
 }
 
+// The caller's focus handle replaces the state's own: a press focuses it and typing lands.
+TEST(InputComponent, ACallersFocusHandleIsTheFields) {
+  std::optional<fw::Entity<InputState>> state;
+  fw::FocusHandle mine;
+  InputTestWindow f([&] {
+    if (!state) return new_input("in");
+    return new_input("in", state).with_focus_handle(mine);
+  });
+  state = new_input_state(f.t.app());
+  f.win->refresh();
+  EXPECT_TRUE(state->read(f.t.app()).focus_handle == mine);
+  f.win->click(f.win->center_of("in"));
+  EXPECT_TRUE(mine.is_focused(f.win->window()));
+  f.win->type_text("x");
+  EXPECT_EQ(input_state_text(f.t.app(), *state), "x");
+}
+
 TEST(InputComponent, AFormFieldMergesItsFlagsAndId) {
   InputTestWindow f([] {
     return new_input("in").with_field(
