@@ -328,61 +328,88 @@ TEST(InputText, WrappingAsksForExactlyOneMoreFrame) {
   EXPECT_EQ(wraps, 1);
 }
 
-// A textarea in a scroll area 60 px high that uses the state's scroll handle.
-TEST(InputText, ATextareaScrollsTheCaretIntoView) {
+// A focused textarea of thirteen lines, the caret at its start, in a scroll area `height` px high
+// that uses the state's scroll handle; the caret stays 4 px inside the area's edges.
+struct TextareaInScroller {
   fw::TestApp t;
-  t.update([](fw::App& app) {
-    register_library_actions(app);
-    register_text_input_bindings(app);
-  });
-  auto state = new_input_state(t.app(), "");
+  fw::Entity<InputState> state = new_input_state(t.app(), "");
   fw::FocusHandle other;
-  std::string lines;
-  for (int i = 0; i < 12; ++i) lines += "line\n";
-  lines += "end";
-  state.update(t.app(), [&](InputState& s, fw::Context<InputState>& cx) {
-    s.multi_line = true;
-    s.padding_y = 4;
-    set_input_text(s, cx, shared_text(lines));
-    move_caret_to(s, cx, 0);
-  });
-  const fw::ScrollHandle handle = state.read(t.app()).scroll_handle;
-  TestWindow win(
-      t, {300, 200},
-      [&](fw::Window&, fw::App&) -> fw::AnyElement {
-        return fw::div().size_full().track_focus(other).child(
-            fw::div()
-                .id("scroller")
-                .w(fw::layout::px(200))
-                .h(fw::layout::px(60))
-                .overflow_y_scroll()
-                .track_scroll(handle)
-                .child(fw::div().w_full().child(fw::AnyView(state))));
-      },
-      1, fw::testing::bundled_text_system());
-  win.window().focus(state.read(t.app()).focus_handle);
-  win.draw();
-  const float L = state.read(t.app()).line_height;
-  ASSERT_GT(handle.max_offset().height, 0.0f);
-  EXPECT_EQ(handle.offset().y, 0.0f);
+  fw::ScrollHandle handle;
+  std::optional<TestWindow> win;
+
+  explicit TextareaInScroller(float height) {
+    t.update([](fw::App& app) {
+      register_library_actions(app);
+      register_text_input_bindings(app);
+    });
+    std::string lines;
+    for (int i = 0; i < 12; ++i) lines += "line\n";
+    lines += "end";
+    state.update(t.app(), [&](InputState& s, fw::Context<InputState>& cx) {
+      s.multi_line = true;
+      s.padding_y = 4;
+      set_input_text(s, cx, shared_text(lines));
+      move_caret_to(s, cx, 0);
+    });
+    handle = state.read(t.app()).scroll_handle;
+    win.emplace(
+        t, fw::Size{300, 200},
+        [this, height](fw::Window&, fw::App&) -> fw::AnyElement {
+          return fw::div().size_full().track_focus(other).child(
+              fw::div()
+                  .id("scroller")
+                  .w(fw::layout::px(200))
+                  .h(fw::layout::px(height))
+                  .overflow_y_scroll()
+                  .track_scroll(handle)
+                  .child(fw::div().w_full().child(fw::AnyView(state))));
+        },
+        1, fw::testing::bundled_text_system());
+    win->window().focus(state.read(t.app()).focus_handle);
+    win->draw();
+  }
+  const InputState& s() { return state.read(t.app()); }
+  float scrolled() { return -handle.offset().y; }
+};
+
+TEST(InputText, ATextareaScrollsTheCaretIntoView) {
+  TextareaInScroller f(60);
+  auto& win = *f.win;
+  const float L = f.s().line_height;
+  ASSERT_GT(f.handle.max_offset().height, 0.0f);
+  EXPECT_EQ(f.scrolled(), 0.0f);
 
   win.keystroke("ctrl-end");
   // The caret's bottom stands padding_y above the viewport's bottom.
-  const float p = -handle.offset().y;
-  EXPECT_FLOAT_EQ(p, std::min(handle.max_offset().height, 13 * L - (60 - 4)));
+  const float p = f.scrolled();
+  EXPECT_FLOAT_EQ(p, std::min(f.handle.max_offset().height, 13 * L - (60 - 4)));
+  // Up row by row: the area stays until the caret's top would pass padding_y below the
+  // viewport's top, then moves just far enough to keep it there.
+  for (int i = 0; i < 12 && f.scrolled() == p; ++i) win.keystroke("up");
+  ASSERT_NE(f.scrolled(), p);
+  const auto row = static_cast<float>(f.s().caret() / 5);  // each "line\n" is 5 bytes
+  EXPECT_FLOAT_EQ(f.scrolled(), row * L - 4);
   win.keystroke("ctrl-home");
-  EXPECT_FLOAT_EQ(handle.offset().y, 0.0f);  // never above 0
+  EXPECT_FLOAT_EQ(f.scrolled(), 0.0f);  // never above 0
 
   // Losing the focus forgets the key, regaining it brings the caret into view again.
   win.keystroke("ctrl-end");
-  win.window().focus(other);
+  win.window().focus(f.other);
   win.draw();
-  handle.state().offset = {0, 0};
+  f.handle.state().offset = {0, 0};
   win.refresh();
-  EXPECT_FALSE(state.read(t.app()).scroll_key);
-  win.window().focus(state.read(t.app()).focus_handle);
+  EXPECT_FALSE(f.s().scroll_key);
+  win.window().focus(f.s().focus_handle);
   win.draw();
-  EXPECT_LT(handle.offset().y, 0.0f);
+  EXPECT_GT(f.scrolled(), 0.0f);
+}
+
+TEST(InputText, ATextareaWhoseViewportHasNoHeightDoesNotScroll) {
+  TextareaInScroller f(0);
+  ASSERT_GT(f.handle.max_offset().height, 0.0f);
+  f.win->keystroke("ctrl-end");
+  EXPECT_EQ(f.scrolled(), 0.0f);
+  EXPECT_FALSE(f.s().scroll_key);
 }
 
 // Underlines of the shaped rows of the field's first line.
