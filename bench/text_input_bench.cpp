@@ -69,8 +69,8 @@ Bench& bench() {
 }
 
 struct Field {
-  fw::Entity<InputState> state =
-      bench().app->update([](fw::App& a) { return vorl::components::new_input_state(a, ""); });
+  fw::Entity<InputState> state = bench().app->update(
+      [](fw::App& a) { return vorl::components::new_input_state_with_str(a, ""); });
   std::unique_ptr<fw::Window> window;
   int changes = 0;
 

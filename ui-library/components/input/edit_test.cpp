@@ -25,7 +25,7 @@ struct EditFixture {
   std::shared_ptr<fw::testing::FakeClipboard> clipboard =
       std::make_shared<fw::testing::FakeClipboard>();
   std::shared_ptr<fw::testing::FakeBell> bell = std::make_shared<fw::testing::FakeBell>();
-  fw::Entity<InputState> state = new_input_state(t.app(), "Search");
+  fw::Entity<InputState> state = new_input_state_with_str(t.app(), "Search");
   int changes = 0;
   std::string last_change;
 

@@ -17,11 +17,11 @@ float InputLine::row_offset(std::size_t row) const {
   return shaped.row_offset(row, fw::RowAlign::Right, width);
 }
 
-fw::Entity<InputState> new_input_state(fw::App& app, std::string_view placeholder) {
-  return new_input_state(app, shared_text(std::string(placeholder)));
+fw::Entity<InputState> new_input_state_with_str(fw::App& app, std::string_view placeholder) {
+  return new_input_state_with_str(app, shared_text(std::string(placeholder)));
 }
 
-fw::Entity<InputState> new_input_state(fw::App& app, SharedText placeholder) {
+fw::Entity<InputState> new_input_state_with_str(fw::App& app, SharedText placeholder) {
   return app.new_entity<InputState>([&](fw::Context<InputState>&) {
     InputState state;
     state.placeholder = placeholder ? std::move(placeholder) : shared_text({});

@@ -124,8 +124,8 @@ struct InputState {
 };
 
 // A new state holding `placeholder`, every other field at its default.
-fw::Entity<InputState> new_input_state(fw::App& app, std::string_view placeholder = {});
-fw::Entity<InputState> new_input_state(fw::App& app, SharedText placeholder);
+fw::Entity<InputState> new_input_state_with_str(fw::App& app, std::string_view placeholder = {});
+fw::Entity<InputState> new_input_state_with_str(fw::App& app, SharedText placeholder);
 
 // Replaces the text; the caret goes after it, the composition and the pending undo run end. The
 // undo history stays and the change callback is not called. Notifies.

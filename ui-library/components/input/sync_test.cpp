@@ -13,7 +13,7 @@ namespace {
 struct SyncFixture {
   fw::TestApp t;
   fw::Window window{t.app()};
-  fw::Entity<InputState> state = new_input_state(t.app(), "Name");
+  fw::Entity<InputState> state = new_input_state_with_str(t.app(), "Name");
   int notes = 0;
   fw::Subscription sub =
       t.app().observe(state, [this](const fw::Entity<InputState>&, fw::App&) { ++notes; });

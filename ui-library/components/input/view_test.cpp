@@ -30,7 +30,7 @@ struct FieldWindow {
   std::shared_ptr<fw::testing::FakeClipboard> clipboard =
       std::make_shared<fw::testing::FakeClipboard>();
   std::shared_ptr<fw::testing::FakeBell> bell = std::make_shared<fw::testing::FakeBell>();
-  fw::Entity<InputState> state = new_input_state(t.app(), "Search");
+  fw::Entity<InputState> state = new_input_state_with_str(t.app(), "Search");
   fw::FocusHandle outside;
   int outer_enters = 0;
   int outer_lefts = 0;
@@ -332,7 +332,7 @@ TEST(InputText, WrappingAsksForExactlyOneMoreFrame) {
 // that uses the state's scroll handle; the caret stays 4 px inside the area's edges.
 struct TextareaInScroller {
   fw::TestApp t;
-  fw::Entity<InputState> state = new_input_state(t.app(), "");
+  fw::Entity<InputState> state = new_input_state_with_str(t.app(), "");
   fw::FocusHandle other;
   fw::ScrollHandle handle;
   std::optional<TestWindow> win;

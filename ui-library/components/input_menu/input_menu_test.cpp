@@ -164,7 +164,7 @@ TEST(InputMenuSlots, IconRules) {
   for (const Case& c : cases) {
     fw::TestApp t;
     std::optional<InputHandle> input;
-    t.update([&](fw::App& a) { input = new_input_state(a); });
+    t.update([&](fw::App& a) { input = new_input_state_with_str(a); });
     InputMenu m(kInputMenuId, *input);
     c.set(m);
     const InputMenuSlots slots = input_menu_slots(m);
@@ -290,8 +290,8 @@ struct InputMenuFixture {
       register_focus_bindings(app);
       register_text_input_bindings(app);
       install_builtin_icons(app);
-      input = new_input_state(app);
-      after = new_input_state(app);
+      input = new_input_state_with_str(app);
+      after = new_input_state_with_str(app);
     });
     h.set([this](fw::Window& w, fw::App& a) {
       InputMenu m(kInputMenuId, *input);

@@ -448,7 +448,7 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
                                        ? *p.search_placeholder
                                        : translate_in_current_locale("selectMenu.search", {},
                                                                      cx.app());
-                               KeyedInput field{new_input_state(cx.app(), placeholder)};
+                               KeyedInput field{new_input_state_with_str(cx.app(), placeholder)};
                                // The list's own filter: the arrows and Escape work it, not Tab.
                                field.state.read(cx.app()).focus_handle.tab_stop(false);
                                return field;

@@ -72,7 +72,7 @@ struct SelectFixture {
       p.on_create = std::make_shared<const SelectTextCallback>(
           [this](const std::string& t, fw::Window&, fw::App&) { creates.push_back(t); });
       if (configure) configure(p);
-      if (!after) after = new_input_state(a);
+      if (!after) after = new_input_state_with_str(a);
       next_stop = use_keyed_focus_handle(fw::ElementId("next-stop"), w, a);
       next_stop->tab_stop(true);
       fw::Div root = overlay_testing::full_root();
@@ -274,7 +274,7 @@ TEST(SelectMenu, ACallersSearchFieldIsEmptiedAndToldOnClose) {
   std::optional<fw::Entity<InputState>> field;
   std::vector<std::string> told;
   SelectFixture f(true);
-  f.h.t.update([&](fw::App& a) { field = new_input_state(a); });
+  f.h.t.update([&](fw::App& a) { field = new_input_state_with_str(a); });
   f.configure = [&](SelectProps& p) {
     p.search = SelectSearchField{*field, *field->read(f.h.app()).text};
     p.on_search_change = std::make_shared<const SelectTextCallback>(
@@ -496,7 +496,7 @@ TEST(SelectMenu, SharedItemsAreSearchedAndFollowTheCallersList) {
 TEST(Select, PlainSelectNeverFiltersNorCreates) {
   SelectFixture f;
   std::optional<fw::Entity<InputState>> field;
-  f.h.t.update([&](fw::App& a) { field = new_input_state(a); });
+  f.h.t.update([&](fw::App& a) { field = new_input_state_with_str(a); });
   f.configure = [&](SelectProps& p) {
     p.create_mode = SelectCreateMode::UnlessExact;
     p.search = SelectSearchField{*field, "zz"};
