@@ -33,7 +33,7 @@ class SearchWindow : public ::testing::Test {
   SearchWindow() {
     register_library_actions(t.app());
     register_focus_bindings(t.app());
-    input = new_input_state(t.app());
+    input = new_input_state_with_str(t.app());
   }
   void open_window(fw::Size size = {1000, 700}) {
     w.emplace(t, size, [this](fw::Window&, fw::App&) {

@@ -204,7 +204,7 @@ fw::Entity<FileBrowser> new_file_browser_with_places(FileBrowserOptions options,
 
   std::optional<fw::Entity<InputState>> file_name_input;
   if (is_save_mode(options)) {
-    file_name_input = new_input_state(app, "File name");
+    file_name_input = new_input_state_with_str(app, "File name");
     const std::string name = *options.file_name;
     file_name_input->update(app, [&](InputState& s, fw::Context<InputState>& scx) {
       set_input_text(s, scx, shared_text(name));
@@ -212,7 +212,7 @@ fw::Entity<FileBrowser> new_file_browser_with_places(FileBrowserOptions options,
       s.selection_reversed = false;
     });
   }
-  auto search_input = new_input_state(app, "Search");
+  auto search_input = new_input_state_with_str(app, "Search");
 
   return app.new_entity<FileBrowser>([&](BrowserCx& cx) {
     FileBrowser b;

@@ -133,10 +133,11 @@ fw::AnyElement Input::render(fw::Window& window, fw::App& app) && {
   fw::Entity<InputState> entity =
       state ? *state
             : window
-                  .with_keyed_state<KeyedInput>(fw::child_id(id, "input-state"), app,
-                                                [](fw::Context<KeyedInput>& cx) {
-                                                  return KeyedInput{new_input_state(cx.app())};
-                                                })
+                  .with_keyed_state<KeyedInput>(
+                      fw::child_id(id, "input-state"), app,
+                      [](fw::Context<KeyedInput>& cx) {
+                        return KeyedInput{new_input_state_with_str(cx.app())};
+                      })
                   .read(app)
                   .state;
   window.depend_on(entity.id());
