@@ -383,9 +383,9 @@ TEST_F(FileDialogModal, TheModalHeadsTheBrowserWithItsTitleAndCloseControl) {
     const auto& entries = overlay_store(t_.app()).read(t_.app()).entries;
     ASSERT_FALSE(entries.empty()) << sidebar;
     const fw::ElementId modal("file-dialog", static_cast<std::int64_t>(entries.back().id));
-    const auto browser = open_file_browsers(t_.app()).back();
+    const auto browser = open_file_browsers(t_.app()).back().downgrade();
     const fw::ElementId places_id("file-browser-places",
-                                  static_cast<std::int64_t>(fw::to_u64(browser.id())));
+                                  static_cast<std::int64_t>(fw::to_u64(*browser.id())));
     const auto body = win_->find(fw::child_id(modal, "body"));
     const auto close = win_->find(fw::child_id(modal, "close"));
     ASSERT_TRUE(body && close) << sidebar;
@@ -408,6 +408,7 @@ TEST_F(FileDialogModal, TheModalHeadsTheBrowserWithItsTitleAndCloseControl) {
     settle();
     ASSERT_TRUE(task.is_finished()) << sidebar;
     EXPECT_EQ(task.get(), std::nullopt) << sidebar;
+    EXPECT_FALSE(browser.upgrade()) << "the dismissed dialog's browser is freed";
   }
 }
 
