@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "framework/app/test_app.h"
@@ -139,6 +140,20 @@ TEST_F(BrowserModel, TheFirstFolderAndTheFieldsFollowTheRequest) {
   EXPECT_EQ(folder_display_text("/srv/data"), "/srv/data/");
   EXPECT_EQ(folder_display_text("/srv/data/"), "/srv/data/");
   EXPECT_EQ(folder_display_text("/"), "/");
+}
+
+// The request's hidden flag: the explorer lists hidden entries and the location field offers
+// them, or neither does.
+TEST_F(BrowserModel, TheHiddenFlagReachesTheRowsAndTheLocationField) {
+  fake_->add_file("/w/.secret", "s");
+  for (const bool hidden : {false, true}) {
+    make({.files = true, .show_hidden = hidden});
+    const auto& rows = b().explorer->read(t_.app()).rows;
+    const bool listed = std::ranges::any_of(
+        rows, [](const ExplorerRow& r) { return r.entry && r.entry->name == ".secret"; });
+    EXPECT_EQ(listed, hidden);
+    EXPECT_EQ(b().path_input->read(t_.app()).show_hidden, hidden);
+  }
 }
 
 TEST_F(BrowserModel, ChosenPathsFollowTheMode) {

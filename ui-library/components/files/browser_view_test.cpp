@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -338,7 +339,7 @@ class FileDialogModal : public BrowserView {
   fw::OneshotReceiver<ViewPaths> show(FileBrowserOptions options) {
     options.fs = fake_;
     options.start_dir = path("/w");
-    options.places = std::vector<Place>{};
+    if (!options.places) options.places = std::vector<Place>{};
     auto slot = show_file_browser_modal(std::move(options), win_->window(), t_.app());
     settle();
     return slot;
@@ -367,6 +368,47 @@ TEST_F(FileDialogModal, CancelOrCloseResolvesToNothing) {
     ASSERT_TRUE(task.is_finished()) << control;
     EXPECT_EQ(task.get(), std::nullopt) << control;
     EXPECT_TRUE(open_file_dialog_titles(t_.app()).empty()) << control;
+  }
+}
+
+// With or without the places sidebar, the modal heads the browser with the dialog's title and
+// its own close control, and the browser is its body.
+TEST_F(FileDialogModal, TheModalHeadsTheBrowserWithItsTitleAndCloseControl) {
+  open_window();
+  for (const bool sidebar : {false, true}) {
+    std::vector<Place> places;
+    if (sidebar) places.push_back({"/w", "Work", "i-lucide-folder", {}});
+    auto task = t_.app().foreground().spawn(
+        open_answer_task(show({.places = places, .title = "Pick a cover", .files = true})));
+    const auto& entries = overlay_store(t_.app()).read(t_.app()).entries;
+    ASSERT_FALSE(entries.empty()) << sidebar;
+    const fw::ElementId modal("file-dialog", static_cast<std::int64_t>(entries.back().id));
+    const auto browser = open_file_browsers(t_.app()).back().downgrade();
+    const fw::ElementId places_id("file-browser-places",
+                                  static_cast<std::int64_t>(fw::to_u64(*browser.id())));
+    const auto body = win_->find(fw::child_id(modal, "body"));
+    const auto close = win_->find(fw::child_id(modal, "close"));
+    ASSERT_TRUE(body && close) << sidebar;
+    EXPECT_LT(close->origin.y, body->origin.y) << sidebar;
+    EXPECT_EQ(static_cast<bool>(win_->find(places_id)), sidebar);
+    // The title in the modal's header, and again in the sidebar's header when there is one.
+    const auto& texts = win_->window().accessibility_tree().texts;
+    EXPECT_EQ(std::ranges::count(texts, std::string("Pick a cover")), sidebar ? 2 : 1) << sidebar;
+    // The close control is named by the modal's own label.
+    const bool named =
+        std::ranges::any_of(win_->window().accessibility_tree().nodes, [&](const auto& n) {
+          return n.role == fw::accessibility::Role::Button && n.name == "Close" &&
+                 std::abs(n.bounds.origin.x - close->origin.x) < 1 &&
+                 std::abs(n.bounds.origin.y - close->origin.y) < 1;
+        });
+    EXPECT_TRUE(named) << sidebar;
+    t_.advance_clock(1s);
+    win_->click(win_->center_of(fw::child_id(modal, "close")));
+    t_.advance_clock(1s);
+    settle();
+    ASSERT_TRUE(task.is_finished()) << sidebar;
+    EXPECT_EQ(task.get(), std::nullopt) << sidebar;
+    EXPECT_FALSE(browser.upgrade()) << "the dismissed dialog's browser is freed";
   }
 }
 

@@ -46,6 +46,9 @@ TEST(Preview, DecodesText) {
                                 "fe"),
             std::nullopt);  // invalid middle byte
   EXPECT_EQ(decode_preview_text("lone\r"), "lone\r");
+  // A last byte that no character can start is not a cut, it is not text.
+  EXPECT_EQ(decode_preview_text("end\xFF"), std::nullopt);
+  EXPECT_EQ(decode_preview_text("\xE2\x82"), "");  // the only character, cut
 }
 
 TEST(Preview, LoadsTheTextOfARead) {
@@ -73,8 +76,9 @@ TEST(Preview, LinesStopAtTheLimitAndAfterAFinalLineFeed) {
   }
   EXPECT_EQ(count, 400);
 
-  TextPreviewLines few(kPreviewLineLimit, "a\r\nb\n");
+  TextPreviewLines few(kPreviewLineLimit, "a\r\n\nb\n");
   EXPECT_EQ(few.next(), "a");
+  EXPECT_EQ(few.next(), "") << "an empty line in between keeps its row";
   EXPECT_EQ(few.next(), "b");
   EXPECT_EQ(few.next(), std::nullopt);
 }
