@@ -122,7 +122,7 @@ class ScrollbarElement final : public fw::Element {
     auto& s = *state_;
     bool visible =
         visibility_ == theme::ScrollbarVisibility::Always ||
-        (visibility_ == theme::ScrollbarVisibility::OnHover && (s.hovered || s.dragging));
+        (visibility_ == theme::ScrollbarVisibility::Hover && (s.hovered || s.dragging));
     bool expanded = s.dragging || (hitbox_ && window.is_hovered(*hitbox_));
     if (visible) {
       float t = expanded ? 10 : 6;
@@ -211,7 +211,7 @@ class ScrollbarElement final : public fw::Element {
 
  private:
   Scrollbar bar_;
-  theme::ScrollbarVisibility visibility_ = theme::ScrollbarVisibility::OnHover;
+  theme::ScrollbarVisibility visibility_ = theme::ScrollbarVisibility::Hover;
   bool rtl_ = false;
   std::shared_ptr<ScrollbarState> state_;
   std::optional<fw::HitboxId> hitbox_;

@@ -242,7 +242,7 @@ TEST(Scrollbar, ContentThatFitsPaintsNoBarEvenWhenAlwaysShown) {
 }
 
 TEST(Scrollbar, HoverVisibilityFollowsThePointerUnlessDragging) {
-  Fixture f(theme::ScrollbarVisibility::OnHover);
+  Fixture f(theme::ScrollbarVisibility::Hover);
   EXPECT_TRUE(f.bar_quads().empty());
   f.win->move_to({100, 100});
   EXPECT_EQ(f.bar_quads().size(), 1u);

@@ -436,5 +436,20 @@ TEST(TitleBar, RoundButtonsFollowTheDesktopLayoutAndCloseAsksTheCloseHandler) {
   EXPECT_TRUE(f.platform->windows().empty());
 }
 
+TEST(TitleBar, NativeBarKeepsRoomForThePlatformButtonsUnlessFullScreen) {
+  FrameFixture f(with_bar([] {
+    TitleBar bar;
+    bar.controls_style = ControlsStyle::Native;
+    bar.title = "Reader";
+    return bar;
+  }));
+  EXPECT_FALSE(f.find("Close"));
+  EXPECT_EQ(f.style("titlebar").value().layout.padding.left, fw::px(72));
+  EXPECT_EQ(f.style("titlebar").value().layout.padding.right, fw::rems(0.75f));
+  f.native->toggle_fullscreen();
+  f.redraw();
+  EXPECT_EQ(f.style("titlebar").value().layout.padding.left, fw::rems(0.75f));
+}
+
 }  // namespace
 }  // namespace vorl::components
