@@ -96,6 +96,7 @@ void apply_window_style(const WindowFrame& frame, float inset, fw::PlatformWindo
             native.set_input_region(std::vector<fw::Bounds>{});
           }
           applied.pointer_passthrough = passthrough;
+          w.request_animation_frame();
         }
         if (frame.pointer_passthrough == PointerPassthrough::Hitboxes) {
           // Taken from the frame just drawn, so the region matches what is on screen.
@@ -106,6 +107,7 @@ void apply_window_style(const WindowFrame& frame, float inset, fw::PlatformWindo
         if (image && applied.icon != image) {
           native.set_icon(*image);
           applied.icon = image;
+          w.request_animation_frame();
         }
         return std::pair{0, std::move(applied)};
       });

@@ -155,10 +155,14 @@ TEST(WindowFrame, SendsEachSettingOnceAndAgainOnlyWhenItChanges) {
                                           "set input region everywhere"};
   EXPECT_EQ(f.native->requests(), first);
   EXPECT_TRUE(f.redraw().empty());  // nothing changed, nothing sent
+  auto wants_frame = [&] { return f.with([](fw::Window& w) { return w.needs_draw(); }); };
+  EXPECT_FALSE(wants_frame());
 
   f.t.update([](fw::App& app) { app.set_global(AppIcon{{}, tiny_icon()}); });
   EXPECT_EQ(f.redraw(), std::vector<std::string>{"set icon 2x1"});
+  EXPECT_TRUE(wants_frame());  // a new icon asks for another frame
   EXPECT_TRUE(f.redraw().empty());  // pushed once
+  EXPECT_FALSE(wants_frame());
 
   settings->background = WindowBackground::Mica;
   EXPECT_EQ(f.redraw(), std::vector<std::string>{"set background mica"});
