@@ -111,7 +111,8 @@ class ScrollbarElement final : public fw::Element {
     ScrollbarGeometry g = scrollbar_geometry(bar_.handle, bar_.axis, rtl_, 10);
     hitbox_.reset();
     if (g.max > 0 && visibility_ != theme::ScrollbarVisibility::Never) {
-      hitbox_ = window.insert_hitbox(g.track, fw::HitboxBehavior::BlockMouse);
+      // Hover styled: the pointer entering or leaving the wide area redraws the bar.
+      hitbox_ = window.insert_hitbox(g.track, fw::HitboxBehavior::BlockMouse, true);
     }
   }
 

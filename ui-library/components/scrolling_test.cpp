@@ -152,6 +152,9 @@ TEST(Scrollbar, ThinThumbWidensOverItsHitArea) {
   fw::Hsla muted = th.text_muted;
   muted.a *= 0.6f;
   EXPECT_EQ(thin[0].second, muted);
+  // From inside the area, the step onto the bar is what widens it.
+  f.win->move_to({100, 100});
+  ASSERT_EQ(f.bar_quads().size(), 1u);
   f.win->move_to({193, 100});
   f.win->draw();
   auto wide = f.bar_quads();
