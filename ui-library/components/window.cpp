@@ -597,14 +597,14 @@ fw::AnyElement TitleBar::render(fw::Window& window, fw::App& app) && {
                  .flex_none()
                  .border_b(1)
                  .border_color(theme.line);
-  // Native keeps room on the left for the buttons the platform draws there itself.
+  // Native keeps room on the left for the buttons the platform draws there itself, and only that.
   const bool full_screen = native && native->mode() == fw::WindowMode::Fullscreen;
   if (controls_style == ControlsStyle::Native && !full_screen) {
     bar.pl(fw::px(72));
-  } else if (left.empty()) {
-    bar.pl(fw::rems(0.75f));
+  } else {
+    if (left.empty()) bar.pl(fw::rems(0.75f));
+    if (right.empty()) bar.pr(fw::rems(0.75f));
   }
-  if (right.empty()) bar.pr(fw::rems(0.75f));
   bar.refine_style(style);
 
   if (controls_style == ControlsStyle::Caption) {

@@ -449,10 +449,11 @@ TEST(TitleBar, NativeBarKeepsRoomForThePlatformButtonsUnlessFullScreen) {
   }));
   EXPECT_FALSE(f.find("Close"));
   EXPECT_EQ(f.style("titlebar").value().layout.padding.left, fw::px(72));
-  EXPECT_EQ(f.style("titlebar").value().layout.padding.right, fw::rems(0.75f));
+  EXPECT_EQ(f.style("titlebar").value().layout.padding.right, fw::px(0));
   f.native->toggle_fullscreen();
   f.redraw();
   EXPECT_EQ(f.style("titlebar").value().layout.padding.left, fw::rems(0.75f));
+  EXPECT_EQ(f.style("titlebar").value().layout.padding.right, fw::rems(0.75f));
 }
 
 }  // namespace
