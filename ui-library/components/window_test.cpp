@@ -456,5 +456,24 @@ TEST(TitleBar, NativeBarKeepsRoomForThePlatformButtonsUnlessFullScreen) {
   EXPECT_EQ(f.style("titlebar").value().layout.padding.right, fw::rems(0.75f));
 }
 
+TEST(TitleBar, TheAppIconShowsOnceInstalledExceptOnANativeBar) {
+  auto look = std::make_shared<ControlsStyle>(ControlsStyle::Caption);
+  FrameFixture f(with_bar([look] {
+    TitleBar bar;
+    bar.show_icon = true;
+    bar.controls_style = *look;
+    return bar;
+  }));
+  EXPECT_FALSE(f.find("app-icon"));  // none installed
+  f.t.update([](fw::App& app) { app.set_global(AppIcon{{}, tiny_icon()}); });
+  f.redraw();
+  const auto icon = f.find("app-icon");
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->size, (fw::Size{16, 16}));
+  *look = ControlsStyle::Native;
+  f.redraw();
+  EXPECT_FALSE(f.find("app-icon"));
+}
+
 }  // namespace
 }  // namespace vorl::components
