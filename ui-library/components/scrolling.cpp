@@ -117,8 +117,6 @@ class ScrollbarElement final : public fw::Element {
   }
 
   void paint(const fw::Bounds&, fw::Window& window, fw::App& app) override {
-    // Nothing to scroll, or never shown: no hit area, so nothing is painted or heard.
-    if (!hitbox_) return;
     const auto& theme = theme::current_resolved_theme(app);
     auto& s = *state_;
     bool visible =
@@ -146,6 +144,8 @@ class ScrollbarElement final : public fw::Element {
       color.a *= expanded ? 0.9f : 0.6f;
       window.paint_quad(fw::PaintQuad{thumb, radii, fw::Fill{color}, {}, {}, {}});
     }
+    // Nothing to scroll, or never shown: no hit area, so nothing to hear.
+    if (!hitbox_) return;
     auto state = state_;
     auto handle = bar_.handle;
     auto axis = bar_.axis;
