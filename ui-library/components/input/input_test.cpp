@@ -324,7 +324,8 @@ TEST(InputComponent, ADisabledGhostInputIsInertAndDimmed) {
   f.win->move_to(f.win->center_of("in"));
   f.win->click(f.win->center_of("in"));
   EXPECT_FALSE(state->read(f.t.app()).focus_handle.is_focused(f.win->window()));
-  f.win->keystroke("tab");  // the focus Tab gives it takes no text either
+  f.win->keystroke("tab");  // nor does Tab stop on it
+  EXPECT_FALSE(state->read(f.t.app()).focus_handle.is_focused(f.win->window()));
   f.win->type_text("x");
   EXPECT_EQ(input_state_text(f.t.app(), *state), "");
   const fw::Style s = *f.win->style_of("in");
