@@ -60,8 +60,6 @@ NavMenuHandle nav_handle_with(fw::Entity<NavMenuState> state, const NavChangeCal
 
 void set_open_values(const NavMenuHandle& handle, const NavValues& values, fw::App& app) {
   handle.state.update(app, [&](NavMenuState& s, fw::Context<NavMenuState>& cx) {
-    // A delay still running was for the list this one replaces.
-    s.pending_timer = {};
     s.open_values = values;
     if (!handle.controlled) s.values = values;
     cx.notify();

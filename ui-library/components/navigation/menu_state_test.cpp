@@ -257,18 +257,6 @@ TEST(NavMenuStateTable, ComingBackOrIntoTheViewportKeepsItOpen) {
   EXPECT_EQ(r.changes.size(), before) << "a close with nothing open reports nothing";
 }
 
-// Closing the menu (Escape, an item run) while the pointer rests on a trigger whose open delay is
-// still counting down: the delay was for the old list, so the trigger does not open after all.
-TEST(NavMenuStateTable, SettingTheOpenListCancelsTheDelayStillPending) {
-  NavStateRig r;
-  r.hover("b", true);
-  r.advance(100ms);
-  r.t.update([&](fw::App& a) { close_nav_menu(r.handle, r.win->window(), a); });
-  r.advance(1s);
-  EXPECT_EQ(r.open(), NavValues{});
-  EXPECT_EQ(r.changes, std::vector<NavValues>{NavValues{}});
-}
-
 TEST(NavMenuStateTable, EqualListsAreReportedAndAControlledListStaysTheOwners) {
   NavStateRig r;
   r.t.update([&](fw::App& a) {
