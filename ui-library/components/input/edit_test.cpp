@@ -479,7 +479,7 @@ TEST(InputEdit, RightToLeftSwapsTheHorizontalMoves) {
   };
   EditFixture f;
   f.set_text("ab cd");
-  f.edit([](InputState& s, fw::Context<InputState>&) { s.right_to_left = true; });
+  f.edit([](InputState& s, fw::Context<InputState>&) { s.rtl = true; });
   for (const auto& c : cases) {
     f.selected(c.anchor, c.caret);
     f.op(c.op);
