@@ -360,6 +360,7 @@ TEST(CommandPaletteRun, SelectedValuesByMode) {
   };
   const Case cases[] = {
       {"single replaces", false, {"new"}, {5}, {"select:quit", "values:quit"}},
+      {"single on the current value tells nobody", false, {"new"}, {0}, {"select:new"}},
       {"multiple removes then appends at the end",
        true,
        {"new", "quit"},
