@@ -365,6 +365,7 @@ TEST(CommandPaletteRun, SelectedValuesByMode) {
       {"single on the selected row", false, {"quit"}, {5, 5}, {"select:quit", "select:quit"}},
       {"single on the controlled selected row", false, {"quit"}, {5}, {"select:quit"}, true},
       {"single controlled", false, {"new"}, {5}, {"select:quit", "values:quit"}, true},
+      {"single on the current value tells nobody", false, {"new"}, {0}, {"select:new"}},
       {"multiple removes then appends at the end",
        true,
        {"new", "quit"},
