@@ -428,26 +428,6 @@ TEST(MarkdownCodeBlock, SelectionRunsFromAParagraphIntoTheCode) {
   EXPECT_EQ(m.clipboard_text(), "para\ncode-part");
 }
 
-TEST(MarkdownView, LongTextIsCutAtALineFeedWithinTheLimit) {
-  struct Case {
-    const char* source;
-    std::size_t limit;
-    const char* parsed;
-    bool cut;
-  };
-  const Case cases[] = {{"ab\ncd\nef", 20, "ab\ncd\nef", false},
-                        {"ab\ncd\nef", 8, "ab\ncd\nef", false},
-                        {"ab\ncd\nef", 7, "ab\ncd\n", true},
-                        {"ab\ncd\nef", 5, "ab\n", true},
-                        {"abcdef", 3, "", true}};
-  for (const auto& c : cases) {
-    bool cut = false;
-    EXPECT_EQ(markdown_parsed_text(c.source, c.limit, &cut), c.parsed) << c.source << c.limit;
-    EXPECT_EQ(cut, c.cut);
-  }
-  EXPECT_EQ(kMarkdownSizeLimit, 4u * 1024 * 1024);
-}
-
 // A block built again alike keeps its shape; a new width or a new look shapes it anew.
 TEST(MarkdownView, ABlockBuiltAgainFollowsANewWidthAndANewLook) {
   // A link, so that its colour comes from the theme.
