@@ -232,6 +232,15 @@ TEST(MarkdownComponentSyntax, LinesThatAreAndAreNotComponents) {
   ASSERT_TRUE(b);
   ASSERT_EQ(b->slots.size(), 1u);
   EXPECT_EQ(para(Block{b->slots[0].children.at(0)}).text, "New");
+
+  // The runs around a component are parsed apart: a definition before it resolves nothing after.
+  auto joined = parse_full("[r]: https://e.org\n\n[r]\n");
+  ASSERT_EQ(joined.size(), 1u);
+  EXPECT_EQ(para(joined[0]).links.size(), 1u);
+  auto split = parse_full("[r]: https://e.org\n\n::note\nx\n::\n\n[r]\n");
+  ASSERT_EQ(split.size(), 2u);
+  EXPECT_EQ(para(split[1]).text, "[r]");
+  EXPECT_TRUE(para(split[1]).links.empty());
 }
 
 TEST(MarkdownComponentSyntax, InlineGrammarAndInfoStrings) {
