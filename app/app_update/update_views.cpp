@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/notify/content_links.h"
 #include "app/settings/persisted.h"
 #include "app/shell/sidebar_open.h"
 #include "base/text/white_space.h"
@@ -370,16 +369,8 @@ fw::AnyElement render_update_dialog(AppUpdate& update, fw::Window& window, fw::A
   fw::AnyElement notes =
       text::trim_white_space(release.notes).empty()
           ? small_text("Fixes and improvements.", secondary, 0.875f, 1.25f)
-          : fw::AnyElement(
-                vorl::components::Markdown(fw::ElementId("update-notes-" + release.version),
-                                           release.notes)
-                    .with_link_handler([](const std::string& url, fw::Window& w, fw::App& a) {
-                      // A link to one of the app's pages leaves the dialog for that page.
-                      if (notify::is_app_link(url)) {
-                        with_update(a, [](AppUpdate& u, fw::App& b) { u.close_update_dialog(b); });
-                      }
-                      notify::open_content_link(url, w, a);
-                    }));
+          : fw::AnyElement(vorl::components::Markdown(
+                fw::ElementId("update-notes-" + release.version), release.notes));
   body.child(fw::AnyElement(
       fw::div()
           .flex()

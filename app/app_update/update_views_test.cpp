@@ -299,7 +299,7 @@ TEST_F(UpdateDialogWindow, NoBuildDisablesUpdateNowAndLaterCloses) {
 }
 
 // The dialog closes however it is closed: its own close button as "Later" does, and a write of
-// `dialog_open` from outside the dialog (a skip, a link in the notes, another window).
+// `dialog_open` from outside the dialog (a skip, another window).
 TEST_F(UpdateDialogWindow, TheDialogLeavesTheScreenByItsCloseButtonAndFromOutside) {
   const auto release = release_with("2025-07-01", 10'485'760);
   show(UpdateState::of(Kind::Available, release));

@@ -25,6 +25,12 @@ void check_range(std::string_view text, std::size_t start, std::size_t end) {
   if (start > end || !boundary(text, start) || !boundary(text, end)) std::abort();
 }
 
+// A span may reach past the end where trailing spaces were trimmed; inside, it cuts no character.
+void check_clipped_range(std::string_view text, std::size_t start, std::size_t end) {
+  auto ok = [&](std::size_t at) { return at > text.size() || boundary(text, at); };
+  if (start > end || !ok(start) || !ok(end)) std::abort();
+}
+
 void check_rich(const RichText& rich) {
   const std::string_view text = rich.text;
   std::size_t at = 0;
@@ -36,9 +42,9 @@ void check_rich(const RichText& rich) {
     at = run.end;
   }
   if (at != text.size()) std::abort();
-  for (const auto& link : rich.links) check_range(text, link.start, link.end);
-  for (const auto& span : rich.code_spans) check_range(text, span.start, span.end);
-  for (const auto& span : rich.component_spans) check_range(text, span.start, span.end);
+  for (const auto& link : rich.links) check_clipped_range(text, link.start, link.end);
+  for (const auto& span : rich.code_spans) check_clipped_range(text, span.start, span.end);
+  for (const auto& span : rich.component_spans) check_clipped_range(text, span.start, span.end);
   for (const auto& span : rich.spacers) check_range(text, span.start, span.end);
 }
 

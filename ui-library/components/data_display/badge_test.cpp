@@ -52,6 +52,21 @@ TEST(Badge, IconWithoutLabelIsSquare) {
   EXPECT_TRUE(vorl::testing::frames_until_quiescent(*f.win));
 }
 
+TEST(Badge, SquareSetsTheSidePaddingToTheVerticalOneEvenWithALabel) {
+  for (const bool square : {false, true}) {
+    ActionWindow f([square] {
+      Badge b = Badge{}.with_label("Q");
+      b.square = square;
+      return fw::AnyElement(std::move(b));
+    });
+    const auto quads = badge_quads(f.window(), badge_theme().primary);
+    const auto t = texts(f.window());
+    ASSERT_EQ(quads.size(), 1u);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_FLOAT_EQ(t[0].bounds.origin.x - quads[0].bounds.origin.x, square ? 4 : 8) << square;
+  }
+}
+
 TEST(Badge, SizeZeroAndRings) {
   ActionWindow f([] {
     return fw::AnyElement(

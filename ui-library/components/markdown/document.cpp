@@ -44,15 +44,10 @@ void trim_rich_text_end(RichText& rich) {
   while (n > 0 && (rich.text[n - 1] == ' ' || rich.text[n - 1] == '\n')) --n;
   if (n == rich.text.size()) return;
   rich.text.resize(n);
-  // Spans that reach into the cut end where the text now ends: "[a ][ref]" links "a".
-  auto cut = [n](auto& spans) {
-    for (auto& span : spans) span.end = std::min(span.end, n);
-    std::erase_if(spans, [](const auto& span) { return span.start >= span.end; });
-  };
-  cut(rich.runs);
-  cut(rich.links);
-  cut(rich.code_spans);
-  cut(rich.component_spans);
+  for (auto& run : rich.runs) run.end = std::min(run.end, n);
+  std::erase_if(rich.runs, [](const StyledRun& r) { return r.start >= r.end; });
+  // Links, code and component spans stay as they were: "[a ][ref]" links "a " past the text's
+  // end, and every reader clips a span to the text it draws.
   std::erase_if(rich.spacers, [n](const ByteRange& r) { return r.end > n; });
 }
 

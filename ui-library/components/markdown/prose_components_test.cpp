@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "ui-library/components/icon_collection.h"
 #include "ui-library/components/markdown/parse.h"
 #include "ui-library/components/markdown/prose.h"
 #include "ui-library/components/markdown/testing/markdown_window.h"
@@ -267,6 +268,39 @@ TEST(ProseCallout, IconBorderAndLabel) {
   fw::Hsla text = th.info;
   text.l *= 0.8f;
   EXPECT_EQ(linked->text.color, text);
+}
+
+// The four callout names pass their colour and their themed icon; an "icon" prop takes the
+// icon's place.
+TEST(ProseCallout, AliasesPassTheirColourAndIconUnlessAnIconPropIsGiven) {
+  const theme::ResolvedTheme th = theme::resolve_theme(theme::default_theme(), false);
+  struct Case {
+    const char* md;
+    const char* icon;
+    fw::Hsla color;
+  } cases[] = {
+      {"::note\nx\n::", "i-lucide-info", th.info},
+      {"::tip\nx\n::", "i-lucide-lightbulb", th.success},
+      {"::tip{icon=i-lucide-star}\nx\n::", "i-lucide-star", th.success},
+      {"::warning\nx\n::", "i-lucide-triangle-alert", th.warning},
+      {"::caution\nx\n::", "i-lucide-circle-alert", th.error},
+  };
+  for (const Case& c : cases) {
+    MarkdownWindow m(c.md);
+    auto& w = *m.win;
+    const auto style = w.style_of(fw::child_id("doc", "callout-1"));
+    ASSERT_TRUE(style) << c.md;
+    fw::Hsla text = c.color;
+    text.l *= 0.8f;
+    EXPECT_EQ(style->text.color, text) << c.md;
+    const SharedSvg svg = lookup_icon_svg(w.app(), c.icon);
+    ASSERT_TRUE(svg) << c.icon;
+    std::size_t drawn = 0;
+    for (const auto& p : w.window().scene().primitives) {
+      if (const auto* d = std::get_if<fw::PaintSvg>(&p.kind); d && d->document == *svg) ++drawn;
+    }
+    EXPECT_EQ(drawn, 1u) << c.md;
+  }
 }
 
 TEST(ProseField, RequiredBadgeAndTypes) {

@@ -25,13 +25,6 @@ bool md_starts_with(std::string_view s, std::string_view prefix) {
 
 }  // namespace
 
-std::string_view markdown_parsed_text(std::string_view source, std::size_t limit, bool* cut) {
-  *cut = source.size() > limit;
-  if (!*cut) return source;
-  const std::size_t lf = limit == 0 ? std::string_view::npos : source.rfind('\n', limit - 1);
-  return source.substr(0, lf == std::string_view::npos ? 0 : lf + 1);
-}
-
 void open_markdown_link(const std::string& url, fw::Window&, fw::App& app) {
   if (md_starts_with(url, "http://") || md_starts_with(url, "https://") ||
       md_starts_with(url, "mailto:")) {
@@ -61,12 +54,7 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
   auto state = window.with_keyed_state<MarkdownViewState>(child_id(id, "markdown"), app,
                                                           MarkdownViewState{});
   state.update(app, [&](MarkdownViewState& s, fw::Context<MarkdownViewState>&) {
-    bool cut = false;
-    const std::string_view text =
-        markdown_parsed_text(source ? std::string_view(*source) : std::string_view(),
-                             kMarkdownSizeLimit, &cut);
-    s.cut = cut;
-    parse_markdown_source(s.parse, text);
+    parse_markdown_source(s.parse, source ? std::string_view(*source) : std::string_view());
     if (!s.code_runs) s.code_runs = std::make_shared<CodeRunsCache>();
   });
   const MarkdownViewState& s = state.read(app);
@@ -79,17 +67,10 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
   cx.app = &app;
   cx.code_runs = s.code_runs;
 
-  // The parsed nodes, copied (their texts are shared); a cut text ends with the note that says so.
+  // The parsed nodes, copied (their texts are shared).
   std::vector<Node> nodes;
-  nodes.reserve(s.parse.blocks.size() + 1);
+  nodes.reserve(s.parse.blocks.size());
   for (const Block& b : s.parse.blocks) nodes.push_back(b.node);
-  if (s.cut) {
-    ParagraphNode note;
-    push_styled_text(note.text, kMarkdownTooLongText, TextStyle{});
-    Node too_long;
-    too_long.payload = std::move(note);
-    nodes.push_back(std::move(too_long));
-  }
   std::vector<fw::AnyElement> blocks = render_blocks(cx, nodes, false, window, app);
   selection->text_blocks.resize(cx.text_block_counter);
   cx.code_runs->end_render();

@@ -25,15 +25,6 @@ class App;
 
 namespace vorl::components {
 
-// At most this much text is parsed (cut at the last line feed before it); the document then ends
-// with `kMarkdownTooLongText`. The parse runs on the UI thread.
-inline constexpr std::size_t kMarkdownSizeLimit = 4u << 20;
-inline constexpr const char* kMarkdownTooLongText = "The rest of this text is too long to show.";
-
-// What is parsed of `source`: all of it, or, when longer than `limit`, what comes up to the last
-// line feed within the limit (`cut` tells which).
-std::string_view markdown_parsed_text(std::string_view source, std::size_t limit, bool* cut);
-
 inline constexpr const char* kMarkdownKeyContext = "VorlMarkdown";
 inline constexpr const char* kCopySelectionAction = "vorl_markdown::CopySelection";
 inline constexpr const char* kSelectAllTextAction = "vorl_markdown::SelectAllText";
@@ -43,7 +34,6 @@ class CodeRunsCache;
 // What a view keeps between renders.
 struct MarkdownViewState {
   MarkdownState parse;
-  bool cut = false;  // the text was longer than the limit
   fw::FocusHandle focus_handle;
   SharedSelection selection = std::make_shared<TextSelection>();
   std::shared_ptr<CodeRunsCache> code_runs;

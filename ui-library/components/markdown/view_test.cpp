@@ -361,6 +361,24 @@ TEST(MarkdownLayout, TableColumnsFollowTheHeader) {
   ASSERT_NE(table, nullptr);
 }
 
+// A quote's text leans; a table inside it stands upright, in the face of the same table outside.
+TEST(MarkdownLayout, ATableInAQuoteIsUpright) {
+  MarkdownWindow m("Plain\n\n> Plain\n\n| h |\n|---|\n| Cell |\n\n> | h |\n> |---|\n> | Cell |\n");
+  std::vector<fw::FontId> fonts;
+  for (const auto& p : m.win->window().scene().primitives) {
+    const auto* line = std::get_if<fw::PaintLine>(&p.kind);
+    if (line && line->layout && !line->layout->rows.empty() &&
+        !line->layout->rows.front().glyphs.empty()) {
+      fonts.push_back(line->layout->rows.front().glyphs.front().font);
+    }
+  }
+  // Plain, quoted Plain, h, Cell, h, Cell.
+  ASSERT_EQ(fonts.size(), 6u);
+  EXPECT_NE(fonts[0], fonts[1]);
+  EXPECT_EQ(fonts[2], fonts[4]);
+  EXPECT_EQ(fonts[3], fonts[5]);
+}
+
 TEST(MarkdownLayout, BadgeBlockLabelLosesItsStars) {
   MarkdownWindow m("::badge\n**New**\n::\n\n::kbd\nignored\n::");
   EXPECT_TRUE(mdv_scene_has_text(m.win->window(), "New"));
@@ -426,26 +444,6 @@ TEST(MarkdownCodeBlock, SelectionRunsFromAParagraphIntoTheCode) {
   w.release(into_code);
   w.keystroke("ctrl-c");
   EXPECT_EQ(m.clipboard_text(), "para\ncode-part");
-}
-
-TEST(MarkdownView, LongTextIsCutAtALineFeedWithinTheLimit) {
-  struct Case {
-    const char* source;
-    std::size_t limit;
-    const char* parsed;
-    bool cut;
-  };
-  const Case cases[] = {{"ab\ncd\nef", 20, "ab\ncd\nef", false},
-                        {"ab\ncd\nef", 8, "ab\ncd\nef", false},
-                        {"ab\ncd\nef", 7, "ab\ncd\n", true},
-                        {"ab\ncd\nef", 5, "ab\n", true},
-                        {"abcdef", 3, "", true}};
-  for (const auto& c : cases) {
-    bool cut = false;
-    EXPECT_EQ(markdown_parsed_text(c.source, c.limit, &cut), c.parsed) << c.source << c.limit;
-    EXPECT_EQ(cut, c.cut);
-  }
-  EXPECT_EQ(kMarkdownSizeLimit, 4u * 1024 * 1024);
 }
 
 // A block built again alike keeps its shape; a new width or a new look shapes it anew.
