@@ -13,7 +13,8 @@ namespace vorl::components {
 
 // Counter ticks from `counter` until the next vertical blank, given the last blank and the
 // refresh period (all in ticks of `frequency` per second); none when the values cannot be used
-// (negative, or a period under a millisecond). A counter exactly on a blank waits a whole period.
+// (a negative counter, no frequency, or a period under a millisecond). A counter exactly on a
+// blank waits a whole period.
 std::optional<std::int64_t> vblank_wait_ticks(std::int64_t counter, std::int64_t vblank,
                                               std::int64_t period, std::int64_t frequency);
 

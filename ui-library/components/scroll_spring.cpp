@@ -8,6 +8,7 @@
 #include "framework/window/window_host.h"
 #include "ui-library/components/frame_clock.h"
 #include "ui-library/components/motion/mod.h"
+#include "ui-library/components/shortcuts.h"
 #include "ui-library/theme/design.h"
 
 namespace vorl::components {
@@ -395,12 +396,7 @@ fw::Div attach_keyboard_scrolling(fw::Div element, const fw::ScrollHandle& handl
           [handle, axis, own_focus, view](const fw::KeyDownEvent& e, fw::Window& w, fw::App& app) {
             const auto& mods = e.keystroke.modifiers;
             if (mods.alt || mods.platform) return;
-            for (const auto& context : w.key_context_stack()) {
-              if (context == "VorlTextInput" || context == "VorlRichEditor" ||
-                  context == "CodeEditor") {
-                return;
-              }
-            }
+            if (focus_is_in_text_field(w.key_context_stack())) return;
             const std::string& key = e.keystroke.key;
             if (mods.control && key != "home" && key != "end") return;
             bool rtl = handle.rtl();

@@ -201,6 +201,33 @@ TEST(SpringScroll, HeldKeyScrollsAt1500AndEnds) {
                scroll_animations(f.t.app()).spring->hold_start);
 }
 
+TEST(SpringScroll, OnlyAWheelNotchEndsAHeldKey) {
+  Fixture f;
+  f.win.click({100, 100});
+  f.win.key_down("down");
+  auto held = [&] { return scroll_animations(f.t.app()).spring->hold_start.has_value(); };
+  ASSERT_TRUE(held());
+  f.win.key_down("pagedown");  // a step of the keys' stiffness
+  EXPECT_TRUE(held());
+  f.win.key_down("end");  // an absolute target
+  EXPECT_TRUE(held());
+  f.win.scroll({100, 100}, {fw::ScrollDelta::Kind::Lines, {0, -3}});
+  EXPECT_FALSE(held());
+}
+
+TEST(SpringScroll, AutoScrollGoesOnOnceASeekSettles) {
+  Fixture f;
+  auto h = f.inner();
+  set_scroll_position(h, 0, 900);
+  f.act([&](fw::Window& w, fw::App& a) { set_auto_scroll(w, a, h, 0, 900.0f, std::nullopt); });
+  f.act([&](fw::Window& w, fw::App& a) { spring_scroll_by(w, a, h, 0, -400, 24, std::nullopt); });
+  f.run(300ms);
+  EXPECT_LT(f.pos(), 900);  // the seek comes first
+  f.run(3s);
+  EXPECT_EQ(f.pos(), 1800);
+  EXPECT_FALSE(scroll_animations(f.t.app()).spring);
+}
+
 TEST(SpringScroll, KeyboardTable) {
   struct Case {
     const char* keys;
@@ -291,22 +318,40 @@ TEST(SpringScroll, OnlyANewTargetRenamesTheViewARunningSpringMarks) {
   });
 }
 
-// A 200 px wide strip over 2,000 px of content scrolling sideways.
+// A 200 px wide, 50 px high strip over 2,000 px of content scrolling sideways.
+fw::Div sideways_strip(const std::string& id, const fw::ScrollHandle& handle) {
+  fw::Div strip;
+  strip.id(id);
+  strip.style().width = fw::layout::px(200);
+  strip.style().height = fw::layout::px(50);
+  strip.style().flex_shrink = 0;
+  strip.style().overflow_x = fw::layout::Overflow::Scroll;
+  strip.style().display = fw::layout::Display::Flex;
+  fw::Div body;
+  body.style().width = fw::layout::px(2000);
+  body.style().height = fw::layout::px(50);
+  body.style().flex_shrink = 0;
+  return std::move(strip).track_scroll(handle).child(std::move(body));
+}
+
 struct Strip {
   fw::ScrollHandle handle;
   fw::AnyElement render(fw::Window& w, fw::Context<Strip>&) {
-    fw::Div strip;
-    strip.id("strip");
-    strip.style().width = fw::layout::px(200);
-    strip.style().height = fw::layout::px(50);
-    strip.style().overflow_x = fw::layout::Overflow::Scroll;
-    strip.style().display = fw::layout::Display::Flex;
-    fw::Div body;
-    body.style().width = fw::layout::px(2000);
-    body.style().height = fw::layout::px(50);
-    body.style().flex_shrink = 0;
-    return attach_spring_scroll(std::move(strip).track_scroll(handle).child(std::move(body)),
-                                handle, 1, w);
+    return attach_spring_scroll(sideways_strip("strip", handle), handle, 1, w);
+  }
+};
+
+// Two such strips, one under the other with a gap.
+struct TwoStrips {
+  fw::ScrollHandle top, bottom;
+  fw::AnyElement render(fw::Window& w, fw::Context<TwoStrips>&) {
+    fw::Div stack;
+    stack.style().display = fw::layout::Display::Flex;
+    stack.style().flex_direction = fw::layout::FlexDirection::Column;
+    stack.style().row_gap = fw::layout::px(10);
+    return std::move(stack)
+        .child(attach_spring_scroll(sideways_strip("top", top), top, 1, w))
+        .child(attach_spring_scroll(sideways_strip("bottom", bottom), bottom, 1, w));
   }
 };
 
@@ -342,27 +387,39 @@ TEST(WheelAnimation, EasesOutAndASecondStepExtendsIt) {
   EXPECT_FALSE(anim.wheel);
 }
 
+TEST(WheelAnimation, AnotherHandleFinishesTheRunningOneAtOnce) {
+  fw::TestApp t;
+  auto view = t.app().new_entity<TwoStrips>(TwoStrips{});
+  TestWindow win(t, {300, 200}, [&](fw::Window&, fw::App&) -> fw::AnyElement {
+    return fw::AnyView(view).cached(full());
+  });
+  auto top = view.read(t.app()).top, bottom = view.read(t.app()).bottom;
+  auto& anim = scroll_animations(t.app());
+  win.scroll({100, 25}, {fw::ScrollDelta::Kind::Lines, {-2, 0}});
+  ASSERT_TRUE(anim.wheel);
+  const float end = anim.wheel->end.x;
+  win.advance_clock(50ms);
+  ASSERT_GT(top.offset().x, end);  // still on its way
+  win.scroll({100, 85}, {fw::ScrollDelta::Kind::Lines, {-2, 0}});
+  EXPECT_EQ(top.offset().x, end);
+  ASSERT_TRUE(anim.wheel);
+  EXPECT_TRUE(anim.wheel->handle_bounds == bottom.bounds());
+  for (int i = 0; i < 20; ++i) win.advance_clock(16ms);
+  EXPECT_EQ(top.offset().x, end);
+  EXPECT_NEAR(bottom.offset().x, end, 1e-3);
+  EXPECT_FALSE(anim.wheel);
+}
+
 // A 200 px wide right-to-left strip over 2,000 px, scrolled by the keys.
 struct RtlStrip {
   fw::ScrollHandle handle;
   fw::FocusHandle focus;
   fw::AnyElement render(fw::Window& w, fw::Context<RtlStrip>&) {
-    fw::Div strip;
-    strip.id("strip");
-    strip.style().width = fw::layout::px(200);
-    strip.style().height = fw::layout::px(50);
-    strip.style().overflow_x = fw::layout::Overflow::Scroll;
-    strip.style().display = fw::layout::Display::Flex;
+    fw::Div strip = sideways_strip("strip", handle);
     strip.style().direction = fw::layout::Direction::Rtl;
-    fw::Div body;
-    body.style().width = fw::layout::px(2000);
-    body.style().height = fw::layout::px(50);
-    body.style().flex_shrink = 0;
     return attach_keyboard_scrolling(
-        attach_spring_scroll(
-            std::move(strip).track_scroll(handle).track_focus(focus).child(std::move(body)),
-            handle, 1, w),
-        handle, 1, focus, w);
+        attach_spring_scroll(std::move(strip).track_focus(focus), handle, 1, w), handle, 1, focus,
+        w);
   }
 };
 
@@ -434,6 +491,7 @@ TEST(FrameClock, VblankWaitTable) {
       {1000, 900, 160, 10000, 60},         {1000, 1000, 160, 10000, 160},
       {1000, 1100, 160, 10000, 100},       {1000, 1500, 160, 10000, 20},
       {1000, 900, 5, 10000, std::nullopt}, {-1, 900, 160, 10000, std::nullopt},
+      {1000, -60, 160, 10000, 60},         {1000, 900, 160, 0, std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(vblank_wait_ticks(c.counter, c.vblank, c.period, c.frequency), c.wait)
