@@ -110,7 +110,7 @@ fw::AnyElement nav_content_grid(const NavMenuContext& ctx, const NavContentEntry
       column.child(fw::AnyElement(std::move(description)));
     }
     link.child(fw::AnyElement(std::move(column)));
-    add_focus_ring(link, ring);
+    with_focus_ring(link, ring);
     list.child(fw::AnyElement(fw::div()
                                   .id(nav_child_id(ctx, "child-item", link_id))
                                   .role(Role::ListItem)
@@ -145,9 +145,9 @@ std::vector<fw::AnyElement> nav_content_elements(const NavMenuContext& ctx, bool
     NavValues links;
     if (auto renderer = nav_slot_renderer(*ctx.slots, item, NavSlotPart::Content)) {
       const bool active = nav_item_is_active(ctx, item, entry.value);
-      content =
-          (*renderer)(nav_item_slot_props(ctx, entry.item, entry.index, active, true, false, entry.value),
-                      window, app);
+      content = (*renderer)(
+          nav_item_slot_props(ctx, entry.item, entry.index, active, true, false, entry.value),
+          window, app);
     } else {
       links = enabled_content_links(item, entry.value);
       content = nav_content_grid(ctx, entry, std::make_shared<const NavValues>(links), app);

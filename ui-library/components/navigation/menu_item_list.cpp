@@ -124,7 +124,7 @@ fw::AnyElement nav_popover_list(const NavMenuContext& ctx, const NavigationMenuI
           .on_click(
               [select, state = ctx.handle.state](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
                 (*select)(w, a);
-                clear_popover(state, a);
+                dismiss_popover(state, a);
               });
     }
     if (child.icon) link.child(fw::AnyElement(Icon(*child.icon).size(20).color(icon)));
@@ -134,7 +134,7 @@ fw::AnyElement nav_popover_list(const NavMenuContext& ctx, const NavigationMenuI
       label.child(fw::AnyElement(Icon(*ctx.external_icon).size(12).color(t.text_faint)));
     }
     link.child(fw::AnyElement(std::move(label)));
-    add_focus_ring(link, ring);
+    with_focus_ring(link, ring);
     list.child(fw::AnyElement(fw::div()
                                   .id(nav_child_id(ctx, "child-item", child_key))
                                   .role(Role::ListItem)
@@ -430,7 +430,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
         .track_focus(focus_handle_for(ctx.handle.state, key, app).tab_stop(true))
         .cursor(nav_cursor(ctx));
   }
-  add_focus_ring(link, nav_scaled_alpha(nav_ring_color(t, ctx.color), 0.25f));
+  with_focus_ring(link, nav_scaled_alpha(nav_ring_color(t, ctx.color), 0.25f));
 
   std::shared_ptr<router::IntentState> intent;
   if (item.to && !disabled && item.kind != NavItemKind::Action) {
@@ -453,8 +453,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
       std::move(intent)});
   (void)std::move(link)
       .on_hover_without_render([row](bool on, fw::Window&, fw::App& a) {
-        set_hovered_link(row->keys.handle.state, row->keys.own_value, on, a);
-        if (row->intent) router::set_intent(row->intent, on, a);
+        on_intent_link_hover(row->keys.handle.state, row->keys.own_value, row->intent, on, a);
       })
       .on_key_down([row = std::move(row)](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
         on_nav_item_key(row->keys, e, w, a);
@@ -471,7 +470,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
     pop.trigger = std::move(trigger);
     pop.open = ctx.popover_value == key;
     pop.on_open_change = [state = ctx.handle.state, key](bool on, fw::Window&, fw::App& a) {
-      set_popover_value(state, key, on, a);
+      on_popover_hover(state, key, on, a);
     };
     pop.disabled = disabled;
     pop.open_delay = popover->open_delay.value_or(fw::Duration::zero());
@@ -497,7 +496,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
     if (tooltip->arrow) tip.arrow = true;
     tip.open = ctx.tooltip_value == key;
     tip.on_open_change = [state = ctx.handle.state, key](bool on, fw::Window&, fw::App& a) {
-      set_tooltip_value(state, key, on, a);
+      on_tooltip_hover(state, key, on, a);
     };
     tip.disabled = disabled;
     trigger = fw::AnyElement(std::move(tip));

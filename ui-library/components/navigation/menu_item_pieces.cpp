@@ -233,7 +233,7 @@ std::vector<fw::AnyElement> nav_item_row_parts(const NavMenuContext& ctx,
   return out;
 }
 
-void add_focus_ring(fw::Div& element, fw::Hsla color) {
+void with_focus_ring(fw::Div& element, fw::Hsla color) {
   fw::StyleRefinement ring;
   ring.box_shadow = std::vector<fw::BoxShadow>{
       fw::BoxShadow{.offset = {0, 0}, .blur = 0, .spread = 3, .color = color}};

@@ -57,7 +57,7 @@ std::vector<fw::AnyElement> nav_item_row_parts(const NavMenuContext& ctx,
                                                fw::Window& window, fw::App& app);
 
 // The element's keyboard focus ring: a 3 px ring in `color`. In place: a row is not moved for it.
-void add_focus_ring(fw::Div& element, fw::Hsla color);
+void with_focus_ring(fw::Div& element, fw::Hsla color);
 
 // The hover look of a link: the rest text and icon colours become `hover_text` and `hover_icon`,
 // and with `background` the link's box takes it. The window shows it as the pointer moves,

@@ -149,6 +149,30 @@ TEST(NavigationMenuHorizontal, DownOpensAndFocusesTheFirstEnabledLink) {
   EXPECT_EQ(bar.changes.back(), NavValues{}) << "then the menu closed";
 }
 
+// A disabled content link is faded and ignores presses, while its enabled neighbour selects,
+// follows its target and closes the menu.
+TEST(NavigationMenuHorizontal, ADisabledContentLinkFadesAndIgnoresPresses) {
+  Bar bar;
+  bar.first_disabled = true;
+  NavWindow f([&] { return bar.make(); }, "/", {900, 500});
+  f.win->move_to(f.win->center_of(nav_part("link", "item-0")));  // opens at once
+  f.win->advance_clock(100ms);
+  const auto disabled = nav_part("content-link", "item-0/0");
+  ASSERT_TRUE(f.win->find(disabled));
+  EXPECT_FLOAT_EQ(f.win->style_of(disabled)->opacity, 0.75f);
+  EXPECT_EQ(f.win->style_of(disabled)->cursor, fw::Cursor::NotAllowed);
+  EXPECT_TRUE(f.node(disabled)->properties.disabled);
+  const std::size_t changes = bar.changes.size();
+  f.win->click(f.win->center_of(disabled));
+  EXPECT_TRUE(bar.log->empty());
+  EXPECT_EQ(bar.changes.size(), changes) << "the menu stays open";
+
+  f.win->click(f.win->center_of(nav_part("content-link", "item-0/1")));
+  EXPECT_EQ(*bar.log, std::vector<std::string>{"select item-0-1"});
+  EXPECT_EQ(*f.navigator->log, std::vector<std::string>{"follow /docs1"});
+  EXPECT_EQ(bar.changes.back(), NavValues{});
+}
+
 TEST(NavigationMenuHorizontal, DownIntoCustomContentLeavesTheFocusOnTheTrigger) {
   Bar bar;
   bar.content_renderer = true;

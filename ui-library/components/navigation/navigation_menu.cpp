@@ -19,19 +19,15 @@ bool nav_in(const NavValues& list, const std::string& value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// Step 2 of the render: fields the caller did not set come from the innermost configuration.
+// Step 2 of the render: fields the caller did not set come from the innermost scope's
+// configuration; an outer scope's record is not consulted once an inner one exists.
 void apply_nav_menu_defaults(NavigationMenu& menu, fw::App& app) {
-  NavMenuDefaults d;
+  std::optional<NavMenuDefaults> found;
   visit_component_defaults<NavMenuDefaults>(app, [&](const NavMenuDefaults& e) {
-    if (!d.trailing_icon) d.trailing_icon = e.trailing_icon;
-    if (!d.color) d.color = e.color;
-    if (!d.highlight_color) d.highlight_color = e.highlight_color;
-    if (!d.variant) d.variant = e.variant;
-    if (!d.orientation) d.orientation = e.orientation;
-    if (!d.content_orientation) d.content_orientation = e.content_orientation;
-    if (!d.highlight) d.highlight = e.highlight;
-    if (!d.arrow) d.arrow = e.arrow;
+    if (!found) found = e;
   });
+  if (!found) return;
+  const NavMenuDefaults& d = *found;
   if (!menu.color_set && d.color) menu.color = *d.color;
   if (!menu.variant_set && d.variant) menu.variant = *d.variant;
   if (!menu.orientation_set && d.orientation) menu.orientation = *d.orientation;
@@ -285,14 +281,8 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
   root.refine_style(style);
 
   // 12. Its children.
-  // Only the bar's panel is placed by the menu's bounds; a vertical menu that grows while a
-  // section opens must not ask for a frame of its own for them.
-  if (!vertical) {
-    root.child(fw::AnyElement(fw::div().absolute().size_full().on_bounds(
-        [state](const fw::Bounds& b, fw::Window&, fw::App& a) {
-          store_root_bounds(state, b, a);
-        })));
-  }
+  root.child(fw::AnyElement(fw::div().absolute().size_full().on_bounds(
+      [state](const fw::Bounds& b, fw::Window&, fw::App& a) { store_root_bounds(state, b, a); })));
   if (leading) root.child(std::move(*leading));
   for (std::size_t g = 0; g < group_count; ++g) {
     const std::vector<NavigationMenuItem>& items = (*groups)[g];
@@ -312,7 +302,7 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
     } else {
       (void)std::move(list).flex_row().items_center().on_children_bounds(
           [state, group_values](std::span<const fw::Bounds> bounds, fw::Window&, fw::App& a) {
-            store_trigger_bounds(state, bounds, *group_values, a);
+            measure_triggers(state, bounds, *group_values, a);
           });
     }
     for (std::size_t i = 0; i < items.size(); ++i) {

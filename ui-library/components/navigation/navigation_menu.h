@@ -38,8 +38,9 @@ void collect_nav_tree_items(const std::vector<NavigationMenuItem>& items,
 
 // The content entries of a horizontal menu: with `unmount_on_hide` only the item whose value is
 // `content_value`; otherwise every item with children or with a Content renderer.
-std::vector<NavContentEntry> nav_content_entries(
-    const std::vector<std::vector<NavigationMenuItem>>& groups, bool unmount_on_hide,
-    const std::optional<std::string>& content_value, const NavSlots& slots);
+std::vector<NavContentEntry> nav_content_entries(const SharedNavGroups& groups,
+                                                 bool unmount_on_hide,
+                                                 const std::optional<std::string>& content_value,
+                                                 const NavSlots& slots);
 
 }  // namespace vorl::components

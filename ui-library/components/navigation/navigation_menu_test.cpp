@@ -4,11 +4,14 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ui-library/components/navigation/menu_item_pieces.h"
 #include "ui-library/components/navigation/menu_state.h"
 #include "ui-library/components/navigation/testing/nav_window.h"
+#include "ui-library/components/providers.h"
 #include "ui-library/router/preload_intent.h"
 #include "ui-library/testing/frames.h"
 
@@ -82,6 +85,104 @@ TEST(NavigationMenuVertical, SidebarShapeSeparatesGroupsOnceAndMarksTheCurrentPa
   const auto frames = vorl::testing::frames_until_quiescent(*f.win);
   ASSERT_TRUE(frames.has_value());
   EXPECT_LE(*frames, 2) << "measurements settle";
+}
+
+// Fields the caller left unset come from the innermost configuration record as a whole; a
+// caller's own setting is never replaced.
+TEST(NavMenuDefaultsTable, TheInnermostRecordWinsAndCallerSettingsStay) {
+  struct Case {
+    const char* what;
+    std::optional<NavMenuDefaults> outer, inner;
+    std::optional<NavMenuOrientation> caller_orientation;
+    bool want_vertical;
+    theme::ColorRole want_color;
+  };
+  const NavMenuDefaults vertical_success{.color = theme::ColorRole::Success,
+                                         .orientation = NavMenuOrientation::Vertical};
+  const NavMenuDefaults warning_only{.color = theme::ColorRole::Warning};
+  const Case cases[] = {
+      {"no configuration", std::nullopt, std::nullopt, std::nullopt, false,
+       theme::ColorRole::Primary},
+      {"unset fields follow it", vertical_success, std::nullopt, std::nullopt, true,
+       theme::ColorRole::Success},
+      {"the caller's orientation stays", vertical_success, std::nullopt,
+       NavMenuOrientation::Horizontal, false, theme::ColorRole::Success},
+      {"an inner record hides the outer one", vertical_success, warning_only, std::nullopt, false,
+       theme::ColorRole::Warning},
+  };
+  auto scoped = [](const std::optional<NavMenuDefaults>& d, fw::AnyElement child) {
+    if (!d) return child;
+    auto entry = std::make_shared<ProviderEntry>();
+    entry->defaults.set(*d);
+    return with_provider_scope(std::move(entry), nullptr, std::move(child));
+  };
+  for (const Case& c : cases) {
+    NavWindow f(
+        [&] {
+          NavigationMenu menu = NavigationMenu("nav", {}).with_groups(
+              {{nav_link("Library", "/library")}, {nav_link("Browse", "/browse")}});
+          if (c.caller_orientation) menu = std::move(menu).with_orientation(*c.caller_orientation);
+          return menu;
+        },
+        "/library", {480, 480},
+        [&](fw::AnyElement menu) { return scoped(c.outer, scoped(c.inner, std::move(menu))); });
+    EXPECT_EQ(f.win->find(nav_part("separator", "0")).has_value(), c.want_vertical) << c.what;
+    const auto& theme = theme::current_resolved_theme(f.app());
+    EXPECT_EQ(f.win->style_of(nav_part("link", "group-0-item-0"))->text.color,
+              nav_active_color(theme, c.want_color))
+        << c.what;
+  }
+}
+
+TEST(NavigationMenuVertical, AMenuWithoutItemsDrawsItsRootAndAnEmptyList) {
+  NavWindow f(
+      [] { return NavigationMenu("nav", {}).with_orientation(NavMenuOrientation::Vertical); });
+  EXPECT_TRUE(f.node("nav"));
+  ASSERT_TRUE(f.win->find(nav_part("list", "0")));
+  EXPECT_FALSE(f.win->find(nav_part("item", "item-0")));
+}
+
+// A label row is only an empty list item on a bar; an action item selects and follows its
+// target on press but is no link: no accessible target and no preload; a bar item with a target
+// and children is a button that opens its content instead, yet still preloads its target.
+TEST(NavigationMenuHorizontal, LabelActionAndTriggerItemsOnABar) {
+  Log log = std::make_shared<std::vector<std::string>>();
+  NavWindow f([&] {
+    NavigationMenuItem heading;
+    heading.label = "Places";
+    heading.kind = NavItemKind::Label;
+    NavigationMenuItem action = nav_link("Open", "/open");
+    action.kind = NavItemKind::Action;
+    NavigationMenuItem sources = nav_link("Sources", "/sources");
+    sources.children = {nav_link("Online", "/sources/online")};
+    NavigationMenu menu = NavigationMenu("nav", {heading, action, sources});
+    menu.on_select = logging_select(log, "menu");
+    return menu;
+  });
+  f.navigator->log = log;
+  f.navigator->preloads = true;
+  f.win->refresh();
+  EXPECT_TRUE(f.win->find(nav_part("item", "item-0")));
+  EXPECT_FALSE(f.win->find(nav_part("link", "item-0"))) << "a label row has no link";
+
+  const auto* action = f.node(nav_part("link", "item-1"));
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->role, fw::accessibility::Role::Link);
+  EXPECT_EQ(action->properties.value, std::nullopt);
+  f.win->move_to(f.win->center_of(nav_part("link", "item-1")));
+  f.win->advance_clock(router::kIntentDelay * 2);
+  EXPECT_TRUE(log->empty()) << "no preload for an action";
+  f.win->click(f.win->center_of(nav_part("link", "item-1")));
+  EXPECT_EQ(*log, (std::vector<std::string>{"menu item-1", "follow /open"}));
+
+  log->clear();
+  const auto* trigger = f.node(nav_part("link", "item-2"));
+  ASSERT_NE(trigger, nullptr);
+  EXPECT_EQ(trigger->role, fw::accessibility::Role::Button);
+  EXPECT_EQ(trigger->properties.value, std::nullopt);
+  f.win->move_to(f.win->center_of(nav_part("link", "item-2")));
+  f.win->advance_clock(router::kIntentDelay * 2);
+  EXPECT_EQ(*log, std::vector<std::string>{"preload /sources"});
 }
 
 TEST(NavigationMenuVertical, HoverLookFollowsThePointerWithoutARender) {
@@ -254,8 +355,8 @@ int frames_after_click(NavWindow& f, const fw::ElementId& target) {
 }
 
 // Closing a section drops what its inner lists kept; opening it again measures them anew, and the
-// menu grows. Neither may cost a frame after the animation's last: nothing drawn depends on the
-// height of a list shown whole, and only the bar's panel is placed by the menu's bounds.
+// menu grows. Nothing drawn depends on the height of a list shown whole, so the only frame after
+// the animation's last is the one that follows the menu's new measured bounds.
 TEST(NavigationMenuVertical, ASectionOpenedAgainSettlesWithItsAnimation) {
   NavWindow f(
       [] {
@@ -272,9 +373,9 @@ TEST(NavigationMenuVertical, ASectionOpenedAgainSettlesWithItsAnimation) {
       },
       "/", {480, 600});
   ASSERT_TRUE(f.win->find(nav_part("link", "item-0-0-1")));
-  EXPECT_EQ(frames_after_click(f, nav_part("link", "item-0")), 2) << "closing";
+  EXPECT_EQ(frames_after_click(f, nav_part("link", "item-0")), 3) << "closing";
   EXPECT_FALSE(f.win->find(nav_part("link", "item-0-0-1")));
-  EXPECT_EQ(frames_after_click(f, nav_part("link", "item-0")), 2) << "opening again";
+  EXPECT_EQ(frames_after_click(f, nav_part("link", "item-0")), 3) << "opening again";
   EXPECT_TRUE(f.win->find(nav_part("link", "item-0-0-1")));
 }
 
