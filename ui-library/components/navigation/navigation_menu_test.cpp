@@ -121,7 +121,7 @@ TEST(NavMenuDefaultsTable, TheInnermostRecordWinsAndCallerSettingsStay) {
         [&] {
           NavigationMenu menu = NavigationMenu("nav", {}).with_groups(
               {{nav_link("Library", "/library")}, {nav_link("Browse", "/browse")}});
-          if (c.caller_orientation) menu = std::move(menu).with_orientation(*c.caller_orientation);
+          if (c.caller_orientation) (void)std::move(menu).with_orientation(*c.caller_orientation);
           return menu;
         },
         "/library", {480, 480},
@@ -131,6 +131,52 @@ TEST(NavMenuDefaultsTable, TheInnermostRecordWinsAndCallerSettingsStay) {
     EXPECT_EQ(f.win->style_of(nav_part("link", "group-0-item-0"))->text.color,
               nav_active_color(theme, c.want_color))
         << c.what;
+  }
+}
+
+// Which items the first frame opens: a vertical menu its start-open items (only the first with
+// `multiple` off), a horizontal one nothing; a bar given several open values opens the first.
+TEST(NavigationMenuOpening, TheFirstFrameOpensByForm) {
+  struct Case {
+    const char* what;
+    NavMenuOrientation orientation;
+    bool multiple;
+    std::optional<NavValues> value;
+    std::vector<bool> want_open;
+  };
+  const Case cases[] = {
+      {"vertical", NavMenuOrientation::Vertical, true, std::nullopt, {false, true, true}},
+      {"vertical single", NavMenuOrientation::Vertical, false, std::nullopt, {false, true, false}},
+      {"horizontal", NavMenuOrientation::Horizontal, true, std::nullopt, {false, false, false}},
+      {"horizontal with three values",
+       NavMenuOrientation::Horizontal,
+       true,
+       NavValues{"item-2", "item-0", "item-1"},
+       {false, false, true}},
+  };
+  for (const Case& c : cases) {
+    NavWindow f(
+        [&] {
+          std::vector<NavigationMenuItem> items;
+          for (int i = 0; i < 3; ++i) {
+            NavigationMenuItem item;
+            item.label = "Section " + std::to_string(i);
+            item.default_open = i > 0;
+            item.children = {nav_link("Page", "/p" + std::to_string(i))};
+            items.push_back(std::move(item));
+          }
+          NavigationMenu menu = NavigationMenu("nav", std::move(items))
+                                    .with_orientation(c.orientation)
+                                    .with_multiple(c.multiple);
+          if (c.value) (void)std::move(menu).with_value(*c.value);
+          return menu;
+        },
+        "/", {900, 480});
+    for (std::size_t i = 0; i < c.want_open.size(); ++i) {
+      const auto* node = f.node(nav_part("link", "item-" + std::to_string(i)));
+      ASSERT_NE(node, nullptr) << c.what;
+      EXPECT_EQ(node->properties.expanded, c.want_open[i]) << c.what << " " << i;
+    }
   }
 }
 
