@@ -216,10 +216,11 @@ struct NavStateRig {
       }),
       nullptr, false};
   fw::Duration delay = 300ms;
+  bool leave_schedules_close = true;  // false: the menu keeps open on leave
 
   void hover(const std::string& trigger, bool on) {
     t.update([&](fw::App& a) {
-      nav_menu_state_update(handle, trigger, delay, true, on, win->window(), a);
+      nav_menu_state_update(handle, trigger, delay, leave_schedules_close, on, win->window(), a);
     });
   }
   void press(const std::string& trigger) {
@@ -245,6 +246,18 @@ TEST(NavMenuStateTable, ARestOpensOnlyTheTriggerStillUnderThePointer) {
   r.advance(1ms);
   EXPECT_EQ(r.changes, std::vector<NavValues>{NavValues{"b"}});
   EXPECT_EQ(r.open(), NavValues{"b"});
+}
+
+// Kept open on leave, a left trigger's open delay still runs, but finds the pointer gone.
+TEST(NavMenuStateTable, KeptOpenOnLeaveALeftTriggerStillDoesNotOpen) {
+  NavStateRig r;
+  r.leave_schedules_close = false;
+  r.hover("a", true);
+  r.advance(100ms);
+  r.hover("a", false);
+  r.advance(1s);
+  EXPECT_TRUE(r.changes.empty());
+  EXPECT_EQ(r.open(), NavValues{});
 }
 
 TEST(NavMenuStateTable, WithAnItemOpenTheNextTriggerOpensAtOnce) {
