@@ -23,8 +23,6 @@ using namespace std::chrono_literals;
 using fw::accessibility::Role;
 
 constexpr fw::Duration kNavExpandDuration = 200ms;
-// The hover group of a menu link: its background layer lights up with it.
-constexpr const char* kNavLinkGroup = "nav-link";
 
 NavAction nav_action(std::function<void(fw::Window&, fw::App&)> f) {
   return std::make_shared<const std::function<void(fw::Window&, fw::App&)>>(std::move(f));
@@ -78,8 +76,9 @@ fw::AnyElement nav_popover_list(const NavMenuContext& ctx, const NavigationMenuI
     const std::string select_value = child.value.empty() ? child_key : child.value;
     const bool active = nav_item_is_active(ctx, child, child_key) ||
                         (ctx.active_value && *ctx.active_value == child.value);
+    const bool hovered = !active && ctx.hovered_link == child_key;
     fw::Hsla text = t.text_body, icon = t.text_faint;
-    if (active) {
+    if (active || hovered) {
       text = t.text_strong;
       icon = t.text_body;
     }
@@ -109,9 +108,8 @@ fw::AnyElement nav_popover_list(const NavMenuContext& ctx, const NavigationMenuI
                            });
     if (active) {
       link.bg(t.surface_raised);
-    } else {
-      add_link_hover(link, text, t.text_strong, icon, t.text_body,
-                     nav_scaled_alpha(t.surface_raised, 0.5f));
+    } else if (hovered) {
+      link.bg(nav_scaled_alpha(t.surface_raised, 0.5f));
     }
     const fw::FocusHandle focus = focus_handle_for(ctx.handle.state, child_key, app);
     if (child.disabled) {
@@ -256,7 +254,6 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
     open = nav_values_have(*ctx.expanded_values, key);
   }
   const bool active = nav_item_is_active(ctx, item, key);
-  // Custom slots see the link under the pointer; the built-in look follows it without a render.
   const bool hovered = ctx.hovered_link == key;
   const bool disabled = item.disabled || (expands_in_place && ctx.disable_triggers);
 
@@ -289,7 +286,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
                       .line_height(nav_line_px(20))
                       .font_weight(600)
                       .text_color(t.text_strong);
-    for (auto& part : nav_item_row_parts(ctx, item, props ? &*props : nullptr, key, t.text_faint,
+    for (auto& part : nav_item_row_parts(ctx, item, props ? &*props : nullptr, index, t.text_faint,
                                          false, nullptr, window, app)) {
       row.child(std::move(part));
     }
@@ -300,11 +297,10 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
   fw::Hsla icon_color = t.text_faint, text_color = t.text_muted;
   if (active) {
     icon_color = text_color = nav_active_color(t, ctx.color);
-  } else if (!disabled && horizontal && open) {
+  } else if (!disabled && (hovered || (horizontal && open))) {
     icon_color = t.text_body;
     text_color = t.text_strong;
   }
-  const bool hover_recolours = !active && !disabled && !(horizontal && open);
 
   // 5. The background layer.
   float bg_factor = 0;
@@ -314,10 +310,9 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
     bg_factor = 1;
   } else if (disabled) {
     bg_factor = 0;
-  } else if (horizontal && open) {
+  } else if ((horizontal && open) || hovered) {
     bg_factor = 0.5f;
   }
-  const bool hover_background = bg_factor == 0 && ctx.variant != NavMenuVariant::Link && !disabled;
   fw::Div background = fw::div().absolute().rounded(t.radius_px);
   if (horizontal) {
     background.top(fw::px(0)).bottom(fw::px(0)).left(fw::px(1)).right(fw::px(1));
@@ -325,11 +320,6 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
     background.left(fw::px(0)).right(fw::px(0)).top(fw::px(1)).bottom(fw::px(1));
   }
   if (bg_factor > 0) background.bg(nav_scaled_alpha(t.surface_raised, bg_factor));
-  if (hover_background) {
-    fw::StyleRefinement look;
-    look.background = fw::Fill(nav_scaled_alpha(t.surface_raised, 0.5f));
-    (void)std::move(background).group_hover(kNavLinkGroup, std::move(look));
-  }
 
   // 8. The press action.
   const bool has_target = item.to && item.kind != NavItemKind::Action && !opens_viewport;
@@ -376,10 +366,6 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
                      .line_height(nav_line_rem(1.25f))
                      .font_weight(500)
                      .text_color(text_color);
-  if (hover_background) (void)std::move(link).group(kNavLinkGroup);
-  if (hover_recolours) {
-    add_link_hover(link, text_color, t.text_strong, icon_color, t.text_body, std::nullopt);
-  }
   if (compact) {
     link.flex_col();
   } else {
@@ -407,7 +393,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
     const NavAction trailing_click =
         !disabled && expands_in_place && item.to && item.kind != NavItemKind::Action ? toggle
                                                                                      : nullptr;
-    for (auto& part : nav_item_row_parts(ctx, item, props ? &*props : nullptr, key, icon_color,
+    for (auto& part : nav_item_row_parts(ctx, item, props ? &*props : nullptr, index, icon_color,
                                          open, trailing_click, window, app)) {
       link.child(std::move(part));
     }

@@ -92,7 +92,7 @@ void set_hovered_link(const fw::Entity<NavMenuState>& state, const std::string& 
       if (s.hovered_link != key) return;
       s.hovered_link.reset();
     }
-    if (s.hover_renders) cx.notify();
+    cx.notify();
   });
 }
 

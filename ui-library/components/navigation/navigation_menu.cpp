@@ -122,27 +122,41 @@ void collect_nav_tree_items(const std::vector<NavigationMenuItem>& items,
   }
 }
 
-std::vector<NavContentEntry> nav_content_entries(const SharedNavGroups& shared,
-                                                 bool unmount_on_hide,
-                                                 const std::optional<std::string>& content_value,
-                                                 const NavSlots& slots) {
-  const auto& groups = *shared;
-  std::vector<NavContentEntry> out;
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    for (std::size_t i = 0; i < groups[g].size(); ++i) {
-      const NavigationMenuItem& item = groups[g][i];
-      std::string value = nav_item_value(item.value, i, "", 0, g, groups.size());
-      const bool yield = unmount_on_hide
-                             ? content_value && value == *content_value
-                             : !item.children.empty() ||
-                                   nav_slot_renderer(slots, item, NavSlotPart::Content) != nullptr;
-      if (yield) {
-        out.push_back(NavContentEntry{std::shared_ptr<const NavigationMenuItem>(shared, &item),
-                                      std::move(value), i});
-      }
+std::optional<NavContentEntry> next_nav_item_match(const SharedNavGroups& groups,
+                                                  std::size_t group_index, std::size_t& index,
+                                                  bool unmount_on_hide,
+                                                  const std::optional<std::string>& content_value,
+                                                  const NavSlots& slots) {
+  const std::vector<NavigationMenuItem>& items = (*groups)[group_index];
+  while (index < items.size()) {
+    const std::size_t i = index++;
+    const NavigationMenuItem& item = items[i];
+    std::string value = nav_item_value(item.value, i, "", 0, group_index, groups->size());
+    const bool yield = unmount_on_hide
+                           ? content_value && value == *content_value
+                           : !item.children.empty() ||
+                                 nav_slot_renderer(slots, item, NavSlotPart::Content) != nullptr;
+    if (yield) {
+      return NavContentEntry{std::shared_ptr<const NavigationMenuItem>(groups, &item),
+                             std::move(value), i};
     }
   }
-  return out;
+  return std::nullopt;
+}
+
+std::optional<NavContentEntry> next_nav_item(const SharedNavGroups& groups, NavItemCursor& cursor,
+                                            bool unmount_on_hide,
+                                            const std::optional<std::string>& content_value,
+                                            const NavSlots& slots) {
+  while (cursor.group < groups->size()) {
+    if (auto entry = next_nav_item_match(groups, cursor.group, cursor.index, unmount_on_hide,
+                                         content_value, slots)) {
+      return entry;
+    }
+    ++cursor.group;
+    cursor.index = 0;
+  }
+  return std::nullopt;
 }
 
 fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
@@ -199,7 +213,6 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
     if (!vertical && !open.empty()) s.last_open_value = open.front();
     ctx.expanded_values = std::make_shared<const NavValues>(s.expanded_values);
     ctx.hovered_link = s.hovered_link;
-    s.hover_renders = !slots.empty();
     ctx.tooltip_value = s.tooltip_value;
     ctx.popover_value = s.popover_value;
     last_open = s.last_open_value;
@@ -225,7 +238,10 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
   if (!vertical) {
     const std::optional<std::string> content_value =
         ctx.open->empty() ? last_open : std::optional(ctx.open->front());
-    ctx.content_entries = nav_content_entries(groups, unmount_on_hide, content_value, *ctx.slots);
+    NavItemCursor cursor;
+    while (auto entry = next_nav_item(groups, cursor, unmount_on_hide, content_value, *ctx.slots)) {
+      ctx.content_entries.push_back(std::move(*entry));
+    }
   }
 
   // 9. Tooltips of a vertical menu show at once, to the right of the item.

@@ -231,7 +231,7 @@ TEST(NavigationMenuHorizontal, LabelActionAndTriggerItemsOnABar) {
   EXPECT_EQ(*log, std::vector<std::string>{"preload /sources"});
 }
 
-TEST(NavigationMenuVertical, HoverLookFollowsThePointerWithoutARender) {
+TEST(NavigationMenuVertical, HoverLookFollowsThePointerAndEachChangeRendersOnce) {
   Log log = std::make_shared<std::vector<std::string>>();
   int renders = 0;
   NavWindow f(
@@ -259,13 +259,16 @@ TEST(NavigationMenuVertical, HoverLookFollowsThePointerWithoutARender) {
 
   f.win->move_to(f.win->center_of(browse));
   f.win->draw();
-  EXPECT_EQ(renders, first);
+  EXPECT_EQ(renders, first + 1) << "the hovered link changed";
   EXPECT_TRUE(lit());
   EXPECT_EQ(text_color(), theme.text_strong);
+  f.win->move_to(f.win->center_of(browse) + fw::Point{2, 0});
+  f.win->draw();
+  EXPECT_EQ(renders, first + 1) << "still the same link";
 
   f.win->move_to({470, 470});
   f.win->draw();
-  EXPECT_EQ(renders, first);
+  EXPECT_EQ(renders, first + 2);
   EXPECT_FALSE(lit());
   EXPECT_EQ(text_color(), theme.text_muted);
 }
@@ -490,7 +493,7 @@ TEST(NavigationMenuVertical, ALinkWithChildrenNavigatesAndItsTrailingPartToggles
   f.win->advance_clock(300ms);
   EXPECT_EQ(*f.navigator->log, std::vector<std::string>{"follow /sources"});
   EXPECT_FALSE(f.win->find(nav_part("child-list", "item-1")));
-  f.win->click(f.win->center_of(nav_part("trailing", "item-1")));
+  f.win->click(f.win->center_of(nav_part("trailing", "1-Sources")));
   f.win->advance_clock(300ms);
   EXPECT_TRUE(f.win->find(nav_part("child-list", "item-1")));
   EXPECT_EQ(f.navigator->log->size(), 1u);
@@ -523,7 +526,7 @@ TEST(NavigationMenuVertical, ALongLabelIsCutInsideTheRowBeforeWhatFollowsIt) {
           .with_orientation(NavMenuOrientation::Vertical);
     });
     const auto link = f.win->find(nav_part("link", "item-0"));
-    const auto trailing = f.win->find(nav_part("trailing", "item-0"));
+    const auto trailing = f.win->find(nav_part("trailing", "0-" + label));
     const auto texts = painted_texts(f.window(), label);
     ASSERT_TRUE(link && trailing) << external;
     ASSERT_EQ(texts.size(), 1u) << external;
@@ -554,7 +557,7 @@ TEST(NavigationMenuCollapsed, OnlyTheLeadingPartAndOneTooltipAtATime) {
   Log log = std::make_shared<std::vector<std::string>>();
   NavWindow f([&] { return sidebar(log, true); }, "/browse");
   EXPECT_TRUE(painted_texts(f.window(), "Library").empty());
-  EXPECT_FALSE(f.win->find(nav_part("trailing", "group-0-item-2"))) << "no badge when collapsed";
+  EXPECT_FALSE(f.win->find(nav_part("trailing", "2-Downloads"))) << "no badge when collapsed";
 
   const auto tip_a = fw::child_id(nav_part("tooltip", "group-0-item-0"), "content");
   const auto tip_b = fw::child_id(nav_part("tooltip", "group-0-item-1"), "content");
@@ -581,7 +584,7 @@ TEST(NavigationMenuCollapsed, CompactLabelsStayCentredAndSmallWithoutTrailing) {
   ASSERT_EQ(labels.size(), 1u);
   EXPECT_FLOAT_EQ(labels[0]->font_size, 10);
   EXPECT_FLOAT_EQ(labels[0]->line_height, 12);
-  EXPECT_FALSE(f.win->find(nav_part("trailing", "group-0-item-2")));
+  EXPECT_FALSE(f.win->find(nav_part("trailing", "2-Downloads")));
 }
 
 TEST(NavigationMenuCollapsed, APopoverListsTheDirectChildrenByPosition) {
