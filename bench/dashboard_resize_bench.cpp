@@ -59,7 +59,7 @@ struct ResizeBenchPage {
   std::vector<fw::Entity<ResizeBenchSection>> sections;
   std::optional<fw::Entity<vc::InputState>> input;
   fw::AnyElement render(fw::Window&, fw::Context<ResizeBenchPage>& cx) {
-    if (!input) input = vc::new_input_state(cx);
+    if (!input) input = vc::new_input_state_with_str(cx);
     vc::DashboardGroup group;
     group.persistent = false;
     group.unit = vc::DashboardSizeUnit::Percent;

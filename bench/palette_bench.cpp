@@ -91,7 +91,7 @@ struct PalettePage {
       install_builtin_icons(app);
     });
     win.emplace(t, fw::Size{1180, 760}, [this](fw::Window&, fw::App& app) -> fw::AnyElement {
-      if (!input) input = new_input_state(app);
+      if (!input) input = new_input_state_with_str(app);
       fw::Div root = fw::div().id("root").size_full();
       if (!shown) return root;
       CommandPalette palette("bench-palette");

@@ -69,8 +69,8 @@ Bench& bench() {
 }
 
 struct Field {
-  fw::Entity<InputState> state =
-      bench().app->update([](fw::App& a) { return vorl::components::new_input_state(a, ""); });
+  fw::Entity<InputState> state = bench().app->update(
+      [](fw::App& a) { return vorl::components::new_input_state_with_str(a, ""); });
   std::unique_ptr<fw::Window> window;
   int changes = 0;
 
@@ -115,7 +115,7 @@ struct Field {
   std::vector<fw::WrappedLine> shaped() {
     std::vector<fw::WrappedLine> out;
     bench().app->update([&](fw::App& a) {
-      for (const auto& l : state.read(a).line_layouts) out.push_back(l.shaped);
+      for (const auto& l : state.read(a).lines) out.push_back(l.shaped);
     });
     return out;
   }

@@ -121,7 +121,7 @@ struct ListboxPage {
     win.emplace(t, fw::Size{1180, 760}, [this](fw::Window& w, fw::App& a) -> fw::AnyElement {
       fw::Div root = fw::div().id("root").size_full();
       if (!shown) return root;
-      if (!input) input = new_input_state(a);
+      if (!input) input = new_input_state_with_str(a);
       ++renders;
       Listbox box(fw::ElementId("bench-listbox"));
       if (shared) {
@@ -315,7 +315,7 @@ void BM_PathInputMenuTypedCharacterFrame(benchmark::State& state) {
     register_text_input_bindings(app);
     install_builtin_icons(app);
   });
-  const auto input = t.update([](fw::App& app) { return new_input_state(app); });
+  const auto input = t.update([](fw::App& app) { return new_input_state_with_str(app); });
   ListboxGroup group;
   group.reserve(10000);
   for (int i = 0; i < 10000; ++i) {

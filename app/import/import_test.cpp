@@ -168,6 +168,7 @@ TEST_F(ImportSectionTest, ChooseBackupImportsThePickedFileAndReportsIt) {
   EXPECT_TRUE(asked[0].files);
   EXPECT_FALSE(asked[0].directories || asked[0].multiple);
   EXPECT_EQ(asked[0].confirm_label, "Import");
+  EXPECT_TRUE(asked[0].preview);
   EXPECT_TRUE(toasts().empty());
 
   answer = std::vector{write_file("one.tachibk", one_series_backup())};

@@ -165,10 +165,10 @@ fw::Entity<MangaDexImport> mangadex_client_form_state(fw::App& app) {
   MangaDexImport state{
       .error = std::nullopt,
       .open = vorl::use::create_bool_signal(false, app),
-      .client_id = c::new_input_state(app, "personal-client-\u2026"),
-      .client_secret = c::new_input_state(app),
-      .username = c::new_input_state(app),
-      .password = c::new_input_state(app),
+      .client_id = c::new_input_state_with_str(app, "personal-client-\u2026"),
+      .client_secret = c::new_input_state_with_str(app),
+      .username = c::new_input_state_with_str(app),
+      .password = c::new_input_state_with_str(app),
   };
   auto dialog = app.new_entity<MangaDexImport>(std::move(state));
   dialog.update(app, [](MangaDexImport& d, fw::Context<MangaDexImport>& cx) {

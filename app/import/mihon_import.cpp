@@ -42,6 +42,7 @@ void pick_mihon_backup(fw::Window& window, fw::App& app) {
   vorl::components::FileBrowserOptions options;
   options.files = true;
   options.confirm_label = "Import";
+  options.preview = true;
   auto picked = save::pick_paths(std::move(options), window, app);
   app.foreground().spawn(await_backup_choice(app.to_async(), std::move(picked))).detach();
 }

@@ -334,6 +334,7 @@ void pick_library_folder(fw::Window& window, fw::App& app) {
   vc::FileBrowserOptions options;
   options.directories = true;
   options.confirm_label = "Add as a library folder";
+  options.preview = true;
   auto picking = save::pick_paths(std::move(options), window, app);
   app.foreground().spawn(await_library_folder_pick(app.to_async(), std::move(picking))).detach();
 }

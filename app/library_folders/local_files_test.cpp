@@ -170,6 +170,7 @@ TEST_F(LocalFilesTest, ThePickerAsksForFilesOrFoldersAndACancelShowsNothing) {
   EXPECT_TRUE(asked[0].multiple);
   EXPECT_TRUE(asked[0].filters.empty());
   EXPECT_EQ(asked[0].confirm_label, "Add to the library");
+  EXPECT_TRUE(asked[0].preview);
   EXPECT_TRUE(toast_titles().empty());
   EXPECT_EQ(local_rows(), 0u);
 
@@ -213,6 +214,7 @@ TEST_F(LocalFilesTest, SettingsSectionRowsAddAndForget) {
   EXPECT_TRUE(asked.at(0).directories);
   EXPECT_FALSE(asked.at(0).files);
   EXPECT_EQ(asked.at(0).confirm_label, "Add as a library folder");
+  EXPECT_TRUE(asked.at(0).preview);
   const std::string text = fs::canonical(shelf).string();
   EXPECT_EQ(folders(), Strings{text});
   win.refresh();

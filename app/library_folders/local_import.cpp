@@ -142,6 +142,7 @@ void pick_local_files(bool folders, fw::Window& window,
   options.directories = folders;
   options.multiple = true;
   options.confirm_label = "Add to the library";
+  options.preview = true;
   auto picking = save::pick_paths(std::move(options), window, app);
   app.foreground()
       .spawn(await_local_pick(app.to_async(), std::move(picking), std::move(router)))

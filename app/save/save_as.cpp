@@ -82,6 +82,7 @@ fw::Task<std::optional<std::filesystem::path>> run_save_as(SaveRequest request,
       if (!request.extension.empty()) options.filters = {"." + request.extension};
       options.start_dir = request.start_folder;
       options.file_name = request.suggested_name;
+      options.preview = true;
       if (!request.title.empty()) options.title = request.title;
       auto opened = fw::update_window(app, window, [&](fw::Window& w, fw::PlatformWindow&,
                                                        fw::App&) { return (*picker)(options, w); });
@@ -126,6 +127,7 @@ fw::Task<SaveOutcome> run_deferred_save(DeferredTarget target, fw::AsyncApp cx) 
       return std::nullopt;
     vorl::components::FileBrowserOptions options;
     options.file_name = target.suggested_name;
+    options.preview = true;
     return vorl::components::device_save_file_in(target.prepared, std::move(options),
                                                  target.window, app);
   });

@@ -198,6 +198,7 @@ TEST_F(SaveAsTest, WithoutAPortalTheLibrarysDialogOpensInTheWindow) {
   EXPECT_EQ(library_asked[0].file_name, "chapter.cbz");
   EXPECT_EQ(library_asked[0].start_dir, folder.path());
   EXPECT_EQ(library_asked[0].filters, std::vector<std::string>{".cbz"});
+  EXPECT_TRUE(library_asked[0].preview);
   const auto ours = fw::update_window(t.app(), window, [](fw::Window& w, fw::PlatformWindow&,
                                                           fw::App&) { return &w; });
   ASSERT_TRUE(ours);

@@ -431,7 +431,7 @@ TEST_F(CubariSyncTest, WithoutANetworkNothingIsRestoredShownOrRun) {
 TEST_F(CubariSyncTest, TheSettingsFieldsAddressSignsInTrimmed) {
   install(false);
   const auto field = t.update([](fw::App& app) {
-    auto input = vorl::components::new_input_state(app);
+    auto input = vorl::components::new_input_state_with_str(app);
     vorl::components::update_input_text(input, app, " \t alice@storage.example.com \u3000");
     return input;
   });

@@ -86,7 +86,7 @@ fw::Entity<Shell> new_shell(const RouteContext& route, fw::AnyView outlet, fw::W
                             fw::App& app) {
   if (!route.router) fw::diag::panic("the shell needs the window's RouterState of Route");
   auto chords = vorl::components::attach_shortcuts(shell_chords(route.router), window, app);
-  auto search = vorl::components::new_input_state(app, kShellSearchPlaceholder);
+  auto search = vorl::components::new_input_state_with_str(app, kShellSearchPlaceholder);
   auto library = data::observe_library_query(data::services_query_for_entry(app), app);
   auto unseen = ShellObserver<data::UnseenUpdatesKey, std::uint32_t>::observe(
       data::unseen_updates_query(app), app);

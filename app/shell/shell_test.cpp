@@ -412,7 +412,7 @@ TEST_F(ShellWindow, PageChordsOnTheVirtualClock) {
 }
 
 TEST_F(ShellWindow, ChordKeysInATextFieldOrAnotherWindow) {
-  field = t.update([](fw::App& app) { return vorl::components::new_input_state(app); });
+  field = t.update([](fw::App& app) { return vorl::components::new_input_state_with_str(app); });
   open();
   go_to("/library");
   click("outside-field");

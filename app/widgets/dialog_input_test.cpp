@@ -52,7 +52,7 @@ class ShelfNameFormTest : public ::testing::Test {
   ShelfNameForm make_form() {
     return f.t.update([](fw::App& app) {
       return ShelfNameForm{
-          .input = vorl::components::new_input_state(app, "Shelf name"),
+          .input = vorl::components::new_input_state_with_str(app, "Shelf name"),
           .shelf = std::nullopt,
           .series = {storage::testing::key("mangadex", "m1")},
           .write = vorl::query::create_mutation(
@@ -123,7 +123,8 @@ TEST_F(ShelfNameFormTest, EnterInTheNameInputSavesAndEscapeDoesNot) {
 class PageKeysTest : public ::testing::Test {
  protected:
   PageKeysTest() {
-    search = f.t.update([](fw::App& app) { return vorl::components::new_input_state(app, ""); });
+    search = f.t.update(
+        [](fw::App& app) { return vorl::components::new_input_state_with_str(app, ""); });
   }
   void open() {
     win.reset();
@@ -171,7 +172,8 @@ TEST_F(PageKeysTest, EnterPutsTheFieldAwayOnlyInTheTouchLayout) {
 TEST(MoveSearchNow, DropsTheWaitingSearchAndSearchesTheInputAtOnce) {
   fw::TestApp t;
   std::vector<std::string> searched;
-  auto input = t.update([](fw::App& app) { return vorl::components::new_input_state(app); });
+  auto input =
+      t.update([](fw::App& app) { return vorl::components::new_input_state_with_str(app); });
   DebouncedSearch search{
       vorl::use::debounce_new<std::string>(
           300ms, std::nullopt,

@@ -554,6 +554,8 @@ class Window {
   // the newly focused element into view).
   void focus_next();
   void focus_prev();
+  // The stop `focus_next` (forward) or `focus_prev` would focus, without moving the focus.
+  std::optional<FocusId> tab_target(bool forward) const;
   // A tab stop of the last frame, marked when it lies inside the element tracking the container
   // asked for.
   struct TabStop {

@@ -402,9 +402,10 @@ bool Window::focus_near(FocusId gone, std::optional<FocusId> outside) {
   return true;
 }
 
-void Window::move_focus(int step) {
+std::optional<FocusId> Window::tab_target(bool forward) const {
   const auto stops = tab_stops();
-  if (stops.empty()) return;
+  if (stops.empty()) return std::nullopt;
+  const int step = forward ? 1 : -1;
   auto at = std::find_if(stops.begin(), stops.end(),
                          [&](const TabStop& s) { return focused_ && s.id == *focused_; });
   std::size_t n = stops.size();
@@ -417,15 +418,18 @@ void Window::move_focus(int step) {
       anchor = *kept;
     }
     if (const auto near = anchor ? near_anchor(*anchor, stops, step, false) : std::nullopt) {
-      focus_as_tab(*near);
-      return;
+      return near;
     }
-    next = step > 0 ? 0 : n - 1;
+    next = forward ? 0 : n - 1;
   } else {
     auto i = static_cast<std::size_t>(at - stops.begin());
-    next = step > 0 ? (i + 1) % n : (i + n - 1) % n;
+    next = forward ? (i + 1) % n : (i + n - 1) % n;
   }
-  focus_as_tab(stops[next].id);
+  return stops[next].id;
+}
+
+void Window::move_focus(int step) {
+  if (const auto id = tab_target(step > 0)) focus_as_tab(*id);
 }
 
 void Window::focus_next() { move_focus(1); }

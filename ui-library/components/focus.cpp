@@ -22,23 +22,25 @@ void register_focus_bindings(fw::App& app) {
 
 void move_focus_within(const fw::FocusHandle& container, bool forward, fw::Window& window,
                        fw::App&) {
-  // The stop a run of Tabs would reach first inside the container, found in one pass instead of
-  // focusing every stop on the way.
+  // The stop a run of Tabs would reach first inside the container, found without focusing the
+  // stops on the way: the first move goes from where the focus stands, as Tab's would, the rest
+  // along the tab order.
+  const auto first = window.tab_target(forward);
+  if (!first) return;
   const auto stops = window.tab_stops(container.id());
   const std::size_t n = stops.size();
-  if (n == 0) return;
+  const auto at = std::ranges::find_if(stops, [&](const auto& s) { return s.id == *first; });
+  if (at == stops.end()) return;
+  const auto from = static_cast<std::size_t>(at - stops.begin());
   const std::optional<fw::FocusId> start = window.focused();
-  std::size_t at = forward ? n - 1 : 0;  // unfocused: the first move lands on an end
-  for (std::size_t i = 0; i < n; ++i) {
-    if (start && stops[i].id == *start) at = i;
-  }
   const std::size_t moves = std::min(n, static_cast<std::size_t>(kMaxFocusMoves));
-  for (std::size_t k = 1; k <= moves; ++k) {
-    const std::size_t i = forward ? (at + k) % n : (at + n - k % n) % n;
+  for (std::size_t k = 0; k < moves; ++k) {
+    const std::size_t i = forward ? (from + k) % n : (from + n - k) % n;
     if (stops[i].inside) {
       window.focus_as_tab(stops[i].id);
       return;
     }
+    if (start && stops[i].id == *start) return;  // round to where it began
   }
 }
 

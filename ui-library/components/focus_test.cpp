@@ -101,6 +101,20 @@ TEST(FocusTrap, ShiftTabOutOfTheFirstLandsOnTheLastWithoutFocusingAnythingOnTheW
   EXPECT_TRUE(f.window().is_focus_visible_id(f.inside[2].id()));
 }
 
+TEST(FocusTrap, TabFromAnElementTabPassesOverGoesOnFromItsPlace) {
+  TrapFixture f;
+  f.inside[1].tab_stop(false);  // focusable by a press, passed over by Tab
+  f.win->refresh();
+  f.inside[1].focus(f.window());
+  f.win->draw();
+  f.win->keystroke("tab");
+  EXPECT_TRUE(f.inside[2].is_focused(f.window()));
+  f.inside[1].focus(f.window());
+  f.win->draw();
+  f.win->keystroke("shift-tab");
+  EXPECT_TRUE(f.inside[0].is_focused(f.window()));
+}
+
 TEST(FocusTrap, ATrapWithoutFocusablesKeepsFocusWhereItWas) {
   TrapFixture f;
   f.trap_has_focusables = false;

@@ -14,8 +14,9 @@ const fw::FocusHandle& handle_at(const RovingFocus& group, std::size_t index) {
   return handles[index];
 }
 
+// `current` may lie past the end when the items dropped under a focused one.
 std::optional<std::size_t> previous(std::size_t current, std::size_t count, bool looping) {
-  if (current > 0) return current - 1;
+  if (current > 0 && current - 1 < count) return current - 1;
   if (looping) return count - 1;
   return std::nullopt;
 }

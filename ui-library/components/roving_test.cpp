@@ -44,6 +44,8 @@ TEST(RovingFocus, KeysMoveByTheTable) {
       {"end on the last", line, "end", 4, 5, std::nullopt},
       {"another key", line, "a", 1, 5, std::nullopt},
       {"no items", looping, "right", 0, 0, std::nullopt},
+      {"left from past the end", line, "left", 7, 3, std::nullopt},
+      {"left from past the end, looping", looping, "left", 7, 3, 2},
       {"zero columns is a line", RovingMove{.columns = 0}, "right", 1, 5, 2},
       {"zero columns, down", RovingMove{.columns = 0}, "down", 1, 5, std::nullopt},
   };

@@ -30,6 +30,7 @@ bool matches(const SpringScroll& s, const fw::ScrollHandle& handle, std::uint8_t
   return s.axis == axis && same_bounds(handle, s.handle_bounds);
 }
 
+// A running spring keeps the view it marks; a fresh one marks `view`.
 SpringScroll& take_or_make(ScrollAnimations& a, const fw::ScrollHandle& handle, std::uint8_t axis,
                            std::optional<fw::EntityId> view) {
   if (!a.spring || !matches(*a.spring, handle, axis)) {
@@ -37,8 +38,8 @@ SpringScroll& take_or_make(ScrollAnimations& a, const fw::ScrollHandle& handle, 
     a.spring->handle = handle;
     a.spring->handle_bounds = handle.bounds();
     a.spring->axis = axis;
+    a.spring->notify = view;
   }
-  if (view) a.spring->notify = view;
   return *a.spring;
 }
 
@@ -157,6 +158,7 @@ void seek(fw::Window& window, fw::App& app, const fw::ScrollHandle& handle, std:
           float target, float stiffness, bool end_hold, std::optional<fw::EntityId> view) {
   auto& a = scroll_animations(app);
   SpringScroll& s = take_or_make(a, handle, axis, view);
+  if (view) s.notify = view;  // a new target may name the view to mark
   if (end_hold) s.hold_start.reset();
   s.stiffness = stiffness;
   s.mode = SpringMode::Seeking;

@@ -269,6 +269,28 @@ TEST(SpringScroll, HandlesWithEqualBoundsShareTheSpring) {
   });
 }
 
+TEST(SpringScroll, OnlyANewTargetRenamesTheViewARunningSpringMarks) {
+  fw::TestApp t;
+  fw::Window w(t.app());
+  fw::ScrollHandle h;
+  h.state().bounds = {{0, 0}, {100, 200}};
+  h.state().max_offset = {0, 1000};
+  const fw::EntityId first = t.app().new_entity<int>(0).id();
+  const fw::EntityId second = t.app().new_entity<int>(0).id();
+  auto& rec = scroll_animations(t.app());
+  t.update([&](fw::App& app) {
+    set_auto_scroll(w, app, h, 0, 300.0f, first);
+    spring_scroll_held(w, app, h, 0, 1, 1500, second);
+    EXPECT_EQ(rec.spring->notify, first);
+    set_auto_scroll(w, app, h, 0, 300.0f, second);
+    EXPECT_EQ(rec.spring->notify, first);
+    spring_scroll_by(w, app, h, 0, 10, 24, second);
+    EXPECT_EQ(rec.spring->notify, second);
+    spring_scroll_to(w, app, h, 0, 50, std::nullopt);
+    EXPECT_EQ(rec.spring->notify, second);
+  });
+}
+
 // A 200 px wide strip over 2,000 px of content scrolling sideways.
 struct Strip {
   fw::ScrollHandle handle;
@@ -318,6 +340,90 @@ TEST(WheelAnimation, EasesOutAndASecondStepExtendsIt) {
   for (int i = 0; i < 20; ++i) win.advance_clock(16ms);
   EXPECT_NEAR(h.offset().x, 2 * d, 1e-3);
   EXPECT_FALSE(anim.wheel);
+}
+
+// A 200 px wide right-to-left strip over 2,000 px, scrolled by the keys.
+struct RtlStrip {
+  fw::ScrollHandle handle;
+  fw::FocusHandle focus;
+  fw::AnyElement render(fw::Window& w, fw::Context<RtlStrip>&) {
+    fw::Div strip;
+    strip.id("strip");
+    strip.style().width = fw::layout::px(200);
+    strip.style().height = fw::layout::px(50);
+    strip.style().overflow_x = fw::layout::Overflow::Scroll;
+    strip.style().display = fw::layout::Display::Flex;
+    strip.style().direction = fw::layout::Direction::Rtl;
+    fw::Div body;
+    body.style().width = fw::layout::px(2000);
+    body.style().height = fw::layout::px(50);
+    body.style().flex_shrink = 0;
+    return attach_keyboard_scrolling(
+        attach_spring_scroll(
+            std::move(strip).track_scroll(handle).track_focus(focus).child(std::move(body)),
+            handle, 1, w),
+        handle, 1, focus, w);
+  }
+};
+
+TEST(KeyboardScrolling, RightToLeftLeftGoesForwardAndOffsetsStayPositive) {
+  fw::TestApp t;
+  t.update([](fw::App& a) { fw::set_reduced_motion(a, true); });  // every move lands at once
+  auto view = t.app().new_entity<RtlStrip>(RtlStrip{});
+  TestWindow win(t, {300, 100}, [&](fw::Window&, fw::App&) -> fw::AnyElement {
+    return fw::AnyView(view).cached(full());
+  });
+  auto h = view.read(t.app()).handle;
+  win.click({100, 25});
+  ASSERT_TRUE(h.rtl());
+  const struct {
+    const char* key;
+    float offset_x;
+  } steps[] = {{"left", 80}, {"end", 1800}, {"left", 1800}, {"right", 1720}, {"home", 0},
+               {"right", 0}};
+  for (const auto& step : steps) {
+    win.key_down(step.key);
+    win.key_up(step.key);
+    EXPECT_FLOAT_EQ(h.offset().x, step.offset_x) << step.key;
+  }
+}
+
+// A scroll area whose first child is a text field.
+struct FieldInArea {
+  fw::ScrollHandle handle;
+  fw::FocusHandle area, field;
+  fw::AnyElement render(fw::Window& w, fw::Context<FieldInArea>&) {
+    fw::Div box = column(200, "area");
+    box.style().overflow_y = fw::layout::Overflow::Scroll;
+    fw::Div input = column(30, "field").key_context("VorlTextInput").track_focus(field);
+    return attach_keyboard_scrolling(
+        attach_spring_scroll(std::move(box)
+                                 .track_scroll(handle)
+                                 .track_focus(area)
+                                 .child(std::move(input))
+                                 .child(column(2000)),
+                             handle, 0, w),
+        handle, 0, area, w);
+  }
+};
+
+TEST(KeyboardScrolling, ATextFieldInsideKeepsItsKeys) {
+  fw::TestApp t;
+  t.update([](fw::App& a) { fw::set_reduced_motion(a, true); });
+  auto view = t.app().new_entity<FieldInArea>(FieldInArea{});
+  TestWindow win(t, {300, 400}, [&](fw::Window&, fw::App&) -> fw::AnyElement {
+    return fw::AnyView(view).cached(full());
+  });
+  auto h = view.read(t.app()).handle;
+  win.click({100, 15});
+  ASSERT_TRUE(view.read(t.app()).field.is_focused(win.window()));
+  for (const char* key : {"down", "end", "pagedown", "space", "home"}) {
+    win.key_down(key);
+    EXPECT_EQ(scroll_position(h, 0), 0) << key;
+  }
+  win.click({100, 100});  // the area itself: the same keys scroll
+  win.key_down("down");
+  EXPECT_EQ(scroll_position(h, 0), 80);
 }
 
 TEST(FrameClock, VblankWaitTable) {

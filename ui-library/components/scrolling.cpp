@@ -111,18 +111,17 @@ class ScrollbarElement final : public fw::Element {
     ScrollbarGeometry g = scrollbar_geometry(bar_.handle, bar_.axis, rtl_, 10);
     hitbox_.reset();
     if (g.max > 0 && visibility_ != theme::ScrollbarVisibility::Never) {
-      hitbox_ = window.insert_hitbox(g.track, fw::HitboxBehavior::BlockMouse);
+      // Hover styled: the pointer entering or leaving the wide area redraws the bar.
+      hitbox_ = window.insert_hitbox(g.track, fw::HitboxBehavior::BlockMouse, true);
     }
   }
 
   void paint(const fw::Bounds&, fw::Window& window, fw::App& app) override {
-    // Nothing to scroll, or never shown: no hit area, so nothing is painted or heard.
-    if (!hitbox_) return;
     const auto& theme = theme::current_resolved_theme(app);
     auto& s = *state_;
     bool visible =
         visibility_ == theme::ScrollbarVisibility::Always ||
-        (visibility_ == theme::ScrollbarVisibility::OnHover && (s.hovered || s.dragging));
+        (visibility_ == theme::ScrollbarVisibility::Hover && (s.hovered || s.dragging));
     bool expanded = s.dragging || (hitbox_ && window.is_hovered(*hitbox_));
     if (visible) {
       float t = expanded ? 10 : 6;
@@ -145,6 +144,8 @@ class ScrollbarElement final : public fw::Element {
       color.a *= expanded ? 0.9f : 0.6f;
       window.paint_quad(fw::PaintQuad{thumb, radii, fw::Fill{color}, {}, {}, {}});
     }
+    // Nothing to scroll, or never shown: no hit area, so nothing to hear.
+    if (!hitbox_) return;
     auto state = state_;
     auto handle = bar_.handle;
     auto axis = bar_.axis;
@@ -211,7 +212,7 @@ class ScrollbarElement final : public fw::Element {
 
  private:
   Scrollbar bar_;
-  theme::ScrollbarVisibility visibility_ = theme::ScrollbarVisibility::OnHover;
+  theme::ScrollbarVisibility visibility_ = theme::ScrollbarVisibility::Hover;
   bool rtl_ = false;
   std::shared_ptr<ScrollbarState> state_;
   std::optional<fw::HitboxId> hitbox_;

@@ -152,6 +152,9 @@ TEST(Scrollbar, ThinThumbWidensOverItsHitArea) {
   fw::Hsla muted = th.text_muted;
   muted.a *= 0.6f;
   EXPECT_EQ(thin[0].second, muted);
+  // From inside the area, the step onto the bar is what widens it.
+  f.win->move_to({100, 100});
+  ASSERT_EQ(f.bar_quads().size(), 1u);
   f.win->move_to({193, 100});
   f.win->draw();
   auto wide = f.bar_quads();
@@ -230,19 +233,25 @@ TEST(Scrollbar, DraggingTheThumbClampsAndEndsOnAnyRelease) {
   EXPECT_EQ(f.offset(), 0);
 }
 
-TEST(Scrollbar, ContentThatFitsPaintsNoBarEvenWhenAlwaysShown) {
+TEST(Scrollbar, ContentThatFitsHasNoHitAreaAndAnAlwaysShownThumbFillsTheTrack) {
   Fixture f(theme::ScrollbarVisibility::Always, 150);
-  EXPECT_TRUE(f.bar_quads().empty());
+  auto thin = f.bar_quads();
+  ASSERT_EQ(thin.size(), 1u);
+  EXPECT_EQ(thin[0].first, (fw::Bounds{{192, 2}, {6, 200}}));
   f.win->move_to({193, 100});
   f.win->draw();
-  EXPECT_TRUE(f.bar_quads().empty());
+  EXPECT_EQ(f.bar_quads(), thin);  // no hit area to widen it
   f.win->press({193, 100});
   f.win->release({193, 100});
   EXPECT_EQ(f.offset(), 0);
+  Fixture hover(theme::ScrollbarVisibility::Hover, 150);
+  hover.win->move_to({100, 100});
+  hover.win->draw();
+  EXPECT_TRUE(hover.bar_quads().empty());  // nothing hears the pointer come in
 }
 
 TEST(Scrollbar, HoverVisibilityFollowsThePointerUnlessDragging) {
-  Fixture f(theme::ScrollbarVisibility::OnHover);
+  Fixture f(theme::ScrollbarVisibility::Hover);
   EXPECT_TRUE(f.bar_quads().empty());
   f.win->move_to({100, 100});
   EXPECT_EQ(f.bar_quads().size(), 1u);

@@ -27,7 +27,7 @@ struct Delayed {
   fw::Task<void> timer;  // dropping it cancels the wait
 };
 
-struct HookState {
+struct ShortcutHookState {
   std::optional<Pending> pending;
   std::optional<Delayed> delayed;
   ShortcutSet set;
@@ -44,7 +44,7 @@ void run(const ShortcutCallback& callback, fw::Window& window, fw::App& app) {
 }
 
 // Runs a waiting delayed action now; its timer goes with it.
-void flush_delayed(HookState& state, fw::Window& window, fw::App& app) {
+void flush_delayed(ShortcutHookState& state, fw::Window& window, fw::App& app) {
   if (!state.delayed) return;
   ShortcutCallback callback = std::move(state.delayed->callback);
   state.delayed.reset();
@@ -59,7 +59,7 @@ bool is_prefix(const ShortcutSet& set, const ShortcutKeys& keys) {
   });
 }
 
-fw::Task<void> run_delayed_shortcut(fw::AsyncApp cx, std::weak_ptr<HookState> weak,
+fw::Task<void> run_delayed_shortcut(fw::AsyncApp cx, std::weak_ptr<ShortcutHookState> weak,
                                     fw::Duration timeout) {
   co_await cx.foreground().timer(timeout);
   auto state = weak.lock();
@@ -73,7 +73,7 @@ fw::Task<void> run_delayed_shortcut(fw::AsyncApp cx, std::weak_ptr<HookState> we
   static_cast<void>(cx.update([&](fw::App& app) { run(callback, *window, app); }));
 }
 
-bool handle_shortcut_keystroke(const std::shared_ptr<HookState>& state,
+bool handle_shortcut_keystroke(const std::shared_ptr<ShortcutHookState>& state,
                                const fw::KeystrokeEvent& event, fw::Window& window, fw::App& app) {
   if (&window != state->window || event.event.keystroke.key.empty()) return false;
   const bool typing = focus_is_in_text_field(event.contexts);
@@ -112,10 +112,10 @@ bool handle_shortcut_keystroke(const std::shared_ptr<HookState>& state,
     if (prefix) {
       state->pending = Pending{key, now};
       const fw::AsyncApp cx = app.to_async();
+      std::weak_ptr<ShortcutHookState> weak = state;
       state->delayed = Delayed{
           .callback = entry.callback,
-          .timer = cx.foreground().spawn(
-              run_delayed_shortcut(cx, std::weak_ptr<HookState>(state), state->set.timeout)),
+          .timer = cx.foreground().spawn(run_delayed_shortcut(cx, weak, state->set.timeout)),
       };
     } else {
       run(entry.callback, window, app);
@@ -200,7 +200,7 @@ void bind_shortcut_text(ShortcutSet& set, std::string_view text, ShortcutCallbac
 }
 
 fw::Subscription attach_shortcuts(ShortcutSet set, fw::Window& window, fw::App& app) {
-  auto state = std::make_shared<HookState>();
+  auto state = std::make_shared<ShortcutHookState>();
   state->set = std::move(set);
   state->window = &window;
   state->window_alive = window.lifetime();

@@ -96,6 +96,7 @@ void apply_window_style(const WindowFrame& frame, float inset, fw::PlatformWindo
             native.set_input_region(std::vector<fw::Bounds>{});
           }
           applied.pointer_passthrough = passthrough;
+          w.request_animation_frame();
         }
         if (frame.pointer_passthrough == PointerPassthrough::Hitboxes) {
           // Taken from the frame just drawn, so the region matches what is on screen.
@@ -106,6 +107,7 @@ void apply_window_style(const WindowFrame& frame, float inset, fw::PlatformWindo
         if (image && applied.icon != image) {
           native.set_icon(*image);
           applied.icon = image;
+          w.request_animation_frame();
         }
         return std::pair{0, std::move(applied)};
       });
@@ -595,9 +597,14 @@ fw::AnyElement TitleBar::render(fw::Window& window, fw::App& app) && {
                  .flex_none()
                  .border_b(1)
                  .border_color(theme.line);
-  // Native leaves no room for buttons: the desktop draws its own outside our window.
-  if (left.empty()) bar.pl(fw::rems(0.75f));
-  if (right.empty()) bar.pr(fw::rems(0.75f));
+  // Native keeps room on the left for the buttons the platform draws there itself, and only that.
+  const bool full_screen = native && native->mode() == fw::WindowMode::Fullscreen;
+  if (controls_style == ControlsStyle::Native && !full_screen) {
+    bar.pl(fw::px(72));
+  } else {
+    if (left.empty()) bar.pl(fw::rems(0.75f));
+    if (right.empty()) bar.pr(fw::rems(0.75f));
+  }
   bar.refine_style(style);
 
   if (controls_style == ControlsStyle::Caption) {

@@ -155,10 +155,14 @@ TEST(WindowFrame, SendsEachSettingOnceAndAgainOnlyWhenItChanges) {
                                           "set input region everywhere"};
   EXPECT_EQ(f.native->requests(), first);
   EXPECT_TRUE(f.redraw().empty());  // nothing changed, nothing sent
+  auto wants_frame = [&] { return f.with([](fw::Window& w) { return w.needs_draw(); }); };
+  EXPECT_FALSE(wants_frame());
 
   f.t.update([](fw::App& app) { app.set_global(AppIcon{{}, tiny_icon()}); });
   EXPECT_EQ(f.redraw(), std::vector<std::string>{"set icon 2x1"});
+  EXPECT_TRUE(wants_frame());  // a new icon asks for another frame
   EXPECT_TRUE(f.redraw().empty());  // pushed once
+  EXPECT_FALSE(wants_frame());
 
   settings->background = WindowBackground::Mica;
   EXPECT_EQ(f.redraw(), std::vector<std::string>{"set background mica"});
@@ -434,6 +438,41 @@ TEST(TitleBar, RoundButtonsFollowTheDesktopLayoutAndCloseAsksTheCloseHandler) {
   f.release(close);
   EXPECT_EQ(asked, 2);
   EXPECT_TRUE(f.platform->windows().empty());
+}
+
+TEST(TitleBar, NativeBarKeepsRoomForThePlatformButtonsUnlessFullScreen) {
+  FrameFixture f(with_bar([] {
+    TitleBar bar;
+    bar.controls_style = ControlsStyle::Native;
+    bar.title = "Reader";
+    return bar;
+  }));
+  EXPECT_FALSE(f.find("Close"));
+  EXPECT_EQ(f.style("titlebar").value().layout.padding.left, fw::px(72));
+  EXPECT_EQ(f.style("titlebar").value().layout.padding.right, fw::px(0));
+  f.native->toggle_fullscreen();
+  f.redraw();
+  EXPECT_EQ(f.style("titlebar").value().layout.padding.left, fw::rems(0.75f));
+  EXPECT_EQ(f.style("titlebar").value().layout.padding.right, fw::rems(0.75f));
+}
+
+TEST(TitleBar, TheAppIconShowsOnceInstalledExceptOnANativeBar) {
+  auto look = std::make_shared<ControlsStyle>(ControlsStyle::Caption);
+  FrameFixture f(with_bar([look] {
+    TitleBar bar;
+    bar.show_icon = true;
+    bar.controls_style = *look;
+    return bar;
+  }));
+  EXPECT_FALSE(f.find("app-icon"));  // none installed
+  f.t.update([](fw::App& app) { app.set_global(AppIcon{{}, tiny_icon()}); });
+  f.redraw();
+  const auto icon = f.find("app-icon");
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->size, (fw::Size{16, 16}));
+  *look = ControlsStyle::Native;
+  f.redraw();
+  EXPECT_FALSE(f.find("app-icon"));
 }
 
 }  // namespace

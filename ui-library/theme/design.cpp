@@ -320,7 +320,7 @@ ResolvedTheme resolve_theme(const ThemeSettings& s, bool dark) {
   t.radius_px = s.radius * 16 * 1.5f;
   t.icon_set = s.icon_set;
   t.arrow_cursor = true;
-  t.scrollbar_visibility = ScrollbarVisibility::OnHover;
+  t.scrollbar_visibility = ScrollbarVisibility::Hover;
   t.dark = dark;
   return t;
 }

@@ -108,7 +108,7 @@ struct ThemeTimings {
 
 enum class AppearanceMode : std::uint8_t { System = 0, Light = 1, Dark = 2 };
 enum class ReducedMotionPreference : std::uint8_t { Off = 0, On = 1, FollowSystem = 2 };
-enum class ScrollbarVisibility : std::uint8_t { Always = 0, OnHover = 1, Never = 2 };
+enum class ScrollbarVisibility : std::uint8_t { Always = 0, Hover = 1, Never = 2 };
 
 using IconOverrides = std::vector<std::pair<std::string, std::string>>;  // (themed key, icon)
 
@@ -131,7 +131,7 @@ struct ThemeSettings {
   bool pointer_cursor = false;  // clickable elements show the pointing hand
   AppearanceMode appearance_mode = AppearanceMode::System;
   ReducedMotionPreference reduced_motion_preference = ReducedMotionPreference::FollowSystem;
-  ScrollbarVisibility scrollbar_visibility = ScrollbarVisibility::OnHover;
+  ScrollbarVisibility scrollbar_visibility = ScrollbarVisibility::Hover;
   friend bool operator==(const ThemeSettings&, const ThemeSettings&) = default;
 };
 
@@ -151,7 +151,7 @@ struct ResolvedTheme {
   float radius_px = 6;  // the settings' radius × 16 × 1.5
   std::uint8_t icon_set = 0;
   bool arrow_cursor = true;  // clickable components keep the arrow (the pointer-cursor choice is off)
-  ScrollbarVisibility scrollbar_visibility = ScrollbarVisibility::OnHover;
+  ScrollbarVisibility scrollbar_visibility = ScrollbarVisibility::Hover;
   bool dark = false;  // the appearance it was resolved for
 };
 // Every field, the icon overrides by content.

@@ -895,7 +895,7 @@ fw::Entity<Explore> new_explore_page(const RouteContext& route, fw::App& app) {
   }
 
   const std::string q = search.get_untracked(app).q;
-  auto input = vorl::components::new_input_state(app, kSearchPlaceholder);
+  auto input = vorl::components::new_input_state_with_str(app, kSearchPlaceholder);
   vorl::components::update_input_text(input, app, q);
 
   Explore page{std::move(rows),

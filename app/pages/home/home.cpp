@@ -212,7 +212,7 @@ std::string cubari_reader_host() {
 
 fw::Entity<HomeSearch> new_home_search(std::weak_ptr<vorl::router::RouterState> router,
                                        fw::App& app) {
-  auto input = vorl::components::new_input_state(app, kHomeSearchPlaceholder);
+  auto input = vorl::components::new_input_state_with_str(app, kHomeSearchPlaceholder);
   return app.new_entity<HomeSearch>(HomeSearch{std::move(router), std::move(input)});
 }
 

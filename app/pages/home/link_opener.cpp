@@ -50,7 +50,7 @@ fw::Entity<LinkOpener> new_link_input(std::weak_ptr<vorl::router::RouterState> r
       return links::resolve_link_route(start::app_services(a), std::move(chapter_id));
     };
   }
-  auto input = vorl::components::new_input_state(app, kLinkPlaceholder);
+  auto input = vorl::components::new_input_state_with_str(app, kLinkPlaceholder);
   return app.new_entity<LinkOpener>(
       LinkOpener{std::nullopt, std::move(router), std::move(input), false, std::move(lookup)});
 }

@@ -302,7 +302,7 @@ fw::Entity<Library> new_library_page(const RouteContext& route, fw::App& app) {
                std::move(dismiss),
                Signal<std::size_t>(0, app),
                Signal<std::string>(std::string(), app),
-               vorl::components::new_input_state(app, kFilterPlaceholder),
+               vorl::components::new_input_state_with_str(app, kFilterPlaceholder),
                Signal<bool>(false, app),
                Signal<Selection>(Selection{}, app),
                settings::library_prefs_setting(app),

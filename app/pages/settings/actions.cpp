@@ -294,6 +294,7 @@ void restore_from_file(Settings& page, fw::Window& window, fw::Context<Settings>
   vorl::components::FileBrowserOptions options;
   options.files = true;
   options.confirm_label = "Restore";
+  options.preview = true;
   auto picked = pick_paths(std::move(options), window, cx.app());
   cx.app().foreground()
       .spawn(run_restore_from_file(page.self, cx.app().to_async(), std::move(picked)))
@@ -320,6 +321,7 @@ void choose_download_folder(Settings& page, fw::Window& window, fw::Context<Sett
   vorl::components::FileBrowserOptions options;
   options.directories = true;
   options.confirm_label = "Download here";
+  options.preview = true;
   auto picked = pick_paths(std::move(options), window, cx.app());
   cx.app().foreground()
       .spawn(run_choose_folder(page.self, cx.app().to_async(), std::move(picked)))

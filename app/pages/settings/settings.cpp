@@ -34,7 +34,7 @@ using vorl::components::InputState;
 
 // A field of the page, holding `text`.
 fw::Entity<InputState> page_input(fw::App& app, std::string_view placeholder, std::string text = {}) {
-  auto input = vorl::components::new_input_state(app, placeholder);
+  auto input = vorl::components::new_input_state_with_str(app, placeholder);
   if (!text.empty()) vorl::components::update_input_text(input, app, std::move(text));
   return input;
 }

@@ -701,7 +701,8 @@ class RestoreActionTest : public SettingsPageTest {
   RestoreActionTest() {
     f.t.update([this](fw::App& app) {
       vorl::components::set_file_picker(
-          app, [this](const vorl::components::FileBrowserOptions&, fw::Window&) {
+          app, [this](const vorl::components::FileBrowserOptions& options, fw::Window&) {
+            asked.push_back(options);
             auto [sender, receiver] = fw::oneshot<vorl::components::FilePickAnswer>();
             sender.send(std::vector{backup_file});
             return std::move(receiver);
@@ -751,10 +752,15 @@ class RestoreActionTest : public SettingsPageTest {
   }
 
   std::filesystem::path backup_file = f.folder.path() / "mine.velpra-backup";
+  std::vector<vorl::components::FileBrowserOptions> asked;
 };
 
 TEST_F(RestoreActionTest, DecliningWritesNoSafetyCopy) {
   restore(false);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].files && asked[0].preview);
+  EXPECT_FALSE(asked[0].directories || asked[0].multiple);
+  EXPECT_EQ(asked[0].confirm_label, "Restore");
   EXPECT_TRUE(safety_copies().empty());
   EXPECT_TRUE(toast_titles().empty());
   EXPECT_EQ(library_rows(), "0");
@@ -1268,6 +1274,7 @@ TEST_F(StorageActionsTest, ChooseFolderStoresThePickedFolderAndACancelChangesNot
   EXPECT_TRUE(asked[0].directories);
   EXPECT_FALSE(asked[0].files || asked[0].multiple);
   EXPECT_EQ(asked[0].confirm_label, "Download here");
+  EXPECT_TRUE(asked[0].preview);
   EXPECT_FALSE(asked[0].title) << "the browser's own title for one folder";
   EXPECT_EQ(stored(), "");
   answer = std::vector<std::filesystem::path>{};

@@ -134,7 +134,7 @@ void welcome_search(const Welcome& welcome, fw::App& app) {
 }
 
 fw::Entity<Welcome> new_welcome(std::weak_ptr<vorl::router::RouterState> router, fw::App& app) {
-  auto search = vorl::components::new_input_state(app, "Search for a first series");
+  auto search = vorl::components::new_input_state_with_str(app, "Search for a first series");
   return app.new_entity<Welcome>(Welcome{std::move(router), std::move(search)});
 }
 

@@ -112,7 +112,12 @@ fw::AnyElement tabs_row(const SettingsSignal& edited, const char* id, std::strin
   std::vector<c::TabsItem> tabs;
   for (const auto& [text, icon] : items) tabs.push_back(c::TabsItem{.label = text, .icon = icon});
   const std::size_t count = tabs.size();
-  auto control = c::new_tabs(fw::ElementId(id), std::move(tabs))
+  // A two-way choice (the direction) is built from a pair.
+  c::Tabs strip = tabs.size() == 2
+                      ? c::new_tabs_from_array(fw::ElementId(id),
+                                               {std::move(tabs[0]), std::move(tabs[1])})
+                      : c::new_tabs(fw::ElementId(id), std::move(tabs));
+  auto control = std::move(strip)
                      .with_value(selected)
                      .with_content(false)
                      .with_fill(true)

@@ -53,7 +53,12 @@ fw::AnyElement popover_tabs(const char* id, const TabLabels& labels, std::size_t
     if (icon) item.icon = icon;
     items.push_back(std::move(item));
   }
-  return c::new_tabs(fw::ElementId(id), std::move(items))
+  // The two-way choices (pages per view, direction) are built from a pair.
+  c::Tabs tabs = items.size() == 2
+                     ? c::new_tabs_from_array(fw::ElementId(id),
+                                              {std::move(items[0]), std::move(items[1])})
+                     : c::new_tabs(fw::ElementId(id), std::move(items));
+  return std::move(tabs)
       .with_size(c::ComponentSize::Sm)
       .with_value(selected)
       .with_content(false)

@@ -59,7 +59,7 @@ ShelfDialogTexts shelf_dialog_texts(const ShelfDialogMode& mode) {
 fw::Entity<ShelfDialog> new_shelf_dialog(fw::App& app) {
   return app.new_entity<ShelfDialog>(
       ShelfDialog{CreateShelf{}, vorl::use::create_bool_signal(false, app),
-                  vorl::components::new_input_state(app, kShelfNamePlaceholder),
+                  vorl::components::new_input_state_with_str(app, kShelfNamePlaceholder),
                   data::shelf_change_mutation(
                       app, write_failure_toast<data::ShelfChange>("Couldn't change the shelves"))});
 }

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "framework/element/div.h"
+#include "ui-library/components/action/tint.h"
 #include "ui-library/components/dashboard/group.h"
 #include "ui-library/components/dashboard/resize.h"
 #include "ui-library/components/forms/shared.h"
@@ -30,7 +31,7 @@ fw::AnyElement DashboardResizeHandle::render(fw::Window& window, fw::App& app) &
   const fw::ElementId hit_id = fw::child_id(id, "hit-area");
   const fw::FocusHandle focus = use_keyed_focus_handle(hit_id, window, app);
   focus.tab_stop(true);
-  const bool highlighted = hovered.read(app) || active || window.is_focus_visible_id(focus.id());
+  const bool highlighted = hovered.read(app) || active;
 
   fw::accessibility::Properties a11y;
   a11y.role = fw::accessibility::Role::Separator;
@@ -95,9 +96,8 @@ fw::AnyElement DashboardResizeHandle::render(fw::Window& window, fw::App& app) &
         fw::child_id(id, "line"), fw::AnyElement(fw::div().size_full().bg(t.line_strong)));
     line.animate.opacity = highlighted ? 1.0f : 0.0f;
     line.initial = motion::MotionValues{.opacity = 0};
-    line.transition =
-        motion::Timed{motion::CubicBezier{0, 0, 0.2f, 1},
-                      std::chrono::milliseconds(t.reduce_motion ? 0 : t.timings.default_motion_ms)};
+    // The theme's transition time (83 ms by default); with motion off the line jumps.
+    line.transition = motion::Timed{motion::CubicBezier{0, 0, 0.2f, 1}, tint_duration(app)};
     hit.child(
         fw::div().absolute().top(fw::px(0)).bottom(fw::px(0)).left(fw::px(5)).w(fw::px(1)).child(
             std::move(line).into_element()));

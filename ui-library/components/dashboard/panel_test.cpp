@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -241,6 +242,36 @@ TEST_F(DashboardPanelWindow, TheIndicatorLineIsDrawnOnlyWhenTheHandleAsksForIt) 
   ASSERT_TRUE(w->find(line));
   EXPECT_FLOAT_EQ(w->find(line)->origin.x, w->find(hit_area)->origin.x + 5);
   EXPECT_FLOAT_EQ(w->find(line)->size.width, 1);
+
+  // Lit while hovered (or dragged), not while it only has the keyboard focus.
+  const auto drawn_alpha = [&] {
+    const fw::Bounds at = *w->find(line);
+    float alpha = 0;
+    for (const auto& p : w->window().scene().primitives) {
+      const auto* q = std::get_if<fw::PaintQuad>(&p.kind);
+      if (!q || !q->background || q->bounds != at) continue;
+      const auto* colour = std::get_if<fw::Hsla>(&*q->background);
+      if (colour) alpha = std::max(alpha, colour->a * p.opacity);
+    }
+    return alpha;
+  };
+  const auto lit = [&] { return drawn_alpha() > 0.5f; };
+  EXPECT_FALSE(lit());
+  w->keystroke("tab");
+  ASSERT_TRUE(w->window().focused_handle());
+  w->advance_clock(std::chrono::seconds(1));
+  EXPECT_FALSE(lit());
+  w->move_to(w->center_of(hit_area));
+  w->advance_clock(std::chrono::seconds(1));
+  EXPECT_TRUE(lit());
+
+  // It fades over the theme's 83 ms: part way after 40 ms, gone after 90.
+  w->move_to({5, 5});
+  w->advance_clock(std::chrono::milliseconds(40));
+  EXPECT_GT(drawn_alpha(), 0.0f);
+  EXPECT_LT(drawn_alpha(), 1.0f);
+  w->advance_clock(std::chrono::milliseconds(50));
+  EXPECT_EQ(drawn_alpha(), 0.0f);
 }
 
 TEST_F(DashboardPanelWindow, StoredSizeLoadsWithoutWritingAndControlledSizeIsWritten) {

@@ -120,6 +120,10 @@ std::vector<CommandPaletteGroup> append_theme_group(std::vector<CommandPaletteGr
   return groups;
 }
 
+void focus_search_input_deferred(fw::Window& window, const fw::FocusHandle& input) {
+  window.defer_focus(input);
+}
+
 bool intercept_search_shortcut(const fw::KeystrokeEvent& event, fw::Window& window, fw::App& app,
                                const std::weak_ptr<const void>& bound_window,
                                const std::weak_ptr<use::detail::BorrowCell<ShortcutKeys>>& shortcut,
@@ -199,7 +203,7 @@ fw::AnyElement DashboardSearch::render(fw::Window& window, fw::App& app) && {
       fw::child_id(id, "was-open"), app, [](fw::Context<bool>&) { return false; });
   const bool opened_now = is_open && !was_open.read(app);
   was_open.update(app, [&](bool& v, fw::Context<bool>&) { v = is_open; });
-  if (opened_now && autofocus) window.defer_focus(input_state.read(app).focus_handle);
+  if (opened_now && autofocus) focus_search_input_deferred(window, input_state.read(app).focus_handle);
 
   // 7. Closed: nothing drawn.
   if (progress <= 0) return fw::AnyElement(fw::div().id(id).hidden());

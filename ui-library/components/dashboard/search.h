@@ -38,7 +38,7 @@ using SearchToggle = std::shared_ptr<const std::function<void(fw::Window&, fw::A
 
 // ---- Handlers, rebuilt on every render with that render's values ----
 
-// Stores the term (unless the caller controls it; then the window is asked to redraw) and tells
+// Stores the term and redraws the window, unless the caller controls the term; then tells
 // `on_change`.
 SearchTermCallback search_term_change_handler(std::optional<fw::Entity<std::string>> term,
                                               SearchTermCallback on_change, bool controlled);
@@ -65,6 +65,10 @@ PaletteValuesCallback search_select_handler(DashboardFlagSetter open_change,
 std::vector<CommandPaletteGroup> append_theme_group(std::vector<CommandPaletteGroup> groups,
                                                     fw::App& app, bool show,
                                                     theme::AppearanceMode mode);
+
+// Moves the keyboard focus into the search's input once the current update is over, in `window`;
+// a window closed by then only drops the handle.
+void focus_search_input_deferred(fw::Window& window, const fw::FocusHandle& input);
 
 // ---- The shortcut ----
 

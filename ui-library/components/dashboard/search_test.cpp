@@ -33,7 +33,7 @@ class SearchWindow : public ::testing::Test {
   SearchWindow() {
     register_library_actions(t.app());
     register_focus_bindings(t.app());
-    input = new_input_state(t.app());
+    input = new_input_state_with_str(t.app());
   }
   void open_window(fw::Size size = {1000, 700}) {
     w.emplace(t, size, [this](fw::Window&, fw::App&) {
@@ -373,6 +373,24 @@ TEST(SearchHandlers, TheInterceptorActsOnItsOwnWindowsMatchesOnly) {
   // Once the binding is gone, nothing.
   keys.reset();
   EXPECT_FALSE(intercept(ctrl_k, mine));
+}
+
+// A caller holding the term keeps it: the search's own copy stays, the caller still hears it.
+TEST(SearchHandlers, ATermChangeIsStoredOnlyWhenTheSearchOwnsTheTerm) {
+  for (const bool controlled : {false, true}) {
+    fw::TestApp t;
+    fw::testing::TestWindow w(t, {200, 100},
+                              [](fw::Window&, fw::App&) { return fw::AnyElement(fw::div()); });
+    const fw::Entity<std::string> kept =
+        t.app().new_entity<std::string>([](fw::Context<std::string>&) { return std::string("old"); });
+    std::vector<std::string> told;
+    auto on_change = std::make_shared<
+        const std::function<void(const std::string&, fw::Window&, fw::App&)>>(
+        [&told](const std::string& v, fw::Window&, fw::App&) { told.push_back(v); });
+    (*search_term_change_handler(kept, on_change, controlled))("new", w.window(), t.app());
+    EXPECT_EQ(kept.read(t.app()), controlled ? "old" : "new") << controlled;
+    EXPECT_EQ(told, std::vector<std::string>{"new"}) << controlled;
+  }
 }
 
 TEST(SearchHandlers, OpenChangeGoesToTheGroupOnlyWhenDifferent) {

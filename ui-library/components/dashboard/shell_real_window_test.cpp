@@ -43,7 +43,7 @@ struct ShellWindowPage {
   std::shared_ptr<std::optional<fw::Entity<InputState>>> input;
 
   fw::AnyElement render(fw::Window&, fw::Context<ShellWindowPage>& cx) {
-    if (!*input) *input = new_input_state(cx);
+    if (!*input) *input = new_input_state_with_str(cx);
     DashboardGroup group;
     group.storage = storage;
     group.unit = DashboardSizeUnit::Percent;

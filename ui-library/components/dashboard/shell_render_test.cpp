@@ -61,7 +61,7 @@ struct ShellPicture {
 
   fw::AnyElement render(fw::Window&, fw::Context<ShellPicture>& cx) {
     const theme::ResolvedTheme& th = theme::current_resolved_theme(cx);
-    if (!input) input = new_input_state(cx, "Search pages and commands");
+    if (!input) input = new_input_state_with_str(cx, "Search pages and commands");
     DashboardGroup group;
     group.persistent = false;
     group.search_open = search_open;

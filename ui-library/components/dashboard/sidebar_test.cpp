@@ -532,5 +532,74 @@ TEST_F(SidebarWindow, MenuSectionsSeparatorsAndBodyIdsFollowTheMode) {
   EXPECT_FALSE(w->find(fw::child_id("main", "menu-toggle")));
 }
 
+// The sections alone, in a 300 × 400 column: which rows exist, their borders, and the builders'
+// order.
+TEST(SidebarMenuSections, RowsAndSeparatorsFollowWhatIsGiven) {
+  struct Case {
+    const char* name;
+    bool header, footer, separators, footer_separator;
+    std::size_t count;
+    float body_border;
+    std::optional<float> footer_border;
+  } cases[] = {
+      {"body alone, separators on", false, false, true, false, 1, 0, std::nullopt},
+      {"all three, separators", true, true, true, false, 3, 1, 1},
+      {"footer separator only", true, true, false, true, 3, 0, 1},
+      {"no separators", true, true, false, false, 3, 0, 0},
+      {"footer without header", false, true, true, false, 2, 0, 1},
+  };
+  for (const Case& c : cases) {
+    fw::TestApp t;
+    std::vector<std::string> calls;
+    std::size_t count = 0;
+    auto slot = [&calls](std::string name, float height) -> SidebarSlot {
+      return [&calls, name, height](bool, bool, fw::Window&, fw::App&) {
+        calls.push_back(name);
+        return fw::AnyElement(fw::div().id(fw::ElementId(name.c_str())).h(fw::px(height)));
+      };
+    };
+    fw::testing::TestWindow w(t, {300, 400}, [&](fw::Window& window, fw::App& app) {
+      calls.clear();
+      SidebarSectionsInput input{.sidebar_id = "side"};
+      if (c.header) input.header_builder = slot("head", 10);
+      input.body_builder = slot("first", 10);
+      if (c.footer) input.footer_builder = slot("foot", 10);
+      for (int i = 0; i < 40; ++i) input.items.push_back(fw::AnyElement(fw::div().h(fw::px(30))));
+      input.separators = c.separators;
+      input.footer_separator = c.footer_separator;
+      auto sections = sidebar_menu_sections(std::move(input), window, app);
+      count = sections.size();
+      fw::Div column = fw::div().flex().flex_col().w(fw::px(300)).h(fw::px(400));
+      for (auto& e : sections) column.child(std::move(e));
+      return fw::AnyElement(std::move(column));
+    });
+    EXPECT_EQ(count, c.count) << c.name;
+    std::vector<std::string> order;
+    if (c.header) order.push_back("head");
+    order.push_back("first");
+    if (c.footer) order.push_back("foot");
+    EXPECT_EQ(calls, order) << c.name;
+    const fw::ElementId body = fw::child_id("side", "body");
+    ASSERT_TRUE(w.find(body)) << c.name;
+    EXPECT_FLOAT_EQ(w.style_of(body)->layout.border.top, c.body_border) << c.name;
+    // The header row is 64 px; many items scroll in the body, the footer keeps its height.
+    const float body_top = c.header ? 64.0f : 0.0f;
+    EXPECT_FLOAT_EQ(w.find(body)->origin.y, body_top) << c.name;
+    if (c.footer) {
+      const fw::Bounds foot = *w.find("foot");
+      EXPECT_FLOAT_EQ(foot.origin.y + foot.size.height + 8, 400) << c.name;  // 0.5 rem below
+      // The footer row's top border, drawn 0.5 rem above the footer's content.
+      float drawn = 0;
+      for (const auto& p : w.window().scene().primitives) {
+        const auto* q = std::get_if<fw::PaintQuad>(&p.kind);
+        if (q && q->bounds.origin.y == foot.origin.y - 8 - q->border_widths.top) {
+          drawn = std::max(drawn, q->border_widths.top);
+        }
+      }
+      EXPECT_FLOAT_EQ(drawn, *c.footer_border) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorl::components

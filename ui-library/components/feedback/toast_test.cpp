@@ -110,6 +110,40 @@ TEST(ToastCard, ActionRunsItsCallbackThenClosesAndTheCloseButtonCloses) {
   EXPECT_EQ(f.log, (std::vector<std::string>{"keep", "open", "close t", "close t"}));
 }
 
+// Vertical puts the actions under the text, horizontal beside it, before the close button.
+TEST(ToastCard, OrientationPlacesTheActionsUnderOrBesideTheText) {
+  struct Case {
+    Orientation orientation;
+    bool close;
+  } cases[] = {{Orientation::Vertical, true},
+               {Orientation::Vertical, false},
+               {Orientation::Horizontal, true},
+               {Orientation::Horizontal, false}};
+  for (const Case& c : cases) {
+    CardFixture f([&] {
+      ToastAction undo;
+      undo.label = "Undo";
+      Toast t = toast_with_actions(toast_titled("t", "Removed"), {undo});
+      t.orientation = c.orientation;
+      if (!c.close) t.close.reset();
+      return ToastCard{std::move(t)};
+    });
+    const std::string name = std::to_string(static_cast<int>(c.orientation)) + (c.close ? "+" : "");
+    const fw::Bounds title = *f.h.win->find("title");
+    const fw::Bounds action = *f.h.win->find("action-0");
+    EXPECT_EQ(f.h.win->find("close").has_value(), c.close) << name;
+    if (c.orientation == Orientation::Vertical) {
+      EXPECT_GE(action.origin.y, title.bottom() + 10) << name;
+      EXPECT_EQ(action.origin.x, title.origin.x) << name;
+    } else {
+      EXPECT_GE(action.origin.x, title.right()) << name;
+      if (c.close) {
+        EXPECT_LT(action.right(), f.h.win->find("close")->origin.x) << name;
+      }
+    }
+  }
+}
+
 TEST(ToastCard, AccessibleLabelFallsBackToTheDescription) {
   CardFixture f(
       [] { return ToastCard{toast_with_description(toast_titled("t", ""), "Only this")}; });

@@ -36,25 +36,42 @@ fw::Duration toast_time_since(fw::Instant from, fw::Instant now) {
 
 float clamp_unit(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-// Runs the toaster again once the nearest timer has run out.
-void schedule_toaster_wake(const fw::Entity<ToasterState>& state, fw::Duration wait,
-                           fw::Window& window, fw::App& app) {
-  std::weak_ptr<const void> alive = window.lifetime();
-  fw::WeakEntity<ToasterState> weak = state.downgrade();
-  app.spawn([alive, weak, wait](fw::AsyncApp cx) -> fw::Task<void> {
-       co_await cx.foreground().timer(wait);
-       if (alive.expired()) co_return;
-       (void)cx.update([&](fw::App& a) {
-         if (alive.expired()) return;
-         auto strong = weak.upgrade();
-         if (!strong) return;
-         strong->update(a, [](ToasterState& s, fw::Context<ToasterState>& c) {
-           s.scheduled_deadline.reset();
-           c.notify();
-         });
-       });
-     })
-      .detach();
+void set_toaster_hovered(const fw::Entity<ToasterState>& state, bool hovered, fw::App& app) {
+  state.update(app, [hovered](ToasterState& s, fw::Context<ToasterState>& cx) {
+    s.hovered = hovered;
+    cx.notify();
+  });
+}
+
+void clear_scheduled_deadline(ToasterState& state, fw::Context<ToasterState>& cx) {
+  state.scheduled_deadline.reset();
+  cx.notify();
+}
+
+// The wake-up's one change, made in the window that rendered the toaster.
+void wake_toaster(const fw::WeakEntity<ToasterState>& state, fw::App& app) {
+  if (auto strong = state.upgrade()) strong->update(app, clear_scheduled_deadline);
+}
+
+// Renders the toaster again once the nearest timer has run out; ends quietly when the window
+// or the state has gone.
+fw::Task<void> toast_timer_task(fw::AsyncApp cx, std::weak_ptr<const void> alive,
+                                fw::WeakEntity<ToasterState> state, fw::Duration wait) {
+  co_await cx.foreground().timer(wait);
+  if (alive.expired()) co_return;
+  (void)cx.update([&](fw::App& app) {
+    if (!alive.expired()) wake_toaster(state, app);
+  });
+}
+
+// The close control of a toast: dismissal, never keeping it.
+std::shared_ptr<const ToastCloseCallback> forward_toast_close(
+    std::shared_ptr<const ToastDismiss> on_dismiss) {
+  if (!on_dismiss) return nullptr;
+  return std::make_shared<const ToastCloseCallback>(
+      [on_dismiss = std::move(on_dismiss)](const std::string& id, fw::Window& w, fw::App& a) {
+        (*on_dismiss)(id, false, w, a);
+      });
 }
 
 }  // namespace
@@ -310,7 +327,11 @@ fw::AnyElement render_toaster_stack(Toaster toaster, fw::Window& window, fw::App
       });
     }
   }
-  if (tick.schedule) schedule_toaster_wake(state, *tick.times.nearest, window, app);
+  if (tick.schedule) {
+    app.spawn([alive = window.lifetime(), weak = state.downgrade(), wait = *tick.times.nearest](
+                  fw::AsyncApp cx) { return toast_timer_task(std::move(cx), alive, weak, wait); })
+        .detach();
+  }
 
   // Layout.
   const fw::Size viewport = window.viewport_size();
@@ -331,13 +352,7 @@ fw::AnyElement render_toaster_stack(Toaster toaster, fw::Window& window, fw::App
   const bool top = top_position(toaster.position);
   const bool hand = theme::pointer_cursor_enabled(app);
   auto dismiss = toaster.on_dismiss;
-  std::shared_ptr<const ToastCloseCallback> close_callback;
-  if (dismiss) {
-    close_callback = std::make_shared<const ToastCloseCallback>(
-        [dismiss](const std::string& id, fw::Window& w, fw::App& a) {
-          (*dismiss)(id, false, w, a);
-        });
-  }
+  const std::shared_ptr<const ToastCloseCallback> close_callback = forward_toast_close(dismiss);
 
   fw::Div container = fw::div()
                           .id(toaster.id)
@@ -347,10 +362,7 @@ fw::AnyElement render_toaster_stack(Toaster toaster, fw::Window& window, fw::App
                           .role(fw::accessibility::Role::Region)
                           .accessible_name("Notifications")
                           .on_hover([state](bool over, fw::Window&, fw::App& a) {
-                            state.update(a, [over](ToasterState& st, fw::Context<ToasterState>& c) {
-                              st.hovered = over;
-                              c.notify();
-                            });
+                            set_toaster_hovered(state, over, a);
                           });
   bool wants_frame = false;
   const std::size_t n = list.size();
@@ -418,10 +430,13 @@ fw::AnyElement render_toaster_stack(Toaster toaster, fw::Window& window, fw::App
     std::optional<fw::Duration> time_left;
     const auto times = tick.times.times.find(toast.id);
     const bool bar = toast.progress.value_or(toaster.progress);
-    if (bar && times != tick.times.times.end()) {
-      const float left = std::chrono::duration<float>(times->second.first).count();
-      const float total = std::chrono::duration<float>(times->second.second).count();
-      fraction = std::min(1.0f, left / total);
+    if (times != tick.times.times.end()) {
+      if (bar) {
+        const float left = std::chrono::duration<float>(times->second.first).count();
+        const float total = std::chrono::duration<float>(times->second.second).count();
+        fraction = std::min(1.0f, left / total);
+      }
+      // The time left goes with every running timer, bar or not.
       if (!tick.paused) time_left = times->second.first;
     }
 

@@ -268,6 +268,60 @@ TEST(ToastGestures, WrongWayKeepsTheOffsetAndAReleaseOutsideEndsTheDrag) {
   EXPECT_TRUE(f.open(a));
 }
 
+// In an 800 x 600 window: where each position puts the stack (16 px from the window's edges, or
+// centred) and which way a 60 px swipe carries a toast out.
+TEST(ToastStack, EachPositionPlacesTheStackAndSwipesTowardsItsSide) {
+  struct Case {
+    ToasterPosition position;
+    float x;
+    bool top;
+    fw::Point swipe;
+  } cases[] = {
+      {ToasterPosition::TopLeft, 16, true, {-60, 0}},
+      {ToasterPosition::TopCenter, 208, true, {0, -60}},
+      {ToasterPosition::TopRight, 400, true, {60, 0}},
+      {ToasterPosition::BottomLeft, 16, false, {-60, 0}},
+      {ToasterPosition::BottomCenter, 208, false, {0, 60}},
+      {ToasterPosition::BottomRight, 400, false, {60, 0}},
+  };
+  for (const Case& c : cases) {
+    ToasterFixture f;
+    f.position = c.position;
+    f.h.refresh();
+    const std::string name = std::to_string(static_cast<int>(c.position));
+    const auto stack = [&] { return *f.h.win->find(fw::ElementId("app-toaster")); };
+    // An empty stack is still drawn, as wide as ever and 0 high, at its anchor edge.
+    EXPECT_EQ(stack().size, (fw::Size{384, 0})) << name;
+    EXPECT_EQ(stack().origin.x, c.x) << name;
+    EXPECT_EQ(stack().origin.y, c.top ? 16 : 584) << name;
+
+    const std::string a = f.add("Swipe me", 0);
+    f.h.advance(300ms);  // the enter is over
+    EXPECT_EQ(stack().origin.x, c.x) << name;
+    EXPECT_EQ(c.top ? stack().origin.y : stack().origin.y + stack().size.height, c.top ? 16 : 584)
+        << name;
+    EXPECT_GT(stack().size.height, 0) << name;
+    // Pressed 20 px behind the card's centre, so that the swipe stays inside the window.
+    const fw::Point centre = f.centre(a);
+    const fw::Point at{centre.x - c.swipe.x / 3, centre.y - c.swipe.y / 3};
+    f.drag(at, {at.x - c.swipe.x, at.y - c.swipe.y});  // the wrong way: nothing
+    EXPECT_TRUE(f.open(a)) << name;
+    // In 10 px steps, as a real pointer moves: the card follows, so the pointer stays on it.
+    fw::HeldButtons held;
+    held.set(fw::MouseButton::Left, true);
+    f.h.win->move_to(at);
+    f.h.win->press(at);
+    fw::Point to = at;
+    for (int step = 1; step <= 6; ++step) {
+      to = {at.x + c.swipe.x * step / 6, at.y + c.swipe.y * step / 6};
+      f.h.win->move_to(to, held);
+    }
+    f.h.win->release(to);
+    EXPECT_FALSE(f.open(a)) << name;
+    EXPECT_EQ(f.dismissed, std::vector<std::string>{a}) << name;
+  }
+}
+
 TEST(ToastClickGuard, RunsTheToastsClickUnlessSwipedOut) {
   Harness h;
   fw::App& app = h.app();
@@ -283,10 +337,12 @@ TEST(ToastClickGuard, RunsTheToastsClickUnlessSwipedOut) {
     std::optional<bool> entry;  // none: no entry; else whether `swiped_at` is set
     bool handler;
     std::size_t calls;
+    bool others = true;  // a swiped-out entry of another toast
   };
   const Case cases[] = {
       {"no handler", false, false, 0},
-      {"empty map", std::nullopt, true, 1},
+      {"empty map", std::nullopt, true, 1, false},
+      {"only other toasts", std::nullopt, true, 1},
       {"entry without swipe", false, true, 1},
       {"entry swiped out", true, true, 0},
   };
@@ -294,10 +350,8 @@ TEST(ToastClickGuard, RunsTheToastsClickUnlessSwipedOut) {
     calls.clear();
     state.update(app, [&](ToasterState& s, fw::Context<ToasterState>&) {
       s.slots.clear();
-      if (c.entry) {
-        s.slots["t"].swiped_at = *c.entry ? std::optional(fw::Instant{}) : std::nullopt;
-        s.slots["other"];
-      }
+      if (c.entry) s.slots["t"].swiped_at = *c.entry ? std::optional(fw::Instant{}) : std::nullopt;
+      if (c.others) s.slots["other"].swiped_at = fw::Instant{};
     });
     auto listener = toast_slot_on_click("t", state, c.handler ? record : nullptr);
     listener(click, window, app);

@@ -55,17 +55,31 @@ std::size_t browser_stem_end(std::string_view name) {
   return dot == std::string_view::npos || dot == 0 ? name.size() : dot;
 }
 
+bool browser_plain_enter(const fw::KeyDownEvent& e) {
+  const fw::Modifiers& m = e.keystroke.modifiers;
+  return e.keystroke.key == "enter" && !m.control && !m.alt && !m.shift && !m.platform &&
+         !m.function;
+}
+
+// Whether the window the dialog showed in has closed: what comes back for it then is left alone.
+bool browser_window_gone(const FileBrowser& b, fw::App& app) {
+  if (!b.window) return false;
+  const auto open = fw::windows(app);
+  return std::ranges::find(open, *b.window) == open.end();
+}
+
 void open_typed_folder(FileBrowser& b, BrowserCx& cx, const path& folder) {
+  if (browser_window_gone(b, cx.app())) return;
   set_file_name_text(b, cx, {});
   navigate_to(b, cx, folder);
 }
 
 // Awaits the look-ups in the order raw, target, parent, then asks before replacing a file.
-fw::Task<void> run_save_check(fw::WeakEntity<FileBrowser> weak, fw::AsyncApp app, path target,
-                              std::optional<path> raw, std::optional<FsTask<DirEntry>> raw_lookup,
-                              FsTask<DirEntry> target_lookup,
-                              std::optional<FsTask<DirEntry>> parent_lookup,
-                              std::optional<std::uint64_t> window) {
+fw::Task<void> save_check(fw::WeakEntity<FileBrowser> weak, fw::AsyncApp app, path target,
+                          std::optional<path> raw, std::optional<FsTask<DirEntry>> raw_lookup,
+                          FsTask<DirEntry> target_lookup,
+                          std::optional<FsTask<DirEntry>> parent_lookup,
+                          std::optional<std::uint64_t> window) {
   if (raw && raw_lookup) {
     auto raw_entry = co_await std::move(*raw_lookup);
     if (raw_entry && raw_entry->kind == EntryKind::Dir) {
@@ -114,12 +128,13 @@ fw::Task<void> run_save_check(fw::WeakEntity<FileBrowser> weak, fw::AsyncApp app
       app, [&](FileBrowser& b, BrowserCx& cx) { browser_answer(b, cx, BrowserPaths{target}); }));
 }
 
-fw::Task<void> run_follow_path(fw::WeakEntity<FileBrowser> weak, fw::AsyncApp app, path target,
-                               FsTask<DirEntry> lookup, FollowIntent intent) {
+fw::Task<void> follow_path_target(fw::WeakEntity<FileBrowser> weak, fw::AsyncApp app, path target,
+                                  FsTask<DirEntry> lookup, FollowIntent intent) {
   auto entry = co_await std::move(lookup);
   if (!entry) co_return;
   const bool is_folder = entry->kind == EntryKind::Dir;
   static_cast<void>(weak.update(app, [&](FileBrowser& b, BrowserCx& cx) {
+    if (browser_window_gone(b, cx.app())) return;
     apply_path_target(b, cx, target, intent, is_folder);
   }));
 }
@@ -189,7 +204,7 @@ fw::Entity<FileBrowser> new_file_browser_with_places(FileBrowserOptions options,
 
   std::optional<fw::Entity<InputState>> file_name_input;
   if (is_save_mode(options)) {
-    file_name_input = new_input_state(app, "File name");
+    file_name_input = new_input_state_with_str(app, "File name");
     const std::string name = *options.file_name;
     file_name_input->update(app, [&](InputState& s, fw::Context<InputState>& scx) {
       set_input_text(s, scx, shared_text(name));
@@ -197,7 +212,7 @@ fw::Entity<FileBrowser> new_file_browser_with_places(FileBrowserOptions options,
       s.selection_reversed = false;
     });
   }
-  auto search_input = new_input_state(app, "Search");
+  auto search_input = new_input_state_with_str(app, "Search");
 
   return app.new_entity<FileBrowser>([&](BrowserCx& cx) {
     FileBrowser b;
@@ -221,8 +236,7 @@ fw::Entity<FileBrowser> new_file_browser_with_places(FileBrowserOptions options,
       // Any touch of the name field, a caret move as well as an edit, clears the message.
       b.subscriptions.push_back(cx.observe(
           *file_name_input, [](FileBrowser& self, const fw::Entity<InputState>&, BrowserCx& scx) {
-            self.error.reset();
-            scx.notify();
+            clear_file_browser_error(self, scx);
           }));
     }
     auto weak = cx.weak_entity();
@@ -238,7 +252,7 @@ fw::Entity<FileBrowser> new_file_browser_with_places(FileBrowserOptions options,
     if (!options.places) {
       b.places_task = cx.spawn([candidates, fs](fw::WeakEntity<FileBrowser> w,
                                                 fw::AsyncApp a) -> fw::Task<void> {
-        auto probe = probe_places(candidates, fs, a);
+        auto probe = check_places(candidates, fs, a);
         auto kept = co_await std::move(probe);
         static_cast<void>(w.update(a, [&](FileBrowser& self, BrowserCx& scx) {
           self.places = std::move(kept);
@@ -250,7 +264,7 @@ fw::Entity<FileBrowser> new_file_browser_with_places(FileBrowserOptions options,
   });
 }
 
-fw::Task<std::vector<Place>> probe_places(std::vector<Place> candidates,
+fw::Task<std::vector<Place>> check_places(std::vector<Place> candidates,
                                           std::shared_ptr<FileSystem> fs, fw::AsyncApp app) {
   std::vector<Place> kept;
   for (Place& place : candidates) {
@@ -376,8 +390,8 @@ void submit_file_browser_path(FileBrowser& b, BrowserCx& cx) {
   cx.spawn([target, raw, raw_lookup = std::move(raw_lookup),
             target_lookup = std::move(target_lookup), parent_lookup = std::move(parent_lookup),
             window](fw::WeakEntity<FileBrowser> weak, fw::AsyncApp app) mutable {
-      return run_save_check(std::move(weak), std::move(app), target, raw, std::move(raw_lookup),
-                            std::move(target_lookup), std::move(parent_lookup), window);
+      return save_check(std::move(weak), std::move(app), target, raw, std::move(raw_lookup),
+                        std::move(target_lookup), std::move(parent_lookup), window);
     }).detach();
 }
 
@@ -389,7 +403,7 @@ void resolve_path_target(FileBrowser& b, BrowserCx& cx, const path& target, Foll
   // the newest counts.
   b.following = cx.spawn([target, lookup = std::move(lookup), intent](
                              fw::WeakEntity<FileBrowser> weak, fw::AsyncApp app) mutable {
-    return run_follow_path(std::move(weak), std::move(app), target, std::move(lookup), intent);
+    return follow_path_target(std::move(weak), std::move(app), target, std::move(lookup), intent);
   });
 }
 
@@ -467,6 +481,29 @@ void on_search_changed(FileBrowser& b, BrowserCx& cx) {
 void set_file_name_text(FileBrowser& b, BrowserCx& cx, std::string text) {
   if (!b.file_name_input) return;
   update_input_text(*b.file_name_input, cx.app(), std::move(text));
+}
+
+void clear_file_browser_error(FileBrowser& b, BrowserCx& cx) {
+  b.error.reset();
+  cx.notify();
+}
+
+bool on_file_name_key_down(FileBrowser& b, BrowserCx& cx, const fw::KeyDownEvent& event) {
+  if (!browser_plain_enter(event)) return false;
+  submit_file_browser_path(b, cx);
+  return true;
+}
+
+bool on_path_key_down(FileBrowser& b, BrowserCx& cx, const fw::KeyDownEvent& event) {
+  if (!browser_plain_enter(event)) return false;
+  const std::string text = b.path_input->read(cx.app()).text;
+  resolve_path_target(b, cx, absolute_against(b.current_dir, text), FollowIntent::Entered);
+  return true;
+}
+
+void on_external_drop(FileBrowser& b, BrowserCx& cx, const std::vector<path>& paths) {
+  if (paths.empty()) return;
+  resolve_path_target(b, cx, paths.front(), FollowIntent::Dropped);
 }
 
 void sync_path_input_text(FileBrowser& b, BrowserCx& cx, const std::string& text) {
@@ -610,7 +647,7 @@ std::string kind_text(const DirEntry& entry) {
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return upper + (entry_preview_class(entry) == PreviewKind::Image ? " image" : " file");
+  return upper + (preview_kind(entry) == PreviewKind::Image ? " image" : " file");
 }
 
 std::optional<std::string> modified_text(const DirEntry& entry) {

@@ -121,6 +121,15 @@ void on_path_input_event(FileBrowser& b, BrowserCx& cx, const PathInputEvent& ev
 void on_explorer_event(FileBrowser& b, BrowserCx& cx, const FileExplorerEvent& event);
 void on_search_changed(FileBrowser& b, BrowserCx& cx);
 void set_file_name_text(FileBrowser& b, BrowserCx& cx, std::string text);
+// Any change of the file-name field takes the message away.
+void clear_file_browser_error(FileBrowser& b, BrowserCx& cx);
+// Enter with no modifier in the file-name field confirms; true when the key is taken.
+bool on_file_name_key_down(FileBrowser& b, BrowserCx& cx, const fw::KeyDownEvent& event);
+// Enter with no modifier in the path field follows the typed path; true when the key is taken.
+bool on_path_key_down(FileBrowser& b, BrowserCx& cx, const fw::KeyDownEvent& event);
+// Paths dragged in from the operating system: the first is followed; none does nothing.
+void on_external_drop(FileBrowser& b, BrowserCx& cx,
+                      const std::vector<std::filesystem::path>& paths);
 void sync_path_input_text(FileBrowser& b, BrowserCx& cx, const std::string& text);
 // Alt+Left, Alt+Right and Alt+Up; true when the key is taken (also when nothing moved).
 bool on_root_key_down(FileBrowser& b, BrowserCx& cx, const fw::KeyDownEvent& event);
@@ -134,7 +143,7 @@ std::optional<std::size_t> parse_place_key(std::string_view key);
 
 // The places among `candidates` whose folder exists, in order; looked up one at a time, each
 // counting as missing after `kPlaceProbeTimeout`.
-fw::Task<std::vector<Place>> probe_places(std::vector<Place> candidates,
+fw::Task<std::vector<Place>> check_places(std::vector<Place> candidates,
                                           std::shared_ptr<FileSystem> fs, fw::AsyncApp app);
 
 // ---- What the view shows ----

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "framework/app/test_app.h"
+#include "framework/element/div.h"
+#include "framework/testing/fake_platform_window.h"
+#include "framework/window/window_host.h"
 #include "ui-library/components/files/testing/fake_file_system.h"
 #include "ui-library/components/providers.h"
 
@@ -31,11 +35,12 @@ class BrowserModel : public ::testing::Test {
     fake_->add_file("/w/three.txt", "3");
   }
 
-  void make(FileBrowserOptions options, std::vector<Place> candidates = {}) {
+  void make(FileBrowserOptions options, std::vector<Place> candidates = {},
+            std::optional<fw::WindowHandle> window = std::nullopt) {
     options.fs = fake_;
     if (!options.start_dir) options.start_dir = path("/w");
     browser_.emplace(new_file_browser_with_places(std::move(options), std::move(candidates),
-                                                  std::nullopt, t_.app()));
+                                                  window, t_.app()));
     events_ = t_.app().subscribe<FileBrowserEvent>(
         *browser_, [this](const auto&, const FileBrowserEvent& ev, fw::App&) {
           answers_.push_back(ev.paths);
@@ -135,6 +140,20 @@ TEST_F(BrowserModel, TheFirstFolderAndTheFieldsFollowTheRequest) {
   EXPECT_EQ(folder_display_text("/srv/data"), "/srv/data/");
   EXPECT_EQ(folder_display_text("/srv/data/"), "/srv/data/");
   EXPECT_EQ(folder_display_text("/"), "/");
+}
+
+// The request's hidden flag: the explorer lists hidden entries and the location field offers
+// them, or neither does.
+TEST_F(BrowserModel, TheHiddenFlagReachesTheRowsAndTheLocationField) {
+  fake_->add_file("/w/.secret", "s");
+  for (const bool hidden : {false, true}) {
+    make({.files = true, .show_hidden = hidden});
+    const auto& rows = b().explorer->read(t_.app()).rows;
+    const bool listed = std::ranges::any_of(
+        rows, [](const ExplorerRow& r) { return r.entry && r.entry->name == ".secret"; });
+    EXPECT_EQ(listed, hidden);
+    EXPECT_EQ(b().path_input->read(t_.app()).show_hidden, hidden);
+  }
 }
 
 TEST_F(BrowserModel, ChosenPathsFollowTheMode) {
@@ -278,6 +297,50 @@ TEST_F(BrowserModel, FollowingATypedEnteredOrDroppedPath) {
   EXPECT_TRUE(answers_.empty()) << "a file in a folder picker";
   follow("/w/", FollowIntent::Entered);
   EXPECT_EQ(answers_, (std::vector<std::optional<BrowserTestPaths>>{BrowserTestPaths{"/w"}}));
+}
+
+struct BlankRoot {
+  fw::AnyElement render(fw::Window&, fw::Context<BlankRoot>&) { return fw::AnyElement(fw::div()); }
+};
+
+// A look-up that answers after the dialog's window closed neither moves the dialog nor answers.
+TEST_F(BrowserModel, WhatComesBackAfterTheWindowClosedIsLeftAlone) {
+  auto platform = fw::testing::install_fake_windows(t_.app());
+  auto open = [&] {
+    return *fw::open_window(t_.app(), {}, [](fw::Window&, fw::App& app) {
+      return fw::AnyView(app.new_entity<BlankRoot>(BlankRoot{}));
+    });
+  };
+  fake_->delay_path("/w/Comics", 100ms);
+  fake_->delay_path("/w/two.txt", 100ms);
+  struct Case {
+    const char* name;
+    bool save;
+    std::function<void(FileBrowser&, BrowserCx&)> act;
+  };
+  const Case cases[] = {
+      {"a typed save name that is a folder", true,
+       [](FileBrowser& x, BrowserCx& cx) { submit_file_browser_path(x, cx); }},
+      {"a folder dropped", false,
+       [](FileBrowser& x, BrowserCx& cx) { resolve_path_target(x, cx, "/w/Comics", FollowIntent::Dropped); }},
+      {"a file entered", false,
+       [](FileBrowser& x, BrowserCx& cx) { resolve_path_target(x, cx, "/w/two.txt", FollowIntent::Entered); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool closed : {false, true}) {
+      answers_.clear();
+      const fw::WindowHandle window = open();
+      FileBrowserOptions options{.files = true};
+      if (c.save) options = {.filters = {".cbz"}, .file_name = "Comics"};
+      make(options, {}, window);
+      with(c.act);
+      if (closed) fw::remove_window(t_.app(), window);
+      t_.advance_clock(200ms);
+      settle();
+      const bool moved = b().current_dir != path("/w") || !answers_.empty();
+      EXPECT_EQ(moved, !closed) << c.name << (closed ? ", window closed" : ", window open");
+    }
+  }
 }
 
 TEST_F(BrowserModel, TypingAFolderPathOpensItAndTheFieldIsLeftAloneWhileFocused) {
@@ -462,6 +525,7 @@ TEST(BrowserTexts, KindsDatesAndLabels) {
   EXPECT_EQ(kind_text(entry("archive.tar.gz")), "GZ file");
   EXPECT_EQ(kind_text(entry("README")), "File");
   EXPECT_EQ(kind_text(entry(".gitignore")), "File");
+  EXPECT_EQ(kind_text(entry("scan.\xFF")), "File") << "an extension that is not text";
   EXPECT_EQ(kind_text(entry("photos.png", EntryKind::Dir)), "Folder");
   EXPECT_EQ(kind_text(entry("x", EntryKind::Symlink)), "Link");
 

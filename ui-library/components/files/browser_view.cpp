@@ -45,10 +45,14 @@ auto on_browser(fw::WeakEntity<FileBrowser> weak, BrowserAction action) {
   };
 }
 
-bool plain_enter(const fw::KeyDownEvent& e) {
-  const fw::Modifiers& m = e.keystroke.modifiers;
-  return e.keystroke.key == "enter" && !m.control && !m.alt && !m.shift && !m.platform &&
-         !m.function;
+// A key listener that hands the key to `handler` in an update of the browser and stops it when
+// taken.
+using BrowserKeyHandler = bool (*)(FileBrowser&, BrowserCx&, const fw::KeyDownEvent&);
+auto on_browser_key(fw::WeakEntity<FileBrowser> weak, BrowserKeyHandler handler) {
+  return [weak = std::move(weak), handler](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+    auto taken = weak.update(a, [&](FileBrowser& b, BrowserCx& c) { return handler(b, c, e); });
+    if (taken && *taken) w.stop_propagation();
+  };
 }
 
 }  // namespace
@@ -402,25 +406,12 @@ fw::AnyElement FileBrowser::render(fw::Window& window, BrowserCx& cx) {
       name.highlight = true;
     }
     std::move(field)
-                .on_key_down([weak](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-                  if (!plain_enter(e)) return;
-                  w.stop_propagation();
-                  static_cast<void>(weak.update(
-                      a, [&](FileBrowser& b, BrowserCx& c) { submit_file_browser_path(b, c); }));
-                })
-                .child(std::move(name).render(window, app));
+        .on_key_down(on_browser_key(weak, &on_file_name_key_down))
+        .child(std::move(name).render(window, app));
   } else {
     std::move(field)
-                .on_key_down([weak](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-                  if (!plain_enter(e)) return;
-                  w.stop_propagation();
-                  static_cast<void>(weak.update(a, [&](FileBrowser& b, BrowserCx& c) {
-                    const std::string text = b.path_input->read(c.app()).text;
-                    resolve_path_target(b, c, absolute_against(b.current_dir, text),
-                                        FollowIntent::Entered);
-                  }));
-                })
-                .child(fw::AnyElement(fw::AnyView(*path_input)));
+        .on_key_down(on_browser_key(weak, &on_path_key_down))
+        .child(fw::AnyElement(fw::AnyView(*path_input)));
   }
   fw::Div status = fw::div()
                        .flex_1()
@@ -459,27 +450,22 @@ fw::AnyElement FileBrowser::render(fw::Window& window, BrowserCx& cx) {
                        .child(std::move(confirm).render(window, app));
   if (narrow) std::move(footer).flex_wrap();
 
-  return fw::AnyElement(
-      fw::div()
-          .id(browser_element("file-browser", id))
-          .key_context("FileBrowser")
-          .w_full()
-          .flex()
-          .flex_col()
-          .on_key_down([weak](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-            auto taken = weak.update(
-                a, [&](FileBrowser& b, BrowserCx& c) { return on_root_key_down(b, c, e); });
-            if (taken && *taken) w.stop_propagation();
-          })
-          .on_drop<fw::ExternalPaths>([weak](const fw::ExternalPaths& dropped, fw::Window&,
-                                             fw::App& a) {
-            if (dropped.paths.empty()) return;
-            static_cast<void>(weak.update(a, [&](FileBrowser& b, BrowserCx& c) {
-              resolve_path_target(b, c, path(dropped.paths.front()), FollowIntent::Dropped);
-            }));
-          })
-          .child(fw::AnyElement(std::move(body)))
-          .child(fw::AnyElement(std::move(footer))));
+  return fw::AnyElement(fw::div()
+                            .id(browser_element("file-browser", id))
+                            .key_context("FileBrowser")
+                            .w_full()
+                            .flex()
+                            .flex_col()
+                            .on_key_down(on_browser_key(weak, &on_root_key_down))
+                            .on_drop<fw::ExternalPaths>([weak](const fw::ExternalPaths& dropped,
+                                                               fw::Window&, fw::App& a) {
+                              std::vector<path> paths(dropped.paths.begin(), dropped.paths.end());
+                              static_cast<void>(weak.update(a, [&](FileBrowser& b, BrowserCx& c) {
+                                on_external_drop(b, c, paths);
+                              }));
+                            })
+                            .child(fw::AnyElement(std::move(body)))
+                            .child(fw::AnyElement(std::move(footer))));
 }
 
 }  // namespace vorl::components

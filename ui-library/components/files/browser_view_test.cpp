@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,13 @@ TEST_F(BrowserView, TheNarrowLayoutDropsThePreviewAndShrinksSearch) {
     ASSERT_TRUE(search) << width;
     EXPECT_FLOAT_EQ(search->size.width, narrow ? 120 : 176) << width;
     EXPECT_EQ(shows("No file selected"), !narrow) << width;
+    // The footer: the name field alone on its line, the buttons wrapped under it, when narrow.
+    make({.file_name = "a.cbz", .preview = true}, width);
+    const auto name = win_->find(el("file-browser-name"));
+    const auto confirm = win_->find(el("file-browser-confirm"));
+    ASSERT_TRUE(name && confirm) << width;
+    EXPECT_FLOAT_EQ(name->size.width, narrow ? width - 32 : 304) << width;
+    EXPECT_EQ(confirm->origin.y >= name->origin.y + name->size.height, narrow) << width;
   }
 }
 
@@ -151,6 +159,30 @@ TEST_F(BrowserView, TheConfirmButtonWaitsForAChoice) {
   EXPECT_TRUE(shows("notes.txt"));
   click("file-browser-confirm");
   EXPECT_EQ(answers_, (std::vector<std::optional<ViewPaths>>{ViewPaths{"/w/notes.txt"}}));
+}
+
+// "New folder" is offered where a folder may be the answer or the place to save, and starts a new
+// folder's name row at the top of the list.
+TEST_F(BrowserView, NewFolderStartsANameRowAtTheTop) {
+  struct Case {
+    FileBrowserOptions options;
+    bool offered;
+  };
+  const Case cases[] = {{{.files = true}, false},
+                        {{.directories = true}, true},
+                        {{.file_name = "a.cbz"}, true}};
+  for (const Case& c : cases) {
+    make(c.options);
+    ASSERT_EQ(win_->find(el("file-browser-new-folder")).has_value(), c.offered);
+    if (!c.offered) continue;
+    click("file-browser-new-folder");
+    const auto& edit = b().explorer->read(t_.app()).edit;
+    ASSERT_TRUE(edit);
+    const auto* create = std::get_if<CreateEdit>(&edit->mode);
+    ASSERT_TRUE(create);
+    EXPECT_TRUE(create->folder);
+    EXPECT_EQ(create->parent, path("/w"));
+  }
 }
 
 TEST_F(BrowserView, TypingAFolderPathInTheLocationFieldShowsIt) {
@@ -307,7 +339,7 @@ class FileDialogModal : public BrowserView {
   fw::OneshotReceiver<ViewPaths> show(FileBrowserOptions options) {
     options.fs = fake_;
     options.start_dir = path("/w");
-    options.places = std::vector<Place>{};
+    if (!options.places) options.places = std::vector<Place>{};
     auto slot = show_file_browser_modal(std::move(options), win_->window(), t_.app());
     settle();
     return slot;
@@ -336,6 +368,47 @@ TEST_F(FileDialogModal, CancelOrCloseResolvesToNothing) {
     ASSERT_TRUE(task.is_finished()) << control;
     EXPECT_EQ(task.get(), std::nullopt) << control;
     EXPECT_TRUE(open_file_dialog_titles(t_.app()).empty()) << control;
+  }
+}
+
+// With or without the places sidebar, the modal heads the browser with the dialog's title and
+// its own close control, and the browser is its body.
+TEST_F(FileDialogModal, TheModalHeadsTheBrowserWithItsTitleAndCloseControl) {
+  open_window();
+  for (const bool sidebar : {false, true}) {
+    std::vector<Place> places;
+    if (sidebar) places.push_back({"/w", "Work", "i-lucide-folder", {}});
+    auto task = t_.app().foreground().spawn(
+        open_answer_task(show({.places = places, .title = "Pick a cover", .files = true})));
+    const auto& entries = overlay_store(t_.app()).read(t_.app()).entries;
+    ASSERT_FALSE(entries.empty()) << sidebar;
+    const fw::ElementId modal("file-dialog", static_cast<std::int64_t>(entries.back().id));
+    const auto browser = open_file_browsers(t_.app()).back().downgrade();
+    const fw::ElementId places_id("file-browser-places",
+                                  static_cast<std::int64_t>(fw::to_u64(*browser.id())));
+    const auto body = win_->find(fw::child_id(modal, "body"));
+    const auto close = win_->find(fw::child_id(modal, "close"));
+    ASSERT_TRUE(body && close) << sidebar;
+    EXPECT_LT(close->origin.y, body->origin.y) << sidebar;
+    EXPECT_EQ(static_cast<bool>(win_->find(places_id)), sidebar);
+    // The title in the modal's header, and again in the sidebar's header when there is one.
+    const auto& texts = win_->window().accessibility_tree().texts;
+    EXPECT_EQ(std::ranges::count(texts, std::string("Pick a cover")), sidebar ? 2 : 1) << sidebar;
+    // The close control is named by the modal's own label.
+    const bool named =
+        std::ranges::any_of(win_->window().accessibility_tree().nodes, [&](const auto& n) {
+          return n.role == fw::accessibility::Role::Button && n.name == "Close" &&
+                 std::abs(n.bounds.origin.x - close->origin.x) < 1 &&
+                 std::abs(n.bounds.origin.y - close->origin.y) < 1;
+        });
+    EXPECT_TRUE(named) << sidebar;
+    t_.advance_clock(1s);
+    win_->click(win_->center_of(fw::child_id(modal, "close")));
+    t_.advance_clock(1s);
+    settle();
+    ASSERT_TRUE(task.is_finished()) << sidebar;
+    EXPECT_EQ(task.get(), std::nullopt) << sidebar;
+    EXPECT_FALSE(browser.upgrade()) << "the dismissed dialog's browser is freed";
   }
 }
 

@@ -1,5 +1,6 @@
 #include "ui-library/components/files/dialog.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "framework/app/app.h"
@@ -129,9 +130,9 @@ std::vector<fw::platform::ChooserFilter> platform_filters(std::span<const std::s
   for (const std::string& item : filter_items(filters)) {
     if (item == "*" || item == "*/*") return {};
     if (item.find('/') == std::string::npos) {
-      const std::size_t dots = item.find_first_not_of('.');
-      if (dots != std::string::npos)
-        patterns.push_back(fw::platform::extension_glob(std::string_view(item).substr(dots)));
+      // Dots alone leave the empty extension, as the in-app filter reads them.
+      const std::size_t dots = std::min(item.find_first_not_of('.'), item.size());
+      patterns.push_back(fw::platform::extension_glob(std::string_view(item).substr(dots)));
       continue;
     }
     const std::string mime[] = {item};

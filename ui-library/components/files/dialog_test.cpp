@@ -46,7 +46,8 @@ TEST(PlatformFilters, PatternsForTheRequestsFilters) {
       {{".CBZ, .Zip", "application/pdf"}, {"*.[cC][bB][zZ]", "*.[zZ][iI][pP]", "*.[pP][dD][fF]"}},
       {{".cbz, *", "image/*"}, {}},
       {{".cbz", "*/*"}, {}},
-      {{"application/x-nothing-known", "."}, {}},
+      {{"application/x-nothing-known"}, {}},
+      {{"application/x-nothing-known", "."}, {"*."}},
   };
   for (const auto& c : cases) {
     const auto filters = platform_filters(c.filters);

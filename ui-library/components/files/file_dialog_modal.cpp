@@ -22,9 +22,6 @@ struct FileDialogContent {
   fw::Entity<FileBrowser> browser;
   std::string title;
   std::shared_ptr<fw::Subscription> answers;  // lives as long as the modal's content
-  // Whether the browser draws its places sidebar, which shows the title (the default places are
-  // probed after the first frame, so this is decided from the options).
-  bool sidebar = true;
 };
 
 // Closes the entry without an answer; its waiters hear "none".
@@ -40,13 +37,7 @@ fw::AnyElement file_dialog_modal(const OverlayContent& content, std::uint64_t id
   modal.width = kFileDialogWidth;
   modal.title = dialog->title;
   modal.open = open;
-  if (dialog->sidebar) {
-    // The browser's sidebar heads it with the title and its toolbar has the close button: the
-    // modal's own header would say both again. The title still names the dialog.
-    modal.content = fw::AnyElement(fw::AnyView(dialog->browser));
-  } else {
-    modal.body.push_back(fw::AnyElement(fw::AnyView(dialog->browser)));
-  }
+  modal.body.push_back(fw::AnyElement(fw::AnyView(dialog->browser)));
   modal.on_close = [id](fw::Window&, fw::App& a) { close_file_dialog(a, id); };
   modal.after_leave = [id](fw::Window&, fw::App& a) {
     close_file_dialog(a, id);
@@ -61,7 +52,6 @@ fw::OneshotReceiver<DialogPaths> show_file_browser_modal(FileBrowserOptions opti
                                                          fw::Window& window, fw::App& app) {
   auto [sender, receiver] = fw::oneshot<DialogPaths>();
   std::string title = dialog_title(options);
-  const bool sidebar = !options.places || !options.places->empty();
   auto browser = new_file_browser(std::move(options), window, app);
   browser.update(app, [](FileBrowser& b, BrowserCx& cx) {
     b.focus_on_open = true;
@@ -69,7 +59,8 @@ fw::OneshotReceiver<DialogPaths> show_file_browser_modal(FileBrowserOptions opti
     cx.notify();
   });
   auto answers = std::make_shared<fw::Subscription>();
-  auto content = std::make_shared<const std::any>(FileDialogContent{browser, std::move(title), answers, sidebar});
+  auto content =
+      std::make_shared<const std::any>(FileDialogContent{browser, std::move(title), answers});
   static const auto renderer = std::make_shared<const OverlayRenderer>(&file_dialog_modal);
   const std::uint64_t id = insert_overlay(app, renderer, content, true, true);
   if (const auto handle = fw::window_handle_of(app, window)) {

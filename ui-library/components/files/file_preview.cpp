@@ -98,9 +98,7 @@ const fw::Entity<PreviewSlot<T>>& preview_slot(Books& books, const std::shared_p
 }
 
 fw::Task<std::optional<SharedPreviewText>> read_text_preview(FsTask<std::string> read) {
-  auto bytes = co_await std::move(read);
-  if (!bytes) co_return std::nullopt;
-  auto text = decode_preview_text(*bytes);
+  auto text = co_await load_preview_text(std::move(read));
   if (!text) co_return std::nullopt;
   co_return std::make_shared<const std::string>(std::move(*text));
 }
@@ -120,13 +118,10 @@ fw::AnyElement preview_line(std::string text, float rem, float line_rem, fw::Hsl
                             .child(fw::AnyElement(fw::text(std::move(text)))));
 }
 
-// Rows of the text, at most the preview's line limit, each at least 16 px high.
+// Rows of the text, at most the preview's line limit.
 fw::Div preview_text_rows(const std::string& text, fw::Div block) {
   TextPreviewLines lines(kPreviewLineLimit, text);
-  while (auto line = lines.next()) {
-    block.child(fw::AnyElement(
-        fw::div().min_h(fw::px(16)).child(fw::AnyElement(fw::text(std::string(*line))))));
-  }
+  while (auto row = render_text_preview_lines(lines)) block.child(std::move(*row));
   return block;
 }
 
@@ -186,7 +181,7 @@ fw::AnyElement FilePreview::render(fw::Window& window, fw::App& app) && {
                          ? app.try_global<PlainFileIcons>()->value
                          : false;
   const PreviewDimensions dims = preview_dimensions(size);
-  const PreviewKind kind = entry_preview_class(entry);
+  const PreviewKind kind = preview_kind(entry);
   const std::string icon(file_icon_for_name(plain, entry.name, entry.kind, false));
   const std::string kind_line = preview_kind_line(entry);
   const auto& theme = theme::current_resolved_theme(app);

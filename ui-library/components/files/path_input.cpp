@@ -97,7 +97,7 @@ bool path_name_contains_later(std::string_view name, std::string_view part) {
 }  // namespace
 
 fw::Entity<PathInput> new_path_input(std::shared_ptr<FileSystem> fs, fw::App& app) {
-  auto state = new_input_state(app);
+  auto state = new_input_state_with_str(app);
   return app.new_entity<PathInput>([&](PathInputCx& cx) {
     PathInput input;
     input.fs = std::move(fs);

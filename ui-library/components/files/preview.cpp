@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "base/text/utf8.h"
+#include "framework/element/div.h"
+#include "framework/element/text.h"
 #include "ui-library/components/files/explorer/file_icons.h"
 
 namespace vorl::components {
@@ -69,7 +71,7 @@ bool is_image_name(std::string_view name) {
   return one_of(icon_extension(last_component(name)), kImages);
 }
 
-PreviewKind entry_preview_class(const DirEntry& entry) {
+PreviewKind preview_kind(const DirEntry& entry) {
   if (entry.kind == EntryKind::Dir) return PreviewKind::Other;
   if (is_image_name(entry.name)) return PreviewKind::Image;
   if (one_of(icon_extension(last_component(entry.name)), kNoPreview)) return PreviewKind::Other;
@@ -105,6 +107,12 @@ std::optional<std::string> decode_preview_text(std::string_view bytes) {
   return out;
 }
 
+fw::Task<std::optional<std::string>> load_preview_text(FsTask<std::string> read) {
+  auto bytes = co_await std::move(read);
+  if (!bytes) co_return std::nullopt;
+  co_return decode_preview_text(*bytes);
+}
+
 std::optional<std::string_view> TextPreviewLines::next() {
   if (remaining_ == 0 || pos_ >= text_.size()) return std::nullopt;
   --remaining_;
@@ -113,6 +121,14 @@ std::optional<std::string_view> TextPreviewLines::next() {
   pos_ = end == std::string_view::npos ? text_.size() : end + 1;
   if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
   return line;
+}
+
+// At least 16 px high, so that an empty line keeps its place.
+std::optional<fw::AnyElement> render_text_preview_lines(TextPreviewLines& lines) {
+  const auto line = lines.next();
+  if (!line) return std::nullopt;
+  return fw::AnyElement(
+      fw::div().min_h(fw::px(16)).child(fw::AnyElement(fw::text(std::string(*line)))));
 }
 
 }  // namespace vorl::components

@@ -7,13 +7,16 @@
 #include <string>
 #include <string_view>
 
-#include "ui-library/components/files/fs/dir_entry.h"
+#include "framework/element/element.h"
+#include "ui-library/components/files/fs/file_system.h"
 
 namespace vorl::components {
 
 enum class PreviewKind : std::uint8_t { Image = 0, Text = 1, Other = 2 };
 
-PreviewKind entry_preview_class(const DirEntry& entry);
+// Folders have none; images by name; archives, media, fonts, documents and binaries by their
+// extension have none; everything else is offered as text.
+PreviewKind preview_kind(const DirEntry& entry);
 
 // True for png, jpg, jpeg, gif, webp, svg, bmp, ico, tif and tiff.
 bool is_image_name(std::string_view name);
@@ -24,6 +27,9 @@ std::optional<std::string_view> mime_type_for_name(std::string_view name);
 // Preview text of a file's first bytes: none when a byte is 0 or a sequence inside is not UTF-8;
 // a character cut at the end is dropped; CRLF becomes LF and a tab four spaces.
 std::optional<std::string> decode_preview_text(std::string_view bytes);
+
+// The preview text of a file read: none when the read failed or the bytes are not text.
+fw::Task<std::optional<std::string>> load_preview_text(FsTask<std::string> read);
 
 // Steps through a text's lines (pieces between line feeds, a CR before the LF dropped, no empty
 // line after a final LF), at most `remaining` of them. Holds a view of the text.
@@ -42,5 +48,8 @@ class TextPreviewLines {
 
 // The number of lines the preview draws.
 inline constexpr std::size_t kPreviewLineLimit = 400;
+
+// The next row of a text preview, holding the next line as one text; none once `lines` ends.
+std::optional<fw::AnyElement> render_text_preview_lines(TextPreviewLines& lines);
 
 }  // namespace vorl::components

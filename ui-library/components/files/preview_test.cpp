@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/app/test_app.h"
+
 namespace vorl::components {
 namespace {
 
@@ -23,7 +25,7 @@ TEST(Preview, KindByEntry) {
   };
   for (const auto& c : cases) {
     DirEntry e{.path = c.name, .name = c.name, .kind = c.kind};
-    EXPECT_EQ(entry_preview_class(e), c.expected) << c.name;
+    EXPECT_EQ(preview_kind(e), c.expected) << c.name;
   }
 }
 
@@ -44,6 +46,23 @@ TEST(Preview, DecodesText) {
                                 "fe"),
             std::nullopt);  // invalid middle byte
   EXPECT_EQ(decode_preview_text("lone\r"), "lone\r");
+  // A last byte that no character can start is not a cut, it is not text.
+  EXPECT_EQ(decode_preview_text("end\xFF"), std::nullopt);
+  EXPECT_EQ(decode_preview_text("\xE2\x82"), "");  // the only character, cut
+}
+
+TEST(Preview, LoadsTheTextOfARead) {
+  fw::TestApp t;
+  auto load = [&](FsResult<std::string> read) {
+    auto task = t.app().foreground().spawn(
+        load_preview_text(FsTask<std::string>::ready(std::move(read))));
+    t.run_until_parked();
+    return task.get();
+  };
+  EXPECT_EQ(load(std::string("a\r\n\tb")), "a\n    b");
+  EXPECT_EQ(load(std::string("ok\0", 3)), std::nullopt) << "not text";
+  EXPECT_EQ(load(std::unexpected(FsError{FsErrorKind::NotFound, "gone"})), std::nullopt)
+      << "a failed read";
 }
 
 TEST(Preview, LinesStopAtTheLimitAndAfterAFinalLineFeed) {
@@ -57,8 +76,9 @@ TEST(Preview, LinesStopAtTheLimitAndAfterAFinalLineFeed) {
   }
   EXPECT_EQ(count, 400);
 
-  TextPreviewLines few(kPreviewLineLimit, "a\r\nb\n");
+  TextPreviewLines few(kPreviewLineLimit, "a\r\n\nb\n");
   EXPECT_EQ(few.next(), "a");
+  EXPECT_EQ(few.next(), "") << "an empty line in between keeps its row";
   EXPECT_EQ(few.next(), "b");
   EXPECT_EQ(few.next(), std::nullopt);
 }

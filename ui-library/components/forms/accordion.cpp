@@ -52,7 +52,7 @@ AccordionRenderer whole_content_renderer(const Accordion& accordion, const Accor
       if (name == *item.slot) return renderer;
     }
   }
-  return accordion.content_slot;
+  return accordion.content;
 }
 
 }  // namespace
@@ -270,29 +270,23 @@ fw::AnyElement Accordion::render(fw::Window& window, fw::App& app) && {
     element.child(fw::AnyElement(fw::div().flex().flex_row().child(std::move(trigger))));
 
     const AccordionRenderer whole = whole_content_renderer(*this, item);
-    if (whole || body_slot || !item.content.empty()) {
+    if (whole || body || !item.content.empty()) {
       const fw::ElementId section = accordion_child(id, "content-", i);
       const float target = is_open ? 1.0f : 0.0f;
       const float progress = motion::use_tween(fw::child_id(section, "progress"),
                                                std::span(&target, 1), kAccordionOpenDuration,
                                                window, app)
                                  .front();
-      if (progress <= 0) {
-        // Kept while closed, so opening again starts from the known height without measuring.
-        (void)window.with_keyed_state<motion::CollapseHeight>(
-            fw::child_id(section, "height"), app,
-            [](fw::Context<motion::CollapseHeight>&) { return motion::CollapseHeight{}; });
-      }
       fw::AnyElement shown;
       if (progress > 0 || !unmount_on_hide) {
-        fw::AnyElement body = accordion_item_element(
-            AccordionBodyRequest{i, item, item.content, body_px, whole, body_slot}, app);
+        fw::AnyElement built = accordion_item_element(
+            AccordionBodyRequest{i, item, item.content, body_px, whole, body}, app);
         if (progress > 0) {
           shown = motion::collapsible_clip(
-              section, progress, fw::AnyElement(fw::div().flex_shrink(0).child(std::move(body))),
+              section, progress, fw::AnyElement(fw::div().flex_shrink(0).child(std::move(built))),
               window, app);
         } else {
-          shown = fw::AnyElement(fw::div().hidden().child(std::move(body)));
+          shown = fw::AnyElement(fw::div().hidden().child(std::move(built)));
         }
       }
       if (shown) {

@@ -68,8 +68,8 @@ struct Accordion {
   std::optional<float> body_size;         // px; 14 when none
   fw::ElementId id = "accordion";
   std::string trailing_icon = "i-lucide-chevron-down";
-  AccordionRenderer body_slot;     // an item's body inside the padded body box
-  AccordionRenderer content_slot;  // an item's whole content section, unwrapped
+  AccordionRenderer body;     // an item's body inside the padded body box
+  AccordionRenderer content;  // an item's whole content section, unwrapped
   std::shared_ptr<const AccordionOnChange> on_change;
   std::shared_ptr<const AccordionOnReorder> on_reorder;  // present: items can be dragged
   std::optional<AccordionModel> model;

@@ -218,7 +218,7 @@ TEST(Accordion, OneEnabledItemKeepsFocusAndStopsTheKeyWhileOtherFocusLetsKeysPas
   fw::FocusHandle inside;
   inside.tab_stop(true);
   Accordion props{.items = items, .default_value = {1}};
-  props.body_slot = std::make_shared<const std::function<fw::AnyElement(
+  props.body = std::make_shared<const std::function<fw::AnyElement(
       std::size_t, const AccordionItem&, fw::App&)>>(
       [inside](std::size_t, const AccordionItem&, fw::App&) {
         return fw::AnyElement(fw::div().id("inside").h(fw::px(10)).track_focus(inside));
@@ -297,7 +297,7 @@ TEST(Accordion, SlotsContentAndBodyRenderers) {
   items[1].slot = "missing";  // falls back to the body renderer
   Accordion props{.items = items, .default_value = {0, 1, 2}, .multiple = true};
   props.slots = {{"fancy", accordion_box_renderer(slot_calls)}};
-  props.body_slot = accordion_box_renderer(body_calls);
+  props.body = accordion_box_renderer(body_calls);
   AccordionFixture a(std::move(props));
   auto section = [&](int i) {
     return a.win().find(fw::child_id("accordion", "content-" + std::to_string(i)))->size.height;
@@ -313,7 +313,7 @@ TEST(Accordion, ClosedContentIsBuiltButHiddenOnlyWithoutUnmountOnHide) {
   for (bool unmount : {true, false}) {
     int calls = 0;
     Accordion props{.items = accordion_items3(), .unmount_on_hide = unmount};
-    props.body_slot = accordion_box_renderer(calls);
+    props.body = accordion_box_renderer(calls);
     AccordionFixture a(std::move(props));
     EXPECT_EQ(calls > 0, !unmount) << unmount;
     EXPECT_FALSE(a.win().find(fw::format_element_id("drawn", 0))) << unmount;

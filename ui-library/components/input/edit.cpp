@@ -105,10 +105,10 @@ std::size_t input_take_chars(std::string_view text, std::size_t count) {
 }
 
 // The line holding display offset `d` (the first one whose range contains it).
-const InputLineLayout* input_line_for_display(const InputState& s, std::size_t d,
+const InputLine* input_line_for_display(const InputState& s, std::size_t d,
                                               std::size_t* index) {
-  for (std::size_t i = 0; i < s.line_layouts.size(); ++i) {
-    const auto& line = s.line_layouts[i];
+  for (std::size_t i = 0; i < s.lines.size(); ++i) {
+    const auto& line = s.lines[i];
     if (line.start <= d && d <= line.end) {
       if (index) *index = i;
       return &line;
@@ -119,10 +119,10 @@ const InputLineLayout* input_line_for_display(const InputState& s, std::size_t d
 
 // The visual row of a caret at `local` bytes into the line: a wrap boundary equal to the caret
 // counts when the caret shows after the wrap.
-std::size_t input_row_of(const InputLineLayout& line, std::size_t local, bool caret_after_wrap) {
+std::size_t input_row_of(const InputLine& line, std::size_t local, bool caret_at_row_start) {
   std::size_t row = 0;
   for (std::size_t b : line.shaped.wrap_boundaries()) {
-    if (b < local || (b == local && caret_after_wrap)) ++row;
+    if (b < local || (b == local && caret_at_row_start)) ++row;
   }
   return row;
 }
@@ -385,12 +385,12 @@ ByteRange logical_line_bounds(std::string_view text, std::size_t offset) {
 // ---- Layout queries ----
 
 std::optional<std::size_t> visual_row_edge(const InputState& s, RowEdge edge) {
-  if (s.line_layouts.empty()) return std::nullopt;
+  if (s.lines.empty()) return std::nullopt;
   const std::size_t d = display_offset_for(s, s.caret());
-  const InputLineLayout* line = input_line_for_display(s, d, nullptr);
+  const InputLine* line = input_line_for_display(s, d, nullptr);
   if (!line) return std::nullopt;
   const std::size_t local = d - line->start;
-  const std::size_t row = input_row_of(*line, local, s.caret_after_wrap);
+  const std::size_t row = input_row_of(*line, local, s.caret_at_row_start);
   const auto boundaries = line->shaped.wrap_boundaries();
   const std::size_t len = line->end - line->start;
   std::size_t at = 0;
@@ -403,12 +403,12 @@ std::optional<std::size_t> visual_row_edge(const InputState& s, RowEdge edge) {
 }
 
 fw::WrappedLine::Hit offset_for_point(const InputState& s, fw::Point point) {
-  if (s.text->empty() || !s.text_bounds) return {0, true};
-  const fw::Bounds& area = *s.text_bounds;
+  if (s.text->empty() || !s.last_bounds) return {0, true};
+  const fw::Bounds& area = *s.last_bounds;
   const float y = point.y - area.origin.y;
   if (y < 0) return {0, true};
   const float lh = s.line_height;
-  for (const auto& line : s.line_layouts) {
+  for (const auto& line : s.lines) {
     const std::size_t rows = std::max<std::size_t>(1, line.row_count());
     const float top = line.y;
     const float bottom = top + lh * static_cast<float>(rows);
@@ -425,12 +425,12 @@ fw::WrappedLine::Hit offset_for_point(const InputState& s, fw::Point point) {
 }
 
 std::optional<fw::Point> point_for_offset(const InputState& s, std::size_t offset,
-                                          bool caret_after_wrap) {
+                                          bool caret_at_row_start) {
   const std::size_t d = display_offset_for(s, offset);
-  const InputLineLayout* line = input_line_for_display(s, d, nullptr);
+  const InputLine* line = input_line_for_display(s, d, nullptr);
   if (!line) return std::nullopt;
   const float lh = s.line_height;
-  const fw::Point p = line->shaped.position_for_index(d - line->start, caret_after_wrap, lh);
+  const fw::Point p = line->shaped.position_for_index(d - line->start, caret_at_row_start, lh);
   const auto row = static_cast<std::size_t>(std::max(0.0f, std::floor(p.y / lh)));
   return fw::Point{line->x + line->row_offset(row) + p.x, line->y + p.y};
 }
@@ -445,7 +445,7 @@ bool replace_input_text(InputState& s, fw::Window& window, fw::Context<InputStat
   const bool joins =
       kind != EditKind::Other && kind == s.last_edit_kind && s.selected_range.empty();
   s.remembered_column.reset();
-  s.caret_after_wrap = true;
+  s.caret_at_row_start = true;
 
   // The state holds valid UTF-8 only: its offsets and UTF-16 counts rely on it.
   std::string repaired;
@@ -512,7 +512,7 @@ void move_caret_to(InputState& s, fw::Context<InputState>& cx, std::size_t offse
   offset = std::min(offset, s.text->size());
   s.selected_range = {offset, offset};
   s.selection_reversed = false;
-  s.caret_after_wrap = true;
+  s.caret_at_row_start = true;
   s.remembered_column.reset();
   s.last_edit_kind = EditKind::Other;
   cx.notify();
@@ -522,7 +522,7 @@ void select_to(InputState& s, fw::Context<InputState>& cx, std::size_t offset) {
   offset = std::min(offset, s.text->size());
   s.remembered_column.reset();
   s.last_edit_kind = EditKind::Other;
-  s.caret_after_wrap = true;
+  s.caret_at_row_start = true;
   if (s.selection_reversed) {
     s.selected_range.start = offset;
   } else {
@@ -545,16 +545,16 @@ void move_vertically(InputState& s, fw::Context<InputState>& cx, int rows, bool 
 
   const std::size_t d = display_offset_for(s, caret);
   std::size_t li = 0;
-  const InputLineLayout* line = input_line_for_display(s, d, &li);
+  const InputLine* line = input_line_for_display(s, d, &li);
   if (line) {
     const float lh = s.line_height;
     const std::size_t local = d - line->start;
-    const std::size_t row = input_row_of(*line, local, s.caret_after_wrap);
+    const std::size_t row = input_row_of(*line, local, s.caret_at_row_start);
     float goal = 0;
     if (s.remembered_column && s.remembered_column->first == caret) {
       goal = s.remembered_column->second;
     } else {
-      const fw::Point p = line->shaped.position_for_index(local, s.caret_after_wrap, lh);
+      const fw::Point p = line->shaped.position_for_index(local, s.caret_at_row_start, lh);
       goal = p.x + line->x + line->row_offset(row);
     }
     const std::size_t line_rows = std::max<std::size_t>(1, line->row_count());
@@ -563,21 +563,21 @@ void move_vertically(InputState& s, fw::Context<InputState>& cx, int rows, bool 
       if (row > 0) {
         to = {li, row - 1};
       } else if (li > 0) {
-        to = {li - 1, std::max<std::size_t>(1, s.line_layouts[li - 1].row_count()) - 1};
+        to = {li - 1, std::max<std::size_t>(1, s.lines[li - 1].row_count()) - 1};
       } else {
         target = 0;
       }
     } else {
       if (row + 1 < line_rows) {
         to = {li, row + 1};
-      } else if (li + 1 < s.line_layouts.size()) {
+      } else if (li + 1 < s.lines.size()) {
         to = {li + 1, 0};
       } else {
         target = text.size();
       }
     }
     if (to) {
-      const auto& tl = s.line_layouts[to->first];
+      const auto& tl = s.lines[to->first];
       const float x = goal - tl.x - tl.row_offset(to->second);
       auto hit = tl.shaped.closest_index_for_position(
           {x, lh * (static_cast<float>(to->second) + 0.5f)}, lh);
@@ -607,14 +607,14 @@ void move_vertically(InputState& s, fw::Context<InputState>& cx, int rows, bool 
   } else {
     move_caret_to(s, cx, *target);
   }
-  s.caret_after_wrap = after_wrap;
+  s.caret_at_row_start = after_wrap;
   s.remembered_column = remembered;
 }
 
 // ---- Action handlers ----
 
 bool move_left(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
-  const bool rtl = s.right_to_left;
+  const bool rtl = s.rtl;
   if (!s.selected_range.empty()) {
     move_caret_to(s, cx, rtl ? s.selected_range.end : s.selected_range.start);
   } else {
@@ -626,7 +626,7 @@ bool move_left(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
 }
 
 bool move_right(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
-  const bool rtl = s.right_to_left;
+  const bool rtl = s.rtl;
   if (!s.selected_range.empty()) {
     move_caret_to(s, cx, rtl ? s.selected_range.start : s.selected_range.end);
   } else {
@@ -639,14 +639,14 @@ bool move_right(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
 
 bool select_left(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
   select_to(s, cx,
-            s.right_to_left ? next_grapheme_boundary(*s.text, s.caret())
+            s.rtl ? next_grapheme_boundary(*s.text, s.caret())
                             : previous_grapheme_boundary(*s.text, s.caret()));
   return true;
 }
 
 bool select_right(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
   select_to(s, cx,
-            s.right_to_left ? previous_grapheme_boundary(*s.text, s.caret())
+            s.rtl ? previous_grapheme_boundary(*s.text, s.caret())
                             : next_grapheme_boundary(*s.text, s.caret()));
   return true;
 }
@@ -675,7 +675,7 @@ bool move_home(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
 
 bool move_end(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
   move_caret_to(s, cx, input_end_target(s));
-  if (s.multi_line) s.caret_after_wrap = false;
+  if (s.multi_line) s.caret_at_row_start = false;
   return true;
 }
 
@@ -686,12 +686,12 @@ bool select_home(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
 
 bool select_end(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
   select_to(s, cx, input_end_target(s));
-  if (s.multi_line) s.caret_after_wrap = false;
+  if (s.multi_line) s.caret_at_row_start = false;
   return true;
 }
 
 bool move_word_left(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
-  const bool rtl = s.right_to_left;
+  const bool rtl = s.rtl;
   if (!s.selected_range.empty()) {
     move_caret_to(s, cx, rtl ? s.selected_range.end : s.selected_range.start);
   }
@@ -701,7 +701,7 @@ bool move_word_left(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
 }
 
 bool move_word_right(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
-  const bool rtl = s.right_to_left;
+  const bool rtl = s.rtl;
   if (!s.selected_range.empty()) {
     move_caret_to(s, cx, rtl ? s.selected_range.start : s.selected_range.end);
   }
@@ -713,14 +713,14 @@ bool move_word_right(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
 bool select_word_left(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
   select_to(s, cx,
             word_boundary_from_caret(
-                s, s.right_to_left ? WordDirection::Forward : WordDirection::Backward));
+                s, s.rtl ? WordDirection::Forward : WordDirection::Backward));
   return true;
 }
 
 bool select_word_right(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
   select_to(s, cx,
             word_boundary_from_caret(
-                s, s.right_to_left ? WordDirection::Backward : WordDirection::Forward));
+                s, s.rtl ? WordDirection::Backward : WordDirection::Forward));
   return true;
 }
 
@@ -818,7 +818,7 @@ void restore_snapshot(InputState& s, fw::Window& window, fw::Context<InputState>
   s.selected_range = {std::min(snapshot.selected_range.start, len),
                       std::min(snapshot.selected_range.end, len)};
   s.selection_reversed = snapshot.selection_reversed;
-  s.caret_after_wrap = true;
+  s.caret_at_row_start = true;
   s.marked_range.reset();
   s.remembered_column.reset();
   s.last_edit_kind = EditKind::Other;
@@ -870,14 +870,14 @@ void pointer_down(InputState& s, fw::Window& window, fw::Context<InputState>& cx
   } else {
     move_caret_to(s, cx, hit.index);
   }
-  s.caret_after_wrap = hit.caret_after_wrap;
+  s.caret_at_row_start = hit.caret_after_wrap;
 }
 
 void pointer_move(InputState& s, fw::Context<InputState>& cx, fw::Point position) {
   if (!s.dragging) return;
   const auto hit = offset_for_point(s, position);
   select_to(s, cx, hit.index);
-  s.caret_after_wrap = hit.caret_after_wrap;
+  s.caret_at_row_start = hit.caret_after_wrap;
 }
 
 void pointer_up(InputState& s) { s.dragging = false; }
@@ -931,7 +931,7 @@ void unmark_input_text(InputState& s) { s.marked_range.reset(); }
 std::optional<fw::Bounds> bounds_for_utf16_range(const InputState& s, fw::Utf16Range range,
                                                  const fw::Bounds& element_bounds) {
   const ByteRange r = bytes_for_utf16(*s.text, range);
-  const bool start_after_wrap = !(r.start == s.caret() && !s.caret_after_wrap);
+  const bool start_after_wrap = !(r.start == s.caret() && !s.caret_at_row_start);
   auto a = point_for_offset(s, r.start, start_after_wrap);
   auto b = point_for_offset(s, r.end, false);
   if (!a || !b) return std::nullopt;
@@ -942,7 +942,7 @@ std::optional<fw::Bounds> bounds_for_utf16_range(const InputState& s, fw::Utf16R
 }
 
 std::optional<std::size_t> character_index_for_point(const InputState& s, fw::Point point) {
-  if (!s.text_bounds) return std::nullopt;
+  if (!s.last_bounds) return std::nullopt;
   const std::size_t at = offset_for_point(s, point).index;
   return input_utf16_units(std::string_view(*s.text).substr(0, at));
 }

@@ -56,7 +56,7 @@ std::optional<std::size_t> visual_row_edge(const InputState& state, RowEdge edge
 fw::WrappedLine::Hit offset_for_point(const InputState& state, fw::Point point);
 // Where a text offset's caret sits in the text area: x, and the top of its visual row.
 std::optional<fw::Point> point_for_offset(const InputState& state, std::size_t offset,
-                                          bool caret_after_wrap);
+                                          bool caret_at_row_start);
 
 // ---- Primitives ----
 

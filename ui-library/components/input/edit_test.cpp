@@ -25,7 +25,7 @@ struct EditFixture {
   std::shared_ptr<fw::testing::FakeClipboard> clipboard =
       std::make_shared<fw::testing::FakeClipboard>();
   std::shared_ptr<fw::testing::FakeBell> bell = std::make_shared<fw::testing::FakeBell>();
-  fw::Entity<InputState> state = new_input_state(t.app(), "Search");
+  fw::Entity<InputState> state = new_input_state_with_str(t.app(), "Search");
   int changes = 0;
   std::string last_change;
 
@@ -97,25 +97,25 @@ fw::WrappedLine fixed_line(std::string_view text, std::size_t per_row) {
 
 // Stores a layout of the state's text as the paint would: lines of 20 px rows.
 void lay_out_fixed(InputState& s, std::size_t per_row) {
-  s.line_layouts.clear();
+  s.lines.clear();
   const std::string display = display_text_for(s);
   float y = 0;
   std::size_t start = 0;
   while (true) {
     std::size_t end = display.find('\n', start);
     if (end == std::string::npos) end = display.size();
-    InputLineLayout line;
+    InputLine line;
     line.start = start;
     line.end = end;
     line.shaped = fixed_line(std::string_view(display).substr(start, end - start), per_row);
     line.y = y;
     line.width = 10.0f * static_cast<float>(per_row);
     y += 20.0f * static_cast<float>(line.row_count());
-    s.line_layouts.push_back(std::move(line));
+    s.lines.push_back(std::move(line));
     if (end == display.size()) break;
     start = end + 1;
   }
-  s.text_bounds = fw::Bounds{{0, 0}, {10.0f * static_cast<float>(per_row), y}};
+  s.last_bounds = fw::Bounds{{0, 0}, {10.0f * static_cast<float>(per_row), y}};
   s.line_height = 20;
 }
 
@@ -552,10 +552,10 @@ TEST(InputEdit, RowsOfAWrappedTextarea) {
   });
   f.op(move_end);
   EXPECT_EQ(f.s().caret(), 4u);
-  EXPECT_FALSE(f.s().caret_after_wrap);
+  EXPECT_FALSE(f.s().caret_at_row_start);
   f.op(move_down);  // from the first row, at its end (x 40)
   EXPECT_EQ(f.s().caret(), 8u);
-  EXPECT_FALSE(f.s().caret_after_wrap);
+  EXPECT_FALSE(f.s().caret_at_row_start);
   f.op(move_down);
   EXPECT_EQ(f.s().caret(), 10u);  // the short row's end
   f.op(move_down);
@@ -579,7 +579,7 @@ TEST(InputEdit, RowsOfAWrappedTextarea) {
 
   // Without layouts vertical moves go by logical lines, keeping the column in characters.
   f.edit([](InputState& s, fw::Context<InputState>& cx) {
-    s.line_layouts.clear();
+    s.lines.clear();
     move_caret_to(s, cx, 2);
   });
   f.op(move_down);

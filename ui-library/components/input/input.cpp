@@ -90,8 +90,10 @@ void start_file_pick(const fw::Entity<InputState>& state,
   state.read(app).focus_handle.focus(window);
   const FilePicker* pick = file_picker(app);
   if (!pick) return;
-  auto answer =
-      std::make_shared<fw::OneshotReceiver<FilePickAnswer>>((*pick)(FileBrowserOptions{}, window));
+  FileBrowserOptions options;
+  options.files = true;
+  options.preview = true;
+  auto answer = std::make_shared<fw::OneshotReceiver<FilePickAnswer>>((*pick)(options, window));
   const fw::AsyncApp cx = app.to_async();
   cx.foreground()
       .spawn([cx, answer, weak = state.downgrade(), on_change = std::move(on_change),
@@ -131,10 +133,11 @@ fw::AnyElement Input::render(fw::Window& window, fw::App& app) && {
   fw::Entity<InputState> entity =
       state ? *state
             : window
-                  .with_keyed_state<KeyedInput>(fw::child_id(id, "input-state"), app,
-                                                [](fw::Context<KeyedInput>& cx) {
-                                                  return KeyedInput{new_input_state(cx.app())};
-                                                })
+                  .with_keyed_state<KeyedInput>(
+                      fw::child_id(id, "input-state"), app,
+                      [](fw::Context<KeyedInput>& cx) {
+                        return KeyedInput{new_input_state_with_str(cx.app())};
+                      })
                   .read(app)
                   .state;
   window.depend_on(entity.id());

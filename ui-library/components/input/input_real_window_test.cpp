@@ -69,9 +69,9 @@ struct RealFields {
       register_library_actions(a);
       register_text_input_bindings(a);
       use::set_clipboard(a, fw::platform::make_qt_clipboard());
-      name = new_input_state(a);
-      notes = new_input_state(a);
-      secret = new_input_state(a);
+      name = new_input_state_with_str(a);
+      notes = new_input_state_with_str(a);
+      secret = new_input_state_with_str(a);
     });
     auto h = started.app->update([&](fw::App& a) {
       return fw::open_window(

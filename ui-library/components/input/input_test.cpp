@@ -193,7 +193,7 @@ TEST(InputComponent, SideBoxesFollowTheLayoutDirection) {
           .with_trailing_padding(6)
           .with_frame_padding_start(50);
     });
-    state = new_input_state(f.t.app());
+    state = new_input_state_with_str(f.t.app());
     f.win->window().set_layout_direction(dir);
     f.win->refresh();
     const fw::Bounds frame = *f.win->find("in");
@@ -210,7 +210,7 @@ TEST(InputComponent, SideBoxesFollowTheLayoutDirection) {
     EXPECT_FLOAT_EQ(lead.origin.y - frame.origin.y, 8) << rtl;
     EXPECT_FLOAT_EQ(trail.origin.y - frame.origin.y, 10) << rtl;
     // The text area starts after the start padding, on the side the direction gives.
-    const auto text = state->read(f.t.app()).text_bounds;
+    const auto text = state->read(f.t.app()).last_bounds;
     ASSERT_TRUE(text) << rtl;
     if (rtl) {
       EXPECT_FLOAT_EQ(right - (text->origin.x + text->size.width), 50) << rtl;
@@ -231,7 +231,7 @@ TEST(InputComponent, TypingThroughTheKeymapAndTheNumberFilter) {
         .with_input_type(type)
         .with_on_change([&](const SharedText&, fw::Window&, fw::App&) { ++changes; });
   });
-  state = new_input_state(f.t.app());
+  state = new_input_state_with_str(f.t.app());
   f.win->refresh();
   f.win->click(f.win->center_of("in"));
   ASSERT_TRUE(state->read(f.t.app()).focus_handle.is_focused(f.win->window()));
@@ -319,7 +319,7 @@ TEST(InputComponent, ADisabledGhostInputIsInertAndDimmed) {
   std::optional<fw::Entity<InputState>> state;
   InputTestWindow f(
       [&] { return new_input("in", state).with_variant(InputVariant::ghost).with_disabled(true); });
-  state = new_input_state(f.t.app());
+  state = new_input_state_with_str(f.t.app());
   f.win->refresh();
   f.win->move_to(f.win->center_of("in"));
   f.win->click(f.win->center_of("in"));
@@ -359,7 +359,7 @@ TEST(InputComponent, AccessibleNameValueAndPlaceholder) {
   for (const Case& c : cases) {
     std::optional<fw::Entity<InputState>> state;
     InputTestWindow f([&] { return c.set(new_input("in", state)); });
-    state = new_input_state(f.t.app());
+    state = new_input_state_with_str(f.t.app());
     update_input_text(*state, f.t.app(), c.text);
     f.win->refresh();
     const auto* n = f.node("in");
@@ -391,7 +391,7 @@ TEST(InputComponent, AccessibleCaretAndSelection) {
   for (const Case& c : cases) {
     std::optional<fw::Entity<InputState>> state;
     InputTestWindow f([&] { return new_input("in", state).with_input_type(c.type); });
-    state = new_input_state(f.t.app());
+    state = new_input_state_with_str(f.t.app());
     update_input_text(*state, f.t.app(), c.text);
     state->update(f.t.app(), [&](InputState& s, fw::Context<InputState>& cx) {
       move_caret_to(s, cx, c.from);
@@ -417,9 +417,10 @@ TEST(InputComponent, FileModeThroughThePicker) {
                      [&](const std::string& v, fw::App&) { outside = v; }})
         .with_on_change([&](const SharedText&, fw::Window&, fw::App&) { ++changes; });
   });
-  state = new_input_state(f.t.app());
+  state = new_input_state_with_str(f.t.app());
   set_file_picker(f.t.app(), [&](const FileBrowserOptions& options, fw::Window&) {
-    EXPECT_TRUE(is_file_mode(options));
+    EXPECT_TRUE(options.files && !options.directories && !options.multiple && options.preview);
+    EXPECT_FALSE(options.file_name);
     ++opened;
     auto [tx, rx] = fw::oneshot<FilePickAnswer>();
     pending.emplace(std::move(tx));
@@ -470,7 +471,7 @@ TEST(InputComponent, WithoutAPickerAClickOnlyFocusesAndWarnsOnce) {
   vorl::testing::LogCapture log;
   std::optional<fw::Entity<InputState>> state;
   InputTestWindow f([&] { return new_input("in", state).with_input_type(InputType::file); });
-  state = new_input_state(f.t.app());
+  state = new_input_state_with_str(f.t.app());
   f.win->refresh();
   f.win->click(f.win->center_of("in"));
   EXPECT_TRUE(state->read(f.t.app()).focus_handle.is_focused(f.win->window()));
@@ -507,7 +508,7 @@ TEST(InputComponent, ValueBindingSetsTheTextWithoutAChange) {
         .with_focus_handle(given)
         .with_on_change([&](const SharedText&, fw::Window&, fw::App&) { ++changes; });
   });
-  state = new_input_state(f.t.app());
+  state = new_input_state_with_str(f.t.app());
   update_input_text(*state, f.t.app(), "ab");
   state->update(f.t.app(), [](InputState& s, fw::Context<InputState>&) { s.multi_line = true; });
   f.win->refresh();
@@ -561,6 +562,23 @@ TEST(InputComponent, OwnStateLivesWhileDrawnAndAutofocusWaits) {
   f.shown = true;
   f.win->refresh();
   EXPECT_EQ(f.node("in")->properties.value, "");
+}
+
+// The caller's focus handle replaces the state's own: a press focuses it and typing lands.
+TEST(InputComponent, ACallersFocusHandleIsTheFields) {
+  std::optional<fw::Entity<InputState>> state;
+  fw::FocusHandle mine;
+  InputTestWindow f([&] {
+    if (!state) return new_input("in");
+    return new_input("in", state).with_focus_handle(mine);
+  });
+  state = new_input_state_with_str(f.t.app());
+  f.win->refresh();
+  EXPECT_TRUE(state->read(f.t.app()).focus_handle == mine);
+  f.win->click(f.win->center_of("in"));
+  EXPECT_TRUE(mine.is_focused(f.win->window()));
+  f.win->type_text("x");
+  EXPECT_EQ(input_state_text(f.t.app(), *state), "x");
 }
 
 TEST(InputComponent, AFormFieldMergesItsFlagsAndId) {

@@ -12,16 +12,16 @@ SharedText shared_text(std::string text) {
   return std::make_shared<const std::string>(std::move(text));
 }
 
-float InputLineLayout::row_offset(std::size_t row) const {
+float InputLine::row_offset(std::size_t row) const {
   if (!align_right) return 0;
   return shaped.row_offset(row, fw::RowAlign::Right, width);
 }
 
-fw::Entity<InputState> new_input_state(fw::App& app, std::string_view placeholder) {
-  return new_input_state(app, shared_text(std::string(placeholder)));
+fw::Entity<InputState> new_input_state_with_str(fw::App& app, std::string_view placeholder) {
+  return new_input_state_with_str(app, shared_text(std::string(placeholder)));
 }
 
-fw::Entity<InputState> new_input_state(fw::App& app, SharedText placeholder) {
+fw::Entity<InputState> new_input_state_with_str(fw::App& app, SharedText placeholder) {
   return app.new_entity<InputState>([&](fw::Context<InputState>&) {
     InputState state;
     state.placeholder = placeholder ? std::move(placeholder) : shared_text({});
@@ -40,7 +40,7 @@ void set_input_text(InputState& state, fw::Context<InputState>& cx, SharedText t
   state.text = std::move(text);
   const std::size_t end = state.text->size();
   state.selected_range = {end, end};
-  state.caret_after_wrap = true;
+  state.caret_at_row_start = true;
   state.marked_range.reset();
   state.remembered_column.reset();
   state.last_edit_kind = EditKind::Other;

@@ -47,7 +47,7 @@ struct InputSnapshot {
 
 // One logical line of the display text as the last layout placed it. `start` and `end` are
 // display offsets (`end` excludes the line feed); `x`, `y` place the line in the text area.
-struct InputLineLayout {
+struct InputLine {
   std::size_t start = 0;
   std::size_t end = 0;
   fw::WrappedLine shaped;
@@ -74,7 +74,7 @@ struct InputState {
   std::optional<SharedText> mask_pattern;
   ByteRange selected_range;
   bool selection_reversed = false;
-  bool caret_after_wrap = true;
+  bool caret_at_row_start = true;
   // (caret offset, x): the column vertical moves keep while the caret stays at the offset.
   std::optional<std::pair<std::size_t, float>> remembered_column;
   bool dragging = false;
@@ -87,7 +87,7 @@ struct InputState {
   bool read_only = false;
   bool multi_line = false;
   bool masked = false;
-  bool right_to_left = false;
+  bool rtl = false;
   bool centered = false;
   std::optional<std::size_t> max_length;  // in Unicode scalar values
   std::shared_ptr<const InputCharFilter> char_filter;
@@ -96,11 +96,10 @@ struct InputState {
 
   // Left by the last layout and paint.
   SharedText display_text = shared_text({});
-  std::vector<InputLineLayout> line_layouts;
-  std::optional<fw::Bounds> text_bounds;
+  std::vector<InputLine> lines;
+  std::optional<fw::Bounds> last_bounds;
   float line_height = 20;
   float scroll_x = 0;  // horizontal offset of a single-line field
-  fw::Size laid_out_size;
   fw::ScrollHandle scroll_handle;
   // (caret display offset, text length) a textarea last scrolled into view for.
   std::optional<std::pair<std::size_t, std::size_t>> scroll_key;
@@ -125,8 +124,8 @@ struct InputState {
 };
 
 // A new state holding `placeholder`, every other field at its default.
-fw::Entity<InputState> new_input_state(fw::App& app, std::string_view placeholder = {});
-fw::Entity<InputState> new_input_state(fw::App& app, SharedText placeholder);
+fw::Entity<InputState> new_input_state_with_str(fw::App& app, std::string_view placeholder = {});
+fw::Entity<InputState> new_input_state_with_str(fw::App& app, SharedText placeholder);
 
 // Replaces the text; the caret goes after it, the composition and the pending undo run end. The
 // undo history stays and the change callback is not called. Notifies.

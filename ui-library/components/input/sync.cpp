@@ -25,7 +25,7 @@ void sync_input_props(InputState& s, fw::Context<InputState>& cx, const InputSyn
   const bool masked = props.input_type == InputType::password;
   if (s.masked != masked) {
     s.masked = masked;
-    s.line_layouts.clear();
+    s.lines.clear();
     cx.notify();
   }
 }
@@ -33,7 +33,7 @@ void sync_input_props(InputState& s, fw::Context<InputState>& cx, const InputSyn
 void force_input_single_line(InputState& s, fw::Context<InputState>& cx) {
   if (!s.multi_line) return;
   s.multi_line = false;
-  s.line_layouts.clear();
+  s.lines.clear();
   cx.notify();
 }
 

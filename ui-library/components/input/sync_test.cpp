@@ -13,7 +13,7 @@ namespace {
 struct SyncFixture {
   fw::TestApp t;
   fw::Window window{t.app()};
-  fw::Entity<InputState> state = new_input_state(t.app(), "Name");
+  fw::Entity<InputState> state = new_input_state_with_str(t.app(), "Name");
   int notes = 0;
   fw::Subscription sub =
       t.app().observe(state, [this](const fw::Entity<InputState>&, fw::App&) { ++notes; });
@@ -43,10 +43,10 @@ TEST(InputSync, OnlyLayoutChangesNotify) {
 
   props.input_type = InputType::password;
   f.state.update(f.t.app(),
-                 [](InputState& s, fw::Context<InputState>&) { s.line_layouts.push_back({}); });
+                 [](InputState& s, fw::Context<InputState>&) { s.lines.push_back({}); });
   EXPECT_EQ(f.sync(props), 1);
   EXPECT_TRUE(f.s().masked);
-  EXPECT_TRUE(f.s().line_layouts.empty());
+  EXPECT_TRUE(f.s().lines.empty());
 
   f.state.update(f.t.app(), [](InputState& s, fw::Context<InputState>&) { s.multi_line = true; });
   EXPECT_EQ(f.sync(props), 1);
@@ -95,10 +95,10 @@ TEST(InputSync, WriteBackAsksForAFrameOnlyWhenTheTextareaChanged) {
   };
   EXPECT_TRUE(store(100, 20));  // rows 0 → 1
   EXPECT_FALSE(store(100, 20));
-  EXPECT_TRUE(store(120, 20));  // a new width
+  EXPECT_FALSE(store(120, 20));  // a new width with the same rows and heights
   EXPECT_TRUE(store(120, 40));  // a new content height
   EXPECT_FALSE(store(120, 40));
-  EXPECT_TRUE(f.s().text_bounds);
+  EXPECT_TRUE(f.s().last_bounds);
 }
 
 }  // namespace

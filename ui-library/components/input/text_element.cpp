@@ -94,7 +94,7 @@ class InputStateHandler final : public fw::InputHandler {
   fw::App& app_;
 };
 
-std::size_t input_total_rows(const std::vector<InputLineLayout>& lines) {
+std::size_t input_total_rows(const std::vector<InputLine>& lines) {
   std::size_t rows = 0;
   for (const auto& line : lines) rows += std::max<std::size_t>(1, line.row_count());
   return rows;
@@ -149,13 +149,13 @@ fw::PaintQuad input_filled_quad(fw::Bounds bounds, fw::Hsla color) {
 // The caret's line (searched from the last backwards; the last when none holds it), its local
 // offset and position.
 struct InputCaretPlace {
-  const InputLineLayout* line = nullptr;
+  const InputLine* line = nullptr;
   fw::Point position;
 };
-InputCaretPlace input_caret_place(const std::vector<InputLineLayout>& lines, std::size_t c,
-                                  bool caret_after_wrap, float lh) {
+InputCaretPlace input_caret_place(const std::vector<InputLine>& lines, std::size_t c,
+                                  bool caret_at_row_start, float lh) {
   if (lines.empty()) return {};
-  const InputLineLayout* line = &lines.back();
+  const InputLine* line = &lines.back();
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
     if (it->start <= c && c <= it->end) {
       line = &*it;
@@ -164,7 +164,7 @@ InputCaretPlace input_caret_place(const std::vector<InputLineLayout>& lines, std
   }
   const std::size_t len = line->end - line->start;
   const std::size_t local = std::min(c < line->start ? 0 : c - line->start, len);
-  return {line, line->shaped.position_for_index(local, caret_after_wrap, lh)};
+  return {line, line->shaped.position_for_index(local, caret_at_row_start, lh)};
 }
 
 }  // namespace
@@ -215,9 +215,9 @@ InputTextLayout InputTextElement::lay_out(const InputState& s, const fw::Bounds&
   const auto spans = split_input_lines(shaped_text);
   std::vector<fw::WrappedLine> shaped(spans.size());
   std::vector<bool> have(spans.size(), false);
-  if (s.shaped_style_key == out.style_key && s.display_text && !s.line_layouts.empty()) {
+  if (s.shaped_style_key == out.style_key && s.display_text && !s.lines.empty()) {
     const std::string_view old_text = *s.display_text;
-    const auto& old = s.line_layouts;
+    const auto& old = s.lines;
     auto old_line = [&](std::size_t i) {
       return old_text.substr(old[i].start, old[i].end - old[i].start);
     };
@@ -273,7 +273,7 @@ InputTextLayout InputTextElement::lay_out(const InputState& s, const fw::Bounds&
   float y = 0;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     if (!have[i]) continue;
-    InputLineLayout line;
+    InputLine line;
     line.shaped = shaped[i];
     line.start = spans[i].start;
     line.end = spans[i].end;
@@ -296,7 +296,7 @@ InputTextLayout InputTextElement::lay_out(const InputState& s, const fw::Bounds&
         if (focused) {
           const std::size_t len = line.end - line.start;
           const std::size_t local = std::min(c < line.start ? 0 : c - line.start, len);
-          const float cx = line.shaped.position_for_index(local, s.caret_after_wrap, L).x;
+          const float cx = line.shaped.position_for_index(local, s.caret_at_row_start, L).x;
           const float v = rtl ? sx0 - o + cx : cx - sx0;
           if (v < 0) {
             target = rtl ? sx0 - v : sx0 + v;
@@ -324,7 +324,7 @@ InputTextLayout InputTextElement::lay_out(const InputState& s, const fw::Bounds&
     const float h_v = viewport.size.height;
     out.visible_height = std::max(0.0f, h_v - 2 * s.padding_y);
     const std::size_t n = s.text->size();
-    const bool rows_changed = input_total_rows(out.lines) != input_total_rows(s.line_layouts);
+    const bool rows_changed = input_total_rows(out.lines) != input_total_rows(s.lines);
     if (!focused) {
       out.scroll_key.reset();
     } else {
@@ -332,7 +332,7 @@ InputTextLayout InputTextElement::lay_out(const InputState& s, const fw::Bounds&
                                ? !(s.scroll_key->second == n || rows_changed)
                                : !rows_changed;
       if (attempt && h_v > 0) {
-        const auto place = input_caret_place(out.lines, c, s.caret_after_wrap, L);
+        const auto place = input_caret_place(out.lines, c, s.caret_at_row_start, L);
         if (place.line) {
           const float t = place.position.y + place.line->y + y0 - viewport.origin.y;
           float delta = 0;
@@ -355,7 +355,7 @@ InputTextLayout InputTextElement::lay_out(const InputState& s, const fw::Bounds&
 
   // 7. The caret.
   if (sel_s >= sel_e && !out.lines.empty()) {
-    const auto place = input_caret_place(out.lines, c, s.caret_after_wrap, L);
+    const auto place = input_caret_place(out.lines, c, s.caret_at_row_start, L);
     const auto row = static_cast<std::size_t>(std::max(0.0f, std::floor(place.position.y / L)));
     float cx = place.position.x + place.line->x + place.line->row_offset(row);
     if (s.multi_line) cx = std::max(0.0f, std::min(cx, W - 1));
@@ -443,10 +443,9 @@ bool store_input_layout(InputState& s, fw::Context<InputState>& cx, InputTextLay
                         const fw::Bounds& bounds) {
   bool asked = false;
   if (s.multi_line) {
-    if (input_total_rows(layout.lines) != input_total_rows(s.line_layouts)) {
+    if (input_total_rows(layout.lines) != input_total_rows(s.lines)) {
       asked = true;
-    } else if (s.laid_out_size.width != bounds.size.width ||
-               s.content_height != layout.content_height ||
+    } else if (s.content_height != layout.content_height ||
                s.visible_height != layout.visible_height) {
       asked = true;
     }
@@ -454,12 +453,11 @@ bool store_input_layout(InputState& s, fw::Context<InputState>& cx, InputTextLay
   }
   s.scroll_key = layout.scroll_key;
   s.display_text = std::move(layout.display_text);
-  s.line_layouts = std::move(layout.lines);
+  s.lines = std::move(layout.lines);
   s.line_height = layout.line_height;
   s.scroll_x = layout.scroll_x;
-  s.laid_out_size = bounds.size;
-  s.text_bounds = bounds;
-  s.right_to_left = layout.rtl;
+  s.last_bounds = bounds;
+  s.rtl = layout.rtl;
   s.content_height = layout.content_height;
   s.visible_height = layout.visible_height;
   s.shaped_style_key = layout.style_key;

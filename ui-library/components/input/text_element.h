@@ -17,7 +17,7 @@ namespace vorl::components {
 // What the layout step hands the paint step.
 struct InputTextLayout {
   std::optional<std::pair<std::size_t, std::size_t>> scroll_key;
-  std::vector<InputLineLayout> lines;
+  std::vector<InputLine> lines;
   std::vector<fw::PaintQuad> selection;
   std::optional<fw::PaintQuad> caret;
   float line_height = 0;
@@ -49,8 +49,7 @@ class InputTextElement final : public fw::Element {
 };
 
 // Stores a painted frame's layout in the state: asks for one more frame (notifies) when a
-// textarea's row count, width, content height or visible height changed. Returns whether it
-// asked.
+// textarea's row count, content height or visible height changed. Returns whether it asked.
 bool store_input_layout(InputState& state, fw::Context<InputState>& cx, InputTextLayout layout,
                         const fw::Bounds& bounds);
 

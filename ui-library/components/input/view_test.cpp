@@ -30,7 +30,7 @@ struct FieldWindow {
   std::shared_ptr<fw::testing::FakeClipboard> clipboard =
       std::make_shared<fw::testing::FakeClipboard>();
   std::shared_ptr<fw::testing::FakeBell> bell = std::make_shared<fw::testing::FakeBell>();
-  fw::Entity<InputState> state = new_input_state(t.app(), "Search");
+  fw::Entity<InputState> state = new_input_state_with_str(t.app(), "Search");
   fw::FocusHandle outside;
   int outer_enters = 0;
   int outer_lefts = 0;
@@ -206,23 +206,23 @@ TEST(InputText, ASingleLineScrollsToKeepTheCaretInView) {
     set_input_text(s, cx, shared_text(std::string(60, 'm')));
   });
   f.win->draw();
-  ASSERT_EQ(f.s().line_layouts.size(), 1u);
-  const float lw = f.s().line_layouts[0].shaped.unwrapped_width();
+  ASSERT_EQ(f.s().lines.size(), 1u);
+  const float lw = f.s().lines[0].shaped.unwrapped_width();
   ASSERT_GT(lw, 150.0f);
   const float o = lw - 100;
-  EXPECT_FLOAT_EQ(f.s().line_layouts[0].x, -(o + 1));
+  EXPECT_FLOAT_EQ(f.s().lines[0].x, -(o + 1));
   auto carets = quads_of(f.win->window(), std::nullopt, true);
   ASSERT_EQ(carets.size(), 1u);
   EXPECT_FLOAT_EQ(carets[0].origin.x, 10 + 99);
 
   f.win->window().focus(f.outside);
   f.win->draw();
-  EXPECT_FLOAT_EQ(f.s().line_layouts[0].x, 0);
+  EXPECT_FLOAT_EQ(f.s().lines[0].x, 0);
   EXPECT_TRUE(quads_of(f.win->window(), std::nullopt, true).empty());
 
   f.win->window().set_layout_direction(fw::layout::Direction::Rtl);
   f.win->refresh();
-  EXPECT_FLOAT_EQ(f.s().line_layouts[0].x, -o);
+  EXPECT_FLOAT_EQ(f.s().lines[0].x, -o);
 }
 
 TEST(InputText, FittingLinesAlignAndThePlaceholderTakesTheCaret) {
@@ -233,6 +233,9 @@ TEST(InputText, FittingLinesAlignAndThePlaceholderTakesTheCaret) {
   ASSERT_EQ(carets.size(), 1u);
   EXPECT_FLOAT_EQ(carets[0].origin.x, 10);
   EXPECT_EQ(*f.s().display_text, "Search");
+  // The placeholder in the dimmed text colour, the text itself in the field's.
+  auto run_color = [&] { return f.s().lines.at(0).shaped.layout()->rows.at(0).glyphs.at(0).color; };
+  EXPECT_EQ(run_color(), theme::current_resolved_theme(f.t.app()).text_faint);
 
   f.state.update(f.t.app(), [](InputState& s, fw::Context<InputState>& cx) {
     s.placeholder = shared_text({});
@@ -240,14 +243,15 @@ TEST(InputText, FittingLinesAlignAndThePlaceholderTakesTheCaret) {
   });
   f.win->window().set_layout_direction(fw::layout::Direction::Rtl);
   f.win->refresh();
-  const float lw = f.s().line_layouts[0].shaped.unwrapped_width();
-  EXPECT_FLOAT_EQ(f.s().line_layouts[0].x, 200 - lw);
+  EXPECT_EQ(run_color(), f.win->window().text_style().color);
+  const float lw = f.s().lines[0].shaped.unwrapped_width();
+  EXPECT_FLOAT_EQ(f.s().lines[0].x, 200 - lw);
   f.state.update(f.t.app(), [](InputState& s, fw::Context<InputState>& cx) {
     s.centered = true;
     cx.notify();
   });
   f.win->draw();
-  EXPECT_FLOAT_EQ(f.s().line_layouts[0].x, (200 - lw) * 0.5f);
+  EXPECT_FLOAT_EQ(f.s().lines[0].x, (200 - lw) * 0.5f);
 
   // An empty text and placeholder: the caret at the right edge, right to left.
   f.state.update(f.t.app(), [](InputState& s, fw::Context<InputState>& cx) {
@@ -270,7 +274,7 @@ TEST(InputText, MaskedFieldsShowBullets) {
   });
   f.win->draw();
   EXPECT_EQ(*f.s().display_text, "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
-  const auto& line = f.s().line_layouts[0];
+  const auto& line = f.s().lines[0];
   const float after_second = line.shaped.position_for_index(6, true, f.s().line_height).x;
   auto carets = quads_of(f.win->window(), std::nullopt, true);
   ASSERT_EQ(carets.size(), 1u);
@@ -297,7 +301,7 @@ TEST(InputText, SelectionQuadsAndNoCaret) {
   ASSERT_EQ(quads.size(), 3u);
   EXPECT_FLOAT_EQ(quads[1].size.width, 1);
   EXPECT_TRUE(quads_of(f.win->window(), f.win->window().text_style().color, true).size() <= 1u);
-  EXPECT_EQ(f.s().line_layouts.size(), 3u);
+  EXPECT_EQ(f.s().lines.size(), 3u);
 }
 
 TEST(InputText, WrappingAsksForExactlyOneMoreFrame) {
@@ -312,7 +316,7 @@ TEST(InputText, WrappingAsksForExactlyOneMoreFrame) {
     notes = 0;
     f.win->type_text(words.substr(i, 1));
     std::size_t now = 0;
-    for (const auto& l : f.s().line_layouts) now += l.row_count();
+    for (const auto& l : f.s().lines) now += l.row_count();
     if (now != rows) {
       ++wraps;
       EXPECT_EQ(notes, 2) << "typing that wraps";
@@ -324,68 +328,95 @@ TEST(InputText, WrappingAsksForExactlyOneMoreFrame) {
   EXPECT_EQ(wraps, 1);
 }
 
-// A textarea in a scroll area 60 px high that uses the state's scroll handle.
-TEST(InputText, ATextareaScrollsTheCaretIntoView) {
+// A focused textarea of thirteen lines, the caret at its start, in a scroll area `height` px high
+// that uses the state's scroll handle; the caret stays 4 px inside the area's edges.
+struct TextareaInScroller {
   fw::TestApp t;
-  t.update([](fw::App& app) {
-    register_library_actions(app);
-    register_text_input_bindings(app);
-  });
-  auto state = new_input_state(t.app(), "");
+  fw::Entity<InputState> state = new_input_state_with_str(t.app(), "");
   fw::FocusHandle other;
-  std::string lines;
-  for (int i = 0; i < 12; ++i) lines += "line\n";
-  lines += "end";
-  state.update(t.app(), [&](InputState& s, fw::Context<InputState>& cx) {
-    s.multi_line = true;
-    s.padding_y = 4;
-    set_input_text(s, cx, shared_text(lines));
-    move_caret_to(s, cx, 0);
-  });
-  const fw::ScrollHandle handle = state.read(t.app()).scroll_handle;
-  TestWindow win(
-      t, {300, 200},
-      [&](fw::Window&, fw::App&) -> fw::AnyElement {
-        return fw::div().size_full().track_focus(other).child(
-            fw::div()
-                .id("scroller")
-                .w(fw::layout::px(200))
-                .h(fw::layout::px(60))
-                .overflow_y_scroll()
-                .track_scroll(handle)
-                .child(fw::div().w_full().child(fw::AnyView(state))));
-      },
-      1, fw::testing::bundled_text_system());
-  win.window().focus(state.read(t.app()).focus_handle);
-  win.draw();
-  const float L = state.read(t.app()).line_height;
-  ASSERT_GT(handle.max_offset().height, 0.0f);
-  EXPECT_EQ(handle.offset().y, 0.0f);
+  fw::ScrollHandle handle;
+  std::optional<TestWindow> win;
+
+  explicit TextareaInScroller(float height) {
+    t.update([](fw::App& app) {
+      register_library_actions(app);
+      register_text_input_bindings(app);
+    });
+    std::string lines;
+    for (int i = 0; i < 12; ++i) lines += "line\n";
+    lines += "end";
+    state.update(t.app(), [&](InputState& s, fw::Context<InputState>& cx) {
+      s.multi_line = true;
+      s.padding_y = 4;
+      set_input_text(s, cx, shared_text(lines));
+      move_caret_to(s, cx, 0);
+    });
+    handle = state.read(t.app()).scroll_handle;
+    win.emplace(
+        t, fw::Size{300, 200},
+        [this, height](fw::Window&, fw::App&) -> fw::AnyElement {
+          return fw::div().size_full().track_focus(other).child(
+              fw::div()
+                  .id("scroller")
+                  .w(fw::layout::px(200))
+                  .h(fw::layout::px(height))
+                  .overflow_y_scroll()
+                  .track_scroll(handle)
+                  .child(fw::div().w_full().child(fw::AnyView(state))));
+        },
+        1, fw::testing::bundled_text_system());
+    win->window().focus(state.read(t.app()).focus_handle);
+    win->draw();
+  }
+  const InputState& s() { return state.read(t.app()); }
+  float scrolled() { return -handle.offset().y; }
+};
+
+TEST(InputText, ATextareaScrollsTheCaretIntoView) {
+  TextareaInScroller f(60);
+  auto& win = *f.win;
+  const float L = f.s().line_height;
+  ASSERT_GT(f.handle.max_offset().height, 0.0f);
+  EXPECT_EQ(f.scrolled(), 0.0f);
 
   win.keystroke("ctrl-end");
   // The caret's bottom stands padding_y above the viewport's bottom.
-  const float p = -handle.offset().y;
-  EXPECT_FLOAT_EQ(p, std::min(handle.max_offset().height, 13 * L - (60 - 4)));
+  const float p = f.scrolled();
+  EXPECT_FLOAT_EQ(p, std::min(f.handle.max_offset().height, 13 * L - (60 - 4)));
+  // Up row by row: the area stays until the caret's top would pass padding_y below the
+  // viewport's top, then moves just far enough to keep it there.
+  for (int i = 0; i < 12 && f.scrolled() == p; ++i) win.keystroke("up");
+  ASSERT_NE(f.scrolled(), p);
+  const auto row = static_cast<float>(f.s().caret() / 5);  // each "line\n" is 5 bytes
+  EXPECT_FLOAT_EQ(f.scrolled(), row * L - 4);
   win.keystroke("ctrl-home");
-  EXPECT_FLOAT_EQ(handle.offset().y, 0.0f);  // never above 0
+  EXPECT_FLOAT_EQ(f.scrolled(), 0.0f);  // never above 0
 
   // Losing the focus forgets the key, regaining it brings the caret into view again.
   win.keystroke("ctrl-end");
-  win.window().focus(other);
+  win.window().focus(f.other);
   win.draw();
-  handle.state().offset = {0, 0};
+  f.handle.state().offset = {0, 0};
   win.refresh();
-  EXPECT_FALSE(state.read(t.app()).scroll_key);
-  win.window().focus(state.read(t.app()).focus_handle);
+  EXPECT_FALSE(f.s().scroll_key);
+  win.window().focus(f.s().focus_handle);
   win.draw();
-  EXPECT_LT(handle.offset().y, 0.0f);
+  EXPECT_GT(f.scrolled(), 0.0f);
+}
+
+TEST(InputText, ATextareaWhoseViewportHasNoHeightDoesNotScroll) {
+  TextareaInScroller f(0);
+  ASSERT_GT(f.handle.max_offset().height, 0.0f);
+  f.win->keystroke("ctrl-end");
+  EXPECT_EQ(f.scrolled(), 0.0f);
+  EXPECT_FALSE(f.s().scroll_key);
 }
 
 // Underlines of the shaped rows of the field's first line.
 std::vector<fw::TextDecoration> underlines(const InputState& s) {
   std::vector<fw::TextDecoration> out;
-  if (s.line_layouts.empty()) return out;
-  for (const auto& row : s.line_layouts[0].shaped.layout()->rows) {
+  if (s.lines.empty()) return out;
+  for (const auto& row : s.lines[0].shaped.layout()->rows) {
     for (const auto& d : row.decorations) {
       if (d.kind == fw::TextDecoration::Kind::Underline) out.push_back(d);
     }
@@ -418,10 +449,10 @@ TEST(InputText, RightToLeftTextareaRowsAreRightAligned) {
   f.win->window().set_layout_direction(fw::layout::Direction::Rtl);
   f.focus();
   f.win->type_text("ab");
-  ASSERT_EQ(f.s().line_layouts.size(), 1u);
-  const auto& line = f.s().line_layouts[0];
+  ASSERT_EQ(f.s().lines.size(), 1u);
+  const auto& line = f.s().lines[0];
   EXPECT_TRUE(line.align_right);
-  EXPECT_TRUE(f.s().right_to_left);
+  EXPECT_TRUE(f.s().rtl);
   // The caret after the text stands at the right edge, kept inside the field.
   auto carets = quads_of(f.win->window(), std::nullopt, true);
   ASSERT_EQ(carets.size(), 1u);
@@ -441,9 +472,9 @@ TEST(InputText, UnchangedLinesKeepTheirShaping) {
     move_caret_to(s, cx, 5);
   });
   f.win->draw();
-  const auto before = f.s().line_layouts;
+  const auto before = f.s().lines;
   f.win->type_text("x");
-  const auto& after = f.s().line_layouts;
+  const auto& after = f.s().lines;
   ASSERT_EQ(after.size(), 3u);
   EXPECT_EQ(after[0].shaped, before[0].shaped);
   EXPECT_FALSE(after[1].shaped == before[1].shaped);

@@ -1064,7 +1064,7 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
 
   // 21, 22. The popup.
   const OverlayPresence presence = use_presence_state(fw::child_id(p.id, "content-fade"), open,
-                                                      kInputMenuFadeNs, true, false, window, app);
+                                                      kInputMenuFadeNs, true, true, window, app);
   const std::optional<fw::Bounds> anchor = *s.anchor_bounds;
   if (presence.mounted && anchor && !(p.hide_when_empty && navigable_count == 0)) {
     InputMenuPopupInput in;

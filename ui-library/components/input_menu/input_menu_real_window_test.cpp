@@ -80,7 +80,7 @@ struct RealPathInput {
       register_library_actions(a);
       register_text_input_bindings(a);
       install_builtin_icons(a);
-      input = new_input_state(a);
+      input = new_input_state_with_str(a);
     });
     auto h = started.app->update([&](fw::App& a) {
       return fw::open_window(

@@ -53,7 +53,7 @@ TEST(InputMenuRender, TagsAndAnOpenPopupMatchTheReferences) {
     auto page = t.update([&](fw::App& app) {
       install_builtin_icons(app);
       theme::swap_resolved_theme(app, theme::resolve_theme(theme::default_theme(), dark));
-      InputHandle input = new_input_state(app);
+      InputHandle input = new_input_state_with_str(app);
       update_input_text(input, app, "ki");
       return app.new_entity<InputMenuPicture>(InputMenuPicture{input});
     });

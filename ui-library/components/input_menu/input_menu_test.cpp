@@ -19,6 +19,7 @@
 #include "ui-library/components/input/input.h"
 #include "ui-library/components/input/view.h"
 #include "ui-library/components/overlay/overlay_testing.h"
+#include "ui-library/use/back.h"
 #include "ui-library/use/effect.h"
 
 namespace vorl::components {
@@ -163,7 +164,7 @@ TEST(InputMenuSlots, IconRules) {
   for (const Case& c : cases) {
     fw::TestApp t;
     std::optional<InputHandle> input;
-    t.update([&](fw::App& a) { input = new_input_state(a); });
+    t.update([&](fw::App& a) { input = new_input_state_with_str(a); });
     InputMenu m(kInputMenuId, *input);
     c.set(m);
     const InputMenuSlots slots = input_menu_slots(m);
@@ -289,8 +290,8 @@ struct InputMenuFixture {
       register_focus_bindings(app);
       register_text_input_bindings(app);
       install_builtin_icons(app);
-      input = new_input_state(app);
-      after = new_input_state(app);
+      input = new_input_state_with_str(app);
+      after = new_input_state_with_str(app);
     });
     h.set([this](fw::Window& w, fw::App& a) {
       InputMenu m(kInputMenuId, *input);
@@ -405,6 +406,21 @@ TEST(InputMenu, TypingFiltersAndTheKeysWorkOnTheMenu) {
   EXPECT_FALSE(f.is_open());
   EXPECT_EQ(f.keys_after, (std::vector<std::string>{"tab"}));
   EXPECT_FALSE(f.input->read(f.h.app()).focus_handle.is_focused(f.h.window()));
+}
+
+TEST(InputMenu, AnOpenMenuHoldsTheTopmostBackClaim) {
+  InputMenuFixture f;
+  const use::BackClaim below = use::push_back_claim();
+  f.h.win->click(f.input_center());
+  f.h.win->keystroke("down");
+  f.settle();
+  ASSERT_TRUE(f.is_open());
+  EXPECT_FALSE(use::back_claim_is_top(below));
+  f.h.win->keystroke("escape");
+  f.settle();
+  ASSERT_FALSE(f.is_open());
+  EXPECT_TRUE(use::back_claim_is_top(below));
+  use::release_back_claim(below);
 }
 
 TEST(InputMenu, ARowClickChoosesWithoutClosingFirst) {

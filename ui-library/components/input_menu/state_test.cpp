@@ -54,7 +54,7 @@ struct InputMenuStateFixture {
     h.t.update([&](fw::App& a) {
       register_library_actions(a);
       register_text_input_bindings(a);
-      input = new_input_state(a);
+      input = new_input_state_with_str(a);
       state = a.new_entity<InputMenuState>(InputMenuState{});
     });
     h.set([this](fw::Window&, fw::App&) {
@@ -506,7 +506,7 @@ TEST(InputMenuState, SubscriptionsFollowTheInputEntity) {
 
   // Another input: the old one is no longer heard.
   std::optional<InputHandle> other;
-  f.h.t.update([&](fw::App& a) { other = new_input_state(a); });
+  f.h.t.update([&](fw::App& a) { other = new_input_state_with_str(a); });
   EXPECT_TRUE(subscribe_input_menu(*f.state, *other, f.w(), f.a()));
   update_input_text(*f.input, f.a(), "old");
   f.h.refresh();

@@ -214,6 +214,16 @@ fw::AnyElement ScrollArea::render(fw::Window& window, fw::App& app) && {
   container.id(id);
   container = fw::Div(std::move(container).track_scroll(own));
   const theme::ResolvedTheme& theme = theme::current_resolved_theme(app);
+  // Kept in every mode: an area that changes to scrolling by itself keeps the same handle.
+  const fw::FocusHandle focus = window.with_element_state<fw::FocusHandle>(
+      fw::child_id(id, "focus"), [](std::optional<fw::FocusHandle> kept, fw::Window&) {
+        if (!kept) {
+          kept.emplace();
+          kept->tab_stop(true);
+        }
+        fw::FocusHandle f = *kept;
+        return std::pair(f, f);
+      });
   if (!outer) {
     container.style().width = fw::layout::percent(100);
     container.style().height = fw::layout::percent(100);
@@ -224,15 +234,6 @@ fw::AnyElement ScrollArea::render(fw::Window& window, fw::App& app) && {
       container.style().display = fw::layout::Display::Flex;
       container.style().overflow_x = fw::layout::Overflow::Scroll;
     }
-    const fw::FocusHandle focus = window.with_element_state<fw::FocusHandle>(
-        fw::child_id(id, "focus"), [](std::optional<fw::FocusHandle> kept, fw::Window&) {
-          if (!kept) {
-            kept.emplace();
-            kept->tab_stop(true);
-          }
-          fw::FocusHandle f = *kept;
-          return std::pair(f, f);
-        });
     cells.focus = focus;
     fw::Hsla ring = theme.primary;
     ring.a *= 0.25f;

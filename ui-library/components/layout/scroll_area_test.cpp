@@ -322,5 +322,53 @@ TEST(ScrollArea, ChildrenWithoutItemsAndTheOuterScroller) {
   EXPECT_TRUE(fades_of(win).empty());
 }
 
+// Children of a horizontal area keep their widths in one row, and the area scrolls across them.
+TEST(ScrollArea, HorizontalChildrenKeepTheirWidthsAndScroll) {
+  fw::TestApp t;
+  ScrollAreaHandle handle;
+  fw::testing::TestWindow win(t, {300, 300}, [&](fw::Window&, fw::App&) -> fw::AnyElement {
+    ScrollArea area("row");
+    area.vertical = false;
+    area.handle = handle;
+    area.style.width = fw::px(200);
+    area.style.height = fw::px(50);
+    for (const char* id : {"a", "b", "c"}) {
+      area.children.push_back(fw::AnyElement(fw::div().id(id).w(fw::px(150)).h(fw::px(20))));
+    }
+    return fw::AnyElement(std::move(area));
+  });
+  auto b = win.find("b");
+  auto c = win.find("c");
+  ASSERT_TRUE(b && c);
+  EXPECT_EQ(b->origin.x, 150.0f);
+  EXPECT_EQ(c->size.width, 150.0f);
+  EXPECT_EQ(handle.scroll_handle().max_offset().width, 250.0f);
+}
+
+// The focus handle lives under the area's id in every mode, so a frame on an outer scroller
+// does not give the area a new one.
+TEST(ScrollArea, KeepsItsFocusHandleThroughAFrameOnAnOuterScroller) {
+  fw::TestApp t;
+  ScrollAreaHandle handle;
+  fw::ScrollHandle outer;
+  bool on_outer = false;
+  fw::testing::TestWindow win(t, {300, 300}, [&](fw::Window&, fw::App&) -> fw::AnyElement {
+    ScrollArea area("area");
+    area.handle = handle;
+    if (on_outer) area.outer_scroll_handle = outer;
+    area.style.height = fw::px(100);
+    area.children.push_back(fw::AnyElement(fw::div().h(fw::px(400))));
+    return fw::AnyElement(std::move(area));
+  });
+  ASSERT_TRUE(handle.focus());
+  const fw::FocusHandle before = *handle.focus();
+  on_outer = true;
+  win.refresh();
+  on_outer = false;
+  win.refresh();
+  ASSERT_TRUE(handle.focus());
+  EXPECT_EQ(*handle.focus(), before);
+}
+
 }  // namespace
 }  // namespace vorl::components

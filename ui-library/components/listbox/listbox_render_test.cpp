@@ -26,7 +26,7 @@ struct ListboxPicture {
 
   fw::AnyElement render(fw::Window& window, fw::Context<ListboxPicture>& cx) {
     const theme::ResolvedTheme& th = theme::current_resolved_theme(cx);
-    if (!search) search = new_input_state(cx);
+    if (!search) search = new_input_state_with_str(cx);
     ListboxGroup chapters{ListboxItem::heading("Chapters")};
     chapters.emplace_back("c1", "Chapter 1");
     chapters.back().suffix = "The beginning of a rather long journey";

@@ -133,7 +133,7 @@ TEST(Listbox, SearchFieldRoutesArrowsAndEnterToTheList) {
   ListboxFixture f;
   std::optional<fw::Entity<InputState>> input;
   f.configure = [&](Listbox& b) {
-    if (!input) input = new_input_state(f.h.app());
+    if (!input) input = new_input_state_with_str(f.h.app());
     b.search_input = input;
     b.search_term = *input->read(f.h.app()).text;
     b.on_search_change = nullptr;
@@ -285,7 +285,7 @@ TEST(Listbox, FrameTurnsActiveOnKeysOrTheSearchField) {
   std::optional<fw::Entity<InputState>> input;
   ListboxFixture g;
   g.configure = [&](Listbox& b) {
-    if (!input) input = new_input_state(g.h.app());
+    if (!input) input = new_input_state_with_str(g.h.app());
     b.search_input = input;
   };
   g.h.refresh();

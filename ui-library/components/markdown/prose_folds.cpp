@@ -133,7 +133,7 @@ fw::AnyElement render_prose_accordion(ProseContext& cx, const ComponentNode& nod
   accordion.label_size = 16;
   accordion.body_size = 16;
   accordion.content_color = cx.theme.text_muted;
-  accordion.body_slot = std::make_shared<
+  accordion.body = std::make_shared<
       const std::function<fw::AnyElement(std::size_t, const AccordionItem&, fw::App&)>>(
       [cache](std::size_t index, const AccordionItem&, fw::App&) {
         if (index < cache->size() && (*cache)[index]) {

@@ -463,7 +463,7 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
   if (level.search && !state.read(app).search_input) {
     const std::string placeholder = level.search->placeholder.value_or(
         translate_in_current_locale("dropdownMenu.search", {}, app));
-    fw::Entity<InputState> input = new_input_state(app, placeholder);
+    fw::Entity<InputState> input = new_input_state_with_str(app, placeholder);
     // The menu's own filter: the arrows and Escape work it, not Tab.
     input.read(app).focus_handle.tab_stop(false);
     state.update(app, [&](MenuLevelState& s, fw::Context<MenuLevelState>&) {

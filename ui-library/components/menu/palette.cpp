@@ -79,7 +79,7 @@ fw::Entity<InputState> palette_input_state(const CommandPalette& p, fw::Window& 
   return window.with_element_state<fw::Entity<InputState>>(
       fw::child_id(p.id, "search-input"),
       [&](std::optional<fw::Entity<InputState>> existing, fw::Window&) {
-        if (!existing) existing.emplace(new_input_state(app));
+        if (!existing) existing.emplace(new_input_state_with_str(app));
         fw::Entity<InputState> copy = *existing;
         return std::pair<fw::Entity<InputState>, fw::Entity<InputState>>(std::move(copy),
                                                                          std::move(*existing));

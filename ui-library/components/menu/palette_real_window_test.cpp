@@ -40,7 +40,7 @@ struct PalettePage {
   std::optional<fw::Entity<InputState>> input;
 
   fw::AnyElement render(fw::Window&, fw::Context<PalettePage>& cx) {
-    if (!input) input = new_input_state(cx);
+    if (!input) input = new_input_state_with_str(cx);
     CommandPaletteGroup group;
     group.label = "Commands";
     for (const char* label : {"Settings", "Library", "Quit"}) {

@@ -81,7 +81,7 @@ TEST(CommandPaletteRender, ATermWithMatchesMatchesTheReferences) {
     auto page = t.update([&](fw::App& app) {
       install_builtin_icons(app);
       theme::swap_resolved_theme(app, theme::resolve_theme(theme::default_theme(), dark));
-      fw::Entity<InputState> input = new_input_state(app);
+      fw::Entity<InputState> input = new_input_state_with_str(app);
       update_input_text(input, app, "se");
       return app.new_entity<PalettePicture>(PalettePicture{input});
     });

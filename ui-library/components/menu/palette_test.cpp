@@ -111,7 +111,7 @@ struct PaletteFixture {
     h.window().set_recording_styles(true);
     for (CommandPaletteGroup& g : groups) log_selections(g.items, log);
     h.set([this](fw::Window&, fw::App& a) -> fw::AnyElement {
-      if (!input) input = new_input_state(a);
+      if (!input) input = new_input_state_with_str(a);
       rows.clear();
       lit.clear();
       CommandPalette palette(kPalette);

@@ -54,7 +54,7 @@ MenuRootFrame use_menu_root(const fw::ElementId& id, std::optional<bool> open,
   fw::Entity<FloatingLayout> layout = use_floating_layout(id, window, app);
   const OverlayPresence presence =
       use_presence_state(fw::child_id(id, "presence"), is_open,
-                         as_sheet ? kMenuSheetExitNs : kMenuExitNs, true, false, window, app);
+                         as_sheet ? kMenuSheetExitNs : kMenuExitNs, true, true, window, app);
   const fw::FocusHandle focus = use_overlay_focus(fw::child_id(id, "focus"), is_open, true,
                                                   std::move(focus_target), window, app);
   fw::Entity<MenuRootState> root = new_menu_root_state_entity(id, window, app);

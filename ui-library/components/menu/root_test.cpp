@@ -15,6 +15,7 @@
 #include "ui-library/components/focus.h"
 #include "ui-library/components/input/view.h"
 #include "ui-library/components/overlay/overlay_testing.h"
+#include "ui-library/use/back.h"
 
 namespace vorl::components {
 namespace {
@@ -141,6 +142,24 @@ TEST(DropdownMenuRoot, APressTogglesAndKeysOpenAClosedMenuHighlighted) {
     k.h.win->keystroke("enter");
     EXPECT_EQ(k.selected, (std::vector<std::string>{"0"})) << key;
     EXPECT_EQ(k.changes, (std::vector<bool>{true, false})) << key;
+  }
+}
+
+// Dropdown and context menus alike take the back action while open.
+TEST(DropdownMenuRoot, AnOpenMenuHoldsTheTopmostBackClaim) {
+  for (const bool context : {false, true}) {
+    RootFixture f({800, 600}, context);
+    const use::BackClaim below = use::push_back_claim();
+    f.h.win->draw();
+    f.h.win->click({110, 110}, context ? fw::MouseButton::Right : fw::MouseButton::Left);
+    f.settle();
+    ASSERT_TRUE(f.shown()) << context;
+    EXPECT_FALSE(use::back_claim_is_top(below)) << context;
+    f.h.win->keystroke("escape");
+    f.settle();
+    ASSERT_FALSE(f.shown()) << context;
+    EXPECT_TRUE(use::back_claim_is_top(below)) << context;
+    use::release_back_claim(below);
   }
 }
 

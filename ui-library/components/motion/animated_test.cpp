@@ -298,6 +298,28 @@ TEST(AnimatedElement, DragFollowsItsAxisAndSnaps) {
   EXPECT_LE(drawn(f.window(), kRed)->at.x, 250 + 1e-3);
 }
 
+// A quick flick on a horizontal drag: the momentum carries along x only, whatever the pointer
+// did vertically.
+TEST(AnimatedElement, AFlickCarriesOnlyAlongTheDragAxis) {
+  Fixture f([&] {
+    auto e = animated("box", square(kRed, 40));
+    e.drag = DragConfig{1, SnapNone{}, fw::Vec2{-1000, -1000}, fw::Vec2{250, 1000}};
+    return placed(0, 0, std::move(e), 40);
+  });
+  f.win->press({20, 20});
+  f.win->advance_clock(10ms);
+  f.win->move_to({60, 80}, left_held());
+  f.win->advance_clock(10ms);
+  f.win->move_to({100, 140}, left_held());
+  f.win->advance_clock(10ms);
+  f.win->release({140, 200});
+  f.win->advance_clock(3s);
+  const auto rest = drawn(f.window(), kRed);
+  ASSERT_TRUE(rest);
+  EXPECT_NEAR(rest->at.x, 250, 1e-3);  // 120 px dragged, then carried to the maximum
+  EXPECT_NEAR(rest->at.y, 0, 1e-3);
+}
+
 TEST(AnimatedElement, SharedLayoutIdStartsFromTheOtherElement) {
   bool second = false;
   Fixture f([&] {

@@ -162,6 +162,24 @@ TEST(Presence, ComingBackDuringAnExitAnimatesFromWhereItIs) {
   EXPECT_EQ(f.opacity(), std::nullopt);
 }
 
+TEST(Presence, ComingBackAfterTheExitEndedEntersFromTheExitLook) {
+  PresenceCase c{false};
+  Fixture f([&](fw::Window& w, fw::App& a) { return c.draw(w, a); });
+  ASSERT_FALSE(c.last);
+  c.present = true;
+  f.rerender();
+  ASSERT_TRUE(c.last);
+  EXPECT_TRUE(c.last->entering);
+  EXPECT_LT(f.opacity().value_or(0), 0.01f);  // the exit look's opacity 0
+  f.win->advance_clock(90ms);
+  ASSERT_TRUE(f.opacity());
+  EXPECT_GT(*f.opacity(), 0);
+  EXPECT_LT(*f.opacity(), 1);
+  f.win->advance_clock(300ms);
+  EXPECT_EQ(f.opacity(), 1.0f);
+  EXPECT_FALSE(f.win->window().needs_draw());
+}
+
 TEST(Presence, PausedClockKeepsTheExitMounted) {
   PresenceCase c;
   Fixture f([&](fw::Window& w, fw::App& a) { return c.draw(w, a); });
@@ -209,6 +227,35 @@ TEST(Tween, FirstCallGivesTargetsThenEases) {
   f.rerender();
   EXPECT_EQ(seen[0], 9);
   EXPECT_TRUE(std::isnan(seen[1]));
+}
+
+// A running tween ends on its targets at once when its duration is zero or motion goes off.
+TEST(Tween, ZeroDurationOrMotionOffLandsOnTheTargets) {
+  struct Case {
+    const char* name;
+    fw::Duration duration;
+    bool motion_off_midway;
+  } cases[] = {{"zero duration", fw::Duration::zero(), false},
+               {"motion off while running", 200ms, true}};
+  for (const Case& c : cases) {
+    std::vector<float> targets{0, 4};
+    std::vector<float> seen;
+    Fixture f([&](fw::Window& w, fw::App& a) {
+      seen = use_tween("tw", targets, c.duration, w, a);
+      return fw::AnyElement();
+    });
+    targets = {10, 4};
+    f.rerender();
+    if (c.motion_off_midway) {
+      f.win->advance_clock(100ms);
+      ASSERT_GT(seen[0], 0) << c.name;
+      ASSERT_LT(seen[0], 10) << c.name;
+      f.t.update([](fw::App& a) { fw::set_reduced_motion(a, true); });
+      f.rerender();
+    }
+    EXPECT_EQ(seen, targets) << c.name;
+    EXPECT_FALSE(f.win->window().needs_draw()) << c.name;
+  }
 }
 
 // One number goes the way a list of one goes: from the first target, then eased to the next.

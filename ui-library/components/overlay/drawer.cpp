@@ -49,8 +49,8 @@ float drawer_elapsed_ms(fw::Instant from, fw::Instant now) {
 }
 
 // Everything the window-wide listeners of one drag need, copied at paint.
-struct DrawerDragListeners {
-  explicit DrawerDragListeners(fw::Entity<DrawerDrag> state) : drag(std::move(state)) {}
+struct DrawerDragContext {
+  explicit DrawerDragContext(fw::Entity<DrawerDrag> state) : drag(std::move(state)) {}
   fw::Entity<DrawerDrag> drag;
   SnapPointCallback on_snap_point_change;
   DrawerProgressCallback on_drag;
@@ -59,24 +59,38 @@ struct DrawerDragListeners {
   std::vector<SnapPoint> snap_points;
   std::shared_ptr<const DismissRequest> dismiss;
   std::size_t active = 0;
-  std::size_t fade_from = 0;
-  float extent = 0;
+  std::size_t fade_from_index = 0;
+  float travel = 0;  // measured extent along the axis, plus 24 px when inset
   float window_extent = 0;
   float close_threshold = 0.25f;
   DrawerDirection direction = DrawerDirection::Bottom;
   bool dismissible = true;
 };
 
-void report_drawer_drag_progress(const DrawerDragListeners& l, const fw::MouseMoveEvent& e,
+// A left press on the handle starts a drag from the handle; the press goes no further.
+void drawer_handle_press(const fw::Entity<DrawerDrag>& drag, const fw::MouseDownEvent& e,
+                         fw::Window& window, fw::App& app) {
+  window.stop_propagation();
+  begin_drawer_drag(drag, e.position, true, app);
+}
+
+// A left press on the content starts a drag and still reaches the content's children.
+void drawer_content_press(const fw::Entity<DrawerDrag>& drag, const fw::MouseDownEvent& e,
+                          fw::Window&, fw::App& app) {
+  begin_drawer_drag(drag, e.position, false, app);
+}
+
+void report_drawer_drag_progress(const DrawerDragContext& l, const fw::MouseMoveEvent& e,
                                  fw::Window& window, fw::App& app) {
   const std::optional<float> offset = move_drawer_drag(l.drag, e.position, l.direction, app);
   if (!offset || !l.on_drag) return;
-  if (auto p = drawer_drag_progress(*offset, l.snap_offsets, l.active, l.fade_from, l.extent)) {
+  if (auto p =
+          drawer_drag_progress(*offset, l.snap_offsets, l.active, l.fade_from_index, l.travel)) {
     l.on_drag(*p, window, app);
   }
 }
 
-void finish_drawer_drag(const DrawerDragListeners& l, fw::Window& window, fw::App& app) {
+void finish_drawer_drag(const DrawerDragContext& l, fw::Window& window, fw::App& app) {
   const float last_offset = l.drag.read(app).offset;
   const std::optional<DrawerDragEnd> end = end_drawer_drag(l.drag, app);
   // A drag this frame already ended still swallows the release that belongs to it.
@@ -89,7 +103,7 @@ void finish_drawer_drag(const DrawerDragListeners& l, fw::Window& window, fw::Ap
   in.snap_offsets = l.snap_offsets;
   in.active = l.active;
   in.window_extent = l.window_extent;
-  in.extent = l.extent;
+  in.extent = l.travel;
   in.close_threshold = l.close_threshold;
   in.dismissible = l.dismissible;
   const DrawerRelease r = decide_drawer_release(in);
@@ -109,7 +123,7 @@ void finish_drawer_drag(const DrawerDragListeners& l, fw::Window& window, fw::Ap
 
 // A box of no size that, while painted, makes the window's pointer moves and releases reach the
 // drag (capture phase, so the drag follows the pointer anywhere).
-fw::AnyElement install_drawer_drag_listeners(std::shared_ptr<const DrawerDragListeners> listeners) {
+fw::AnyElement install_drawer_drag_listeners(std::shared_ptr<const DrawerDragContext> listeners) {
   auto hook = fw::canvas(
       [](const fw::Bounds&, fw::Window&, fw::App&) { return 0; },
       [listeners = std::move(listeners)](const fw::Bounds&, int, fw::Window& window, fw::App&) {
@@ -607,8 +621,8 @@ fw::AnyElement Drawer::render(fw::Window& window, fw::App& app) && {
   panel = dismiss_on_escape(std::move(panel), dismiss);
   if (draggable && !handle_only) {
     panel = fw::Div(std::move(panel).on_mouse_down(
-        fw::MouseButton::Left, [drag](const fw::MouseDownEvent& e, fw::Window&, fw::App& a) {
-          begin_drawer_drag(drag, e.position, false, a);
+        fw::MouseButton::Left, [drag](const fw::MouseDownEvent& e, fw::Window& w, fw::App& a) {
+          drawer_content_press(drag, e, w, a);
         }));
   }
   if (is_open && !backdrop) panel = dismiss_on_outside_press(std::move(panel), dismiss);
@@ -644,8 +658,7 @@ fw::AnyElement Drawer::render(fw::Window& window, fw::App& app) && {
     if (draggable) {
       strip = fw::Div(std::move(strip).on_mouse_down(
           fw::MouseButton::Left, [drag](const fw::MouseDownEvent& e, fw::Window& w, fw::App& a) {
-            w.stop_propagation();
-            begin_drawer_drag(drag, e.position, true, a);
+            drawer_handle_press(drag, e, w, a);
           }));
     }
     panel.child(std::move(strip).child(std::move(bar).hover(std::move(hovered))));
@@ -694,7 +707,7 @@ fw::AnyElement Drawer::render(fw::Window& window, fw::App& app) && {
     root.child(std::move(*blocker));
   }
   if (dragging) {
-    auto listeners = std::make_shared<DrawerDragListeners>(drag);
+    auto listeners = std::make_shared<DrawerDragContext>(drag);
     listeners->on_snap_point_change = on_snap_point_change;
     listeners->on_drag = on_drag;
     listeners->on_release = on_release;
@@ -702,8 +715,8 @@ fw::AnyElement Drawer::render(fw::Window& window, fw::App& app) && {
     listeners->snap_points = snap_points;
     listeners->dismiss = dismiss;
     listeners->active = active;
-    listeners->fade_from = fade_index;
-    listeners->extent = extent;
+    listeners->fade_from_index = fade_index;
+    listeners->travel = extent;
     listeners->window_extent = w;
     listeners->close_threshold = close_threshold;
     listeners->direction = direction;

@@ -102,23 +102,31 @@ fw::Div tooltip_bubble(fw::App& app) {
                fw::BoxShadow{.offset = {0, 1}, .blur = 2, .spread = -1, .color = shade}});
 }
 
-fw::AnyElement TextTooltip::render(fw::Window&, fw::App& app) && {
+fw::AnyElement text_tooltip_element(const TextTooltip& tip, fw::App& app) {
   const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
   fw::accessibility::Properties props;
-  props.name = tooltip_label(text, keys);
+  props.name = tooltip_label(tip.text, tip.keys);
   return fw::AnyElement(tooltip_bubble(app)
                             .font_family(t.sans_font)
                             .accessibility(std::move(props))
-                            .child(tooltip_default_content(text, keys)));
+                            .child(tooltip_default_content(tip.text, tip.keys)));
+}
+
+fw::AnyElement TextTooltip::render(fw::Window&, fw::Context<TextTooltip>& cx) {
+  return text_tooltip_element(*this, cx);
 }
 
 fw::Div register_text_tooltip(fw::Div div, std::string text, std::vector<std::string> keys,
                               fw::App& app) {
   const auto delay = tooltip_provider_config(app).delay;
   return std::move(div).tooltip(
-      delay, [text = std::move(text), keys = std::move(keys)](fw::Window&, fw::App&) {
-        return fw::AnyElement(TextTooltip{text, keys});
+      delay, [text = std::move(text), keys = std::move(keys)](fw::Window&, fw::App& a) {
+        return new_text_tooltip_view(text, keys, a).into_element();
       });
+}
+
+fw::AnyView new_text_tooltip_view(std::string text, std::vector<std::string> keys, fw::App& app) {
+  return fw::AnyView(app.new_entity<TextTooltip>(TextTooltip{std::move(text), std::move(keys)}));
 }
 
 Tooltip new_tooltip(std::string id, std::string text, fw::AnyElement trigger) {
@@ -175,32 +183,29 @@ fw::AnyElement Tooltip::render(fw::Window& window, fw::App& app) && {
   fw::Div trigger_box = fw::div().id(fw::child_id(id, "trigger")).track_focus(
       trigger_state.read(app).focus);
   if (enabled && !anchor.point) {
-    trigger_box = fw::Div(std::move(trigger_box)
-                      .on_hover(hover_intent_listener(
-                          {HoverPart::Trigger, open_delay, close_delay, is_open, state.set_open},
-                          hover))
-                      .on_mouse_down(fw::MouseButton::Left,
-                                     [trigger_state, hover, set_open = state.set_open,
-                                      closes = !r.keep_open_on_press, is_open](
-                                         const fw::MouseDownEvent&, fw::Window& w, fw::App& a) {
-                                       close_tooltip_on_press(trigger_state, hover, set_open,
-                                                              closes, is_open, w, a);
-                                     })
-                      .on_mouse_up(fw::MouseButton::Left,
-                                   [trigger_state](const fw::MouseUpEvent&, fw::Window&,
-                                                   fw::App& a) {
-                                     trigger_state.update(
-                                         a, [](TooltipTriggerState& s,
-                                               fw::Context<TooltipTriggerState>&) {
-                                           s.pressed = false;
-                                         });
-                                   })
-                      .on_key_down([set_open = state.set_open, is_open](
-                                       const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-                        if (!is_open || e.keystroke.key != "escape") return;
-                        w.stop_propagation();
-                        if (set_open) set_open(false, w, a);
-                      }));
+    trigger_box = fw::Div(
+        std::move(trigger_box)
+            .on_hover(hover_intent_listener(
+                {HoverPart::Trigger, open_delay, close_delay, is_open, state.set_open}, hover))
+            .on_mouse_down(
+                fw::MouseButton::Left,
+                [trigger_state, hover, set_open = state.set_open, closes = !r.keep_open_on_press,
+                 is_open](const fw::MouseDownEvent&, fw::Window& w, fw::App& a) {
+                  close_tooltip_on_press(trigger_state, hover, set_open, closes, is_open, w, a);
+                })
+            .on_mouse_up(fw::MouseButton::Left,
+                         [trigger_state](const fw::MouseUpEvent&, fw::Window&, fw::App& a) {
+                           trigger_state.update(
+                               a, [](TooltipTriggerState& s, fw::Context<TooltipTriggerState>&) {
+                                 s.dismissed = false;
+                               });
+                         })
+            .on_key_down([set_open = state.set_open, is_open](const fw::KeyDownEvent& e,
+                                                              fw::Window& w, fw::App& a) {
+              if (!is_open || e.keystroke.key != "escape") return;
+              w.stop_propagation();
+              if (set_open) set_open(false, w, a);
+            }));
   }
   trigger_box.child(std::move(trigger));
 

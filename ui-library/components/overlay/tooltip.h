@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/element/element.h"
+#include "framework/window/view.h"
 #include "framework/window/window.h"
 #include "ui-library/components/controllable.h"
 #include "ui-library/components/overlay/building_blocks.h"
@@ -85,11 +86,17 @@ std::string tooltip_label(const std::string& text, const std::vector<std::string
 struct TextTooltip {
   std::string text;
   std::vector<std::string> keys;
-  fw::AnyElement render(fw::Window& window, fw::App& app) &&;
+  fw::AnyElement render(fw::Window& window, fw::Context<TextTooltip>& cx);
 };
 
-// Gives `div` (which needs an id) the element tooltip showing `text` and `keys` after the
-// providers' tooltip delay.
+// What the view of a `TextTooltip` draws.
+fw::AnyElement text_tooltip_element(const TextTooltip& tip, fw::App& app);
+
+// A new `TextTooltip` entity holding copies of `text` and `keys`, as a view.
+fw::AnyView new_text_tooltip_view(std::string text, std::vector<std::string> keys, fw::App& app);
+
+// Gives `div` (which needs an id) the element tooltip showing `new_text_tooltip_view` of `text`
+// and `keys` after the providers' tooltip delay.
 fw::Div register_text_tooltip(fw::Div div, std::string text, std::vector<std::string> keys,
                               fw::App& app);
 

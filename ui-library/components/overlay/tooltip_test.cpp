@@ -10,6 +10,7 @@
 #include "ui-library/components/overlay/hover_intent.h"
 #include "ui-library/components/overlay/overlay_testing.h"
 #include "ui-library/components/providers.h"
+#include "ui-library/use/back.h"
 
 namespace vorl::components {
 namespace {
@@ -73,6 +74,17 @@ TEST(TooltipHover, OpensAfterTheDelayAndNotWhenLeftEarlier) {
   EXPECT_FLOAT_EQ(c.origin.y, t.origin.y + t.size.height + 8);
   EXPECT_NEAR(c.origin.x + c.size.width / 2, t.origin.x + t.size.width / 2, 0.5);
   EXPECT_FLOAT_EQ(c.size.height, 24);
+}
+
+// An open tooltip takes no back claim: the back action stays with what lies beneath.
+TEST(TooltipHover, AnOpenTooltipLeavesTheBackActionBeneath) {
+  TipPair p;
+  const use::BackClaim below = use::push_back_claim();
+  p.h.win->move_to(p.trigger("a"));
+  p.h.advance(700ms);
+  ASSERT_TRUE(p.shown("a"));
+  EXPECT_TRUE(use::back_claim_is_top(below));
+  use::release_back_claim(below);
 }
 
 TEST(TooltipHover, TheBubbleKeepsItOpenWithinTheGraceAndLeavingClosesAfterIt) {

@@ -448,7 +448,7 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
                                        ? *p.search_placeholder
                                        : translate_in_current_locale("selectMenu.search", {},
                                                                      cx.app());
-                               KeyedInput field{new_input_state(cx.app(), placeholder)};
+                               KeyedInput field{new_input_state_with_str(cx.app(), placeholder)};
                                // The list's own filter: the arrows and Escape work it, not Tab.
                                field.state.read(cx.app()).focus_handle.tab_stop(false);
                                return field;
@@ -710,7 +710,7 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
   root.child(std::move(trigger_element));
 
   const OverlayPresence presence = use_presence_state(fw::child_id(id, "appear"), open,
-                                                      kSelectFadeNs, true, false, window, app);
+                                                      kSelectFadeNs, true, true, window, app);
   if (!presence.mounted) return fw::AnyElement(std::move(root));
 
   // Placement.

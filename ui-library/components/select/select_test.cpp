@@ -16,6 +16,7 @@
 #include "ui-library/components/input/state.h"
 #include "ui-library/components/input/view.h"
 #include "ui-library/components/overlay/overlay_testing.h"
+#include "ui-library/use/back.h"
 
 namespace vorl::components {
 namespace {
@@ -71,7 +72,7 @@ struct SelectFixture {
       p.on_create = std::make_shared<const SelectTextCallback>(
           [this](const std::string& t, fw::Window&, fw::App&) { creates.push_back(t); });
       if (configure) configure(p);
-      if (!after) after = new_input_state(a);
+      if (!after) after = new_input_state_with_str(a);
       next_stop = use_keyed_focus_handle(fw::ElementId("next-stop"), w, a);
       next_stop->tab_stop(true);
       fw::Div root = overlay_testing::full_root();
@@ -237,6 +238,21 @@ TEST(Select, PressesOnTheTriggerAndOutside) {
   EXPECT_EQ(f.open_changes, (std::vector<bool>{true, false}));
 }
 
+TEST(Select, AnOpenPopupHoldsTheTopmostBackClaim) {
+  SelectFixture f;
+  const use::BackClaim below = use::push_back_claim();
+  f.redraw();
+  f.h.win->click(f.trigger_center());
+  f.settle();
+  ASSERT_TRUE(f.is_open());
+  EXPECT_FALSE(use::back_claim_is_top(below));
+  f.h.win->click(f.trigger_center());
+  f.settle();
+  ASSERT_FALSE(f.is_open());
+  EXPECT_TRUE(use::back_claim_is_top(below));
+  use::release_back_claim(below);
+}
+
 TEST(Select, HoverMovesTheHighlightAndAnIdlePopupDrawsNothing) {
   SelectFixture f;
   f.h.win->click(f.trigger_center());
@@ -258,7 +274,7 @@ TEST(SelectMenu, ACallersSearchFieldIsEmptiedAndToldOnClose) {
   std::optional<fw::Entity<InputState>> field;
   std::vector<std::string> told;
   SelectFixture f(true);
-  f.h.t.update([&](fw::App& a) { field = new_input_state(a); });
+  f.h.t.update([&](fw::App& a) { field = new_input_state_with_str(a); });
   f.configure = [&](SelectProps& p) {
     p.search = SelectSearchField{*field, *field->read(f.h.app()).text};
     p.on_search_change = std::make_shared<const SelectTextCallback>(
@@ -480,7 +496,7 @@ TEST(SelectMenu, SharedItemsAreSearchedAndFollowTheCallersList) {
 TEST(Select, PlainSelectNeverFiltersNorCreates) {
   SelectFixture f;
   std::optional<fw::Entity<InputState>> field;
-  f.h.t.update([&](fw::App& a) { field = new_input_state(a); });
+  f.h.t.update([&](fw::App& a) { field = new_input_state_with_str(a); });
   f.configure = [&](SelectProps& p) {
     p.create_mode = SelectCreateMode::UnlessExact;
     p.search = SelectSearchField{*field, "zz"};

@@ -357,8 +357,8 @@ fw::Entity<MoveDialog> new_move_dialog(std::weak_ptr<vorl::router::RouterState> 
   auto dialog = app.new_entity<MoveDialog>(MoveDialog{
       std::nullopt, std::nullopt, vorl::use::create_bool_signal(false, app), std::move(providers),
       vorl::query::QueryObserver<data::SeriesKey, records::Series>::create(app), std::nullopt,
-      nullptr, std::nullopt, vorl::components::new_input_state(app, "Title to search for"), nullptr,
-      data::observe_duplicates_query(data::duplicates_query(app), app),
+      nullptr, std::nullopt, vorl::components::new_input_state_with_str(app, "Title to search for"),
+      nullptr, data::observe_duplicates_query(data::duplicates_query(app), app),
       vorl::use::create_bool_signal(false, app), false, std::move(router)});
   const fw::WeakEntity<MoveDialog> weak = dialog.downgrade();
   auto search = std::make_shared<widgets::DebouncedSearch>(widgets::DebouncedSearch{

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <memory>
 
+#include "ui-library/components/motion/easing.h"
+
 namespace vorl::components {
 namespace {
 
@@ -62,7 +64,9 @@ double glide_baseline(const ChartDomain& d) {
 }
 
 double glide_eased(const ChartDomainTransition& t, double p) {
-  return t.morphing_ease ? ease_in_out_cubic(p) : ease_out_quart(p);
+  // The motion module's curves: a morph eases in and out, a glide eases out.
+  const auto q = static_cast<float>(p);
+  return t.morphing_ease ? motion::ease_in_out_cubic(q) : motion::ease_out_quart(q);
 }
 
 // Progress of `t` at `at`, uneased; at least a millisecond of duration.
@@ -89,12 +93,6 @@ ChartDomains glide_domains_at(const ChartDomainTransition& t, double e) {
 }
 
 }  // namespace
-
-double ease_out_quart(double p) { return 1 - std::pow(1 - p, 4); }
-
-double ease_in_out_cubic(double p) {
-  return p < 0.5 ? 4 * p * p * p : 1 - std::pow(2 - 2 * p, 3) / 2;
-}
 
 bool same_chart_x_values(const ChartData& a, const ChartData& b) {
   if (a.x_kind != b.x_kind) return false;

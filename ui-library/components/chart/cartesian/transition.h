@@ -73,9 +73,6 @@ struct ChartTransitionFrame {
   SharedChartData morph;           // the interpolated table, while a morph runs
 };
 
-double ease_out_quart(double p);
-double ease_in_out_cubic(double p);
-
 // Same x values from each table's start: kind, then texts exactly or numbers bit for bit.
 bool same_chart_x_values(const ChartData& a, const ChartData& b);
 

@@ -41,14 +41,6 @@ struct Glide {
   }
 };
 
-TEST(ChartGlide, EasingCurves) {
-  EXPECT_DOUBLE_EQ(ease_out_quart(0.5), 1 - 0.0625);
-  EXPECT_DOUBLE_EQ(ease_in_out_cubic(0.25), 4 * 0.25 * 0.25 * 0.25);
-  EXPECT_DOUBLE_EQ(ease_in_out_cubic(0.75), 1 - 0.125 / 2);
-  EXPECT_DOUBLE_EQ(ease_out_quart(0), 0);
-  EXPECT_DOUBLE_EQ(ease_in_out_cubic(1), 1);
-}
-
 // A series hidden: the same table, other keys. The value domain shrinks over 0.42 s with ease-out
 // quart; the ticks both layouts share stay, new ones fade in and vanished ones fade out.
 TEST(ChartGlide, HidingASeriesShrinksTheDomainAndFadesTheTicks) {

@@ -1134,7 +1134,7 @@ void begin_edit(FileExplorer& e, ExplorerCx& cx, EditMode mode, fw::Window& wind
     text = display_text(file_name_bytes(rename->path));
   }
   const std::size_t stem = std::min(text.size(), edit_stem_end(text));
-  auto input = new_input_state(cx.app());
+  auto input = new_input_state_with_str(cx.app());
   input.update(cx.app(), [&](InputState& s, fw::Context<InputState>& icx) {
     set_input_text(s, icx, shared_text(text));
     s.selected_range = ByteRange{0, stem};

@@ -150,7 +150,7 @@ TEST_F(ExplorerModel, PendingRowComesFirstUncountedAndAnUnsettledFolderIsLoading
 
   // A create begun in a folder puts the pending row first; siblings keep their numbering.
   auto& mutable_e = const_cast<FileExplorer&>(e());
-  auto input = new_input_state(app_.app());
+  auto input = new_input_state_with_str(app_.app());
   mutable_e.edit.emplace(ExplorerEdit{CreateEdit{"/w/sub", false}, input, {}});
   mutable_e.rows_dirty = true;
   settle();
