@@ -484,7 +484,9 @@ void Div::prepaint(const Bounds& bounds, Window& window, App& app) {
 void Div::prepaint_rare(const Bounds& bounds, Window& window, App&) {
   Rare& r = *rare_;
   if (r.seldom && r.seldom->key_context) window.set_key_context(*r.seldom->key_context);
-  if (r.focus) window.set_focus_handle(*r.focus, bounds);
+  if (r.focus) {
+    window.set_focus_handle(*r.focus, bounds, !(r.seldom && r.seldom->leaves_tab_order));
+  }
   if (Seldom* s = r.seldom.get()) {
     for (auto& [phase, f] : s->keys) window.on_key_event(std::move(f), phase);
     for (auto& [name, phase, f] : s->actions) {

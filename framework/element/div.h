@@ -201,6 +201,9 @@ class Div final : public Element, public Styled<Div> {
   Div&& track_focus(const FocusHandle& handle) && {
     return (rare().focus = handle, std::move(*this));
   }
+  // Tab passes the div by even when its handle is a tab stop: a control that keeps the focus it
+  // is given, but that Tab should not land on while it is off (a disabled field).
+  Div&& leave_tab_order() && { return (seldom().leaves_tab_order = true, std::move(*this)); }
   // The div's scroll offset lives in `handle` (else, with an id, in its element state "scroll").
   // Only axes with overflow scroll move.
   Div&& track_scroll(const ScrollHandle& handle) && {
@@ -271,6 +274,7 @@ class Div final : public Element, public Styled<Div> {
     std::optional<std::string> key_context;
     std::optional<ScrollHandle> scroll;
     bool sideways_wheel = false;
+    bool leaves_tab_order = false;
     std::optional<ActiveDrag> drag;
     std::vector<std::pair<std::type_index, DropFn>> drops;
     std::vector<std::pair<std::type_index, StyleRefinement>> drag_over;

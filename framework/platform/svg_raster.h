@@ -17,4 +17,10 @@ namespace fw {
 std::expected<std::shared_ptr<const RenderImage>, std::string> rasterize_svg(
     std::string_view document, std::uint32_t width, std::uint32_t height);
 
+// The document drawn in its own proportions at the size that just covers `width` × `height`
+// pixels (one side matches, the other is as long or longer); a document that names no size of
+// its own fills the box.
+std::expected<std::shared_ptr<const RenderImage>, std::string> rasterize_svg_covering(
+    std::string_view document, std::uint32_t width, std::uint32_t height);
+
 }  // namespace fw

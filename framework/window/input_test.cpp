@@ -675,14 +675,16 @@ TEST(Focus, AClickableDivsPressFocusesTheInnermostUnlessPrevented) {
 
 TEST(Focus, TabWalksTheLastFrameOrderAndShowsFocusVisible) {
   TestApp t;
-  FocusHandle a, b, c, skipped;
+  FocusHandle a, b, c, skipped, left_out;
   a.tab_stop(true);
   b.tab_stop(true);
   c.tab_stop(true);
+  left_out.tab_stop(true);  // a stop by its handle, drawn out of the order
   TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
     return full_root()
         .child(abs_div("a", 0, 0, 10, 10).track_focus(a))
         .child(abs_div("s", 0, 20, 10, 10).track_focus(skipped))
+        .child(abs_div("l", 0, 30, 10, 10).track_focus(left_out).leave_tab_order())
         .child(abs_div("box", 0, 40, 100, 100)
                    .child(abs_div("c", 0, 0, 10, 10).track_focus(c))
                    .child(abs_div("b", 0, 20, 10, 10).track_focus(b)));
@@ -699,6 +701,11 @@ TEST(Focus, TabWalksTheLastFrameOrderAndShowsFocusVisible) {
   win.refresh();
   win.keystroke("tab");
   EXPECT_TRUE(a.is_focused(win.window()));
+  // Out of the order, it still holds the focus it is given, and Tab goes on from its place.
+  left_out.focus(win.window());
+  EXPECT_TRUE(left_out.is_focused(win.window()));
+  win.keystroke("tab");
+  EXPECT_TRUE(c.is_focused(win.window()));
 }
 
 TEST(Focus, TabGoesOnFromWhereTheFocusedElementStoodOnceItIsGone) {

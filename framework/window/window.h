@@ -512,8 +512,9 @@ class Window {
   template <class F>
   decltype(auto) with_dispatch_node(F&& f);
   void set_key_context(std::string context);
-  // The element tracks `handle` (it joins the tab order if the handle is a tab stop).
-  void set_focus_handle(const FocusHandle& handle, const Bounds& bounds);
+  // The element tracks `handle` (it joins the tab order if the handle is a tab stop and
+  // `tab_order` allows it).
+  void set_focus_handle(const FocusHandle& handle, const Bounds& bounds, bool tab_order = true);
   void on_key_event(InputListener listener, DispatchPhase phase);
   void on_action(std::string action, DispatchPhase phase, ActionListener listener);
   // Enter or Space on the focused node clicks it (keyboard activation).

@@ -85,12 +85,12 @@ void Window::set_key_context(std::string context) {
   current_node(impl_->next.nodes, impl_->node_stack).context = std::move(context);
 }
 
-void Window::set_focus_handle(const FocusHandle& handle, const Bounds& bounds) {
+void Window::set_focus_handle(const FocusHandle& handle, const Bounds& bounds, bool tab_order) {
   auto& node = current_node(impl_->next.nodes, impl_->node_stack);
   node.focus = handle.id();
   node.handle = handle;
   node.element = shared_global_id();
-  node.tab_stop = handle.is_tab_stop();
+  node.tab_stop = tab_order && handle.is_tab_stop();
   node.tab_index = handle.tab_index();
   node.bounds = bounds;
   reveal_if_pending(handle.id(), bounds);

@@ -67,17 +67,32 @@ void store_controllable_value(const fw::Entity<T>& state, T value, fw::App& app)
   });
 }
 
+// The rule of every change, for a value kept in `state` when uncontrolled and else shown as
+// `controlled`: a value equal to the current one changes nothing; a new one is stored when kept,
+// then `tell` hears of it.
+template <class T, class Tell>
+void change_controllable_value(const std::optional<fw::Entity<T>>& state, const T& controlled,
+                               T value, fw::App& app, Tell&& tell) {
+  if (value == (state ? state->read(app) : controlled)) return;
+  if (state) store_controllable_value(*state, value, app);
+  tell(value);
+}
+
 // Changes the value: nothing when it equals the current one; else stores it when uncontrolled,
 // writes it through a bound signal, then calls the change callback.
 template <class T>
 void set_controllable(const Controllable<T>& c, T value, fw::Window& window, fw::App& app) {
-  if (value == current_controllable_value(c, app)) return;
-  if (c.state) {
-    store_controllable_value(*c.state, value, app);
-  } else if (c.binding) {
-    (*c.binding->write)(value, app);
+  const bool bound = !c.state && c.binding;
+  auto tell = [&](const T& v) {
+    if (bound) (*c.binding->write)(v, app);
+    if (c.on_change) (*c.on_change)(v, window, app);
+  };
+  if (bound) {
+    change_controllable_value<T>(std::nullopt, (*c.binding->read)(app), std::move(value), app,
+                                 tell);
+  } else {
+    change_controllable_value(c.state, c.value, std::move(value), app, tell);
   }
-  if (c.on_change) (*c.on_change)(value, window, app);
 }
 
 }  // namespace vorl::components

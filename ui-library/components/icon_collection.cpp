@@ -122,6 +122,15 @@ bool read_alias(Reader& in, IconifyAlias& alias) {
   return parent || missing(in, "parent");
 }
 
+// The two nested objects of a collection: "icons" and "aliases".
+bool read_iconify_glyphs(Reader& in, std::vector<std::pair<std::string, IconifyGlyph>>& out) {
+  return read_named(in, out, "a map", read_glyph);
+}
+
+bool read_iconify_aliases(Reader& in, std::vector<std::pair<std::string, IconifyAlias>>& out) {
+  return read_named(in, out, "a map", read_alias);
+}
+
 }  // namespace
 
 // The collection as the JSON engine reads it.
@@ -152,9 +161,9 @@ bool velpra::json::Codec<vorl::components::IconifyCollectionForm>::read(
     } else if (key == "height") {
       ok = take_key(in, height, "height") && read_u32(in, c.height);
     } else if (key == "icons") {
-      ok = take_key(in, icons, "icons") && read_named(in, c.icons, "a map", read_glyph);
+      ok = take_key(in, icons, "icons") && read_iconify_glyphs(in, c.icons);
     } else if (key == "aliases") {
-      ok = take_key(in, aliases, "aliases") && read_named(in, c.aliases, "a map", read_alias);
+      ok = take_key(in, aliases, "aliases") && read_iconify_aliases(in, c.aliases);
     } else {
       ok = in.skip_value();
     }

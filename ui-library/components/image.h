@@ -52,7 +52,7 @@ using ImageOrigin = std::variant<RemoteUri, FilePath, AssetName, FileSystemFile,
 bool same_origin(const ImageOrigin& a, const ImageOrigin& b);
 std::size_t origin_hash(const ImageOrigin& origin);
 
-// Files of the file browser (and read files and fetched bodies) above this are refused.
+// Files of the file browser above this are refused.
 inline constexpr std::uint64_t kMaxPreviewBytes = 64ull << 20;
 // "<path or uri> is too large to preview".
 std::string too_large_message(std::string_view what);

@@ -51,12 +51,12 @@ struct Books {
   bool sweep_scheduled = false;
 };
 
-std::expected<std::vector<std::uint8_t>, std::string> read_capped_file(
+// The whole file: only files of the file browser are refused by their size.
+std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(
     const std::filesystem::path& path) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) return std::unexpected(fmt::format("{}: {}", path.string(), ec.message()));
-  if (size > kMaxPreviewBytes) return std::unexpected(too_large_message(path.string()));
   std::ifstream in(path, std::ios::binary);
   std::vector<std::uint8_t> bytes(size);
   if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
@@ -119,10 +119,9 @@ fw::AssetResult<LoadedPicture> load_picture(
             }
             auto body = (*fetcher)(o.uri);
             if (!body) return std::unexpected(body.error().display());
-            if (body->size() > kMaxPreviewBytes) return std::unexpected(too_large_message(o.uri));
             return std::move(*body);
           } else if constexpr (std::is_same_v<T, FilePath>) {
-            return read_capped_file(o.path);
+            return read_whole_file(o.path);
           } else if constexpr (std::is_same_v<T, AssetName>) {
             if (assets) {
               if (auto it = assets->find(o.name); it != assets->end()) {
@@ -147,7 +146,7 @@ fw::AssetResult<LoadedPicture> load_picture(
   if (auto message = unsupported_format_message(format)) return std::unexpected(*message);
   Picture picture =
       format == ImageFormat::Svg
-          ? fw::rasterize_svg(
+          ? fw::rasterize_svg_covering(
                 std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), tw,
                 th)
           : decode_at_most_needed(*bytes, format, tw, th);

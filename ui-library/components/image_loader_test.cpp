@@ -1,5 +1,6 @@
 #include "ui-library/components/image_loader.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -174,13 +175,12 @@ TEST_F(ImageLoader, JpegsAreMadeSmallerOnlyToTheSizeThatCoversTheirKey) {
 TEST_F(ImageLoader, ErrorsOfEachOrigin) {
   const auto dir = std::filesystem::temp_directory_path() / "velpra-image-loader-test";
   std::filesystem::create_directories(dir);
-  const auto at_cap = dir / "at-cap.bin", over = dir / "over.bin";
-  std::filesystem::resize_file((std::ofstream(at_cap), at_cap), kMaxPreviewBytes);
+  const auto over = dir / "over.bin";
   std::filesystem::resize_file((std::ofstream(over), over), kMaxPreviewBytes + 1);
   auto answers = load({{RemoteUri{"https://a.example/missing"}, 20},
                        {AssetName{"covers/none.png"}, 20},
                        {FilePath{over}, 20},
-                       {FilePath{at_cap}, 20},
+                       {FilePath{dir / "none.png"}, 20},
                        {ImageBytes{std::make_shared<const std::vector<std::uint8_t>>(
                                        std::vector<std::uint8_t>{'q', 'o', 'i', 'f', 0, 0}),
                                    9},
@@ -189,11 +189,39 @@ TEST_F(ImageLoader, ErrorsOfEachOrigin) {
   auto error = [&](std::size_t i) { return answers[i] && !*answers[i] ? answers[i]->error() : ""; };
   EXPECT_EQ(error(0), "https://a.example/missing answered 404: Not Found");
   EXPECT_EQ(error(1), "Embedded resource not found: covers/none.png");
-  EXPECT_EQ(error(2), over.string() + " is too large to preview");
-  // Exactly at the cap the file is read (its zeros are no picture, so it fails as SVG).
-  EXPECT_FALSE(error(3).empty());
-  EXPECT_EQ(error(3).find("too large"), std::string::npos);
+  // A file by path is read whole, whatever its size: its zeros are no picture, so it fails as
+  // SVG; only files of the file browser are refused by their size.
+  EXPECT_FALSE(error(2).empty());
+  EXPECT_EQ(error(2).find("too large"), std::string::npos);
+  EXPECT_TRUE(error(3).starts_with((dir / "none.png").string() + ": ")) << error(3);
   EXPECT_EQ(error(4), "Unsupported image format Qoi");
+}
+
+// An SVG is drawn in its own proportions at the size that covers its key, never stretched to the
+// key's square.
+TEST_F(ImageLoader, AnSvgKeepsItsProportions) {
+  auto svg = [](int w, int h, std::uint64_t identity) -> ImageOrigin {
+    const std::string text = fmt::format(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 {} {}"><rect width="{}" )"
+        R"(height="{}" fill="#c00"/></svg>)",
+        w, h, w, h);
+    return ImageBytes{std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end()),
+                      identity};
+  };
+  const struct {
+    int w, h;
+    std::uint32_t picture_w, picture_h;
+  } cases[] = {{24, 24, 32, 32}, {256, 168, 49, 32}, {10, 40, 32, 128}};
+  std::vector<std::pair<ImageOrigin, float>> asks;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    asks.push_back({svg(cases[i].w, cases[i].h, 100 + i), 20});  // key 32 x 32
+  }
+  const auto answers = load(asks);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_TRUE(answers[i] && *answers[i]) << i;
+    EXPECT_EQ(answers[i]->value()->width, cases[i].picture_w) << i;
+    EXPECT_EQ(answers[i]->value()->height, cases[i].picture_h) << i;
+  }
 }
 
 // A provider whose reads are counted; a path under /broken fails.
@@ -300,6 +328,41 @@ TEST(ImageSweepInWindows, WaitsForTwoFramesAndKeepsWhatIsOnScreen) {
   const auto& sized = image_cache_state(t.app()).sized;
   ASSERT_EQ(sized.size(), 1u);
   EXPECT_TRUE(same_origin(sized.begin()->first.origin, AssetName{"a.png"}));
+}
+
+// A picture in a cached view of its own, which the window replays instead of rendering again.
+struct ReplayedPicture {
+  fw::AnyElement render(fw::Window&, fw::Context<ReplayedPicture>&) {
+    return fw::AnyElement(SizedImageView{AssetName{"a.png"}, 20, 20, false, std::nullopt});
+  }
+};
+
+// A replayed view asks its loader nothing, so the sweep has the views that drew pictures render
+// again: a picture still on screen is drawn after the marker and stays.
+TEST(ImageSweepInWindows, APictureOnScreenInAReplayedViewStays) {
+  fw::TestApp t;
+  auto platform = fw::testing::install_fake_windows(t.app());
+  static const std::vector<std::uint8_t> kPng = png(8, 8);
+  t.update([](fw::App& app) {
+    register_embedded_assets(app, {{"a.png", std::span(kPng)}});
+    install_image_cache_limits(app, {.decoded_budget = 0, .encoded_budget = 1 << 20});
+  });
+  std::optional<fw::Entity<ReplayedPicture>> kept;
+  auto handle = fw::open_window(t.app(), {}, [&](fw::Window&, fw::App& app) {
+    kept = app.new_entity<ReplayedPicture>(ReplayedPicture{});
+    return fw::AnyView(*kept);
+  });
+  ASSERT_TRUE(handle);
+  auto* native = platform->last();
+  for (int i = 0; i < 5 && native->refresh(); ++i) t.run_until_parked();
+  const auto& sized = image_cache_state(t.app()).sized;
+  ASSERT_EQ(sized.size(), 1u);
+  ASSERT_TRUE(sized.begin()->second.picture);
+  t.advance_clock(std::chrono::seconds(6));
+  t.run_until_parked();
+  for (int i = 0; i < 4 && native->refresh(); ++i) t.run_until_parked();
+  ASSERT_EQ(sized.size(), 1u) << "swept while on screen";
+  EXPECT_TRUE(sized.begin()->second.picture);
 }
 
 // Pictures in a column of the window, each moved far below the viewport when asked.

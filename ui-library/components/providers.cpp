@@ -143,7 +143,8 @@ std::string_view primary_subtag(std::string_view tag, std::string_view separator
 // ---- Provider entries and scopes ----
 
 bool entry_sets_something(const ProviderEntry& entry) {
-  return entry.tooltip || entry.locale || !entry.defaults.empty() || entry.insets_applied;
+  return entry.tooltip || entry.locale || !entry.defaults.empty() ||
+         !entry.other_defaults.empty() || entry.insets_applied;
 }
 
 ProviderStack& provider_stack(fw::App& app) {

@@ -78,6 +78,9 @@ struct ProviderEntry {
   std::optional<TooltipSettings> tooltip;
   std::optional<LocaleSetting> locale;
   ComponentDefaults defaults;
+  // A second map of the same form that no component reads; it only decides whether the entry is
+  // pushed.
+  ComponentDefaults other_defaults;
   bool insets_applied = false;  // the root padded itself by the window insets
 };
 

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "framework/asset/svg_document.h"
@@ -46,6 +48,20 @@ std::expected<std::shared_ptr<const RenderImage>, std::string> rasterize_svg(
   auto picture = make_render_image(width, height, {ImageFrame{std::move(bgra), {}}});
   if (!picture) return std::unexpected("the SVG picture could not be made");
   return picture;
+}
+
+std::expected<std::shared_ptr<const RenderImage>, std::string> rasterize_svg_covering(
+    std::string_view document, std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0) return rasterize_svg(document, width, height);
+  const std::string safe = strip_external_references(document);
+  const QSvgRenderer renderer(QByteArray(safe.data(), static_cast<qsizetype>(safe.size())));
+  const QSize own = renderer.isValid() ? renderer.defaultSize() : QSize();
+  if (own.width() <= 0 || own.height() <= 0) return rasterize_svg(safe, width, height);
+  const double s = std::max(double(width) / own.width(), double(height) / own.height());
+  const auto side = [s](int v) {
+    return static_cast<std::uint32_t>(std::max(1.0, std::ceil(s * v)));
+  };
+  return rasterize_svg(safe, side(own.width()), side(own.height()));
 }
 
 }  // namespace fw

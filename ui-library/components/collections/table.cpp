@@ -19,6 +19,7 @@
 #include "ui-library/components/action/button.h"
 #include "ui-library/components/collections/cell_grid.h"
 #include "ui-library/components/collections/virtual_window.h"
+#include "ui-library/components/drag_preview.h"
 #include "ui-library/components/forms/checkbox.h"
 #include "ui-library/components/forms/shared.h"
 #include "ui-library/components/motion/easing.h"
@@ -1912,19 +1913,8 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
         const fw::ElementId table_id = id;
         (void)std::move(row).on_drag<TableRowDrag>(
             TableRowDrag{table_id, r.key},
-            [&t](const TableRowDrag& p, fw::Window&, fw::App&) {
-              return fw::AnyElement(fw::div()
-                                        .id("table-row-drag-preview")
-                                        .py(fw::rems(0.5f))
-                                        .px_(fw::rems(1))
-                                        .border(1)
-                                        .border_color(t.line)
-                                        .rounded(t.radius_px)
-                                        .bg(t.surface_raised)
-                                        .text_size(fw::rems(0.875f))
-                                        .line_height({fw::LineHeight::Unit::Rem, 1.25f})
-                                        .text_color(t.text_strong)
-                                        .child(fw::text(p.key)));
+            [](const TableRowDrag& p, fw::Window&, fw::App&) {
+              return fw::AnyElement(drag_preview_chip(p.key));
             });
         const TableRowDrag* active = window.drag_payload<TableRowDrag>();
         if (active && active->table == table_id) {

@@ -82,13 +82,9 @@ std::pair<T, ControllableSetter<T>> resolve_controllable_value(
 template <class T>
 void set_controllable_value(const ControllableSetter<T>& setter, T value, fw::Window& window,
                             fw::App& app) {
-  if (setter.owned) {
-    if (setter.owned->read(app) == value) return;
-    store_controllable_value(*setter.owned, value, app);
-  } else if (setter.rendered == value) {
-    return;
-  }
-  if (setter.on_change) (*setter.on_change)(value, window, app);
+  change_controllable_value(setter.owned, setter.rendered, std::move(value), app, [&](const T& v) {
+    if (setter.on_change) (*setter.on_change)(v, window, app);
+  });
 }
 
 }  // namespace vorl::components

@@ -294,10 +294,11 @@ MaskedText apply_input_mask(std::string_view pattern, std::string_view text, std
   std::size_t slots = 0;
   std::optional<std::size_t> caret_at =
       filled_before_caret == 0 ? std::optional<std::size_t>(0) : std::nullopt;
-  for (std::size_t p = 0; p < pattern.size(); ++p) {
+  for (std::size_t p = 0; p < pattern.size();) {
     const char pc = pattern[p];
     if (at >= text.size()) break;
     if (input_is_mask_slot(pc)) {
+      ++p;
       bool placed = false;
       while (at < text.size()) {
         auto step = fw::decode_utf8(text, at);
@@ -312,8 +313,11 @@ MaskedText apply_input_mask(std::string_view pattern, std::string_view text, std
       if (!placed) break;
       if (++slots == filled_before_caret) caret_at = out.text.size();
     } else {
-      out.text += pc;
-      if (text[at] == pc) ++at;
+      // A literal is one character of the pattern, which may take several bytes.
+      const std::string_view literal = pattern.substr(p, fw::decode_utf8(pattern, p).length);
+      p += literal.size();
+      out.text += literal;
+      if (text.compare(at, literal.size(), literal) == 0) at += literal.size();
     }
   }
   out.caret = std::min(caret_at.value_or(out.text.size()), out.text.size());

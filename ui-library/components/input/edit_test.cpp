@@ -455,6 +455,39 @@ TEST(InputEdit, GraphemeStepsAgreeWithUnicodeTestFile) {
   EXPECT_GT(checked, 500);
 }
 
+// In a right-to-left layout the keys keep their visual sense: left moves towards the end.
+TEST(InputEdit, RightToLeftSwapsTheHorizontalMoves) {
+  struct Case {
+    const char* what;
+    InputOperation op;
+    std::size_t anchor, caret;
+    ByteRange out;
+    bool reversed;
+  };
+  const Case cases[] = {
+      {"left steps forward", &move_left, 2, 2, {3, 3}, false},
+      {"right steps back", &move_right, 2, 2, {1, 1}, false},
+      {"left collapses to the end", &move_left, 1, 3, {3, 3}, false},
+      {"right collapses to the start", &move_right, 1, 3, {1, 1}, false},
+      {"shift-left selects forward", &select_left, 2, 2, {2, 3}, false},
+      {"shift-right selects back", &select_right, 2, 2, {1, 2}, true},
+      {"ctrl-left collapses to the end, then the next word", &move_word_left, 1, 2, {3, 3}, false},
+      {"ctrl-right collapses to the start, then the word before", &move_word_right, 3, 4, {0, 0},
+       false},
+      {"ctrl-shift-left selects to the next word", &select_word_left, 0, 0, {0, 3}, false},
+      {"ctrl-shift-right selects to the word before", &select_word_right, 5, 5, {3, 5}, true},
+  };
+  EditFixture f;
+  f.set_text("ab cd");
+  f.edit([](InputState& s, fw::Context<InputState>&) { s.rtl = true; });
+  for (const auto& c : cases) {
+    f.selected(c.anchor, c.caret);
+    f.op(c.op);
+    EXPECT_EQ(f.s().selected_range, c.out) << c.what;
+    EXPECT_EQ(f.s().selection_reversed, c.reversed) << c.what;
+  }
+}
+
 TEST(InputEdit, WordMovesAndDoubleClicks) {
   EditFixture f;
   f.set_text("foo, bar");
@@ -714,6 +747,12 @@ TEST(InputEdit, MaskPatterns) {
         "7",
         3}},
       {"##", "1", 0, {"1", 0}},
+      // A literal of several bytes is one character: a text character that merely starts with
+      // the same bytes is not taken for it, and fills the next slot.
+      {"#\xE2\x82\xAC*",
+       "1\xE2\x82\x82", 4,
+       {"1\xE2\x82\xAC\xE2\x82\x82", 7}},
+      {"#\xE2\x82\xAC#", "1\xE2\x82\xAC" "2", 5, {"1\xE2\x82\xAC" "2", 5}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(apply_input_mask(c.pattern, c.text, c.caret), c.out) << c.pattern << " " << c.text;

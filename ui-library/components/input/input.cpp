@@ -84,9 +84,10 @@ void apply_picked_file(const fw::WeakEntity<InputState>& state,
   if (updated && on_change) (*on_change)(text, window, app);
 }
 
-void start_file_pick(const fw::Entity<InputState>& state,
-                     std::shared_ptr<const InputChangeCallback> on_change, fw::Window& window,
-                     fw::App& app) {
+// The "Choose File" button: focuses the input and asks the file browser for one file.
+void choose_input_file(const fw::Entity<InputState>& state,
+                       std::shared_ptr<const InputChangeCallback> on_change, fw::Window& window,
+                       fw::App& app) {
   state.read(app).focus_handle.focus(window);
   const FilePicker* pick = file_picker(app);
   if (!pick) return;
@@ -332,7 +333,7 @@ fw::AnyElement Input::render(fw::Window& window, fw::App& app) && {
       (void)std::move(root).track_focus(handle);
       (void)std::move(root).on_click(
           [entity, change](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
-            start_file_pick(entity, change, w, a);
+            choose_input_file(entity, change, w, a);
           });
     } else {
       (void)std::move(root).on_mouse_down(

@@ -119,10 +119,12 @@ fw::AnyElement render_input_view(InputState& state, fw::Window&, fw::Context<Inp
                   .size_full()
                   .flex()
                   .key_context(std::string(kTextInputContext))
+                  .track_focus(state.focus_handle)
                   .cursor(state.disabled ? fw::Cursor::Arrow : fw::Cursor::IBeam);
-  // The chained setters change `area` in place. A disabled field is no focus target, so Tab
-  // passes it by.
-  if (!state.disabled) std::move(area).track_focus(state.focus_handle);
+  // The chained setters change `area` in place. A disabled field still holds the focus it is
+  // given, and its keys still dispatch: the operations refuse the edits themselves. Tab passes
+  // it by.
+  if (state.disabled) std::move(area).leave_tab_order();
   if (state.multi_line) {
     std::move(area).items_start();
   } else {

@@ -131,6 +131,29 @@ TEST(InputView, BindingsApplyOnlyInsideTheField) {
   EXPECT_EQ(f.text(), "ab");
 }
 
+// The focus given to a disabled field stays on it and its keys still reach its own actions,
+// which refuse the edits.
+TEST(InputView, ADisabledFieldTakesItsKeysAndRefusesTheEdits) {
+  FieldWindow f;
+  f.focus();
+  f.win->type_text("ab");
+  f.state.update(f.t.app(), [](InputState& s, fw::Context<InputState>& cx) {
+    s.disabled = true;
+    cx.notify();
+  });
+  f.win->window().focus(f.outside);
+  f.win->draw();
+  f.focus();
+  EXPECT_TRUE(f.s().focus_handle.is_focused(f.win->window()));
+  f.win->keystroke("left");
+  EXPECT_EQ(f.outer_lefts, 0);
+  EXPECT_EQ(f.s().caret(), 1u);
+  f.win->keystroke("backspace");
+  f.win->type_text("x");
+  EXPECT_EQ(f.text(), "ab");
+  EXPECT_EQ(f.bell->rings(), 0u);
+}
+
 TEST(InputView, EnterInATextareaInsertsALineFeed) {
   FieldWindow f({200, 80}, true);
   f.focus();

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/text/case_mapping.h"
 #include "base/text/white_space.h"
@@ -108,12 +109,8 @@ bool menu_typeahead(const LevelContext& context, const fw::KeyDownEvent& event, 
 
 void record_menu_level_bounds(MenuRegistry& registry, std::size_t depth,
                               const fw::Bounds& bounds) {
-  for (MenuRegistryEntry& e : registry.levels) {
-    if (e.depth == depth) {
-      e.bounds = bounds;
-      return;
-    }
-  }
+  // The newest report of a level goes last; the other levels keep their order.
+  std::erase_if(registry.levels, [&](const MenuRegistryEntry& e) { return e.depth == depth; });
   registry.levels.push_back({depth, bounds});
 }
 

@@ -9,6 +9,7 @@
 #include "framework/window/render_alone.h"
 #include "framework/window/view.h"
 #include "ui-library/components/action/button.h"
+#include "ui-library/components/forms/shared.h"
 #include "ui-library/components/icon.h"
 #include "ui-library/components/input/input.h"
 #include "ui-library/components/items_query/items_query.h"
@@ -42,34 +43,19 @@ struct PaletteValues {
 };
 
 PaletteValues palette_values(const CommandPalette& p, fw::Window& window, fw::App& app) {
-  PaletteValues out;
-  const PaletteValuesCallback told = p.on_values_change;
-  if (p.value_binding) {
-    out.current = (*p.value_binding->read)(app);
-    out.change = [binding = *p.value_binding, told](const std::vector<std::string>& values,
-                                                    fw::Window& w, fw::App& a) {
-      (*binding.write)(values, a);
-      if (told) told(values, w, a);
-    };
-  } else if (p.value) {
-    out.current = *p.value;
-    out.change = told;
-  } else {
-    const fw::Entity<std::vector<std::string>> state =
-        window.with_keyed_state<std::vector<std::string>>(fw::child_id(p.id, "value"), app,
-                                                          p.default_value);
-    out.current = state.read(app);
-    out.change = [state, told](const std::vector<std::string>& values, fw::Window& w,
-                               fw::App& a) {
-      state.update(a, [&](std::vector<std::string>& stored,
-                          fw::Context<std::vector<std::string>>& cx) {
-        if (stored == values) return;
-        stored = values;
-        cx.notify();
-      });
-      if (told) told(values, w, a);
-    };
+  using Values = std::vector<std::string>;
+  std::shared_ptr<const Controllable<Values>::OnChange> told;
+  if (p.on_values_change) {
+    told = std::make_shared<const Controllable<Values>::OnChange>(p.on_values_change);
   }
+  auto [current, setter] = resolve_controllable_value<Values>(
+      p.id, p.value_binding, p.value, p.default_value, std::move(told), window, app);
+  PaletteValues out;
+  out.current = std::move(current);
+  // Only a change is written and told: choosing the one selected row again is none.
+  out.change = [setter = std::move(setter)](const Values& values, fw::Window& w, fw::App& a) {
+    set_controllable_value(setter, values, w, a);
+  };
   return out;
 }
 

@@ -357,9 +357,15 @@ TEST(CommandPaletteRun, SelectedValuesByMode) {
     std::vector<std::string> start;
     std::vector<std::size_t> clicks;  // row positions
     std::vector<std::string> expected;
+    bool controlled = false;  // `start` passed as the controlled value
   };
   const Case cases[] = {
       {"single replaces", false, {"new"}, {5}, {"select:quit", "values:quit"}},
+      // The row already selected is no change: nothing is stored or told.
+      {"single on the selected row", false, {"quit"}, {5, 5}, {"select:quit", "select:quit"}},
+      {"single on the controlled selected row", false, {"quit"}, {5}, {"select:quit"}, true},
+      {"single controlled", false, {"new"}, {5}, {"select:quit", "values:quit"}, true},
+      {"single on the current value tells nobody", false, {"new"}, {0}, {"select:new"}},
       {"multiple removes then appends at the end",
        true,
        {"new", "quit"},
@@ -372,7 +378,11 @@ TEST(CommandPaletteRun, SelectedValuesByMode) {
     SCOPED_TRACE(c.name);
     PaletteFixture f([&c](CommandPalette& p) {
       p.multiple = c.multiple;
-      p.default_value = c.start;
+      if (c.controlled) {
+        p.value = c.start;
+      } else {
+        p.default_value = c.start;
+      }
     });
     for (std::size_t row : c.clicks) f.h.win->click(f.h.win->center_of(palette_child("item", row)));
     EXPECT_EQ(f.log, c.expected);

@@ -498,8 +498,11 @@ TEST(DropdownMenuRoot, PressesInsideASubLevelCountUntilItCloses) {
   // The half-open edge: a press at left + width of the trigger is outside it.
   MenuRegistry r;
   record_menu_level_bounds(r, 1, fw::Bounds{{10, 10}, {20, 20}});
-  record_menu_level_bounds(r, 1, fw::Bounds{{100, 100}, {20, 20}});  // replaces depth 1
-  EXPECT_EQ(r.levels.size(), 1u);
+  record_menu_level_bounds(r, 2, fw::Bounds{{50, 50}, {20, 20}});
+  record_menu_level_bounds(r, 1, fw::Bounds{{100, 100}, {20, 20}});  // replaces depth 1, last
+  ASSERT_EQ(r.levels.size(), 2u);
+  EXPECT_EQ(r.levels[0].depth, 2u);
+  EXPECT_EQ(r.levels[1].depth, 1u);
   EXPECT_TRUE(menu_registry_contains(r, {100, 100}));
   EXPECT_FALSE(menu_registry_contains(r, {120, 110}));
   EXPECT_FALSE(menu_registry_contains(r, {15, 15}));
