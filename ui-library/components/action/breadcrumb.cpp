@@ -156,8 +156,8 @@ fw::AnyElement Breadcrumb::render(fw::Window& window, fw::App& app) && {
                  .focus_visible(std::move(ring))
                  .cursor(fw::Cursor::PointingHand)
                  .on_click([click = std::move(click), window_id](const fw::ClickEvent&,
-                                                                 fw::Window&, fw::App& a) {
-                   breadcrumb_item_click(click, window_id, a);
+                                                                 fw::Window& w, fw::App& a) {
+                   breadcrumb_item_click(click, window_id, w, a);
                  });
     }
     (void)std::move(link).child(std::move(content));

@@ -14,6 +14,7 @@
 
 #include "framework/element/element.h"
 #include "framework/element/element_id.h"
+#include "framework/window/window.h"
 #include "ui-library/components/data_display/avatar.h"
 #include "ui-library/router/location.h"
 #include "ui-library/router/preload_intent.h"
@@ -25,7 +26,7 @@ struct BreadcrumbItem {
   std::optional<Avatar> avatar;  // drawn only without an icon
   std::optional<router::LinkTarget> to;
   std::optional<std::string> label;
-  std::optional<std::string> icon;  // wins over the avatar
+  std::optional<std::string> icon;        // wins over the avatar
   std::optional<fw::AnyElement> content;  // replaces icon, avatar, label and trailing
   std::optional<fw::AnyElement> trailing;
   bool disabled = false;
@@ -40,8 +41,8 @@ struct BreadcrumbDefaults {
   std::optional<theme::ColorRole> color;
 };
 
-// Told the index (from 0) of a clicked item.
-using BreadcrumbSelect = std::function<void(std::size_t index, fw::App&)>;
+// Told the index (from 0) of a clicked item, in the window it was clicked in.
+using BreadcrumbSelect = std::function<void(std::size_t index, fw::Window&, fw::App&)>;
 
 struct Breadcrumb {
   std::vector<BreadcrumbItem> items;

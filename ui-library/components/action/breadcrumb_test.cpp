@@ -87,15 +87,16 @@ TEST_F(BreadcrumbTest, SeparatorsPointAlongTheReadingDirection) {
     f.t.update([](fw::App& app) { install_builtin_icons(app); });
     if (rtl) f.window().set_layout_direction(fw::layout::Direction::Rtl);
     f.refresh();
-    const SharedSvg left = f.t.update(
-        [](fw::App& app) { return lookup_icon_svg(app, "i-lucide-chevron-left"); });
-    const SharedSvg right = f.t.update(
-        [](fw::App& app) { return lookup_icon_svg(app, "i-lucide-chevron-right"); });
+    const SharedSvg left =
+        f.t.update([](fw::App& app) { return lookup_icon_svg(app, "i-lucide-chevron-left"); });
+    const SharedSvg right =
+        f.t.update([](fw::App& app) { return lookup_icon_svg(app, "i-lucide-chevron-right"); });
     ASSERT_TRUE(left && right);
     ASSERT_NE(*left, *right);
     std::vector<std::string> drawn;
     for (const auto& p : f.window().scene().primitives) {
-      if (const auto* svg = std::get_if<fw::PaintSvg>(&p.kind)) drawn.push_back(svg->document.text());
+      if (const auto* svg = std::get_if<fw::PaintSvg>(&p.kind))
+        drawn.push_back(svg->document.text());
     }
     const std::string& want = rtl ? left->text() : right->text();
     EXPECT_EQ(drawn, (std::vector<std::string>{want, want})) << (rtl ? "rtl" : "ltr");
@@ -149,7 +150,7 @@ TEST_F(BreadcrumbTest, ClicksCallBackWithTheIndexThenFollowTheLink) {
     off.disabled = true;
     return fw::AnyElement(
         Breadcrumb(trail(place("Home", "/"), place("Plain"), std::move(off), place("Here")))
-            .with_on_select([&](std::size_t i, fw::App&) { selected.push_back(i); }));
+            .with_on_select([&](std::size_t i, fw::Window&, fw::App&) { selected.push_back(i); }));
   });
   use_navigator(f);
   f.win->click(f.win->center_of(crumb(1)));  // no link: only the callback
@@ -181,8 +182,9 @@ TEST_F(BreadcrumbTest, WithoutLinkOrCallbackAnItemIsNotInteractive) {
 TEST_F(BreadcrumbTest, TabReachesAnItemAndEnterActivatesItOnce) {
   int selects = 0;
   ActionWindow f([&] {
-    return fw::AnyElement(Breadcrumb(trail(place("Home", "/"), place("Here")))
-                              .with_on_select([&](std::size_t, fw::App&) { ++selects; }));
+    return fw::AnyElement(
+        Breadcrumb(trail(place("Home", "/"), place("Here")))
+            .with_on_select([&](std::size_t, fw::Window&, fw::App&) { ++selects; }));
   });
   use_navigator(f);
   f.win->keystroke("tab");

@@ -241,7 +241,7 @@ fw::AnyElement breadcrumb_box(const FileBrowser& b, BrowserCx& cx, fw::Window& w
   Breadcrumb breadcrumb(std::move(items));
   breadcrumb.id = browser_element("file-browser-breadcrumb", cx.entity_id());
   std::move(breadcrumb).with_on_select(
-      [weak = cx.weak_entity(), shown](std::size_t index, fw::App& a) {
+      [weak = cx.weak_entity(), shown](std::size_t index, fw::Window&, fw::App& a) {
         static_cast<void>(weak.update(
             a, [&](FileBrowser& self, BrowserCx& scx) { on_crumb_chosen(self, scx, shown, index); }));
       });

@@ -11,6 +11,7 @@
 #include "framework/window/view.h"
 #include "framework/window/window_host.h"
 #include "ui-library/components/motion/tween.h"
+#include "ui-library/testing/frames.h"
 
 namespace vorl::motion {
 namespace {
@@ -329,6 +330,30 @@ TEST(CollapseHeight, ContentClipsToProgressTimesHeight) {
   EXPECT_NEAR(f.win->find("section")->size.height, 100 * (1 - ease_out_default(0.5f)), 1e-2);
   f.win->advance_clock(100ms);
   EXPECT_NEAR(f.win->find("section")->size.height, 0, 1e-3);
+}
+
+// Content shown whole that changes its height stores the new height and asks for a frame, as
+// every measured value does when it changes; the next closing starts from it.
+TEST(CollapseHeight, ContentShownWholeTellsOfANewHeight) {
+  float tall = 100;
+  bool open = true;
+  Fixture f([&](fw::Window& w, fw::App& a) {
+    fw::Div body;
+    body.style().height = fw::layout::px(tall);
+    return collapsible_content("section", open, std::move(body), w, a);
+  });
+  f.win->draw();
+  ASSERT_EQ(vorl::testing::frames_until_quiescent(*f.win), 1);
+  tall = 120;
+  const auto before = f.renders();
+  f.rerender();
+  EXPECT_EQ(f.win->find("section")->size.height, 120);
+  EXPECT_EQ(vorl::testing::frames_until_quiescent(*f.win), 1);
+  EXPECT_EQ(f.renders() - before, 2u) << "the new height asked for a render of its own";
+  open = false;
+  f.rerender();
+  f.win->advance_clock(100ms);
+  EXPECT_NEAR(f.win->find("section")->size.height, 120 * (1 - ease_out_default(0.5f)), 1e-2);
 }
 
 }  // namespace

@@ -169,13 +169,13 @@ void use_settle_timer(const fw::ElementId& id, fw::Instant deadline, fw::Window&
 }
 
 void set_collapse_height(const fw::Entity<CollapseHeight>& entity,
-                         std::span<const fw::Bounds> children, fw::App& app, bool clipped) {
+                         std::span<const fw::Bounds> children, fw::App& app) {
   if (children.empty()) return;
   float height = children.front().size.height;
   entity.update(app, [&](CollapseHeight& c, fw::Context<CollapseHeight>& cx) {
     if (c.height == height) return;
     c.height = height;
-    if (clipped) cx.notify();
+    cx.notify();
   });
 }
 
@@ -198,10 +198,9 @@ fw::AnyElement collapsible_clip(const fw::ElementId& id, float progress, fw::Any
   clip.style().overflow_x = fw::layout::Overflow::Hidden;
   clip.style().overflow_y = fw::layout::Overflow::Hidden;
   if (progress < 1) clip.style().height = fw::layout::px(progress * measured.value_or(0));
-  const bool clipped = progress < 1;
   fw::AnyElement measured_content(
-      MeasureElement(std::move(content), [height, &app, clipped](const fw::Bounds& b) {
-        set_collapse_height(height, std::span(&b, 1), app, clipped);
+      MeasureElement(std::move(content), [height, &app](const fw::Bounds& b) {
+        set_collapse_height(height, std::span(&b, 1), app);
       }));
   return std::move(clip).child(std::move(measured_content));
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "framework/app/app.h"
+#include "framework/window/window.h"
 #include "ui-library/router/links.h"
 #include "ui-library/router/location.h"
 
@@ -16,11 +17,12 @@ namespace vorl::components {
 
 struct BreadcrumbItemClick {
   std::optional<router::LinkTarget> target;
-  std::shared_ptr<const std::function<void(std::size_t index, fw::App&)>> on_click;
+  std::shared_ptr<const std::function<void(std::size_t index, fw::Window&, fw::App&)>> on_click;
   std::size_t index = 0;  // the item's place in the breadcrumb's items, from 0
 };
 
-// Runs the click of the item in `window` (where the pointer was).
-void breadcrumb_item_click(const BreadcrumbItemClick& click, router::WindowId window, fw::App& app);
+// Runs the click of the item in `window` (where the pointer was; `window_id` is its router id).
+void breadcrumb_item_click(const BreadcrumbItemClick& click, router::WindowId window_id,
+                           fw::Window& window, fw::App& app);
 
 }  // namespace vorl::components

@@ -34,10 +34,11 @@ fw::AnyElement nav_content_grid(const NavMenuContext& ctx, const NavContentEntry
   for (std::size_t i = 0; i < item.children.size(); ++i) {
     const NavigationMenuItem& child = item.children[i];
     const std::string link_id = content_link_id(entry.value, i);
-    const std::string child_key = nav_item_value(child.value, i, entry.value, 1, 0, 1);
+    const std::string child_key = nav_item_value(child.value, i, "", 1, 0, 1);
     const bool active = child.active || (ctx.active_value && *ctx.active_value == child_key);
+    const bool hovered = !active && ctx.hovered_link == link_id;
     fw::Hsla label = t.text_body, icon = t.text_faint;
-    if (active) {
+    if (active || hovered) {
       label = t.text_strong;
       icon = t.text_body;
     }
@@ -65,9 +66,8 @@ fw::AnyElement nav_content_grid(const NavMenuContext& ctx, const NavContentEntry
     props.disabled = child.disabled;
     if (active) {
       link.bg(t.surface_raised);
-    } else {
-      add_link_hover(link, label, t.text_strong, icon, t.text_body,
-                     fw::with_alpha(t.surface_raised, t.surface_raised.a * 0.5f));
+    } else if (hovered) {
+      link.bg(fw::with_alpha(t.surface_raised, t.surface_raised.a * 0.5f));
     }
     if (child.disabled) {
       link.opacity(0.75f).cursor(fw::Cursor::NotAllowed);
@@ -110,7 +110,7 @@ fw::AnyElement nav_content_grid(const NavMenuContext& ctx, const NavContentEntry
       column.child(fw::AnyElement(std::move(description)));
     }
     link.child(fw::AnyElement(std::move(column)));
-    add_focus_ring(link, ring);
+    with_focus_ring(link, ring);
     list.child(fw::AnyElement(fw::div()
                                   .id(nav_child_id(ctx, "child-item", link_id))
                                   .role(Role::ListItem)
@@ -125,47 +125,55 @@ std::string content_link_id(const std::string& item_value, std::size_t index) {
   return item_value + "/" + std::to_string(index);
 }
 
-NavValues enabled_content_links(const NavigationMenuItem& item, const std::string& item_value) {
-  NavValues out;
-  for (std::size_t i = 0; i < item.children.size(); ++i) {
-    if (!item.children[i].disabled) out.push_back(content_link_id(item_value, i));
+std::optional<std::string> next_enabled_link_id(const NavigationMenuItem& item,
+                                                const std::string& item_value,
+                                                std::size_t& position) {
+  while (position < item.children.size()) {
+    const std::size_t i = position++;
+    if (!item.children[i].disabled) return content_link_id(item_value, i);
   }
-  return out;
+  return std::nullopt;
 }
 
-std::vector<fw::AnyElement> nav_content_elements(const NavMenuContext& ctx, bool keep_all,
-                                                 const std::string& wanted, float max_height,
-                                                 const std::optional<std::string>& shown,
-                                                 fw::Window& window, fw::App& app) {
-  std::vector<fw::AnyElement> out;
-  for (const NavContentEntry& entry : ctx.content_entries) {
-    if (!keep_all && entry.value != wanted) continue;
-    const NavigationMenuItem& item = *entry.item;
-    fw::AnyElement content;
-    NavValues links;
-    if (auto renderer = nav_slot_renderer(*ctx.slots, item, NavSlotPart::Content)) {
-      const bool active = nav_item_is_active(ctx, item, entry.value);
-      content =
-          (*renderer)(nav_item_slot_props(ctx, entry.item, entry.index, active, true, false, entry.value),
-                      window, app);
-    } else {
-      links = enabled_content_links(item, entry.value);
-      content = nav_content_grid(ctx, entry, std::make_shared<const NavValues>(links), app);
+std::optional<fw::AnyElement> next_nav_content(NavContentWalk& walk, const NavMenuContext& ctx,
+                                               fw::Window& window, fw::App& app) {
+  const NavContentEntry* found = nullptr;
+  while (walk.next < ctx.content_entries.size()) {
+    const NavContentEntry& entry = ctx.content_entries[walk.next++];
+    if (walk.keep_all || entry.value == walk.wanted) {
+      found = &entry;
+      break;
     }
-    // Render-time bookkeeping for the keyboard: it draws nothing, so it does not notify.
-    ctx.handle.state.update(app, [&](NavMenuState& s, fw::Context<NavMenuState>&) {
-      s.content_links.insert_or_assign(entry.value, std::move(links));
-    });
-    const bool visible = shown && *shown == entry.value;
-    if (visible) focus_first_content_link(ctx.handle.state, entry.value, window, app);
-    fw::Div area =
-        fw::div().id(nav_child_id(ctx, "viewport-scroll", entry.value)).max_h(fw::px(max_height));
-    if (!visible) area.hidden();
-    area = make_scrollable(std::move(area), 0, window);
-    area.child(std::move(content));
-    out.push_back(fw::AnyElement(std::move(area)));
   }
-  return out;
+  if (!found) return std::nullopt;
+  const NavContentEntry& entry = *found;
+  const NavigationMenuItem& item = *entry.item;
+  fw::AnyElement content;
+  NavValues links;
+  if (auto renderer = nav_slot_renderer(*ctx.slots, item, NavSlotPart::Content)) {
+    const bool active = nav_item_is_active(ctx, item, entry.value);
+    content = (*renderer)(
+        nav_item_slot_props(ctx, entry.item, entry.index, active, true, false, entry.value),
+        window, app);
+  } else {
+    std::size_t position = 0;
+    while (auto id = next_enabled_link_id(item, entry.value, position)) {
+      links.push_back(std::move(*id));
+    }
+    content = nav_content_grid(ctx, entry, std::make_shared<const NavValues>(links), app);
+  }
+  // Render-time bookkeeping for the keyboard: it draws nothing, so it does not notify.
+  ctx.handle.state.update(app, [&](NavMenuState& s, fw::Context<NavMenuState>&) {
+    s.content_links.insert_or_assign(entry.value, std::move(links));
+  });
+  const bool visible = walk.shown && *walk.shown == entry.value;
+  if (visible) focus_first_content_link(ctx.handle.state, entry.value, window, app);
+  fw::Div area =
+      fw::div().id(nav_child_id(ctx, "viewport-scroll", entry.value)).max_h(fw::px(walk.max_height));
+  if (!visible) area.hidden();
+  area = make_scrollable(std::move(area), 0, window);
+  area.child(std::move(content));
+  return fw::AnyElement(std::move(area));
 }
 
 }  // namespace vorl::components

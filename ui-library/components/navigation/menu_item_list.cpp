@@ -23,8 +23,6 @@ using namespace std::chrono_literals;
 using fw::accessibility::Role;
 
 constexpr fw::Duration kNavExpandDuration = 200ms;
-// The hover group of a menu link: its background layer lights up with it.
-constexpr const char* kNavLinkGroup = "nav-link";
 
 NavAction nav_action(std::function<void(fw::Window&, fw::App&)> f) {
   return std::make_shared<const std::function<void(fw::Window&, fw::App&)>>(std::move(f));
@@ -78,8 +76,9 @@ fw::AnyElement nav_popover_list(const NavMenuContext& ctx, const NavigationMenuI
     const std::string select_value = child.value.empty() ? child_key : child.value;
     const bool active = nav_item_is_active(ctx, child, child_key) ||
                         (ctx.active_value && *ctx.active_value == child.value);
+    const bool hovered = !active && ctx.hovered_link == child_key;
     fw::Hsla text = t.text_body, icon = t.text_faint;
-    if (active) {
+    if (active || hovered) {
       text = t.text_strong;
       icon = t.text_body;
     }
@@ -109,9 +108,8 @@ fw::AnyElement nav_popover_list(const NavMenuContext& ctx, const NavigationMenuI
                            });
     if (active) {
       link.bg(t.surface_raised);
-    } else {
-      add_link_hover(link, text, t.text_strong, icon, t.text_body,
-                     nav_scaled_alpha(t.surface_raised, 0.5f));
+    } else if (hovered) {
+      link.bg(nav_scaled_alpha(t.surface_raised, 0.5f));
     }
     const fw::FocusHandle focus = focus_handle_for(ctx.handle.state, child_key, app);
     if (child.disabled) {
@@ -124,7 +122,7 @@ fw::AnyElement nav_popover_list(const NavMenuContext& ctx, const NavigationMenuI
           .on_click(
               [select, state = ctx.handle.state](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
                 (*select)(w, a);
-                clear_popover(state, a);
+                dismiss_popover(state, a);
               });
     }
     if (child.icon) link.child(fw::AnyElement(Icon(*child.icon).size(20).color(icon)));
@@ -134,7 +132,7 @@ fw::AnyElement nav_popover_list(const NavMenuContext& ctx, const NavigationMenuI
       label.child(fw::AnyElement(Icon(*ctx.external_icon).size(12).color(t.text_faint)));
     }
     link.child(fw::AnyElement(std::move(label)));
-    add_focus_ring(link, ring);
+    with_focus_ring(link, ring);
     list.child(fw::AnyElement(fw::div()
                                   .id(nav_child_id(ctx, "child-item", child_key))
                                   .role(Role::ListItem)
@@ -188,8 +186,8 @@ fw::AnyElement nav_child_list(const NavMenuContext& ctx,
   if (p <= 0) return fw::AnyElement(fw::div().hidden().child(fw::AnyElement(std::move(list))));
 
   fw::Div outer = fw::div().overflow_hidden().on_children_bounds(
-      [height, clipped = p < 1](std::span<const fw::Bounds> children, fw::Window&, fw::App& a) {
-        motion::set_collapse_height(height, children, a, clipped);
+      [height](std::span<const fw::Bounds> children, fw::Window&, fw::App& a) {
+        motion::set_collapse_height(height, children, a);
       });
   if (p < 1) outer.h(fw::px(p * height.read(app).height.value_or(0)));
   // A block: the list keeps its natural height inside the clip, which measures it.
@@ -256,7 +254,6 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
     open = nav_values_have(*ctx.expanded_values, key);
   }
   const bool active = nav_item_is_active(ctx, item, key);
-  // Custom slots see the link under the pointer; the built-in look follows it without a render.
   const bool hovered = ctx.hovered_link == key;
   const bool disabled = item.disabled || (expands_in_place && ctx.disable_triggers);
 
@@ -289,7 +286,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
                       .line_height(nav_line_px(20))
                       .font_weight(600)
                       .text_color(t.text_strong);
-    for (auto& part : nav_item_row_parts(ctx, item, props ? &*props : nullptr, key, t.text_faint,
+    for (auto& part : nav_item_row_parts(ctx, item, props ? &*props : nullptr, index, t.text_faint,
                                          false, nullptr, window, app)) {
       row.child(std::move(part));
     }
@@ -300,11 +297,10 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
   fw::Hsla icon_color = t.text_faint, text_color = t.text_muted;
   if (active) {
     icon_color = text_color = nav_active_color(t, ctx.color);
-  } else if (!disabled && horizontal && open) {
+  } else if (!disabled && (hovered || (horizontal && open))) {
     icon_color = t.text_body;
     text_color = t.text_strong;
   }
-  const bool hover_recolours = !active && !disabled && !(horizontal && open);
 
   // 5. The background layer.
   float bg_factor = 0;
@@ -314,10 +310,9 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
     bg_factor = 1;
   } else if (disabled) {
     bg_factor = 0;
-  } else if (horizontal && open) {
+  } else if ((horizontal && open) || hovered) {
     bg_factor = 0.5f;
   }
-  const bool hover_background = bg_factor == 0 && ctx.variant != NavMenuVariant::Link && !disabled;
   fw::Div background = fw::div().absolute().rounded(t.radius_px);
   if (horizontal) {
     background.top(fw::px(0)).bottom(fw::px(0)).left(fw::px(1)).right(fw::px(1));
@@ -325,11 +320,6 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
     background.left(fw::px(0)).right(fw::px(0)).top(fw::px(1)).bottom(fw::px(1));
   }
   if (bg_factor > 0) background.bg(nav_scaled_alpha(t.surface_raised, bg_factor));
-  if (hover_background) {
-    fw::StyleRefinement look;
-    look.background = fw::Fill(nav_scaled_alpha(t.surface_raised, 0.5f));
-    (void)std::move(background).group_hover(kNavLinkGroup, std::move(look));
-  }
 
   // 8. The press action.
   const bool has_target = item.to && item.kind != NavItemKind::Action && !opens_viewport;
@@ -376,10 +366,6 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
                      .line_height(nav_line_rem(1.25f))
                      .font_weight(500)
                      .text_color(text_color);
-  if (hover_background) (void)std::move(link).group(kNavLinkGroup);
-  if (hover_recolours) {
-    add_link_hover(link, text_color, t.text_strong, icon_color, t.text_body, std::nullopt);
-  }
   if (compact) {
     link.flex_col();
   } else {
@@ -407,7 +393,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
     const NavAction trailing_click =
         !disabled && expands_in_place && item.to && item.kind != NavItemKind::Action ? toggle
                                                                                      : nullptr;
-    for (auto& part : nav_item_row_parts(ctx, item, props ? &*props : nullptr, key, icon_color,
+    for (auto& part : nav_item_row_parts(ctx, item, props ? &*props : nullptr, index, icon_color,
                                          open, trailing_click, window, app)) {
       link.child(std::move(part));
     }
@@ -430,7 +416,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
         .track_focus(focus_handle_for(ctx.handle.state, key, app).tab_stop(true))
         .cursor(nav_cursor(ctx));
   }
-  add_focus_ring(link, nav_scaled_alpha(nav_ring_color(t, ctx.color), 0.25f));
+  with_focus_ring(link, nav_scaled_alpha(nav_ring_color(t, ctx.color), 0.25f));
 
   std::shared_ptr<router::IntentState> intent;
   if (item.to && !disabled && item.kind != NavItemKind::Action) {
@@ -453,8 +439,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
       std::move(intent)});
   (void)std::move(link)
       .on_hover_without_render([row](bool on, fw::Window&, fw::App& a) {
-        set_hovered_link(row->keys.handle.state, row->keys.own_value, on, a);
-        if (row->intent) router::set_intent(row->intent, on, a);
+        on_intent_link_hover(row->keys.handle.state, row->keys.own_value, row->intent, on, a);
       })
       .on_key_down([row = std::move(row)](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
         on_nav_item_key(row->keys, e, w, a);
@@ -471,7 +456,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
     pop.trigger = std::move(trigger);
     pop.open = ctx.popover_value == key;
     pop.on_open_change = [state = ctx.handle.state, key](bool on, fw::Window&, fw::App& a) {
-      set_popover_value(state, key, on, a);
+      on_popover_hover(state, key, on, a);
     };
     pop.disabled = disabled;
     pop.open_delay = popover->open_delay.value_or(fw::Duration::zero());
@@ -497,7 +482,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
     if (tooltip->arrow) tip.arrow = true;
     tip.open = ctx.tooltip_value == key;
     tip.on_open_change = [state = ctx.handle.state, key](bool on, fw::Window&, fw::App& a) {
-      set_tooltip_value(state, key, on, a);
+      on_tooltip_hover(state, key, on, a);
     };
     tip.disabled = disabled;
     trigger = fw::AnyElement(std::move(tip));

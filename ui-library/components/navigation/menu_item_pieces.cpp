@@ -114,10 +114,13 @@ NavItemSlotProps nav_item_slot_props(const NavMenuContext& ctx,
 std::vector<fw::AnyElement> nav_item_row_parts(const NavMenuContext& ctx,
                                                const NavigationMenuItem& item,
                                                const NavItemSlotProps* props,
-                                               const std::string& key, fw::Hsla icon_color,
+                                               std::size_t index, fw::Hsla icon_color,
                                                bool open, const NavTrailingClick& trailing_click,
                                                fw::Window& window, fw::App& app) {
   const theme::ResolvedTheme& t = ctx.theme;
+  // The chevron and trailing group go by the item's own value, else its place and label.
+  const std::string key =
+      item.value.empty() ? std::to_string(index) + "-" + item.label : item.value;
   const NavSlots& slots = *ctx.slots;
   std::vector<fw::AnyElement> out;
 
@@ -233,21 +236,11 @@ std::vector<fw::AnyElement> nav_item_row_parts(const NavMenuContext& ctx,
   return out;
 }
 
-void add_focus_ring(fw::Div& element, fw::Hsla color) {
+void with_focus_ring(fw::Div& element, fw::Hsla color) {
   fw::StyleRefinement ring;
   ring.box_shadow = std::vector<fw::BoxShadow>{
       fw::BoxShadow{.offset = {0, 0}, .blur = 0, .spread = 3, .color = color}};
   (void)std::move(element).focus_visible(std::move(ring));
-}
-
-void add_link_hover(fw::Div& link, fw::Hsla rest_text, fw::Hsla hover_text, fw::Hsla rest_icon,
-                    fw::Hsla hover_icon, std::optional<fw::Hsla> background) {
-  if (background) {
-    fw::StyleRefinement look;
-    look.background = fw::Fill(*background);
-    (void)std::move(link).hover(std::move(look));
-  }
-  (void)std::move(link).hover_colors({{rest_text, hover_text}, {rest_icon, hover_icon}});
 }
 
 fw::Hsla nav_active_color(const theme::ResolvedTheme& theme, theme::ColorRole role) {

@@ -47,23 +47,17 @@ NavItemSlotProps nav_item_slot_props(const NavMenuContext& ctx,
 using NavTrailingClick = NavAction;
 
 // The row's elements in order: leading part, label group, trailing group (each when there is one).
-// `key` is the item's value; `props` its slot props, which only a menu with custom renderers
-// needs (null otherwise).
+// `index` is the item's place among its siblings; `props` its slot props, which only a menu with
+// custom renderers needs (null otherwise).
 std::vector<fw::AnyElement> nav_item_row_parts(const NavMenuContext& ctx,
                                                const NavigationMenuItem& item,
                                                const NavItemSlotProps* props,
-                                               const std::string& key, fw::Hsla icon_color,
+                                               std::size_t index, fw::Hsla icon_color,
                                                bool open, const NavTrailingClick& trailing_click,
                                                fw::Window& window, fw::App& app);
 
 // The element's keyboard focus ring: a 3 px ring in `color`. In place: a row is not moved for it.
-void add_focus_ring(fw::Div& element, fw::Hsla color);
-
-// The hover look of a link: the rest text and icon colours become `hover_text` and `hover_icon`,
-// and with `background` the link's box takes it. The window shows it as the pointer moves,
-// without a render.
-void add_link_hover(fw::Div& link, fw::Hsla rest_text, fw::Hsla hover_text, fw::Hsla rest_icon,
-                    fw::Hsla hover_icon, std::optional<fw::Hsla> background);
+void with_focus_ring(fw::Div& element, fw::Hsla color);
 
 // Colours of a colour index: the active text and icon colour, the indicator and the focus ring
 // (the neutral index takes the strong text, the inverse surface and the inverse line).

@@ -162,9 +162,6 @@ struct NavMenuState {
   std::optional<std::string> content_focus_request;
   bool initialized = false;
   bool pointer_in_viewport = false;
-  // Custom slots read the hovered link, so only then does a hover change render (written at
-  // render). The built-in look follows the pointer without one.
-  bool hover_renders = false;
 };
 
 // What every handler that changes the open list carries.

@@ -92,7 +92,7 @@ void set_hovered_link(const fw::Entity<NavMenuState>& state, const std::string& 
       if (s.hovered_link != key) return;
       s.hovered_link.reset();
     }
-    if (s.hover_renders) cx.notify();
+    cx.notify();
   });
 }
 
@@ -300,6 +300,32 @@ void close_after(const NavMenuHandle& handle, const NavAction& action, fw::Windo
 void on_link_hover(const fw::Entity<NavMenuState>& state, const std::string& key, bool hovered,
                    fw::App& app) {
   set_hovered_link(state, key, hovered, app);
+}
+
+void on_intent_link_hover(const fw::Entity<NavMenuState>& state, const std::string& value,
+                          const std::shared_ptr<router::IntentState>& intent, bool hovered,
+                          fw::App& app) {
+  set_hovered_link(state, value, hovered, app);
+  if (intent) router::set_intent(intent, hovered, app);
+}
+
+void on_popover_hover(const fw::Entity<NavMenuState>& state, const std::string& value, bool open,
+                      fw::App& app) {
+  set_popover_value(state, value, open, app);
+}
+
+void on_tooltip_hover(const fw::Entity<NavMenuState>& state, const std::string& value, bool open,
+                      fw::App& app) {
+  set_tooltip_value(state, value, open, app);
+}
+
+void dismiss_popover(const fw::Entity<NavMenuState>& state, fw::App& app) {
+  clear_popover(state, app);
+}
+
+void measure_triggers(const fw::Entity<NavMenuState>& state, std::span<const NavBounds> bounds,
+                      std::span<const std::string> values, fw::App& app) {
+  store_trigger_bounds(state, bounds, values, app);
 }
 
 void on_viewport_hover(const NavMenuHandle& handle, bool leave_schedules_close, bool hovered,

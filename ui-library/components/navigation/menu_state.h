@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "ui-library/components/navigation/menu_model.h"
+#include "ui-library/router/preload_intent.h"
 
 namespace vorl::components {
 
@@ -95,8 +96,22 @@ void close_after(const NavMenuHandle& handle, const NavAction& action, fw::Windo
                  fw::App& app);
 void on_link_hover(const fw::Entity<NavMenuState>& state, const std::string& key, bool hovered,
                    fw::App& app);
+// An item link under the pointer or not; the same flag then reaches its preload intent, if any.
+void on_intent_link_hover(const fw::Entity<NavMenuState>& state, const std::string& value,
+                          const std::shared_ptr<router::IntentState>& intent, bool hovered,
+                          fw::App& app);
+// Open-change callbacks of an item's popover and tooltip: one of each is open per menu.
+void on_popover_hover(const fw::Entity<NavMenuState>& state, const std::string& value, bool open,
+                      fw::App& app);
+void on_tooltip_hover(const fw::Entity<NavMenuState>& state, const std::string& value, bool open,
+                      fw::App& app);
+// After a popover child link's select action.
+void dismiss_popover(const fw::Entity<NavMenuState>& state, fw::App& app);
 void on_viewport_hover(const NavMenuHandle& handle, bool leave_schedules_close, bool hovered,
                        fw::Window& window, fw::App& app);
+// The bounds of a bar's triggers after layout, stored by the values they carry (in order).
+void measure_triggers(const fw::Entity<NavMenuState>& state, std::span<const NavBounds> bounds,
+                      std::span<const std::string> values, fw::App& app);
 
 // ---- Delay tasks ----
 

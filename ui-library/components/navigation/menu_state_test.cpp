@@ -47,6 +47,50 @@ TEST(NavItemValue, GeneratedFromThePlaceAndNestedUnderTheParent) {
   EXPECT_NE(nav_item_value("", 0, "item-0", 1, 0, 1), nav_item_value("", 0, "item-1", 1, 0, 1));
 }
 
+// A renderer is found only under the item's own slot name (or none): no fallback either way.
+TEST(NavSlotRenderer, OnlyTheExactSlotNameFindsARenderer) {
+  const auto renderer = std::make_shared<const NavSlotRenderFn>(
+      [](const NavItemSlotProps&, fw::Window&, fw::App&) { return fw::AnyElement(fw::div()); });
+  NavSlots unnamed{{{std::nullopt, NavSlotPart::Leading}, renderer}};
+  NavSlots named{{{std::string("x"), NavSlotPart::Leading}, renderer}};
+  NavigationMenuItem plain, slotted;
+  slotted.slot = "x";
+  EXPECT_EQ(nav_slot_renderer(unnamed, plain, NavSlotPart::Leading), renderer);
+  EXPECT_EQ(nav_slot_renderer(unnamed, slotted, NavSlotPart::Leading), nullptr);
+  EXPECT_EQ(nav_slot_renderer(named, slotted, NavSlotPart::Leading), renderer);
+  EXPECT_EQ(nav_slot_renderer(named, plain, NavSlotPart::Leading), nullptr);
+  EXPECT_EQ(nav_slot_renderer(named, slotted, NavSlotPart::Label), nullptr);
+}
+
+// The keyboard list: display order, each item before its children; label rows and disabled
+// items are left out with their children; children only under open items of an expanded list.
+TEST(NavKeyboardList, OpenChildrenOnlyAndNeitherLabelsNorDisabled) {
+  NavigationMenuItem open_parent, disabled_parent, heading, leaf;
+  open_parent.children.resize(2);
+  open_parent.children[0].children.resize(1);  // item-0-0, expanded below
+  disabled_parent.disabled = true;
+  disabled_parent.children.resize(1);
+  heading.kind = NavItemKind::Label;
+  heading.children.resize(1);
+  const std::vector<NavigationMenuItem> items = {open_parent, disabled_parent, heading, leaf};
+  struct Case {
+    const char* what;
+    bool vertical, collapsed;
+    NavValues want;
+  };
+  const Case cases[] = {
+      {"vertical", true, false, {"item-0", "item-0-0", "item-0-0-0", "item-0-1", "item-3"}},
+      {"collapsed: top level only", true, true, {"item-0", "item-3"}},
+      {"horizontal: top level only", false, false, {"item-0", "item-3"}},
+  };
+  for (const Case& c : cases) {
+    NavValues out;
+    collect_nav_tree_items(items, "", 0, 0, 1, c.vertical, c.collapsed, {"item-0", "item-1"},
+                           {"item-0-0", "item-1-0"}, out);
+    EXPECT_EQ(out, c.want) << c.what;
+  }
+}
+
 TEST(NavToggledValues, MultipleAndSingleMode) {
   struct Case {
     const char* what;
@@ -172,10 +216,11 @@ struct NavStateRig {
       }),
       nullptr, false};
   fw::Duration delay = 300ms;
+  bool leave_schedules_close = true;  // false: the menu keeps open on leave
 
   void hover(const std::string& trigger, bool on) {
     t.update([&](fw::App& a) {
-      nav_menu_state_update(handle, trigger, delay, true, on, win->window(), a);
+      nav_menu_state_update(handle, trigger, delay, leave_schedules_close, on, win->window(), a);
     });
   }
   void press(const std::string& trigger) {
@@ -201,6 +246,18 @@ TEST(NavMenuStateTable, ARestOpensOnlyTheTriggerStillUnderThePointer) {
   r.advance(1ms);
   EXPECT_EQ(r.changes, std::vector<NavValues>{NavValues{"b"}});
   EXPECT_EQ(r.open(), NavValues{"b"});
+}
+
+// Kept open on leave, a left trigger's open delay still runs, but finds the pointer gone.
+TEST(NavMenuStateTable, KeptOpenOnLeaveALeftTriggerStillDoesNotOpen) {
+  NavStateRig r;
+  r.leave_schedules_close = false;
+  r.hover("a", true);
+  r.advance(100ms);
+  r.hover("a", false);
+  r.advance(1s);
+  EXPECT_TRUE(r.changes.empty());
+  EXPECT_EQ(r.open(), NavValues{});
 }
 
 TEST(NavMenuStateTable, WithAnItemOpenTheNextTriggerOpensAtOnce) {

@@ -42,7 +42,7 @@ fw::AnyElement nav_arrow(fw::Hsla fill, fw::Hsla line) {
                  [mark = NavIndicatorCaret{fill, line}](const fw::Bounds& b, int, fw::Window& w,
                                                          fw::App&) {
                    WindowMarkCanvas canvas(w);
-                   paint_nav_indicator_caret(mark, {b.origin.x, b.origin.y}, canvas);
+                   paint_nav_arrow(mark, {b.origin.x, b.origin.y}, canvas);
                  })
           .size_full());
 }
@@ -107,8 +107,11 @@ fw::AnyElement render_nav_viewport(const NavMenuContext& ctx, fw::Window& window
   }
 
   const float max_height = shown ? 0.7f * window.viewport_size().height : 0;
-  std::vector<fw::AnyElement> contents =
-      nav_content_elements(ctx, keep_all, content_value, max_height, shown, window, app);
+  std::vector<fw::AnyElement> contents;
+  NavContentWalk walk{keep_all, content_value, max_height, shown};
+  while (auto content = next_nav_content(walk, ctx, window, app)) {
+    contents.push_back(std::move(*content));
+  }
   if (contents.empty()) return fw::AnyElement(std::move(wrapper));
 
   const float root_x = root_bounds ? root_bounds->origin.x : 0;

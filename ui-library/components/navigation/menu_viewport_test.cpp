@@ -144,9 +144,64 @@ TEST(NavigationMenuHorizontal, DownOpensAndFocusesTheFirstEnabledLink) {
   f.win->advance_clock(100ms);
   EXPECT_EQ(bar.changes.front(), NavValues{"item-0"});
   f.win->keystroke("enter");  // on docs1: the disabled docs0 never held the focus
-  EXPECT_EQ(bar.log->front(), "select item-0-1");
+  // A content child without a value of its own is named by its depth and index.
+  EXPECT_EQ(bar.log->front(), "select item-1-1");
   EXPECT_EQ(*f.navigator->log, std::vector<std::string>{"follow /docs1"});
   EXPECT_EQ(bar.changes.back(), NavValues{}) << "then the menu closed";
+}
+
+// A disabled content link is faded and ignores presses, while its enabled neighbour selects,
+// follows its target and closes the menu.
+TEST(NavigationMenuHorizontal, ADisabledContentLinkFadesAndIgnoresPresses) {
+  Bar bar;
+  bar.first_disabled = true;
+  NavWindow f([&] { return bar.make(); }, "/", {900, 500});
+  f.win->move_to(f.win->center_of(nav_part("link", "item-0")));  // opens at once
+  f.win->advance_clock(100ms);
+  const auto disabled = nav_part("content-link", "item-0/0");
+  ASSERT_TRUE(f.win->find(disabled));
+  EXPECT_FLOAT_EQ(f.win->style_of(disabled)->opacity, 0.75f);
+  EXPECT_EQ(f.win->style_of(disabled)->cursor, fw::Cursor::NotAllowed);
+  EXPECT_TRUE(f.node(disabled)->properties.disabled);
+  const std::size_t changes = bar.changes.size();
+  f.win->click(f.win->center_of(disabled));
+  EXPECT_TRUE(bar.log->empty());
+  EXPECT_EQ(bar.changes.size(), changes) << "the menu stays open";
+
+  f.win->click(f.win->center_of(nav_part("content-link", "item-0/1")));
+  EXPECT_EQ(*bar.log, std::vector<std::string>{"select item-1-1"});
+  EXPECT_EQ(*f.navigator->log, std::vector<std::string>{"follow /docs1"});
+  EXPECT_EQ(bar.changes.back(), NavValues{});
+}
+
+// A content link's look follows the hovered link of the menu: the half-alpha background under the
+// pointer, on a disabled link too, while an active link keeps its full background.
+TEST(NavigationMenuHorizontal, ContentLinksTakeTheirHoverLookFromTheHoveredLink) {
+  Bar bar;
+  bar.first_disabled = true;
+  NavWindow f(
+      [&] {
+        NavigationMenu menu = bar.make();
+        menu.active_value = "item-1-2";  // docs2, by its depth and index
+        return menu;
+      },
+      "/", {900, 500});
+  f.win->move_to(f.win->center_of(nav_part("link", "item-0")));
+  f.win->advance_clock(100ms);
+  const auto& theme = theme::current_resolved_theme(f.app());
+  const fw::Fill full(theme.surface_raised);
+  const fw::Fill half(fw::with_alpha(theme.surface_raised, theme.surface_raised.a * 0.5f));
+  auto background = [&](const std::string& link) {
+    return f.win->style_of(nav_part("content-link", link))->background;
+  };
+  EXPECT_EQ(background("item-0/0"), std::nullopt);
+  EXPECT_EQ(background("item-0/2"), full);
+  for (const char* link : {"item-0/0", "item-0/1", "item-0/2"}) {
+    f.win->move_to(f.win->center_of(nav_part("content-link", link)));
+    f.win->draw();
+    EXPECT_EQ(background(link), std::string(link) == "item-0/2" ? full : half) << link;
+  }
+  EXPECT_EQ(background("item-0/0"), std::nullopt) << "the pointer moved on";
 }
 
 TEST(NavigationMenuHorizontal, DownIntoCustomContentLeavesTheFocusOnTheTrigger) {

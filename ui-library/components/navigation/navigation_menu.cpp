@@ -19,19 +19,15 @@ bool nav_in(const NavValues& list, const std::string& value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// Step 2 of the render: fields the caller did not set come from the innermost configuration.
+// Step 2 of the render: fields the caller did not set come from the innermost scope's
+// configuration; an outer scope's record is not consulted once an inner one exists.
 void apply_nav_menu_defaults(NavigationMenu& menu, fw::App& app) {
-  NavMenuDefaults d;
+  std::optional<NavMenuDefaults> found;
   visit_component_defaults<NavMenuDefaults>(app, [&](const NavMenuDefaults& e) {
-    if (!d.trailing_icon) d.trailing_icon = e.trailing_icon;
-    if (!d.color) d.color = e.color;
-    if (!d.highlight_color) d.highlight_color = e.highlight_color;
-    if (!d.variant) d.variant = e.variant;
-    if (!d.orientation) d.orientation = e.orientation;
-    if (!d.content_orientation) d.content_orientation = e.content_orientation;
-    if (!d.highlight) d.highlight = e.highlight;
-    if (!d.arrow) d.arrow = e.arrow;
+    if (!found) found = e;
   });
+  if (!found) return;
+  const NavMenuDefaults& d = *found;
   if (!menu.color_set && d.color) menu.color = *d.color;
   if (!menu.variant_set && d.variant) menu.variant = *d.variant;
   if (!menu.orientation_set && d.orientation) menu.orientation = *d.orientation;
@@ -126,27 +122,41 @@ void collect_nav_tree_items(const std::vector<NavigationMenuItem>& items,
   }
 }
 
-std::vector<NavContentEntry> nav_content_entries(const SharedNavGroups& shared,
-                                                 bool unmount_on_hide,
-                                                 const std::optional<std::string>& content_value,
-                                                 const NavSlots& slots) {
-  const auto& groups = *shared;
-  std::vector<NavContentEntry> out;
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    for (std::size_t i = 0; i < groups[g].size(); ++i) {
-      const NavigationMenuItem& item = groups[g][i];
-      std::string value = nav_item_value(item.value, i, "", 0, g, groups.size());
-      const bool yield = unmount_on_hide
-                             ? content_value && value == *content_value
-                             : !item.children.empty() ||
-                                   nav_slot_renderer(slots, item, NavSlotPart::Content) != nullptr;
-      if (yield) {
-        out.push_back(NavContentEntry{std::shared_ptr<const NavigationMenuItem>(shared, &item),
-                                      std::move(value), i});
-      }
+std::optional<NavContentEntry> next_nav_item_match(const SharedNavGroups& groups,
+                                                  std::size_t group_index, std::size_t& index,
+                                                  bool unmount_on_hide,
+                                                  const std::optional<std::string>& content_value,
+                                                  const NavSlots& slots) {
+  const std::vector<NavigationMenuItem>& items = (*groups)[group_index];
+  while (index < items.size()) {
+    const std::size_t i = index++;
+    const NavigationMenuItem& item = items[i];
+    std::string value = nav_item_value(item.value, i, "", 0, group_index, groups->size());
+    const bool yield = unmount_on_hide
+                           ? content_value && value == *content_value
+                           : !item.children.empty() ||
+                                 nav_slot_renderer(slots, item, NavSlotPart::Content) != nullptr;
+    if (yield) {
+      return NavContentEntry{std::shared_ptr<const NavigationMenuItem>(groups, &item),
+                             std::move(value), i};
     }
   }
-  return out;
+  return std::nullopt;
+}
+
+std::optional<NavContentEntry> next_nav_item(const SharedNavGroups& groups, NavItemCursor& cursor,
+                                            bool unmount_on_hide,
+                                            const std::optional<std::string>& content_value,
+                                            const NavSlots& slots) {
+  while (cursor.group < groups->size()) {
+    if (auto entry = next_nav_item_match(groups, cursor.group, cursor.index, unmount_on_hide,
+                                         content_value, slots)) {
+      return entry;
+    }
+    ++cursor.group;
+    cursor.index = 0;
+  }
+  return std::nullopt;
 }
 
 fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
@@ -203,7 +213,6 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
     if (!vertical && !open.empty()) s.last_open_value = open.front();
     ctx.expanded_values = std::make_shared<const NavValues>(s.expanded_values);
     ctx.hovered_link = s.hovered_link;
-    s.hover_renders = !slots.empty();
     ctx.tooltip_value = s.tooltip_value;
     ctx.popover_value = s.popover_value;
     last_open = s.last_open_value;
@@ -229,7 +238,10 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
   if (!vertical) {
     const std::optional<std::string> content_value =
         ctx.open->empty() ? last_open : std::optional(ctx.open->front());
-    ctx.content_entries = nav_content_entries(groups, unmount_on_hide, content_value, *ctx.slots);
+    NavItemCursor cursor;
+    while (auto entry = next_nav_item(groups, cursor, unmount_on_hide, content_value, *ctx.slots)) {
+      ctx.content_entries.push_back(std::move(*entry));
+    }
   }
 
   // 9. Tooltips of a vertical menu show at once, to the right of the item.
@@ -285,14 +297,8 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
   root.refine_style(style);
 
   // 12. Its children.
-  // Only the bar's panel is placed by the menu's bounds; a vertical menu that grows while a
-  // section opens must not ask for a frame of its own for them.
-  if (!vertical) {
-    root.child(fw::AnyElement(fw::div().absolute().size_full().on_bounds(
-        [state](const fw::Bounds& b, fw::Window&, fw::App& a) {
-          store_root_bounds(state, b, a);
-        })));
-  }
+  root.child(fw::AnyElement(fw::div().absolute().size_full().on_bounds(
+      [state](const fw::Bounds& b, fw::Window&, fw::App& a) { store_root_bounds(state, b, a); })));
   if (leading) root.child(std::move(*leading));
   for (std::size_t g = 0; g < group_count; ++g) {
     const std::vector<NavigationMenuItem>& items = (*groups)[g];
@@ -312,7 +318,7 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
     } else {
       (void)std::move(list).flex_row().items_center().on_children_bounds(
           [state, group_values](std::span<const fw::Bounds> bounds, fw::Window&, fw::App& a) {
-            store_trigger_bounds(state, bounds, *group_values, a);
+            measure_triggers(state, bounds, *group_values, a);
           });
     }
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -6,6 +6,7 @@
 // UI thread only.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,25 @@ void collect_nav_tree_items(const std::vector<NavigationMenuItem>& items,
                             bool collapsed, const NavValues& open, const NavValues& expanded,
                             NavValues& out);
 
-// The content entries of a horizontal menu: with `unmount_on_hide` only the item whose value is
-// `content_value`; otherwise every item with children or with a Content renderer.
-std::vector<NavContentEntry> nav_content_entries(
-    const std::vector<std::vector<NavigationMenuItem>>& groups, bool unmount_on_hide,
-    const std::optional<std::string>& content_value, const NavSlots& slots);
+// Where a walk over the content entries of a horizontal menu stands: the group, then the item.
+struct NavItemCursor {
+  std::size_t group = 0;
+  std::size_t index = 0;
+};
+
+// The next content entry of group `group_index` from `index` on (advanced past it): with
+// `unmount_on_hide` only the item whose value is `content_value`; otherwise every item with
+// children or with a Content renderer. None once the group is done.
+std::optional<NavContentEntry> next_nav_item_match(const SharedNavGroups& groups,
+                                                  std::size_t group_index, std::size_t& index,
+                                                  bool unmount_on_hide,
+                                                  const std::optional<std::string>& content_value,
+                                                  const NavSlots& slots);
+
+// The same over every group in order; none once the last group is done.
+std::optional<NavContentEntry> next_nav_item(const SharedNavGroups& groups, NavItemCursor& cursor,
+                                            bool unmount_on_hide,
+                                            const std::optional<std::string>& content_value,
+                                            const NavSlots& slots);
 
 }  // namespace vorl::components

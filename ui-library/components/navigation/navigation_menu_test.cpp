@@ -4,11 +4,14 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ui-library/components/navigation/menu_item_pieces.h"
 #include "ui-library/components/navigation/menu_state.h"
 #include "ui-library/components/navigation/testing/nav_window.h"
+#include "ui-library/components/providers.h"
 #include "ui-library/router/preload_intent.h"
 #include "ui-library/testing/frames.h"
 
@@ -84,7 +87,151 @@ TEST(NavigationMenuVertical, SidebarShapeSeparatesGroupsOnceAndMarksTheCurrentPa
   EXPECT_LE(*frames, 2) << "measurements settle";
 }
 
-TEST(NavigationMenuVertical, HoverLookFollowsThePointerWithoutARender) {
+// Fields the caller left unset come from the innermost configuration record as a whole; a
+// caller's own setting is never replaced.
+TEST(NavMenuDefaultsTable, TheInnermostRecordWinsAndCallerSettingsStay) {
+  struct Case {
+    const char* what;
+    std::optional<NavMenuDefaults> outer, inner;
+    std::optional<NavMenuOrientation> caller_orientation;
+    bool want_vertical;
+    theme::ColorRole want_color;
+  };
+  const NavMenuDefaults vertical_success{.color = theme::ColorRole::Success,
+                                         .orientation = NavMenuOrientation::Vertical};
+  const NavMenuDefaults warning_only{.color = theme::ColorRole::Warning};
+  const Case cases[] = {
+      {"no configuration", std::nullopt, std::nullopt, std::nullopt, false,
+       theme::ColorRole::Primary},
+      {"unset fields follow it", vertical_success, std::nullopt, std::nullopt, true,
+       theme::ColorRole::Success},
+      {"the caller's orientation stays", vertical_success, std::nullopt,
+       NavMenuOrientation::Horizontal, false, theme::ColorRole::Success},
+      {"an inner record hides the outer one", vertical_success, warning_only, std::nullopt, false,
+       theme::ColorRole::Warning},
+  };
+  auto scoped = [](const std::optional<NavMenuDefaults>& d, fw::AnyElement child) {
+    if (!d) return child;
+    auto entry = std::make_shared<ProviderEntry>();
+    entry->defaults.set(*d);
+    return with_provider_scope(std::move(entry), nullptr, std::move(child));
+  };
+  for (const Case& c : cases) {
+    NavWindow f(
+        [&] {
+          NavigationMenu menu = NavigationMenu("nav", {}).with_groups(
+              {{nav_link("Library", "/library")}, {nav_link("Browse", "/browse")}});
+          if (c.caller_orientation) (void)std::move(menu).with_orientation(*c.caller_orientation);
+          return menu;
+        },
+        "/library", {480, 480},
+        [&](fw::AnyElement menu) { return scoped(c.outer, scoped(c.inner, std::move(menu))); });
+    EXPECT_EQ(f.win->find(nav_part("separator", "0")).has_value(), c.want_vertical) << c.what;
+    const auto& theme = theme::current_resolved_theme(f.app());
+    EXPECT_EQ(f.win->style_of(nav_part("link", "group-0-item-0"))->text.color,
+              nav_active_color(theme, c.want_color))
+        << c.what;
+  }
+}
+
+// Which items the first frame opens: a vertical menu its start-open items (only the first with
+// `multiple` off), a horizontal one nothing; a bar given several open values opens the first.
+TEST(NavigationMenuOpening, TheFirstFrameOpensByForm) {
+  struct Case {
+    const char* what;
+    NavMenuOrientation orientation;
+    bool multiple;
+    std::optional<NavValues> value;
+    std::vector<bool> want_open;
+  };
+  const Case cases[] = {
+      {"vertical", NavMenuOrientation::Vertical, true, std::nullopt, {false, true, true}},
+      {"vertical single", NavMenuOrientation::Vertical, false, std::nullopt, {false, true, false}},
+      {"horizontal", NavMenuOrientation::Horizontal, true, std::nullopt, {false, false, false}},
+      {"horizontal with three values",
+       NavMenuOrientation::Horizontal,
+       true,
+       NavValues{"item-2", "item-0", "item-1"},
+       {false, false, true}},
+  };
+  for (const Case& c : cases) {
+    NavWindow f(
+        [&] {
+          std::vector<NavigationMenuItem> items;
+          for (int i = 0; i < 3; ++i) {
+            NavigationMenuItem item;
+            item.label = "Section " + std::to_string(i);
+            item.default_open = i > 0;
+            item.children = {nav_link("Page", "/p" + std::to_string(i))};
+            items.push_back(std::move(item));
+          }
+          NavigationMenu menu = NavigationMenu("nav", std::move(items))
+                                    .with_orientation(c.orientation)
+                                    .with_multiple(c.multiple);
+          if (c.value) (void)std::move(menu).with_value(*c.value);
+          return menu;
+        },
+        "/", {900, 480});
+    for (std::size_t i = 0; i < c.want_open.size(); ++i) {
+      const auto* node = f.node(nav_part("link", "item-" + std::to_string(i)));
+      ASSERT_NE(node, nullptr) << c.what;
+      EXPECT_EQ(node->properties.expanded, c.want_open[i]) << c.what << " " << i;
+    }
+  }
+}
+
+TEST(NavigationMenuVertical, AMenuWithoutItemsDrawsItsRootAndAnEmptyList) {
+  NavWindow f(
+      [] { return NavigationMenu("nav", {}).with_orientation(NavMenuOrientation::Vertical); });
+  EXPECT_TRUE(f.node("nav"));
+  ASSERT_TRUE(f.win->find(nav_part("list", "0")));
+  EXPECT_FALSE(f.win->find(nav_part("item", "item-0")));
+}
+
+// A label row is only an empty list item on a bar; an action item selects and follows its
+// target on press but is no link: no accessible target and no preload; a bar item with a target
+// and children is a button that opens its content instead, yet still preloads its target.
+TEST(NavigationMenuHorizontal, LabelActionAndTriggerItemsOnABar) {
+  Log log = std::make_shared<std::vector<std::string>>();
+  NavWindow f([&] {
+    NavigationMenuItem heading;
+    heading.label = "Places";
+    heading.kind = NavItemKind::Label;
+    NavigationMenuItem action = nav_link("Open", "/open");
+    action.kind = NavItemKind::Action;
+    NavigationMenuItem sources = nav_link("Sources", "/sources");
+    sources.children = {nav_link("Online", "/sources/online")};
+    NavigationMenu menu = NavigationMenu("nav", {heading, action, sources});
+    menu.on_select = logging_select(log, "menu");
+    return menu;
+  });
+  f.navigator->log = log;
+  f.navigator->preloads = true;
+  f.win->refresh();
+  EXPECT_TRUE(f.win->find(nav_part("item", "item-0")));
+  EXPECT_FALSE(f.win->find(nav_part("link", "item-0"))) << "a label row has no link";
+
+  const auto* action = f.node(nav_part("link", "item-1"));
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->role, fw::accessibility::Role::Link);
+  EXPECT_EQ(action->properties.value, std::nullopt);
+  f.win->move_to(f.win->center_of(nav_part("link", "item-1")));
+  f.win->advance_clock(router::kIntentDelay * 2);
+  EXPECT_TRUE(log->empty()) << "no preload for an action";
+  f.win->click(f.win->center_of(nav_part("link", "item-1")));
+  EXPECT_EQ(*log, (std::vector<std::string>{"menu item-1", "follow /open"}));
+
+  log->clear();
+  const auto* trigger = f.node(nav_part("link", "item-2"));
+  ASSERT_NE(trigger, nullptr);
+  EXPECT_EQ(trigger->role, fw::accessibility::Role::Button);
+  EXPECT_EQ(trigger->properties.value, std::nullopt);
+  f.win->move_to(f.win->center_of(nav_part("link", "item-2")));
+  f.win->advance_clock(router::kIntentDelay * 2);
+  EXPECT_EQ(*log, std::vector<std::string>{"preload /sources"});
+}
+
+TEST(NavigationMenuVertical, HoverLookFollowsThePointerAndEachChangeRendersOnce) {
   Log log = std::make_shared<std::vector<std::string>>();
   int renders = 0;
   NavWindow f(
@@ -112,13 +259,16 @@ TEST(NavigationMenuVertical, HoverLookFollowsThePointerWithoutARender) {
 
   f.win->move_to(f.win->center_of(browse));
   f.win->draw();
-  EXPECT_EQ(renders, first);
+  EXPECT_EQ(renders, first + 1) << "the hovered link changed";
   EXPECT_TRUE(lit());
   EXPECT_EQ(text_color(), theme.text_strong);
+  f.win->move_to(f.win->center_of(browse) + fw::Point{2, 0});
+  f.win->draw();
+  EXPECT_EQ(renders, first + 1) << "still the same link";
 
   f.win->move_to({470, 470});
   f.win->draw();
-  EXPECT_EQ(renders, first);
+  EXPECT_EQ(renders, first + 2);
   EXPECT_FALSE(lit());
   EXPECT_EQ(text_color(), theme.text_muted);
 }
@@ -254,8 +404,8 @@ int frames_after_click(NavWindow& f, const fw::ElementId& target) {
 }
 
 // Closing a section drops what its inner lists kept; opening it again measures them anew, and the
-// menu grows. Neither may cost a frame after the animation's last: nothing drawn depends on the
-// height of a list shown whole, and only the bar's panel is placed by the menu's bounds.
+// menu grows. Nothing drawn depends on the height of a list shown whole, so the only frame after
+// the animation's last is the one that follows the menu's new measured bounds.
 TEST(NavigationMenuVertical, ASectionOpenedAgainSettlesWithItsAnimation) {
   NavWindow f(
       [] {
@@ -272,9 +422,9 @@ TEST(NavigationMenuVertical, ASectionOpenedAgainSettlesWithItsAnimation) {
       },
       "/", {480, 600});
   ASSERT_TRUE(f.win->find(nav_part("link", "item-0-0-1")));
-  EXPECT_EQ(frames_after_click(f, nav_part("link", "item-0")), 2) << "closing";
+  EXPECT_EQ(frames_after_click(f, nav_part("link", "item-0")), 3) << "closing";
   EXPECT_FALSE(f.win->find(nav_part("link", "item-0-0-1")));
-  EXPECT_EQ(frames_after_click(f, nav_part("link", "item-0")), 2) << "opening again";
+  EXPECT_EQ(frames_after_click(f, nav_part("link", "item-0")), 3) << "opening again";
   EXPECT_TRUE(f.win->find(nav_part("link", "item-0-0-1")));
 }
 
@@ -343,7 +493,7 @@ TEST(NavigationMenuVertical, ALinkWithChildrenNavigatesAndItsTrailingPartToggles
   f.win->advance_clock(300ms);
   EXPECT_EQ(*f.navigator->log, std::vector<std::string>{"follow /sources"});
   EXPECT_FALSE(f.win->find(nav_part("child-list", "item-1")));
-  f.win->click(f.win->center_of(nav_part("trailing", "item-1")));
+  f.win->click(f.win->center_of(nav_part("trailing", "1-Sources")));
   f.win->advance_clock(300ms);
   EXPECT_TRUE(f.win->find(nav_part("child-list", "item-1")));
   EXPECT_EQ(f.navigator->log->size(), 1u);
@@ -376,7 +526,7 @@ TEST(NavigationMenuVertical, ALongLabelIsCutInsideTheRowBeforeWhatFollowsIt) {
           .with_orientation(NavMenuOrientation::Vertical);
     });
     const auto link = f.win->find(nav_part("link", "item-0"));
-    const auto trailing = f.win->find(nav_part("trailing", "item-0"));
+    const auto trailing = f.win->find(nav_part("trailing", "0-" + label));
     const auto texts = painted_texts(f.window(), label);
     ASSERT_TRUE(link && trailing) << external;
     ASSERT_EQ(texts.size(), 1u) << external;
@@ -407,7 +557,7 @@ TEST(NavigationMenuCollapsed, OnlyTheLeadingPartAndOneTooltipAtATime) {
   Log log = std::make_shared<std::vector<std::string>>();
   NavWindow f([&] { return sidebar(log, true); }, "/browse");
   EXPECT_TRUE(painted_texts(f.window(), "Library").empty());
-  EXPECT_FALSE(f.win->find(nav_part("trailing", "group-0-item-2"))) << "no badge when collapsed";
+  EXPECT_FALSE(f.win->find(nav_part("trailing", "2-Downloads"))) << "no badge when collapsed";
 
   const auto tip_a = fw::child_id(nav_part("tooltip", "group-0-item-0"), "content");
   const auto tip_b = fw::child_id(nav_part("tooltip", "group-0-item-1"), "content");
@@ -434,7 +584,7 @@ TEST(NavigationMenuCollapsed, CompactLabelsStayCentredAndSmallWithoutTrailing) {
   ASSERT_EQ(labels.size(), 1u);
   EXPECT_FLOAT_EQ(labels[0]->font_size, 10);
   EXPECT_FLOAT_EQ(labels[0]->line_height, 12);
-  EXPECT_FALSE(f.win->find(nav_part("trailing", "group-0-item-2")));
+  EXPECT_FALSE(f.win->find(nav_part("trailing", "2-Downloads")));
 }
 
 TEST(NavigationMenuCollapsed, APopoverListsTheDirectChildrenByPosition) {

@@ -65,27 +65,34 @@ inline router::LinkTarget nav_to(std::string path) {
 struct NavWindow {
   fw::TestApp t;
   std::function<NavigationMenu()> make;
+  // Wraps the menu's element when set (a provider scope around it, say).
+  std::function<fw::AnyElement(fw::AnyElement)> wrap;
   std::shared_ptr<PathNavigator> navigator;
   int keys_reaching_page = 0;
   std::optional<fw::testing::TestWindow> win;
 
   explicit NavWindow(std::function<NavigationMenu()> m, std::string path = "/",
-                     fw::Size size = {480, 480})
-      : make(std::move(m)), navigator(std::make_shared<PathNavigator>(std::move(path))) {
+                     fw::Size size = {480, 480},
+                     std::function<fw::AnyElement(fw::AnyElement)> w = nullptr)
+      : make(std::move(m)),
+        wrap(std::move(w)),
+        navigator(std::make_shared<PathNavigator>(std::move(path))) {
     const router::WindowId id{0};
     router::register_link_navigator(id, navigator, std::vector<router::WindowId>{id}, t.app());
     win.emplace(t, size, [this](fw::Window&, fw::App&) -> fw::AnyElement {
-      return fw::AnyElement(
-          fw::div()
-              .id("page")
-              .size_full()
-              .flex()
-              .flex_col()
-              .items_start()
-              .p(fw::px(10))
-              .on_key_down(
-                  [this](const fw::KeyDownEvent&, fw::Window&, fw::App&) { ++keys_reaching_page; })
-              .child(fw::AnyElement(fw::div().w(fw::px(240)).child(fw::AnyElement(make())))));
+      return fw::AnyElement(fw::div()
+                                .id("page")
+                                .size_full()
+                                .flex()
+                                .flex_col()
+                                .items_start()
+                                .p(fw::px(10))
+                                .on_key_down([this](const fw::KeyDownEvent&, fw::Window&,
+                                                    fw::App&) { ++keys_reaching_page; })
+                                .child(fw::AnyElement(fw::div()
+                                                          .w(fw::px(240))
+                                                          .child(wrap ? wrap(fw::AnyElement(make()))
+                                                                      : fw::AnyElement(make())))));
     });
     win->draw();
   }
