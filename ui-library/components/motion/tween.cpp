@@ -41,35 +41,35 @@ std::vector<float> values_at(const Tween& tween, std::optional<float> e) {
   return values;
 }
 
-// Moves the tween under `id` on to `targets` and gives `sample(tween, progress)`. The tween is
-// element state of its own, not an entity: nothing observes it, and a new one (a card coming
-// into view) then costs one list, not an entity of two.
+// Moves the tween entity under `id` on to `targets` and gives `sample(tween, progress)`.
 template <class Sample>
 auto run_tween(const fw::ElementId& id, std::span<const float> targets, fw::Duration duration,
                fw::Window& window, fw::App& app, Sample&& sample) {
   const bool allowed = motion_allowed(app);
   const fw::Instant now = fw::animation_now(app);
-  auto [out, running] =
-      window.with_element_state<Tween>(id, [&](std::optional<Tween> tween, fw::Window&) {
-        if (!tween) {
-          // At rest on the first targets: there is nothing to ease from yet.
-          tween.emplace(Tween{{}, {targets.begin(), targets.end()}, duration, std::nullopt});
-        } else if (!same_targets(tween->to, targets)) {
-          std::vector<float> current = values_at(*tween, tween_progress(*tween, now));
-          if (current.size() == targets.size()) {
-            tween->from = std::move(current);
-          } else {
-            tween->from.assign(targets.begin(), targets.end());
-          }
-          tween->to.assign(targets.begin(), targets.end());
-          tween->duration = duration;
-          tween->started =
-              duration != fw::Duration::zero() && allowed ? std::optional(now) : std::nullopt;
-        }
-        if (!allowed) tween->started.reset();
-        const std::optional<float> e = tween_progress(*tween, now);
-        return std::pair(std::pair(sample(*tween, e), e.has_value()), std::move(*tween));
+  // At rest on the first targets: there is nothing to ease from yet.
+  const fw::Entity<Tween> entity =
+      window.with_keyed_state<Tween>(id, app, [&](fw::Context<Tween>&) {
+        std::vector<float> first(targets.begin(), targets.end());
+        return Tween{first, first, duration, std::nullopt};
       });
+  auto [out, running] = entity.update(app, [&](Tween& tween, fw::Context<Tween>&) {
+    if (!same_targets(tween.to, targets)) {
+      std::vector<float> current = values_at(tween, tween_progress(tween, now));
+      if (current.size() == targets.size()) {
+        tween.from = std::move(current);
+      } else {
+        tween.from.assign(targets.begin(), targets.end());
+      }
+      tween.to.assign(targets.begin(), targets.end());
+      tween.duration = duration;
+      tween.started =
+          duration != fw::Duration::zero() && allowed ? std::optional(now) : std::nullopt;
+    }
+    if (!allowed) tween.started.reset();
+    const std::optional<float> e = tween_progress(tween, now);
+    return std::pair(sample(tween, e), e.has_value());
+  });
   if (running && !fw::animation_paused(app)) window.request_animation_frame();
   return std::move(out);
 }
@@ -169,13 +169,13 @@ void use_settle_timer(const fw::ElementId& id, fw::Instant deadline, fw::Window&
 }
 
 void set_collapse_height(const fw::Entity<CollapseHeight>& entity,
-                         std::span<const fw::Bounds> children, fw::App& app, bool clipped) {
+                         std::span<const fw::Bounds> children, fw::App& app) {
   if (children.empty()) return;
   float height = children.front().size.height;
   entity.update(app, [&](CollapseHeight& c, fw::Context<CollapseHeight>& cx) {
     if (c.height == height) return;
     c.height = height;
-    if (clipped) cx.notify();
+    cx.notify();
   });
 }
 
@@ -198,11 +198,9 @@ fw::AnyElement collapsible_clip(const fw::ElementId& id, float progress, fw::Any
   clip.style().overflow_x = fw::layout::Overflow::Hidden;
   clip.style().overflow_y = fw::layout::Overflow::Hidden;
   if (progress < 1) clip.style().height = fw::layout::px(progress * measured.value_or(0));
-  const bool clipped = progress < 1;
-  fw::AnyElement measured_content(
-      MeasureElement(std::move(content), [height, &app, clipped](const fw::Bounds& b) {
-        set_collapse_height(height, std::span(&b, 1), app, clipped);
-      }));
+  fw::AnyElement measured_content(MeasureElement(
+      std::move(content),
+      [height, &app](const fw::Bounds& b) { set_collapse_height(height, std::span(&b, 1), app); }));
   return std::move(clip).child(std::move(measured_content));
 }
 

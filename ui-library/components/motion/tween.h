@@ -55,11 +55,9 @@ struct CollapseHeight {
   std::optional<float> height;
 };
 
-// Stores the first child's height (none keeps the stored one) and, when the frame that measured
-// it was drawn clipped to the stored height (`clipped`), notifies on a change. A height measured at
-// full size is only kept for the next closing: nothing drawn depends on it, so it asks for no frame.
+// Stores the first child's height and notifies when it changes; no children keep the stored one.
 void set_collapse_height(const fw::Entity<CollapseHeight>& entity,
-                         std::span<const fw::Bounds> children, fw::App& app, bool clipped = true);
+                         std::span<const fw::Bounds> children, fw::App& app);
 
 // Collapsible content: clipped to progress × measured height while its 200 ms "progress" tween
 // runs below 1, natural height at 1.

@@ -188,8 +188,8 @@ fw::AnyElement nav_child_list(const NavMenuContext& ctx,
   if (p <= 0) return fw::AnyElement(fw::div().hidden().child(fw::AnyElement(std::move(list))));
 
   fw::Div outer = fw::div().overflow_hidden().on_children_bounds(
-      [height, clipped = p < 1](std::span<const fw::Bounds> children, fw::Window&, fw::App& a) {
-        motion::set_collapse_height(height, children, a, clipped);
+      [height](std::span<const fw::Bounds> children, fw::Window&, fw::App& a) {
+        motion::set_collapse_height(height, children, a);
       });
   if (p < 1) outer.h(fw::px(p * height.read(app).height.value_or(0)));
   // A block: the list keeps its natural height inside the clip, which measures it.
