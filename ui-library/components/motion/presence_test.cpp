@@ -304,6 +304,23 @@ TEST(SettleTimer, KeepsTheEarliestDeadlineAndRearms) {
   EXPECT_EQ(f.renders(), renders + 3);
 }
 
+// A window closed while a settle timer waits: the timer ends without touching the view.
+TEST(SettleTimer, AClosedWindowEndsItQuietly) {
+  Fixture* fp = nullptr;
+  Fixture f([&](fw::Window& w, fw::App& a) {
+    if (fp) use_settle_timer("settle", fw::animation_now(a) + 300ms, w, a);
+    return fw::AnyElement();
+  });
+  fp = &f;
+  f.rerender();
+  int told = 0;
+  auto watch = f.t.app().observe(f.view, [&](const fw::Entity<Demo>&, fw::App&) { ++told; });
+  f.win.reset();
+  f.t.advance_clock(1s);
+  f.t.run_until_parked();
+  EXPECT_EQ(told, 0);
+}
+
 TEST(CollapseHeight, AbsentMeasurementKeepsTheStoredHeight) {
   fw::TestApp t;
   auto e = t.app().new_entity<CollapseHeight>(CollapseHeight{});
