@@ -320,6 +320,30 @@ TEST(AnimatedElement, LayoutAnimationSlidesFromTheOldPlace) {
   }
 }
 
+// Scrolling the content moves a layout-animated element with it at once: its place in the
+// layout is unchanged.
+TEST(AnimatedElement, LayoutAnimationIgnoresScrolling) {
+  fw::ScrollHandle scroll;
+  Fixture f([&] {
+    auto e = animated("box", square(kRed));
+    e.layout_animation = true;
+    e.transition = timed_ms(200, &linear);
+    fw::Div content;
+    content.style().height = fw::layout::px(600);
+    content.style().flex_shrink = 0;
+    fw::Div area;
+    area.style() = box(0, 0, 300, 200);
+    area.style().overflow_y = fw::layout::Overflow::Scroll;
+    return fw::AnyElement(std::move(area).track_scroll(scroll).child(
+        fw::AnyElement(std::move(content).child(placed(10, 50, std::move(e))))));
+  });
+  EXPECT_NEAR(drawn(f.window(), kRed)->at.y, 50, 1e-3);
+  scroll.set_offset({0, -30});
+  f.rerender();
+  EXPECT_NEAR(drawn(f.window(), kRed)->at.y, 20, 1e-3);
+  EXPECT_EQ(vorl::testing::frames_until_quiescent(*f.win), 1);
+}
+
 TEST(AnimatedElement, DragFollowsItsAxisAndSnaps) {
   Fixture f([&] {
     auto e = animated("box", square(kRed, 40));
