@@ -34,11 +34,14 @@ void toggle_collapsible(const ControllableSetter<bool>& setter, fw::Window& wind
 
 void store_collapse_height(const fw::Entity<motion::CollapseHeight>& height,
                            std::span<const fw::Bounds> children, fw::App& app) {
-  std::optional<float> measured;
-  if (!children.empty()) measured = children.front().size.height;
-  height.update(app, [&](motion::CollapseHeight& kept, fw::Context<motion::CollapseHeight>& cx) {
-    if (kept.height == measured) return;
-    kept.height = measured;
+  if (!children.empty()) {
+    motion::set_collapse_height(height, children, app);
+    return;
+  }
+  // Unlike the motion module's measurement, a clip with no child forgets the kept height.
+  height.update(app, [](motion::CollapseHeight& kept, fw::Context<motion::CollapseHeight>& cx) {
+    if (!kept.height) return;
+    kept.height.reset();
     cx.notify();
   });
 }

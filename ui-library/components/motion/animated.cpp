@@ -129,7 +129,7 @@ bool at_rest(const AnimatedState& s) {
 }
 
 fw::LayerAnimation update_state(AnimatedState& state, const Config& c, const fw::Bounds& bounds,
-                                fw::Window&, fw::App& app) {
+                                fw::Window& window, fw::App& app) {
   fw::Instant now = fw::animation_now(app);
   bool allowed = motion_allowed(app);
   Transition chosen = c.transition
@@ -241,7 +241,9 @@ fw::LayerAnimation update_state(AnimatedState& state, const Config& c, const fw:
   }
 
   if (c.layout_animation) {
-    fw::Point position = bounds.origin;
+    // The place in the layout, without the offset of a scrolled or anchored ancestor: scrolling
+    // moves the element with its content, never animates it.
+    fw::Point position = bounds.origin - window.element_offset();
     if (state.last_position && *state.last_position != position && !c.bindings[0]) {
       auto current = fw::sample_track_with_velocity(state.tracks[0], state.targets[0], now);
       Vec2 from{current.value.x + (state.last_position->x - position.x),

@@ -274,6 +274,76 @@ TEST(AnimatedElement, HoverVariantScalesAndReturns) {
   EXPECT_NEAR(drawn(f.window(), kRed)->scale, 1, 1e-4);
 }
 
+// Pressed, the element shows its press variant until the button comes up, wherever that is; a
+// press beside it does nothing.
+TEST(AnimatedElement, PressVariantHoldsUntilTheRelease) {
+  Fixture f([&] {
+    auto e = animated("box", square(kRed, 40));
+    e.press = [](MotionValues v) {
+      v.scale = 0.9f;
+      return v;
+    };
+    e.transition = timed_ms(100, &linear);
+    return placed(20, 20, std::move(e), 40);
+  });
+  f.win->press({40, 40});
+  f.win->advance_clock(200ms);
+  EXPECT_NEAR(drawn(f.window(), kRed)->scale, 0.9f, 1e-4);
+  f.win->release({250, 150});
+  f.win->advance_clock(200ms);
+  EXPECT_NEAR(drawn(f.window(), kRed)->scale, 1, 1e-4);
+  f.win->press({250, 150});
+  f.win->advance_clock(200ms);
+  EXPECT_NEAR(drawn(f.window(), kRed)->scale, 1, 1e-4);
+}
+
+// A new place in the layout: with motion the element slides there from where it was drawn, and
+// without it (policy `Jump`) it is drawn there at once.
+TEST(AnimatedElement, LayoutAnimationSlidesFromTheOldPlace) {
+  for (bool motion : {true, false}) {
+    float left = 10;
+    Fixture f([&] {
+      auto e = animated("box", square(kRed));
+      e.layout_animation = true;
+      e.transition = timed_ms(200, &linear);
+      return placed(left, 10, std::move(e));
+    });
+    f.t.update([&](fw::App& a) { fw::set_reduced_motion(a, !motion); });
+    left = 110;
+    f.rerender();
+    EXPECT_NEAR(drawn(f.window(), kRed)->at.x, motion ? 10 : 110, 1e-3) << motion;
+    f.win->advance_clock(100ms);
+    EXPECT_NEAR(drawn(f.window(), kRed)->at.x, motion ? 60 : 110, 1e-2) << motion;
+    f.win->advance_clock(150ms);
+    EXPECT_NEAR(drawn(f.window(), kRed)->at.x, 110, 1e-3) << motion;
+    EXPECT_NEAR(drawn(f.window(), kRed)->at.y, 10, 1e-3) << motion;
+  }
+}
+
+// Scrolling the content moves a layout-animated element with it at once: its place in the
+// layout is unchanged.
+TEST(AnimatedElement, LayoutAnimationIgnoresScrolling) {
+  fw::ScrollHandle scroll;
+  Fixture f([&] {
+    auto e = animated("box", square(kRed));
+    e.layout_animation = true;
+    e.transition = timed_ms(200, &linear);
+    fw::Div content;
+    content.style().height = fw::layout::px(600);
+    content.style().flex_shrink = 0;
+    fw::Div area;
+    area.style() = box(0, 0, 300, 200);
+    area.style().overflow_y = fw::layout::Overflow::Scroll;
+    return fw::AnyElement(std::move(area).track_scroll(scroll).child(
+        fw::AnyElement(std::move(content).child(placed(10, 50, std::move(e))))));
+  });
+  EXPECT_NEAR(drawn(f.window(), kRed)->at.y, 50, 1e-3);
+  scroll.set_offset({0, -30});
+  f.rerender();
+  EXPECT_NEAR(drawn(f.window(), kRed)->at.y, 20, 1e-3);
+  EXPECT_EQ(vorl::testing::frames_until_quiescent(*f.win), 1);
+}
+
 TEST(AnimatedElement, DragFollowsItsAxisAndSnaps) {
   Fixture f([&] {
     auto e = animated("box", square(kRed, 40));

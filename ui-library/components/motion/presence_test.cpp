@@ -305,6 +305,23 @@ TEST(SettleTimer, KeepsTheEarliestDeadlineAndRearms) {
   EXPECT_EQ(f.renders(), renders + 3);
 }
 
+// A window closed while a settle timer waits: the timer ends without touching the view.
+TEST(SettleTimer, AClosedWindowEndsItQuietly) {
+  Fixture* fp = nullptr;
+  Fixture f([&](fw::Window& w, fw::App& a) {
+    if (fp) use_settle_timer("settle", fw::animation_now(a) + 300ms, w, a);
+    return fw::AnyElement();
+  });
+  fp = &f;
+  f.rerender();
+  int told = 0;
+  auto watch = f.t.app().observe(f.view, [&](const fw::Entity<Demo>&, fw::App&) { ++told; });
+  f.win.reset();
+  f.t.advance_clock(1s);
+  f.t.run_until_parked();
+  EXPECT_EQ(told, 0);
+}
+
 TEST(CollapseHeight, AbsentMeasurementKeepsTheStoredHeight) {
   fw::TestApp t;
   auto e = t.app().new_entity<CollapseHeight>(CollapseHeight{});
@@ -312,6 +329,44 @@ TEST(CollapseHeight, AbsentMeasurementKeepsTheStoredHeight) {
   set_collapse_height(e, std::span(&b, 1), t.app());
   set_collapse_height(e, {}, t.app());
   EXPECT_EQ(e.read(t.app()).height, 42);
+}
+
+// Every change of the measured height is stored and told to the observers; the same height, or no
+// children, is no change.
+TEST(CollapseHeight, NotifiesOnEveryChangeOfTheMeasuredHeight) {
+  fw::TestApp t;
+  auto e = t.app().new_entity<CollapseHeight>(CollapseHeight{});
+  int told = 0;
+  auto watch = t.app().observe(e, [&](const fw::Entity<CollapseHeight>&, fw::App&) { ++told; });
+  const fw::Bounds tall{{0, 0}, {10, 42}}, taller{{0, 0}, {10, 50}};
+  const struct {
+    std::span<const fw::Bounds> children;
+    float height;
+    int told;
+  } steps[] = {{{&tall, 1}, 42, 1}, {{&tall, 1}, 42, 1}, {{&taller, 1}, 50, 2}, {{}, 50, 2}};
+  for (const auto& s : steps) {
+    t.update([&](fw::App& a) { set_collapse_height(e, s.children, a); });
+    EXPECT_EQ(e.read(t.app()).height, s.height);
+    EXPECT_EQ(told, s.told);
+  }
+}
+
+// Fully open content that grows or shrinks is measured anew, and the view that keeps the height
+// hears of it, as it does while the content is clipped.
+TEST(CollapseHeight, OpenContentThatChangesHeightTellsItsView) {
+  float body_height = 100;
+  Fixture f([&](fw::Window& w, fw::App& a) {
+    fw::Div body;
+    body.style().height = fw::layout::px(body_height);
+    return collapsible_content("section", true, std::move(body), w, a);
+  });
+  const auto renders = f.renders();
+  body_height = 60;
+  f.rerender();
+  EXPECT_EQ(f.win->find("section")->size.height, 60);
+  EXPECT_EQ(f.renders(), renders + 2) << "the new height renders the view once more";
+  f.rerender();
+  EXPECT_EQ(f.renders(), renders + 3) << "the same height is no change";
 }
 
 TEST(CollapseHeight, ContentClipsToProgressTimesHeight) {

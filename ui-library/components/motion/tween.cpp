@@ -41,35 +41,35 @@ std::vector<float> values_at(const Tween& tween, std::optional<float> e) {
   return values;
 }
 
-// Moves the tween under `id` on to `targets` and gives `sample(tween, progress)`. The tween is
-// element state of its own, not an entity: nothing observes it, and a new one (a card coming
-// into view) then costs one list, not an entity of two.
+// Moves the tween entity under `id` on to `targets` and gives `sample(tween, progress)`.
 template <class Sample>
 auto run_tween(const fw::ElementId& id, std::span<const float> targets, fw::Duration duration,
                fw::Window& window, fw::App& app, Sample&& sample) {
   const bool allowed = motion_allowed(app);
   const fw::Instant now = fw::animation_now(app);
-  auto [out, running] =
-      window.with_element_state<Tween>(id, [&](std::optional<Tween> tween, fw::Window&) {
-        if (!tween) {
-          // At rest on the first targets: there is nothing to ease from yet.
-          tween.emplace(Tween{{}, {targets.begin(), targets.end()}, duration, std::nullopt});
-        } else if (!same_targets(tween->to, targets)) {
-          std::vector<float> current = values_at(*tween, tween_progress(*tween, now));
-          if (current.size() == targets.size()) {
-            tween->from = std::move(current);
-          } else {
-            tween->from.assign(targets.begin(), targets.end());
-          }
-          tween->to.assign(targets.begin(), targets.end());
-          tween->duration = duration;
-          tween->started =
-              duration != fw::Duration::zero() && allowed ? std::optional(now) : std::nullopt;
-        }
-        if (!allowed) tween->started.reset();
-        const std::optional<float> e = tween_progress(*tween, now);
-        return std::pair(std::pair(sample(*tween, e), e.has_value()), std::move(*tween));
+  // At rest on the first targets: there is nothing to ease from yet.
+  const fw::Entity<Tween> entity =
+      window.with_keyed_state<Tween>(id, app, [&](fw::Context<Tween>&) {
+        std::vector<float> first(targets.begin(), targets.end());
+        return Tween{first, first, duration, std::nullopt};
       });
+  auto [out, running] = entity.update(app, [&](Tween& tween, fw::Context<Tween>&) {
+    if (!same_targets(tween.to, targets)) {
+      std::vector<float> current = values_at(tween, tween_progress(tween, now));
+      if (current.size() == targets.size()) {
+        tween.from = std::move(current);
+      } else {
+        tween.from.assign(targets.begin(), targets.end());
+      }
+      tween.to.assign(targets.begin(), targets.end());
+      tween.duration = duration;
+      tween.started =
+          duration != fw::Duration::zero() && allowed ? std::optional(now) : std::nullopt;
+    }
+    if (!allowed) tween.started.reset();
+    const std::optional<float> e = tween_progress(tween, now);
+    return std::pair(sample(tween, e), e.has_value());
+  });
   if (running && !fw::animation_paused(app)) window.request_animation_frame();
   return std::move(out);
 }
