@@ -927,6 +927,8 @@ TEST(TableView, ContextMenuAndLoadingColour) {
   });
   w.settle();
   const fw::Point at = w.row("a")->center();
+  w.win->click(at);
+  EXPECT_TRUE(menus.empty()) << "the left button opens no menu";
   w.win->click(at, fw::MouseButton::Right);
   ASSERT_EQ(menus.size(), 1u);
   EXPECT_EQ(menus[0].first, "a");

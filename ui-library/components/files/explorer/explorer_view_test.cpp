@@ -11,6 +11,7 @@
 #include "framework/window/keymap.h"
 #include "framework/window/testing/test_window.h"
 #include "ui-library/components/action/catalog.h"
+#include "ui-library/components/files/explorer/file_icons.h"
 #include "ui-library/components/files/fs/local_file_system.h"
 #include "ui-library/components/files/ops/entry_name.h"
 #include "ui-library/components/files/testing/fake_file_system.h"
@@ -121,6 +122,12 @@ TEST(ExplorerRowMeasures, LeadingInsetsFollowDepthAndSize) {
   EXPECT_FLOAT_EQ(explorer_leading_inset(2, 3), 62);
   EXPECT_FLOAT_EQ(explorer_leading_inset(0, 2), 30);
   EXPECT_FLOAT_EQ(explorer_row_metrics(4).row_height, 40);
+  // The largest size: 3 units first, 7.5 a level, 16 px text beside 24 px icons.
+  EXPECT_FLOAT_EQ(explorer_leading_inset(4, 1), 12);
+  EXPECT_FLOAT_EQ(explorer_leading_inset(4, 2), 42);
+  EXPECT_FLOAT_EQ(explorer_row_metrics(4).text, 16);
+  EXPECT_FLOAT_EQ(explorer_row_metrics(4).icon, 24);
+  EXPECT_FLOAT_EQ(explorer_row_metrics(4).gap, 8);
   EXPECT_EQ(explorer_drag_label({"/a", "/b", "/c"}, "a"), "3 items");
   EXPECT_EQ(explorer_drag_label({"/a"}, "a"), "a");
 }
@@ -351,6 +358,24 @@ TEST_F(ExplorerView, EmptyAndUnreadableFoldersSayWhy) {
   make(false, true, "/locked");
   EXPECT_TRUE(shows_text(os_error(13).message));
   EXPECT_TRUE(shows_text("This folder is empty."));
+}
+
+TEST_F(ExplorerView, TheRowsTakeTheLibrarysPlainIconsUnlessTheirOwnSettingSaysOtherwise) {
+  fake_->add_file("/w/a.txt", "a");
+  make();
+  auto plain = [&](std::optional<bool> own) {
+    bool out = false;
+    explorer_->update(app_.app(), [&](FileExplorer& ex, ExplorerCx& cx) {
+      ex.plain_icons = own;
+      out = explorer_render_context(ex, cx, win_->window()).plain_icons;
+    });
+    return out;
+  };
+  EXPECT_FALSE(plain(std::nullopt)) << "nothing set anywhere";
+  EXPECT_TRUE(plain(true));
+  app_.app().set_global(PlainFileIcons{true});
+  EXPECT_TRUE(plain(std::nullopt)) << "the library-wide choice";
+  EXPECT_FALSE(plain(false)) << "the explorer's own choice wins";
 }
 
 TEST_F(ExplorerView, CutNamesDimFocusRingFollowsTheKeyboardAndControlCharactersStayOnOneRow) {
