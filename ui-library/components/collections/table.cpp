@@ -562,7 +562,7 @@ fw::ChildrenBoundsCallback measure_table_layout(std::shared_ptr<LayoutMeasure> m
     const std::size_t first = lo < hi ? lo : 0;
     // The cells raise their widths while they are prepainted, after this element: merge once
     // the frame is drawn.
-    window.defer_after_draw([m, next = std::move(next), first, visible](fw::Window&,
+    window.defer_after_draw([m, next = std::move(next), first, visible](fw::Window& w,
                                                                         fw::App& app) mutable {
       next.column_widths = *m->content_widths;
       bool changed = false;
@@ -575,22 +575,15 @@ fw::ChildrenBoundsCallback measure_table_layout(std::shared_ptr<LayoutMeasure> m
         if (!changed) return;
         TableCaches& caches = table_caches();
         make_room_for(caches.layouts, m->identity, kTableLayoutCacheLimit);
-        TableLayout& kept = caches.layouts[m->identity];
-        if (m->virtualized) {
-          // The widths and the header are what a table built again shows at once; its row heights
-          // are measured again as its rows are drawn (copying them each frame would cost as much
-          // as the rows scrolled past).
-          kept.column_widths = stored.column_widths;
-          kept.explicit_widths = stored.explicit_widths;
-          kept.header_height = stored.header_height;
-          kept.footer_height = stored.footer_height;
-          kept.row_heights.clear();
-        } else {
-          kept = stored;
-        }
-        (void)visible;
-        cx.notify();
+        caches.layouts[m->identity] = stored;
+        if (visible) cx.notify();
       });
+      // A table out of view draws again on the next frame, if it is still there.
+      if (changed && !visible) {
+        w.on_next_frame([weak = m->state.downgrade()](fw::Window&, fw::App& a) {
+          (void)weak.update(a, [](TableLayout&, fw::Context<TableLayout>& cx) { cx.notify(); });
+        });
+      }
     });
   };
 }

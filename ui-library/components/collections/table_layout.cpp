@@ -26,12 +26,8 @@ bool merge_table_layout(TableLayout& stored, TableLayout next, bool virtualized,
               next.explicit_widths == stored.explicit_widths &&
               near(next.header_height, stored.header_height) &&
               near(next.footer_height, stored.footer_height);
-  // A column with an explicit width is drawn at that width whatever its cells measure, so a
-  // change there alone moves nothing; counting it would draw a scrolled table twice a frame
-  // whenever the widest text in view changed.
   for (std::size_t i = 0; same && i < next.column_widths.size(); ++i) {
-    const bool drawn_at_explicit = i < next.explicit_widths.size() && next.explicit_widths[i];
-    if (!drawn_at_explicit) same = near(next.column_widths[i], stored.column_widths[i]);
+    same = near(next.column_widths[i], stored.column_widths[i]);
   }
   if (virtualized) {
     // Only the rows measured now can differ: the stored list (as long as the rows scrolled past)
