@@ -567,11 +567,8 @@ fw::ChildrenBoundsCallback measure_table_layout(std::shared_ptr<LayoutMeasure> m
       next.column_widths = *m->content_widths;
       bool changed = false;
       (void)m->state.update(app, [&](TableLayout& stored, fw::Context<TableLayout>& cx) {
-        if (m->virtualized) {
-          changed = merge_table_layout(stored, std::move(next), true, m->first_row + first);
-        } else {
-          changed = merge_table_layout(stored, std::move(next), false, first);
-        }
+        changed = merge_table_layout(stored, std::move(next), m->virtualized, m->first_row + first,
+                                     m->shown_rows);
         if (!changed) return;
         TableCaches& caches = table_caches();
         make_room_for(caches.layouts, m->identity, kTableLayoutCacheLimit);

@@ -1184,14 +1184,25 @@ TEST(TableLayoutMerge, HalfAPixelMovesAndVirtualWidthsOnlyGrow) {
   };
   for (const Case& c : cases) {
     TableLayout stored = base;
-    EXPECT_EQ(merge_table_layout(stored, c.next, c.virtualized, 0), c.stored) << c.name;
+    EXPECT_EQ(merge_table_layout(stored, c.next, c.virtualized, 0, 2), c.stored) << c.name;
     EXPECT_EQ(stored.column_widths, c.widths) << c.name;
     EXPECT_EQ(stored.row_heights, c.heights) << c.name;
   }
   // Under virtualisation the rows measured land at their places; the others stay.
   TableLayout stored = base;
-  EXPECT_TRUE(merge_table_layout(stored, {{100, 80}, {false, true}, {30}, 48, 0}, true, 5));
+  EXPECT_TRUE(merge_table_layout(stored, {{100, 80}, {false, true}, {30}, 48, 0}, true, 5, 6));
   EXPECT_EQ(stored.row_heights, (std::vector<float>{40, 40, 0, 0, 0, 30}));
+  // The list follows the number of shown rows, virtualised or not: fewer rows (a search) drop
+  // the heights past them, so rows shown again later start from the estimate.
+  for (const bool virtualized : {false, true}) {
+    TableLayout fewer = base;
+    EXPECT_TRUE(merge_table_layout(fewer, {{100, 80}, {false, true}, {40}, 48, 0}, virtualized, 0, 1))
+        << virtualized;
+    EXPECT_EQ(fewer.row_heights, (std::vector<float>{40})) << virtualized;
+    EXPECT_TRUE(merge_table_layout(fewer, {{100, 80}, {false, true}, {40}, 48, 0}, virtualized, 0, 3))
+        << virtualized;
+    EXPECT_EQ(fewer.row_heights, (std::vector<float>{40, 0, 0})) << virtualized;
+  }
 }
 
 }  // namespace
