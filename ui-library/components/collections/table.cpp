@@ -532,10 +532,15 @@ fw::ChildrenBoundsCallback measure_table_layout(std::shared_ptr<LayoutMeasure> m
   return [m](std::span<const fw::Bounds> children, fw::Window& window, fw::App&) {
     if (m->origin && !children.empty()) *m->origin = children.front().origin;
     const fw::Size viewport = window.viewport_size();
+    // The bounds are laid out before the transform in force (a scaled or moved ancestor); the
+    // window shows them after it.
+    const fw::Transform& shown = window.element_transform();
     bool visible = false;
     for (const fw::Bounds& b : children) {
-      if (b.origin.x < viewport.width && b.origin.x + b.size.width > 0 &&
-          b.origin.y < viewport.height && b.origin.y + b.size.height > 0) {
+      const fw::Point p = fw::apply(shown, b.origin);
+      const fw::Point q = fw::apply(shown, {b.origin.x + b.size.width, b.origin.y + b.size.height});
+      if (std::min(p.x, q.x) < viewport.width && std::max(p.x, q.x) > 0 &&
+          std::min(p.y, q.y) < viewport.height && std::max(p.y, q.y) > 0) {
         visible = true;
         break;
       }
