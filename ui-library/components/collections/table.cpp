@@ -533,10 +533,15 @@ fw::ChildrenBoundsCallback measure_table_layout(std::shared_ptr<LayoutMeasure> m
   return [m](std::span<const fw::Bounds> children, fw::Window& window, fw::App&) {
     if (m->origin && !children.empty()) *m->origin = children.front().origin;
     const fw::Size viewport = window.viewport_size();
+    // The bounds are laid out before the transform in force (a scaled or moved ancestor); the
+    // window shows them after it.
+    const fw::Transform& shown = window.element_transform();
     bool visible = false;
     for (const fw::Bounds& b : children) {
-      if (b.origin.x < viewport.width && b.origin.x + b.size.width > 0 &&
-          b.origin.y < viewport.height && b.origin.y + b.size.height > 0) {
+      const fw::Point p = fw::apply(shown, b.origin);
+      const fw::Point q = fw::apply(shown, {b.origin.x + b.size.width, b.origin.y + b.size.height});
+      if (std::min(p.x, q.x) < viewport.width && std::max(p.x, q.x) > 0 &&
+          std::min(p.y, q.y) < viewport.height && std::max(p.y, q.y) > 0) {
         visible = true;
         break;
       }
@@ -563,35 +568,25 @@ fw::ChildrenBoundsCallback measure_table_layout(std::shared_ptr<LayoutMeasure> m
     const std::size_t first = lo < hi ? lo : 0;
     // The cells raise their widths while they are prepainted, after this element: merge once
     // the frame is drawn.
-    window.defer_after_draw([m, next = std::move(next), first, visible](fw::Window&,
+    window.defer_after_draw([m, next = std::move(next), first, visible](fw::Window& w,
                                                                         fw::App& app) mutable {
       next.column_widths = *m->content_widths;
       bool changed = false;
       (void)m->state.update(app, [&](TableLayout& stored, fw::Context<TableLayout>& cx) {
-        if (m->virtualized) {
-          changed = merge_table_layout(stored, std::move(next), true, m->first_row + first);
-        } else {
-          changed = merge_table_layout(stored, std::move(next), false, first);
-        }
+        changed = merge_table_layout(stored, std::move(next), m->virtualized, m->first_row + first,
+                                     m->shown_rows);
         if (!changed) return;
         TableCaches& caches = table_caches();
         make_room_for(caches.layouts, m->identity, kTableLayoutCacheLimit);
-        TableLayout& kept = caches.layouts[m->identity];
-        if (m->virtualized) {
-          // The widths and the header are what a table built again shows at once; its row heights
-          // are measured again as its rows are drawn (copying them each frame would cost as much
-          // as the rows scrolled past).
-          kept.column_widths = stored.column_widths;
-          kept.explicit_widths = stored.explicit_widths;
-          kept.header_height = stored.header_height;
-          kept.footer_height = stored.footer_height;
-          kept.row_heights.clear();
-        } else {
-          kept = stored;
-        }
-        (void)visible;
-        cx.notify();
+        caches.layouts[m->identity] = stored;
+        if (visible) cx.notify();
       });
+      // A table out of view draws again on the next frame, if it is still there.
+      if (changed && !visible) {
+        w.on_next_frame([weak = m->state.downgrade()](fw::Window&, fw::App& a) {
+          (void)weak.update(a, [](TableLayout&, fw::Context<TableLayout>& cx) { cx.notify(); });
+        });
+      }
     });
   };
 }

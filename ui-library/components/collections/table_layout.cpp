@@ -6,7 +6,7 @@
 namespace vorl::components {
 
 bool merge_table_layout(TableLayout& stored, TableLayout next, bool virtualized,
-                        std::size_t first_row) {
+                        std::size_t first_row, std::size_t shown_rows) {
   if (virtualized && next.column_widths.size() == stored.column_widths.size()) {
     for (std::size_t i = 0; i < next.column_widths.size(); ++i) {
       const bool new_auto = i >= next.explicit_widths.size() || !next.explicit_widths[i];
@@ -26,44 +26,22 @@ bool merge_table_layout(TableLayout& stored, TableLayout next, bool virtualized,
               next.explicit_widths == stored.explicit_widths &&
               near(next.header_height, stored.header_height) &&
               near(next.footer_height, stored.footer_height);
-  // A column with an explicit width is drawn at that width whatever its cells measure, so a
-  // change there alone moves nothing; counting it would draw a scrolled table twice a frame
-  // whenever the widest text in view changed.
   for (std::size_t i = 0; same && i < next.column_widths.size(); ++i) {
-    const bool drawn_at_explicit = i < next.explicit_widths.size() && next.explicit_widths[i];
-    if (!drawn_at_explicit) same = near(next.column_widths[i], stored.column_widths[i]);
+    same = near(next.column_widths[i], stored.column_widths[i]);
   }
-  if (virtualized) {
-    // Only the rows measured now can differ: the stored list (as long as the rows scrolled past)
-    // is neither copied nor walked, so a frame costs what it draws.
-    const std::size_t n = next.row_heights.size();
-    const std::size_t size = n > 0 ? std::max(stored.row_heights.size(), first_row + n)
-                                   : stored.row_heights.size();
-    bool same_heights = size == stored.row_heights.size();
-    for (std::size_t i = 0; same_heights && i < n; ++i) {
-      const float h = next.row_heights[i];
-      if (h != 0) same_heights = near(h, stored.row_heights[first_row + i]);
-    }
-    if (same && same_heights) return false;
-    stored.row_heights.resize(size, 0.0f);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (next.row_heights[i] != 0) stored.row_heights[first_row + i] = next.row_heights[i];
-    }
-  } else {
-    // Row heights: the rows measured now, at their places from `first_row`; a 0 keeps the stored.
-    std::vector<float> heights = stored.row_heights;
-    heights.resize(next.row_heights.size(), 0.0f);
-    for (std::size_t i = 0; i < next.row_heights.size(); ++i) {
-      const std::size_t at = first_row + i;
-      if (at >= heights.size()) heights.resize(at + 1, 0.0f);
-      if (next.row_heights[i] != 0) heights[at] = next.row_heights[i];
-    }
-    same = same && heights.size() == stored.row_heights.size();
-    for (std::size_t i = 0; same && i < heights.size(); ++i) {
-      same = near(heights[i], stored.row_heights[i]);
-    }
-    if (same) return false;
-    stored.row_heights = std::move(heights);
+  // One height per shown row: the rows measured now at their places from `first_row`, the others
+  // as stored (0 past the stored list). Only the measured rows are walked, so a frame under
+  // virtualisation costs what it draws, not the rows scrolled past.
+  const std::size_t n = next.row_heights.size();
+  bool same_heights = shown_rows == stored.row_heights.size();
+  for (std::size_t i = 0; same_heights && i < n && first_row + i < shown_rows; ++i) {
+    const float h = next.row_heights[i];
+    if (h != 0) same_heights = near(h, stored.row_heights[first_row + i]);
+  }
+  if (same && same_heights) return false;
+  stored.row_heights.resize(shown_rows, 0.0f);
+  for (std::size_t i = 0; i < n && first_row + i < shown_rows; ++i) {
+    if (next.row_heights[i] != 0) stored.row_heights[first_row + i] = next.row_heights[i];
   }
   stored.column_widths = std::move(next.column_widths);
   stored.explicit_widths = std::move(next.explicit_widths);

@@ -14,10 +14,10 @@ struct TableLayout {
 };
 
 // Joins `next` into `stored`: under virtualisation automatic columns never narrow; a row height
-// of 0 (not measured) keeps the stored one; `next.row_heights` are the rows from `first_row` on
-// (under virtualisation the rows around them stay as stored, else the list is cut to the rows
-// measured). Moves below half a pixel count as none. True when anything was stored.
+// of 0 (not measured) keeps the stored one; `next.row_heights` are the rows from `first_row` on,
+// and the stored list ends with one height per shown row (those not measured now keep theirs).
+// Moves below half a pixel count as none. True when anything was stored.
 bool merge_table_layout(TableLayout& stored, TableLayout next, bool virtualized,
-                        std::size_t first_row);
+                        std::size_t first_row, std::size_t shown_rows);
 
 }  // namespace vorl::components

@@ -1150,7 +1150,7 @@ TEST(TableLoading, IndicatorOffsetsOverOneCycle) {
   }
 }
 
-TEST(TableLayoutMerge, HalfAPixelMovesVirtualWidthsOnlyGrowAndExplicitWidthsStand) {
+TEST(TableLayoutMerge, HalfAPixelMovesAndVirtualWidthsOnlyGrow) {
   const TableLayout base{{100, 80}, {false, true}, {40, 40}, 48, 0};
   struct Case {
     const char* name;
@@ -1168,12 +1168,13 @@ TEST(TableLayoutMerge, HalfAPixelMovesVirtualWidthsOnlyGrowAndExplicitWidthsStan
        {100, 80}, {40, 40}},
       {"narrower without virtualisation", {{60, 70}, {false, true}, {40, 40}, 48, 0}, false, true,
        {60, 70}, {40, 40}},
-      {"narrower under virtualisation", {{60, 70}, {false, true}, {40, 40}, 48, 0}, true, false,
-       {100, 80}, {40, 40}},  // the automatic column keeps its width
-      // A column drawn at its explicit width: its cells' measure alone moves nothing, and is
-      // stored along with a change that does.
+      {"narrower under virtualisation", {{60, 70}, {false, true}, {40, 40}, 48, 0}, true, true,
+       {100, 70}, {40, 40}},  // the automatic column keeps its width
+      {"an automatic column narrower under virtualisation", {{60, 80}, {false, true}, {40, 40}, 48,
+       0}, true, false, {100, 80}, {40, 40}},
+      // A column drawn at its explicit width still keeps what its cells measure.
       {"an explicit column's measure alone", {{100, 95}, {false, true}, {40, 40}, 48, 0}, false,
-       false, {100, 80}, {40, 40}},
+       true, {100, 95}, {40, 40}},
       {"an explicit column's measure with a new height",
        {{100, 95}, {false, true}, {40, 41}, 48, 0}, true, true, {100, 95}, {40, 41}},
       {"an unmeasured row keeps its height", {{100, 80}, {false, true}, {0, 50}, 48, 0}, false,
@@ -1183,14 +1184,25 @@ TEST(TableLayoutMerge, HalfAPixelMovesVirtualWidthsOnlyGrowAndExplicitWidthsStan
   };
   for (const Case& c : cases) {
     TableLayout stored = base;
-    EXPECT_EQ(merge_table_layout(stored, c.next, c.virtualized, 0), c.stored) << c.name;
+    EXPECT_EQ(merge_table_layout(stored, c.next, c.virtualized, 0, 2), c.stored) << c.name;
     EXPECT_EQ(stored.column_widths, c.widths) << c.name;
     EXPECT_EQ(stored.row_heights, c.heights) << c.name;
   }
   // Under virtualisation the rows measured land at their places; the others stay.
   TableLayout stored = base;
-  EXPECT_TRUE(merge_table_layout(stored, {{100, 80}, {false, true}, {30}, 48, 0}, true, 5));
+  EXPECT_TRUE(merge_table_layout(stored, {{100, 80}, {false, true}, {30}, 48, 0}, true, 5, 6));
   EXPECT_EQ(stored.row_heights, (std::vector<float>{40, 40, 0, 0, 0, 30}));
+  // The list follows the number of shown rows, virtualised or not: fewer rows (a search) drop
+  // the heights past them, so rows shown again later start from the estimate.
+  for (const bool virtualized : {false, true}) {
+    TableLayout fewer = base;
+    EXPECT_TRUE(merge_table_layout(fewer, {{100, 80}, {false, true}, {40}, 48, 0}, virtualized, 0, 1))
+        << virtualized;
+    EXPECT_EQ(fewer.row_heights, (std::vector<float>{40})) << virtualized;
+    EXPECT_TRUE(merge_table_layout(fewer, {{100, 80}, {false, true}, {40}, 48, 0}, virtualized, 0, 3))
+        << virtualized;
+    EXPECT_EQ(fewer.row_heights, (std::vector<float>{40, 0, 0})) << virtualized;
+  }
 }
 
 }  // namespace

@@ -971,6 +971,46 @@ TEST(TableView, ATableBuiltAgainShowsItsWidthsInItsFirstFrame) {
   EXPECT_NEAR(width()->origin.x, before, 0.5f);
 }
 
+// A virtualised table built again draws the rows its measured heights fit in view, not as many
+// as the estimate would.
+TEST(TableView, AVirtualisedTableBuiltAgainKeepsItsRowHeights) {
+  bool shown = true;
+  std::vector<std::size_t> built;
+  TableWindow w([&] {
+    if (!shown) return fw::AnyElement(fw::div());
+    return fw::AnyElement(
+        Table("again-virtual")
+            .with_columns({TableColumn("x", "X")})
+            .with_row_count(200)
+            .with_row_builder([&](std::size_t i, fw::Window&, fw::App&) {
+              built.push_back(i);
+              return TableRow("p" + std::to_string(i))
+                  .with_cell(TableCell(fw::AnyElement(fw::text(std::to_string(i)))));
+            })
+            .with_virtualization(10, 2)  // rows are far taller than the estimate
+            .with_height(300));
+  });
+  w.settle();
+  built.clear();
+  w.refresh();
+  const std::size_t settled = built.size();
+  ASSERT_GT(settled, 0u);
+  shown = false;
+  w.refresh();
+  w.settle();
+  shown = true;
+  built.clear();
+  // Exactly one frame.
+  w.t.update([&](fw::App& a) {
+    w.page.update(a, [](ActionWindow::Page&, fw::Context<ActionWindow::Page>& cx) { cx.notify(); });
+  });
+  w.window().draw(w.app());
+  // The first frame knows no view height yet; the next one draws what fits.
+  built.clear();
+  w.refresh();
+  EXPECT_EQ(built.size(), settled);
+}
+
 // During a column resize the rows keep the order derived before it; afterwards they sort anew.
 TEST(TableView, AResizeDragKeepsTheDerivedRowOrder) {
   std::vector<double> values = {1, 2, 3};
