@@ -749,8 +749,10 @@ void rebuild_rows(FileExplorer& e, ExplorerCx& cx) {
         const auto& p = e.selection[k];
         bool keep = true;
         if (!found[k]) {
+          // A folder inside a closed one keeps its slot and its open mark but shows nothing:
+          // its entries stay selected as the closed folder's own do.
           auto parent = parent_folder(p);
-          if (parent && (is_root(e, *parent) || is_expanded(e, *parent))) {
+          if (parent && is_shown_folder(e, *parent)) {
             const auto* slot = listing_slot(e, *parent);
             keep = !(slot && slot->settled && !slot->busy);
           }

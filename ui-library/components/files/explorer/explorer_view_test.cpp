@@ -257,6 +257,77 @@ TEST_F(ExplorerView, BindingsActOnlyWithTheFocusInside) {
   EXPECT_FALSE(e().edit);
 }
 
+// A command that does not apply in a read-only explorer, or while a name is typed in place,
+// does nothing; the few that apply still act.
+TEST_F(ExplorerView, CommandsThatDoNotApplyDoNothing) {
+  fake_->set_capabilities({.trash = true, .watch_changes = false, .restore = true});
+  fake_->add_file("/w/d/x", "x");
+  fake_->add_file("/w/a", "a");
+  fake_->add_file("/w/b", "b");
+  using C = ExplorerCommand;
+  auto run = [&](C c) {
+    explorer_->update(app_.app(), [&](FileExplorer& ex, ExplorerCx& cx) {
+      run_explorer_command(ex, cx, c, win_->window());
+    });
+    settle();
+  };
+  struct State {
+    bool writable;
+    bool editing;
+    std::vector<C> inert;
+  };
+  const State states[] = {
+      {false,
+       false,
+       {C::NewFile, C::NewFolder, C::Rename, C::Cut, C::Paste, C::Duplicate, C::Delete,
+        C::DeletePermanently, C::Undo, C::Redo}},
+      {true,
+       true,
+       {C::NewFile, C::NewFolder, C::Rename, C::Cut, C::Copy, C::Paste, C::Duplicate, C::Delete,
+        C::DeletePermanently, C::Undo, C::Redo, C::SelectAll}},
+  };
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.writable ? "editing" : "read-only");
+    make(true, state.writable);
+    explorer_->update(app_.app(),
+                      [](FileExplorer& ex, ExplorerCx& cx) { set_expanded(ex, cx, "/w/d", true); });
+    settle();
+    ASSERT_EQ(row_path(e().rows[2]), path("/w/a"));
+    click_row(2);
+    if (state.editing) key("f2");
+    ASSERT_EQ(e().edit.has_value(), state.editing);
+    clipboard_->write_text("kept");
+    const auto tree = fake_->tree();
+    for (C c : state.inert) run(c);
+    EXPECT_EQ(fake_->tree(), tree);
+    EXPECT_EQ(e().edit.has_value(), state.editing);
+    EXPECT_FALSE(e().clipboard);
+    EXPECT_EQ(clipboard_->read_text(), "kept");
+    EXPECT_EQ(e().selection, (Paths{"/w/a"}));
+    EXPECT_TRUE(overlay_store(app_.app()).read(app_.app()).entries.empty()) << "nothing asked";
+
+    if (!state.editing) {
+      run(C::Copy);
+      ASSERT_TRUE(e().clipboard);
+      EXPECT_FALSE(e().clipboard->cut);
+      run(C::SelectAll);
+      EXPECT_EQ(e().selection.size(), 4u);
+      explorer_->update(app_.app(),
+                        [](FileExplorer& ex, ExplorerCx& cx) { select_only(ex, cx, "/w/a"); });
+    }
+    clipboard_->write_text("kept");
+    run(C::CopyPath);
+    EXPECT_EQ(clipboard_->read_text(), "/w/a");
+    const auto reads = fake_->calls("read_dir");
+    run(C::Refresh);
+    EXPECT_GT(fake_->calls("read_dir"), reads);
+    run(C::CollapseAll);
+    EXPECT_FALSE(is_expanded(e(), "/w/d"));
+    EXPECT_EQ(e().edit.has_value(), state.editing);
+    if (state.editing) key("escape");
+  }
+}
+
 TEST_F(ExplorerView, TypeAheadCyclesSearchesAndRestartsAfterASecond) {
   for (auto name : {"apple", "banana", "berry", "bob", "cherry"})
     fake_->add_file(path("/w") / name, "x");
@@ -344,6 +415,16 @@ TEST_F(ExplorerView, EmptyAndUnreadableFoldersSayWhy) {
   EXPECT_FALSE(shows_text("This folder is empty.")) << "not before the listing settles";
   app_.advance_clock(1s);
   settle();
+  EXPECT_TRUE(shows_text("This folder is empty."));
+  // A new entry being named is a row: the folder no longer says it is empty.
+  explorer_->update(app_.app(), [&](FileExplorer& ex, ExplorerCx& cx) {
+    begin_edit(ex, cx, CreateEdit{"/w", false}, win_->window());
+  });
+  settle();
+  ASSERT_EQ(e().rows.size(), 1u);
+  EXPECT_EQ(e().rows[0].row_kind, ExplorerRowKind::PendingFile);
+  EXPECT_FALSE(shows_text("This folder is empty."));
+  key("escape");
   EXPECT_TRUE(shows_text("This folder is empty."));
 
   fake_->add_dir("/locked");
