@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <tuple>
 
 #include "framework/accessibility/accessibility.h"
 #include "framework/testing/fake_clipboard.h"
@@ -181,6 +182,64 @@ TEST_F(ExplorerView, KeysMoveTheCursorThroughTheTree) {
   EXPECT_EQ(cursor(), 1u);
 }
 
+
+TEST_F(ExplorerView, ClicksSelectByTheirModifiersAndADoubleClickOpensOnlyFiles) {
+  fake_->add_file("/w/d/x", "x");
+  fake_->add_file("/w/a", "a");
+  fake_->add_file("/w/b", "b");
+  fake_->add_file("/w/c", "c");
+  // Rows: d, a, b, c. A plain click on a, then a click on c with the modifiers.
+  struct Case {
+    const char* name;
+    bool multiple;
+    fw::Modifiers modifiers;
+    Paths selected;
+  };
+  const Case cases[] = {
+      {"control, single selection", false, {.control = true}, {"/w/c"}},
+      {"shift, single selection", false, {.shift = true}, {"/w/c"}},
+      {"control adds", true, {.control = true}, {"/w/a", "/w/c"}},
+      {"shift extends", true, {.shift = true}, {"/w/a", "/w/b", "/w/c"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    make(c.multiple);
+    click_row(1);
+    click_row(3, c.modifiers);
+    EXPECT_EQ(e().selection, c.selected);
+    EXPECT_EQ(cursor(), 3u);
+  }
+
+  // A right press on a selected entry moves only the cursor; on another it selects that alone.
+  for (const auto& [row, selected, cursor_at] :
+       {std::tuple{std::size_t{1}, Paths{"/w/a", "/w/c"}, std::size_t{1}},
+        std::tuple{std::size_t{2}, Paths{"/w/b"}, std::size_t{2}}}) {
+    make(true);
+    click_row(1);
+    click_row(3, fw::Modifiers{.control = true});
+    app_.advance_clock(1s);
+    win_->click(win_->center_of(row_id(row)), fw::MouseButton::Right);
+    settle();
+    EXPECT_EQ(e().selection, selected) << row;
+    EXPECT_EQ(cursor(), cursor_at) << row;
+  }
+
+  make();
+  auto double_click = [&](std::size_t i) {
+    app_.advance_clock(1s);
+    const auto at = win_->center_of(row_id(i));
+    win_->click(at);
+    settle();
+    win_->click(at);
+    settle();
+  };
+  double_click(0);  // a folder opens on the first click and closes on the second
+  EXPECT_FALSE(is_expanded(e(), "/w/d"));
+  EXPECT_TRUE(activated_.empty());
+  double_click(1);
+  EXPECT_EQ(activated_, (Paths{"/w/a"}));
+  EXPECT_EQ(e().selection, (Paths{"/w/a"}));
+}
 TEST_F(ExplorerView, TheWheelMovesTheRowsOnTheSpringAndTheCursorIsKeptInView) {
   for (int i = 0; i < 200; ++i) fake_->add_file("/w/f" + std::to_string(100 + i), "f");
   make();
@@ -432,6 +491,36 @@ TEST_F(ExplorerView, EmptyAndUnreadableFoldersSayWhy) {
   make(false, true, "/locked");
   EXPECT_TRUE(shows_text(os_error(13).message));
   EXPECT_TRUE(shows_text("This folder is empty."));
+}
+
+TEST_F(ExplorerView, AnUnreadableSubfolderShowsNothingUnderItAndLosesWhatItHad) {
+  fake_->add_file("/w/d/x", "x");
+  fake_->add_file("/w/e/y", "y");
+  fake_->add_file("/w/a", "a");
+  fake_->fail_path("/w/e", os_error(13));
+  make();
+  explorer_->update(app_.app(), [](FileExplorer& ex, ExplorerCx& cx) {
+    set_expanded(ex, cx, "/w/d", true);
+    set_expanded(ex, cx, "/w/e", true);
+  });
+  settle();
+  auto shown = [&] {
+    Paths out;
+    for (const auto& row : e().rows) out.push_back(row_path(row));
+    return out;
+  };
+  EXPECT_EQ(shown(), (Paths{"/w/d", "/w/d/x", "/w/e", "/w/a"}));
+  EXPECT_FALSE(e().rows[2].loading) << "settled with an error";
+  EXPECT_FALSE(shows_text(os_error(13).message));
+
+  fake_->fail_path("/w/d", os_error(13));
+  explorer_->update(app_.app(), [&](FileExplorer& ex, ExplorerCx& cx) {
+    run_explorer_command(ex, cx, ExplorerCommand::Refresh, win_->window());
+  });
+  settle();
+  EXPECT_EQ(shown(), (Paths{"/w/d", "/w/e", "/w/a"}));
+  EXPECT_FALSE(e().rows[0].loading);
+  EXPECT_FALSE(shows_text(os_error(13).message));
 }
 
 TEST_F(ExplorerView, CutNamesDimFocusRingFollowsTheKeyboardAndControlCharactersStayOnOneRow) {
