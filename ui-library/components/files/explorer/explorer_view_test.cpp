@@ -369,6 +369,9 @@ TEST_F(ExplorerView, CommandsThatDoNotApplyDoNothing) {
       run(C::Copy);
       ASSERT_TRUE(e().clipboard);
       EXPECT_FALSE(e().clipboard->cut);
+      const auto copied = fake_->tree();
+      run(C::Paste);  // entries copied in a read-only explorer are still not pasted there
+      EXPECT_EQ(fake_->tree(), copied);
       run(C::SelectAll);
       EXPECT_EQ(e().selection.size(), 4u);
       explorer_->update(app_.app(),
