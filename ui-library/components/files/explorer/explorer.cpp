@@ -749,8 +749,10 @@ void rebuild_rows(FileExplorer& e, ExplorerCx& cx) {
         const auto& p = e.selection[k];
         bool keep = true;
         if (!found[k]) {
+          // A folder inside a closed one keeps its slot and its open mark but shows nothing:
+          // its entries stay selected as the closed folder's own do.
           auto parent = parent_folder(p);
-          if (parent && (is_root(e, *parent) || is_expanded(e, *parent))) {
+          if (parent && is_shown_folder(e, *parent)) {
             const auto* slot = listing_slot(e, *parent);
             keep = !(slot && slot->settled && !slot->busy);
           }
@@ -994,6 +996,39 @@ std::string permanent_delete_title(const Paths& paths) {
   return fmt::format("Permanently delete {} items?", paths.size());
 }
 
+namespace {
+
+// Deletes for good what `delete_selected` captured, once the question is answered yes.
+void confirm_permanent_delete(ExplorerCx& cx, fw::Task<bool> answer, Paths paths,
+                              std::optional<path> next) {
+  cx.spawn([answer = std::move(answer), paths = std::move(paths), next = std::move(next)](
+               fw::WeakEntity<FileExplorer> weak, fw::AsyncApp app) mutable -> fw::Task<void> {
+    const bool yes = co_await std::move(answer);
+    if (!yes) co_return;
+    static_cast<void>(weak.update(app, [&](FileExplorer& self, ExplorerCx& scx) {
+      delete_and_reselect(self, scx, std::move(paths), std::move(next), true);
+    }));
+  }).detach();
+}
+
+// Reveals the last path an operation made and, where several may be selected, selects them all.
+void reveal_operation_result(ExplorerCx& cx, fw::Task<FsResult<Paths>> job) {
+  cx.spawn([job = std::move(job)](fw::WeakEntity<FileExplorer> weak,
+                                  fw::AsyncApp app) mutable -> fw::Task<void> {
+    auto result = co_await std::move(job);
+    if (!result || result->empty()) co_return;
+    static_cast<void>(weak.update(app, [&](FileExplorer& self, ExplorerCx& scx) {
+      reveal_path(self, scx, result->back());
+      if (self.multiple) {
+        self.selection = *result;
+        emit_selection(scx, self.selection);
+      }
+    }));
+  }).detach();
+}
+
+}  // namespace
+
 void delete_selected(FileExplorer& e, ExplorerCx& cx, bool permanent) {
   if (e.read_only || e.edit || e.selection.empty()) return;
   auto next = next_after_delete(e);
@@ -1010,30 +1045,12 @@ void delete_selected(FileExplorer& e, ExplorerCx& cx, bool permanent) {
   options.cancel_label = "Cancel";
   options.icon = "i-lucide-trash-2";
   options.colour = theme::ColorRole::Error;
-  auto answer = await_confirmation(confirm(cx.app(), std::move(options)), cx.app());
-  cx.spawn([answer = std::move(answer), paths = std::move(paths), next = std::move(next)](
-               fw::WeakEntity<FileExplorer> weak, fw::AsyncApp app) mutable -> fw::Task<void> {
-    const bool yes = co_await std::move(answer);
-    if (!yes) co_return;
-    static_cast<void>(weak.update(app, [&](FileExplorer& self, ExplorerCx& scx) {
-      delete_and_reselect(self, scx, std::move(paths), std::move(next), true);
-    }));
-  }).detach();
+  confirm_permanent_delete(cx, await_confirmation(confirm(cx.app(), std::move(options)), cx.app()),
+                           std::move(paths), std::move(next));
 }
 
 void track_operation(FileExplorer&, ExplorerCx& cx, fw::Task<FsResult<Paths>> job) {
-  cx.spawn([job = std::move(job)](fw::WeakEntity<FileExplorer> weak,
-                                  fw::AsyncApp app) mutable -> fw::Task<void> {
-    auto result = co_await std::move(job);
-    if (!result || result->empty()) co_return;
-    static_cast<void>(weak.update(app, [&](FileExplorer& self, ExplorerCx& scx) {
-      reveal_path(self, scx, result->back());
-      if (self.multiple) {
-        self.selection = *result;
-        emit_selection(scx, self.selection);
-      }
-    }));
-  }).detach();
+  reveal_operation_result(cx, std::move(job));
 }
 
 // ---- Bindings to the file operations ----
@@ -1125,6 +1142,17 @@ bool name_matches_file_name(std::string_view text, const path& p) {
   return display_text(file_name_bytes(p)) == text;
 }
 
+namespace {
+
+// Focus left the name field: clicking elsewhere or tabbing away confirms the name.
+void commit_edit_on_blur(const fw::WeakEntity<FileExplorer>& weak, fw::Window& window,
+                         fw::App& app) {
+  static_cast<void>(
+      weak.update(app, [&](FileExplorer& self, ExplorerCx& cx) { commit_edit(self, cx, window); }));
+}
+
+}  // namespace
+
 void begin_edit(FileExplorer& e, ExplorerCx& cx, EditMode mode, fw::Window& window) {
   if (const auto* create = std::get_if<CreateEdit>(&mode); create && !is_root(e, create->parent)) {
     e.expanded.insert(explorer_path_key(create->parent));
@@ -1143,10 +1171,8 @@ void begin_edit(FileExplorer& e, ExplorerCx& cx, EditMode mode, fw::Window& wind
   const auto field_focus = input.read(cx.app()).focus_handle;
   field_focus.focus(window);
   auto weak = cx.weak_entity();
-  auto subscription = window.on_focus_out(field_focus, [weak](fw::Window& w, fw::App& a) {
-    static_cast<void>(
-        weak.update(a, [&](FileExplorer& self, ExplorerCx& scx) { commit_edit(self, scx, w); }));
-  });
+  auto subscription = window.on_focus_out(
+      field_focus, [weak](fw::Window& w, fw::App& a) { commit_edit_on_blur(weak, w, a); });
   e.edit.reset();
   e.edit.emplace(ExplorerEdit{std::move(mode), std::move(input), std::move(subscription)});
   e.rows_dirty = true;

@@ -320,6 +320,29 @@ TEST_F(ExplorerModel, CutPastesOnceCopyTwiceAndOnlyASubfolderTargetOpens) {
   EXPECT_EQ(e().cursor, path("/w/dest/b.txt")) << "the pasted entry is revealed";
 }
 
+TEST_F(ExplorerModel, APasteOfSeveralSelectsThemAllAndRevealsTheLast) {
+  fake_->add_dir("/w/dest");
+  for (auto name : {"a", "b", "c"}) fake_->add_file(path("/w") / name, name);
+  FileBrowserOptions options;
+  options.multiple = true;
+  make(options);
+  with([](FileExplorer& x, ExplorerCx& cx) {
+    select_only(x, cx, "/w/a");
+    toggle_selected(x, cx, "/w/b");
+    toggle_selected(x, cx, "/w/c");
+    cut_or_copy(x, cx, false);
+    select_only(x, cx, "/w/dest");
+  });
+  const auto events = selections_.size();
+  with([](FileExplorer& x, ExplorerCx& cx) { paste(x, cx); });
+  settle();
+  const Paths made{"/w/dest/a", "/w/dest/b", "/w/dest/c"};
+  EXPECT_EQ(e().selection, made);
+  ASSERT_GT(selections_.size(), events);
+  EXPECT_EQ(selections_.back(), made);
+  EXPECT_EQ(e().cursor, path("/w/dest/c"));
+}
+
 TEST_F(ExplorerModel, AFolderDroppedIntoItsOwnSubfolderAsAMoveDoesNothing) {
   fake_->add_dir("/w/f/sub");
   make();
@@ -399,20 +422,24 @@ TEST_F(ExplorerModel, TheSelectionLeavesOnlyWhatAFinishedListingLostAndRevealWai
   fake_->add_dir("/w/sub");
   fake_->add_file("/w/sub/x.txt", "x");
   fake_->add_file("/w/sub/y.txt", "y");
+  fake_->add_file("/w/sub/inner/z.txt", "z");
   fake_->add_dir("/w/later/deeper");
   fake_->add_file("/w/later/deeper/found.txt", "f");
   FileBrowserOptions options;
   options.multiple = true;
   make(options);
   expand("/w/sub");
+  expand("/w/sub/inner");
   with([](FileExplorer& x, ExplorerCx& cx) {
     select_only(x, cx, "/w/sub/x.txt");
     toggle_selected(x, cx, "/w/sub/y.txt");
+    toggle_selected(x, cx, "/w/sub/inner/z.txt");
   });
   const auto events = selections_.size();
-  // Closing the folder keeps its entries selected.
+  // Closing the folder keeps its entries selected, those of a folder open inside it too.
   expand("/w/sub", false);
-  EXPECT_EQ(e().selection.size(), 2u);
+  EXPECT_EQ(e().selection.size(), 3u);
+  EXPECT_EQ(selections_.size(), events);
   expand("/w/sub");
 
   // An entry deleted elsewhere leaves once its folder's listing has finished, with one event.
@@ -421,10 +448,10 @@ TEST_F(ExplorerModel, TheSelectionLeavesOnlyWhatAFinishedListingLostAndRevealWai
   fake_->delay_path("/w/sub", 1s);
   with([](FileExplorer& x, ExplorerCx& cx) { refresh_all(x, cx); });
   with([](FileExplorer& x, ExplorerCx& cx) { rebuild_rows(x, cx); });
-  EXPECT_EQ(e().selection.size(), 2u) << "kept while the folder is read";
+  EXPECT_EQ(e().selection.size(), 3u) << "kept while the folder is read";
   app_.advance_clock(1s);
   settle();
-  EXPECT_EQ(e().selection, (Paths{"/w/sub/y.txt"}));
+  EXPECT_EQ(e().selection, (Paths{"/w/sub/y.txt", "/w/sub/inner/z.txt"}));
   EXPECT_EQ(selections_.size(), events + 1);
 
   // A reveal inside closed folders opens them and takes effect once the row exists.

@@ -99,7 +99,16 @@ void drop_external_paths(FileExplorer& e, ExplorerCx& cx, const fw::ExternalPath
   drop_paths(e, cx, to_paths(external), target, true);
 }
 
-fw::AnyElement render_drag_preview(const std::string& label, fw::App& app) {
+// What is shown under the pointer while rows are dragged.
+struct ExplorerDragPreview {
+  std::string label;
+};
+
+ExplorerDragPreview make_drag_preview(const Paths& paths, std::string_view row_name) {
+  return {explorer_drag_label(paths, row_name)};
+}
+
+fw::AnyElement render_drag_preview(const ExplorerDragPreview& preview, fw::App& app) {
   const auto& theme = theme::current_resolved_theme(app);
   return fw::AnyElement(fw::div()
                             .py(fw::rems(0.25f))
@@ -111,7 +120,7 @@ fw::AnyElement render_drag_preview(const std::string& label, fw::App& app) {
                             .text_size(fw::rems(0.875f))
                             .line_height({fw::LineHeight::Unit::Rem, 1.25f})
                             .text_color(theme.text_body)
-                            .child(fw::AnyElement(label)));
+                            .child(fw::AnyElement(preview.label)));
 }
 
 void on_row_click(FileExplorer& e, ExplorerCx& cx, std::size_t index, const fw::ClickEvent& event,
@@ -460,11 +469,12 @@ std::optional<fw::AnyElement> render_explorer_row(FileExplorer& e, ExplorerCx& c
                             ? context.selection
                             : std::make_shared<const Paths>(Paths{row_path(row)}),
                         context.explorer};
-      const std::string label = explorer_drag_label(*drag.paths, row_text);
+      ExplorerDragPreview preview = make_drag_preview(*drag.paths, row_text);
       rebuild_div(div, [&](fw::Div d) {
         return std::move(d).on_drag<ExplorerDrag>(
-            std::move(drag), [label](const ExplorerDrag&, fw::Window&, fw::App& a) {
-              return render_drag_preview(label, a);
+            std::move(drag),
+            [preview = std::move(preview)](const ExplorerDrag&, fw::Window&, fw::App& a) {
+              return render_drag_preview(preview, a);
             });
       });
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <tuple>
 
 #include "framework/accessibility/accessibility.h"
 #include "framework/testing/fake_clipboard.h"
@@ -188,6 +189,64 @@ TEST_F(ExplorerView, KeysMoveTheCursorThroughTheTree) {
   EXPECT_EQ(cursor(), 1u);
 }
 
+
+TEST_F(ExplorerView, ClicksSelectByTheirModifiersAndADoubleClickOpensOnlyFiles) {
+  fake_->add_file("/w/d/x", "x");
+  fake_->add_file("/w/a", "a");
+  fake_->add_file("/w/b", "b");
+  fake_->add_file("/w/c", "c");
+  // Rows: d, a, b, c. A plain click on a, then a click on c with the modifiers.
+  struct Case {
+    const char* name;
+    bool multiple;
+    fw::Modifiers modifiers;
+    Paths selected;
+  };
+  const Case cases[] = {
+      {"control, single selection", false, {.control = true}, {"/w/c"}},
+      {"shift, single selection", false, {.shift = true}, {"/w/c"}},
+      {"control adds", true, {.control = true}, {"/w/a", "/w/c"}},
+      {"shift extends", true, {.shift = true}, {"/w/a", "/w/b", "/w/c"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    make(c.multiple);
+    click_row(1);
+    click_row(3, c.modifiers);
+    EXPECT_EQ(e().selection, c.selected);
+    EXPECT_EQ(cursor(), 3u);
+  }
+
+  // A right press on a selected entry moves only the cursor; on another it selects that alone.
+  for (const auto& [row, selected, cursor_at] :
+       {std::tuple{std::size_t{1}, Paths{"/w/a", "/w/c"}, std::size_t{1}},
+        std::tuple{std::size_t{2}, Paths{"/w/b"}, std::size_t{2}}}) {
+    make(true);
+    click_row(1);
+    click_row(3, fw::Modifiers{.control = true});
+    app_.advance_clock(1s);
+    win_->click(win_->center_of(row_id(row)), fw::MouseButton::Right);
+    settle();
+    EXPECT_EQ(e().selection, selected) << row;
+    EXPECT_EQ(cursor(), cursor_at) << row;
+  }
+
+  make();
+  auto double_click = [&](std::size_t i) {
+    app_.advance_clock(1s);
+    const auto at = win_->center_of(row_id(i));
+    win_->click(at);
+    settle();
+    win_->click(at);
+    settle();
+  };
+  double_click(0);  // a folder opens on the first click and closes on the second
+  EXPECT_FALSE(is_expanded(e(), "/w/d"));
+  EXPECT_TRUE(activated_.empty());
+  double_click(1);
+  EXPECT_EQ(activated_, (Paths{"/w/a"}));
+  EXPECT_EQ(e().selection, (Paths{"/w/a"}));
+}
 TEST_F(ExplorerView, TheWheelMovesTheRowsOnTheSpringAndTheCursorIsKeptInView) {
   for (int i = 0; i < 200; ++i) fake_->add_file("/w/f" + std::to_string(100 + i), "f");
   make();
@@ -262,6 +321,80 @@ TEST_F(ExplorerView, BindingsActOnlyWithTheFocusInside) {
   EXPECT_EQ(clipboard_->read_text(), "kept");
   EXPECT_EQ(fake_->tree(), tree);
   EXPECT_FALSE(e().edit);
+}
+
+// A command that does not apply in a read-only explorer, or while a name is typed in place,
+// does nothing; the few that apply still act.
+TEST_F(ExplorerView, CommandsThatDoNotApplyDoNothing) {
+  fake_->set_capabilities({.trash = true, .watch_changes = false, .restore = true});
+  fake_->add_file("/w/d/x", "x");
+  fake_->add_file("/w/a", "a");
+  fake_->add_file("/w/b", "b");
+  using C = ExplorerCommand;
+  auto run = [&](C c) {
+    explorer_->update(app_.app(), [&](FileExplorer& ex, ExplorerCx& cx) {
+      run_explorer_command(ex, cx, c, win_->window());
+    });
+    settle();
+  };
+  struct State {
+    bool writable;
+    bool editing;
+    std::vector<C> inert;
+  };
+  const State states[] = {
+      {false,
+       false,
+       {C::NewFile, C::NewFolder, C::Rename, C::Cut, C::Paste, C::Duplicate, C::Delete,
+        C::DeletePermanently, C::Undo, C::Redo}},
+      {true,
+       true,
+       {C::NewFile, C::NewFolder, C::Rename, C::Cut, C::Copy, C::Paste, C::Duplicate, C::Delete,
+        C::DeletePermanently, C::Undo, C::Redo, C::SelectAll}},
+  };
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.writable ? "editing" : "read-only");
+    make(true, state.writable);
+    explorer_->update(app_.app(),
+                      [](FileExplorer& ex, ExplorerCx& cx) { set_expanded(ex, cx, "/w/d", true); });
+    settle();
+    ASSERT_EQ(row_path(e().rows[2]), path("/w/a"));
+    click_row(2);
+    if (state.editing) key("f2");
+    ASSERT_EQ(e().edit.has_value(), state.editing);
+    clipboard_->write_text("kept");
+    const auto tree = fake_->tree();
+    for (C c : state.inert) run(c);
+    EXPECT_EQ(fake_->tree(), tree);
+    EXPECT_EQ(e().edit.has_value(), state.editing);
+    EXPECT_FALSE(e().clipboard);
+    EXPECT_EQ(clipboard_->read_text(), "kept");
+    EXPECT_EQ(e().selection, (Paths{"/w/a"}));
+    EXPECT_TRUE(overlay_store(app_.app()).read(app_.app()).entries.empty()) << "nothing asked";
+
+    if (!state.editing) {
+      run(C::Copy);
+      ASSERT_TRUE(e().clipboard);
+      EXPECT_FALSE(e().clipboard->cut);
+      const auto copied = fake_->tree();
+      run(C::Paste);  // entries copied in a read-only explorer are still not pasted there
+      EXPECT_EQ(fake_->tree(), copied);
+      run(C::SelectAll);
+      EXPECT_EQ(e().selection.size(), 4u);
+      explorer_->update(app_.app(),
+                        [](FileExplorer& ex, ExplorerCx& cx) { select_only(ex, cx, "/w/a"); });
+    }
+    clipboard_->write_text("kept");
+    run(C::CopyPath);
+    EXPECT_EQ(clipboard_->read_text(), "/w/a");
+    const auto reads = fake_->calls("read_dir");
+    run(C::Refresh);
+    EXPECT_GT(fake_->calls("read_dir"), reads);
+    run(C::CollapseAll);
+    EXPECT_FALSE(is_expanded(e(), "/w/d"));
+    EXPECT_EQ(e().edit.has_value(), state.editing);
+    if (state.editing) key("escape");
+  }
 }
 
 TEST_F(ExplorerView, TypeAheadCyclesSearchesAndRestartsAfterASecond) {
@@ -352,6 +485,16 @@ TEST_F(ExplorerView, EmptyAndUnreadableFoldersSayWhy) {
   app_.advance_clock(1s);
   settle();
   EXPECT_TRUE(shows_text("This folder is empty."));
+  // A new entry being named is a row: the folder no longer says it is empty.
+  explorer_->update(app_.app(), [&](FileExplorer& ex, ExplorerCx& cx) {
+    begin_edit(ex, cx, CreateEdit{"/w", false}, win_->window());
+  });
+  settle();
+  ASSERT_EQ(e().rows.size(), 1u);
+  EXPECT_EQ(e().rows[0].row_kind, ExplorerRowKind::PendingFile);
+  EXPECT_FALSE(shows_text("This folder is empty."));
+  key("escape");
+  EXPECT_TRUE(shows_text("This folder is empty."));
 
   fake_->add_dir("/locked");
   fake_->fail_path("/locked", os_error(13));
@@ -376,6 +519,36 @@ TEST_F(ExplorerView, TheRowsTakeTheLibrarysPlainIconsUnlessTheirOwnSettingSaysOt
   app_.app().set_global(PlainFileIcons{true});
   EXPECT_TRUE(plain(std::nullopt)) << "the library-wide choice";
   EXPECT_FALSE(plain(false)) << "the explorer's own choice wins";
+}
+
+TEST_F(ExplorerView, AnUnreadableSubfolderShowsNothingUnderItAndLosesWhatItHad) {
+  fake_->add_file("/w/d/x", "x");
+  fake_->add_file("/w/e/y", "y");
+  fake_->add_file("/w/a", "a");
+  fake_->fail_path("/w/e", os_error(13));
+  make();
+  explorer_->update(app_.app(), [](FileExplorer& ex, ExplorerCx& cx) {
+    set_expanded(ex, cx, "/w/d", true);
+    set_expanded(ex, cx, "/w/e", true);
+  });
+  settle();
+  auto shown = [&] {
+    Paths out;
+    for (const auto& row : e().rows) out.push_back(row_path(row));
+    return out;
+  };
+  EXPECT_EQ(shown(), (Paths{"/w/d", "/w/d/x", "/w/e", "/w/a"}));
+  EXPECT_FALSE(e().rows[2].loading) << "settled with an error";
+  EXPECT_FALSE(shows_text(os_error(13).message));
+
+  fake_->fail_path("/w/d", os_error(13));
+  explorer_->update(app_.app(), [&](FileExplorer& ex, ExplorerCx& cx) {
+    run_explorer_command(ex, cx, ExplorerCommand::Refresh, win_->window());
+  });
+  settle();
+  EXPECT_EQ(shown(), (Paths{"/w/d", "/w/e", "/w/a"}));
+  EXPECT_FALSE(e().rows[0].loading);
+  EXPECT_FALSE(shows_text(os_error(13).message));
 }
 
 TEST_F(ExplorerView, CutNamesDimFocusRingFollowsTheKeyboardAndControlCharactersStayOnOneRow) {
