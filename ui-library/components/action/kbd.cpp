@@ -1,11 +1,13 @@
 #include "ui-library/components/action/kbd.h"
 
 #include <string>
+#include <vector>
 
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "base/text/case_mapping.h"
 #include "ui-library/components/action/key_glyph.h"
+#include "ui-library/theme/fonts.h"
 
 namespace vorl::components {
 namespace {
@@ -60,7 +62,18 @@ fw::AnyElement Kbd::render(fw::Window& /*window*/, fw::App& app) && {
                               .inset = true}});
   }
   if (style_) cap.refine_style(*style_);
-  return std::move(cap).child(fw::text(kbd_label(value_)));
+  std::string label = kbd_label(value_);
+  // Each zero in a face whose zero is marked: in the sans faces a cap of 0 reads as O.
+  std::vector<fw::HighlightRun> zeros;
+  for (std::size_t at = label.find('0'); at != std::string::npos; at = label.find('0', at + 1)) {
+    fw::HighlightRun run;
+    run.begin = at;
+    run.end = at + 1;
+    run.font_family = std::string(theme::kKeyCapZeroFamily);
+    run.font_fallbacks = {t.sans_font};
+    zeros.push_back(std::move(run));
+  }
+  return std::move(cap).child(fw::styled_text(std::move(label), std::move(zeros)));
 }
 
 }  // namespace vorl::components
