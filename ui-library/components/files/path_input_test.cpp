@@ -183,12 +183,34 @@ TEST(PathSuggestions, GroupsHiddenEntriesKindsAndSeparators) {
       {"/d/", false, PathKind::Any, {"/d/Docs/", "/d/my docs", "/d/readme", "/d/dangling", "/d/a\\b"}},
       {"/d/.g", false, PathKind::Any, {"/d/.git/", "/d/.gitignore"}},
       {"/d/", true, PathKind::Folder, {"/d/Docs/", "/d/.git/"}},
-      {"/d/a\\", false, PathKind::Any, {"/d/a\\b"}},  // "\" is part of the name
+      {"/d/a\\", false, PathKind::Any, {}},  // "\" ends a folder part as "/" does
       {"/e/", false, PathKind::Any, {}},              // another folder part
       {"d/", false, PathKind::Any, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(suggestion_values(path_suggestions(c.text, listing, c.show_hidden, c.kind, false)),
+              c.values)
+        << c.text;
+  }
+  // Typed with backslashes, the folder part matches only a listing made for those bytes, and
+  // folders end in a backslash.
+  const PathListing users{
+      "C:\\Users\\", std::make_shared<const std::vector<DirEntry>>(std::vector<DirEntry>{
+                            path_test_entry("Documents", EntryKind::Dir),
+                            path_test_entry("Downloads", EntryKind::Dir),
+                            path_test_entry("My docs", EntryKind::Dir),
+                            path_test_entry("notes.txt"),
+                        })};
+  const Case windows_cases[] = {
+      {"C:\\Users\\Do", false, PathKind::Any,
+       {"C:\\Users\\Documents\\", "C:\\Users\\Downloads\\", "C:\\Users\\My docs\\"}},
+      {"C:\\Users\\", false, PathKind::Any,
+       {"C:\\Users\\Documents\\", "C:\\Users\\Downloads\\", "C:\\Users\\My docs\\",
+        "C:\\Users\\notes.txt"}},
+      {"C:/Users/", false, PathKind::Any, {}},
+  };
+  for (const Case& c : windows_cases) {
+    EXPECT_EQ(suggestion_values(path_suggestions(c.text, users, c.show_hidden, c.kind, false)),
               c.values)
         << c.text;
   }
