@@ -112,7 +112,7 @@ fw::Entity<PathInput> new_path_input(std::shared_ptr<FileSystem> fs, fw::App& ap
 }
 
 std::string_view path_folder_part(std::string_view text) {
-  const std::size_t slash = text.find_last_of("/\\");
+  const std::size_t slash = text.rfind('/');
   return slash == std::string_view::npos ? std::string_view() : text.substr(0, slash + 1);
 }
 
@@ -197,11 +197,11 @@ std::vector<std::uint64_t> folded_name_bytes(const std::vector<DirEntry>& entrie
   return out;
 }
 
-ListboxItem path_suggestion_entry(std::string_view folder_part, char separator, bool plain_icons,
+ListboxItem path_suggestion_entry(std::string_view folder_part, bool plain_icons,
                                   const DirEntry& entry) {
   std::string value(folder_part);
   value += entry.name;
-  if (entry.kind == EntryKind::Dir) value += separator;
+  if (entry.kind == EntryKind::Dir) value += '/';
   ListboxItem item(std::move(value), entry.name);
   item.leading = ItemLeading{ItemLeading::Icon{
       std::string(file_icon_for_name(plain_icons, entry.name, entry.kind, false))}};
@@ -273,12 +273,10 @@ std::vector<ListboxItem> path_match_items(std::string_view folder_part,
                                           const std::vector<DirEntry>& entries,
                                           const PathMatches& matches, bool plain_icons) {
   std::vector<ListboxItem> out;
-  // A folder typed with backslashes gets its subfolders in the same hand.
-  const char separator = folder_part.find('\\') != std::string_view::npos ? '\\' : '/';
   for (const auto* group : {&matches.starting, &matches.later}) {
     for (const std::uint32_t i : *group) {
       if (out.size() >= kPathSuggestionLimit) return out;
-      out.push_back(path_suggestion_entry(folder_part, separator, plain_icons, entries[i]));
+      out.push_back(path_suggestion_entry(folder_part, plain_icons, entries[i]));
     }
   }
   return out;

@@ -145,9 +145,8 @@ std::vector<std::string> fold_entry_names(const std::vector<DirEntry>& entries);
 // `PathListing::name_bytes` keeps them.
 std::vector<std::uint64_t> folded_name_bytes(const std::vector<DirEntry>& entries,
                                              const std::vector<std::string>& folded);
-// One suggestion: value folder part + name (+ `separator` for a folder), label the name, the
-// entry's icon.
-ListboxItem path_suggestion_entry(std::string_view folder_part, char separator, bool plain_icons,
+// One suggestion: value folder part + name (+ "/" for a folder), label the name, the entry's icon.
+ListboxItem path_suggestion_entry(std::string_view folder_part, bool plain_icons,
                                   const DirEntry& entry);
 
 // The icon style the field draws with.

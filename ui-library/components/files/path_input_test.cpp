@@ -183,7 +183,7 @@ TEST(PathSuggestions, GroupsHiddenEntriesKindsAndSeparators) {
       {"/d/", false, PathKind::Any, {"/d/Docs/", "/d/my docs", "/d/readme", "/d/dangling", "/d/a\\b"}},
       {"/d/.g", false, PathKind::Any, {"/d/.git/", "/d/.gitignore"}},
       {"/d/", true, PathKind::Folder, {"/d/Docs/", "/d/.git/"}},
-      {"/d/a\\", false, PathKind::Any, {}},  // "\" ends a folder part as "/" does
+      {"/d/a\\", false, PathKind::Any, {"/d/a\\b"}},  // "\" is part of the name
       {"/e/", false, PathKind::Any, {}},              // another folder part
       {"d/", false, PathKind::Any, {}},
   };
@@ -192,27 +192,29 @@ TEST(PathSuggestions, GroupsHiddenEntriesKindsAndSeparators) {
               c.values)
         << c.text;
   }
-  // Typed with backslashes, the folder part matches only a listing made for those bytes, and
-  // folders end in a backslash.
+  // On Linux "/" alone separates: a backslash is a name character, so a drive-style folder
+  // part is all name, and a folder whose name holds a backslash still gives "/"-ended folders.
   const PathListing users{
-      "C:\\Users\\", std::make_shared<const std::vector<DirEntry>>(std::vector<DirEntry>{
-                            path_test_entry("Documents", EntryKind::Dir),
-                            path_test_entry("Downloads", EntryKind::Dir),
-                            path_test_entry("My docs", EntryKind::Dir),
-                            path_test_entry("notes.txt"),
-                        })};
-  const Case windows_cases[] = {
-      {"C:\\Users\\Do", false, PathKind::Any,
-       {"C:\\Users\\Documents\\", "C:\\Users\\Downloads\\", "C:\\Users\\My docs\\"}},
-      {"C:\\Users\\", false, PathKind::Any,
-       {"C:\\Users\\Documents\\", "C:\\Users\\Downloads\\", "C:\\Users\\My docs\\",
-        "C:\\Users\\notes.txt"}},
-      {"C:/Users/", false, PathKind::Any, {}},
+      "/d/x\\y/", std::make_shared<const std::vector<DirEntry>>(std::vector<DirEntry>{
+                         path_test_entry("Documents", EntryKind::Dir),
+                         path_test_entry("Downloads", EntryKind::Dir),
+                         path_test_entry("My docs", EntryKind::Dir),
+                         path_test_entry("notes.txt"),
+                     })};
+  const PathListing drive{"C:\\Users\\", users.entries};
+  const Case backslash_cases[] = {
+      {"/d/x\\y/Do", false, PathKind::Any,
+       {"/d/x\\y/Documents/", "/d/x\\y/Downloads/", "/d/x\\y/My docs/"}},
+      {"/d/x\\y/", false, PathKind::Any,
+       {"/d/x\\y/Documents/", "/d/x\\y/Downloads/", "/d/x\\y/My docs/", "/d/x\\y/notes.txt"}},
   };
-  for (const Case& c : windows_cases) {
+  for (const Case& c : backslash_cases) {
     EXPECT_EQ(suggestion_values(path_suggestions(c.text, users, c.show_hidden, c.kind, false)),
               c.values)
         << c.text;
+  }
+  for (const char* typed : {"C:\\Users\\", "C:\\Users\\Do", "C:/Users/"}) {
+    EXPECT_TRUE(path_suggestions(typed, drive, false, PathKind::Any, false).empty()) << typed;
   }
   const auto docs = path_suggestions("/d/Docs", listing, false, PathKind::Any, false).front();
   EXPECT_EQ(docs.label, "Docs");
