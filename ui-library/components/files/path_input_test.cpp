@@ -315,6 +315,22 @@ TEST_F(PathInputTest, BrowseAsksWithTheFieldsRequestAndWritesTheFirstPath) {
   EXPECT_EQ(field().text, "/srv/data/Docs");
 }
 
+TEST_F(PathInputTest, TheBrowseButtonAndItsGroupAreThereOnlyWhenAsked) {
+  fw::testing::TestWindow win(t_, fw::Size{400, 100}, [this](fw::Window&, fw::App&) {
+    return fw::AnyElement(fw::div().size_full().child(fw::AnyElement(fw::AnyView(*input_))));
+  });
+  const auto id = static_cast<std::int64_t>(fw::to_u64(input_->id()));
+  const fw::ElementId field_id("path-input", id), group_id("path-input-group", id),
+      browse_id("path-input-browse", id);
+  for (const bool browse : {false, true}) {
+    edit([browse](PathInput& p) { p.browse = browse; });
+    win.draw();
+    EXPECT_TRUE(win.find(field_id)) << browse;
+    EXPECT_EQ(static_cast<bool>(win.find(group_id)), browse);
+    EXPECT_EQ(static_cast<bool>(win.find(browse_id)), browse);
+  }
+}
+
 TEST_F(PathInputTest, TwoFieldsOnOnePageKeepTheirOwnIdsAndState) {
   auto second = new_path_input(fake_, t_.app());
   fw::testing::TestWindow win(t_, fw::Size{400, 200}, [&](fw::Window&, fw::App&) {
