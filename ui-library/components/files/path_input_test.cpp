@@ -192,6 +192,30 @@ TEST(PathSuggestions, GroupsHiddenEntriesKindsAndSeparators) {
               c.values)
         << c.text;
   }
+  // On Linux "/" alone separates: a backslash is a name character, so a drive-style folder
+  // part is all name, and a folder whose name holds a backslash still gives "/"-ended folders.
+  const PathListing users{
+      "/d/x\\y/", std::make_shared<const std::vector<DirEntry>>(std::vector<DirEntry>{
+                         path_test_entry("Documents", EntryKind::Dir),
+                         path_test_entry("Downloads", EntryKind::Dir),
+                         path_test_entry("My docs", EntryKind::Dir),
+                         path_test_entry("notes.txt"),
+                     })};
+  const PathListing drive{"C:\\Users\\", users.entries};
+  const Case backslash_cases[] = {
+      {"/d/x\\y/Do", false, PathKind::Any,
+       {"/d/x\\y/Documents/", "/d/x\\y/Downloads/", "/d/x\\y/My docs/"}},
+      {"/d/x\\y/", false, PathKind::Any,
+       {"/d/x\\y/Documents/", "/d/x\\y/Downloads/", "/d/x\\y/My docs/", "/d/x\\y/notes.txt"}},
+  };
+  for (const Case& c : backslash_cases) {
+    EXPECT_EQ(suggestion_values(path_suggestions(c.text, users, c.show_hidden, c.kind, false)),
+              c.values)
+        << c.text;
+  }
+  for (const char* typed : {"C:\\Users\\", "C:\\Users\\Do", "C:/Users/"}) {
+    EXPECT_TRUE(path_suggestions(typed, drive, false, PathKind::Any, false).empty()) << typed;
+  }
   const auto docs = path_suggestions("/d/Docs", listing, false, PathKind::Any, false).front();
   EXPECT_EQ(docs.label, "Docs");
   ASSERT_TRUE(docs.leading);
@@ -289,6 +313,22 @@ TEST_F(PathInputTest, BrowseAsksWithTheFieldsRequestAndWritesTheFirstPath) {
   answer->send(std::nullopt);
   t_.run_until_parked();
   EXPECT_EQ(field().text, "/srv/data/Docs");
+}
+
+TEST_F(PathInputTest, TheBrowseButtonAndItsGroupAreThereOnlyWhenAsked) {
+  fw::testing::TestWindow win(t_, fw::Size{400, 100}, [this](fw::Window&, fw::App&) {
+    return fw::AnyElement(fw::div().size_full().child(fw::AnyElement(fw::AnyView(*input_))));
+  });
+  const auto id = static_cast<std::int64_t>(fw::to_u64(input_->id()));
+  const fw::ElementId field_id("path-input", id), group_id("path-input-group", id),
+      browse_id("path-input-browse", id);
+  for (const bool browse : {false, true}) {
+    edit([browse](PathInput& p) { p.browse = browse; });
+    win.draw();
+    EXPECT_TRUE(win.find(field_id)) << browse;
+    EXPECT_EQ(static_cast<bool>(win.find(group_id)), browse);
+    EXPECT_EQ(static_cast<bool>(win.find(browse_id)), browse);
+  }
 }
 
 TEST_F(PathInputTest, TwoFieldsOnOnePageKeepTheirOwnIdsAndState) {

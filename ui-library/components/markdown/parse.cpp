@@ -278,7 +278,7 @@ class MdConverter {
     switch (kind) {
       case MdKind::Paragraph: {
         RichText rich;
-        inline_children(n, rich, {}, 0);
+        collect_inline(n, rich, {}, 0);
         finish_paragraph(std::move(rich), out);
         (void)tight;
         break;
@@ -287,7 +287,7 @@ class MdConverter {
         HeadingNode h;
         h.level = static_cast<std::uint8_t>(std::clamp(cmark_node_get_heading_level(n), 1, 6));
         std::optional<std::string> id = take_heading_attributes(n);
-        inline_children(n, h.text, {}, 0);
+        collect_inline(n, h.text, {}, 0);
         trim_rich_text_end(h.text);
         h.id = id ? *id : heading_slug(h.text);
         out.push_back(Node{std::move(h)});
@@ -436,7 +436,7 @@ class MdConverter {
       const std::size_t row_start = t.cells.size();
       for (cmark_node* cell = cmark_node_first_child(row);
            cell && t.cells.size() - row_start < columns; cell = cmark_node_next(cell)) {
-        inline_children(cell, t.cells.emplace_back(), {}, 0);
+        collect_inline(cell, t.cells.emplace_back(), {}, 0);
       }
       t.cells.resize(row_start + columns);
     }
@@ -538,7 +538,7 @@ class MdConverter {
     }
   }
 
-  void inline_children(cmark_node* parent, RichText& rich, const TextStyle& style,
+  void collect_inline(cmark_node* parent, RichText& rich, const TextStyle& style,
                        std::size_t depth) {
     bool after_code = false;
     cmark_node* c = cmark_node_first_child(parent);
@@ -583,27 +583,27 @@ class MdConverter {
     switch (kind) {
       case MdKind::Emph:
         s.italic = true;
-        inline_children(n, rich, s, depth + 1);
+        collect_inline(n, rich, s, depth + 1);
         break;
       case MdKind::Strong:
         s.bold = true;
-        inline_children(n, rich, s, depth + 1);
+        collect_inline(n, rich, s, depth + 1);
         break;
       case MdKind::Strike:
         s.strikethrough = true;
-        inline_children(n, rich, s, depth + 1);
+        collect_inline(n, rich, s, depth + 1);
         break;
       case MdKind::Link: {
         s.link = true;
         std::size_t from = rich.text.size();
-        inline_children(n, rich, s, depth + 1);
+        collect_inline(n, rich, s, depth + 1);
         const char* url = cmark_node_get_url(n);
         rich.links.push_back({from, rich.text.size(), url ? url : ""});
         break;
       }
       case MdKind::Image: {
         RichText alt;
-        inline_children(n, alt, {}, depth + 1);
+        collect_inline(n, alt, {}, depth + 1);
         const char* url = cmark_node_get_url(n);
         rich.images.push_back({url ? url : "", std::move(alt.text)});
         break;

@@ -434,6 +434,12 @@ TEST(MarkdownParse, InlineConversion) {
       {"k :kbd{value=meta} k", "k _CTRL_ k", {}},
       {"a :badge[B]{color=\"green\"} b", "a _B_ b", {}},
       {"file.txt v1.2 a.b", "file.txt v1.2 a.b", {}},
+      {"`x`{y", "_x_{y", {}},
+      {"a `x` {y} b", "a _x_ {y} b", {}},
+      {"a :icon{name=i-lucide-x} b", "a _ b", {}},
+      {"k :kbd{value=zork} k", "k _ZORK_ k", {}},
+      {"a :badge{color=red} www.a.com", "a :badge{color=red} www.a.com", {"https://www.a.com"}},
+      {"a :foo[x] http://b.io", "a :foo[x] http://b.io", {"http://b.io"}},
       // The label's trailing space goes with the paragraph's end; the link keeps its range.
       {"[link ][ref]\n\n[ref]: http://e.com", "link", {"http://e.com"}},
   };
@@ -451,6 +457,16 @@ TEST(MarkdownParse, InlineConversion) {
   const auto& strong = para(strong_blocks.at(0));
   ASSERT_EQ(strong.runs.size(), 2u);
   EXPECT_TRUE(strong.runs[0].style.bold);
+  auto nested_blocks = parse_full("**a *b***");
+  const auto& nested = para(nested_blocks.at(0));
+  ASSERT_EQ(nested.runs.size(), 2u);
+  EXPECT_TRUE(nested.runs[0].style.bold && !nested.runs[0].style.italic);
+  EXPECT_TRUE(nested.runs[1].style.bold && nested.runs[1].style.italic);
+  auto icon_blocks = parse_full("a :icon{name=i-lucide-x} b");
+  const auto& icon = para(icon_blocks.at(0));
+  ASSERT_EQ(icon.component_spans.size(), 1u);
+  EXPECT_EQ(std::get<IconSpan>(icon.component_spans[0].kind).name, "i-lucide-x");
+  EXPECT_EQ(icon.spacers, (std::vector<ByteRange>{{2, 4}}));
   auto code_blocks = parse_full("`x`");
   const auto& code = para(code_blocks.at(0));
   ASSERT_EQ(code.runs.size(), 3u);

@@ -147,6 +147,63 @@ TEST(ProseText, RightAlignedRowsMoveTheirRectangles) {
   }
 }
 
+// A colour or variant name that is not written exactly falls back to primary and subtle.
+TEST(ProseText, BadgeColourAndVariantFallBack) {
+  struct Case {
+    const char* md;
+    theme::ColorRole color;
+    theme::ColorVariant variant;
+  };
+  const Case cases[] = {
+      {":badge[A]{color=warning variant=outline}", theme::ColorRole::Warning,
+       theme::ColorVariant::Outline},
+      {":badge[A]{color=Warning variant=outline}", theme::ColorRole::Primary,
+       theme::ColorVariant::Outline},
+      {":badge[A]{color=error variant=Solid}", theme::ColorRole::Error, theme::ColorVariant::Subtle},
+      {":badge[A]{variant=solid}", theme::ColorRole::Primary, theme::ColorVariant::Solid},
+      {":badge[A]", theme::ColorRole::Primary, theme::ColorVariant::Subtle},
+  };
+  for (const auto& c : cases) {
+    const RichText rich = pc_inline(std::string("x ") + c.md);
+    ProseContext cx;
+    cx.theme = theme::resolve_theme(theme::default_theme(), false);
+    const SelectableText text = build_text_element(cx, rich, 0);
+    ASSERT_EQ(text.props().decorations->size(), 1u) << c.md;
+    const auto& chip = std::get<ChipBox>(text.props().decorations->front().kind);
+    const auto want = theme::resolve_variant_colors(cx.theme, c.color, c.variant);
+    EXPECT_EQ(chip.background, want.background) << c.md;
+    EXPECT_EQ(chip.border, want.ring) << c.md;
+    const auto span = rich.component_spans.at(0);
+    const auto* label = pc_run_at(text, span.start + 2);
+    ASSERT_TRUE(label) << c.md;
+    EXPECT_EQ(label->color, want.foreground) << c.md;
+    EXPECT_EQ(label->font_weight, 500) << c.md;
+  }
+}
+
+// Code in a link takes the link colour and keeps the code weight; bold code is 700.
+TEST(ProseText, CodeInLinksAndBoldCode) {
+  struct Case {
+    const char* md;
+    bool link;
+    std::uint16_t weight;
+  };
+  const Case cases[] = {{"a [`c`](u) b", true, 500}, {"a **`c`** b", false, 700},
+                        {"a `c` b", false, 500}};
+  for (const auto& c : cases) {
+    const RichText rich = pc_inline(c.md);
+    ASSERT_EQ(rich.code_spans.size(), 1u) << c.md;
+    ProseContext cx;
+    cx.theme = theme::resolve_theme(theme::default_theme(), false);
+    cx.link_color = cx.theme.primary;
+    const SelectableText text = build_text_element(cx, rich, 0);
+    const auto* run = pc_run_at(text, rich.code_spans[0].start + 2);
+    ASSERT_TRUE(run) << c.md;
+    EXPECT_EQ(run->color, c.link ? cx.theme.primary : cx.theme.text_strong) << c.md;
+    EXPECT_EQ(run->font_weight, c.weight) << c.md;
+  }
+}
+
 TEST(ProseText, ApplyRunStyleSplitsOrInserts) {
   std::vector<fw::HighlightRun> runs(1);
   runs[0].begin = 0;
