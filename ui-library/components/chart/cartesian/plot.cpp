@@ -389,7 +389,7 @@ ValueAxis primary_value_axis(const PlotInput& in, double min, double max, std::s
   return a;
 }
 
-// A value tick's text: on a logarithmic axis each tick's decimals follow its own size.
+// A value tick's text: the application's formatter when it gave one.
 std::string value_tick_text(const PlotInput& in, double value, double step) {
   if (in.value_label) return in.value_label(value, step);
   // On a logarithmic axis each tick's decimals follow its own size.
