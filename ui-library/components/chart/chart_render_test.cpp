@@ -287,11 +287,11 @@ TEST(ChartLabels, PaintedAsShapedLinesFromTheCache) {
   const theme::ResolvedTheme& th = theme::current_resolved_theme(t.app());
   const fw::Font font = chart_label_font(th);
   const float size = chart_label_size(w);
-  const fw::ShapedLine mon = cached_chart_label("Jan", font, size, th.text_muted, w);
+  const fw::ShapedLine mon = shape_chart_text("Jan", font, size, th.text_muted, w);
   ASSERT_NE(mon.layout(), nullptr);
   EXPECT_GT(mon.width(), 0);
   EXPECT_EQ(mon.len(), 3u);
-  EXPECT_EQ(cached_chart_label("Jan", font, size, th.text_muted, w), mon);
+  EXPECT_EQ(shape_chart_text("Jan", font, size, th.text_muted, w), mon);
   bool painted = false;
   for (const fw::Primitive& p : w.scene().primitives) {
     if (const auto* line = std::get_if<fw::PaintLine>(&p.kind)) painted |= line->layout == mon.layout();
@@ -303,9 +303,9 @@ TEST(ChartLabels, PaintedAsShapedLinesFromTheCache) {
 
   fw::Hsla faded = th.text_muted;
   faded.a = 0.5f;
-  const fw::ShapedLine a = cached_chart_label("Jan", font, size, faded, w);
+  const fw::ShapedLine a = shape_chart_text("Jan", font, size, faded, w);
   EXPECT_NE(a.layout(), nullptr);
-  EXPECT_NE(cached_chart_label("Jan", font, size, faded, w), a);
+  EXPECT_NE(shape_chart_text("Jan", font, size, faded, w), a);
 }
 
 }  // namespace

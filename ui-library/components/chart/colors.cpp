@@ -5,7 +5,7 @@
 
 namespace vorl::components {
 
-fw::Hsla resolve_chart_color(const ColorSpec& color, const theme::ResolvedTheme& t) {
+fw::Hsla resolve_color_spec(const ColorSpec& color, const theme::ResolvedTheme& t) {
   switch (color.kind) {
     case ColorSpec::Kind::Semantic:
       return theme::role_color(t, color.role).value_or(t.text_faint);
@@ -14,7 +14,7 @@ fw::Hsla resolve_chart_color(const ColorSpec& color, const theme::ResolvedTheme&
       return t.primary;
     case ColorSpec::Kind::Literal:
       return color.literal;
-    case ColorSpec::Kind::InverseSurface:
+    case ColorSpec::Kind::Inverted:
       break;
   }
   return t.surface_inverse;
@@ -35,7 +35,7 @@ fw::Hsla series_color(const std::vector<ColorSpec>& palette, std::size_t index,
                       const theme::ResolvedTheme& t) {
   const std::size_t n = palette.empty() ? 6 : palette.size();
   const fw::Hsla base =
-      palette.empty() ? t.chart[index % 6] : resolve_chart_color(palette[index % n], t);
+      palette.empty() ? t.chart[index % 6] : resolve_color_spec(palette[index % n], t);
   if (index < n) return base;
   const auto k = static_cast<float>(std::min<std::size_t>(index / n, 16));
   const float mix = std::pow(0.65f, k);

@@ -12,7 +12,7 @@
 namespace vorl::components {
 
 struct ColorSpec {
-  enum class Kind : std::uint8_t { Semantic = 0, Palette = 1, Literal = 2, InverseSurface = 3 };
+  enum class Kind : std::uint8_t { Semantic = 0, Palette = 1, Literal = 2, Inverted = 3 };
   Kind kind = Kind::Semantic;
   theme::ColorRole role = theme::ColorRole::Primary;
   std::string palette;  // a palette name ("blue", "rose", …)
@@ -25,13 +25,13 @@ struct ColorSpec {
   static ColorSpec literal_color(fw::Hsla c) {
     return {Kind::Literal, theme::ColorRole::Primary, {}, c};
   }
-  static ColorSpec inverse_surface() { return {Kind::InverseSurface, {}, {}, {}}; }
+  static ColorSpec inverted() { return {Kind::Inverted, {}, {}, {}}; }
 };
 
 // Semantic colours give the theme's role (neutral: `text_faint`); a palette gives its shade 500
 // (400 in dark themes), an unknown one `primary`; a literal stays; the inverse kind gives
 // `surface_inverse`.
-fw::Hsla resolve_chart_color(const ColorSpec& color, const theme::ResolvedTheme& t);
+fw::Hsla resolve_color_spec(const ColorSpec& color, const theme::ResolvedTheme& t);
 
 // The colour of series `index`: the palette (or the six chart colours) in turn; cycle k ≥ 1
 // mixes toward `surface` in OKLab by t = 0.65^min(k, 16).

@@ -33,7 +33,7 @@ TEST(ChartColors, SeriesCycleFadesTowardTheSurfaceInOklab) {
   // A palette of two: series 2 is its first colour at 0.65, series 3 the second.
   const std::vector<ColorSpec> two = {ColorSpec::palette_color("rose"),
                                       ColorSpec::literal_color(fw::rgb(0x123456))};
-  expect_oklab_near(series_color(two, 2, t), mix_oklab(t.surface, resolve_chart_color(two[0], t), 0.65f));
+  expect_oklab_near(series_color(two, 2, t), mix_oklab(t.surface, resolve_color_spec(two[0], t), 0.65f));
   expect_oklab_near(series_color(two, 3, t), mix_oklab(t.surface, fw::rgb(0x123456), 0.65f));
 }
 
@@ -41,16 +41,20 @@ TEST(ChartColors, ResolvingSpecsFollowsTheAppearance) {
   const theme::ResolvedTheme light = theme::resolve_theme(theme::default_theme(), false);
   const theme::ResolvedTheme dark = theme::resolve_theme(theme::default_theme(), true);
   const auto blue = *theme::tailwind_palette("blue");
-  EXPECT_EQ(resolve_chart_color(ColorSpec::palette_color("blue"), light), blue.shades[5]);
-  EXPECT_EQ(resolve_chart_color(ColorSpec::palette_color("blue"), dark), blue.shades[4]);
-  EXPECT_EQ(resolve_chart_color(ColorSpec::palette_color("nope"), light), light.primary);
-  EXPECT_EQ(resolve_chart_color(ColorSpec::semantic(theme::ColorRole::Neutral), dark), dark.text_faint);
-  EXPECT_EQ(resolve_chart_color(ColorSpec::semantic(theme::ColorRole::Error), light), light.error);
-  EXPECT_EQ(resolve_chart_color(ColorSpec::inverse_surface(), dark), dark.surface_inverse);
-  const fw::Hsla lit = fw::rgb(0x102030);
-  EXPECT_EQ(resolve_chart_color(ColorSpec::literal_color(lit), dark), lit);
-  EXPECT_NE(resolve_chart_color(ColorSpec::inverse_surface(), light),
-            resolve_chart_color(ColorSpec::inverse_surface(), dark));
+  EXPECT_EQ(resolve_color_spec(ColorSpec::palette_color("blue"), light), blue.shades[5]);
+  EXPECT_EQ(resolve_color_spec(ColorSpec::palette_color("blue"), dark), blue.shades[4]);
+  // Palette names are exact: a capitalised or an empty one is unknown in both modes.
+  for (const char* name : {"nope", "Blue", ""}) {
+    EXPECT_EQ(resolve_color_spec(ColorSpec::palette_color(name), light), light.primary) << name;
+    EXPECT_EQ(resolve_color_spec(ColorSpec::palette_color(name), dark), dark.primary) << name;
+  }
+  EXPECT_EQ(resolve_color_spec(ColorSpec::semantic(theme::ColorRole::Neutral), dark), dark.text_faint);
+  EXPECT_EQ(resolve_color_spec(ColorSpec::semantic(theme::ColorRole::Error), light), light.error);
+  EXPECT_EQ(resolve_color_spec(ColorSpec::inverted(), dark), dark.surface_inverse);
+  const fw::Hsla lit{0.6f, 0.5f, 0.4f, 0.5f};
+  EXPECT_EQ(resolve_color_spec(ColorSpec::literal_color(lit), dark), lit);
+  EXPECT_NE(resolve_color_spec(ColorSpec::inverted(), light),
+            resolve_color_spec(ColorSpec::inverted(), dark));
 }
 
 }  // namespace

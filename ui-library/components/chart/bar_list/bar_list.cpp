@@ -142,7 +142,7 @@ fw::AnyElement render_bar_list(BarList list, fw::Window& window, fw::App& app) {
   }
   BarListRowContext context{.list_id = list.id};
   context.largest = bar_list_largest(list.items);
-  context.tint = resolve_chart_color(list.color, t);
+  context.tint = resolve_color_spec(list.color, t);
   context.tint.a *= 0.2f;
   context.small_radius = t.radius_px / 1.5f;
   context.text_strong = t.text_strong;

@@ -846,7 +846,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   input->time_axis = time_axis;
   for (const ReferenceMark& m : marks) {
     PlotMark pm{m.from, m.to, m.on_x, m.label, std::nullopt};
-    if (m.color) pm.color = resolve_chart_color(*m.color, t);
+    if (m.color) pm.color = resolve_color_spec(*m.color, t);
     input->marks.push_back(std::move(pm));
   }
   input->x_title = x_title;
@@ -892,7 +892,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   paint.brush = t.primary;
   paint.zoomed = zoom.has_value();
   paint.candles = layout == SeriesLayout::Candlestick;
-  paint.mark_colors = {resolve_chart_color(rise_color, t), resolve_chart_color(fall_color, t),
+  paint.mark_colors = {resolve_color_spec(rise_color, t), resolve_color_spec(fall_color, t),
                        paint.colors.empty() ? t.primary : paint.colors.front(), t.line_strong};
   // Changes glide once the chart has been drawn, unless motion is off.
   const bool animate = cell->revealed && motion::motion_allowed(app);
@@ -906,14 +906,14 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
         if (dynamic_cast<fw::TextSystem*>(&w.text_measurer())) {
           input->measure = [&w, font = fw::font_of(label_style), color = label_style.color,
                             font_size](const std::string& text) {
-            return cached_chart_label(text, font, font_size, color, w).width();
+            return shape_chart_text(text, font, font_size, color, w).width();
           };
           input->shape = [&w, label_style, font_size](const std::string& text, std::uint16_t weight,
                                                       std::optional<fw::Hsla> color) {
             fw::TextStyle style = label_style;
             style.font_weight = weight;
             if (color) style.color = *color;
-            return cached_chart_label(text, fw::font_of(style), font_size, style.color, w);
+            return shape_chart_text(text, fw::font_of(style), font_size, style.color, w);
           };
         } else {
           const fw::ResolvedTextStyle rs{&label_style, font_size, font_size * 4 / 3, nullptr};
@@ -1292,7 +1292,7 @@ constexpr std::size_t chart_label_cache_limit = 4096;
 
 }  // namespace
 
-fw::ShapedLine cached_chart_label(const std::string& text, const fw::Font& font, float size,
+fw::ShapedLine shape_chart_text(const std::string& text, const fw::Font& font, float size,
                                   fw::Hsla color, fw::Window& window) {
   // A fading label changes colour every frame; keeping it would only fill the cache.
   if (color.a < 1) return shape_chart_label(text, font, size, color, window);

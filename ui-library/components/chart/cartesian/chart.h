@@ -258,7 +258,7 @@ std::optional<std::size_t> chart_key_row(std::string_view key, std::optional<std
 // The plot's labels shaped once per thread: the line kept for the same text, font, size and
 // colour, else shaped and kept (all are dropped at 4096). A colour that is not opaque is shaped
 // each time and not kept.
-fw::ShapedLine cached_chart_label(const std::string& text, const fw::Font& font, float size,
+fw::ShapedLine shape_chart_text(const std::string& text, const fw::Font& font, float size,
                                   fw::Hsla color, fw::Window& window);
 
 }  // namespace vorl::components

@@ -1,4 +1,5 @@
 #include "ui-library/components/chart/cartesian/chart.h"
+#include "ui-library/components/chart/cartesian/actions.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,37 @@ TEST(ChartTexts, CategoryLabels) {
   tc.time_axis = true;
   EXPECT_EQ(format_chart_category_label(tc, 0), "Mar 5, 2024");
   EXPECT_EQ(chart_x_label_at(tc, 1), "Mar 6");
+  // An x formatter leaves the categories their own texts; positions past them go through it.
+  chart.format_x = std::make_shared<const std::function<std::string(double)>>(
+      [](double x) { return "x" + std::to_string(static_cast<int>(x)); });
+  EXPECT_EQ(format_chart_category_label(chart, 0), "Tue");
+  EXPECT_EQ(format_chart_category_label(chart, 5), "x5");
+}
+
+// A table cell: "–" where the series has no column, no entry or no finite value; the right
+// axis' formatter for its series (the value formatter unasked), the value formatter otherwise.
+TEST(ChartTexts, TableValueCells) {
+  ChartData d = ChartData::with_categories({"a", "b"});
+  d.set_column("left", {1, std::numeric_limits<double>::infinity()});
+  d.set_column("right", {2});
+  CartesianChart chart = cartesian_chart_defaults("c", std::make_shared<const ChartData>(d), ChartKind::Line);
+  const auto tag = [](std::string t) {
+    return std::make_shared<const std::function<std::string(double)>>(
+        [t](double v) { return t + std::to_string(static_cast<int>(v)); });
+  };
+  chart.right_axis_series = {"right"};
+  chart.format_value = tag("v");
+  EXPECT_EQ(chart_table_value_text(chart, "right", 0), "v2");
+  chart.format_right_value = tag("r");
+  struct Case {
+    const char* key;
+    std::size_t row;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"left", 0, "v1"}, {"right", 0, "r2"}, {"left", 1, "\u2013"}, {"right", 1, "\u2013"}, {"gone", 0, "\u2013"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chart_table_value_text(chart, c.key, c.row), c.want) << c.key << c.row;
 }
 
 TEST(ChartKeys, RowMoves) {

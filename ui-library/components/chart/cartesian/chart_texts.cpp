@@ -31,7 +31,7 @@ std::vector<SeriesEntry> chart_series_entries(const CartesianChart& chart,
     SeriesEntry e;
     e.key = s.key;
     e.label = s.label;
-    e.color = s.color ? resolve_chart_color(*s.color, t) : series_color(chart.palette, i, t);
+    e.color = s.color ? resolve_color_spec(*s.color, t) : series_color(chart.palette, i, t);
     e.hidden = std::find(hidden.begin(), hidden.end(), s.key) != hidden.end();
     out.push_back(std::move(e));
   }

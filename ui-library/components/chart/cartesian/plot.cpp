@@ -389,8 +389,10 @@ ValueAxis primary_value_axis(const PlotInput& in, double min, double max, std::s
   return a;
 }
 
-// A value tick's text: on a logarithmic axis each tick's decimals follow its own size.
+// A value tick's text: the application's formatter when it gave one.
 std::string value_tick_text(const PlotInput& in, double value, double step) {
+  if (in.value_label) return in.value_label(value, step);
+  // On a logarithmic axis each tick's decimals follow its own size.
   return format_compact_number(value, in.log_scale && !in.stacked ? value : step);
 }
 
@@ -556,7 +558,7 @@ namespace {
 void add_bar_value_labels(const PlotInput& in, PlotLayout& l) {
   const std::size_t rows = in.data->rows();
   const auto add = [&](double v, const BarMark& m) {
-    std::string text = in.value_label ? in.value_label(v, l.step) : format_compact_number(v, l.step);
+    std::string text = value_tick_text(in, v, l.step);
     std::optional<fw::ShapedLine> outside;
     if (in.shape) outside = in.shape(text, 400, std::nullopt);
     const float w = in.measure(text);

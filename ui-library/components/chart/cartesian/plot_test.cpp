@@ -74,6 +74,34 @@ TEST(ChartValueAxis, LogTicksWriteTheirOwnDecimalsAndBothLayoutsShareTheDomain) 
   EXPECT_FLOAT_EQ(build_plot_layout(h, fw::Bounds{{0, 0}, {400, 300}}).plot.top, 4);
 }
 
+// The application's value formatter writes the value-axis ticks and the bar value labels,
+// both on vertical and on horizontal bars.
+TEST(ChartValueAxis, ValueFormatterWritesTicksAndBarLabels) {
+  ChartData d;
+  d.set_column("a", {4, 6});
+  for (const bool horizontal : {false, true}) {
+    PlotInput in = input_over(d, {"a"});
+    in.show_x_axis = false;
+    in.horizontal = horizontal;
+    in.bar_value_labels = true;
+    in.value_label = [](double v, double) { return "<" + std::to_string(static_cast<int>(v)) + ">"; };
+    const PlotLayout l = build_plot_layout(in, fw::Bounds{{0, 0}, {400, 300}});
+    ASSERT_FALSE(l.labels.empty()) << horizontal;
+    for (const PlacedLabel& lab : l.labels) EXPECT_EQ(lab.text.front(), '<') << lab.text;
+    ASSERT_EQ(l.value_labels.size(), 2u) << horizontal;
+    EXPECT_EQ(l.value_labels[0].label.text, "<4>");
+  }
+  // On a logarithmic axis a bar's value label takes the decimals of its own size.
+  ChartData small;
+  small.set_column("a", {0.02, 1});
+  PlotInput log = input_over(small, {"a"});
+  log.log_scale = true;
+  log.bar_value_labels = true;
+  const PlotLayout l = build_plot_layout(log, fw::Bounds{{0, 0}, {400, 300}});
+  ASSERT_FALSE(l.value_labels.empty());
+  EXPECT_EQ(l.value_labels[0].label.text, "0.02");
+}
+
 TEST(BarPlotGeometry, StackedOnlyTheOutermostSegmentIsRounded) {
   ChartData d;
   d.set_column("a", {3, 0, 5});

@@ -37,7 +37,7 @@ bool same_number_bits(const std::vector<double>& a, std::size_t a_start, const s
 // A different table holding exactly the values of the one before, small enough to compare.
 bool same_table_values(const ChartData& a, const ChartData& b) {
   if (a.id() == b.id() && a.revision() == b.revision()) return true;
-  if (a.rows() != b.rows() || a.rows() > kChartMorphPoints || !same_chart_x_values(a, b)) return false;
+  if (a.rows() != b.rows() || a.rows() > kChartMorphPoints || !same_x_values(a, b)) return false;
   if (a.columns.size() != b.columns.size()) return false;
   for (std::size_t c = 0; c < a.columns.size(); ++c) {
     if (a.columns[c].key != b.columns[c].key) return false;
@@ -94,7 +94,7 @@ ChartDomains glide_domains_at(const ChartDomainTransition& t, double e) {
 
 }  // namespace
 
-bool same_chart_x_values(const ChartData& a, const ChartData& b) {
+bool same_x_values(const ChartData& a, const ChartData& b) {
   if (a.x_kind != b.x_kind) return false;
   switch (a.x_kind) {
     case ChartXKind::None:
@@ -173,7 +173,7 @@ ChartTransitionFrame update_domain_transition(ChartTransitionCell& cell, const C
     if (data_changed && from_table && data->rows() == from_table->rows() &&
         data->rows() <= kChartMorphPoints &&
         (data->id() != from_table->id() || data->revision() != from_table->revision()) &&
-        same_chart_x_values(*data, *from_table)) {
+        same_x_values(*data, *from_table)) {
       morph = ChartMorph{from_table, prev->keys};
     }
     if (!domains_changed && !morph && !jumped) {

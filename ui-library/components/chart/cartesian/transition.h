@@ -74,7 +74,7 @@ struct ChartTransitionFrame {
 };
 
 // Same x values from each table's start: kind, then texts exactly or numbers bit for bit.
-bool same_chart_x_values(const ChartData& a, const ChartData& b);
+bool same_x_values(const ChartData& a, const ChartData& b);
 
 // Runs on every layout with the domains, primary ticks and step just computed for `data` drawn
 // with `keys`. Without `allowed` (motion off, or the chart not yet revealed) nothing runs and the

@@ -153,14 +153,14 @@ TEST(ChartGlide, SameXValues) {
   ChartData a = ChartData::with_numbers({1, 2, 3});
   ChartData b = ChartData::with_numbers({0, 1, 2, 3});
   b.start = 1;
-  EXPECT_TRUE(same_chart_x_values(a, b));
+  EXPECT_TRUE(same_x_values(a, b));
   ChartData c = ChartData::with_numbers({1, 2, -0.0});
   ChartData d = ChartData::with_numbers({1, 2, 0.0});
-  EXPECT_FALSE(same_chart_x_values(c, d));
-  EXPECT_FALSE(same_chart_x_values(a, ChartData::with_categories({"1", "2", "3"})));
-  EXPECT_TRUE(same_chart_x_values(ChartData::with_categories({"x", "y"}),
+  EXPECT_FALSE(same_x_values(c, d));
+  EXPECT_FALSE(same_x_values(a, ChartData::with_categories({"1", "2", "3"})));
+  EXPECT_TRUE(same_x_values(ChartData::with_categories({"x", "y"}),
                                   ChartData::with_categories({"x", "y"})));
-  EXPECT_TRUE(same_chart_x_values(ChartData(), ChartData()));
+  EXPECT_TRUE(same_x_values(ChartData(), ChartData()));
 }
 
 }  // namespace

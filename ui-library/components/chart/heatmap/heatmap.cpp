@@ -155,7 +155,7 @@ fw::AnyElement Heatmap::render(fw::Window& window, fw::App& app) && {
   const float grid_h = std::max(static_cast<float>(rows) * pitch - gap, 0.0f);
   const float radius = std::min(0.25f * cell_size, 3.0f);
   const auto [low, high] = domain ? *domain : heatmap_auto_domain(vals ? *vals : std::vector<double>{});
-  const fw::Hsla cell_color = resolve_chart_color(color, t);
+  const fw::Hsla cell_color = resolve_color_spec(color, t);
   const std::optional<std::size_t> level_count = usable_levels(levels);
 
   const HeatmapState& s = state.read(app);
