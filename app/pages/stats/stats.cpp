@@ -135,7 +135,7 @@ fw::AnyElement render_weekly_chart(const records::ReadingOverview& o, fw::Window
   chart.height = 200;
   chart.series = {{std::nullopt, "chapters", "Chapters"}};
   chart.format_value = std::make_shared<const std::function<std::string(double)>>(
-      [](double v) { return fmt::format("{:.0f}", v); });
+      [](double v) { return weekly_count_text(v); });
   return stats_card("Chapters a week", std::move(chart).render(window, app), app);
 }
 

@@ -117,6 +117,11 @@ ReadingCalendar reading_calendar(const records::ReadingOverview& o, std::optiona
   return cal;
 }
 
+std::string weekly_count_text(double value) {
+  if (value == std::floor(value)) return fmt::format("{:.0f}", value);
+  return fmt::format("{:g}", value);
+}
+
 std::vector<std::string> weekly_chart_categories() {
   std::vector<std::string> labels;
   for (int ago = 11; ago >= 2; --ago) labels.push_back(std::to_string(ago) + " weeks ago");

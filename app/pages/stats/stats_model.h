@@ -58,6 +58,10 @@ ReadingCalendar reading_calendar(const records::ReadingOverview& overview,
 // "11 weeks ago" … "2 weeks ago", "Last week", "This week".
 std::vector<std::string> weekly_chart_categories();
 
+// The weekly chart's value text: a count with no decimals. The chart writes its axis ticks with it
+// too, and a tick between two counts keeps its fraction, so that 0.5 does not read "0" beside 0.
+std::string weekly_count_text(double value);
+
 struct ReadingRow {
   std::string label;
   std::uint64_t seconds = 0;

@@ -78,6 +78,15 @@ TEST(StatsTiles, ValuesAndDetailsFollowTheCounts) {
   EXPECT_EQ(tiles[3].icon, "i-lucide-trophy");
 }
 
+TEST(StatsWeeklyChart, CountsHaveNoDecimalsAndTicksBetweenThemKeepTheirFraction) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{0, "0"}, {3, "3"}, {1200, "1200"}, {0.5, "0.5"}, {0.2, "0.2"}, {1.5, "1.5"},
+               {0.6000000000000001, "0.6"}};
+  for (const auto& c : cases) EXPECT_EQ(weekly_count_text(c.value), c.text) << c.value;
+}
+
 TEST(StatsWeekday, DayZeroWasAThursday) {
   EXPECT_EQ(stats_weekday(0), 3);
   EXPECT_EQ(stats_weekday(4), 0);
