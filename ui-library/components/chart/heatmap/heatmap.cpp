@@ -387,14 +387,14 @@ fw::AnyElement Heatmap::render(fw::Window& window, fw::App& app) && {
                          .items_center()
                          .justify_end()
                          .gap(fw::rems(0.25f))
-                         .w(fw::px(grid_w))
                          .ml(fw::px(kRowLabelWidth))
                          .text_size(fw::rems(0.75f))
                          .line_height({fw::LineHeight::Unit::Rem, 1})
                          .text_color(t.text_muted);
+    // Without columns there is no grid to line up with: the legend takes its own width.
+    if (columns > 0) legend.w(fw::px(grid_w));
     legend.child(fw::div().mr(fw::rems(0.25f)).child(fw::text("Less")));
-    // With no columns there is nothing to explain.
-    const std::size_t n = columns == 0 ? 0 : level_count.value_or(5);
+    const std::size_t n = level_count.value_or(5);
     for (std::size_t k = 0; k < n; ++k) {
       legend.child(fw::div()
                        .flex_none()
