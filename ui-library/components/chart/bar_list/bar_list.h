@@ -64,7 +64,7 @@ fw::AnyElement render_bar_list(BarList list, fw::Window& window, fw::App& app);
 fw::Div bar_list_row(BarListItem item, std::size_t position, const BarListRowContext& context,
                      fw::Window& window);
 
-// Stable sorts by the IEEE total order of the values (NaN of either sign at its end).
+// Stable sorts by the IEEE total order of the values (negative NaN lowest, positive NaN highest).
 void sort_bar_items_descending(std::vector<BarListItem>& items);
 void sort_bar_items_ascending(std::vector<BarListItem>& items);
 // The greatest value from 0 on, NaN skipped.

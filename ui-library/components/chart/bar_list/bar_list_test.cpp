@@ -7,7 +7,9 @@
 #include <limits>
 
 #include "ui-library/components/chart/testing/chart_testing.h"
+#include "framework/testing/fake_url_opener.h"
 #include "ui-library/components/overlay/overlay_testing.h"
+#include "ui-library/router/links.h"
 
 namespace vorl::components {
 namespace {
@@ -122,6 +124,32 @@ TEST(BarListView, ClickableRowsAreButtonsAndReportTheItem) {
   f.h.win->keystroke("tab");
   f.h.win->keystroke("enter");
   EXPECT_EQ(clicked, (std::vector<std::string>{"One", "Two"}));
+}
+
+// A row with a link is a link with the pointing hand whatever the setting; its click follows
+// the link and then still reports the item to the list's listener.
+TEST(BarListView, ALinkRowFollowsItsLinkAndThenReportsTheClick) {
+  fw::testing::FakeUrlOpener opener;
+  std::vector<std::string> clicked;
+  ListFixture f([&] {
+    BarList l("links");
+    l.items = items_of({{"Site", 2}, {"Plain", 1}});
+    l.items[0].link = router::External("https://a.example/");
+    l.on_click = std::make_shared<const std::function<void(const BarListItem&, fw::Window&, fw::App&)>>(
+        [&](const BarListItem& i, fw::Window&, fw::App&) { clicked.push_back(i.label); });
+    return l;
+  });
+  f.h.t.update([&](fw::App& app) { router::set_url_opener(opener.opener(), app); });
+  const auto links = nodes_with_role(f.h.window(), Role::Link);
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0].properties.name, "Site: 2");
+  EXPECT_EQ(nodes_with_role(f.h.window(), Role::Button).size(), 1u);
+  const fw::ElementId link_row("row", 0), button_row("row", 1);
+  EXPECT_EQ(f.h.win->style_of(link_row)->cursor, fw::Cursor::PointingHand);
+  EXPECT_EQ(f.h.win->style_of(button_row)->cursor, fw::Cursor::Arrow);
+  f.h.win->click(f.h.win->center_of(link_row));
+  EXPECT_EQ(opener.opened(), std::vector<std::string>{"https://a.example/"});
+  EXPECT_EQ(clicked, std::vector<std::string>{"Site"});
 }
 
 TEST(BarListView, UnsortedKeepsTheCallersOrder) {

@@ -178,25 +178,8 @@ fw::AnyElement Heatmap::render(fw::Window& window, fw::App& app) && {
                                                              fw::App&) {
         *origin_cell = b.origin;
         const fw::Corners<float> radii{radius, radius, radius, radius};
-        // A cell outside the clip would paint nothing, so only the rows and columns the clip
-        // reaches are walked: a wide grid scrolled in a narrow box costs what it shows.
-        const fw::Bounds clip = w.content_mask();
-        const auto reach = [&](float clip_from, float clip_size, float origin, std::size_t count) {
-          const double lo = (static_cast<double>(clip_from) - origin - cell_size) / pitch;
-          const double hi = (static_cast<double>(clip_from) + clip_size - origin) / pitch;
-          if (!(pitch > 0) || !std::isfinite(lo) || !std::isfinite(hi)) {
-            return std::pair<std::size_t, std::size_t>{0, count};
-          }
-          const auto index = [&](double v) {
-            return static_cast<std::size_t>(std::clamp(v, 0.0, static_cast<double>(count)));
-          };
-          return std::pair{index(std::floor(lo)), index(std::floor(hi) + 1)};
-        };
-        const auto [row_from, row_end] = reach(clip.origin.y, clip.size.height, b.origin.y, rows);
-        const auto [column_from, column_end] =
-            reach(clip.origin.x, clip.size.width, b.origin.x, columns);
-        for (std::size_t i = row_from; i < row_end; ++i) {
-          for (std::size_t j = column_from; j < column_end; ++j) {
+        for (std::size_t i = 0; i < rows; ++i) {
+          for (std::size_t j = 0; j < columns; ++j) {
             const float level =
                 heatmap_level(heatmap_value_at(values.get(), i * columns + j), low, high, level_count);
             const bool is_active = active && active->first == i && active->second == j;
@@ -404,14 +387,14 @@ fw::AnyElement Heatmap::render(fw::Window& window, fw::App& app) && {
                          .items_center()
                          .justify_end()
                          .gap(fw::rems(0.25f))
-                         .w(fw::px(grid_w))
                          .ml(fw::px(kRowLabelWidth))
                          .text_size(fw::rems(0.75f))
                          .line_height({fw::LineHeight::Unit::Rem, 1})
                          .text_color(t.text_muted);
+    // Without columns there is no grid to line up with: the legend takes its own width.
+    if (columns > 0) legend.w(fw::px(grid_w));
     legend.child(fw::div().mr(fw::rems(0.25f)).child(fw::text("Less")));
-    // With no columns there is nothing to explain.
-    const std::size_t n = columns == 0 ? 0 : level_count.value_or(5);
+    const std::size_t n = level_count.value_or(5);
     for (std::size_t k = 0; k < n; ++k) {
       legend.child(fw::div()
                        .flex_none()

@@ -305,7 +305,8 @@ TEST(HeatmapView, LegendAndNoColumns) {
     m.row_labels.clear();
   });
   EXPECT_NE(chart_testing::painted_text(f.h.window(), "Less"), nullptr);
-  EXPECT_TRUE(f.cell_quads().empty());
+  // No cells, but the legend still shows its five swatches.
+  EXPECT_EQ(f.cell_quads().size(), 5u);
   EXPECT_FLOAT_EQ(f.grid().size.width, 0);
   EXPECT_FALSE(f.h.win->keystroke("down"));
 }
