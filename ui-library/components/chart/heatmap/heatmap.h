@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/element/div.h"
 #include "framework/element/element.h"
 #include "framework/window/focus.h"
 #include "framework/window/window.h"
@@ -90,5 +91,36 @@ std::optional<std::optional<HeatmapCell>> heatmap_key_target(std::string_view ke
 // bottom edges belong to it.
 std::optional<HeatmapCell> heatmap_cell_at(fw::Point offset, std::size_t rows, std::size_t columns,
                                            float pitch, float cell_size);
+
+// The updates the grid's listeners make to the kept state.
+// The cell a key chose (or none) and where the pointer was then; always draws again.
+void set_key_cell(const fw::Entity<HeatmapState>& state, std::optional<HeatmapCell> cell,
+                  fw::Point pointer, fw::App& app);
+// Makes a hovered cell (or none) the active one and draws again; false when it already was.
+bool set_hovered_cell(const fw::Entity<HeatmapState>& state, std::optional<HeatmapCell> cell,
+                      fw::App& app);
+// Hands the active cell back to the pointer; draws nothing.
+void forget_key_pointer(const fw::Entity<HeatmapState>& state, fw::App& app);
+// Clears an active cell the pointer chose and draws again; false when there is none or keys
+// chose it.
+bool clear_hovered_cell(const fw::Entity<HeatmapState>& state, fw::App& app);
+
+// The grid's listeners, each holding what it needs from one render.
+// Moves the active cell by a key and reports it, also when it stays; other keys pass on.
+fw::EventHandler<fw::KeyDownEvent> heatmap_key_down(fw::Entity<HeatmapState> state,
+                                                    std::size_t columns, std::size_t rows,
+                                                    HeatmapCellChange on_active_cell_change);
+// Makes the cell under the pointer active (none over a gap), unless the pointer has not moved
+// since the last key.
+fw::EventHandler<fw::MouseMoveEvent> heatmap_pointer_move(
+    fw::Entity<HeatmapState> state, std::shared_ptr<std::optional<fw::Point>> grid_origin,
+    std::size_t columns, std::size_t rows, HeatmapCellChange on_active_cell_change, float pitch,
+    float cell_size);
+// Clears a hovered cell when the pointer leaves the grid; a cell chosen by keys stays.
+fw::HoverHandler heatmap_pointer_leave(fw::Entity<HeatmapState> state,
+                                       HeatmapCellChange on_active_cell_change);
+// Reports the active cell, whatever the click's position.
+fw::EventHandler<fw::ClickEvent> heatmap_click(fw::Entity<HeatmapState> state,
+                                               HeatmapCellClick on_cell_click);
 
 }  // namespace vorl::components

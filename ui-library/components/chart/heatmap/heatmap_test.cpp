@@ -298,6 +298,28 @@ TEST(HeatmapView, KeysOwnTheCellUntilThePointerMoves) {
   EXPECT_FALSE(f.h.win->keystroke("escape"));
 }
 
+// Keys choose a cell while the pointer rests on another: the pointer's cell comes back only with
+// a real move, not with a move event at the same place nor by leaving the grid, and a click
+// reports the keys' cell, not the one under the click.
+TEST(HeatmapView, AKeysCellOutlastsAStillPointerAndLeavingTheGrid) {
+  HeatmapFixture f;
+  const fw::Point rest = f.cell_center(1, 1);
+  f.h.win->move_to(rest);
+  f.h.win->keystroke("tab");
+  f.h.win->keystroke("shift-right");  // modifiers do not change a key
+  EXPECT_EQ(f.changes, (std::vector<Cell>{Cell{{1, 1}}, Cell{{1, 2}}}));
+  f.h.win->click(rest);
+  EXPECT_EQ(f.clicks, std::vector<HeatmapCell>{HeatmapCell(1, 2)});
+  f.h.win->move_to({690, 290});
+  EXPECT_EQ(f.changes.size(), 2u);
+  EXPECT_EQ(f.cell_quads()[1 * 26 + 2].border_widths.top, 1.5f);
+  f.h.win->move_to(f.cell_center(3, 3));
+  EXPECT_EQ(f.changes.back(), (Cell{{3, 3}}));
+  // Hovered, not chosen by keys: leaving clears it.
+  f.h.win->move_to({690, 290});
+  EXPECT_EQ(f.changes.back(), Cell{});
+}
+
 TEST(HeatmapView, LegendAndNoColumns) {
   HeatmapFixture f([](Heatmap& m) {
     m.values = std::make_shared<std::vector<double>>();
