@@ -91,7 +91,8 @@ TEST(HeatmapKeys, Table) {
       {"pagedown", Cell{{2, 3}}, std::nullopt},
       // A cell kept from a larger grid: clamped going down and right, stepped going up and left.
       {"down", Cell{{9, 30}}, Cell{{6, 30}}}, {"right", Cell{{9, 30}}, Cell{{9, 25}}},
-      {"up", Cell{{9, 30}}, Cell{{8, 30}}},
+      {"up", Cell{{9, 30}}, Cell{{8, 30}}}, {"left", Cell{{9, 30}}, Cell{{9, 29}}},
+      {"home", Cell{{9, 30}}, Cell{{9, 0}}}, {"end", Cell{{9, 30}}, Cell{{9, 25}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(heatmap_key_target(c.key, c.from, 7, 26), c.want) << c.key;
@@ -104,6 +105,8 @@ TEST(HeatmapPointer, CellEdgesAndGaps) {
   EXPECT_EQ(heatmap_cell_at({0, 0}, 7, 26, 14, 10), (Cell{{0, 0}}));
   EXPECT_EQ(heatmap_cell_at({10, 10}, 7, 26, 14, 10), (Cell{{0, 0}}));
   EXPECT_EQ(heatmap_cell_at({11, 5}, 7, 26, 14, 10), std::nullopt);
+  EXPECT_EQ(heatmap_cell_at({5, 10}, 7, 26, 14, 10), (Cell{{0, 0}}));
+  EXPECT_EQ(heatmap_cell_at({5, 11}, 7, 26, 14, 10), std::nullopt);
   EXPECT_EQ(heatmap_cell_at({15, 29}, 7, 26, 14, 10), (Cell{{2, 1}}));
   EXPECT_EQ(heatmap_cell_at({-1, 5}, 7, 26, 14, 10), std::nullopt);
   EXPECT_EQ(heatmap_cell_at({26 * 14, 0}, 7, 26, 14, 10), std::nullopt);
@@ -270,8 +273,12 @@ TEST(HeatmapView, HoverShowsTheCardAndTheAccessibleValue) {
   EXPECT_NE(chart_testing::painted_text(f.h.window(), "\u2013"), nullptr);
   EXPECT_EQ(f.figure()->properties.value_text, " Sun, no value");
   // The gap clears; leaving after a hover clears too.
-  f.h.win->move_to({f.cell_center(2, 2).x + 7.5f, f.cell_center(2, 2).y});
+  const fw::Point gap{f.cell_center(2, 2).x + 7.5f, f.cell_center(2, 2).y};
+  f.h.win->move_to(gap);
   EXPECT_EQ(f.changes.back(), Cell{});
+  // A click with no active cell reports nothing.
+  f.h.win->click(gap);
+  EXPECT_TRUE(f.clicks.empty());
   f.h.win->move_to(f.cell_center(1, 1));
   f.h.win->move_to({690, 290});
   EXPECT_EQ(f.changes.back(), Cell{});
@@ -283,16 +290,17 @@ TEST(HeatmapView, KeysOwnTheCellUntilThePointerMoves) {
   f.h.win->move_to({690, 290});
   f.h.win->keystroke("tab");
   EXPECT_TRUE(f.figure()->focused);
-  f.h.win->keystroke("down");
+  // Handled keys stop here, an unchanged cell's too.
+  EXPECT_TRUE(f.h.win->keystroke("down"));
   f.h.win->keystroke("right");
-  f.h.win->keystroke("up");  // row 0: unchanged, still reported
+  EXPECT_TRUE(f.h.win->keystroke("up"));  // row 0: unchanged, still reported
   EXPECT_EQ(f.changes, (std::vector<Cell>{Cell{{0, 0}}, Cell{{0, 1}}, Cell{{0, 1}}}));
   // A move to the same place keeps the key's cell; leaving keeps it too.
   f.h.win->move_to({690, 290});
   EXPECT_EQ(f.changes.size(), 3u);
   f.h.win->click(f.cell_center(4, 4));
   EXPECT_EQ(f.clicks, std::vector<HeatmapCell>{HeatmapCell(4, 4)});
-  f.h.win->keystroke("escape");
+  EXPECT_TRUE(f.h.win->keystroke("escape"));
   EXPECT_EQ(f.changes.back(), Cell{});
   // Escape with nothing active passes on.
   EXPECT_FALSE(f.h.win->keystroke("escape"));
