@@ -230,6 +230,26 @@ fw::EventHandler<fw::ClickEvent> heatmap_click(fw::Entity<HeatmapState> state,
   };
 }
 
+void paint_heatmap_cells(const HeatmapCells& cells, const fw::Bounds& b, fw::Window& w) {
+  *cells.grid_origin = b.origin;
+  const fw::Corners<float> radii{cells.radius, cells.radius, cells.radius, cells.radius};
+  for (std::size_t i = 0; i < cells.rows; ++i) {
+    for (std::size_t j = 0; j < cells.columns; ++j) {
+      const float level = heatmap_level(heatmap_value_at(cells.values.get(), i * cells.columns + j),
+                                        cells.low, cells.high, cells.levels);
+      const bool is_active = cells.active && cells.active->first == i && cells.active->second == j;
+      const float bw = is_active ? 1.5f : 0.0f;
+      w.paint_quad(fw::PaintQuad{
+          fw::Bounds{{b.origin.x + static_cast<float>(j) * cells.pitch,
+                      b.origin.y + static_cast<float>(i) * cells.pitch},
+                     {cells.cell_size, cells.cell_size}},
+          radii, fw::Fill{heatmap_cell_color(level, cells.cell_color, cells.theme)},
+          fw::Edges<float>{bw, bw, bw, bw},
+          is_active ? cells.theme.text_strong : fw::Hsla{0, 0, 0, 0}, fw::BorderStyle::Solid});
+    }
+  }
+}
+
 fw::AnyElement Heatmap::render(fw::Window& window, fw::App& app) && {
   const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
   fw::Entity<HeatmapState> state = window.with_keyed_state<HeatmapState>(id, app, HeatmapState{});
@@ -258,29 +278,24 @@ fw::AnyElement Heatmap::render(fw::Window& window, fw::App& app) && {
   focus.tab_stop(true);
 
   // The cells, painted as one quad each.
-  auto cells = fw::canvas(
-      [](const fw::Bounds&, fw::Window&, fw::App&) { return 0; },
-      [values = values, level_count, active, rows, columns, low, high, cell_color, pitch,
-       cell_size = cell_size, radius, theme = t, origin_cell](const fw::Bounds& b, int, fw::Window& w,
-                                                             fw::App&) {
-        *origin_cell = b.origin;
-        const fw::Corners<float> radii{radius, radius, radius, radius};
-        for (std::size_t i = 0; i < rows; ++i) {
-          for (std::size_t j = 0; j < columns; ++j) {
-            const float level =
-                heatmap_level(heatmap_value_at(values.get(), i * columns + j), low, high, level_count);
-            const bool is_active = active && active->first == i && active->second == j;
-            const float bw = is_active ? 1.5f : 0.0f;
-            w.paint_quad(fw::PaintQuad{
-                fw::Bounds{{b.origin.x + static_cast<float>(j) * pitch,
-                            b.origin.y + static_cast<float>(i) * pitch},
-                           {cell_size, cell_size}},
-                radii, fw::Fill{heatmap_cell_color(level, cell_color, theme)},
-                fw::Edges<float>{bw, bw, bw, bw},
-                is_active ? theme.text_strong : fw::Hsla{0, 0, 0, 0}, fw::BorderStyle::Solid});
-          }
-        }
-      });
+  HeatmapCells painted{.levels = level_count,
+                       .active = active,
+                       .values = values,
+                       .rows = rows,
+                       .columns = columns,
+                       .low = low,
+                       .high = high,
+                       .cell_color = cell_color,
+                       .pitch = pitch,
+                       .cell_size = cell_size,
+                       .radius = radius,
+                       .theme = t,
+                       .grid_origin = origin_cell};
+  auto cells =
+      fw::canvas([](const fw::Bounds&, fw::Window&, fw::App&) { return 0; },
+                 [painted = std::move(painted)](const fw::Bounds& b, int, fw::Window& w, fw::App&) {
+                   paint_heatmap_cells(painted, b, w);
+                 });
   cells.w_full().h_full();
 
   // The wipe: the clip box slides in from the left while the cells inside stay in place.

@@ -81,6 +81,22 @@ fw::Hsla heatmap_tooltip_swatch_color(float level, fw::Hsla cell);
 fw::Hsla heatmap_legend_color(std::size_t k, std::size_t n, fw::Hsla cell,
                               const theme::ResolvedTheme& t);
 
+// What the cell canvas keeps from one render for its paint.
+struct HeatmapCells {
+  std::optional<std::size_t> levels;  // 2 or more, else unset
+  std::optional<HeatmapCell> active;  // only when it fits the grid
+  std::shared_ptr<const std::vector<double>> values;
+  std::size_t rows = 1, columns = 0;
+  double low = 0, high = 1;
+  fw::Hsla cell_color;
+  float pitch = 0, cell_size = 0, radius = 0;
+  theme::ResolvedTheme theme;
+  std::shared_ptr<std::optional<fw::Point>> grid_origin;
+};
+// Records the canvas origin as the grid origin and paints every cell as one quad, row by row,
+// the active one with its border.
+void paint_heatmap_cells(const HeatmapCells& cells, const fw::Bounds& bounds, fw::Window& window);
+
 // The cell a key moves to from `active` in a grid of the given shape; none when the key is not
 // handled ("escape" clears: the outer optional holds an empty cell).
 std::optional<std::optional<HeatmapCell>> heatmap_key_target(std::string_view key,
