@@ -328,6 +328,44 @@ TEST(HeatmapView, AKeysCellOutlastsAStillPointerAndLeavingTheGrid) {
   EXPECT_EQ(f.changes.back(), Cell{});
 }
 
+// A cell chosen in a wider grid is kept while the data is narrower: it shows nothing then, shows
+// again when the grid grows back, and keys step from it.
+TEST(HeatmapView, ACellKeptFromAWiderGridShowsOnlyWhileItFits) {
+  std::size_t count = 180;
+  HeatmapFixture f([&count](Heatmap& m) {
+    m.values = std::make_shared<std::vector<double>>(count, 1.0);
+  });
+  const auto bordered = [&] {
+    std::vector<std::size_t> out;
+    const std::vector<fw::PaintQuad> quads = f.cell_quads();
+    for (std::size_t i = 0; i < quads.size(); ++i)
+      if (quads[i].border_widths.top > 0) out.push_back(i);
+    return out;
+  };
+  f.h.win->move_to({690, 290});
+  f.h.win->keystroke("tab");
+  for (const char* key : {"down", "end", "down", "down"}) f.h.win->keystroke(key);
+  EXPECT_EQ(f.changes.back(), (Cell{{2, 25}}));
+  EXPECT_EQ(bordered(), std::vector<std::size_t>{2 * 26 + 25});
+
+  count = 70;  // 10 columns
+  f.h.refresh();
+  EXPECT_TRUE(bordered().empty());
+  EXPECT_EQ(chart_testing::painted_text(f.h.window(), "Row 3 \u00b7 Column 26"), nullptr);
+  EXPECT_FALSE(f.figure()->properties.value_text.has_value());
+
+  count = 180;
+  f.h.refresh();
+  EXPECT_EQ(bordered(), std::vector<std::size_t>{2 * 26 + 25});
+  EXPECT_NE(chart_testing::painted_text(f.h.window(), "Row 3 \u00b7 Column 26"), nullptr);
+
+  count = 70;
+  f.h.refresh();
+  EXPECT_TRUE(f.h.win->keystroke("right"));
+  EXPECT_EQ(f.changes.back(), (Cell{{2, 9}}));
+  EXPECT_EQ(bordered(), std::vector<std::size_t>{2 * 10 + 9});
+}
+
 TEST(HeatmapView, LegendAndNoColumns) {
   HeatmapFixture f([](Heatmap& m) {
     m.values = std::make_shared<std::vector<double>>();
