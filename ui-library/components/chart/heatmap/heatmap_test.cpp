@@ -179,6 +179,15 @@ TEST(HeatmapView, PaintsOneQuadPerCellAndTheActiveBorder) {
   EXPECT_EQ(quads[0].background, fw::Fill{t.surface_emphasis});
   EXPECT_EQ(quads[6 * 26 + 25].background, fw::Fill{t.surface_emphasis});
   for (const auto& q : quads) EXPECT_EQ(q.border_widths.top, 0);
+  // Nothing but the cells is painted on the grid: the gaps show what lies behind it.
+  for (const fw::PaintQuad& q : chart_testing::painted_quads(f.h.window())) {
+    const bool inside = q.bounds.origin.x >= g.origin.x && q.bounds.origin.y >= g.origin.y &&
+                        q.bounds.origin.x + q.bounds.size.width <= g.origin.x + g.size.width &&
+                        q.bounds.origin.y + q.bounds.size.height <= g.origin.y + g.size.height;
+    if (inside) {
+      EXPECT_EQ(q.bounds.size, (fw::Size{12, 12}));
+    }
+  }
 
   f.h.win->move_to(f.cell_center(2, 3));
   quads = f.cell_quads();
