@@ -436,7 +436,9 @@ TEST(ProseCodeGroup, LabelsDefaultsAndSync) {
     EXPECT_EQ(pc_names(m.win->window(), fw::accessibility::Role::Tab),
               (std::vector<std::string>{"a.ts", "1", "c.sh"}));
     EXPECT_EQ(m.lines().size(), 1u);  // the shown code only: the paragraph is no tab
-
+    // The unnamed tab shows its language's icon; the panel shows no header.
+    // (An icon element's own id is its name.)
+    EXPECT_TRUE(m.win->find(fw::ElementId("i-vscode-icons-file-type-json")));
   }
   struct Case {
     const char* value;
@@ -468,6 +470,20 @@ TEST(ProseCodeGroup, LabelsDefaultsAndSync) {
   EXPECT_TRUE(mine[1]->properties.selected);
   EXPECT_TRUE(theirs[1]->properties.selected);
   EXPECT_TRUE(mine[3]->properties.selected && theirs[3]->properties.selected);  // unsynced
+
+  // A group of the same key with fewer blocks than the stored index shows its last one.
+  w.click(mine[2]->bounds.center());
+  fw::testing::TestWindow third(
+      m.t, {800, 600},
+      [&](fw::Window&, fw::App&) {
+        return fw::AnyElement(Markdown("short", "::code-group{sync=lang}\n```ts [p.ts]\nP\n```\n"
+                                                "```ts [q.ts]\nQ\n```\n::"));
+      },
+      1, fw::testing::bundled_text_system());
+  third.draw();
+  const auto two = pc_nodes(third.window(), fw::accessibility::Role::Tab);
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_TRUE(two[1]->properties.selected);
 }
 
 TEST(ProseTabsCollapsePreview, LabelsCutAndCorners) {
@@ -477,17 +493,33 @@ TEST(ProseTabsCollapsePreview, LabelsCutAndCorners) {
               (std::vector<std::string>{"Item 1", "Item 2"}));
   }
   {
+    // Each tab shares the strip's width, however short its label.
+    MarkdownWindow m("::tabs\n::tabs-item{label=A}\nOne\n::\n::tabs-item\nTwo\n::\n::");
+    const auto list = pc_nodes(m.win->window(), fw::accessibility::Role::TabList);
+    const auto tabs = pc_nodes(m.win->window(), fw::accessibility::Role::Tab);
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(tabs.size(), 2u);
+    for (const auto* tab : tabs) EXPECT_GT(tab->bounds.size.width, list[0]->bounds.size.width / 3);
+  }
+  struct Collapse {
+    const char* props;
+    const char* closed;
+    const char* open;
+  };
+  for (const Collapse& c : std::initializer_list<Collapse>{
+           {"", "Expand code", "Collapse code"},
+           {"{openText=Show closeText=Hide name=lines}", "Show lines", "Hide lines"}}) {
     std::string code = "```ts\n";
     for (int i = 0; i < 30; ++i) code += "line " + std::to_string(i) + "\n";
-    MarkdownWindow m("::code-collapse\n" + code + "```\n::");
+    MarkdownWindow m(std::string("::code-collapse") + c.props + "\n" + code + "```\n::");
     auto& w = *m.win;
     const fw::ElementId root = fw::child_id("doc", "code-collapse-1");
     EXPECT_FLOAT_EQ(w.find(root)->size.height, 200);
-    EXPECT_TRUE(pc_has_text(w.window(), "Expand code"));
+    EXPECT_TRUE(pc_has_text(w.window(), c.closed)) << c.closed;
     const fw::ElementId toggle = fw::child_id(root, "toggle");
     w.click(w.center_of(toggle));
     EXPECT_GT(w.find(root)->size.height, 600);
-    EXPECT_TRUE(pc_has_text(w.window(), "Collapse code"));
+    EXPECT_TRUE(pc_has_text(w.window(), c.open)) << c.open;
   }
   for (const bool with_code : {false, true}) {
     std::string doc = "::code-preview\nShown\n";

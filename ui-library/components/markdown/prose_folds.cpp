@@ -208,7 +208,7 @@ fw::AnyElement render_prose_tabs(ProseContext& cx, const ComponentNode& node, fw
       .with_default_value(fold_default_index(node))
       .with_gap(16)
       .with_variant(TabsVariant::Underline)
-      .with_fill(false)
+      .with_fill(true)
       .render(window, app);
 }
 
