@@ -44,6 +44,12 @@ std::vector<fw::AnyElement> render_blocks_spaced(ProseContext& cx, const std::ve
 
 // ---- Accordion and collapsible ----
 
+// Elements drawn ahead for one render, one slot per row, each handed out once.
+using RowElementCache = std::vector<std::optional<fw::AnyElement>>;
+// Takes row `index`'s element out of the cache; an empty container when there is none (any
+// request after the first, or a row beyond the cache).
+fw::AnyElement take_cached_row_element(RowElementCache& cache, std::size_t index);
+
 fw::AnyElement render_prose_accordion(ProseContext& cx, const ComponentNode& node,
                                       fw::Window& window, fw::App& app);
 // The accordion's open items at first: the indices of "defaultValue" then "default-value",

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <numbers>
 
 #include "ui-library/components/icon_collection.h"
 #include "ui-library/components/markdown/parse.h"
@@ -192,6 +193,18 @@ TEST(ProseCollapsible, TriggerTextFollowsTheState) {
   auto& w = *m.win;
   EXPECT_TRUE(pc_has_text(w.window(), "Show properties"));
   EXPECT_TRUE(pc_has_text(w.window(), "More details"));
+  // The chevrons of both triggers, in paint order: upright while closed, upside down while open.
+  const SharedSvg chevron = lookup_icon_svg(w.app(), "i-lucide-chevron-down");
+  auto turns = [&] {
+    std::vector<float> out;
+    for (const auto& p : w.window().scene().primitives) {
+      if (const auto* s = std::get_if<fw::PaintSvg>(&p.kind); s && chevron && s->document == *chevron) {
+        out.push_back(s->rotation);
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(turns(), (std::vector<float>{0, 0}));
   const auto triggers = pc_nodes(w.window(), fw::accessibility::Role::Button);
   ASSERT_EQ(triggers.size(), 2u);
   // The nodes go with the tree a click may build again: take both places first.
@@ -202,6 +215,9 @@ TEST(ProseCollapsible, TriggerTextFollowsTheState) {
   w.draw();
   EXPECT_TRUE(pc_has_text(w.window(), "Hide properties"));
   EXPECT_TRUE(pc_has_text(w.window(), "Less details"));
+  const std::vector<float> open = turns();
+  ASSERT_EQ(open.size(), 2u);
+  for (float t : open) EXPECT_NEAR(t, std::numbers::pi_v<float>, 1e-4f);
 }
 
 TEST(ProseCard, PaddingTargetsAndHover) {

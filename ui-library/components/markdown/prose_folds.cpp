@@ -98,6 +98,15 @@ std::vector<fw::AnyElement> render_blocks_spaced(ProseContext& cx, const std::ve
 
 // ---- Accordion ----
 
+fw::AnyElement take_cached_row_element(RowElementCache& cache, std::size_t index) {
+  if (index < cache.size() && cache[index]) {
+    fw::AnyElement element = std::move(*cache[index]);
+    cache[index].reset();
+    return element;
+  }
+  return fw::AnyElement(fw::div());
+}
+
 std::vector<std::size_t> accordion_default_open(const ComponentNode& node) {
   std::vector<std::size_t> open;
   for (const char* name : {"defaultValue", "default-value"}) {
@@ -115,7 +124,7 @@ fw::AnyElement render_prose_accordion(ProseContext& cx, const ComponentNode& nod
   const fw::ElementId id = child_element_id(cx, "accordion");
   std::vector<ProseItem> items = collect_slot_items(cx, node, "accordion-item", window, app);
   // Each item's body was drawn ahead; the control asks for it by index, once per render.
-  auto cache = std::make_shared<std::vector<std::optional<fw::AnyElement>>>();
+  auto cache = std::make_shared<RowElementCache>();
   Accordion accordion;
   for (ProseItem& item : items) {
     AccordionItem entry;
@@ -136,12 +145,7 @@ fw::AnyElement render_prose_accordion(ProseContext& cx, const ComponentNode& nod
   accordion.body = std::make_shared<
       const std::function<fw::AnyElement(std::size_t, const AccordionItem&, fw::App&)>>(
       [cache](std::size_t index, const AccordionItem&, fw::App&) {
-        if (index < cache->size() && (*cache)[index]) {
-          fw::AnyElement element = std::move(*(*cache)[index]);
-          (*cache)[index].reset();
-          return element;
-        }
-        return fw::AnyElement(fw::div());
+        return take_cached_row_element(*cache, index);
       });
   return std::move(accordion).render(window, app);
 }
