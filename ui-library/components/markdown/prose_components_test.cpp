@@ -262,6 +262,33 @@ TEST(ProseCard, PaddingTargetsAndHover) {
   EXPECT_EQ(links, (std::vector<std::string>{"https://example.org/x", "/guide"}));
 }
 
+// An empty card or field shows its description; each panel sets its own text size for its body,
+// and the text after it is back at the document's.
+TEST(ProseCard, DescriptionFallbackAndPanelTextSizes) {
+  struct Case {
+    const char* doc;
+    std::size_t body_len;  // bytes of the panel's one text line
+    float body_size;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"::card{title=T description=Described}\n::", 9, 15},
+           {"::card{title=T description=Described}\nBody\n::", 4, 15},
+           {"::field{name=n description=Described}\n::", 9, 14},
+           {"::callout\nBody\n::", 4, 14},
+           {"::steps\nBody\n::", 4, 16}}) {
+    MarkdownWindow m(std::string(c.doc) + "\n\nAfter");
+    std::vector<std::pair<std::size_t, float>> lines;
+    for (const auto& p : m.win->window().scene().primitives) {
+      if (const auto* line = std::get_if<fw::PaintLine>(&p.kind); line && line->layout) {
+        lines.emplace_back(line->layout->len, line->layout->font_size);
+      }
+    }
+    ASSERT_EQ(lines.size(), 2u) << c.doc;
+    EXPECT_EQ(lines[0], std::pair(c.body_len, c.body_size)) << c.doc;
+    EXPECT_EQ(lines[1], std::pair(std::size_t{5}, 16.0f)) << c.doc;
+  }
+}
+
 TEST(ProseCallout, IconBorderAndLabel) {
   MarkdownWindow m(
       "::note{to=/x}\nRead `this` first\n::\n\n::callout{icon=i-lucide-info}\n- a list\n::\n\n"
@@ -284,6 +311,13 @@ TEST(ProseCallout, IconBorderAndLabel) {
   fw::Hsla text = th.info;
   text.l *= 0.8f;
   EXPECT_EQ(linked->text.color, text);
+  // Dark: the lightness moves 45 % of the way to white.
+  MarkdownWindow dark("::note\nx\n::", {800, 600}, true);
+  const auto style = dark.win->style_of(fw::child_id("doc", "callout-1"));
+  ASSERT_TRUE(style);
+  fw::Hsla light = theme::resolve_theme(theme::default_theme(), true).info;
+  light.l += (1 - light.l) * 0.45f;
+  EXPECT_EQ(style->text.color, light);
 }
 
 // The four callout names pass their colour and their themed icon; an "icon" prop takes the
