@@ -420,6 +420,20 @@ TEST(ProsePrompt, ButtonsLinksAndCopy) {
   w.click(copy);
   EXPECT_EQ(m.clipboard_text(), "a b");  // trimmed
   EXPECT_EQ(m.opened.size(), 1u);
+  // The copied look lasts two seconds, on the pressed prompt only.
+  const SharedSvg check = lookup_icon_svg(w.app(), "i-lucide-copy-check");
+  auto checks = [&] {
+    std::size_t n = 0;
+    for (const auto& p : w.window().scene().primitives) {
+      if (const auto* s = std::get_if<fw::PaintSvg>(&p.kind); s && check && s->document == *check) ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(checks(), 1u);
+  w.advance_clock(std::chrono::milliseconds(1900));
+  EXPECT_EQ(checks(), 1u);
+  w.advance_clock(std::chrono::milliseconds(200));
+  EXPECT_EQ(checks(), 0u);
 }
 
 TEST(ProseCodeTree, RowsOrderStateAndLayout) {
