@@ -198,7 +198,8 @@ TEST(ProseCollapsible, TriggerTextFollowsTheState) {
   auto turns = [&] {
     std::vector<float> out;
     for (const auto& p : w.window().scene().primitives) {
-      if (const auto* s = std::get_if<fw::PaintSvg>(&p.kind); s && chevron && s->document == *chevron) {
+      if (const auto* s = std::get_if<fw::PaintSvg>(&p.kind);
+          s && chevron && s->document == *chevron) {
         out.push_back(s->rotation);
       }
     }
@@ -270,12 +271,12 @@ TEST(ProseCard, DescriptionFallbackAndPanelTextSizes) {
     std::size_t body_len;  // bytes of the panel's one text line
     float body_size;
   };
-  for (const Case& c : std::initializer_list<Case>{
-           {"::card{title=T description=Described}\n::", 9, 15},
-           {"::card{title=T description=Described}\nBody\n::", 4, 15},
-           {"::field{name=n description=Described}\n::", 9, 14},
-           {"::callout\nBody\n::", 4, 14},
-           {"::steps\nBody\n::", 4, 16}}) {
+  for (const Case& c :
+       std::initializer_list<Case>{{"::card{title=T description=Described}\n::", 9, 15},
+                                   {"::card{title=T description=Described}\nBody\n::", 4, 15},
+                                   {"::field{name=n description=Described}\n::", 9, 14},
+                                   {"::callout\nBody\n::", 4, 14},
+                                   {"::steps\nBody\n::", 4, 16}}) {
     MarkdownWindow m(std::string(c.doc) + "\n\nAfter");
     std::vector<std::pair<std::size_t, float>> lines;
     for (const auto& p : m.win->window().scene().primitives) {
@@ -425,7 +426,8 @@ TEST(ProsePrompt, ButtonsLinksAndCopy) {
   auto checks = [&] {
     std::size_t n = 0;
     for (const auto& p : w.window().scene().primitives) {
-      if (const auto* s = std::get_if<fw::PaintSvg>(&p.kind); s && check && s->document == *check) ++n;
+      if (const auto* s = std::get_if<fw::PaintSvg>(&p.kind); s && check && s->document == *check)
+        ++n;
     }
     return n;
   };
@@ -477,6 +479,47 @@ TEST(ProseCodeTree, RowsOrderStateAndLayout) {
     MarkdownWindow m(tree("{expandAll=false expand-all=true}", {"/x", "a/b.ts"}), {1100, 800});
     EXPECT_EQ(pc_names(m.win->window(), fw::accessibility::Role::TreeItem),
               (std::vector<std::string>{"", "x", "a", "b.ts"}));
+  }
+  {
+    // Unnamed blocks are titled by their place among all the slot's children; a repeated title
+    // is one row, and it shows the first of its blocks.
+    MarkdownWindow m(
+        "::code-tree{expandAll}\nIntro\n\n```ts\nfirst\n```\n```ts\nsecond\n```\n"
+        "```ts [d/x.ts]\none\n```\n```ts [d/x.ts]\ntwotwo\n```\n::",
+        {1100, 800});
+    auto& w = *m.win;
+    EXPECT_EQ(pc_names(w.window(), fw::accessibility::Role::TreeItem),
+              (std::vector<std::string>{"d", "x.ts", "1", "2"}));
+    auto shown_len = [&]() -> std::size_t {
+      for (const auto& p : w.window().scene().primitives) {
+        if (const auto* line = std::get_if<fw::PaintLine>(&p.kind); line && line->layout) {
+          return line->layout->len;
+        }
+      }
+      return 0;
+    };
+    w.click(pc_nodes(w.window(), fw::accessibility::Role::TreeItem)[1]->bounds.center());
+    EXPECT_EQ(shown_len(), 3u);  // "one"
+    EXPECT_TRUE(pc_has_text(w.window(), "d/x.ts"));
+    // An untitled file has no name to show above its code: "1" is its row's text only.
+    w.click(pc_nodes(w.window(), fw::accessibility::Role::TreeItem)[2]->bounds.center());
+    EXPECT_EQ(shown_len(), 5u);  // "first"
+    const auto texts = pc_texts(w.window());
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "1"), 1);
+  }
+  {
+    // A closed folder keeps the open state of the folders inside it.
+    MarkdownWindow m(tree("{expandAll}", {"a/b/c.ts"}), {1100, 800});
+    auto& w = *m.win;
+    EXPECT_EQ(pc_names(w.window(), fw::accessibility::Role::TreeItem),
+              (std::vector<std::string>{"a", "b", "c.ts"}));
+    const fw::Point a = pc_nodes(w.window(), fw::accessibility::Role::TreeItem)[0]->bounds.center();
+    w.click(a);
+    EXPECT_EQ(pc_names(w.window(), fw::accessibility::Role::TreeItem),
+              (std::vector<std::string>{"a"}));
+    w.click(a);
+    EXPECT_EQ(pc_names(w.window(), fw::accessibility::Role::TreeItem),
+              (std::vector<std::string>{"a", "b", "c.ts"}));
   }
   for (const float width : {1023.0f, 1024.0f}) {
     MarkdownWindow m(tree("", {"a.ts"}), {width, 800});
@@ -540,8 +583,9 @@ TEST(ProseCodeGroup, LabelsDefaultsAndSync) {
   fw::testing::TestWindow third(
       m.t, {800, 600},
       [&](fw::Window&, fw::App&) {
-        return fw::AnyElement(Markdown("short", "::code-group{sync=lang}\n```ts [p.ts]\nP\n```\n"
-                                                "```ts [q.ts]\nQ\n```\n::"));
+        return fw::AnyElement(Markdown("short",
+                                       "::code-group{sync=lang}\n```ts [p.ts]\nP\n```\n"
+                                       "```ts [q.ts]\nQ\n```\n::"));
       },
       1, fw::testing::bundled_text_system());
   third.draw();
