@@ -567,7 +567,10 @@ TEST(ProseCodeGroup, LabelsDefaultsAndSync) {
       fw::testing::bundled_text_system());
   second.draw();
   auto& w = *m.win;
+  // Drawing synced groups makes no shared map; the first press of a synced tab does.
+  EXPECT_EQ(m.t.app().try_global<CodeGroupSyncCell>(), nullptr);
   w.click(pc_nodes(w.window(), fw::accessibility::Role::Tab)[1]->bounds.center());
+  EXPECT_NE(m.t.app().try_global<CodeGroupSyncCell>(), nullptr);
   second.draw();
   w.draw();
   const auto mine = pc_nodes(w.window(), fw::accessibility::Role::Tab);

@@ -255,10 +255,14 @@ fw::AnyElement render_prose_code_group(ProseContext& cx, const ComponentNode& no
       child_id(id, "selected"), app, CodeGroupSelection{fold_default_index(node)});
   std::size_t index = selected.read(app).index;
   if (sync) {
-    const fw::Entity<CodeGroupSync> shared = code_group_sync(app);
-    window.depend_on(shared.id());
-    const auto& keys = shared.read(app).index_by_key;
-    if (auto it = keys.find(*sync); it != keys.end()) index = it->second;
+    // The shared map exists once a synced tab was pressed; drawing a group only reads it, and
+    // draws again when the map is made or changes.
+    app.depend_on_global<CodeGroupSyncCell>();
+    if (const auto* cell = app.try_global<CodeGroupSyncCell>(); cell && cell->entity) {
+      window.depend_on(cell->entity->id());
+      const auto& keys = cell->entity->read(app).index_by_key;
+      if (auto it = keys.find(*sync); it != keys.end()) index = it->second;
+    }
   }
   index = blocks.empty() ? 0 : std::min(index, blocks.size() - 1);
 
