@@ -521,6 +521,17 @@ TEST(ProseCodeTree, RowsOrderStateAndLayout) {
     EXPECT_EQ(pc_names(w.window(), fw::accessibility::Role::TreeItem),
               (std::vector<std::string>{"a", "b", "c.ts"}));
   }
+  {
+    // A title of thousands of pieces nests 64 levels deep, its last name keeping the rest, so
+    // that a text of slashes cannot nest the document's elements without end.
+    std::string deep;
+    for (int i = 0; i < 3000; ++i) deep += "d/";
+    deep += "f.ts";
+    MarkdownWindow m(tree("{expandAll}", {deep}), {1100, 800});
+    const auto names = pc_names(m.win->window(), fw::accessibility::Role::TreeItem);
+    ASSERT_EQ(names.size(), 64u);
+    EXPECT_EQ(names.back(), deep.substr(63 * 2));
+  }
   for (const float width : {1023.0f, 1024.0f}) {
     MarkdownWindow m(tree("", {"a.ts"}), {width, 800});
     const auto files = m.win->find("files"), frame = m.win->find(fw::child_id("doc", "code-tree-1"));
