@@ -608,6 +608,33 @@ TEST(ProseCodeGroup, LabelsDefaultsAndSync) {
   EXPECT_TRUE(two[1]->properties.selected);
 }
 
+// Tabs that do not fit keep their width and scroll sideways under the wheel; an upright wheel
+// leaves the strip where it is.
+TEST(ProseCodeGroup, StripScrollsSidewaysOnly) {
+  std::string doc = "::code-group\n";
+  for (int i = 0; i < 12; ++i) doc += "```ts [file-" + std::to_string(i) + ".ts]\nx\n```\n";
+  MarkdownWindow m(doc + "::", {400, 600});
+  auto& w = *m.win;
+  const fw::ElementId group = fw::child_id("doc", "code-group-1");
+  auto tab = [&](int i) { return w.find(fw::child_id(group, "tab-" + std::to_string(i))); };
+  const auto strip = w.find(fw::child_id(group, "list"));
+  ASSERT_TRUE(strip && tab(0) && tab(11));
+  const float start = tab(0)->origin.x;
+  const float narrow = tab(5)->size.width;
+  EXPECT_GT(tab(11)->origin.x + tab(11)->size.width, strip->origin.x + strip->size.width);
+
+  w.scroll(strip->center(), {fw::ScrollDelta::Kind::Pixels, {0, -120}});
+  w.draw();
+  EXPECT_FLOAT_EQ(tab(0)->origin.x, start);
+  w.scroll(strip->center(), {fw::ScrollDelta::Kind::Pixels, {-120, 0}});
+  w.draw();
+  EXPECT_FLOAT_EQ(tab(0)->origin.x, start - 120);
+
+  w.resize({2000, 600});
+  w.draw();
+  EXPECT_FLOAT_EQ(tab(5)->size.width, narrow);  // none was squeezed to fit
+}
+
 TEST(ProseTabsCollapsePreview, LabelsCutAndCorners) {
   {
     MarkdownWindow m("::tabs\n::tabs-item\nOne\n::\n::note\nskipped\n::\n::tabs-item\nTwo\n::\n::");

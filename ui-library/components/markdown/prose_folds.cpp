@@ -268,7 +268,8 @@ fw::AnyElement render_prose_code_group(ProseContext& cx, const ComponentNode& no
 
   const theme::ResolvedTheme& th = cx.theme;
   const fw::Cursor cursor = fold_cursor(app);
-  fw::Div row = fw::div().flex().flex_row().items_center().gap(rems(0.25f));
+  // The row keeps the tabs' own width, so that tabs that do not fit make the strip scroll.
+  fw::Div row = fw::div().flex().flex_row().flex_none().items_center().gap(rems(0.25f));
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const CodeBlockTitle title = code_block_title(*blocks[i], i);
     const bool on = i == index;
@@ -312,6 +313,7 @@ fw::AnyElement render_prose_code_group(ProseContext& cx, const ComponentNode& no
   fw::Div strip = fw::div()
                       .id(list_id)
                       .accessibility(std::move(list_props))
+                      .flex()
                       .p(rems(0.5f))
                       .bg(th.surface)
                       .border_t(1)
