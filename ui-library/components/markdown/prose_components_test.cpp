@@ -221,6 +221,22 @@ TEST(ProseCollapsible, TriggerTextFollowsTheState) {
   for (float t : open) EXPECT_NEAR(t, std::numbers::pi_v<float>, 1e-4f);
 }
 
+// Blocks inside a panel stand apart by its spacing before a paragraph and, before any other
+// block, by the smaller of that block's own top margin and the spacing (at least 10 px); bottom
+// margins play no part.
+TEST(ProseBlocksSpaced, GapsFollowTheSpacing) {
+  MarkdownWindow m("::card\nA\n\nB\n\n# H\n\nC\n\n### D\n\n```\nc\n```\n::");
+  const auto lines = m.lines();
+  ASSERT_EQ(lines.size(), 6u);
+  auto gap = [&](std::size_t i) {
+    const auto& a = lines[i];
+    return lines[i + 1].origin.y - (a.origin.y + a.line_height * static_cast<float>(a.rows));
+  };
+  const float code_inset = 1 + 12;  // the code body's top border and padding
+  const float expected[] = {4, 0, 4, 10, 10 + code_inset};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(gap(i), expected[i]) << i;
+}
+
 TEST(ProseCard, PaddingTargetsAndHover) {
   const char* doc =
       "::card{title=Out to=\"https://example.org/x\"}\nBody\n::\n\n"
@@ -531,6 +547,27 @@ TEST(ProseCodeTree, RowsOrderStateAndLayout) {
     const auto names = pc_names(m.win->window(), fw::accessibility::Role::TreeItem);
     ASSERT_EQ(names.size(), 64u);
     EXPECT_EQ(names.back(), deep.substr(63 * 2));
+  }
+  {
+    // Side by side, a long file list and a long file each scroll in their own pane.
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) names.push_back("f" + std::to_string(100 + i) + ".ts");
+    std::string doc = tree("{defaultValue=long.ts}", names);
+    std::string code = "```ts [long.ts]\n";
+    for (int i = 0; i < 60; ++i) code += "line " + std::to_string(i) + "\n";
+    doc.insert(doc.size() - 2, code + "```\n");
+    MarkdownWindow m(doc, {1100, 800});
+    auto& w = *m.win;
+    auto first_row = [&] { return pc_nodes(w.window(), fw::accessibility::Role::TreeItem)[0]->bounds.origin.y; };
+    const float row_top = first_row();
+    w.scroll(w.find("files")->center(), {fw::ScrollDelta::Kind::Pixels, {0, -100}});
+    w.draw();
+    EXPECT_FLOAT_EQ(first_row(), row_top - 100);
+    auto code_top = [&] { return m.lines().front().origin.y; };
+    const float code_at = code_top();
+    w.scroll(w.find("file")->center(), {fw::ScrollDelta::Kind::Pixels, {0, -30}});
+    w.draw();
+    EXPECT_FLOAT_EQ(code_top(), code_at - 30);  // its first line still shows
   }
   for (const float width : {1023.0f, 1024.0f}) {
     MarkdownWindow m(tree("", {"a.ts"}), {width, 800});
