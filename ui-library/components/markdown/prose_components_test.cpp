@@ -569,6 +569,24 @@ TEST(ProseCodeTree, RowsOrderStateAndLayout) {
     w.draw();
     EXPECT_FLOAT_EQ(code_top(), code_at - 30);  // its first line still shows
   }
+  {
+    // A name too long for its row is cut with "…" inside the files pane, in either arrangement.
+    const std::string name(120, 'n');
+    for (const float width : {800.0f, 1100.0f}) {
+      MarkdownWindow m(tree("", {"src/" + name + ".ts"}), {width, 800});
+      auto& w = *m.win;
+      w.click(pc_nodes(w.window(), fw::accessibility::Role::TreeItem)[0]->bounds.center());
+      const auto files = w.find("files");
+      ASSERT_TRUE(files);
+      const fw::PaintText* shown = nullptr;
+      for (const auto& p : w.window().scene().primitives) {
+        if (const auto* t = std::get_if<fw::PaintText>(&p.kind); t && t->text == name + ".ts") shown = t;
+      }
+      ASSERT_TRUE(shown) << width;
+      EXPECT_EQ(shown->style.truncation, std::optional<std::string>("\u2026"));
+      EXPECT_LE(shown->bounds.origin.x + shown->bounds.size.width, files->origin.x + files->size.width);
+    }
+  }
   for (const float width : {1023.0f, 1024.0f}) {
     MarkdownWindow m(tree("", {"a.ts"}), {width, 800});
     const auto files = m.win->find("files"), frame = m.win->find(fw::child_id("doc", "code-tree-1"));
