@@ -507,22 +507,61 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
     lab.origin = {pr.left - 8 - lab.width, pr.top + b * (static_cast<float>(k * stride) + 0.5f) - L / 2};
     l.labels.push_back(std::move(lab));
   }
+  // The value domain glides here too, and the bars morph while values do.
+  ChartTransitionFrame glide;
+  if (in.transition && in.shared_data) {
+    ChartDomains domains;
+    domains.x = ChartXScale{true, rows, 0, 0};
+    domains.primary = {l.lo, l.hi};
+    glide = update_domain_transition(*in.transition, domains, ticks, l.step, in.shared_data,
+                                     in.keys, in.animate, in.now);
+    l.transitioning = glide.progress.has_value();
+    std::tie(l.lo, l.hi) = glide.domains.primary;
+    f.lo = l.lo;
+    f.hi = l.hi;
+  }
+  const auto kept_tick = [&](double t) {
+    return std::find(glide.old_ticks.begin(), glide.old_ticks.end(), t) != glide.old_ticks.end();
+  };
+  struct TickEntry {
+    double value;
+    double step;
+    float opacity;
+  };
+  std::vector<TickEntry> entries;
+  for (double t : ticks)
+    entries.push_back({t, l.step, !glide.progress || kept_tick(t) ? 1.0f : static_cast<float>(*glide.progress)});
+  if (glide.progress) {
+    for (double t : glide.old_ticks)
+      if (std::find(ticks.begin(), ticks.end(), t) == ticks.end())
+        entries.push_back({t, glide.old_step, 1.0f - static_cast<float>(*glide.progress)});
+  }
   const float hi_x = bounds.origin.x + bounds.size.width;
-  for (double t : ticks) {
-    const float x = frame_value_position(f, t);
-    if (in.show_y_axis && x >= pr.left - 0.5f && x <= pr.left + pr.width + 0.5f) {
-      PlacedLabel lab = placed_label(in, value_tick_text(in, t, l.step));
+  for (const TickEntry& t : entries) {
+    const float x = frame_value_position(f, t.value);
+    if (in.show_y_axis && t.opacity > 0.01f && x >= pr.left - 0.5f && x <= pr.left + pr.width + 0.5f) {
+      PlacedLabel lab = placed_label(in, value_tick_text(in, t.value, t.step));
       lab.origin = {std::clamp(x - lab.width / 2, bounds.origin.x, std::max(bounds.origin.x, hi_x - lab.width)),
                     pr.top + pr.height + 8};
+      lab.opacity = t.opacity;
       l.labels.push_back(std::move(lab));
     }
     const float gx = std::round(x);
-    if (in.show_grid && gx >= pr.left - 0.5f && gx <= pr.left + pr.width + 0.5f) l.grid_x.push_back(gx);
+    if (in.show_grid && gx >= pr.left - 0.5f && gx <= pr.left + pr.width + 0.5f) {
+      l.grid_x.push_back(gx);
+      if (glide.progress) l.grid_x_opacity.push_back(t.opacity);
+    }
   }
+  PlotInput morphed;
+  if (glide.morph) {
+    morphed = in;
+    morphed.data = glide.morph.get();
+  }
+  const PlotInput& marks_in = glide.morph ? morphed : in;
   if (in.layout == SeriesLayout::Waterfall) {
-    build_waterfall(in, l);
+    build_waterfall(marks_in, l);
   } else {
-    l.bars = bar_marks(in, l);
+    l.bars = bar_marks(marks_in, l);
   }
   l.series.resize(l.bars.size());
   if (in.bar_value_labels) add_bar_value_labels(in, l);

@@ -261,6 +261,43 @@ TEST(PlotLayoutMargins, LabelOrderAndFadedTicks) {
   EXPECT_GT(glide.grid_y.size(), glide.labels.size());
 }
 
+// Horizontal bars glide as upright ones do: half-way through a morph from (100, 50) to (10, 5)
+// the domain and the bars stand half-way, and the grid's lines fade with their ticks.
+TEST(PlotLayoutMargins, HorizontalBarsGlide) {
+  ChartData before;
+  before.set_column("a", {100, 50});
+  ChartData after;
+  after.set_column("a", {10, 5});
+  ChartTransitionCell cell;
+  const auto layout = [&](const ChartData& t, fw::Instant at) {
+    PlotInput g = input_over(t, {"a"});
+    g.horizontal = true;
+    g.transition = &cell;
+    g.shared_data = std::make_shared<const ChartData>(t);
+    g.data = g.shared_data.get();
+    g.animate = true;
+    g.now = at;
+    return build_plot_layout(g, fw::Bounds{{0, 0}, {400, 200}});
+  };
+  const fw::Instant t0 = fw::Instant{} + std::chrono::seconds(5);
+  const PlotLayout first = layout(before, t0);
+  EXPECT_FALSE(first.transitioning);
+  EXPECT_EQ(first.hi, 100);
+  layout(after, t0);
+  const PlotLayout mid = layout(after, t0 + std::chrono::milliseconds(325));
+  ASSERT_TRUE(mid.transitioning);
+  EXPECT_DOUBLE_EQ(mid.hi, 55);
+  ASSERT_EQ(mid.bars.size(), 1u);
+  ASSERT_EQ(mid.bars[0].size(), 2u);
+  EXPECT_NEAR(mid.bars[0][0].rect.size.width, mid.plot.width, 0.01);
+  EXPECT_EQ(mid.grid_x_opacity.size(), mid.grid_x.size());
+  EXPECT_GT(mid.grid_x.size(), first.grid_x.size());
+  const PlotLayout end = layout(after, t0 + std::chrono::milliseconds(700));
+  EXPECT_FALSE(end.transitioning);
+  EXPECT_EQ(end.hi, 10);
+  EXPECT_TRUE(end.grid_x_opacity.empty());
+}
+
 TEST(PlotLayoutMargins, LabelStrideAndClamping) {
   ChartData d;
   d.set_column("v", std::vector<double>(1000, 1));
