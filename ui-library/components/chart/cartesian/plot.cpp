@@ -91,9 +91,9 @@ ValueExtents scan_value_extents(const PlotInput& in, std::size_t first, std::siz
         hi = std::max(hi, v);
       }
     };
-    // Whole blocks give their stored extremes; a log axis or a zoomed scatter reads each value.
+    // Whole blocks give their stored extremes; a log axis or a scatter chart reads each value.
     std::shared_ptr<const BlockSummary> summary;
-    if (in.summaries && !in.log_scale && !zoomed_scatter) summary = in.summaries->lookup(data, k);
+    if (in.summaries && !in.log_scale && in.kind != ChartKind::Scatter) summary = in.summaries->lookup(data, k);
     if (!summary || first >= stop) {
       take(first, stop);
       continue;
