@@ -702,7 +702,8 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   }
   std::vector<PlacedLabel> right_labels;
   float right_widest = 0;
-  for (double t : right_ticks) {
+  // The value axes' labels show together: without them the right axis keeps only its domain.
+  for (double t : in.show_y_axis ? right_ticks : std::vector<double>{}) {
     PlacedLabel lab = placed_label(in, in.right_label ? in.right_label(t, l.right_step) : format_compact_number(t, l.right_step));
     right_widest = std::max(right_widest, lab.width);
     right_labels.push_back(std::move(lab));

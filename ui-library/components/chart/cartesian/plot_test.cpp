@@ -233,6 +233,13 @@ TEST(PlotLayoutMargins, LabelOrderAndFadedTicks) {
   const auto first = [&](char c) { return kinds.find_first_of(c); };
   EXPECT_LT(last('L'), first('R')) << kinds;
   EXPECT_LT(last('R'), first('x')) << kinds;
+  // Without the value axes' labels neither axis is labelled; the right one keeps its domain.
+  in.show_y_axis = false;
+  const PlotLayout bare = build_plot_layout(in, fw::Bounds{{0, 0}, {400, 200}});
+  for (const PlacedLabel& lab : bare.labels) EXPECT_TRUE(lab.text[0] != 'L' && lab.text[0] != 'R') << lab.text;
+  EXPECT_TRUE(bare.right_frame);
+  EXPECT_FLOAT_EQ(bare.plot.left + bare.plot.width, 400 - 4);
+  in.show_y_axis = true;
 
   // A glide from (0, 100) to (0, 10) at its first instant: the new ticks have no opacity yet.
   ChartData big;
