@@ -891,7 +891,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
         if (l.series.size() <= s) l.series.resize(s + 1);
         l.series[s] = combo_line_geometry(right ? *l.right_frame : f, marks_data,
                                           column_from_start(marks_data, k), in.curve,
-                                          in.line_width, markers);
+                                          in.line_width, markers, f.log_scale);
       }
       ++s;
     }

@@ -143,6 +143,23 @@ TEST(ChartValueExtents, DrawnColumnsWaterfallAndBlocks) {
   ASSERT_TRUE(shown.right_frame);
   EXPECT_EQ(shown.hi, 3);
 
+  // On a logarithmic chart a right-axis value at or below zero is missing there too: it neither
+  // widens the right axis nor joins its line.
+  ChartData lg;
+  lg.set_column("a", {1, 10, 100, 10, 1});
+  lg.set_column("b", {5, 6, -3, 7, 8});
+  PlotInput log_in = input_over(lg, {"a", "b"});
+  log_in.kind = ChartKind::Line;
+  log_in.log_scale = true;
+  log_in.curve = ChartCurve::Linear;
+  log_in.right_keys = {"b"};
+  log_in.exclude_zero = true;
+  const PlotLayout logged = build_plot_layout(log_in, fw::Bounds{{0, 0}, {400, 200}});
+  ASSERT_TRUE(logged.right_frame);
+  EXPECT_GE(logged.right_frame->lo, 0);
+  ASSERT_EQ(logged.series.size(), 2u);
+  EXPECT_EQ(logged.series[1].strokes.size(), 2u);  // 5, 6 | gap | 7, 8
+
   // Waterfall of a: totals 1, 3, 6; column b is scanned on its own.
   PlotInput fall = input_over(d, {"a", "b"});
   fall.layout = SeriesLayout::Waterfall;

@@ -262,7 +262,7 @@ std::span<const double> column_from_start(const ChartData& data, const std::stri
 std::vector<SeriesPoint> series_point_list(const PlotFrame& frame, const ChartData& data,
                                            std::span<const double> values, std::size_t first,
                                            std::size_t end, const BlockSummary* summary,
-                                           bool decimate, std::size_t columns) {
+                                           bool decimate, std::size_t columns, bool log_chart) {
   std::vector<SeriesPoint> out;
   const std::size_t m = std::min(data.rows(), values.size());
   end = std::min(end, m);
@@ -273,7 +273,9 @@ std::vector<SeriesPoint> series_point_list(const PlotFrame& frame, const ChartDa
     if (!std::isfinite(px) || !std::isfinite(py)) return std::nullopt;
     return fw::Point{px, py};
   };
-  const auto usable = [&](double v) { return std::isfinite(v) && !(frame.log_scale && v <= 0); };
+  const auto usable = [&](double v) {
+    return std::isfinite(v) && !((frame.log_scale || log_chart) && v <= 0);
+  };
   if (!decimate) {
     out.reserve(end - first);
     for (std::size_t i = first; i < end; ++i) {
@@ -426,8 +428,9 @@ std::vector<SeriesGeometry> build_series_geometry(const SeriesGeometryInput& in,
         running = std::move(cum);
       } else {
         std::shared_ptr<const BlockSummary> summary;
-        if (in.summaries && !own.log_scale) summary = in.summaries->lookup(data, key);
-        upper = series_point_list(own, data, cols[s], first, end, summary.get(), decimate, w);
+        if (in.summaries && !frame.log_scale) summary = in.summaries->lookup(data, key);
+        upper = series_point_list(own, data, cols[s], first, end, summary.get(), decimate, w,
+                                  frame.log_scale);
         if (in.kind == ChartKind::Area) {
           for (const std::vector<fw::Point>& run : split_point_runs(upper)) {
             if (run.size() < 2) continue;
@@ -446,10 +449,10 @@ std::vector<SeriesGeometry> build_series_geometry(const SeriesGeometryInput& in,
 
 SeriesGeometry combo_line_geometry(const PlotFrame& frame, const ChartData& data,
                                    std::span<const double> values, ChartCurve curve, float width,
-                                   bool markers) {
+                                   bool markers, bool log_chart) {
   SeriesGeometry g;
   const std::vector<SeriesPoint> pts =
-      series_point_list(frame, data, values, 0, data.rows(), nullptr, false, 0);
+      series_point_list(frame, data, values, 0, data.rows(), nullptr, false, 0, log_chart);
   g.strokes = stroke_runs(pts, curve, width);
   if (markers) g.points = present(pts);
   return g;
