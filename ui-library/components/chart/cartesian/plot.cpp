@@ -669,15 +669,6 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   l.lo = axis.lo, l.hi = axis.hi, l.step = axis.step;
   std::vector<double> ticks = std::move(axis.ticks);
 
-  std::vector<PlacedLabel> value_labels;
-  float widest = 0;
-  if (in.show_y_axis) {
-    for (double t : ticks) {
-      PlacedLabel p = placed_label(in, value_tick_text(in, t, l.step));
-      widest = std::max(widest, p.width);
-      value_labels.push_back(std::move(p));
-    }
-  }
   // The right axis: its ticks line up with the left grid where they can.
   std::vector<double> right_ticks;
   std::optional<std::pair<double, double>> right_domain;
@@ -700,29 +691,8 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
       }
     }
   }
-  std::vector<PlacedLabel> right_labels;
-  float right_widest = 0;
-  // The value axes' labels show together: without them the right axis keeps only its domain.
-  for (double t : in.show_y_axis ? right_ticks : std::vector<double>{}) {
-    PlacedLabel lab = placed_label(in, in.right_label ? in.right_label(t, l.right_step) : format_compact_number(t, l.right_step));
-    right_widest = std::max(right_widest, lab.width);
-    right_labels.push_back(std::move(lab));
-  }
-  const float p = in.show_x_axis || in.show_y_axis ? 0.0f : chart_edge_allowance(in);
-  float left_margin = in.show_y_axis ? 8 + widest : p;
-  const float top_margin = in.show_y_axis ? L / 2 : p;
-  const float bottom_margin = plot_bottom_inset(in, L);
-  float right_margin = !right_labels.empty() ? 8 + right_widest : in.show_x_axis ? 4.0f : p;
-  if (in.reversed) std::swap(left_margin, right_margin);
-  l.plot.left = bounds.origin.x + left_margin;
-  l.plot.top = bounds.origin.y + top_margin;
-  l.plot.width = bounds.origin.x + bounds.size.width - right_margin - l.plot.left;
-  l.plot.height = bounds.origin.y + bounds.size.height - bottom_margin - l.plot.top;
-  const PlotRect& pr = l.plot;
-
   // The frame: bands for bars, else a linear x scale over the zoom or the data's extent.
   PlotFrame& f = l.frame;
-  f.plot = pr;
   f.lo = l.lo;
   f.hi = l.hi;
   f.log_scale = log;
@@ -775,6 +745,38 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
       if (std::find(ticks.begin(), ticks.end(), t) == ticks.end()) leaving.push_back(t);
   }
   const float leaving_opacity = glide.progress ? 1.0f - static_cast<float>(*glide.progress) : 0.0f;
+
+  // Only the labels of new ticks that show count for the margin: a tick fading in from nothing
+  // leaves the plot where it stands.
+  std::vector<PlacedLabel> value_labels;
+  float widest = 0;
+  if (in.show_y_axis) {
+    for (double t : ticks) {
+      PlacedLabel p = placed_label(in, value_tick_text(in, t, l.step));
+      if (new_tick_opacity(t) > 0.01f) widest = std::max(widest, p.width);
+      value_labels.push_back(std::move(p));
+    }
+  }
+  std::vector<PlacedLabel> right_labels;
+  float right_widest = 0;
+  // The value axes' labels show together: without them the right axis keeps only its domain.
+  for (double t : in.show_y_axis ? right_ticks : std::vector<double>{}) {
+    PlacedLabel lab = placed_label(in, in.right_label ? in.right_label(t, l.right_step) : format_compact_number(t, l.right_step));
+    right_widest = std::max(right_widest, lab.width);
+    right_labels.push_back(std::move(lab));
+  }
+  const float p = in.show_x_axis || in.show_y_axis ? 0.0f : chart_edge_allowance(in);
+  float left_margin = in.show_y_axis ? 8 + widest : p;
+  const float top_margin = in.show_y_axis ? L / 2 : p;
+  const float bottom_margin = plot_bottom_inset(in, L);
+  float right_margin = !right_labels.empty() ? 8 + right_widest : in.show_x_axis ? 4.0f : p;
+  if (in.reversed) std::swap(left_margin, right_margin);
+  l.plot.left = bounds.origin.x + left_margin;
+  l.plot.top = bounds.origin.y + top_margin;
+  l.plot.width = bounds.origin.x + bounds.size.width - right_margin - l.plot.left;
+  l.plot.height = bounds.origin.y + bounds.size.height - bottom_margin - l.plot.top;
+  const PlotRect& pr = l.plot;
+  f.plot = pr;
 
   if (right_domain) {
     PlotFrame rf = f;

@@ -283,6 +283,12 @@ TEST(PlotLayoutMargins, LabelOrderAndFadedTicks) {
   for (const PlacedLabel& lab : glide.labels) EXPECT_GT(lab.opacity, 0.01f) << lab.text;
   EXPECT_LE(glide.labels.size(), before);
   EXPECT_GT(glide.grid_y.size(), glide.labels.size());
+  // Only the shown new label "0" sets the margin: neither "10", not yet faded in, nor the
+  // leaving "100".
+  EXPECT_FLOAT_EQ(glide.plot.left, 8 + 6);
+  const PlotLayout later = layout(small, t0 + std::chrono::milliseconds(100));
+  ASSERT_TRUE(later.transitioning);
+  EXPECT_FLOAT_EQ(later.plot.left, 8 + 12);
 }
 
 // Horizontal bars glide as upright ones do: half-way through a morph from (100, 50) to (10, 5)
