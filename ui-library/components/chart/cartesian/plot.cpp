@@ -342,7 +342,7 @@ void build_candles(const PlotInput& in, PlotLayout& l) {
     if (!usable) continue;
     const double open = v[0], high = v[1], low = v[2], close = v[3];
     const bool falling = close < open;
-    const float centre = frame_x_position(l.frame, data.x_value(i));
+    const float centre = frame_x_position(l.frame, row_x_value(l.frame, data, i));
     if (!std::isfinite(centre)) continue;
     const float yh = frame_value_position(l.frame, high), yl = frame_value_position(l.frame, low);
     l.connectors.push_back({fw::Bounds{{centre - 0.5f, std::min(yh, yl)}, {1, std::abs(yl - yh)}},
@@ -840,7 +840,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
     const float per_point = std::max(pr.width / static_cast<float>(std::max<std::size_t>(n, 1)), 0.01f);
     const auto stride = static_cast<std::size_t>(std::max(std::ceil(needed / per_point), 1.0f));
     for (std::size_t i = (first + stride - 1) / stride * stride; i < end; i += stride) {
-      const float x = frame_x_position(f, data.x_value(i));
+      const float x = frame_x_position(f, row_x_value(f, data, i));
       if (!(x >= pr.left && x <= pr.left + pr.width)) continue;
       place_x_label(in.x_label(i), x);
     }
@@ -1159,7 +1159,7 @@ std::optional<std::size_t> bar_hover_series(const PlotInput& in, const PlotLayou
   if (!in.stacked && in.layout == SeriesLayout::Standard && bar_series.size() >= 2) {
     // The slot under the pointer within the row's group, whatever its height.
     const BarSlots slots = bar_slot_layout(in, f.plot, l.band_count, bar_series.size());
-    const float centre = frame_x_position(f, f.band ? static_cast<double>(row) : data.x_value(row));
+    const float centre = frame_x_position(f, row_x_value(f, data, row));
     const float p = f.reversed ? 2 * centre - along : along;
     const float at = std::floor((p - (centre - slots.group / 2)) / (slots.width + slots.gap));
     const auto last = static_cast<float>(bar_series.size() - 1);

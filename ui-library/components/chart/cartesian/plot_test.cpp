@@ -619,6 +619,37 @@ TEST(PlotCombo, LinesTakeNoSlotAndRunOverTheBars) {
   EXPECT_TRUE(l.series[0].strokes.empty());
 }
 
+// On a band scale a row stands in its band whatever x number it holds: bars, the line over
+// them, its markers, the x labels and candles all share the band's centre.
+TEST(PlotCombo, NumberedRowsStandInTheirBands) {
+  ChartData d = ChartData::with_numbers({1000, 2000});
+  d.set_column("x", {10, 20});
+  d.set_column("line", {50, 5});
+  PlotInput in = input_over(d, {"x", "line"});
+  in.line_keys = {"line"};
+  in.show_y_axis = false;
+  const fw::Bounds bounds{{0, 0}, {200, 100}};
+  const PlotLayout l = build_plot_layout(in, bounds);
+  // Plot 196 wide (4 at the right): bands of 98 centred at 49 and 147.
+  ASSERT_EQ(l.bars.size(), 2u);
+  ASSERT_EQ(l.bars[0].size(), 2u);
+  EXPECT_FLOAT_EQ(l.bars[0][1].rect.origin.x + l.bars[0][1].rect.size.width / 2, 147);
+  ASSERT_EQ(l.series[1].points.size(), 2u);
+  EXPECT_FLOAT_EQ(l.series[1].points[0].x, 49);
+  EXPECT_FLOAT_EQ(l.series[1].points[1].x, 147);
+  ASSERT_EQ(l.labels.size(), 2u);
+  EXPECT_FLOAT_EQ(l.labels[1].origin.x, 147 - 3);
+
+  ChartData c = ChartData::with_numbers({1000, 2000});
+  for (const char* k : {"open", "high", "low", "close"}) c.set_column(k, {10, 20});
+  PlotInput candles = input_over(c, {"open", "high", "low", "close"});
+  candles.layout = SeriesLayout::Candlestick;
+  const PlotLayout cl = build_plot_layout(candles, bounds);
+  ASSERT_EQ(cl.connectors.size(), 2u);
+  EXPECT_FLOAT_EQ(cl.connectors[1].rect.origin.x + 0.5f,
+                  cl.plot.left + cl.plot.width * 3 / 4);
+}
+
 TEST(PlotWaterfall, RunningTotalsTagsAndConnectors) {
   ChartData d = ChartData::with_categories({"a", "b", "c", "sum"});
   d.set_column("v", {10, -3, 5, 12});

@@ -173,6 +173,10 @@ float frame_x_position(const PlotFrame& f, double x) {
   return f.reversed ? 2 * r.left + r.width - px : px;
 }
 
+double row_x_value(const PlotFrame& f, const ChartData& data, std::size_t row) {
+  return f.band ? static_cast<double>(row) : data.x_value(row);
+}
+
 float frame_value_position(const PlotFrame& f, double v) {
   double lo = f.lo, hi = f.hi;
   if (f.log_scale) v = log_or_floor(v), lo = log_or_floor(lo), hi = log_or_floor(hi);
@@ -280,7 +284,7 @@ std::vector<SeriesPoint> series_point_list(const PlotFrame& frame, const ChartDa
     out.reserve(end - first);
     for (std::size_t i = first; i < end; ++i) {
       const double v = values[i];
-      out.push_back(usable(v) ? map(data.x_value(i), v) : std::nullopt);
+      out.push_back(usable(v) ? map(row_x_value(frame, data, i), v) : std::nullopt);
     }
     return out;
   }

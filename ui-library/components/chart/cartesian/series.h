@@ -43,6 +43,9 @@ struct PlotFrame {
 // The pixel x of an x value, and the pixel y of a value (log10 on a log axis, −1e6 standing for
 // the log of a value not above 0; t clamped to ±1000; the middle for an empty domain).
 float frame_x_position(const PlotFrame& f, double x);
+// The x of row `row` on the frame's scale: its band on a band scale, whatever x number it holds,
+// else its x value.
+double row_x_value(const PlotFrame& f, const ChartData& data, std::size_t row);
 float frame_value_position(const PlotFrame& f, double v);
 
 // The half-open index range worth drawing: everything unless zoomed (scatter never narrows),
