@@ -761,7 +761,8 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   float right_widest = 0;
   // The value axes' labels show together: without them the right axis keeps only its domain.
   for (double t : in.show_y_axis ? right_ticks : std::vector<double>{}) {
-    PlacedLabel lab = placed_label(in, in.right_label ? in.right_label(t, l.right_step) : format_compact_number(t, l.right_step));
+    PlacedLabel lab = placed_label(in, in.right_label ? in.right_label(t, l.right_step)
+                                                      : format_compact_number(t, l.right_step));
     right_widest = std::max(right_widest, lab.width);
     right_labels.push_back(std::move(lab));
   }
