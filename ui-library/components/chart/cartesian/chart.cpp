@@ -253,11 +253,20 @@ void paint_chart_axes(const PlotLayout& l, const PlotPaint& p, fw::Window& w) {
       line();
     }
   }
-  for (float x : l.grid_x) {
-    if (p.dashed_grid) {
-      chart_dashed_line(w, {x, r.top}, r.height, true, p.grid_dashed);
+  for (std::size_t i = 0; i < l.grid_x.size(); ++i) {
+    const float x = l.grid_x[i];
+    const auto line = [&] {
+      if (p.dashed_grid) {
+        chart_dashed_line(w, {x, r.top}, r.height, true, p.grid_dashed);
+      } else {
+        w.paint_quad(fw::PaintQuad{fw::Bounds{{x, r.top}, {1, r.height}}, {}, fw::Fill{p.grid}, {}, {}, {}});
+      }
+    };
+    const float opacity = i < l.grid_x_opacity.size() ? l.grid_x_opacity[i] : 1.0f;
+    if (opacity < 1) {
+      w.with_opacity(opacity, line);
     } else {
-      w.paint_quad(fw::PaintQuad{fw::Bounds{{x, r.top}, {1, r.height}}, {}, fw::Fill{p.grid}, {}, {}, {}});
+      line();
     }
   }
   if (p.axis_lines) {

@@ -79,6 +79,13 @@ TEST(ChartData, CopiesAndRevisions) {
   cats.set_column("v", {1, 2, 3});
   EXPECT_EQ(cats.value("v", 1), 3);
   EXPECT_EQ(cats.value("v", 2), std::nullopt);
+  // Numbers turned into categories: the categories count, the revision rises.
+  ChartData nums = ChartData::with_numbers({1, 2, 3, 4});
+  nums.set_categories({"a", "b"});
+  EXPECT_EQ(nums.x_kind, ChartXKind::Categories);
+  EXPECT_EQ(nums.rows(), 2u);
+  EXPECT_EQ(nums.x_value(1), 1);
+  EXPECT_EQ(nums.revision(), 1u);
 }
 
 }  // namespace
