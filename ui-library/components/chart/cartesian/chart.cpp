@@ -1046,7 +1046,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     a11y.role = fw::accessibility::Role::Figure;
     a11y.name = label ? *label : chart_kind_name(*this);
     a11y.description = summary;
-    if (local_hover) a11y.value_text = chart_hover_readout(*this, visible, hover_row);
+    // The row shown, also when it follows the sync group, is read out.
+    if (hover_shown) a11y.value_text = chart_hover_readout(*this, visible, hover_row);
     focus.tab_stop(true);
     fw::StyleRefinement ring;
     ring.box_shadow = std::vector<fw::BoxShadow>{fw::BoxShadow{{0, 0}, 0, 2, t.primary}};

@@ -498,11 +498,12 @@ TEST(ChartSync, TwoChartsFollowOneHover) {
   h.refresh();
   EXPECT_EQ(a_hovers, (std::vector<std::optional<std::size_t>>{3}));
   EXPECT_EQ(cursors(), 2u);
-  // Only the hovered chart reads its row out.
-  std::size_t readouts = 0;
+  // Both charts read out the row they show: the following one its synced row.
+  std::vector<std::string> readouts;
   for (const auto& n : h.window().accessibility_tree().nodes)
-    if (n.role == fw::accessibility::Role::Figure && n.properties.value_text) ++readouts;
-  EXPECT_EQ(readouts, 1u);
+    if (n.role == fw::accessibility::Role::Figure && n.properties.value_text)
+      readouts.push_back(*n.properties.value_text);
+  EXPECT_EQ(readouts, (std::vector<std::string>(2, "30, pages 50, minutes 25")));
   h.win->move_to({590, 630});
   h.refresh();
   EXPECT_EQ(cursors(), 0u);
