@@ -360,6 +360,22 @@ TEST(ChartLayout, AnAspectRatioSizesTheChartAndThePlotFillsWhatIsLeft) {
   EXPECT_NE(plot.size.height, 240);
 }
 
+// A table keeps the chart's width, takes `height` and ignores the aspect ratio.
+TEST(ChartLayout, TheTableKeepsTheWidthButNotTheAspectRatio) {
+  LinesFixture f(ChartKind::Line, [](CartesianChart& c) {
+    c.as_table = true;
+    c.aspect_ratio = 4;
+    c.width = 360;
+    c.height = 200;
+  });
+  const fw::Bounds root = *f.h.win->find(fw::ElementId("reading"));
+  const fw::Bounds table = *f.h.win->find(fw::child_id("reading", "table"));
+  EXPECT_FLOAT_EQ(root.size.width, 360);
+  EXPECT_FLOAT_EQ(table.size.height, 200);
+  EXPECT_FLOAT_EQ(root.origin.y + root.size.height, table.origin.y + table.size.height);
+  EXPECT_GT(root.size.height, 360.0f / 4);
+}
+
 // "Copy as image" follows "Copy as CSV"; chosen, it takes the chart's recorded box and asks the
 // window for its frame 250 ms later. The test window has no native window to render it, which
 // is reported as the one failure line.
@@ -442,6 +458,31 @@ TEST(ChartZoomKeys, ZoomResetAndTheClip) {
     c.x_range = ChartZoom(std::pair{1.0, 2.0});
   });
   EXPECT_EQ(bars.figure()->properties.description, "Bar chart, 2 series, 5 rows");
+}
+
+// Wheel turns that arrive before the next frame build on each other: none of them is lost.
+TEST(ChartZoomKeys, WheelTurnsBeforeTheNextFrameAddUp) {
+  std::vector<ChartZoom> ranges;
+  LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
+    c.zoomable = true;
+    c.on_x_range_change =
+        std::make_shared<const std::function<void(const ChartZoom&, fw::Window&, fw::App&)>>(
+            [&](const ChartZoom& z, fw::Window&, fw::App&) { ranges.push_back(z); });
+  });
+  const fw::Bounds plot = f.plot();
+  const fw::Point mid{plot.origin.x + plot.size.width / 2, plot.origin.y + plot.size.height / 2};
+  fw::Modifiers ctrl;
+  ctrl.control = true;
+  f.h.win->move_to(mid);
+  // Two turns dispatched back to back, with no frame drawn between them.
+  for (int i = 0; i < 2; ++i) {
+    const fw::ScrollWheelEvent turn{mid, fw::ScrollDelta{fw::ScrollDelta::Kind::Lines, {0, 1}}, ctrl,
+                                    fw::TouchPhase::None};
+    EXPECT_TRUE(f.h.window().dispatch_event(turn, f.h.app()));
+  }
+  ASSERT_EQ(ranges.size(), 2u);
+  ASSERT_TRUE(ranges[1].has_value());
+  EXPECT_NEAR(ranges[1]->second - ranges[1]->first, 40 * std::exp(-0.0025 * 32), 1e-9);
 }
 
 TEST(ChartSync, RowsOfAPublishedPoint) {
