@@ -85,8 +85,8 @@ std::optional<std::size_t> shown_row(const ChartState& s) {
 }
 
 // A new zoom window from an input: in force for the next input at once, then to the setter.
-void apply_chart_zoom(const ChartEntity& state, Controllable<ChartZoom>& zoom_value, ChartZoom next,
-                      fw::Window& w, fw::App& a) {
+void apply_chart_zoom(const ChartEntity& state, Controllable<ChartZoom>& zoom_value,
+                      ChartZoom next, fw::Window& w, fw::App& a) {
   state.update(a, [&](ChartState& cs, auto&) { cs.zoom_range = next; });
   set_controllable(zoom_value, std::move(next), w, a);
 }
@@ -445,7 +445,8 @@ void paint_chart_brush(const std::shared_ptr<const PlotLayout>& l, const ChartEn
         cx.notify();
       });
       if (ended && std::abs(ended->current - ended->start) >= 4) {
-        apply_chart_zoom(state, *zoom_value, zoom_from_brush(ended->start, ended->current, *l), w, a);
+        apply_chart_zoom(state, *zoom_value, zoom_from_brush(ended->start, ended->current, *l), w,
+                         a);
       }
     }
   });
@@ -1107,8 +1108,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                  if (!zoom_allowed || !cell->layout) return;
                  const fw::Point d = e.delta.pixels(16);
                  const auto next =
-                     zoom_after_wheel(d, e.modifiers.control, e.modifiers.shift, e.position.x, wheel,
-                                      *cell->layout, rows, state.read(a).zoom_range);
+                     zoom_after_wheel(d, e.modifiers.control, e.modifiers.shift, e.position.x,
+                                      wheel, *cell->layout, rows, state.read(a).zoom_range);
                  if (!next) return;
                  w.stop_propagation();
                  apply_chart_zoom(state, *zoom_value, *next, w, a);
@@ -1200,7 +1201,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                  if (const ChartZoom current = state.read(a).zoom_range;
                      zoom_allowed && current && cell->layout && cell->data) {
                    apply_chart_zoom(state, *zoom_value,
-                                    zoom_following_row(*row, *cell->data, *cell->layout, current), w, a);
+                                    zoom_following_row(*row, *cell->data, *cell->layout, current),
+                                    w, a);
                  }
                  state.update(a, [&](ChartState& cs, auto& cx) {
                    cs.hover_active = true;

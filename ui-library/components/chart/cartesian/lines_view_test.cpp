@@ -245,6 +245,22 @@ TEST(ChartLegend, TogglesAndHighlightsSeries) {
   EXPECT_EQ(f.strokes_in(b), 1u);
 }
 
+// Forty series wrap into many lines, but the legend stays 80 px tall and scrolls with the wheel.
+TEST(ChartLegend, ManySeriesScrollInEightyPixels) {
+  LinesFixture f(ChartKind::Line, [](CartesianChart& c) {
+    for (int i = 0; i < 40; ++i) {
+      c.series.push_back({std::nullopt, "s" + std::to_string(i), "Series " + std::to_string(i)});
+    }
+  });
+  const fw::Bounds box = *f.h.win->find(fw::child_id("reading", "legend-scroll"));
+  EXPECT_FLOAT_EQ(box.size.height, 80);
+  const fw::Bounds last = *f.h.win->find(fw::child_id("reading", "legend-41"));
+  EXPECT_GT(last.origin.y, box.origin.y + box.size.height);
+  f.h.win->scroll(f.centre(box), fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, -60}});
+  f.h.advance(std::chrono::seconds(1));
+  EXPECT_LT(f.h.win->find(fw::child_id("reading", "legend-41"))->origin.y, last.origin.y);
+}
+
 TEST(ChartLegend, ControlledHiddenListAndPlacement) {
   // Controlled: a click only reports; the caller's list stays in force.
   LinesFixture controlled(ChartKind::Line, [](CartesianChart& c) { c.hidden_series = {{"pages"}}; });
@@ -476,8 +492,8 @@ TEST(ChartZoomKeys, WheelTurnsBeforeTheNextFrameAddUp) {
   f.h.win->move_to(mid);
   // Two turns dispatched back to back, with no frame drawn between them.
   for (int i = 0; i < 2; ++i) {
-    const fw::ScrollWheelEvent turn{mid, fw::ScrollDelta{fw::ScrollDelta::Kind::Lines, {0, 1}}, ctrl,
-                                    fw::TouchPhase::None};
+    const fw::ScrollWheelEvent turn{mid, fw::ScrollDelta{fw::ScrollDelta::Kind::Lines, {0, 1}},
+                                    ctrl, fw::TouchPhase::None};
     EXPECT_TRUE(f.h.window().dispatch_event(turn, f.h.app()));
   }
   ASSERT_EQ(ranges.size(), 2u);

@@ -58,7 +58,8 @@ TEST(ChartNiceTicks, ListsExactMultiplesInsideTheRange) {
   }
   EXPECT_EQ(nice_ticks(0, 1, 5)[3], 3.0 / 5.0);
   // The ticks of a nice domain reach both its ends, which are multiples of the same step.
-  for (const auto& [lo, hi] : {nice_domain(0, 0.25, 3), nice_domain(0, 0.7, 5), nice_domain(0, 2.7, 5)}) {
+  for (const auto& [lo, hi] :
+       {nice_domain(0, 0.25, 3), nice_domain(0, 0.7, 5), nice_domain(0, 2.7, 5)}) {
     const std::vector<double> ticks = nice_ticks(lo, hi, 5);
     EXPECT_EQ(ticks.front(), lo);
     EXPECT_NEAR(ticks.back(), hi, 1e-12) << lo << ".." << hi;
