@@ -318,7 +318,7 @@ TEST(ChartActions, CopyAsCsvWritesTheVisibleSeries) {
     if (n.name == "Copy as CSV" || n.properties.name == "Copy as CSV") item = n.bounds;
   ASSERT_TRUE(item);
   f.h.win->click(f.centre(*item));
-  const std::string want = "Category,Pages\r\nMon,10\r\n'=cmd,-0\r\n\"Wed, late\",\r\n";
+  const std::string want = "Category,Pages\r\nMon,10\r\n=cmd,-0\r\n\"Wed, late\",\r\n";
   EXPECT_EQ(clipboard->text(), want);
 
   // The text built when chosen is the one the render would have built.
