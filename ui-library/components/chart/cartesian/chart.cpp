@@ -84,6 +84,13 @@ std::optional<std::size_t> shown_row(const ChartState& s) {
   return s.hover_active ? std::optional(s.hovered_row) : std::nullopt;
 }
 
+// A new zoom window from an input: in force for the next input at once, then to the setter.
+void apply_chart_zoom(const ChartEntity& state, Controllable<ChartZoom>& zoom_value,
+                      ChartZoom next, fw::Window& w, fw::App& a) {
+  state.update(a, [&](ChartState& cs, auto&) { cs.zoom_range = next; });
+  set_controllable(zoom_value, std::move(next), w, a);
+}
+
 fw::TextStyle chart_label_style(const theme::ResolvedTheme& t, float size) {
   fw::TextStyle s;
   s.font_family = t.sans_font;
@@ -447,7 +454,8 @@ void paint_chart_brush(const std::shared_ptr<const PlotLayout>& l, const ChartEn
         cx.notify();
       });
       if (ended && std::abs(ended->current - ended->start) >= 4) {
-        set_controllable(*zoom_value, zoom_from_brush(ended->start, ended->current, *l), w, a);
+        apply_chart_zoom(state, *zoom_value, zoom_from_brush(ended->start, ended->current, *l), w,
+                         a);
       }
     }
   });
@@ -711,6 +719,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   const bool zoom_allowed = interactive && zoomable && kind != ChartKind::Bar;
   ChartZoom zoom = current_controllable_value(*zoom_value, app);
   if (!zoom_allowed || !zoom || !(zoom->second > zoom->first)) zoom.reset();
+  state.update(app, [&](ChartState& cs, auto&) { cs.zoom_range = zoom; });
   const std::vector<SeriesEntry> entries = chart_series_entries(*this, hidden, t);
   const std::vector<SeriesEntry> visible = visible_series(entries, *data);
   // A local hover wins; without one the chart follows its sync group's point.
@@ -1033,9 +1042,9 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                        .with_variant(theme::ColorVariant::Soft)
                        .with_size(ButtonSize::Xs);
     reset.on_click = std::make_shared<const ButtonClick>(
-        [zoom_value](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
+        [state, zoom_value](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
           w.stop_propagation();
-          set_controllable(*zoom_value, ChartZoom{}, w, a);
+          apply_chart_zoom(state, *zoom_value, ChartZoom{}, w, a);
         });
     // Its press never reaches the plot, where it would start a brush.
     plot.child(fw::div()
@@ -1055,7 +1064,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     a11y.role = fw::accessibility::Role::Figure;
     a11y.name = label ? *label : chart_kind_name(*this);
     a11y.description = summary;
-    if (local_hover) a11y.value_text = chart_hover_readout(*this, visible, hover_row);
+    // The row shown, also when it follows the sync group, is read out.
+    if (hover_shown) a11y.value_text = chart_hover_readout(*this, visible, hover_row);
     focus.tab_stop(true);
     fw::StyleRefinement ring;
     ring.box_shadow = std::vector<fw::BoxShadow>{fw::BoxShadow{{0, 0}, 0, 2, t.primary}};
@@ -1102,15 +1112,16 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                  });
                  if (cleared) emit_chart_point(emit, before, {}, w, a);
                })
-               .on_scroll_wheel([zoom_allowed, wheel = wheel_zoom, zoom, zoom_value, cell, rows](
+               .on_scroll_wheel([zoom_allowed, wheel = wheel_zoom, state, zoom_value, cell, rows](
                                     const fw::ScrollWheelEvent& e, fw::Window& w, fw::App& a) {
                  if (!zoom_allowed || !cell->layout) return;
                  const fw::Point d = e.delta.pixels(16);
-                 const auto next = zoom_after_wheel(d, e.modifiers.control, e.modifiers.shift,
-                                                    e.position.x, wheel, *cell->layout, rows, zoom);
+                 const auto next =
+                     zoom_after_wheel(d, e.modifiers.control, e.modifiers.shift, e.position.x,
+                                      wheel, *cell->layout, rows, state.read(a).zoom_range);
                  if (!next) return;
                  w.stop_propagation();
-                 set_controllable(*zoom_value, *next, w, a);
+                 apply_chart_zoom(state, *zoom_value, *next, w, a);
                })
                .on_mouse_down(fw::MouseButton::Left,
                               [zoom_allowed, state, cell](const fw::MouseDownEvent& e, fw::Window&,
@@ -1137,7 +1148,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                  }
                  // A double click (not a key's activation) shows everything again.
                  if (zoom_allowed && !e.from_keyboard && e.click_count == 2) {
-                   set_controllable(*zoom_value, ChartZoom{}, w, a);
+                   apply_chart_zoom(state, *zoom_value, ChartZoom{}, w, a);
                    return;
                  }
                  const ChartState& s = state.read(a);
@@ -1148,16 +1159,17 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                  if (point) (*on_point_click)(*point, w, a);
                })
                .on_key_down([state, emit, rows, reversed, series_count,
-                             series_keys = kind != ChartKind::Scatter, zoom_allowed, zoom,
+                             series_keys = kind != ChartKind::Scatter, zoom_allowed,
                              zoom_value, cell](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
                  const std::string& key = e.keystroke.key;
                  const ChartState& s = state.read(a);
                  const std::optional<std::size_t> before = shown_row(s);
                  const ChartActive active_before = chart_active(s);
                  if (zoom_allowed && cell->layout && cell->data) {
-                   if (auto next = zoom_after_key(key, before, *cell->data, *cell->layout, zoom)) {
+                   if (auto next = zoom_after_key(key, before, *cell->data, *cell->layout,
+                                                  s.zoom_range)) {
                      w.stop_propagation();
-                     set_controllable(*zoom_value, *next, w, a);
+                     apply_chart_zoom(state, *zoom_value, *next, w, a);
                      return;
                    }
                  }
@@ -1195,9 +1207,11 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                  const auto row = chart_key_row(key, before, rows, reversed);
                  if (!row) return;
                  w.stop_propagation();
-                 if (zoom_allowed && zoom && cell->layout && cell->data) {
-                   set_controllable(*zoom_value,
-                                    zoom_following_row(*row, *cell->data, *cell->layout, zoom), w, a);
+                 if (const ChartZoom current = state.read(a).zoom_range;
+                     zoom_allowed && current && cell->layout && cell->data) {
+                   apply_chart_zoom(state, *zoom_value,
+                                    zoom_following_row(*row, *cell->data, *cell->layout, current),
+                                    w, a);
                  }
                  state.update(a, [&](ChartState& cs, auto& cx) {
                    cs.hover_active = true;

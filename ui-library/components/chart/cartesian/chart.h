@@ -210,6 +210,9 @@ struct ChartState {
   bool hover_active = false;
   std::size_t hovered_row = 0;
   std::optional<std::size_t> hovered_series;  // into the visible series
+  // The zoom window in force: written by every render and at once by every zoom input, so that
+  // inputs arriving before the next frame build on each other.
+  ChartZoom zoom_range;
   std::optional<fw::Point> key_pointer;       // where the pointer was when a key moved the row
   std::optional<std::string> highlighted_series;  // the legend item under the pointer
   std::optional<ChartBrush> brush;

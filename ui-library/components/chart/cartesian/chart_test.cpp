@@ -123,6 +123,21 @@ TEST(ChartTexts, TooltipRowsAndReadout) {
   EXPECT_TRUE(all[2].emphasized);
   EXPECT_FALSE(all[0].emphasized);
   EXPECT_EQ(chart_hover_readout(chart, visible, 0), "Mon, a 5, b \u2013, c 7, d 1, e 3");
+  // A kept NaN sorts after every number, and NaNs keep their series order.
+  ChartData nans = ChartData::with_categories({"Mon"});
+  for (const auto& [k, v] : std::vector<std::pair<std::string, double>>{
+           {"p", kChartNan}, {"q", kChartNan}, {"r", 5}, {"s", kChartNan}}) {
+    nans.set_column(k, {v});
+  }
+  const CartesianChart nc =
+      cartesian_chart_defaults("n", std::make_shared<const ChartData>(nans), ChartKind::Bar);
+  const auto nan_visible = visible_series(chart_series_entries(nc, {}, t), nans);
+  const auto nan_rows = chart_tooltip_rows(nc, nan_visible, 0, std::nullopt, 3);
+  ASSERT_EQ(nan_rows.size(), 3u);
+  EXPECT_EQ(nan_rows[0].label, "r");
+  EXPECT_EQ(nan_rows[1].label, "p");
+  EXPECT_EQ(nan_rows[1].value, "\u2013");
+  EXPECT_EQ(nan_rows[2].label, "2 more");
   // Past a column's end a series has no value and is left out of the readout.
   ChartData two = ChartData::with_categories({"Mon", "Tue"});
   two.set_column("Chapters", {12, 1});
@@ -131,6 +146,10 @@ TEST(ChartTexts, TooltipRowsAndReadout) {
   const auto v2 = visible_series(chart_series_entries(c2, {}, t), two);
   EXPECT_EQ(chart_hover_readout(c2, v2, 0), "Mon, Chapters 12, Minutes 340");
   EXPECT_EQ(chart_hover_readout(c2, v2, 1), "Tue, Chapters 1");
+  // A lone visible series is never emphasised, even under the pointer.
+  const std::vector<SeriesEntry> lone(v2.begin(), v2.begin() + 1);
+  EXPECT_FALSE(chart_tooltip_rows(c2, lone, 0, 0, 13).at(0).emphasized);
+  EXPECT_TRUE(chart_tooltip_rows(c2, v2, 0, 0, 13).at(0).emphasized);
 }
 
 TEST(ChartTexts, CategoryLabels) {

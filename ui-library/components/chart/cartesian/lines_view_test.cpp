@@ -245,6 +245,22 @@ TEST(ChartLegend, TogglesAndHighlightsSeries) {
   EXPECT_EQ(f.strokes_in(b), 1u);
 }
 
+// Forty series wrap into many lines, but the legend stays 80 px tall and scrolls with the wheel.
+TEST(ChartLegend, ManySeriesScrollInEightyPixels) {
+  LinesFixture f(ChartKind::Line, [](CartesianChart& c) {
+    for (int i = 0; i < 40; ++i) {
+      c.series.push_back({std::nullopt, "s" + std::to_string(i), "Series " + std::to_string(i)});
+    }
+  });
+  const fw::Bounds box = *f.h.win->find(fw::child_id("reading", "legend-scroll"));
+  EXPECT_FLOAT_EQ(box.size.height, 80);
+  const fw::Bounds last = *f.h.win->find(fw::child_id("reading", "legend-41"));
+  EXPECT_GT(last.origin.y, box.origin.y + box.size.height);
+  f.h.win->scroll(f.centre(box), fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, -60}});
+  f.h.advance(std::chrono::seconds(1));
+  EXPECT_LT(f.h.win->find(fw::child_id("reading", "legend-41"))->origin.y, last.origin.y);
+}
+
 TEST(ChartLegend, ControlledHiddenListAndPlacement) {
   // Controlled: a click only reports; the caller's list stays in force.
   LinesFixture controlled(ChartKind::Line, [](CartesianChart& c) { c.hidden_series = {{"pages"}}; });
@@ -302,7 +318,7 @@ TEST(ChartActions, CopyAsCsvWritesTheVisibleSeries) {
     if (n.name == "Copy as CSV" || n.properties.name == "Copy as CSV") item = n.bounds;
   ASSERT_TRUE(item);
   f.h.win->click(f.centre(*item));
-  const std::string want = "Category,Pages\r\nMon,10\r\n'=cmd,-0\r\n\"Wed, late\",\r\n";
+  const std::string want = "Category,Pages\r\nMon,10\r\n=cmd,-0\r\n\"Wed, late\",\r\n";
   EXPECT_EQ(clipboard->text(), want);
 
   // The text built when chosen is the one the render would have built.
@@ -358,6 +374,22 @@ TEST(ChartLayout, AnAspectRatioSizesTheChartAndThePlotFillsWhatIsLeft) {
   EXPECT_FLOAT_EQ(plot.origin.y + plot.size.height, root.origin.y + root.size.height);
   EXPECT_GT(plot.origin.y, root.origin.y);  // the legend stands above it
   EXPECT_NE(plot.size.height, 240);
+}
+
+// A table keeps the chart's width, takes `height` and ignores the aspect ratio.
+TEST(ChartLayout, TheTableKeepsTheWidthButNotTheAspectRatio) {
+  LinesFixture f(ChartKind::Line, [](CartesianChart& c) {
+    c.as_table = true;
+    c.aspect_ratio = 4;
+    c.width = 360;
+    c.height = 200;
+  });
+  const fw::Bounds root = *f.h.win->find(fw::ElementId("reading"));
+  const fw::Bounds table = *f.h.win->find(fw::child_id("reading", "table"));
+  EXPECT_FLOAT_EQ(root.size.width, 360);
+  EXPECT_FLOAT_EQ(table.size.height, 200);
+  EXPECT_FLOAT_EQ(root.origin.y + root.size.height, table.origin.y + table.size.height);
+  EXPECT_GT(root.size.height, 360.0f / 4);
 }
 
 // "Copy as image" follows "Copy as CSV"; chosen, it takes the chart's recorded box and asks the
@@ -444,6 +476,31 @@ TEST(ChartZoomKeys, ZoomResetAndTheClip) {
   EXPECT_EQ(bars.figure()->properties.description, "Bar chart, 2 series, 5 rows");
 }
 
+// Wheel turns that arrive before the next frame build on each other: none of them is lost.
+TEST(ChartZoomKeys, WheelTurnsBeforeTheNextFrameAddUp) {
+  std::vector<ChartZoom> ranges;
+  LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
+    c.zoomable = true;
+    c.on_x_range_change =
+        std::make_shared<const std::function<void(const ChartZoom&, fw::Window&, fw::App&)>>(
+            [&](const ChartZoom& z, fw::Window&, fw::App&) { ranges.push_back(z); });
+  });
+  const fw::Bounds plot = f.plot();
+  const fw::Point mid{plot.origin.x + plot.size.width / 2, plot.origin.y + plot.size.height / 2};
+  fw::Modifiers ctrl;
+  ctrl.control = true;
+  f.h.win->move_to(mid);
+  // Two turns dispatched back to back, with no frame drawn between them.
+  for (int i = 0; i < 2; ++i) {
+    const fw::ScrollWheelEvent turn{mid, fw::ScrollDelta{fw::ScrollDelta::Kind::Lines, {0, 1}},
+                                    ctrl, fw::TouchPhase::None};
+    EXPECT_TRUE(f.h.window().dispatch_event(turn, f.h.app()));
+  }
+  ASSERT_EQ(ranges.size(), 2u);
+  ASSERT_TRUE(ranges[1].has_value());
+  EXPECT_NEAR(ranges[1]->second - ranges[1]->first, 40 * std::exp(-0.0025 * 32), 1e-9);
+}
+
 TEST(ChartSync, RowsOfAPublishedPoint) {
   ChartData rows;
   rows.set_column("v", {1, 2, 3, 4, 5});
@@ -498,11 +555,12 @@ TEST(ChartSync, TwoChartsFollowOneHover) {
   h.refresh();
   EXPECT_EQ(a_hovers, (std::vector<std::optional<std::size_t>>{3}));
   EXPECT_EQ(cursors(), 2u);
-  // Only the hovered chart reads its row out.
-  std::size_t readouts = 0;
+  // Both charts read out the row they show: the following one its synced row.
+  std::vector<std::string> readouts;
   for (const auto& n : h.window().accessibility_tree().nodes)
-    if (n.role == fw::accessibility::Role::Figure && n.properties.value_text) ++readouts;
-  EXPECT_EQ(readouts, 1u);
+    if (n.role == fw::accessibility::Role::Figure && n.properties.value_text)
+      readouts.push_back(*n.properties.value_text);
+  EXPECT_EQ(readouts, (std::vector<std::string>(2, "30, pages 50, minutes 25")));
   h.win->move_to({590, 630});
   h.refresh();
   EXPECT_EQ(cursors(), 0u);

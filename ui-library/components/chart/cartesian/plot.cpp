@@ -1247,7 +1247,8 @@ std::optional<ChartZoom> zoom_after_key(std::string_view key, std::optional<std:
   } else {
     return std::nullopt;
   }
-  const double lo = l.frame.x_min, hi = l.frame.x_max;
+  // The window in force, which inputs since the last paint may have moved already.
+  const double lo = zoom ? zoom->first : l.full_x_min, hi = zoom ? zoom->second : l.full_x_max;
   const double anchor = row ? data.x_value(*row) : (lo + hi) / 2;
   const double min_span = 4 * (l.full_x_max - l.full_x_min) /
                           static_cast<double>(std::max<std::size_t>(data.rows(), 4));
@@ -1288,9 +1289,12 @@ std::optional<ChartZoom> zoom_after_wheel(fw::Point delta, bool control, bool sh
     const double factor = std::exp(-0.0025 * delta.y);
     float px = f.reversed ? 2 * f.plot.left + f.plot.width - pointer_x : pointer_x;
     const double frac = std::clamp((px - f.plot.left) / std::max(f.plot.width, 1.0f), 0.0f, 1.0f);
-    const double anchor = f.x_min + frac * (f.x_max - f.x_min);
+    // The window in force, which inputs since the last paint may have moved already.
+    const double vs = zoom ? zoom->first : l.full_x_min;
+    const double ve = zoom ? zoom->second : l.full_x_max;
+    const double anchor = vs + frac * (ve - vs);
     const double min_span = 4 * full / static_cast<double>(std::max<std::size_t>(rows, 4));
-    const auto next = zoom_window(f.x_min, f.x_max, l.full_x_min, l.full_x_max, anchor, factor, min_span);
+    const auto next = zoom_window(vs, ve, l.full_x_min, l.full_x_max, anchor, factor, min_span);
     if (next) return ChartZoom(*next);
     return ChartZoom{};  // everything (nothing changes when that is shown already)
   };
