@@ -834,7 +834,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   input->log_scale = log_scale && !stacked;
   input->y_domain = y_domain;
   input->zoom = zoom;
-  input->line_keys = line_series;
+  // Only a bar chart draws some of its series as lines.
+  if (kind == ChartKind::Bar) input->line_keys = line_series;
   input->horizontal = horizontal && kind == ChartKind::Bar;
   input->right_keys = chart_right_axis_keys(*this);
   if (format_right_value) {
@@ -842,7 +843,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   }
   input->layout = layout;
   input->totals = totals;
-  input->size_key = size_key;
+  if (kind == ChartKind::Scatter) input->size_key = size_key;
   input->time_axis = time_axis;
   for (const ReferenceMark& m : marks) {
     PlotMark pm{m.from, m.to, m.on_x, m.label, std::nullopt};
@@ -893,7 +894,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   paint.zoomed = zoom.has_value();
   paint.candles = layout == SeriesLayout::Candlestick;
   paint.mark_colors = {resolve_color_spec(rise_color, t), resolve_color_spec(fall_color, t),
-                       paint.colors.empty() ? t.primary : paint.colors.front(), t.line_strong};
+                       visible.empty() ? t.primary : visible.front().color, t.line_strong};
   // Changes glide once the chart has been drawn, unless motion is off.
   const bool animate = cell->revealed && motion::motion_allowed(app);
   const bool rising = kind == ChartKind::Bar && !horizontal && layout != SeriesLayout::Candlestick;
@@ -961,16 +962,27 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   plot_canvas.absolute().inset(fw::px(0));
   const auto frame_layout = [frame](const fw::Bounds&, fw::Window&, fw::App&) { return *frame; };
   // The reveal value is the offset the window keeps for the series' layer, (0, 0) at rest: set
-  // to the start offset of the layout above, then run back to rest.
-  const auto series_layout = [frame, cell](const fw::Bounds&, fw::Window& w, fw::App& a) {
+  // to the start offset of the layout above, then run back to rest. Wiped charts move the clip
+  // box's layer by it and the series' own layer by its negation, so the series stand still.
+  const auto series_layout = [frame, cell, rising](const fw::Bounds&, fw::Window& w, fw::App& a) {
     if (const std::optional<fw::Vec2> start = std::exchange(cell->reveal_start, std::nullopt)) {
-      const fw::GlobalElementId& layer = w.current_global_id();
       const motion::Transition curve =
           motion::Timed{motion::CubicBezier{0, 0, 0.2f, 1}, std::chrono::milliseconds(900)};
-      w.set_drag_offset(layer, *start);
-      w.animate_drag_offset(
-          layer, motion::start_transition(curve, *start, {0, 0}, {0, 0}, fw::animation_now(a)),
-          {0, 0});
+      const auto run = [&](const fw::GlobalElementId& layer, fw::Vec2 from) {
+        w.set_drag_offset(layer, from);
+        w.animate_drag_offset(
+            layer, motion::start_transition(curve, from, {0, 0}, {0, 0}, fw::animation_now(a)),
+            {0, 0});
+      };
+      const fw::GlobalElementId& content = w.current_global_id();
+      if (rising) {
+        run(content, *start);
+      } else {
+        fw::GlobalElementId clip_layer = content;
+        clip_layer.path.pop_back();
+        run(clip_layer, *start);
+        run(content, fw::Vec2{-start->x, -start->y});
+      }
       w.request_animation_frame();
     }
     return *frame;
@@ -982,19 +994,18 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
       });
   series_canvas.size_full();
 
-  // The series move by the reveal value inside a box that clips them: rising bars come up out of
-  // the x-axis band, everything else slides in from the side it starts on.
-  // The clip box reaches past the plot on every side, so marks drawn over its edges (bubbles,
-  // candles) are not cut once at rest.
-  const float overhang = rising ? 0.0f : 24.0f;
+  // Rising bars move by the reveal value inside a box that clips them above the x-axis band;
+  // everything else is wiped in: the clip box slides in while the series inside stay in place.
   motion::AnimatedElement content = motion::animated(
-      "reveal-content",
-      fw::div().absolute().inset(fw::px(overhang)).child(std::move(series_canvas)));
-  fw::Div clip = fw::div().absolute().inset(fw::px(-overhang)).overflow_hidden();
+      "reveal-content", fw::div().absolute().inset(fw::px(0)).child(std::move(series_canvas)));
+  fw::Div clip = fw::div().absolute().inset(fw::px(0)).overflow_hidden();
   if (rising) {
     clip = fw::Div(std::move(clip).bottom(fw::px(plot_bottom_inset(*input, font_size * 4 / 3))));
   }
   clip.child(std::move(content).into_element());
+  fw::AnyElement series_layer = rising ? fw::AnyElement(std::move(clip))
+                                       : motion::animated("reveal", fw::AnyElement(std::move(clip)))
+                                             .into_element();
 
   fw::Div plot = fw::div().id(fw::child_id(id, "plot")).relative();
   if (y_axis_title) {
@@ -1005,7 +1016,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     plot = fw::Div(std::move(plot).w_full().h(fw::px(height)));
   }
   plot.child(std::move(plot_canvas));
-  plot.child(std::move(clip));
+  plot.child(std::move(series_layer));
   if (zoom_allowed) {
     auto brush_canvas = fw::canvas(
         frame_layout, [state, zoom_value, color = paint.brush](
@@ -1016,6 +1027,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     brush_canvas.absolute().inset(fw::px(0));
     plot.child(std::move(brush_canvas));
   }
+  // Placed after the hover layer.
+  std::optional<fw::Div> reset_control;
   if (zoom) {
     // "Reset zoom" at the plot's top end; its press stays with the button.
     Button reset = new_button(fw::child_id(id, "reset-zoom"), "Reset zoom")
@@ -1029,15 +1042,15 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
           set_controllable(*zoom_value, ChartZoom{}, w, a);
         });
     // Its press never reaches the plot, where it would start a brush.
-    plot.child(fw::div()
-                   .absolute()
-                   .top(fw::px(0))
-                   .right(fw::px(0))
-                   .on_mouse_down(fw::MouseButton::Left,
-                                  [](const fw::MouseDownEvent&, fw::Window& w, fw::App&) {
-                                    w.stop_propagation();
-                                  })
-                   .child(std::move(reset)));
+    reset_control = fw::div()
+                        .absolute()
+                        .top(fw::px(0))
+                        .right(fw::px(0))
+                        .on_mouse_down(fw::MouseButton::Left,
+                                       [](const fw::MouseDownEvent&, fw::Window& w, fw::App&) {
+                                         w.stop_propagation();
+                                       })
+                        .child(std::move(reset));
   }
 
   if (interactive) {
@@ -1247,6 +1260,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
       plot.child(wrap_in_deferred_layer(fw::AnyElement(std::move(placed)), 3));
     }
   }
+  if (reset_control) plot.child(std::move(*reset_control));
 
   fw::Div root = root_width(fw::div().id(id).relative().flex().flex_col().gap(fw::rems(0.75f)));
   if (aspect_ratio) root = fw::Div(std::move(root).aspect_ratio(*aspect_ratio));

@@ -316,6 +316,74 @@ TEST(ChartActions, CopyAsCsvWritesTheVisibleSeries) {
             want);
 }
 
+// The header row's growing cell keeps the actions at the row's end with or without a legend;
+// the menu opens 8 px below its trigger, their end edges aligned.
+TEST(ChartActions, TheHeaderRowKeepsTheActionsAtItsEnd) {
+  LinesFixture f(ChartKind::Line, [](CartesianChart& c) {
+    c.legend_position = LegendPosition::Hidden;
+    c.show_actions = true;
+    c.show_table_toggle = true;
+  });
+  const fw::Bounds root = *f.h.win->find(fw::ElementId("reading"));
+  const fw::Bounds trigger = *f.h.win->find(fw::child_id("reading", "actions-trigger"));
+  const fw::Bounds toggle = *f.h.win->find(fw::child_id("reading", "table-toggle"));
+  EXPECT_FLOAT_EQ(trigger.right(), root.right());
+  EXPECT_FLOAT_EQ(trigger.origin.y, root.origin.y);
+  EXPECT_FLOAT_EQ(toggle.right() + 4, trigger.origin.x);  // toggle first, 0.25 rem apart
+  EXPECT_FLOAT_EQ(toggle.origin.y, root.origin.y);        // both at the top
+  f.h.win->click(f.centre(trigger));
+  f.h.advance(200ms);
+  const std::optional<fw::Bounds> menu = f.h.win->find(fw::child_id("reading", "actions-menu"));
+  ASSERT_TRUE(menu);
+  EXPECT_FLOAT_EQ(menu->origin.y, trigger.bottom() + 8);
+  EXPECT_FLOAT_EQ(menu->right(), trigger.right());
+}
+
+// The total bars of a waterfall keep the first series' own colour while the legend highlights
+// another series.
+TEST(ChartLegend, AHighlightLeavesTheWaterfallTotalsTheirColour) {
+  LinesFixture f(ChartKind::Bar, [](CartesianChart& c) {
+    c.layout = SeriesLayout::Waterfall;
+    c.totals = {4};
+  });
+  const fw::Hsla first = f.theme().chart[0];
+  const auto in = [&](fw::Hsla c) {
+    std::size_t n = 0;
+    for (const auto& q : painted_quads(f.h.window())) n += q.background == fw::Fill{c};
+    return n;
+  };
+  const std::size_t before = in(first);
+  ASSERT_GT(before, 0u);
+  f.h.win->move_to(f.centre(f.legend_buttons()[1].bounds));
+  f.h.refresh();
+  f.h.refresh();
+  EXPECT_EQ(in(first), before);
+  EXPECT_EQ(in(fw::Hsla{first.h, first.s, first.l, first.a * 0.2f}), 0u);
+}
+
+// Only a bar chart draws some series as lines: elsewhere `line_series` changes nothing, not
+// even a stacked area's sums.
+TEST(ChartLines, LineSeriesApplyToBarChartsOnly) {
+  struct Case {
+    ChartKind kind;
+    bool stacked;
+  };
+  for (const Case c : {Case{ChartKind::Line, false}, Case{ChartKind::Area, true},
+                       Case{ChartKind::Scatter, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    const auto picture = [&](bool lines) {
+      LinesFixture f(c.kind, [&](CartesianChart& chart) {
+        chart.stacked = c.stacked;
+        if (lines) chart.line_series = {"pages"};
+      });
+      std::vector<std::string> texts;
+      for (const auto& t : chart_testing::painted_texts(f.h.window())) texts.push_back(t.text);
+      return std::pair(texts, painted_paths(f.h.window()).size());
+    };
+    EXPECT_EQ(picture(true), picture(false));
+  }
+}
+
 // The y-axis title stands in a 1 rem column before the plot, turned a quarter anticlockwise and
 // centred on the data area; its unturned box lies over the plot row, inside the window's clip.
 TEST(ChartLayout, TheYAxisTitleIsTurnedBesideThePlot) {
@@ -638,26 +706,54 @@ std::array<float, 4> grid_span(fw::Window& w, fw::Hsla grid) {
 }
 
 TEST(ChartReveal, OnceOnTheFirstDrawingWithData) {
-  // Lines slide in from the left: they start shifted by the distance from the plot's left edge
-  // to the canvas's right edge, fully outside the plot.
+  // Lines are wiped in from the left: the clip box starts shifted by the distance from the
+  // plot's left edge to the canvas's right edge, so it ends where the plot begins, and the
+  // series inside move back by as much, standing still.
   LinesFixture f(ChartKind::Line, nullptr, false);
+  const auto clip = f.h.layer_of("reveal");
   const auto content = f.h.layer_of("reveal-content");
-  ASSERT_TRUE(content);
+  ASSERT_TRUE(clip && content);
   const fw::Bounds canvas = f.plot();
   const auto span = grid_span(f.h.window(), f.theme().line);
   ASSERT_GT(span[1], 100);
-  EXPECT_FLOAT_EQ(content->x, span[0] - (canvas.origin.x + canvas.size.width));
+  const float start = span[0] - (canvas.origin.x + canvas.size.width);
+  EXPECT_FLOAT_EQ(clip->x, start);
+  EXPECT_FLOAT_EQ(clip->y, 0);
+  EXPECT_FLOAT_EQ(content->x, -start);
   EXPECT_FLOAT_EQ(content->y, 0);
-  f.h.advance(std::chrono::milliseconds(950));
+  const auto series_strokes = [&] {
+    std::vector<const fw::Primitive*> out;
+    for (const fw::Primitive& p : f.h.window().scene().primitives) {
+      const auto* path = std::get_if<fw::PaintPath>(&p.kind);
+      if (path && path->path.stroke_width && path->fill == fw::Fill{f.theme().chart[0]}) out.push_back(&p);
+    }
+    return out;
+  };
+  f.h.advance(std::chrono::milliseconds(450));
+  f.h.window().present(f.h.app());
+  ASSERT_EQ(series_strokes().size(), 1u);
+  const fw::Primitive& midway = *series_strokes().front();
+  EXPECT_NEAR(midway.transform.tx, 0, 1e-3);  // in place
+  EXPECT_GT(midway.clip.right(), span[0]);    // partly uncovered
+  EXPECT_LT(midway.clip.right(), canvas.origin.x + canvas.size.width);
+  f.h.advance(std::chrono::milliseconds(500));
   f.h.refresh();
+  EXPECT_EQ(*f.h.layer_of("reveal"), fw::LayerValues{});
   EXPECT_EQ(*f.h.layer_of("reveal-content"), fw::LayerValues{});
   // Another render (a hover) does not start it again.
   f.h.win->move_to(f.centre(f.plot()));
   f.h.refresh();
+  EXPECT_EQ(*f.h.layer_of("reveal"), fw::LayerValues{});
   EXPECT_EQ(*f.h.layer_of("reveal-content"), fw::LayerValues{});
+  // Horizontal bars are wiped in too.
+  LinesFixture across(ChartKind::Bar, [](CartesianChart& c) { c.horizontal = true; }, false);
+  ASSERT_TRUE(across.h.layer_of("reveal"));
+  EXPECT_LT(across.h.layer_of("reveal")->x, 0);
+  EXPECT_GT(across.h.layer_of("reveal-content")->x, 0);
 
-  // Bars rise from one plot height below.
+  // Bars rise from one plot height below, inside a clip box that does not move.
   LinesFixture bars(ChartKind::Bar, nullptr, false);
+  EXPECT_FALSE(bars.h.layer_of("reveal"));
   const auto rising = bars.h.layer_of("reveal-content");
   ASSERT_TRUE(rising);
   const auto bar_span = grid_span(bars.h.window(), bars.theme().line);
