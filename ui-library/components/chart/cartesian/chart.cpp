@@ -1151,8 +1151,12 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                                                       s.hovered_series.value_or(0));
                  if (point) (*on_point_click)(*point, w, a);
                })
-               .on_key_down([state, emit, rows, reversed, series_count,
-                             series_keys = kind != ChartKind::Scatter, zoom_allowed, zoom,
+               // Horizontal bars run their rows down the side: "up" and "down" move the row
+               // there, and left and right keep their sense in either direction.
+               .on_key_down([state, emit, rows, swapped = reversed && !input->horizontal,
+                             series_count,
+                             series_keys = kind != ChartKind::Scatter && !input->horizontal,
+                             zoom_allowed, zoom,
                              zoom_value, cell](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
                  const std::string& key = e.keystroke.key;
                  const ChartState& s = state.read(a);
@@ -1177,7 +1181,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                    return;
                  }
                  // With two or more series "up" and "down" step through the series (not on a
-                 // scatter chart, whose marks stand alone).
+                 // scatter chart, whose marks stand alone, nor across horizontal bars).
                  if (series_keys && series_count >= 2 && (key == "up" || key == "down")) {
                    w.stop_propagation();
                    state.update(a, [&](ChartState& cs, auto& cx) {
@@ -1196,7 +1200,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                    emit_chart_point(emit, active_before, chart_active(state.read(a)), w, a);
                    return;
                  }
-                 const auto row = chart_key_row(key, before, rows, reversed);
+                 const auto row = chart_key_row(key, before, rows, swapped);
                  if (!row) return;
                  w.stop_propagation();
                  if (zoom_allowed && zoom && cell->layout && cell->data) {

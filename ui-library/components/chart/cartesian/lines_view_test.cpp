@@ -457,6 +457,22 @@ TEST(ChartActions, CopyAsImageAsksTheWindowForItsFrameAfterTheWait) {
   EXPECT_TRUE(clipboard->writes().empty());
 }
 
+// Across horizontal bars "up" and "down" move the row, even with two series; elsewhere they
+// step through the series and keep the row.
+TEST(ChartKeys, UpAndDownMoveTheRowOfHorizontalBars) {
+  for (const bool horizontal : {true, false}) {
+    SCOPED_TRACE(horizontal ? "horizontal" : "upright");
+    LinesFixture f(ChartKind::Bar, [&](CartesianChart& c) { c.horizontal = horizontal; });
+    f.h.win->move_to({590, 390});
+    for (int i = 0; i < 4 && !f.figure()->focused; ++i) f.h.win->keystroke("tab");  // past the legend
+    ASSERT_TRUE(f.figure()->focused);
+    EXPECT_TRUE(f.h.win->keystroke("down"));
+    EXPECT_TRUE(f.h.win->keystroke("down"));
+    ASSERT_FALSE(f.hovers.empty());
+    EXPECT_EQ(f.hovers.back(), horizontal ? 1u : 0u);
+  }
+}
+
 TEST(ChartZoomKeys, ZoomResetAndTheClip) {
   std::vector<ChartZoom> ranges;
   LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
