@@ -658,9 +658,12 @@ TEST(ChartActions, TheMenuLeadsFromTheTableBackToTheChartWithoutTheToggle) {
 
 TEST(ChartBrush, DragZoomsAShortOneIsAClick) {
   std::vector<ChartZoom> ranges;
+  std::size_t clicks = 0;
   LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
     c.zoomable = true;
     c.legend_position = LegendPosition::Hidden;
+    c.on_point_click = std::make_shared<const std::function<void(const ChartPoint&, fw::Window&, fw::App&)>>(
+        [&](const ChartPoint&, fw::Window&, fw::App&) { ++clicks; });
     c.on_x_range_change =
         std::make_shared<const std::function<void(const ChartZoom&, fw::Window&, fw::App&)>>(
             [&](const ChartZoom& z, fw::Window&, fw::App&) { ranges.push_back(z); });
@@ -682,6 +685,7 @@ TEST(ChartBrush, DragZoomsAShortOneIsAClick) {
   f.h.win->move_to({box.origin.x + 103.9f, y}, left);
   f.h.win->release({box.origin.x + 103.9f, y});
   EXPECT_TRUE(ranges.empty());
+  EXPECT_EQ(clicks, 1u);
   // A move without the left button held cancels.
   f.h.win->press({box.origin.x + 100, y});
   f.h.win->move_to({box.origin.x + 200, y}, left);
@@ -695,6 +699,7 @@ TEST(ChartBrush, DragZoomsAShortOneIsAClick) {
   f.h.win->move_to({box.origin.x + box.size.width + 50, y}, left);
   f.h.win->release({box.origin.x + box.size.width + 50, y});
   ASSERT_EQ(ranges.size(), 1u);
+  EXPECT_EQ(clicks, 1u);  // the release that ends a brush is no click
   ASSERT_TRUE(ranges[0].has_value());
   EXPECT_NEAR(ranges[0]->second, 40, 1e-9);
   EXPECT_GT(ranges[0]->first, 0);
