@@ -639,6 +639,15 @@ std::vector<std::string> chart_right_axis_keys(const CartesianChart& chart) {
   return out;
 }
 
+bool chart_tooltip_below(float anchor_y, float card_height, float viewport_height,
+                         const fw::Edges<float>& insets) {
+  const float top = std::max(insets.top, 0.0f);
+  const float bottom = std::max(viewport_height - std::max(insets.bottom, 0.0f), top);
+  const float above = anchor_y - top;
+  const float below = (bottom - top) - above;
+  return above < below && above < card_height + 20;
+}
+
 ChartSyncSignal chart_sync_group(fw::App& app, const std::string& name) {
   const ChartSyncGroups::Value groups = use::global_signal<ChartSyncGroups>(app).get_untracked(app);
   if (auto it = groups->find(name); it != groups->end()) return it->second;
@@ -1232,9 +1241,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
       const auto n = static_cast<float>(tip_rows.size());
       const float estimate = 0.75f * rem + (n + 1) * rem + 0.25f * n * rem + 2;
       const float card_h = cell->tooltip_height > 0 ? cell->tooltip_height : estimate;
-      const float above = anchor.y;
-      const float below = window.viewport_size().height - above;
-      const bool put_below = above < below && above < card_h + 20;
+      const bool put_below =
+          chart_tooltip_below(anchor.y, card_h, window.viewport_size().height, window.content_insets());
       std::string title = point_title ? *point_title : format_chart_category_label(*this, hover_row);
       fw::Div card;
       if (render_tooltip && *render_tooltip) {

@@ -179,6 +179,28 @@ TEST(ChartTexts, TableValueCells) {
   for (const Case& c : cases) EXPECT_EQ(chart_table_value_text(chart, c.key, c.row), c.want) << c.key << c.row;
 }
 
+// The card opens below only while the room above the anchor is both the smaller and less than
+// the card and 20 px; the window's content insets narrow the band.
+TEST(ChartTooltipSide, BelowOnlyNearTheTop) {
+  struct Case {
+    float anchor_y, card_height;
+    fw::Edges<float> insets;
+    bool below;
+  };
+  const Case cases[] = {
+      {50, 90, {}, true},                        // more room below
+      {350, 90, {}, false},                      // less room below
+      {200, 90, {}, false},                      // room enough above, though more below
+      {109.9f, 90, {}, true},  {110, 90, {}, false},
+      {130, 90, {40, 0, 0, 0}, true},            // 90 below the inset top
+      {50, 90, {0, 0, 340, 0}, false},           // the bottom inset leaves less below
+      {50, 90, {-10, 0, -10, 0}, true},          // negative insets count as 0
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(chart_tooltip_below(c.anchor_y, c.card_height, 400, c.insets), c.below) << c.anchor_y;
+  }
+}
+
 TEST(ChartKeys, RowMoves) {
   struct Case {
     const char* key;
