@@ -107,6 +107,18 @@ std::vector<std::pair<std::size_t, std::size_t>> stroke_pieces(std::size_t n) {
   return out;
 }
 
+std::vector<CurvePiece> series_line_pieces(const std::vector<SeriesPoint>& points, ChartCurve curve) {
+  std::vector<CurvePiece> out;
+  for (const std::vector<fw::Point>& run : split_point_runs(points)) {
+    for (const auto& [first, last] : stroke_pieces(run.size())) {
+      const std::vector<fw::Point> piece(run.begin() + static_cast<std::ptrdiff_t>(first),
+                                         run.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+      out.push_back({piece.front(), series_curve_segments(piece, curve, true)});
+    }
+  }
+  return out;
+}
+
 std::vector<std::array<fw::Point, 3>> area_triangles(const std::vector<fw::Point>& heights,
                                                      float baseline) {
   std::vector<std::array<fw::Point, 3>> out;
