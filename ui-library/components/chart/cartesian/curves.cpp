@@ -76,6 +76,7 @@ std::vector<CurveSegment> series_curve_segments(const std::vector<fw::Point>& ru
       break;
     }
     case ChartCurve::Step:
+    default:  // any other kind draws as steps
       if (forwards) {
         for (std::size_t i = 1; i < n; ++i) {
           line({run[i].x, run[i - 1].y});

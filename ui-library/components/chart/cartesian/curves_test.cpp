@@ -81,6 +81,9 @@ TEST(ChartCurves, StepsAndMonotoneRetraceBackwards) {
   // Backwards walks the forward outline in reverse, so stacked step bands share their edges.
   EXPECT_EQ(visited(series_curve_segments(run, ChartCurve::Step, false)),
             (std::vector<P>{{10, 20}, {5, 20}, {5, 10}, {0, 10}}));
+  // A kind that is neither linear nor monotone draws as steps.
+  EXPECT_EQ(series_curve_segments(run, static_cast<ChartCurve>(7), true),
+            series_curve_segments(run, ChartCurve::Step, true));
   EXPECT_EQ(visited(series_curve_segments(run, ChartCurve::Linear, false)),
             (std::vector<P>{{5, 20}, {0, 10}}));
   const auto fwd = series_curve_segments(run, ChartCurve::Monotone, true);

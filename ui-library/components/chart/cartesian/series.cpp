@@ -64,7 +64,7 @@ std::vector<fw::Path> stroke_runs(const std::vector<SeriesPoint>& points, ChartC
 std::vector<fw::Point> flatten_run(const std::vector<fw::Point>& run, ChartCurve curve) {
   if (run.size() < 2 || curve == ChartCurve::Linear) return run;
   std::vector<fw::Point> out{run.front()};
-  if (curve == ChartCurve::Step) {
+  if (curve != ChartCurve::Monotone) {  // steps, whatever the other kind's value
     for (std::size_t i = 1; i < run.size(); ++i) {
       out.push_back({run[i].x, run[i - 1].y});
       out.push_back(run[i]);
