@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "framework/animation/clock.h"
 #include "framework/element/canvas.h"
@@ -774,26 +775,19 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
         [f = on_as_table_change](const bool& v, fw::Window& w, fw::App& a) { (*f)(v, w, a); });
   }
   const bool table_mode = current_controllable_value(*mode_value, app);
-  const auto toggle_view = [mode_value, table_mode](fw::Window& w, fw::App& a) {
+  const auto toggle_view_mode = [mode_value, table_mode](fw::Window& w, fw::App& a) {
     set_controllable(*mode_value, !table_mode, w, a);
   };
   auto self = std::make_shared<const CartesianChart>(*this);
-  // The header row: the top legend in a growing cell, then the toggle and the actions menu.
-  std::optional<fw::Div> header;
-  if (show_actions || show_table_toggle) {
-    header = fw::div().flex().flex_row().items_start().gap(fw::rems(0.25f));
-    fw::Div legend_cell = fw::div().flex_1().min_w(fw::px(0));
-    if (legend && !legend_bottom) {
-      legend_cell.child(std::move(*legend));
-      legend.reset();
-    }
-    header->child(std::move(legend_cell));
-    if (show_table_toggle) header->child(chart_table_toggle(id, table_mode, toggle_view));
-    if (show_actions) {
-      header->child(chart_actions_menu(id, chart_csv_source(self, visible), cell, table_mode,
-                                       toggle_view));
-    }
+  std::vector<fw::AnyElement> actions;
+  if (show_table_toggle) actions.push_back(chart_table_toggle(id, table_mode, toggle_view_mode));
+  if (show_actions) {
+    actions.push_back(
+        chart_actions_menu(id, chart_csv_source(self, visible), cell, table_mode, toggle_view_mode));
   }
+  std::optional<fw::Div> top_legend;
+  if (legend && !legend_bottom && !actions.empty()) top_legend = std::exchange(legend, std::nullopt);
+  std::optional<fw::Div> header = chart_header_row(std::move(top_legend), std::move(actions));
   const auto fill_root = [&](fw::Div& root, fw::AnyElement body) {
     // The chart's outer box, for "Copy as image": an empty layer over the whole root.
     if (show_actions || table_mode) {
@@ -887,7 +881,9 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   paint.label_style = label_style;
   paint.font_size = font_size;
   paint.colors = std::move(colors);
-  paint.cursor_row = hover_shown && interactive && show_cursor ? std::optional(hover_row) : std::nullopt;
+  // The painter marks the hovered row only where the tooltip is on.
+  paint.cursor_row = hover_shown && interactive && show_tooltip && show_cursor ? std::optional(hover_row)
+                                                                               : std::nullopt;
   paint.kind = kind;
   paint.dashed_grid = dashed_grid;
   paint.axis_lines = axis_lines;

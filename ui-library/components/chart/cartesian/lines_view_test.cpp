@@ -126,6 +126,28 @@ TEST(ChartLines, StrokesFillsAndTheHoveredRow) {
 
 // A caller's own tooltip content fills the card: it gets the rows, the point and the title, and
 // the chart adds nothing of its own.
+// Without the tooltip a hovered row is still reported but neither the card nor the painter's
+// cursor line and dots show it.
+TEST(ChartLines, WithoutTheTooltipTheHoverIsNotDrawn) {
+  for (const bool tooltip : {true, false}) {
+    SCOPED_TRACE(tooltip);
+    LinesFixture f(ChartKind::Line, [&](CartesianChart& c) { c.show_tooltip = tooltip; });
+    const fw::Bounds plot = f.plot();
+    f.h.win->move_to({plot.origin.x + plot.size.width * 0.74f, plot.origin.y + plot.size.height / 2});
+    f.h.refresh();
+    EXPECT_EQ(f.hovers, (std::vector<std::optional<std::size_t>>{3}));
+    std::size_t dashed = 0, halos = 0;
+    const fw::Hsla a = f.theme().chart[0];
+    for (const auto& q : painted_quads(f.h.window())) {
+      dashed += q.border_style == fw::BorderStyle::Dashed && q.bounds.size.height > 100;
+      halos += q.background == fw::Fill{fw::Hsla{a.h, a.s, a.l, a.a * 0.18f}};
+    }
+    EXPECT_EQ(dashed, tooltip ? 1u : 0u);
+    EXPECT_EQ(halos, tooltip ? 1u : 0u);
+    EXPECT_EQ(f.h.win->find(fw::child_id("reading", "tooltip")).has_value(), tooltip);
+  }
+}
+
 TEST(ChartLines, OwnTooltipContentGetsThePointTheRowsAndTheTitle) {
   std::optional<ChartTooltipInput> seen;
   LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
