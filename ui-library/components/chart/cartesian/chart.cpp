@@ -76,6 +76,46 @@ void emit_chart_point(const HoverEmit& e, const ChartActive& before, const Chart
   (*e.on_point_hover)(point, w, a);
 }
 
+// Leaving the plot ends a pointer's hover and tells of it; a row the keys focused stays.
+void clear_chart_hover_on_leave(const ChartEntity& state, const HoverEmit& emit, bool hovered,
+                                fw::Window& w, fw::App& a) {
+  if (hovered) return;
+  const ChartActive before = chart_active(state.read(a));
+  bool cleared = false;
+  state.update(a, [&](ChartState& cs, auto& cx) {
+    if (!cs.hover_active || cs.key_pointer) return;
+    cleared = true;
+    cs.hover_active = false;
+    cs.hovered_series.reset();
+    cx.notify();
+  });
+  if (cleared) emit_chart_point(emit, before, {}, w, a);
+}
+
+// The plot's click: the one ending a brush is swallowed, a pointer's double click shows
+// everything again, and any other click tells of the hovered or focused point.
+void chart_plot_click(const ChartEntity& state, Controllable<ChartZoom>& zoom_value,
+                      const HoverEmit& emit, const ChartPointClick& on_point_click,
+                      bool zoom_allowed, const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+  bool ends_brush = false;
+  state.update(a, [&](ChartState& cs, auto&) {
+    ends_brush = cs.swallow_click || (cs.brush && std::abs(cs.brush->current - cs.brush->start) >= 4);
+    cs.swallow_click = false;
+  });
+  if (ends_brush) return;
+  // Not a key's activation: that never resets the zoom.
+  if (zoom_allowed && !e.from_keyboard && e.click_count == 2) {
+    set_controllable(zoom_value, ChartZoom{}, w, a);
+    return;
+  }
+  const ChartState& s = state.read(a);
+  if (!s.hover_active || !on_point_click || !*on_point_click) return;
+  // No series hovered: the first visible one's value at the row.
+  const auto point =
+      chart_hover_datum(*emit.data, emit.keys, s.hovered_row, s.hovered_series.value_or(0));
+  if (point) (*on_point_click)(*point, w, a);
+}
+
 struct ChartSyncGroups {
   using Value = std::shared_ptr<std::map<std::string, ChartSyncSignal>>;
   static Value initial() { return std::make_shared<std::map<std::string, ChartSyncSignal>>(); }
@@ -1099,17 +1139,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                  emit_chart_point(emit, before, chart_active(state.read(a)), w, a);
                })
                .on_hover([state, emit](bool hovered, fw::Window& w, fw::App& a) {
-                 if (hovered) return;
-                 const ChartActive before = chart_active(state.read(a));
-                 bool cleared = false;
-                 state.update(a, [&](ChartState& cs, auto& cx) {
-                   if (!cs.hover_active || cs.key_pointer) return;
-                   cleared = true;
-                   cs.hover_active = false;
-                   cs.hovered_series.reset();
-                   cx.notify();
-                 });
-                 if (cleared) emit_chart_point(emit, before, {}, w, a);
+                 clear_chart_hover_on_leave(state, emit, hovered, w, a);
                })
                .on_scroll_wheel([zoom_allowed, wheel = wheel_zoom, zoom, zoom_value, cell, rows](
                                     const fw::ScrollWheelEvent& e, fw::Window& w, fw::App& a) {
@@ -1140,21 +1170,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                               })
                .on_click([zoom_allowed, zoom_value, state, emit, on_point_click = on_point_click](
                              const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-                 if (state.read(a).swallow_click) {
-                   state.update(a, [](ChartState& cs, auto&) { cs.swallow_click = false; });
-                   return;
-                 }
-                 // A double click (not a key's activation) shows everything again.
-                 if (zoom_allowed && !e.from_keyboard && e.click_count == 2) {
-                   set_controllable(*zoom_value, ChartZoom{}, w, a);
-                   return;
-                 }
-                 const ChartState& s = state.read(a);
-                 if (!s.hover_active || !on_point_click || !*on_point_click) return;
-                 // No series hovered: the first visible one's value at the row.
-                 const auto point = chart_hover_datum(*emit.data, emit.keys, s.hovered_row,
-                                                      s.hovered_series.value_or(0));
-                 if (point) (*on_point_click)(*point, w, a);
+                 chart_plot_click(state, *zoom_value, emit, on_point_click, zoom_allowed, e, w, a);
                })
                // Horizontal bars run their rows down the side: "up" and "down" move the row
                // there, and left and right keep their sense in either direction.
