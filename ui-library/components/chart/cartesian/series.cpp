@@ -89,14 +89,36 @@ std::vector<fw::Point> flatten_run(const std::vector<fw::Point>& run, ChartCurve
   return out;
 }
 
-// The region between a run's curve and the baseline at pixel `base`: down to the baseline at
-// both ends. One simple outline, so the painter's even-odd fill leaves no seams where a mesh of
-// triangles would meet.
-void append_baseline_region(fw::PathBuilder& b, const std::vector<fw::Point>& pts, float base) {
-  b.move_to({pts.front().x, base});
-  for (const fw::Point& p : pts) b.line_to(p);
-  b.line_to({pts.back().x, base});
-  b.close();
+// The region between a run's curve and the baseline at pixel `base`, as one mesh of triangles:
+// the run is cut where it crosses the baseline, and each piece, all on one side, is covered from
+// the baseline up.
+std::optional<fw::Path> baseline_region(const std::vector<fw::Point>& pts, float base) {
+  std::vector<fw::Point> vertices;
+  // Every triangle wound the same way, so that where two meet their edges' coverage adds up.
+  const auto emit = [&](const std::vector<fw::Point>& heights) {
+    for (const auto& t : area_triangles(heights, base)) {
+      const float turn = (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y);
+      vertices.push_back(t[0]);
+      vertices.push_back(turn < 0 ? t[2] : t[1]);
+      vertices.push_back(turn < 0 ? t[1] : t[2]);
+    }
+  };
+  std::vector<fw::Point> piece{{pts.front().x, base - pts.front().y}};
+  for (std::size_t k = 1; k < pts.size(); ++k) {
+    const float d_prev = piece.back().y;
+    const float d = base - pts[k].y;
+    if (d_prev * d < 0) {
+      const float x_prev = pts[k - 1].x;
+      const fw::Point crossing{x_prev + (pts[k].x - x_prev) * d_prev / (d_prev - d), 0};
+      piece.push_back(crossing);
+      emit(piece);
+      piece.assign(1, crossing);
+    }
+    piece.push_back({pts[k].x, d});
+  }
+  emit(piece);
+  if (vertices.empty()) return std::nullopt;
+  return fw::triangle_path(vertices);
 }
 
 std::vector<fw::Point> present(const std::vector<SeriesPoint>& pts) {
@@ -402,15 +424,10 @@ std::vector<SeriesGeometry> build_series_geometry(const SeriesGeometryInput& in,
         if (in.summaries && !own.log_scale) summary = in.summaries->lookup(data, key);
         upper = series_point_list(own, data, cols[s], first, end, summary.get(), decimate, w);
         if (in.kind == ChartKind::Area) {
-          fw::PathBuilder b;
-          bool any = false;
           for (const std::vector<fw::Point>& run : split_point_runs(upper)) {
             if (run.size() < 2) continue;
-            append_baseline_region(b, flatten_run(run, curve), base);
-            any = true;
+            if (auto p = baseline_region(flatten_run(run, curve), base)) g.fills.push_back(std::move(*p));
           }
-          if (any)
-            if (auto p = b.fill()) g.fills.push_back(std::move(*p));
         }
       }
       g.strokes = stroke_runs(upper, curve, in.line_width);
