@@ -495,6 +495,31 @@ TEST(ChartKeys, UpAndDownMoveTheRowOfHorizontalBars) {
   }
 }
 
+// In a right-to-left window "right" walks back along an upright chart's rows (from no row: to
+// the last); horizontal bars run down the side, so there it keeps its sense.
+TEST(ChartKeys, RightToLeftSwapsLeftAndRightExceptAcrossHorizontalBars) {
+  struct Case {
+    bool horizontal, rtl;
+    std::size_t after_two;
+  };
+  for (const Case c : {Case{false, false, 1}, Case{false, true, 3}, Case{true, false, 1},
+                       Case{true, true, 1}}) {
+    SCOPED_TRACE(::testing::Message() << "horizontal " << c.horizontal << ", rtl " << c.rtl);
+    LinesFixture f(ChartKind::Bar, [&](CartesianChart& ch) { ch.horizontal = c.horizontal; });
+    if (c.rtl) {
+      f.h.window().set_layout_direction(fw::layout::Direction::Rtl);
+      f.h.refresh();
+    }
+    f.h.win->move_to({590, 390});
+    for (int i = 0; i < 4 && !f.figure()->focused; ++i) f.h.win->keystroke("tab");  // past the legend
+    ASSERT_TRUE(f.figure()->focused);
+    EXPECT_TRUE(f.h.win->keystroke("right"));
+    EXPECT_TRUE(f.h.win->keystroke("right"));
+    ASSERT_FALSE(f.hovers.empty());
+    EXPECT_EQ(f.hovers.back(), c.after_two);
+  }
+}
+
 TEST(ChartZoomKeys, ZoomResetAndTheClip) {
   std::vector<ChartZoom> ranges;
   LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
