@@ -689,6 +689,17 @@ bool chart_tooltip_below(float anchor_y, float card_height, float viewport_heigh
   return above < below && above < card_height + 20;
 }
 
+fw::Point chart_fallback_anchor(const PlotFrame& frame, ChartKind kind, const ChartData& data,
+                                std::size_t row) {
+  // A bar chart's band is its row, whatever its x column holds: an x value as a band index
+  // would stand off the plot.
+  const double u = kind == ChartKind::Bar ? static_cast<double>(row) : data.x_value(row);
+  float x = frame_x_position(frame, u);
+  // Across horizontal bars the row's place down the side stands as the first coordinate.
+  if (frame.horizontal && frame.reversed) x = 2 * frame.plot.left + frame.plot.width - x;
+  return {x, frame.plot.top};
+}
+
 ChartSyncSignal chart_sync_group(fw::App& app, const std::string& name) {
   const ChartSyncGroups::Value groups = use::global_signal<ChartSyncGroups>(app).get_untracked(app);
   if (auto it = groups->find(name); it != groups->end()) return it->second;
@@ -1242,10 +1253,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     if (hover_shown && show_tooltip && cell->layout) {
       const PlotLayout& l = *cell->layout;
       const std::optional<fw::Point> anchor_at = chart_tooltip_anchor(l, *input, hover_row, hovered_series);
-      const fw::Point anchor = anchor_at.value_or(fw::Point{
-          kind == ChartKind::Bar ? band_center(hover_row, l.band_count, l.plot, reversed)
-                                 : frame_x_position(l.frame, data->x_value(hover_row)),
-          l.plot.top});
+      const fw::Point anchor =
+          anchor_at.value_or(chart_fallback_anchor(l.frame, kind, *data, hover_row));
       std::vector<ChartTooltipRow> tip_rows = chart_tooltip_rows(
           *this, visible, hover_row, hovered_series,
           tooltip_row_budget(l.plot.height, window.rem_size()));

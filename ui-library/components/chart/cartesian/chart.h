@@ -107,6 +107,12 @@ std::optional<std::size_t> synced_hover_row(const std::optional<ChartSyncPoint>&
 bool chart_tooltip_below(float anchor_y, float card_height, float viewport_height,
                          const fw::Edges<float>& insets);
 
+// Where the tooltip stands when no series has a point at the hovered row: the row's place on
+// the category axis of the last layout (measured down the side for horizontal bars), at the
+// data area's top.
+fw::Point chart_fallback_anchor(const PlotFrame& frame, ChartKind kind, const ChartData& data,
+                                std::size_t row);
+
 struct CartesianChart {
   CartesianChart(fw::ElementId id, SharedChartData data, ChartKind kind)
       : id(std::move(id)), data(std::move(data)), kind(kind) {}

@@ -201,6 +201,43 @@ TEST(ChartTooltipSide, BelowOnlyNearTheTop) {
   }
 }
 
+// With no series' point at the hovered row the card stands at the row's place on the category
+// axis, at the data area's top (x 50, y 30, 400 × 200).
+TEST(ChartTooltipAnchor, TheRowsPlaceWhenNoSeriesHasAPoint) {
+  const ChartData categories = ChartData::with_categories({"a", "b", "c", "d"});
+  const ChartData numbers = ChartData::with_numbers({0, 10, 20, 40});
+  struct Case {
+    const char* what;
+    ChartKind kind;
+    const ChartData* data;
+    bool band, horizontal, reversed;
+    double x_min, x_max;
+    float x;
+  };
+  const Case cases[] = {
+      {"four bands", ChartKind::Line, &categories, true, false, false, 0, 0, 200},
+      {"four bands, reversed", ChartKind::Line, &categories, true, false, true, 0, 0, 300},
+      {"bars take their row as the band", ChartKind::Bar, &numbers, true, false, false, 0, 0, 200},
+      {"continuous", ChartKind::Line, &numbers, false, false, false, 0, 40, 150},
+      {"continuous, reversed", ChartKind::Line, &numbers, false, false, true, 0, 40, 350},
+      {"equal ends", ChartKind::Line, &numbers, false, false, false, 5, 5, 250},
+      // Down the side: 30 + 1.5 × 50, mirrored as 50 + 400 + 50 − 105.
+      {"horizontal bars", ChartKind::Bar, &categories, true, true, false, 0, 0, 105},
+      {"horizontal bars, reversed", ChartKind::Bar, &categories, true, true, true, 0, 0, 395},
+  };
+  for (const Case& c : cases) {
+    PlotFrame f;
+    f.band = c.band;
+    f.band_count = 4;
+    f.x_min = c.x_min;
+    f.x_max = c.x_max;
+    f.plot = PlotRect{50, 30, 400, 200};
+    f.horizontal = c.horizontal;
+    f.reversed = c.reversed;
+    EXPECT_EQ(chart_fallback_anchor(f, c.kind, *c.data, 1), (fw::Point{c.x, 30})) << c.what;
+  }
+}
+
 TEST(ChartKeys, RowMoves) {
   struct Case {
     const char* key;
