@@ -520,6 +520,31 @@ TEST(ChartKeys, RightToLeftSwapsLeftAndRightExceptAcrossHorizontalBars) {
   }
 }
 
+// The plot's ring: 2 px of primary around its rounded corners, only while the keys focused it.
+TEST(ChartFocus, TheRingShowsOnlyForKeyboardFocus) {
+  LinesFixture f(ChartKind::Line);
+  const auto rings = [&] {
+    std::vector<fw::PaintShadow> out;
+    for (const fw::Primitive& p : f.h.window().scene().primitives)
+      if (const auto* s = std::get_if<fw::PaintShadow>(&p.kind))
+        if (s->bounds == f.plot()) out.push_back(*s);
+    return out;
+  };
+  EXPECT_TRUE(rings().empty());
+  for (int i = 0; i < 4 && !f.figure()->focused; ++i) f.h.win->keystroke("tab");  // past the legend
+  ASSERT_TRUE(f.figure()->focused);
+  f.h.refresh();
+  const auto ring = rings();
+  ASSERT_EQ(ring.size(), 1u);
+  EXPECT_EQ(ring[0].shadow, (fw::BoxShadow{{0, 0}, 0, 2, f.theme().primary, false}));
+  EXPECT_EQ(ring[0].corner_radii, (fw::Corners<float>{4, 4, 4, 4}));
+  // Focused by the pointer: no ring.
+  f.h.win->click({590, 390});
+  f.h.refresh();
+  ASSERT_TRUE(f.figure()->focused);
+  EXPECT_TRUE(rings().empty());
+}
+
 TEST(ChartZoomKeys, ZoomResetAndTheClip) {
   std::vector<ChartZoom> ranges;
   LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
