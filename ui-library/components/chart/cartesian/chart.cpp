@@ -953,7 +953,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                        visible.empty() ? t.primary : visible.front().color, t.line_strong};
   // Changes glide once the chart has been drawn, unless motion is off.
   const bool animate = cell->revealed && motion::motion_allowed(app);
-  const bool rising = kind == ChartKind::Bar && !horizontal && layout != SeriesLayout::Candlestick;
+  const bool rising = kind == ChartKind::Bar && !horizontal;
   // The layout of this frame, laid out by the axes canvas and painted by all three canvases.
   auto frame = std::make_shared<std::shared_ptr<const PlotLayout>>();
   auto plot_canvas = fw::canvas(

@@ -852,6 +852,15 @@ TEST(ChartReveal, OnceOnTheFirstDrawingWithData) {
   const auto bar_span = grid_span(bars.h.window(), bars.theme().line);
   EXPECT_FLOAT_EQ(rising->y, bar_span[3] - bar_span[2]);
   EXPECT_FLOAT_EQ(rising->x, 0);
+  // Candles on a bar chart stand upright too, and rise the same way.
+  LinesFixture candles(ChartKind::Bar, [](CartesianChart& c) { c.layout = SeriesLayout::Candlestick; },
+                       false);
+  const auto candle_rise = candles.h.layer_of("reveal-content");
+  ASSERT_TRUE(candle_rise);
+  const auto candle_span = grid_span(candles.h.window(), candles.theme().line);
+  EXPECT_FLOAT_EQ(candle_rise->y, candle_span[3] - candle_span[2]);
+  EXPECT_FLOAT_EQ(candle_rise->x, 0);
+  EXPECT_FALSE(candles.h.layer_of("reveal"));  // in the bars' frame, not wiped
   // The axes stand still while the bars rise out of the x-axis band, clipped above it.
   const fw::Bounds bp = bars.plot();
   std::size_t labels = 0;
