@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "framework/animation/clock.h"
 #include "framework/element/canvas.h"
@@ -75,13 +76,20 @@ void emit_chart_point(const HoverEmit& e, const ChartActive& before, const Chart
   (*e.on_point_hover)(point, w, a);
 }
 
-struct ChartSyncGroups {
-  using Value = std::shared_ptr<std::map<std::string, ChartSyncSignal>>;
-  static Value initial() { return std::make_shared<std::map<std::string, ChartSyncSignal>>(); }
-};
-
-std::optional<std::size_t> shown_row(const ChartState& s) {
-  return s.hover_active ? std::optional(s.hovered_row) : std::nullopt;
+// Leaving the plot ends a pointer's hover and tells of it; a row the keys focused stays.
+void clear_chart_hover_on_leave(const ChartEntity& state, const HoverEmit& emit, bool hovered,
+                                fw::Window& w, fw::App& a) {
+  if (hovered) return;
+  const ChartActive before = chart_active(state.read(a));
+  bool cleared = false;
+  state.update(a, [&](ChartState& cs, auto& cx) {
+    if (!cs.hover_active || cs.key_pointer) return;
+    cleared = true;
+    cs.hover_active = false;
+    cs.hovered_series.reset();
+    cx.notify();
+  });
+  if (cleared) emit_chart_point(emit, before, {}, w, a);
 }
 
 // A new zoom window from an input: in force for the next input at once, then to the setter.
@@ -89,6 +97,39 @@ void apply_chart_zoom(const ChartEntity& state, Controllable<ChartZoom>& zoom_va
                       ChartZoom next, fw::Window& w, fw::App& a) {
   state.update(a, [&](ChartState& cs, auto&) { cs.zoom_range = next; });
   set_controllable(zoom_value, std::move(next), w, a);
+}
+
+// The plot's click: the one ending a brush is swallowed, a pointer's double click shows
+// everything again, and any other click tells of the hovered or focused point.
+void chart_plot_click(const ChartEntity& state, Controllable<ChartZoom>& zoom_value,
+                      const HoverEmit& emit, const ChartPointClick& on_point_click,
+                      bool zoom_allowed, const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+  bool ends_brush = false;
+  state.update(a, [&](ChartState& cs, auto&) {
+    ends_brush = cs.swallow_click || (cs.brush && std::abs(cs.brush->current - cs.brush->start) >= 4);
+    cs.swallow_click = false;
+  });
+  if (ends_brush) return;
+  // Not a key's activation: that never resets the zoom.
+  if (zoom_allowed && !e.from_keyboard && e.click_count == 2) {
+    apply_chart_zoom(state, zoom_value, ChartZoom{}, w, a);
+    return;
+  }
+  const ChartState& s = state.read(a);
+  if (!s.hover_active || !on_point_click || !*on_point_click) return;
+  // No series hovered: the first visible one's value at the row.
+  const auto point =
+      chart_hover_datum(*emit.data, emit.keys, s.hovered_row, s.hovered_series.value_or(0));
+  if (point) (*on_point_click)(*point, w, a);
+}
+
+struct ChartSyncGroups {
+  using Value = std::shared_ptr<std::map<std::string, ChartSyncSignal>>;
+  static Value initial() { return std::make_shared<std::map<std::string, ChartSyncSignal>>(); }
+};
+
+std::optional<std::size_t> shown_row(const ChartState& s) {
+  return s.hover_active ? std::optional(s.hovered_row) : std::nullopt;
 }
 
 fw::TextStyle chart_label_style(const theme::ResolvedTheme& t, float size) {
@@ -656,6 +697,26 @@ std::vector<std::string> chart_right_axis_keys(const CartesianChart& chart) {
   return out;
 }
 
+bool chart_tooltip_below(float anchor_y, float card_height, float viewport_height,
+                         const fw::Edges<float>& insets) {
+  const float top = std::max(insets.top, 0.0f);
+  const float bottom = std::max(viewport_height - std::max(insets.bottom, 0.0f), top);
+  const float above = anchor_y - top;
+  const float below = (bottom - top) - above;
+  return above < below && above < card_height + 20;
+}
+
+fw::Point chart_fallback_anchor(const PlotFrame& frame, ChartKind kind, const ChartData& data,
+                                std::size_t row) {
+  // A bar chart's band is its row, whatever its x column holds: an x value as a band index
+  // would stand off the plot.
+  const double u = kind == ChartKind::Bar ? static_cast<double>(row) : data.x_value(row);
+  float x = frame_x_position(frame, u);
+  // Across horizontal bars the row's place down the side stands as the first coordinate.
+  if (frame.horizontal && frame.reversed) x = 2 * frame.plot.left + frame.plot.width - x;
+  return {x, frame.plot.top};
+}
+
 ChartSyncSignal chart_sync_group(fw::App& app, const std::string& name) {
   const ChartSyncGroups::Value groups = use::global_signal<ChartSyncGroups>(app).get_untracked(app);
   if (auto it = groups->find(name); it != groups->end()) return it->second;
@@ -783,26 +844,19 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
         [f = on_as_table_change](const bool& v, fw::Window& w, fw::App& a) { (*f)(v, w, a); });
   }
   const bool table_mode = current_controllable_value(*mode_value, app);
-  const auto toggle_view = [mode_value, table_mode](fw::Window& w, fw::App& a) {
+  const auto toggle_view_mode = [mode_value, table_mode](fw::Window& w, fw::App& a) {
     set_controllable(*mode_value, !table_mode, w, a);
   };
   auto self = std::make_shared<const CartesianChart>(*this);
-  // The header row: the top legend in a growing cell, then the toggle and the actions menu.
-  std::optional<fw::Div> header;
-  if (show_actions || show_table_toggle) {
-    header = fw::div().flex().flex_row().items_start().gap(fw::rems(0.25f));
-    fw::Div legend_cell = fw::div().flex_1().min_w(fw::px(0));
-    if (legend && !legend_bottom) {
-      legend_cell.child(std::move(*legend));
-      legend.reset();
-    }
-    header->child(std::move(legend_cell));
-    if (show_table_toggle) header->child(chart_table_toggle(id, table_mode, toggle_view));
-    if (show_actions) {
-      header->child(chart_actions_menu(id, chart_csv_source(self, visible), cell, table_mode,
-                                       toggle_view));
-    }
+  std::vector<fw::AnyElement> actions;
+  if (show_table_toggle) actions.push_back(chart_table_toggle(id, table_mode, toggle_view_mode));
+  if (show_actions) {
+    actions.push_back(
+        chart_actions_menu(id, chart_csv_source(self, visible), cell, table_mode, toggle_view_mode));
   }
+  std::optional<fw::Div> top_legend;
+  if (legend && !legend_bottom && !actions.empty()) top_legend = std::exchange(legend, std::nullopt);
+  std::optional<fw::Div> header = chart_header_row(std::move(top_legend), std::move(actions));
   const auto fill_root = [&](fw::Div& root, fw::AnyElement body) {
     // The chart's outer box, for "Copy as image": an empty layer over the whole root.
     if (show_actions || table_mode) {
@@ -852,7 +906,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   input->log_scale = log_scale && !stacked;
   input->y_domain = y_domain;
   input->zoom = zoom;
-  input->line_keys = line_series;
+  // Only a bar chart draws some of its series as lines.
+  if (kind == ChartKind::Bar) input->line_keys = line_series;
   input->horizontal = horizontal && kind == ChartKind::Bar;
   input->right_keys = chart_right_axis_keys(*this);
   if (format_right_value) {
@@ -860,7 +915,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   }
   input->layout = layout;
   input->totals = totals;
-  input->size_key = size_key;
+  if (kind == ChartKind::Scatter) input->size_key = size_key;
   input->time_axis = time_axis;
   for (const ReferenceMark& m : marks) {
     PlotMark pm{m.from, m.to, m.on_x, m.label, std::nullopt};
@@ -895,7 +950,9 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   paint.label_style = label_style;
   paint.font_size = font_size;
   paint.colors = std::move(colors);
-  paint.cursor_row = hover_shown && interactive && show_cursor ? std::optional(hover_row) : std::nullopt;
+  // The painter marks the hovered row only where the tooltip is on.
+  paint.cursor_row = hover_shown && interactive && show_tooltip && show_cursor ? std::optional(hover_row)
+                                                                               : std::nullopt;
   paint.kind = kind;
   paint.dashed_grid = dashed_grid;
   paint.axis_lines = axis_lines;
@@ -911,10 +968,10 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   paint.zoomed = zoom.has_value();
   paint.candles = layout == SeriesLayout::Candlestick;
   paint.mark_colors = {resolve_color_spec(rise_color, t), resolve_color_spec(fall_color, t),
-                       paint.colors.empty() ? t.primary : paint.colors.front(), t.line_strong};
+                       visible.empty() ? t.primary : visible.front().color, t.line_strong};
   // Changes glide once the chart has been drawn, unless motion is off.
   const bool animate = cell->revealed && motion::motion_allowed(app);
-  const bool rising = kind == ChartKind::Bar && !horizontal && layout != SeriesLayout::Candlestick;
+  const bool rising = kind == ChartKind::Bar && !horizontal;
   // The layout of this frame, laid out by the axes canvas and painted by all three canvases.
   auto frame = std::make_shared<std::shared_ptr<const PlotLayout>>();
   auto plot_canvas = fw::canvas(
@@ -979,16 +1036,27 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   plot_canvas.absolute().inset(fw::px(0));
   const auto frame_layout = [frame](const fw::Bounds&, fw::Window&, fw::App&) { return *frame; };
   // The reveal value is the offset the window keeps for the series' layer, (0, 0) at rest: set
-  // to the start offset of the layout above, then run back to rest.
-  const auto series_layout = [frame, cell](const fw::Bounds&, fw::Window& w, fw::App& a) {
+  // to the start offset of the layout above, then run back to rest. Wiped charts move the clip
+  // box's layer by it and the series' own layer by its negation, so the series stand still.
+  const auto series_layout = [frame, cell, rising](const fw::Bounds&, fw::Window& w, fw::App& a) {
     if (const std::optional<fw::Vec2> start = std::exchange(cell->reveal_start, std::nullopt)) {
-      const fw::GlobalElementId& layer = w.current_global_id();
       const motion::Transition curve =
           motion::Timed{motion::CubicBezier{0, 0, 0.2f, 1}, std::chrono::milliseconds(900)};
-      w.set_drag_offset(layer, *start);
-      w.animate_drag_offset(
-          layer, motion::start_transition(curve, *start, {0, 0}, {0, 0}, fw::animation_now(a)),
-          {0, 0});
+      const auto run = [&](const fw::GlobalElementId& layer, fw::Vec2 from) {
+        w.set_drag_offset(layer, from);
+        w.animate_drag_offset(
+            layer, motion::start_transition(curve, from, {0, 0}, {0, 0}, fw::animation_now(a)),
+            {0, 0});
+      };
+      const fw::GlobalElementId& content = w.current_global_id();
+      if (rising) {
+        run(content, *start);
+      } else {
+        fw::GlobalElementId clip_layer = content;
+        clip_layer.path.pop_back();
+        run(clip_layer, *start);
+        run(content, fw::Vec2{-start->x, -start->y});
+      }
       w.request_animation_frame();
     }
     return *frame;
@@ -1000,19 +1068,18 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
       });
   series_canvas.size_full();
 
-  // The series move by the reveal value inside a box that clips them: rising bars come up out of
-  // the x-axis band, everything else slides in from the side it starts on.
-  // The clip box reaches past the plot on every side, so marks drawn over its edges (bubbles,
-  // candles) are not cut once at rest.
-  const float overhang = rising ? 0.0f : 24.0f;
+  // Rising bars move by the reveal value inside a box that clips them above the x-axis band;
+  // everything else is wiped in: the clip box slides in while the series inside stay in place.
   motion::AnimatedElement content = motion::animated(
-      "reveal-content",
-      fw::div().absolute().inset(fw::px(overhang)).child(std::move(series_canvas)));
-  fw::Div clip = fw::div().absolute().inset(fw::px(-overhang)).overflow_hidden();
+      "reveal-content", fw::div().absolute().inset(fw::px(0)).child(std::move(series_canvas)));
+  fw::Div clip = fw::div().absolute().inset(fw::px(0)).overflow_hidden();
   if (rising) {
     clip = fw::Div(std::move(clip).bottom(fw::px(plot_bottom_inset(*input, font_size * 4 / 3))));
   }
   clip.child(std::move(content).into_element());
+  fw::AnyElement series_layer = rising ? fw::AnyElement(std::move(clip))
+                                       : motion::animated("reveal", fw::AnyElement(std::move(clip)))
+                                             .into_element();
 
   fw::Div plot = fw::div().id(fw::child_id(id, "plot")).relative();
   if (y_axis_title) {
@@ -1023,7 +1090,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     plot = fw::Div(std::move(plot).w_full().h(fw::px(height)));
   }
   plot.child(std::move(plot_canvas));
-  plot.child(std::move(clip));
+  plot.child(std::move(series_layer));
   if (zoom_allowed) {
     auto brush_canvas = fw::canvas(
         frame_layout, [state, zoom_value, color = paint.brush](
@@ -1034,6 +1101,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     brush_canvas.absolute().inset(fw::px(0));
     plot.child(std::move(brush_canvas));
   }
+  // Placed after the hover layer.
+  std::optional<fw::Div> reset_control;
   if (zoom) {
     // "Reset zoom" at the plot's top end; its press stays with the button.
     Button reset = new_button(fw::child_id(id, "reset-zoom"), "Reset zoom")
@@ -1047,15 +1116,15 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
           apply_chart_zoom(state, *zoom_value, ChartZoom{}, w, a);
         });
     // Its press never reaches the plot, where it would start a brush.
-    plot.child(fw::div()
-                   .absolute()
-                   .top(fw::px(0))
-                   .right(fw::px(0))
-                   .on_mouse_down(fw::MouseButton::Left,
-                                  [](const fw::MouseDownEvent&, fw::Window& w, fw::App&) {
-                                    w.stop_propagation();
-                                  })
-                   .child(std::move(reset)));
+    reset_control = fw::div()
+                        .absolute()
+                        .top(fw::px(0))
+                        .right(fw::px(0))
+                        .on_mouse_down(fw::MouseButton::Left,
+                                       [](const fw::MouseDownEvent&, fw::Window& w, fw::App&) {
+                                         w.stop_propagation();
+                                       })
+                        .child(std::move(reset));
   }
 
   if (interactive) {
@@ -1100,17 +1169,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                  emit_chart_point(emit, before, chart_active(state.read(a)), w, a);
                })
                .on_hover([state, emit](bool hovered, fw::Window& w, fw::App& a) {
-                 if (hovered) return;
-                 const ChartActive before = chart_active(state.read(a));
-                 bool cleared = false;
-                 state.update(a, [&](ChartState& cs, auto& cx) {
-                   if (!cs.hover_active || cs.key_pointer) return;
-                   cleared = true;
-                   cs.hover_active = false;
-                   cs.hovered_series.reset();
-                   cx.notify();
-                 });
-                 if (cleared) emit_chart_point(emit, before, {}, w, a);
+                 clear_chart_hover_on_leave(state, emit, hovered, w, a);
                })
                .on_scroll_wheel([zoom_allowed, wheel = wheel_zoom, state, zoom_value, cell, rows](
                                     const fw::ScrollWheelEvent& e, fw::Window& w, fw::App& a) {
@@ -1142,24 +1201,14 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                               })
                .on_click([zoom_allowed, zoom_value, state, emit, on_point_click = on_point_click](
                              const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-                 if (state.read(a).swallow_click) {
-                   state.update(a, [](ChartState& cs, auto&) { cs.swallow_click = false; });
-                   return;
-                 }
-                 // A double click (not a key's activation) shows everything again.
-                 if (zoom_allowed && !e.from_keyboard && e.click_count == 2) {
-                   apply_chart_zoom(state, *zoom_value, ChartZoom{}, w, a);
-                   return;
-                 }
-                 const ChartState& s = state.read(a);
-                 if (!s.hover_active || !on_point_click || !*on_point_click) return;
-                 // No series hovered: the first visible one's value at the row.
-                 const auto point = chart_hover_datum(*emit.data, emit.keys, s.hovered_row,
-                                                      s.hovered_series.value_or(0));
-                 if (point) (*on_point_click)(*point, w, a);
+                 chart_plot_click(state, *zoom_value, emit, on_point_click, zoom_allowed, e, w, a);
                })
-               .on_key_down([state, emit, rows, reversed, series_count,
-                             series_keys = kind != ChartKind::Scatter, zoom_allowed,
+               // Horizontal bars run their rows down the side: "up" and "down" move the row
+               // there, and left and right keep their sense in either direction.
+               .on_key_down([state, emit, rows, swapped = reversed && !input->horizontal,
+                             series_count,
+                             series_keys = kind != ChartKind::Scatter && !input->horizontal,
+                             zoom_allowed,
                              zoom_value, cell](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
                  const std::string& key = e.keystroke.key;
                  const ChartState& s = state.read(a);
@@ -1185,7 +1234,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                    return;
                  }
                  // With two or more series "up" and "down" step through the series (not on a
-                 // scatter chart, whose marks stand alone).
+                 // scatter chart, whose marks stand alone, nor across horizontal bars).
                  if (series_keys && series_count >= 2 && (key == "up" || key == "down")) {
                    w.stop_propagation();
                    state.update(a, [&](ChartState& cs, auto& cx) {
@@ -1204,7 +1253,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                    emit_chart_point(emit, active_before, chart_active(state.read(a)), w, a);
                    return;
                  }
-                 const auto row = chart_key_row(key, before, rows, reversed);
+                 const auto row = chart_key_row(key, before, rows, swapped);
                  if (!row) return;
                  w.stop_propagation();
                  if (const ChartZoom current = state.read(a).zoom_range;
@@ -1227,10 +1276,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     if (hover_shown && show_tooltip && cell->layout) {
       const PlotLayout& l = *cell->layout;
       const std::optional<fw::Point> anchor_at = chart_tooltip_anchor(l, *input, hover_row, hovered_series);
-      const fw::Point anchor = anchor_at.value_or(fw::Point{
-          kind == ChartKind::Bar ? band_center(hover_row, l.band_count, l.plot, reversed)
-                                 : frame_x_position(l.frame, data->x_value(hover_row)),
-          l.plot.top});
+      const fw::Point anchor =
+          anchor_at.value_or(chart_fallback_anchor(l.frame, kind, *data, hover_row));
       std::vector<ChartTooltipRow> tip_rows = chart_tooltip_rows(
           *this, visible, hover_row, hovered_series,
           tooltip_row_budget(l.plot.height, window.rem_size()));
@@ -1238,9 +1285,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
       const auto n = static_cast<float>(tip_rows.size());
       const float estimate = 0.75f * rem + (n + 1) * rem + 0.25f * n * rem + 2;
       const float card_h = cell->tooltip_height > 0 ? cell->tooltip_height : estimate;
-      const float above = anchor.y;
-      const float below = window.viewport_size().height - above;
-      const bool put_below = above < below && above < card_h + 20;
+      const bool put_below =
+          chart_tooltip_below(anchor.y, card_h, window.viewport_size().height, window.content_insets());
       std::string title = point_title ? *point_title : format_chart_category_label(*this, hover_row);
       fw::Div card;
       if (render_tooltip && *render_tooltip) {
@@ -1270,6 +1316,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
       plot.child(wrap_in_deferred_layer(fw::AnyElement(std::move(placed)), 3));
     }
   }
+  if (reset_control) plot.child(std::move(*reset_control));
 
   fw::Div root = root_width(fw::div().id(id).relative().flex().flex_col().gap(fw::rems(0.75f)));
   if (aspect_ratio) root = fw::Div(std::move(root).aspect_ratio(*aspect_ratio));

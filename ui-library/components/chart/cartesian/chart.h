@@ -101,6 +101,18 @@ ChartSyncSignal chart_sync_group(fw::App& app, const std::string& name);
 std::optional<std::size_t> synced_hover_row(const std::optional<ChartSyncPoint>& point,
                                             const fw::ElementId& self, const ChartData& data);
 
+// Whether the tooltip card opens below its anchor (window y): only while there is less room
+// above it than below within the band the window's content insets leave, and less than the
+// card's height (`card_height`, measured or estimated) and 20 px.
+bool chart_tooltip_below(float anchor_y, float card_height, float viewport_height,
+                         const fw::Edges<float>& insets);
+
+// Where the tooltip stands when no series has a point at the hovered row: the row's place on
+// the category axis of the last layout (measured down the side for horizontal bars), at the
+// data area's top.
+fw::Point chart_fallback_anchor(const PlotFrame& frame, ChartKind kind, const ChartData& data,
+                                std::size_t row);
+
 struct CartesianChart {
   CartesianChart(fw::ElementId id, SharedChartData data, ChartKind kind)
       : id(std::move(id)), data(std::move(data)), kind(kind) {}

@@ -50,16 +50,11 @@ void append_segments(fw::PathBuilder& b, const std::vector<CurveSegment>& segs, 
 std::vector<fw::Path> stroke_runs(const std::vector<SeriesPoint>& points, ChartCurve curve,
                                   float width) {
   std::vector<fw::Path> out;
-  for (const std::vector<fw::Point>& run : split_point_runs(points)) {
-    if (run.size() < 2) continue;
-    const std::vector<CurveSegment> segs = series_curve_segments(run, curve, true);
-    const std::size_t per = curve == ChartCurve::Step ? 2 : 1;
-    for (const auto& [first, last] : stroke_pieces(run.size())) {
-      fw::PathBuilder b;
-      b.move_to(run[first]);
-      append_segments(b, segs, first * per, last * per);
-      if (auto p = b.stroke(width)) out.push_back(std::move(*p));
-    }
+  for (const CurvePiece& piece : series_line_pieces(points, curve)) {
+    fw::PathBuilder b;
+    b.move_to(piece.start);
+    append_segments(b, piece.segments, 0, SIZE_MAX);
+    if (auto p = b.stroke(width)) out.push_back(std::move(*p));
   }
   return out;
 }
@@ -69,7 +64,7 @@ std::vector<fw::Path> stroke_runs(const std::vector<SeriesPoint>& points, ChartC
 std::vector<fw::Point> flatten_run(const std::vector<fw::Point>& run, ChartCurve curve) {
   if (run.size() < 2 || curve == ChartCurve::Linear) return run;
   std::vector<fw::Point> out{run.front()};
-  if (curve == ChartCurve::Step) {
+  if (curve != ChartCurve::Monotone) {  // steps, whatever the other kind's value
     for (std::size_t i = 1; i < run.size(); ++i) {
       out.push_back({run[i].x, run[i - 1].y});
       out.push_back(run[i]);
