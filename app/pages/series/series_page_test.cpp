@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,8 @@ records::Series series_with(int chapters, std::string title = "Blue Period") {
 
 struct SeriesPageHarness {
   // Opens the page of (`source`, m1) answering the series with `series`, in a window of `size`.
-  void open(records::Series series, fw::Size size = {1200, 900}, bool touch = false,
+  // Without `series` the fetch is left unanswered.
+  void open(std::optional<records::Series> series, fw::Size size = {1200, 900}, bool touch = false,
             const std::string& source = "mangadex") {
     f.t.update([&](fw::App& app) {
       app.set_global(vorl::components::ResponsiveLayout{static_cast<std::uint8_t>(touch ? 1 : 0)});
@@ -68,8 +70,10 @@ struct SeriesPageHarness {
     auto query = f.t.update([&](fw::App& app) { return fetches.maker()(source, "m1", app); });
     loaded = f.t.update([&](fw::App& app) { return std::make_shared<LoadedSeries>(query, app); });
     f.settle();
-    fetches.answer(std::move(series));
-    f.settle();
+    if (series) {
+      fetches.answer(std::move(*series));
+      f.settle();
+    }
     RouteContext route = f.route();
     route.match.data = loaded;
     window.emplace(f.t, size, [this, route](fw::Window&, fw::App& app) {
@@ -139,6 +143,22 @@ TEST_F(SeriesPageTest, ANewPageShowsNewestFirstWithAnEmptyFilterAndTheHead) {
   settle();
   EXPECT_EQ(*state().visible_rows->rows, (std::vector<std::size_t>{0, 1, 2}));
   EXPECT_EQ(fetches.started(), fetched);
+}
+
+// Until the series has come the navbar has no title and the body says it is loading; the
+// answer brings the title and the head.
+TEST_F(SeriesPageTest, WhileTheSeriesIsAwaitedTheNavbarIsUntitledAndTheBodyLoads) {
+  open(std::nullopt);
+  EXPECT_TRUE(shows("series-navbar"));
+  EXPECT_TRUE(has_text_starting("Loading the series"));
+  EXPECT_FALSE(has_text_starting("Blue Period"));
+  EXPECT_FALSE(shows("series-hero"));
+
+  fetches.answer(series_with(3));
+  settle();
+  EXPECT_FALSE(has_text_starting("Loading the series"));
+  EXPECT_TRUE(has_text_starting("Blue Period"));
+  EXPECT_TRUE(shows("series-hero"));
 }
 
 TEST_F(SeriesPageTest, ARenderWithTheSameDataDoesNoPerChapterWork) {
