@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fmt/format.h>
@@ -19,7 +18,6 @@
 #include <optional>
 #include <span>
 #include <semaphore>
-#include <thread>
 
 #include "app/reader/store/page_file.h"
 #include "base/images/bands.h"
@@ -57,13 +55,12 @@ bool is_regular_file_itself(const std::filesystem::path& path) {
          std::filesystem::file_type::regular;
 }
 
-// A name no other writer in any process uses at the same time.
+// The tile's name with the process id in place of "image": another process writing the same
+// tile at the same time has its own file, and in this process one cut at a time writes a tile
+// (RunningCuts). One left by a writer that died is taken over and truncated.
 std::filesystem::path temporary_tile_path(const std::filesystem::path& folder,
                                           const std::string& key, std::uint32_t index) {
-  static std::atomic<std::uint64_t> counter{0};
-  const std::size_t thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
-  return folder / fmt::format("{}.tile{}.{}.{}.{}.part", key, index, ::getpid(), thread,
-                              counter.fetch_add(1, std::memory_order_relaxed));
+  return folder / fmt::format("{}.tile{}.{}.part", key, index, ::getpid());
 }
 
 // A tile written under a temporary name of its own, so concurrent writers of one page never mix
