@@ -74,7 +74,7 @@ class TileFile {
   }
   TileFile(TileFile&& other) noexcept
       : temporary_(std::move(other.temporary_)), fd_(std::exchange(other.fd_, -1)),
-        error_(other.error_) {}
+        error_(other.error_), buffer_(std::move(other.buffer_)) {}
   TileFile& operator=(TileFile&&) = delete;
   ~TileFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -86,22 +86,19 @@ class TileFile {
 
   std::error_code error() const { return error_; }
 
-  // False once a write failed; the first failure is kept for commit().
+  // False once a write failed; the first failure is kept for commit(). The encoder hands over
+  // chunk headers and checksums of a few bytes each: they reach the file in 8 KiB pieces.
   bool write(std::span<const std::uint8_t> bytes) {
-    while (!error_ && !bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        error_ = tiles_errno();
-        break;
-      }
-      bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return !error_;
+    if (error_) return false;
+    if (buffer_.size() + bytes.size() > kWriteBuffer && !flush()) return false;
+    if (bytes.size() >= kWriteBuffer) return write_all(bytes);
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    return true;
   }
 
   // Closes the file and moves it over `path`; the error, if any (the temporary file is gone then).
   std::optional<images::ImageError> commit(const std::filesystem::path& path) {
+    flush();
     if (::close(std::exchange(fd_, -1)) != 0 && !error_) error_ = tiles_errno();
     if (error_) return tiles_io_error(error_);
     // An empty folder standing where a tile belongs would refuse the rename for ever.
@@ -118,10 +115,35 @@ class TileFile {
   }
 
  private:
-  TileFile(std::filesystem::path temporary, int fd) : temporary_(std::move(temporary)), fd_(fd) {}
+  static constexpr std::size_t kWriteBuffer = 8 * 1024;
+
+  TileFile(std::filesystem::path temporary, int fd) : temporary_(std::move(temporary)), fd_(fd) {
+    buffer_.reserve(kWriteBuffer);
+  }
+
+  bool write_all(std::span<const std::uint8_t> bytes) {
+    while (!error_ && !bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error_ = tiles_errno();
+        break;
+      }
+      bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return !error_;
+  }
+
+  bool flush() {
+    const bool written = write_all(buffer_);
+    buffer_.clear();
+    return written;
+  }
+
   std::filesystem::path temporary_;
   int fd_ = -1;
   std::error_code error_;
+  std::vector<std::uint8_t> buffer_;
 };
 
 // The encoder stopped: because its file could not be written, or on its own.
