@@ -248,6 +248,27 @@ TEST(CutPageIntoTiles, AFailedTileFailsTheCutAndLeavesNoTemporaryFiles) {
   EXPECT_TRUE(fs::exists((*first)[1] / "kept"));
 }
 
+// A tile is written as "<key>.tile<i>.<pid>.part" and moved over its name: a half-written one
+// that an earlier writer with this process id left behind is taken over, not left beside it.
+TEST(CutPageIntoTiles, TakesOverTheTemporaryTileOfItsProcessId) {
+  TempFolder folder;
+  const images::RgbaImage image = store_test_picture(4, 4096 + 10);
+  const fs::path file = store_write_png(folder.path() / "strip.png", image);
+  const fs::path tiles_folder = folder.path() / "images";
+  fs::create_directories(tiles_folder);
+  const auto key = tile_key(file);
+  ASSERT_TRUE(key);
+  const fs::path stale = tiles_folder / fmt::format("{}.tile1.{}.part", *key, ::getpid());
+  std::ofstream(stale) << "half a tile";
+  const auto tiles = cut_page_into_tiles(file, image.height, tiles_folder);
+  ASSERT_TRUE(tiles);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_EQ(store_decode_file((*tiles)[1]), store_crop(image, 4096, 10));
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(tiles_folder)) ++files;
+  EXPECT_EQ(files, 2u);
+}
+
 // Tile 0's rows are decoded before the load answers; its file and the others come from the work it
 // hands on, which a second load of the page joins instead of cutting again. Once all are written the image cache is
 // brought back under its limit, oldest files first.

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fmt/format.h>
@@ -19,7 +18,6 @@
 #include <optional>
 #include <span>
 #include <semaphore>
-#include <thread>
 
 #include "app/reader/store/page_file.h"
 #include "base/images/bands.h"
@@ -57,13 +55,12 @@ bool is_regular_file_itself(const std::filesystem::path& path) {
          std::filesystem::file_type::regular;
 }
 
-// A name no other writer in any process uses at the same time.
+// The tile's name with the process id in place of "image": another process writing the same
+// tile at the same time has its own file, and in this process one cut at a time writes a tile
+// (RunningCuts). One left by a writer that died is taken over and truncated.
 std::filesystem::path temporary_tile_path(const std::filesystem::path& folder,
                                           const std::string& key, std::uint32_t index) {
-  static std::atomic<std::uint64_t> counter{0};
-  const std::size_t thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
-  return folder / fmt::format("{}.tile{}.{}.{}.{}.part", key, index, ::getpid(), thread,
-                              counter.fetch_add(1, std::memory_order_relaxed));
+  return folder / fmt::format("{}.tile{}.{}.part", key, index, ::getpid());
 }
 
 // A tile written under a temporary name of its own, so concurrent writers of one page never mix
@@ -77,7 +74,7 @@ class TileFile {
   }
   TileFile(TileFile&& other) noexcept
       : temporary_(std::move(other.temporary_)), fd_(std::exchange(other.fd_, -1)),
-        error_(other.error_) {}
+        error_(other.error_), buffer_(std::move(other.buffer_)) {}
   TileFile& operator=(TileFile&&) = delete;
   ~TileFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -89,22 +86,19 @@ class TileFile {
 
   std::error_code error() const { return error_; }
 
-  // False once a write failed; the first failure is kept for commit().
+  // False once a write failed; the first failure is kept for commit(). The encoder hands over
+  // chunk headers and checksums of a few bytes each: they reach the file in 8 KiB pieces.
   bool write(std::span<const std::uint8_t> bytes) {
-    while (!error_ && !bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        error_ = tiles_errno();
-        break;
-      }
-      bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return !error_;
+    if (error_) return false;
+    if (buffer_.size() + bytes.size() > kWriteBuffer && !flush()) return false;
+    if (bytes.size() >= kWriteBuffer) return write_all(bytes);
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    return true;
   }
 
   // Closes the file and moves it over `path`; the error, if any (the temporary file is gone then).
   std::optional<images::ImageError> commit(const std::filesystem::path& path) {
+    flush();
     if (::close(std::exchange(fd_, -1)) != 0 && !error_) error_ = tiles_errno();
     if (error_) return tiles_io_error(error_);
     // An empty folder standing where a tile belongs would refuse the rename for ever.
@@ -121,10 +115,35 @@ class TileFile {
   }
 
  private:
-  TileFile(std::filesystem::path temporary, int fd) : temporary_(std::move(temporary)), fd_(fd) {}
+  static constexpr std::size_t kWriteBuffer = 8 * 1024;
+
+  TileFile(std::filesystem::path temporary, int fd) : temporary_(std::move(temporary)), fd_(fd) {
+    buffer_.reserve(kWriteBuffer);
+  }
+
+  bool write_all(std::span<const std::uint8_t> bytes) {
+    while (!error_ && !bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error_ = tiles_errno();
+        break;
+      }
+      bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return !error_;
+  }
+
+  bool flush() {
+    const bool written = write_all(buffer_);
+    buffer_.clear();
+    return written;
+  }
+
   std::filesystem::path temporary_;
   int fd_ = -1;
   std::error_code error_;
+  std::vector<std::uint8_t> buffer_;
 };
 
 // The encoder stopped: because its file could not be written, or on its own.
