@@ -309,6 +309,53 @@ TEST(Checkbox, HighlightMarksTheBoxOrTheRootByLook) {
   }
 }
 
+// Under keyboard focus the ring (accent at a quarter alpha, spread 3 px) goes on the box of a
+// list checkbox and on the root of a card or of one without a box; the box border turns to the
+// accent in the list look only, a card's border always.
+TEST(Checkbox, TheKeyboardRingSitsOnTheBoxOfAListAndOnTheRootOtherwise) {
+  struct Case {
+    CheckboxVariant variant;
+    CheckboxIndicator indicator;
+    bool box_ring, root_ring, box_accent;
+  };
+  using V = CheckboxVariant;
+  using I = CheckboxIndicator;
+  const Case cases[] = {
+      {V::List, I::Start, true, false, true},
+      {V::Card, I::Start, false, true, false},
+      {V::List, I::Hidden, false, true, false},
+      {V::Card, I::Hidden, false, true, false},
+  };
+  for (const auto& c : cases) {
+    CheckboxWindow f([&] {
+      return fw::AnyElement(
+          new_checkbox("cb").with_label("Ring").with_variant(c.variant).with_indicator(
+              c.indicator));
+    });
+    f.win->keystroke("tab");
+    ASSERT_TRUE(f.node("cb")->focused);
+    SCOPED_TRACE(static_cast<int>(c.variant) * 10 + static_cast<int>(c.indicator));
+    const fw::Hsla accent = f.theme().primary;
+    const auto root = *f.win->style_of("cb");
+    const auto box = f.box_style("cb");
+    const auto ring_ok = [&](const std::vector<fw::BoxShadow>& shadows) {
+      return shadows.size() == 1 && shadows[0].spread == 3 && shadows[0].blur == 0 &&
+             shadows[0].color == fw::with_alpha(accent, accent.a * 0.25f);
+    };
+    EXPECT_EQ(ring_ok(root.box_shadow), c.root_ring);
+    if (!c.root_ring) {
+      EXPECT_TRUE(root.box_shadow.empty());
+    }
+    if (box) {
+      EXPECT_EQ(ring_ok(box->box_shadow), c.box_ring);
+      EXPECT_EQ(testing::same_rgba8(box->border_color, accent), c.box_accent);
+    }
+    if (c.variant == V::Card) {
+      EXPECT_TRUE(testing::same_rgba8(root.border_color, accent));
+    }
+  }
+}
+
 TEST(Checkbox, WithoutTextItIsNamedCheckboxOrByItsField) {
   FormFieldContext field;
   field.label = "Keep";

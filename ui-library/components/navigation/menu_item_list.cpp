@@ -190,8 +190,9 @@ fw::AnyElement nav_child_list(const NavMenuContext& ctx,
         motion::set_collapse_height(height, children, a);
       });
   if (p < 1) outer.h(fw::px(p * height.read(app).height.value_or(0)));
-  // A block: the list keeps its natural height inside the clip, which measures it.
-  outer.child(fw::AnyElement(std::move(list)));
+  // The inner element never shrinks: it keeps the list's natural height inside the clip, which
+  // measures it.
+  outer.child(fw::AnyElement(fw::div().flex_shrink(0).child(fw::AnyElement(std::move(list)))));
   return fw::AnyElement(std::move(outer));
 }
 

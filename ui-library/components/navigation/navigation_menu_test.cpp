@@ -231,6 +231,68 @@ TEST(NavigationMenuHorizontal, LabelActionAndTriggerItemsOnABar) {
   EXPECT_EQ(*log, std::vector<std::string>{"preload /sources"});
 }
 
+// The active link's mark by variant and highlight: a full background (pill without highlight),
+// nothing (link), or only a 1 px bar in the highlight colour under a bar item; other items carry
+// the bar transparent, and the vertical form's top-level items never have one.
+TEST(NavigationMenuHorizontal, TheActiveLinkIsMarkedByBackgroundOrBarByVariantAndHighlight) {
+  struct Case {
+    NavMenuOrientation orientation;
+    NavMenuVariant variant;
+    bool highlight;
+    bool background, bar;
+  };
+  const Case cases[] = {
+      {NavMenuOrientation::Horizontal, NavMenuVariant::Pill, false, true, false},
+      {NavMenuOrientation::Horizontal, NavMenuVariant::Link, false, false, false},
+      {NavMenuOrientation::Horizontal, NavMenuVariant::Pill, true, false, true},
+      {NavMenuOrientation::Horizontal, NavMenuVariant::Link, true, false, true},
+      {NavMenuOrientation::Vertical, NavMenuVariant::Pill, true, false, false},
+  };
+  for (const Case& c : cases) {
+    NavWindow f(
+        [&c] {
+          return NavigationMenu("nav",
+                                {nav_link("Library", "/library"), nav_link("Browse", "/browse")})
+              .with_orientation(c.orientation)
+              .with_variant(c.variant)
+              .with_highlight(c.highlight)
+              .with_highlight_color(theme::ColorRole::Success);
+        },
+        "/library");
+    const auto& theme = theme::current_resolved_theme(f.app());
+    const fw::Bounds link = *f.win->find(nav_part("link", "item-0"));
+    const fw::Bounds other = *f.win->find(nav_part("link", "item-1"));
+    bool background = false, bar = false, other_marked = false;
+    for (const auto& p : f.window().scene().primitives) {
+      const auto* q = std::get_if<fw::PaintQuad>(&p.kind);
+      if (!q || !q->background) continue;
+      const auto* solid = std::get_if<fw::Hsla>(&*q->background);
+      if (!solid || solid->a == 0) continue;
+      const fw::Bounds& b = q->bounds;
+      const bool in_link = b.origin.x >= link.origin.x && b.right() <= link.right();
+      if (in_link && *solid == theme.surface_raised && b.size.height >= link.size.height - 2) {
+        background = true;
+      }
+      if (*solid == theme.success) {
+        bar = true;
+        if (c.orientation == NavMenuOrientation::Horizontal) {
+          EXPECT_FLOAT_EQ(b.origin.x, link.origin.x + 10);
+          EXPECT_FLOAT_EQ(b.size.width, link.size.width - 20);
+          EXPECT_FLOAT_EQ(b.size.height, 1);
+          EXPECT_FLOAT_EQ(b.bottom(), link.bottom() + 8);
+        }
+      }
+      other_marked |= b.origin.x >= other.origin.x && b.right() <= other.right() &&
+                      b.origin.y >= other.origin.y && b.bottom() <= other.bottom() + 8;
+    }
+    const std::string name = std::to_string(static_cast<int>(c.orientation)) +
+                             std::to_string(static_cast<int>(c.variant)) + (c.highlight ? "h" : "");
+    EXPECT_EQ(background, c.background) << name;
+    EXPECT_EQ(bar, c.bar) << name;
+    EXPECT_FALSE(other_marked) << name << ": an idle item shows no mark";
+  }
+}
+
 TEST(NavigationMenuVertical, HoverLookFollowsThePointerAndEachChangeRendersOnce) {
   Log log = std::make_shared<std::vector<std::string>>();
   int renders = 0;
