@@ -688,18 +688,6 @@ void BM_LibraryDuplicatesQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_LibraryDuplicatesQuery)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The same read after a write that left every matching profile as it was: the app's memo gives
-// the groups without matching again.
-void BM_LibraryDuplicatesQueryUnchanged(benchmark::State& state) {
-  auto& b = page_bench();
-  ui::data::DuplicateMatchMemo memo;
-  if (!ui::data::fetch_duplicates(*b.db, &memo)) {
-    return state.SkipWithError("the duplicates could not be read");
-  }
-  for (auto _ : state) benchmark::DoNotOptimize(ui::data::fetch_duplicates(*b.db, &memo));
-}
-BENCHMARK(BM_LibraryDuplicatesQueryUnchanged)->Iterations(5)->Unit(benchmark::kMillisecond);
-
 // An announced scan of the scan benchmarks' library folder (2,000 series folders, 20,000
 // archives) into this library while the page shows: every UI-thread frame drawn at 60 Hz until
 // the scan's end, and then how many frames until the folder's status is there and until the

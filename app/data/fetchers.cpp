@@ -100,32 +100,7 @@ DataResult<std::vector<records::DownloadRecord>> fetch_downloads(storage::Librar
                 kDownloadsCap, "downloads");
 }
 
-std::optional<DuplicateMatchMemo::Groups> DuplicateMatchMemo::find(
-    const std::vector<records::duplicates::Series>& profiles,
-    const std::vector<records::SeriesRef>& refs,
-    const records::duplicates::DuplicateFacts& facts) const {
-  std::shared_ptr<const Kept> kept;
-  {
-    std::lock_guard lock(mutex_);
-    kept = kept_;
-  }
-  if (!kept || kept->refs != refs || kept->profiles != profiles || kept->facts != facts) {
-    return std::nullopt;
-  }
-  return kept->groups;
-}
-
-void DuplicateMatchMemo::keep(std::vector<records::duplicates::Series> profiles,
-                              std::vector<records::SeriesRef> refs,
-                              records::duplicates::DuplicateFacts facts, Groups groups) {
-  auto kept = std::make_shared<const Kept>(
-      Kept{std::move(profiles), std::move(refs), std::move(facts), std::move(groups)});
-  std::lock_guard lock(mutex_);
-  kept_ = std::move(kept);
-}
-
-DataResult<records::Duplicates> fetch_duplicates(storage::LibraryDatabase& db,
-                                                 DuplicateMatchMemo* memo) {
+DataResult<records::Duplicates> fetch_duplicates(storage::LibraryDatabase& db) {
   auto entries = storage::list_library_page(db, static_cast<std::size_t>(-1), 0);
   if (!entries) return std::unexpected(storage::display(entries.error()));
   auto facts = storage::load_duplicate_facts(db);
@@ -144,14 +119,9 @@ DataResult<records::Duplicates> fetch_duplicates(storage::LibraryDatabase& db,
         mal == facts->mal_ids.end() ? std::nullopt : std::optional<std::uint64_t>(mal->second)));
     refs.push_back(std::move(ref));
   }
-  std::optional<DuplicateMatchMemo::Groups> groups;
-  if (memo != nullptr) groups = memo->find(profiles, refs, *facts);
-  if (!groups) {
-    groups = net::match_series(profiles, refs, *facts);
-    if (memo != nullptr) memo->keep(profiles, refs, *facts, *groups);
-  }
+  const auto groups = net::match_series(profiles, refs, *facts);
   std::set<records::SeriesRef> grouped;
-  for (const auto& group : *groups) {
+  for (const auto& group : groups) {
     std::vector<records::LibraryEntry> copies;
     copies.reserve(group.size());
     for (const std::size_t at : group) {

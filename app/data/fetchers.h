@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,35 +48,8 @@ DataResult<std::vector<records::ChapterUpdate>> fetch_updates(storage::LibraryDa
 DataResult<std::vector<records::BookmarkItem>> fetch_bookmarks(storage::LibraryDatabase& db);
 // The downloads, most recently changed first.
 DataResult<std::vector<records::DownloadRecord>> fetch_downloads(storage::LibraryDatabase& db);
-// The duplicate finder's last matching: a read whose series profiles and facts equal the last
-// ones takes its groups from here instead of matching again (matching 10,000 series takes most
-// of a second, and every database write asks for a new read). One per app, shared by its reads
-// across threads; the lock is held only to compare and to keep, never while matching.
-class DuplicateMatchMemo {
- public:
-  using Groups = std::vector<std::vector<std::size_t>>;
-  std::optional<Groups> find(const std::vector<records::duplicates::Series>& profiles,
-                             const std::vector<records::SeriesRef>& refs,
-                             const records::duplicates::DuplicateFacts& facts) const;
-  void keep(std::vector<records::duplicates::Series> profiles,
-            std::vector<records::SeriesRef> refs, records::duplicates::DuplicateFacts facts,
-            Groups groups);
-
- private:
-  struct Kept {
-    std::vector<records::duplicates::Series> profiles;
-    std::vector<records::SeriesRef> refs;
-    records::duplicates::DuplicateFacts facts;
-    Groups groups;
-  };
-  mutable std::mutex mutex_;
-  std::shared_ptr<const Kept> kept_;
-};
-
-// The library's likely duplicates, every entry with its matching profile, and the facts read;
-// with a memo, an unchanged library is not matched again.
-DataResult<records::Duplicates> fetch_duplicates(storage::LibraryDatabase& db,
-                                                 DuplicateMatchMemo* memo = nullptr);
+// The library's likely duplicates, every entry with its matching profile, and the facts read.
+DataResult<records::Duplicates> fetch_duplicates(storage::LibraryDatabase& db);
 // Everything the series page shows of one series from the database, read in a fixed order: the
 // first failing read ends it, and nothing after it runs.
 DataResult<records::SeriesState> fetch_series_state(storage::LibraryDatabase& db,

@@ -117,34 +117,6 @@ TEST(Fetchers, DuplicatesGroupLookalikeTitles) {
             (std::vector<records::SeriesRef>{key("mangadex", "a"), key("weebcentral", "b")}));
 }
 
-TEST(Fetchers, TheMatchingMemoAnswersAsAFreshMatchAndFollowsEveryChangeThatBearsOnIt) {
-  auto db = storage::testing::memory_database();
-  ASSERT_TRUE(storage::add_to_library(db, entry("mangadex", "a", "The Long Road Home")));
-  ASSERT_TRUE(storage::add_to_library(db, entry("weebcentral", "b", "The Long Road Home")));
-  ASSERT_TRUE(storage::add_to_library(db, entry("mangadex", "c", "Something Else Entirely")));
-  DuplicateMatchMemo memo;
-  const auto same_as_fresh = [&](std::string_view when) {
-    const auto remembered = fetch_duplicates(db, &memo);
-    const auto fresh = fetch_duplicates(db);
-    ASSERT_TRUE(remembered && fresh) << when;
-    EXPECT_EQ(*remembered, *fresh) << when;
-  };
-  same_as_fresh("first read");
-  exec(db, "UPDATE library SET favorite = 1 WHERE manga_id = 'a'");
-  same_as_fresh("a change the matching does not read");
-  ASSERT_TRUE(storage::add_to_library(db, entry("weebcentral", "d", "Something Else Entirely")));
-  same_as_fresh("a series added");
-  const std::vector<records::SeriesRef> pair{key("mangadex", "a"), key("weebcentral", "b")};
-  ASSERT_TRUE(storage::dismiss_duplicates(db, pair, kNow));
-  same_as_fresh("a pair dismissed");
-  const auto after = fetch_duplicates(db, &memo);
-  ASSERT_EQ(after->groups.size(), 1u);
-  EXPECT_EQ(after->groups[0][0].manga.id.text, "c");
-  ASSERT_TRUE(storage::add_to_library(db, entry("weebcentral", "d", "Other")));
-  same_as_fresh("a title changed");
-  EXPECT_TRUE(fetch_duplicates(db, &memo)->groups.empty());
-}
-
 TEST(Fetchers, AListThatReachesItsCapSaysSoOnce) {
   vorl::testing::LogCapture log;
   auto db = storage::testing::memory_database();

@@ -91,22 +91,8 @@ Query<DownloadsKey, std::vector<records::DownloadRecord>> downloads_query(fw::Ap
   return db_query<DownloadsKey, std::vector<records::DownloadRecord>>({}, app, fetch_downloads);
 }
 
-namespace {
-struct DuplicateMatchMemoGlobal {
-  std::shared_ptr<DuplicateMatchMemo> memo;
-};
-}  // namespace
-
 Query<DuplicatesKey, records::Duplicates> duplicates_query(fw::App& app) {
-  std::shared_ptr<DuplicateMatchMemo> memo;
-  if (auto* global = app.try_global<DuplicateMatchMemoGlobal>()) {
-    memo = global->memo;
-  } else {
-    memo = std::make_shared<DuplicateMatchMemo>();
-    app.set_global(DuplicateMatchMemoGlobal{memo});
-  }
-  return db_query<DuplicatesKey, records::Duplicates>(
-      {}, app, [memo](storage::LibraryDatabase& db) { return fetch_duplicates(db, memo.get()); });
+  return db_query<DuplicatesKey, records::Duplicates>({}, app, fetch_duplicates);
 }
 
 Query<UnseenUpdatesKey, std::uint32_t> unseen_updates_query(fw::App& app) {

@@ -125,7 +125,7 @@ struct QueryClient::Channels {
 QueryClient::QueryClient(PassKey, fw::App& app) : QueryClient(app, Channels{}) {}
 
 QueryClient::QueryClient(fw::App& app, Channels channels)
-    : remote_defaults_(network_query_defaults()),
+    : network_defaults_(network_query_defaults()),
       local_defaults_(local_query_defaults()),
       online_(true, app),
       changes_(std::uint64_t{0}, app),
@@ -189,7 +189,6 @@ std::uint32_t QueryClient::register_entry(EntryPtr entry) {
   if (prefix_fingerprints_.size() <= slot) prefix_fingerprints_.resize(slot + 1, 0);
   prefix_fingerprints_[slot] = prefix_fingerprint(entry->entry_cache_key());
   entry->slot_ = slot;
-  entry->entry_id_ = slot;
   entries_[slot].entry = std::move(entry);
   return slot;
 }
@@ -378,7 +377,7 @@ void QueryClient::emit_query_inspect_event(const ErasedQueryEntry& entry, std::u
   if (!inspector_) return;
   auto inspector = inspector_;  // it may replace itself while it runs
   QueryInspectEvent event{
-      code, flags, count, entry.key_debug(), entry.key_type_name(), entry.entry_serial()};
+      code, flags, count, entry.key_debug(), entry.key_type_name(), entry.entry_id()};
   (*inspector)(event, app);
 }
 

@@ -76,7 +76,7 @@ struct QueryInspectEvent {
   std::uint32_t count = 0;
   std::string key;
   std::string_view key_type_name;
-  std::uint64_t serial = 0;  // the entry's `entry_serial`
+  std::uint64_t entry_id = 0;
 };
 
 // What the client's error hook is told when a query fails for good.
@@ -129,7 +129,7 @@ class ErasedQueryEntry {
   virtual std::string key_debug() const = 0;
   // The key, for code that knows its type (see `KeyRef`).
   virtual const void* key_any() const = 0;
-  // The entry's index in the client's table, kept after it leaves the table.
+  // The number the entry got from the counter that entries and fetches share.
   std::uint64_t entry_id() const { return entry_id_; }
   virtual EntryActivity entry_activity(fw::Instant now) const = 0;
   // The last attach or release; unset for an entry never observed nor released.
@@ -151,20 +151,17 @@ class ErasedQueryEntry {
   virtual EntrySnapshot entry_snapshot(bool with_data, fw::App& app) const = 0;
   // A tracked read of the fetch status with its meta (the page direction of the fetch).
   virtual std::pair<FetchStatus, std::uint8_t> entry_fetch_status(fw::App& app) const = 0;
-  // The number the entry got from the counter that entries and fetches share.
-  std::uint64_t entry_serial() const { return serial_; }
   std::uint64_t entry_size() const { return size_; }
 
   // The table slot while the entry is in the table.
   std::optional<std::uint32_t> slot() const { return slot_; }
 
  protected:
-  ErasedQueryEntry(KeySegments segments, std::uint64_t key_hash, std::uint64_t serial)
-      : segments_(std::move(segments)), key_hash_(key_hash), serial_(serial) {}
+  ErasedQueryEntry(KeySegments segments, std::uint64_t key_hash, std::uint64_t entry_id)
+      : segments_(std::move(segments)), key_hash_(key_hash), entry_id_(entry_id) {}
 
   KeySegments segments_;
   std::uint64_t key_hash_ = 0;
-  std::uint64_t serial_ = 0;
   std::uint64_t entry_id_ = 0;
   std::uint64_t size_ = 0;
   std::optional<std::uint32_t> slot_;
@@ -278,7 +275,7 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
   QueryClient& operator=(const QueryClient&) = delete;
 
   const QueryDefaults& defaults(DefaultSet set) const {
-    return set == DefaultSet::Network ? remote_defaults_ : local_defaults_;
+    return set == DefaultSet::Network ? network_defaults_ : local_defaults_;
   }
   // Connectivity as the client knows it; true at start and while nothing is watched.
   const use::Signal<bool>& online() const { return online_; }
@@ -400,7 +397,7 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
                                              fw::Instant now) const;
   bool matches(const ErasedQueryEntry& entry, const QueryFilter& filter, fw::Instant now) const;
 
-  QueryDefaults remote_defaults_;
+  QueryDefaults network_defaults_;
   QueryDefaults local_defaults_;
   use::Signal<bool> online_;
   use::Signal<std::uint64_t> changes_;

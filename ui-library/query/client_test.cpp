@@ -112,6 +112,22 @@ TEST_F(QueryClientTest, EqualKeysNameOneEntryAndIdsStandApart) {
   EXPECT_EQ(history->key_debug(), R"(["db", "history"])");
 }
 
+TEST_F(QueryClientTest, EntriesAndFetchesDrawTheirIdsFromOneCounter) {
+  auto c = client();
+  testing::InspectLog log;
+  log.install(*c);
+  auto first = db_entry("first", 1);
+  auto second = db_entry("second", 2);
+  EXPECT_EQ(first->entry_id(), 1U);
+  EXPECT_EQ(second->entry_id(), 2U);
+  EXPECT_EQ(c->next_id(), 3U);
+  std::vector<std::uint64_t> created;
+  for (const auto& event : log.events) {
+    if (event.code == inspect::kCreated) created.push_back(event.entry_id);
+  }
+  EXPECT_EQ(created, (std::vector<std::uint64_t>{1, 2}));
+}
+
 TEST_F(QueryClientTest, KeyPrefixFiltersMatchWholeLeadingSegments) {
   auto c = client();
   auto history = add_recording_entry(*c, {text("db"), text("history")});

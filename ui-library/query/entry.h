@@ -216,19 +216,19 @@ class QueryEntry final : public ErasedQueryEntry,
 
   // Options resolved against the key type's default set.
   fw::Duration gc_time() const {
-    return inner_.options->gc_time.value_or(defaults_.default_gc_time);
+    return inner_.options->gc_time.value_or(defaults_.gc_time);
   }
   StaleTime stale_time() const { return resolve_stale(*inner_.options); }
   StaleTime resolve_stale(const Options& options) const {
-    return options.stale_time.kind == StaleTime::Kind::ClientDefault ? defaults_.default_stale_time
+    return options.stale_time.kind == StaleTime::Kind::ClientDefault ? defaults_.stale_time
                                                                      : options.stale_time;
   }
   NetworkMode network_mode() const {
-    return inner_.options->network_mode.value_or(defaults_.default_network_mode);
+    return inner_.options->network_mode.value_or(defaults_.network_mode);
   }
   bool interval_in_background() const {
     return inner_.options->refetch_interval_in_background.value_or(
-        defaults_.default_refetch_interval_in_background);
+        defaults_.refetch_interval_in_background);
   }
   StreamRefetchMode stream_mode() const;
   Fetcher fetcher() const;
@@ -242,7 +242,7 @@ class QueryEntry final : public ErasedQueryEntry,
   void release(fw::App& app);
   void refresh_entry_tags(fw::App& app);
   void update_entry_size(fw::App& app);
-  void apply_refetch_mode(RefetchMode mode, fw::App& app);
+  void apply_refetch_mode(RefetchTrigger mode, fw::App& app);
   void refetch_entry_on_mount(fw::App& app);
   void arm_interval(fw::App& app);
   void interval_tick(std::uint32_t generation, fw::App& app);
@@ -833,7 +833,7 @@ void QueryEntry<K, D, E>::settle_fetch_error(std::uint64_t fetch_id, E error, fw
   {
     auto borrow = borrow_.shared();
     const auto& o = *inner_.options;
-    retry = o.retry_if ? o.retry_if(a, error) : a < o.retry.value_or(defaults_.default_retry_count);
+    retry = o.retry_if ? o.retry_if(a, error) : a < o.retry.value_or(defaults_.retry);
     if (retry) delay = o.retry_delay ? o.retry_delay(a, error) : default_retry_delay(a);
   }
   const auto reason = static_cast<std::uint8_t>(f.fetch_meta);
@@ -1065,9 +1065,9 @@ void QueryEntry<K, D, E>::stop_subscription(std::optional<Watch> subscription) {
 // ---- Observers ----
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::apply_refetch_mode(RefetchMode mode, fw::App& app) {
-  if (mode == RefetchMode::Always ||
-      (mode == RefetchMode::WhenStale && compute_stale(query_clock_now(app)))) {
+void QueryEntry<K, D, E>::apply_refetch_mode(RefetchTrigger mode, fw::App& app) {
+  if (mode == RefetchTrigger::Always ||
+      (mode == RefetchTrigger::IfStale && compute_stale(query_clock_now(app)))) {
     fetch_entry(false, app);
   }
 }
@@ -1078,7 +1078,7 @@ void QueryEntry<K, D, E>::refetch_entry_on_mount(fw::App& app) {
     fetch_entry(false, app);
     return;
   }
-  apply_refetch_mode(inner_.options->refetch_on_mount.value_or(defaults_.default_refetch_on_mount),
+  apply_refetch_mode(inner_.options->refetch_on_mount.value_or(defaults_.refetch_on_mount),
                      app);
 }
 
@@ -1158,7 +1158,7 @@ void QueryEntry<K, D, E>::on_unobserved(fw::App& app) {
     if (inner_.in_flight && idle) {
       if (is_streamed()) {
         delayed_cancel = true;
-        delay = inner_.options->linger_time.value_or(defaults_.default_linger_time);
+        delay = inner_.options->linger_time.value_or(defaults_.stream_cancel_delay);
         linger_gen = inner_.linger_timer_generation;
       } else if (inner_.in_flight->waiters.empty() && !inner_.options->keep_fetch_unobserved) {
         cancel_now = true;
@@ -1351,12 +1351,12 @@ void QueryEntry<K, D, E>::on_timer(QueryTimerAction payload, fw::App& app) {
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::on_window_focus(fw::App& app) {
-  RefetchMode mode = RefetchMode::Never;
+  RefetchTrigger mode = RefetchTrigger::Never;
   {
     auto borrow = borrow_.shared();
     if (inner_.enabled_observer_count == 0) return;
     mode =
-        inner_.options->refetch_on_window_focus.value_or(defaults_.default_refetch_on_window_focus);
+        inner_.options->refetch_on_window_focus.value_or(defaults_.refetch_on_window_focus);
   }
   apply_refetch_mode(mode, app);
 }
@@ -1364,7 +1364,7 @@ void QueryEntry<K, D, E>::on_window_focus(fw::App& app) {
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::on_reconnect(fw::App& app) {
   std::optional<std::uint64_t> paused;
-  RefetchMode mode = RefetchMode::Never;
+  RefetchTrigger mode = RefetchTrigger::Never;
   bool streamed = false;
   {
     auto borrow = borrow_.shared();
@@ -1373,15 +1373,15 @@ void QueryEntry<K, D, E>::on_reconnect(fw::App& app) {
     } else if (inner_.enabled_observer_count == 0) {
       return;
     }
-    mode = inner_.options->refetch_on_reconnect.value_or(defaults_.default_refetch_on_reconnect);
+    mode = inner_.options->refetch_on_reconnect.value_or(defaults_.refetch_on_reconnect);
     streamed = is_streamed();
   }
   if (paused) {
     check_fetch_network_mode(*paused, app);
     return;
   }
-  if (mode == RefetchMode::Always ||
-      (mode == RefetchMode::WhenStale && compute_stale(query_clock_now(app)))) {
+  if (mode == RefetchTrigger::Always ||
+      (mode == RefetchTrigger::IfStale && compute_stale(query_clock_now(app)))) {
     fetch_entry(streamed, app);
   }
 }
@@ -1469,7 +1469,7 @@ EntrySnapshot QueryEntry<K, D, E>::entry_snapshot(bool with_data, fw::App& app) 
   out.gc_time = gc_time();
   const StaleTime st = stale_time();
   if (st.kind != StaleTime::Kind::Never) out.stale_time = st.after;
-  out.serial = serial_;
+  out.serial = entry_id_;
   out.size = size_;
   out.observer_count = inner_.observer_count;
   out.has_enabled_observers = inner_.enabled_observer_count > 0;
@@ -1524,7 +1524,7 @@ fw::Task<std::optional<FetchOutcome<D, E>>> ensure_query_data(
     // Fresh by the given options' stale time.
     const fw::Instant now = query_clock_now(app);
     const StaleTime st = options->stale_time.kind == StaleTime::Kind::ClientDefault
-                             ? client.defaults(KeyTraits<K>::kDefaults).default_stale_time
+                             ? client.defaults(KeyTraits<K>::kDefaults).stale_time
                              : options->stale_time;
     auto due = st.kind == StaleTime::Kind::Never ? std::nullopt
                                                  : checked_add(*entry->updated_at(), st.after);

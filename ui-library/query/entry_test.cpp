@@ -708,7 +708,7 @@ TEST_F(QueryEntryTest, ASnapshotDescribesTheEntryForTheInspector) {
   EXPECT_EQ(s.gc_time, 60s);
   EXPECT_EQ(s.stale_time, fw::Duration(0s)) << "the network default";
   EXPECT_EQ(s.cache_key, entry->entry_cache_key());
-  EXPECT_EQ(s.serial, entry->entry_serial());
+  EXPECT_EQ(s.serial, entry->entry_id());
   EXPECT_EQ(s.label, options->label) << "the label's characters are shared";
   EXPECT_EQ(s.observer_count, 1U);
   EXPECT_TRUE(s.has_enabled_observers);
@@ -814,7 +814,7 @@ TEST_F(QueryEntryTest, FocusAndReconnectRefetchByTheirModeTheDefaultSetAndEnable
     const char* what;
     bool network;
     bool enabled;
-    std::optional<RefetchMode> on_focus;
+    std::optional<RefetchTrigger> on_focus;
     bool invalidated;
     int focus_fetches;
     int reconnect_fetches;
@@ -822,7 +822,7 @@ TEST_F(QueryEntryTest, FocusAndReconnectRefetchByTheirModeTheDefaultSetAndEnable
   const Case cases[] = {
       {"local defaults", false, true, std::nullopt, false, 0, 0},
       {"local, invalidated", false, true, std::nullopt, true, 0, 0},
-      {"local, focus always", false, true, RefetchMode::Always, false, 1, 0},
+      {"local, focus always", false, true, RefetchTrigger::Always, false, 1, 0},
       {"network defaults", true, true, std::nullopt, false, 1, 1},
       {"network, disabled observer", true, false, std::nullopt, false, 0, 0},
   };

@@ -41,16 +41,16 @@ TEST_F(QueryObserverTest, TheMountRuleDecidesByDataStalenessTriggerAndEnabled) {
     const char* key;
     bool has_data;
     bool stale;
-    std::optional<RefetchMode> trigger;
+    std::optional<RefetchTrigger> trigger;
     bool enabled;
     bool fetches;
   };
   const Case cases[] = {
-      {"no data, Never", false, false, RefetchMode::Never, true, true},
+      {"no data, Never", false, false, RefetchTrigger::Never, true, true},
       {"fresh, default", true, false, std::nullopt, true, false},
-      {"stale, WhenStale", true, true, RefetchMode::WhenStale, true, true},
-      {"fresh, Always", true, false, RefetchMode::Always, true, true},
-      {"stale, Never", true, true, RefetchMode::Never, true, false},
+      {"stale, IfStale", true, true, RefetchTrigger::IfStale, true, true},
+      {"fresh, Always", true, false, RefetchTrigger::Always, true, true},
+      {"stale, Never", true, true, RefetchTrigger::Never, true, false},
       {"no data, disabled", false, false, std::nullopt, false, false},
   };
   const auto start = t.now();

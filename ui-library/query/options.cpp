@@ -9,27 +9,27 @@ using std::chrono::seconds;
 
 QueryDefaults network_query_defaults() {
   QueryDefaults d;
-  d.default_gc_time = seconds(300);
-  d.default_linger_time = seconds(2);
-  d.default_stale_time = StaleTime::after_duration(seconds(0));
-  d.default_retry_count = 3;
-  d.default_refetch_on_mount = RefetchMode::WhenStale;
-  d.default_refetch_on_window_focus = RefetchMode::WhenStale;
-  d.default_refetch_on_reconnect = RefetchMode::WhenStale;
-  d.default_network_mode = NetworkMode::Online;
+  d.gc_time = seconds(300);
+  d.stream_cancel_delay = seconds(2);
+  d.stale_time = StaleTime::after_duration(seconds(0));
+  d.retry = 3;
+  d.refetch_on_mount = RefetchTrigger::IfStale;
+  d.refetch_on_window_focus = RefetchTrigger::IfStale;
+  d.refetch_on_reconnect = RefetchTrigger::IfStale;
+  d.network_mode = NetworkMode::Online;
   return d;
 }
 
 QueryDefaults local_query_defaults() {
   QueryDefaults d;
-  d.default_gc_time = seconds(300);
-  d.default_linger_time = seconds(2);
-  d.default_stale_time = StaleTime::never();
-  d.default_retry_count = 0;
-  d.default_refetch_on_mount = RefetchMode::WhenStale;
-  d.default_refetch_on_window_focus = RefetchMode::Never;
-  d.default_refetch_on_reconnect = RefetchMode::Never;
-  d.default_network_mode = NetworkMode::Always;
+  d.gc_time = seconds(300);
+  d.stream_cancel_delay = seconds(2);
+  d.stale_time = StaleTime::never();
+  d.retry = 0;
+  d.refetch_on_mount = RefetchTrigger::IfStale;
+  d.refetch_on_window_focus = RefetchTrigger::Never;
+  d.refetch_on_reconnect = RefetchTrigger::Never;
+  d.network_mode = NetworkMode::Always;
   return d;
 }
 

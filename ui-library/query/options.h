@@ -31,7 +31,7 @@ namespace vorl::query {
 
 enum class QueryStatus : std::uint8_t { Pending = 0, Error = 1, Success = 2 };
 enum class FetchStatus : std::uint8_t { Idle = 0, Fetching = 1, Paused = 2 };
-enum class RefetchMode : std::uint8_t { WhenStale = 0, Always = 1, Never = 2 };
+enum class RefetchTrigger : std::uint8_t { IfStale = 0, Always = 1, Never = 2 };
 
 // When a fetch may run: Online pauses while the client is offline; Always never pauses;
 // OfflineFirst runs its first attempt offline and pauses its retries.
@@ -57,15 +57,15 @@ struct StaleTime {
 
 // A client default set.
 struct QueryDefaults {
-  fw::Duration default_gc_time{};
-  fw::Duration default_linger_time{};
-  StaleTime default_stale_time;  // Never or After
-  std::uint32_t default_retry_count = 0;
-  bool default_refetch_interval_in_background = false;
-  RefetchMode default_refetch_on_mount = RefetchMode::WhenStale;
-  RefetchMode default_refetch_on_window_focus = RefetchMode::WhenStale;
-  RefetchMode default_refetch_on_reconnect = RefetchMode::WhenStale;
-  NetworkMode default_network_mode = NetworkMode::Online;
+  fw::Duration gc_time{};
+  fw::Duration stream_cancel_delay{};
+  StaleTime stale_time;  // Never or After
+  std::uint32_t retry = 0;
+  bool refetch_interval_in_background = false;
+  RefetchTrigger refetch_on_mount = RefetchTrigger::IfStale;
+  RefetchTrigger refetch_on_window_focus = RefetchTrigger::IfStale;
+  RefetchTrigger refetch_on_reconnect = RefetchTrigger::IfStale;
+  NetworkMode network_mode = NetworkMode::Online;
 };
 
 // For key types fetched from outside sources: gc 300 s, stale at once, 3 retries, refetch on
@@ -275,9 +275,9 @@ struct QueryOptions {
   bool enabled = true;
   bool keep_fetch_unobserved = false;
   std::optional<bool> refetch_interval_in_background;
-  std::optional<RefetchMode> refetch_on_mount;
-  std::optional<RefetchMode> refetch_on_window_focus;
-  std::optional<RefetchMode> refetch_on_reconnect;
+  std::optional<RefetchTrigger> refetch_on_mount;
+  std::optional<RefetchTrigger> refetch_on_window_focus;
+  std::optional<RefetchTrigger> refetch_on_reconnect;
   std::optional<StreamRefetchMode> stream_refetch_mode;
   std::optional<NetworkMode> network_mode;
 };

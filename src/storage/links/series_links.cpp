@@ -94,13 +94,14 @@ std::expected<void, StorageError> link_series(LibraryDatabase& db, const records
   const records::SeriesRef first_key = records::series_ref(first);
   const records::SeriesRef second_key = records::series_ref(second);
   if (first_key == second_key) return {};
-  // One transaction: a failure leaves neither a half-joined title nor a record without its link.
-  return db.with_connection([&](Connection& c) {
-    return transaction(c, [&]() -> std::expected<void, StorageError> {
-      VELPRA_TRY(join_titles(c, first_key, second_key));
-      VELPRA_TRY(store_link_record(c, first));
-      return store_link_record(c, second);
-    });
+  VELPRA_TRY(db.with_connection([&](Connection& c) {
+    return transaction(c, [&] { return join_titles(c, first_key, second_key); });
+  }));
+  // The lock is let go between the links and their records, so readers meet link rows without
+  // a record; a failure here keeps the committed links and any record stored before it.
+  return db.with_connection([&](Connection& c) -> std::expected<void, StorageError> {
+    VELPRA_TRY(store_link_record(c, first));
+    return store_link_record(c, second);
   });
 }
 

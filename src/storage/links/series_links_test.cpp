@@ -58,13 +58,26 @@ TEST(SeriesLinks, LinkingMakesJoinsAndMergesTitles) {
             Rows{"C renamed"});
 }
 
-TEST(SeriesLinks, ALinkWhoseRecordsCannotBeStoredIsNotMade) {
-  auto db = testing::memory_database();
-  exec(db,
-       "CREATE TRIGGER refuse BEFORE UPDATE OF manga_json ON series_links "
-       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-  EXPECT_FALSE(link_series(db, manga("mangadex", "md", "A"), manga("weebcentral", "wc", "C")));
-  EXPECT_EQ(rows(db, kLinkRows), Rows{});
+TEST(SeriesLinks, LinksStayWhenTheirRecordsCannotBeStored) {
+  struct Case {
+    const char* refused;  // the source whose record the database refuses
+    Rows records;
+  };
+  for (const Case& test : {
+           Case{"mangadex", {"mangadex|NULL", "weebcentral|NULL"}},
+           Case{"weebcentral", {"mangadex|A", "weebcentral|NULL"}},
+       }) {
+    SCOPED_TRACE(test.refused);
+    auto db = testing::memory_database();
+    exec(db, std::string("CREATE TRIGGER refuse BEFORE UPDATE OF manga_json ON series_links "
+                         "WHEN NEW.source_id = '") +
+                 test.refused + "' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    const auto linked = link_series(db, manga("mangadex", "md", "A"), manga("weebcentral", "wc", "C"));
+    ASSERT_FALSE(linked);
+    EXPECT_TRUE(linked.error().is<StorageError::Sql>());
+    EXPECT_EQ(rows(db, kLinkRows), (Rows{"mangadex|md|1|1", "weebcentral|wc|1|0"}));
+    EXPECT_EQ(rows(db, kLinkRecords), test.records);
+  }
 }
 
 TEST(SeriesLinks, ANewTitleTakesOneMoreThanTheLargest) {
