@@ -419,16 +419,22 @@ void paint_chart_brush(const std::shared_ptr<const PlotLayout>& l, const ChartEn
     if (phase != fw::DispatchPhase::Bubble) return;
     if (const auto* move = std::get_if<fw::MouseMoveEvent>(&input)) {
       const bool held = move->held.has(fw::MouseButton::Left);
+      bool cancelled = false;
       state.update(a, [&](ChartState& cs, auto& cx) {
         if (!cs.brush) return;
         if (held) {
           const float hi = std::max(l->plot.left, l->plot.left + l->plot.width);
-          cs.brush->current = std::clamp(move->position.x, l->plot.left, hi);
+          const float x = std::clamp(move->position.x, l->plot.left, hi);
+          if (x == cs.brush->current) return;
+          cs.brush->current = x;
+          cx.notify();
         } else {
+          // Released where the chart heard nothing: the band goes without a zoom.
           cs.brush.reset();
+          cancelled = true;
         }
-        cx.notify();
       });
+      if (cancelled) w.refresh();
     } else if (std::holds_alternative<fw::MouseUpEvent>(input)) {
       std::optional<ChartBrush> ended;
       state.update(a, [&](ChartState& cs, auto& cx) {
@@ -451,9 +457,10 @@ std::pair<std::optional<std::size_t>, std::optional<std::size_t>> chart_hit(cons
                                                                              fw::Point pointer,
                                                                              std::size_t rows) {
   if (in.kind == ChartKind::Scatter) {
+    // The nearest mark gives the row; the active series of a scatter chart is the first.
     const auto hit = nearest_scatter_mark(l.series, pointer);
     if (!hit) return {};
-    return {hit->second, hit->first};
+    return {hit->second, 0};
   }
   if (in.kind == ChartKind::Bar) {
     const std::size_t bands = std::min(rows, l.band_count);
@@ -896,7 +903,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                        paint.colors.empty() ? t.primary : paint.colors.front(), t.line_strong};
   // Changes glide once the chart has been drawn, unless motion is off.
   const bool animate = cell->revealed && motion::motion_allowed(app);
-  const bool rising = kind == ChartKind::Bar && !horizontal && layout != SeriesLayout::Candlestick;
+  const bool rising = kind == ChartKind::Bar && !horizontal;
   // The layout of this frame, laid out by the axes canvas and painted by all three canvases.
   auto frame = std::make_shared<std::shared_ptr<const PlotLayout>>();
   auto plot_canvas = fw::canvas(
@@ -1122,7 +1129,9 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                               })
                .on_click([zoom_allowed, zoom_value, state, emit, on_point_click = on_point_click](
                              const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-                 if (state.read(a).swallow_click) {
+                 const ChartState& before = state.read(a);
+                 if (before.swallow_click ||
+                     (before.brush && std::abs(before.brush->current - before.brush->start) >= 4)) {
                    state.update(a, [](ChartState& cs, auto&) { cs.swallow_click = false; });
                    return;
                  }
@@ -1139,7 +1148,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                  if (point) (*on_point_click)(*point, w, a);
                })
                .on_key_down([state, emit, rows, reversed, series_count,
-                             series_keys = kind != ChartKind::Scatter, zoom_allowed, zoom,
+                             series_keys = kind != ChartKind::Scatter && !input->horizontal,
+                             zoom_allowed, zoom,
                              zoom_value, cell](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
                  const std::string& key = e.keystroke.key;
                  const ChartState& s = state.read(a);
@@ -1155,24 +1165,29 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                  if (key == "escape") {
                    if (!before) return;
                    w.stop_propagation();
-                   state.update(a, [](ChartState& cs, auto& cx) {
+                   // The pointer's place is kept, so a pointer resting there does not bring the
+                   // point back.
+                   state.update(a, [&](ChartState& cs, auto& cx) {
                      cs.hover_active = false;
                      cs.hovered_series.reset();
+                     cs.key_pointer = w.mouse_position().value_or(fw::Point{NAN, NAN});
                      cx.notify();
                    });
                    emit_chart_point(emit, active_before, {}, w, a);
                    return;
                  }
                  // With two or more series "up" and "down" step through the series (not on a
-                 // scatter chart, whose marks stand alone).
+                 // scatter chart, whose marks stand alone, nor across horizontal bars, whose
+                 // rows run down).
                  if (series_keys && series_count >= 2 && (key == "up" || key == "down")) {
                    w.stop_propagation();
                    state.update(a, [&](ChartState& cs, auto& cx) {
-                     std::size_t i = cs.hovered_series.value_or(0);
-                     if (key == "up") {
-                       i = std::min(i + 1, series_count - 1);
+                     // Without a series either key starts at the first.
+                     std::size_t i = 0;
+                     if (cs.hovered_series && key == "up") {
+                       i = std::min(*cs.hovered_series + 1, series_count - 1);
                      } else if (cs.hovered_series) {
-                       i = i == 0 ? 0 : i - 1;
+                       i = *cs.hovered_series == 0 ? 0 : *cs.hovered_series - 1;
                      }
                      if (!cs.hover_active) cs.hovered_row = 0;
                      cs.hover_active = true;
@@ -1193,7 +1208,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                  state.update(a, [&](ChartState& cs, auto& cx) {
                    cs.hover_active = true;
                    cs.hovered_row = *row;
-                   if (series_count > 0 && !cs.hovered_series) cs.hovered_series = 0;
+                   if (!cs.hovered_series) cs.hovered_series = 0;
                    cs.key_pointer = w.mouse_position().value_or(fw::Point{NAN, NAN});
                    cx.notify();
                  });

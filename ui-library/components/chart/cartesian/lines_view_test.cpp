@@ -190,24 +190,69 @@ TEST(ChartLines, AClickReportsTheHoveredOrFocusedPoint) {
   EXPECT_EQ(clicks[2], clicks[1]);
 }
 
-TEST(ChartLines, ScatterHoverReportsTheMarksOwnSeries) {
-  LinesFixture f(ChartKind::Scatter);
-  // Minutes at row 2 (x 20, 35) lies far from Pages' mark there (20, 20).
-  const fw::Hsla b = f.theme().chart[1];
-  std::optional<fw::Point> mark;
-  std::size_t marks = 0;
-  for (const auto& q : painted_quads(f.h.window())) {
-    if (q.background != fw::Fill{fw::Hsla{b.h, b.s, b.l, b.a * 0.55f}}) continue;
-    if (marks++ == 2) mark = f.centre(q.bounds);
-  }
-  ASSERT_EQ(marks, 5u);
-  ASSERT_TRUE(mark);
-  f.h.win->move_to({mark->x + 1, mark->y});
+// The active series of a scatter chart is the first drawn series, whichever mark is nearest.
+TEST(ChartLines, ScatterHoverTakesTheFirstSeries) {
+  std::vector<std::optional<ChartPoint>> points;
+  LinesFixture f(ChartKind::Scatter, [&points](CartesianChart& c) {
+    c.on_point_hover = std::make_shared<
+        const std::function<void(const std::optional<ChartPoint>&, fw::Window&, fw::App&)>>(
+        [&points](const std::optional<ChartPoint>& p, fw::Window&, fw::App&) { points.push_back(p); });
+  });
+  // Minutes' mark at row 2 (x 20, 35) lies far from Pages' mark there (20, 20).
+  const auto third_mark = [&f](fw::Hsla c) {
+    std::optional<fw::Point> mark;
+    std::size_t marks = 0;
+    for (const auto& q : painted_quads(f.h.window())) {
+      if (q.background != fw::Fill{fw::Hsla{c.h, c.s, c.l, c.a * 0.55f}}) continue;
+      if (marks++ == 2) mark = f.centre(q.bounds);
+    }
+    EXPECT_EQ(marks, 5u);
+    return mark;
+  };
+  const std::optional<fw::Point> minutes = third_mark(f.theme().chart[1]);
+  const std::optional<fw::Point> pages = third_mark(f.theme().chart[0]);
+  ASSERT_TRUE(minutes && pages);
+  f.h.win->move_to({minutes->x + 1, minutes->y});
   EXPECT_EQ(f.hovers, (std::vector<std::optional<std::size_t>>{2}));
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_EQ(points[0], (ChartPoint{"pages", 2, 20}));
+  // The tooltip stands over the active point.
   f.h.refresh();
   const fw::Bounds card = *f.h.win->find(fw::child_id("reading", "tooltip"));
-  EXPECT_NEAR(card.origin.x + card.size.width / 2, mark->x, 0.5);
-  EXPECT_LT(card.origin.y + card.size.height, mark->y);
+  EXPECT_NEAR(card.origin.x + card.size.width / 2, pages->x, 0.5);
+  EXPECT_LT(card.origin.y + card.size.height, pages->y);
+}
+
+// A key with no active series starts at the first series; Escape clears the point and keeps
+// the pointer's place, so a pointer resting there does not take it back until it moves.
+TEST(ChartLines, SeriesKeysStartAtTheFirstAndEscapeHoldsAgainstAStillPointer) {
+  std::vector<std::optional<ChartPoint>> points;
+  LinesFixture f(ChartKind::Line, [&points](CartesianChart& c) {
+    c.on_point_hover = std::make_shared<
+        const std::function<void(const std::optional<ChartPoint>&, fw::Window&, fw::App&)>>(
+        [&points](const std::optional<ChartPoint>& p, fw::Window&, fw::App&) { points.push_back(p); });
+  });
+  f.h.win->move_to({590, 390});
+  // Past the legend's items to the plot.
+  for (int i = 0; i < 4 && !f.figure()->focused; ++i) f.h.win->keystroke("tab");
+  ASSERT_TRUE(f.figure()->focused);
+  EXPECT_TRUE(f.h.win->keystroke("up"));
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_EQ(points[0], (ChartPoint{"pages", 0, 10}));
+  EXPECT_TRUE(f.h.win->keystroke("escape"));
+
+  const fw::Bounds plot = f.plot();
+  const fw::Point at{plot.origin.x + plot.size.width / 2, plot.origin.y + plot.size.height / 2};
+  f.h.win->move_to(at);
+  ASSERT_FALSE(f.hovers.empty());
+  EXPECT_EQ(f.hovers.back(), 2u);
+  EXPECT_TRUE(f.h.win->keystroke("escape"));
+  EXPECT_EQ(f.hovers.back(), std::nullopt);
+  const std::size_t told = f.hovers.size();
+  f.h.win->move_to(at);
+  EXPECT_EQ(f.hovers.size(), told);
+  f.h.win->move_to({at.x + 1, at.y});
+  EXPECT_EQ(f.hovers.back(), 2u);
 }
 
 TEST(ChartLegend, TogglesAndHighlightsSeries) {
@@ -663,6 +708,14 @@ TEST(ChartReveal, OnceOnTheFirstDrawingWithData) {
   const auto bar_span = grid_span(bars.h.window(), bars.theme().line);
   EXPECT_FLOAT_EQ(rising->y, bar_span[3] - bar_span[2]);
   EXPECT_FLOAT_EQ(rising->x, 0);
+  // Candles on a bar chart stand upright too, and rise the same way.
+  LinesFixture candles(ChartKind::Bar, [](CartesianChart& c) { c.layout = SeriesLayout::Candlestick; },
+                       false);
+  const auto candle_rise = candles.h.layer_of("reveal-content");
+  ASSERT_TRUE(candle_rise);
+  const auto candle_span = grid_span(candles.h.window(), candles.theme().line);
+  EXPECT_FLOAT_EQ(candle_rise->y, candle_span[3] - candle_span[2]);
+  EXPECT_FLOAT_EQ(candle_rise->x, 0);
   // The axes stand still while the bars rise out of the x-axis band, clipped above it.
   const fw::Bounds bp = bars.plot();
   std::size_t labels = 0;
