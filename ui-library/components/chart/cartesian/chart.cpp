@@ -41,8 +41,8 @@ struct HoverEmit {
 // The shown row and series of a state.
 using ChartActive = std::pair<std::optional<std::size_t>, std::optional<std::size_t>>;
 ChartActive chart_active(const ChartState& s) {
-  if (!s.hover_active) return {};
-  return {s.hovered_row, s.hovered_series};
+  if (!s.active_index) return {};
+  return {s.active_index, s.active_series};
 }
 
 // Tells of a new active point: on a new row the sync group, `on_hover` and `on_points_hover`,
@@ -75,13 +75,21 @@ void emit_chart_point(const HoverEmit& e, const ChartActive& before, const Chart
   (*e.on_point_hover)(point, w, a);
 }
 
+// A gesture's zoom: written into the state (no notification; the next render sets it from the
+// x-range value again) and handed to the x-range setter.
+void set_chart_zoom(const ChartEntity& state, Controllable<ChartZoom>& value, ChartZoom zoom,
+                    fw::Window& w, fw::App& a) {
+  state.update(a, [&](ChartState& cs, auto&) { cs.zoom = zoom; });
+  set_controllable(value, std::move(zoom), w, a);
+}
+
 struct ChartSyncGroups {
   using Value = std::shared_ptr<std::map<std::string, ChartSyncSignal>>;
   static Value initial() { return std::make_shared<std::map<std::string, ChartSyncSignal>>(); }
 };
 
 std::optional<std::size_t> shown_row(const ChartState& s) {
-  return s.hover_active ? std::optional(s.hovered_row) : std::nullopt;
+  return s.active_index;
 }
 
 fw::TextStyle chart_label_style(const theme::ResolvedTheme& t, float size) {
@@ -440,11 +448,11 @@ void paint_chart_brush(const std::shared_ptr<const PlotLayout>& l, const ChartEn
       state.update(a, [&](ChartState& cs, auto& cx) {
         ended = cs.brush;
         cs.brush.reset();
-        if (ended && std::abs(ended->current - ended->start) >= 4) cs.swallow_click = true;
+        if (ended && std::abs(ended->current - ended->start) >= 4) cs.suppress_click = true;
         cx.notify();
       });
       if (ended && std::abs(ended->current - ended->start) >= 4) {
-        set_controllable(*zoom_value, zoom_from_brush(ended->start, ended->current, *l), w, a);
+        set_chart_zoom(state, *zoom_value, zoom_from_brush(ended->start, ended->current, *l), w, a);
       }
     }
   });
@@ -709,6 +717,9 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   const bool zoom_allowed = interactive && zoomable && kind != ChartKind::Bar;
   ChartZoom zoom = current_controllable_value(*zoom_value, app);
   if (!zoom_allowed || !zoom || !(zoom->second > zoom->first)) zoom.reset();
+  // The listeners read the range from the state: a gesture's result stands there until the
+  // render after it.
+  state.update(app, [&](ChartState& cs, auto&) { cs.zoom = zoom; });
   const std::vector<SeriesEntry> entries = chart_series_entries(*this, hidden, t);
   const std::vector<SeriesEntry> visible = visible_series(entries, *data);
   // A local hover wins; without one the chart follows its sync group's point.
@@ -718,14 +729,14 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     sync = chart_sync_group(app, *sync_id);
     synced_row = synced_hover_row(sync->get(app), id, *data);
   }
-  const bool local_hover = st.hover_active && st.hovered_row < rows;
+  const bool local_hover = st.active_index && *st.active_index < rows;
   const bool hover_shown = local_hover || synced_row.has_value();
-  const std::size_t hover_row = local_hover ? st.hovered_row : synced_row.value_or(0);
+  const std::size_t hover_row = local_hover ? *st.active_index : synced_row.value_or(0);
   std::optional<std::size_t> hovered_series;
-  if (local_hover && st.hovered_series && *st.hovered_series < visible.size()) {
-    hovered_series = st.hovered_series;
+  if (local_hover && st.active_series && *st.active_series < visible.size()) {
+    hovered_series = st.active_series;
   }
-  const std::shared_ptr<ChartGeometryCell> cell = st.cell;
+  const std::shared_ptr<PlotGeometry> cell = st.geometry;
   const fw::FocusHandle focus = st.focus_handle;
   const bool reversed = window.layout_direction() == fw::layout::Direction::Rtl;
   const float font_size = chart_label_size(window);
@@ -744,14 +755,14 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
             // Leaving an item clears only its own highlight: the next item's entry may come
             // first.
             state.update(a, [&](ChartState& cs, auto& cx) {
-              std::optional<std::string> next = cs.highlighted_series;
+              std::optional<std::string> next = cs.hovered_legend_key;
               if (entered) {
                 next = key;
               } else if (next == key) {
                 next.reset();
               }
-              if (next == cs.highlighted_series) return;
-              cs.highlighted_series = std::move(next);
+              if (next == cs.hovered_legend_key) return;
+              cs.hovered_legend_key = std::move(next);
               cx.notify();
             });
           });
@@ -869,13 +880,13 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     input->x_tick_label = [fx = format_x](double v, double) { return format_chart_value(fx, v); };
   }
   // While a legend item is hovered the other series fade to a fifth.
-  const bool dim = st.highlighted_series &&
+  const bool dim = st.hovered_legend_key &&
                    std::any_of(visible.begin(), visible.end(),
-                               [&](const SeriesEntry& e) { return e.key == *st.highlighted_series; });
+                               [&](const SeriesEntry& e) { return e.key == *st.hovered_legend_key; });
   std::vector<fw::Hsla> colors;
   for (const SeriesEntry& e : visible) {
     fw::Hsla c = e.color;
-    if (dim && e.key != *st.highlighted_series) c.a *= 0.2f;
+    if (dim && e.key != *st.hovered_legend_key) c.a *= 0.2f;
     colors.push_back(c);
   }
 
@@ -1031,9 +1042,9 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                        .with_variant(theme::ColorVariant::Soft)
                        .with_size(ButtonSize::Xs);
     reset.on_click = std::make_shared<const ButtonClick>(
-        [zoom_value](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
+        [state, zoom_value](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
           w.stop_propagation();
-          set_controllable(*zoom_value, ChartZoom{}, w, a);
+          set_chart_zoom(state, *zoom_value, ChartZoom{}, w, a);
         });
     // Its press never reaches the plot, where it would start a brush.
     plot.child(fw::div()
@@ -1068,21 +1079,21 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                .on_mouse_move([state, cell, emit, rows](const fw::MouseMoveEvent& e,
                                                                    fw::Window& w, fw::App& a) {
                  const ChartState& s = state.read(a);
-                 if (s.key_pointer && s.key_pointer->x == e.position.x &&
-                     s.key_pointer->y == e.position.y) {
+                 if (s.key_pointer_position && s.key_pointer_position->x == e.position.x &&
+                     s.key_pointer_position->y == e.position.y) {
                    return;
                  }
                  if (!cell->layout || !cell->input) return;
                  const auto [row, series] = chart_hit(*cell->layout, *cell->input, e.position, rows);
                  const ChartActive before = chart_active(s);
                  state.update(a, [&](ChartState& cs, auto& cx) {
-                   const bool changed = cs.hover_active != row.has_value() ||
-                                        (row && cs.hovered_row != *row) || cs.hovered_series != series ||
-                                        cs.key_pointer.has_value();
-                   cs.key_pointer.reset();
-                   cs.hover_active = row.has_value();
-                   if (row) cs.hovered_row = *row;
-                   cs.hovered_series = row ? series : std::nullopt;
+                   const std::optional<std::size_t> next_series = row ? series : std::nullopt;
+                   const bool changed = !cs.pointer_hover || cs.active_index != row ||
+                                        cs.active_series != next_series;
+                   cs.key_pointer_position.reset();
+                   cs.active_index = row;
+                   cs.active_series = next_series;
+                   cs.pointer_hover = true;
                    if (changed) cx.notify();
                  });
                  emit_chart_point(emit, before, chart_active(state.read(a)), w, a);
@@ -1092,23 +1103,25 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                  const ChartActive before = chart_active(state.read(a));
                  bool cleared = false;
                  state.update(a, [&](ChartState& cs, auto& cx) {
-                   if (!cs.hover_active || cs.key_pointer) return;
+                   if (!cs.active_index || cs.key_pointer_position) return;
                    cleared = true;
-                   cs.hover_active = false;
-                   cs.hovered_series.reset();
+                   cs.active_index.reset();
+                   cs.active_series.reset();
                    cx.notify();
                  });
                  if (cleared) emit_chart_point(emit, before, {}, w, a);
                })
-               .on_scroll_wheel([zoom_allowed, wheel = wheel_zoom, zoom, zoom_value, cell, rows](
+               .on_scroll_wheel([zoom_allowed, wheel = wheel_zoom, state, zoom_value, cell, rows](
                                     const fw::ScrollWheelEvent& e, fw::Window& w, fw::App& a) {
                  if (!zoom_allowed || !cell->layout) return;
                  const fw::Point d = e.delta.pixels(16);
+                 const ChartZoom zoom = state.read(a).zoom;
                  const auto next = zoom_after_wheel(d, e.modifiers.control, e.modifiers.shift,
                                                     e.position.x, wheel, *cell->layout, rows, zoom);
                  if (!next) return;
                  w.stop_propagation();
-                 set_controllable(*zoom_value, *next, w, a);
+                 if (*next == zoom) return;
+                 set_chart_zoom(state, *zoom_value, *next, w, a);
                })
                .on_mouse_down(fw::MouseButton::Left,
                               [zoom_allowed, state, cell](const fw::MouseDownEvent& e, fw::Window&,
@@ -1123,42 +1136,42 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                                 }
                                 state.update(a, [&](ChartState& cs, auto& cx) {
                                   cs.brush = ChartBrush{e.position.x, e.position.x};
-                                  cs.swallow_click = false;
+                                  cs.suppress_click = false;
                                   cx.notify();
                                 });
                               })
                .on_click([zoom_allowed, zoom_value, state, emit, on_point_click = on_point_click](
                              const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
                  const ChartState& before = state.read(a);
-                 if (before.swallow_click ||
+                 if (before.suppress_click ||
                      (before.brush && std::abs(before.brush->current - before.brush->start) >= 4)) {
-                   state.update(a, [](ChartState& cs, auto&) { cs.swallow_click = false; });
+                   state.update(a, [](ChartState& cs, auto&) { cs.suppress_click = false; });
                    return;
                  }
                  // A double click (not a key's activation) shows everything again.
                  if (zoom_allowed && !e.from_keyboard && e.click_count == 2) {
-                   set_controllable(*zoom_value, ChartZoom{}, w, a);
+                   set_chart_zoom(state, *zoom_value, ChartZoom{}, w, a);
                    return;
                  }
                  const ChartState& s = state.read(a);
-                 if (!s.hover_active || !on_point_click || !*on_point_click) return;
+                 if (!s.active_index || !on_point_click || !*on_point_click) return;
                  // No series hovered: the first visible one's value at the row.
-                 const auto point = chart_hover_datum(*emit.data, emit.keys, s.hovered_row,
-                                                      s.hovered_series.value_or(0));
+                 const auto point = chart_hover_datum(*emit.data, emit.keys, *s.active_index,
+                                                      s.active_series.value_or(0));
                  if (point) (*on_point_click)(*point, w, a);
                })
                .on_key_down([state, emit, rows, reversed, series_count,
                              series_keys = kind != ChartKind::Scatter && !input->horizontal,
-                             zoom_allowed, zoom,
-                             zoom_value, cell](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+                             zoom_allowed, zoom_value, cell](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
                  const std::string& key = e.keystroke.key;
                  const ChartState& s = state.read(a);
                  const std::optional<std::size_t> before = shown_row(s);
                  const ChartActive active_before = chart_active(s);
+                 const ChartZoom zoom = s.zoom;
                  if (zoom_allowed && cell->layout && cell->data) {
                    if (auto next = zoom_after_key(key, before, *cell->data, *cell->layout, zoom)) {
                      w.stop_propagation();
-                     set_controllable(*zoom_value, *next, w, a);
+                     set_chart_zoom(state, *zoom_value, *next, w, a);
                      return;
                    }
                  }
@@ -1168,9 +1181,10 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                    // The pointer's place is kept, so a pointer resting there does not bring the
                    // point back.
                    state.update(a, [&](ChartState& cs, auto& cx) {
-                     cs.hover_active = false;
-                     cs.hovered_series.reset();
-                     cs.key_pointer = w.mouse_position().value_or(fw::Point{NAN, NAN});
+                     cs.active_index.reset();
+                     cs.active_series.reset();
+                     cs.pointer_hover = false;
+                     cs.key_pointer_position = w.mouse_position().value_or(fw::Point{NAN, NAN});
                      cx.notify();
                    });
                    emit_chart_point(emit, active_before, {}, w, a);
@@ -1184,15 +1198,15 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                    state.update(a, [&](ChartState& cs, auto& cx) {
                      // Without a series either key starts at the first.
                      std::size_t i = 0;
-                     if (cs.hovered_series && key == "up") {
-                       i = std::min(*cs.hovered_series + 1, series_count - 1);
-                     } else if (cs.hovered_series) {
-                       i = *cs.hovered_series == 0 ? 0 : *cs.hovered_series - 1;
+                     if (cs.active_series && key == "up") {
+                       i = std::min(*cs.active_series + 1, series_count - 1);
+                     } else if (cs.active_series) {
+                       i = *cs.active_series == 0 ? 0 : *cs.active_series - 1;
                      }
-                     if (!cs.hover_active) cs.hovered_row = 0;
-                     cs.hover_active = true;
-                     cs.hovered_series = i;
-                     cs.key_pointer = w.mouse_position().value_or(fw::Point{NAN, NAN});
+                     if (!cs.active_index) cs.active_index = 0;
+                     cs.active_series = i;
+                     cs.pointer_hover = false;
+                     cs.key_pointer_position = w.mouse_position().value_or(fw::Point{NAN, NAN});
                      cx.notify();
                    });
                    emit_chart_point(emit, active_before, chart_active(state.read(a)), w, a);
@@ -1202,14 +1216,14 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                  if (!row) return;
                  w.stop_propagation();
                  if (zoom_allowed && zoom && cell->layout && cell->data) {
-                   set_controllable(*zoom_value,
-                                    zoom_following_row(*row, *cell->data, *cell->layout, zoom), w, a);
+                   set_chart_zoom(state, *zoom_value,
+                                  zoom_following_row(*row, *cell->data, *cell->layout, zoom), w, a);
                  }
                  state.update(a, [&](ChartState& cs, auto& cx) {
-                   cs.hover_active = true;
-                   cs.hovered_row = *row;
-                   if (!cs.hovered_series) cs.hovered_series = 0;
-                   cs.key_pointer = w.mouse_position().value_or(fw::Point{NAN, NAN});
+                   cs.active_index = *row;
+                   if (!cs.active_series) cs.active_series = 0;
+                   cs.pointer_hover = false;
+                   cs.key_pointer_position = w.mouse_position().value_or(fw::Point{NAN, NAN});
                    cx.notify();
                  });
                  emit_chart_point(emit, active_before, chart_active(state.read(a)), w, a);

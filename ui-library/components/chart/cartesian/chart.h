@@ -186,7 +186,7 @@ struct CartesianChart {
 CartesianChart cartesian_chart_defaults(fw::ElementId id, SharedChartData data, ChartKind kind);
 
 // What a plot paint leaves for the hover layer, the listeners and the next frame.
-struct ChartGeometryCell {
+struct PlotGeometry {
   std::optional<PlotLayout> layout;
   std::optional<PlotInput> input;  // what the layout was built from (data kept alive below)
   SharedChartData data;
@@ -207,15 +207,18 @@ struct ChartBrush {
 };
 
 struct ChartState {
-  bool hover_active = false;
-  std::size_t hovered_row = 0;
-  std::optional<std::size_t> hovered_series;  // into the visible series
-  std::optional<fw::Point> key_pointer;       // where the pointer was when a key moved the row
-  std::optional<std::string> highlighted_series;  // the legend item under the pointer
-  std::optional<ChartBrush> brush;
-  bool swallow_click = false;  // the click that ends a brush is not a click on a point
+  std::optional<std::size_t> active_index;   // the active point's row
+  std::optional<std::size_t> active_series;  // into the visible series
+  // The shown x range: set from the x-range value on every render, and by a gesture until the
+  // render after it.
+  ChartZoom zoom;
   fw::FocusHandle focus_handle;
-  std::shared_ptr<ChartGeometryCell> cell = std::make_shared<ChartGeometryCell>();
+  std::optional<std::string> hovered_legend_key;  // the legend item under the pointer
+  std::shared_ptr<PlotGeometry> geometry = std::make_shared<PlotGeometry>();
+  std::optional<fw::Point> key_pointer_position;  // the pointer when a key last moved the point
+  std::optional<ChartBrush> brush;
+  bool pointer_hover = false;   // the pointer set the active point, not a key
+  bool suppress_click = false;  // the click that ends a brush is not a click on a point
 };
 
 // The series measured on the right axis: lines, areas unless stacked, a bar chart's line series;

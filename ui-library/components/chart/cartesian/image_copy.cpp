@@ -81,7 +81,7 @@ void capture_chart_png(const fw::Bounds& bounds, fw::Window& window, fw::App& ap
   clipboard->write_png(std::span<const std::uint8_t>(*png));
 }
 
-void spawn_chart_image_copy(const std::shared_ptr<ChartGeometryCell>& cell, fw::Window& window,
+void spawn_chart_image_copy(const std::shared_ptr<PlotGeometry>& cell, fw::Window& window,
                             fw::App& app) {
   if (!cell || !cell->chart_bounds) return;
   const fw::Bounds bounds = *cell->chart_bounds;

@@ -489,6 +489,37 @@ TEST(ChartZoomKeys, ZoomResetAndTheClip) {
   EXPECT_EQ(bars.figure()->properties.description, "Bar chart, 2 series, 5 rows");
 }
 
+// Two wheel turns heard before the chart draws again: the second pans on from where the first
+// left the range, not from the range of the last drawing.
+TEST(ChartZoomKeys, TwoTurnsInOneFrameBothPan) {
+  std::vector<ChartZoom> ranges;
+  LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
+    c.zoomable = true;
+    c.on_x_range_change =
+        std::make_shared<const std::function<void(const ChartZoom&, fw::Window&, fw::App&)>>(
+            [&](const ChartZoom& z, fw::Window&, fw::App&) { ranges.push_back(z); });
+  });
+  f.h.win->move_to({590, 390});
+  for (int i = 0; i < 4 && !f.figure()->focused; ++i) f.h.win->keystroke("tab");  // past the legend
+  ASSERT_TRUE(f.h.win->keystroke("+"));
+  f.h.refresh();
+  ASSERT_EQ(ranges.size(), 1u);
+  const fw::Bounds plot = f.plot();
+  const fw::Point mid{plot.origin.x + plot.size.width / 2, plot.origin.y + plot.size.height / 2};
+  f.h.win->move_to(mid);
+  fw::Modifiers shift;
+  shift.shift = true;
+  const fw::ScrollWheelEvent turn{mid, fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, 16}}, shift,
+                                  fw::TouchPhase::None};
+  f.h.window().dispatch_event(turn, f.h.app());
+  f.h.window().dispatch_event(turn, f.h.app());
+  ASSERT_EQ(ranges.size(), 3u);
+  const double step = ranges[2]->first - ranges[1]->first;
+  EXPECT_LT(step, 0);
+  EXPECT_NEAR(ranges[1]->first - ranges[0]->first, step, 1e-9);
+  EXPECT_NEAR(ranges[2]->second - ranges[2]->first, ranges[0]->second - ranges[0]->first, 1e-9);
+}
+
 TEST(ChartSync, RowsOfAPublishedPoint) {
   ChartData rows;
   rows.set_column("v", {1, 2, 3, 4, 5});
