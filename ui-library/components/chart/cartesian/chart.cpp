@@ -342,10 +342,10 @@ void paint_chart_series(const PlotLayout& l, const PlotInput& in, const PlotPain
         w.paint_quad(fw::PaintQuad{m.rect, m.radii, fw::Fill{c}, {}, {}, {}});
       }
     }
-    for (std::size_t s = 0; s < n; ++s)
-      for (const fw::Path& path : l.series[s].strokes) w.paint_path(path, fw::Fill{p.colors[s]});
+    // Each series' markers over its own line, under the next series' line.
     for (std::size_t s = 0; s < n; ++s) {
       const SeriesGeometry& g = l.series[s];
+      for (const fw::Path& path : g.strokes) w.paint_path(path, fw::Fill{p.colors[s]});
       for (std::size_t i = 0; i < g.points.size(); ++i) {
         if (p.kind == ChartKind::Scatter) {
           const float rad = i < g.point_radii.size() ? g.point_radii[i] : 4.0f;
@@ -356,9 +356,15 @@ void paint_chart_series(const PlotLayout& l, const PlotInput& in, const PlotPain
       }
     }
     if (!cursor_x || !in.data || p.candles) return;
-    // The hovered row's dots: a halo, then the dot ringed in the surface colour.
+    // The hovered row's dots: a halo, then the dot ringed in the surface colour; while values
+    // morph, at the values in between, where the lines are.
+    PlotInput morphed;
+    if (l.data) {
+      morphed = in;
+      morphed.data = l.data.get();
+    }
     const std::vector<std::optional<fw::Point>> at =
-        series_points_at(in, l.frame, *p.cursor_row, l.right_frame);
+        series_points_at(l.data ? morphed : in, l.frame, *p.cursor_row, l.right_frame);
     // Over bars only the line series get dots: the bars show their row themselves.
     std::vector<bool> bar_series;
     for (const std::string& k : in.keys) {

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "base/images/png.h"
-#include "framework/log/log.h"
 #include "framework/window/window.h"
 #include "framework/window/frame_capture.h"
 #include "ui-library/components/chart/cartesian/chart.h"
@@ -28,10 +27,11 @@ std::uint32_t saturating_u32(float v) {
   return static_cast<std::uint32_t>(v);
 }
 
+// One line on standard error and nothing else: the app's logger echoes warnings there too, so
+// logging it as well would print it twice.
 void report_image_copy_failure(const std::string& reason) {
   const std::string line = "copying the chart as an image failed: " + reason + "\n";
   (void)std::fputs(line.c_str(), stderr);
-  fw::log::warn("vorl::chart", "copying the chart as an image failed: {}", reason);
 }
 
 }  // namespace

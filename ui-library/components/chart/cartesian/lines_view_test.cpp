@@ -814,6 +814,69 @@ TEST(ChartGlideView, HidingTheTallSeriesGlidesAndFadesTheTicks) {
   EXPECT_EQ(label_opacity("30"), 1.0f);
 }
 
+// Each series' markers sit over its own line and under the next series' line.
+TEST(ChartLines, MarkersPaintWithTheirOwnSeries) {
+  LinesFixture f(ChartKind::Line, [](CartesianChart& c) { c.show_points = true; });
+  const fw::Hsla a = f.theme().chart[0], b = f.theme().chart[1];
+  std::optional<std::size_t> last_a_marker, first_b_stroke;
+  const auto& primitives = f.h.window().scene().primitives;
+  for (std::size_t i = 0; i < primitives.size(); ++i) {
+    if (const auto* q = std::get_if<fw::PaintQuad>(&primitives[i].kind);
+        q && q->border_color == a && q->corner_radii.top_left == 3.5f) {
+      last_a_marker = i;
+    }
+    if (const auto* p = std::get_if<fw::PaintPath>(&primitives[i].kind);
+        p && p->path.stroke_width && p->fill == fw::Fill{b} && !first_b_stroke) {
+      first_b_stroke = i;
+    }
+  }
+  ASSERT_TRUE(last_a_marker && first_b_stroke);
+  EXPECT_LT(*last_a_marker, *first_b_stroke);
+}
+
+// While new values morph in, the hovered row's dot stands at the value in between, on the line.
+TEST(ChartGlideView, TheHoveredDotFollowsTheMorph) {
+  Harness h{{600, 400}};
+  const auto table = [](double last) {
+    ChartData d = ChartData::with_numbers({0, 1, 2, 3});
+    d.set_column("pages", {10, 20, 30, last});
+    d.set_column("top", {100, 100, 100, 100});  // holds the domain still
+    return std::make_shared<const ChartData>(std::move(d));
+  };
+  SharedChartData data = table(10);
+  h.set([&](fw::Window&, fw::App&) -> fw::AnyElement {
+    CartesianChart chart = cartesian_chart_defaults("morph", data, ChartKind::Line);
+    chart.height = 240;
+    fw::Div root = overlay_testing::full_root();
+    root.child(fw::div().p(fw::px(20)).child(std::move(chart)));
+    return root;
+  });
+  h.refresh();
+  h.advance(1s);
+  const fw::Bounds plot = *h.win->find(fw::child_id("morph", "plot"));
+  h.win->move_to({plot.origin.x + plot.size.width - 30, plot.origin.y + plot.size.height / 2});
+  const fw::Hsla c = theme::current_resolved_theme(h.app()).chart[0];
+  const auto dot_y = [&]() -> std::optional<float> {
+    for (const auto& q : painted_quads(h.window()))
+      if (q.background == fw::Fill{c} && q.corner_radii.top_left == 4.5f)
+        return q.bounds.origin.y + q.bounds.size.height / 2;
+    return std::nullopt;
+  };
+  h.refresh();
+  const std::optional<float> before = dot_y();
+  ASSERT_TRUE(before);
+  data = table(90);
+  h.refresh();
+  h.advance(150ms);
+  const std::optional<float> between = dot_y();
+  h.advance(1s);
+  const std::optional<float> after = dot_y();
+  ASSERT_TRUE(between && after);
+  EXPECT_LT(*after, *before);
+  EXPECT_LT(*between, *before - 1);
+  EXPECT_GT(*between, *after + 1);
+}
+
 TEST(ChartLines, PointCallbacksInOrderAndOnlyOnChange) {
   std::vector<std::string> log;
   LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {

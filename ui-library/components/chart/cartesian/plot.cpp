@@ -816,6 +816,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
     morphed.data = glide.morph.get();
   }
   const PlotInput& marks_in = glide.morph ? morphed : in;
+  l.data = glide.morph;
   const ChartData& marks_data = *marks_in.data;
   if (in.layout == SeriesLayout::Candlestick) {
     build_candles(marks_in, l);
