@@ -946,9 +946,9 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
           };
           input->shape = nullptr;
         }
-        input->summaries = &cell->summaries;
-        input->extents = &cell->extents;
-        input->geometry = &cell->geometry;
+        input->summaries = &cell->summary_cache;
+        input->extents = &cell->domain_cache;
+        input->geometry = &cell->series_cache;
         input->transition = &cell->transition;
         input->shared_data = data_keep;
         input->animate = animate;

@@ -5,6 +5,7 @@
 
 #include "framework/element/text.h"
 #include "framework/testing/fake_clipboard.h"
+#include "framework/window/window_host.h"
 #include "ui-library/components/chart/cartesian/actions.h"
 #include "ui-library/components/chart/cartesian/chart.h"
 #include "ui-library/components/chart/testing/chart_testing.h"
@@ -768,6 +769,27 @@ TEST(ChartReveal, OnceOnTheFirstDrawingWithData) {
     ++clipped;
   }
   EXPECT_EQ(clipped, 5u);
+}
+
+// With reduced motion the series show at rest from the first drawing on.
+TEST(ChartReveal, NoneWithReducedMotion) {
+  Harness h{{600, 400}};
+  fw::set_reduced_motion(h.app(), true);
+  h.set([&](fw::Window&, fw::App&) -> fw::AnyElement {
+    CartesianChart chart = cartesian_chart_defaults("still", reading_data(), ChartKind::Bar);
+    chart.height = 240;
+    fw::Div root = overlay_testing::full_root();
+    root.child(fw::div().p(fw::px(20)).child(std::move(chart)));
+    return root;
+  });
+  h.refresh();
+  const auto content = h.layer_of("reveal-content");
+  ASSERT_TRUE(content);
+  EXPECT_EQ(*content, fw::LayerValues{});
+  // Motion allowed again later: the chart state has had its reveal.
+  fw::set_reduced_motion(h.app(), false);
+  h.refresh();
+  EXPECT_EQ(*h.layer_of("reveal-content"), fw::LayerValues{});
 }
 
 // Hiding the series that sets the top: the domain glides down while the old tick labels fade
