@@ -28,7 +28,7 @@ namespace {
 
 using ChartEntity = fw::Entity<ChartState>;
 
-struct HoverEmit {
+struct ActivePointReporter {
   ChartHoverCallback on_hover;
   std::optional<ChartSyncSignal> sync;  // published to first
   fw::ElementId id;
@@ -47,7 +47,7 @@ ChartActive chart_active(const ChartState& s) {
 
 // Tells of a new active point: on a new row the sync group, `on_hover` and `on_points_hover`,
 // then on any change `on_point_hover`.
-void emit_chart_point(const HoverEmit& e, const ChartActive& before, const ChartActive& after,
+void report_active_point(const ActivePointReporter& e, const ChartActive& before, const ChartActive& after,
                       fw::Window& w, fw::App& a) {
   if (before.first != after.first) {
     if (e.sync && e.data) {
@@ -70,7 +70,7 @@ void emit_chart_point(const HoverEmit& e, const ChartActive& before, const Chart
   if (before == after || !e.on_point_hover || !*e.on_point_hover) return;
   std::optional<ChartPoint> point;
   if (after.first && after.second && e.data) {
-    point = chart_hover_datum(*e.data, e.keys, *after.first, *after.second);
+    point = active_point_record(*e.data, e.keys, *after.first, *after.second);
   }
   (*e.on_point_hover)(point, w, a);
 }
@@ -410,8 +410,46 @@ void paint_chart_series(const PlotLayout& l, const PlotInput& in, const PlotPain
   }
 }
 
+// A pointer move anywhere in the window while a brush exists: with the left button held the
+// brush's end follows it inside the plot's width; without, the button went up where the chart
+// heard nothing and the brush goes without a zoom.
+void clamp_chart_pointer(const PlotLayout& l, const ChartEntity& state, const fw::MouseMoveEvent& move,
+                         fw::Window& w, fw::App& a) {
+  const bool held = move.held.has(fw::MouseButton::Left);
+  bool cancelled = false;
+  state.update(a, [&](ChartState& cs, auto& cx) {
+    if (!cs.brush) return;
+    if (held) {
+      const float hi = std::max(l.plot.left, l.plot.left + l.plot.width);
+      const float x = std::clamp(move.position.x, l.plot.left, hi);
+      if (x == cs.brush->current) return;
+      cs.brush->current = x;
+      cx.notify();
+    } else {
+      cs.brush.reset();
+      cancelled = true;
+    }
+  });
+  if (cancelled) w.refresh();
+}
+
+// Any button released anywhere in the window: the brush ends, and zooms from 4 px on.
+void update_chart_brush(const PlotLayout& l, const ChartEntity& state, Controllable<ChartZoom>& zoom_value,
+                        fw::Window& w, fw::App& a) {
+  std::optional<ChartBrush> ended;
+  state.update(a, [&](ChartState& cs, auto& cx) {
+    ended = cs.brush;
+    cs.brush.reset();
+    if (ended && std::abs(ended->current - ended->start) >= 4) cs.suppress_click = true;
+    cx.notify();
+  });
+  if (ended && std::abs(ended->current - ended->start) >= 4) {
+    set_chart_zoom(state, zoom_value, zoom_from_brush(ended->start, ended->current, l), w, a);
+  }
+}
+
 // The brush over the plot (from 4 px on), and for as long as it lasts the window's pointer
-// listeners that move it, cancel it when the left button is no longer held, and end it.
+// listeners that move, cancel and end it.
 void paint_chart_brush(const std::shared_ptr<const PlotLayout>& l, const ChartEntity& state,
                        const std::shared_ptr<Controllable<ChartZoom>>& zoom_value, fw::Hsla color,
                        fw::Window& w, fw::App& a) {
@@ -432,36 +470,18 @@ void paint_chart_brush(const std::shared_ptr<const PlotLayout>& l, const ChartEn
                                           fw::Window& w, fw::App& a) {
     if (phase != fw::DispatchPhase::Bubble) return;
     if (const auto* move = std::get_if<fw::MouseMoveEvent>(&input)) {
-      const bool held = move->held.has(fw::MouseButton::Left);
-      bool cancelled = false;
-      state.update(a, [&](ChartState& cs, auto& cx) {
-        if (!cs.brush) return;
-        if (held) {
-          const float hi = std::max(l->plot.left, l->plot.left + l->plot.width);
-          const float x = std::clamp(move->position.x, l->plot.left, hi);
-          if (x == cs.brush->current) return;
-          cs.brush->current = x;
-          cx.notify();
-        } else {
-          // Released where the chart heard nothing: the band goes without a zoom.
-          cs.brush.reset();
-          cancelled = true;
-        }
-      });
-      if (cancelled) w.refresh();
+      clamp_chart_pointer(*l, state, *move, w, a);
     } else if (std::holds_alternative<fw::MouseUpEvent>(input)) {
-      std::optional<ChartBrush> ended;
-      state.update(a, [&](ChartState& cs, auto& cx) {
-        ended = cs.brush;
-        cs.brush.reset();
-        if (ended && std::abs(ended->current - ended->start) >= 4) cs.suppress_click = true;
-        cx.notify();
-      });
-      if (ended && std::abs(ended->current - ended->start) >= 4) {
-        set_chart_zoom(state, *zoom_value, zoom_from_brush(ended->start, ended->current, *l), w, a);
-      }
+      update_chart_brush(*l, state, *zoom_value, w, a);
     }
   });
+}
+
+// "Reset zoom": the whole range again; the click goes no further.
+void reset_chart_zoom(const ChartEntity& state, Controllable<ChartZoom>& zoom_value, fw::Window& w,
+                      fw::App& a) {
+  w.stop_propagation();
+  set_chart_zoom(state, zoom_value, ChartZoom{}, w, a);
 }
 
 // The row and series under the pointer: the nearest scatter mark, the band (with its bar), or
@@ -635,6 +655,189 @@ fw::AnyElement chart_placeholder(const CartesianChart& c, const theme::ResolvedT
   return root;
 }
 
+
+// What the plot's listeners read: the state and its geometry, the reporter and the chart's
+// settings of this render.
+struct ChartListeners {
+  ChartEntity state;
+  std::shared_ptr<PlotGeometry> geometry;
+  ActivePointReporter reporter;
+  std::size_t rows = 0;
+  bool reversed = false;
+  bool series_keys = false;  // "up" and "down" may step through the series
+  bool zoom_allowed = false;
+  bool wheel_zoom = false;
+  std::shared_ptr<Controllable<ChartZoom>> zoom_value;
+  ChartPointClick on_point_click;
+};
+
+// A pointer move over the plot: the point under it becomes the active point, unless the pointer
+// has not moved since a key chose one.
+void hover_chart_point(const ChartListeners& c, const fw::MouseMoveEvent& e, fw::Window& w,
+                       fw::App& a) {
+  const ChartEntity& state = c.state;
+  const ChartState& s = state.read(a);
+  if (s.key_pointer_position && s.key_pointer_position->x == e.position.x &&
+      s.key_pointer_position->y == e.position.y) {
+    return;
+  }
+  const PlotGeometry& g = *c.geometry;
+  if (!g.layout || !g.input) return;
+  const auto [row, series] = chart_hit(*g.layout, *g.input, e.position, c.rows);
+  const ChartActive before = chart_active(s);
+  state.update(a, [&](ChartState& cs, auto& cx) {
+    const std::optional<std::size_t> next_series = row ? series : std::nullopt;
+    const bool changed = !cs.pointer_hover || cs.active_index != row || cs.active_series != next_series;
+    cs.key_pointer_position.reset();
+    cs.active_index = row;
+    cs.active_series = next_series;
+    cs.pointer_hover = true;
+    if (changed) cx.notify();
+  });
+  report_active_point(c.reporter, before, chart_active(state.read(a)), w, a);
+}
+
+// The plot's hover ends: a point the pointer chose is cleared; one a key chose stays.
+void clear_chart_hover(const ChartListeners& c, bool hovered, fw::Window& w, fw::App& a) {
+  if (hovered) return;
+  const ChartEntity& state = c.state;
+  const ChartActive before = chart_active(state.read(a));
+  bool cleared = false;
+  state.update(a, [&](ChartState& cs, auto& cx) {
+    if (!cs.active_index || cs.key_pointer_position) return;
+    cleared = true;
+    cs.active_index.reset();
+    cs.active_series.reset();
+    cx.notify();
+  });
+  if (cleared) report_active_point(c.reporter, before, {}, w, a);
+}
+
+// A wheel over the plot zooms or pans, or goes on to the page.
+void scroll_chart_plot(const ChartListeners& c, const fw::ScrollWheelEvent& e, fw::Window& w,
+                       fw::App& a) {
+  const PlotGeometry& g = *c.geometry;
+  if (!c.zoom_allowed || !g.layout) return;
+  const fw::Point d = e.delta.pixels(16);
+  const ChartZoom zoom = c.state.read(a).zoom;
+  const auto next = zoom_after_wheel(d, e.modifiers.control, e.modifiers.shift, e.position.x,
+                                     c.wheel_zoom, *g.layout, c.rows, zoom);
+  if (!next) return;
+  w.stop_propagation();
+  if (*next == zoom) return;
+  set_chart_zoom(c.state, *c.zoom_value, *next, w, a);
+}
+
+// A left press inside the plot rectangle (its left and top edges in, the right and bottom out:
+// a press on the axis labels is no brush) starts a brush.
+void start_chart_brush(const ChartListeners& c, const fw::MouseDownEvent& e, fw::App& a) {
+  const PlotGeometry& g = *c.geometry;
+  if (!c.zoom_allowed || !g.layout) return;
+  const PlotRect& r = g.layout->plot;
+  if (!(e.position.x >= r.left && e.position.x < r.left + r.width && e.position.y >= r.top &&
+        e.position.y < r.top + r.height)) {
+    return;
+  }
+  c.state.update(a, [&](ChartState& cs, auto& cx) {
+    cs.brush = ChartBrush{e.position.x, e.position.x};
+    cs.suppress_click = false;
+    cx.notify();
+  });
+}
+
+// A click on the plot: swallowed after a brush, a double click shows everything, else the
+// active point goes to `on_point_click`.
+void click_chart_plot(const ChartListeners& c, const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+  const ChartEntity& state = c.state;
+  const ChartState& before = state.read(a);
+  if (before.suppress_click ||
+      (before.brush && std::abs(before.brush->current - before.brush->start) >= 4)) {
+    state.update(a, [](ChartState& cs, auto&) { cs.suppress_click = false; });
+    return;
+  }
+  // A double click (not a key's activation) shows everything again.
+  if (c.zoom_allowed && !e.from_keyboard && e.click_count == 2) {
+    set_chart_zoom(state, *c.zoom_value, ChartZoom{}, w, a);
+    return;
+  }
+  const ChartState& s = state.read(a);
+  if (!s.active_index || !c.on_point_click || !*c.on_point_click || !c.reporter.data) return;
+  // No series active: the first visible one's value at the row.
+  const auto point = active_point_record(*c.reporter.data, c.reporter.keys, *s.active_index,
+                                         s.active_series.value_or(0));
+  if (point) (*c.on_point_click)(*point, w, a);
+}
+
+// A key while the chart has the focus: zoom keys, then Escape, series and point keys.
+void handle_chart_key(const ChartListeners& c, const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+  const ChartEntity& state = c.state;
+  const PlotGeometry& g = *c.geometry;
+  const std::string& key = e.keystroke.key;
+  const ChartState& s = state.read(a);
+  const std::optional<std::size_t> before = shown_row(s);
+  const ChartActive active_before = chart_active(s);
+  const ChartZoom zoom = s.zoom;
+  const std::size_t series_count = c.reporter.keys.size();
+  if (c.zoom_allowed && g.layout && g.data) {
+    if (auto next = zoom_after_key(key, before, *g.data, *g.layout, zoom)) {
+      w.stop_propagation();
+      set_chart_zoom(state, *c.zoom_value, *next, w, a);
+      return;
+    }
+  }
+  // The point's new owner is the keyboard, at the pointer's place of the moment, so a pointer
+  // resting there does not take it back.
+  const auto take = [&w](ChartState& cs) {
+    cs.pointer_hover = false;
+    cs.key_pointer_position = w.mouse_position().value_or(fw::Point{NAN, NAN});
+  };
+  if (key == "escape") {
+    if (!before) return;
+    w.stop_propagation();
+    state.update(a, [&](ChartState& cs, auto& cx) {
+      cs.active_index.reset();
+      cs.active_series.reset();
+      take(cs);
+      cx.notify();
+    });
+    report_active_point(c.reporter, active_before, {}, w, a);
+    return;
+  }
+  // With two or more series "up" and "down" step through the series (not on a scatter chart,
+  // whose marks stand alone, nor across horizontal bars, whose rows run down).
+  if (c.series_keys && series_count >= 2 && (key == "up" || key == "down")) {
+    w.stop_propagation();
+    state.update(a, [&](ChartState& cs, auto& cx) {
+      // Without a series either key starts at the first.
+      std::size_t i = 0;
+      if (cs.active_series && key == "up") {
+        i = std::min(*cs.active_series + 1, series_count - 1);
+      } else if (cs.active_series) {
+        i = *cs.active_series == 0 ? 0 : *cs.active_series - 1;
+      }
+      if (!cs.active_index) cs.active_index = 0;
+      cs.active_series = i;
+      take(cs);
+      cx.notify();
+    });
+    report_active_point(c.reporter, active_before, chart_active(state.read(a)), w, a);
+    return;
+  }
+  const auto row = chart_key_row(key, before, c.rows, c.reversed);
+  if (!row) return;
+  w.stop_propagation();
+  if (c.zoom_allowed && zoom && g.layout && g.data) {
+    set_chart_zoom(state, *c.zoom_value, zoom_following_row(*row, *g.data, *g.layout, zoom), w, a);
+  }
+  state.update(a, [&](ChartState& cs, auto& cx) {
+    cs.active_index = *row;
+    if (!cs.active_series) cs.active_series = 0;
+    take(cs);
+    cx.notify();
+  });
+  report_active_point(c.reporter, active_before, chart_active(state.read(a)), w, a);
+}
+
 }  // namespace
 
 std::vector<std::string> chart_right_axis_keys(const CartesianChart& chart) {
@@ -674,7 +877,7 @@ std::optional<std::size_t> synced_hover_row(const std::optional<ChartSyncPoint>&
   return nearest_x_index(data, point->x);
 }
 
-std::optional<ChartHoverDatum> chart_hover_datum(const ChartData& data,
+std::optional<ChartHoverDatum> active_point_record(const ChartData& data,
                                                  const std::vector<std::string>& keys,
                                                  std::size_t row, std::size_t series) {
   if (series >= keys.size()) return std::nullopt;
@@ -1049,8 +1252,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                        .with_size(ButtonSize::Xs);
     reset.on_click = std::make_shared<const ButtonClick>(
         [state, zoom_value](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
-          w.stop_propagation();
-          set_chart_zoom(state, *zoom_value, ChartZoom{}, w, a);
+          reset_chart_zoom(state, *zoom_value, w, a);
         });
     // Its press never reaches the plot, where it would start a brush.
     plot.child(fw::div()
@@ -1074,165 +1276,35 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     focus.tab_stop(true);
     fw::StyleRefinement ring;
     ring.box_shadow = std::vector<fw::BoxShadow>{fw::BoxShadow{{0, 0}, 0, 2, t.primary}};
-    HoverEmit emit{on_hover, sync, id, data, on_points_hover, on_point_hover, {}};
-    for (const SeriesEntry& e : visible) emit.keys.push_back(e.key);
-    const std::size_t series_count = visible.size();
+    ActivePointReporter reporter{on_hover, sync, id, data, on_points_hover, on_point_hover, {}};
+    for (const SeriesEntry& e : visible) reporter.keys.push_back(e.key);
+    const auto listen = std::make_shared<const ChartListeners>(ChartListeners{
+        state, cell, std::move(reporter), rows, reversed,
+        kind != ChartKind::Scatter && !input->horizontal, zoom_allowed, wheel_zoom, zoom_value,
+        on_point_click});
     plot = fw::Div(std::move(plot)
                .accessibility(std::move(a11y))
                .track_focus(focus)
                .rounded(0.25f * window.rem_size())
                .focus_visible(std::move(ring))
-               .on_mouse_move([state, cell, emit, rows](const fw::MouseMoveEvent& e,
-                                                                   fw::Window& w, fw::App& a) {
-                 const ChartState& s = state.read(a);
-                 if (s.key_pointer_position && s.key_pointer_position->x == e.position.x &&
-                     s.key_pointer_position->y == e.position.y) {
-                   return;
-                 }
-                 if (!cell->layout || !cell->input) return;
-                 const auto [row, series] = chart_hit(*cell->layout, *cell->input, e.position, rows);
-                 const ChartActive before = chart_active(s);
-                 state.update(a, [&](ChartState& cs, auto& cx) {
-                   const std::optional<std::size_t> next_series = row ? series : std::nullopt;
-                   const bool changed = !cs.pointer_hover || cs.active_index != row ||
-                                        cs.active_series != next_series;
-                   cs.key_pointer_position.reset();
-                   cs.active_index = row;
-                   cs.active_series = next_series;
-                   cs.pointer_hover = true;
-                   if (changed) cx.notify();
-                 });
-                 emit_chart_point(emit, before, chart_active(state.read(a)), w, a);
+               .on_mouse_move([listen](const fw::MouseMoveEvent& e, fw::Window& w, fw::App& a) {
+                 hover_chart_point(*listen, e, w, a);
                })
-               .on_hover([state, emit](bool hovered, fw::Window& w, fw::App& a) {
-                 if (hovered) return;
-                 const ChartActive before = chart_active(state.read(a));
-                 bool cleared = false;
-                 state.update(a, [&](ChartState& cs, auto& cx) {
-                   if (!cs.active_index || cs.key_pointer_position) return;
-                   cleared = true;
-                   cs.active_index.reset();
-                   cs.active_series.reset();
-                   cx.notify();
-                 });
-                 if (cleared) emit_chart_point(emit, before, {}, w, a);
+               .on_hover([listen](bool hovered, fw::Window& w, fw::App& a) {
+                 clear_chart_hover(*listen, hovered, w, a);
                })
-               .on_scroll_wheel([zoom_allowed, wheel = wheel_zoom, state, zoom_value, cell, rows](
-                                    const fw::ScrollWheelEvent& e, fw::Window& w, fw::App& a) {
-                 if (!zoom_allowed || !cell->layout) return;
-                 const fw::Point d = e.delta.pixels(16);
-                 const ChartZoom zoom = state.read(a).zoom;
-                 const auto next = zoom_after_wheel(d, e.modifiers.control, e.modifiers.shift,
-                                                    e.position.x, wheel, *cell->layout, rows, zoom);
-                 if (!next) return;
-                 w.stop_propagation();
-                 if (*next == zoom) return;
-                 set_chart_zoom(state, *zoom_value, *next, w, a);
+               .on_scroll_wheel([listen](const fw::ScrollWheelEvent& e, fw::Window& w, fw::App& a) {
+                 scroll_chart_plot(*listen, e, w, a);
                })
                .on_mouse_down(fw::MouseButton::Left,
-                              [zoom_allowed, state, cell](const fw::MouseDownEvent& e, fw::Window&,
-                                                          fw::App& a) {
-                                if (!zoom_allowed || !cell->layout) return;
-                                const PlotRect& r = cell->layout->plot;
-                                // Inside the plot rectangle: its left and top edges in, the
-                                // right and bottom out (a press on the axis labels is no brush).
-                                if (!(e.position.x >= r.left && e.position.x < r.left + r.width &&
-                                      e.position.y >= r.top && e.position.y < r.top + r.height)) {
-                                  return;
-                                }
-                                state.update(a, [&](ChartState& cs, auto& cx) {
-                                  cs.brush = ChartBrush{e.position.x, e.position.x};
-                                  cs.suppress_click = false;
-                                  cx.notify();
-                                });
+                              [listen](const fw::MouseDownEvent& e, fw::Window&, fw::App& a) {
+                                start_chart_brush(*listen, e, a);
                               })
-               .on_click([zoom_allowed, zoom_value, state, emit, on_point_click = on_point_click](
-                             const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-                 const ChartState& before = state.read(a);
-                 if (before.suppress_click ||
-                     (before.brush && std::abs(before.brush->current - before.brush->start) >= 4)) {
-                   state.update(a, [](ChartState& cs, auto&) { cs.suppress_click = false; });
-                   return;
-                 }
-                 // A double click (not a key's activation) shows everything again.
-                 if (zoom_allowed && !e.from_keyboard && e.click_count == 2) {
-                   set_chart_zoom(state, *zoom_value, ChartZoom{}, w, a);
-                   return;
-                 }
-                 const ChartState& s = state.read(a);
-                 if (!s.active_index || !on_point_click || !*on_point_click) return;
-                 // No series hovered: the first visible one's value at the row.
-                 const auto point = chart_hover_datum(*emit.data, emit.keys, *s.active_index,
-                                                      s.active_series.value_or(0));
-                 if (point) (*on_point_click)(*point, w, a);
+               .on_click([listen](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+                 click_chart_plot(*listen, e, w, a);
                })
-               .on_key_down([state, emit, rows, reversed, series_count,
-                             series_keys = kind != ChartKind::Scatter && !input->horizontal,
-                             zoom_allowed, zoom_value, cell](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-                 const std::string& key = e.keystroke.key;
-                 const ChartState& s = state.read(a);
-                 const std::optional<std::size_t> before = shown_row(s);
-                 const ChartActive active_before = chart_active(s);
-                 const ChartZoom zoom = s.zoom;
-                 if (zoom_allowed && cell->layout && cell->data) {
-                   if (auto next = zoom_after_key(key, before, *cell->data, *cell->layout, zoom)) {
-                     w.stop_propagation();
-                     set_chart_zoom(state, *zoom_value, *next, w, a);
-                     return;
-                   }
-                 }
-                 if (key == "escape") {
-                   if (!before) return;
-                   w.stop_propagation();
-                   // The pointer's place is kept, so a pointer resting there does not bring the
-                   // point back.
-                   state.update(a, [&](ChartState& cs, auto& cx) {
-                     cs.active_index.reset();
-                     cs.active_series.reset();
-                     cs.pointer_hover = false;
-                     cs.key_pointer_position = w.mouse_position().value_or(fw::Point{NAN, NAN});
-                     cx.notify();
-                   });
-                   emit_chart_point(emit, active_before, {}, w, a);
-                   return;
-                 }
-                 // With two or more series "up" and "down" step through the series (not on a
-                 // scatter chart, whose marks stand alone, nor across horizontal bars, whose
-                 // rows run down).
-                 if (series_keys && series_count >= 2 && (key == "up" || key == "down")) {
-                   w.stop_propagation();
-                   state.update(a, [&](ChartState& cs, auto& cx) {
-                     // Without a series either key starts at the first.
-                     std::size_t i = 0;
-                     if (cs.active_series && key == "up") {
-                       i = std::min(*cs.active_series + 1, series_count - 1);
-                     } else if (cs.active_series) {
-                       i = *cs.active_series == 0 ? 0 : *cs.active_series - 1;
-                     }
-                     if (!cs.active_index) cs.active_index = 0;
-                     cs.active_series = i;
-                     cs.pointer_hover = false;
-                     cs.key_pointer_position = w.mouse_position().value_or(fw::Point{NAN, NAN});
-                     cx.notify();
-                   });
-                   emit_chart_point(emit, active_before, chart_active(state.read(a)), w, a);
-                   return;
-                 }
-                 const auto row = chart_key_row(key, before, rows, reversed);
-                 if (!row) return;
-                 w.stop_propagation();
-                 if (zoom_allowed && zoom && cell->layout && cell->data) {
-                   set_chart_zoom(state, *zoom_value,
-                                  zoom_following_row(*row, *cell->data, *cell->layout, zoom), w, a);
-                 }
-                 state.update(a, [&](ChartState& cs, auto& cx) {
-                   cs.active_index = *row;
-                   if (!cs.active_series) cs.active_series = 0;
-                   cs.pointer_hover = false;
-                   cs.key_pointer_position = w.mouse_position().value_or(fw::Point{NAN, NAN});
-                   cx.notify();
-                 });
-                 emit_chart_point(emit, active_before, chart_active(state.read(a)), w, a);
+               .on_key_down([listen](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+                 handle_chart_key(*listen, e, w, a);
                }));
 
     // The tooltip card above (or below) the top of the hovered bars, in a layer of its own.
@@ -1258,7 +1330,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
       if (render_tooltip && *render_tooltip) {
         // The caller's content in the card's frame, with no title or rows of the chart's own.
         ChartTooltipInput tip{std::move(tip_rows),
-                              chart_hover_datum(*data, input->keys, hover_row,
+                              active_point_record(*data, input->keys, hover_row,
                                                 hovered_series.value_or(0))
                                   .value_or(ChartHoverDatum{std::string(), hover_row, NAN}),
                               std::make_shared<const std::string>(std::move(title))};

@@ -74,7 +74,7 @@ using ChartTooltipRenderer = std::shared_ptr<
 
 // The visible series `series` at `row`: its key, the row and its value (NaN when it has none);
 // nothing when there is no such series.
-std::optional<ChartHoverDatum> chart_hover_datum(const ChartData& data,
+std::optional<ChartHoverDatum> active_point_record(const ChartData& data,
                                                  const std::vector<std::string>& keys,
                                                  std::size_t row, std::size_t series);
 
