@@ -838,6 +838,32 @@ void handle_chart_key(const ChartListeners& c, const fw::KeyDownEvent& e, fw::Wi
   report_active_point(c.reporter, active_before, chart_active(state.read(a)), w, a);
 }
 
+// The legend entry under the pointer, or none; the chart draws again only when it changed.
+void set_hovered_legend_key(const ChartEntity& state, std::optional<std::string> key, fw::App& a) {
+  state.update(a, [&](ChartState& cs, auto& cx) {
+    if (key == cs.hovered_legend_key) return;
+    cs.hovered_legend_key = std::move(key);
+    cx.notify();
+  });
+}
+
+// A click on a legend entry shows its series again, or hides it.
+void toggle_hidden_series(Controllable<std::vector<std::string>>& hidden_value,
+                          const std::vector<std::string>& hidden, const std::string& key,
+                          fw::Window& w, fw::App& a) {
+  set_controllable(hidden_value, toggled_hidden_series(hidden, key), w, a);
+}
+
+// The table toggle: the other view.
+void toggle_flag_callback(Controllable<bool>& flag, bool current, fw::Window& w, fw::App& a) {
+  set_controllable(flag, !current, w, a);
+}
+
+// The chart's outer box in the window, for "Copy as image".
+void record_chart_bounds(PlotGeometry& geometry, const fw::Bounds& bounds) {
+  geometry.chart_bounds = bounds;
+}
+
 }  // namespace
 
 std::vector<std::string> chart_right_axis_keys(const CartesianChart& chart) {
@@ -957,23 +983,19 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     if (interactive) {
       toggle = std::make_shared<const LegendToggle>(
           [hidden_value, hidden](const std::string& key, fw::Window& w, fw::App& a) {
-            set_controllable(*hidden_value, toggled_hidden_series(hidden, key), w, a);
+            toggle_hidden_series(*hidden_value, hidden, key, w, a);
           });
       highlight = std::make_shared<const LegendHighlight>(
           [state](const std::string& key, bool entered, fw::Window&, fw::App& a) {
             // Leaving an item clears only its own highlight: the next item's entry may come
             // first.
-            state.update(a, [&](ChartState& cs, auto& cx) {
-              std::optional<std::string> next = cs.hovered_legend_key;
-              if (entered) {
-                next = key;
-              } else if (next == key) {
-                next.reset();
-              }
-              if (next == cs.hovered_legend_key) return;
-              cs.hovered_legend_key = std::move(next);
-              cx.notify();
-            });
+            std::optional<std::string> next = state.read(a).hovered_legend_key;
+            if (entered) {
+              next = key;
+            } else if (next == key) {
+              next.reset();
+            }
+            set_hovered_legend_key(state, std::move(next), a);
           });
     }
     legend = chart_legend(id, entries, t, std::move(toggle), std::move(highlight), window, app);
@@ -993,7 +1015,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   }
   const bool table_mode = current_controllable_value(*mode_value, app);
   const auto toggle_view = [mode_value, table_mode](fw::Window& w, fw::App& a) {
-    set_controllable(*mode_value, !table_mode, w, a);
+    toggle_flag_callback(*mode_value, table_mode, w, a);
   };
   auto self = std::make_shared<const CartesianChart>(*this);
   // The header row: the top legend in a growing cell, then the toggle and the actions menu.
@@ -1018,7 +1040,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
       root.child(fw::AnyElement(std::move(
           fw::canvas(
               [cell](const fw::Bounds& b, fw::Window&, fw::App&) {
-                cell->chart_bounds = b;
+                record_chart_bounds(*cell, b);
                 return 0;
               },
               [](const fw::Bounds&, int, fw::Window&, fw::App&) {})
