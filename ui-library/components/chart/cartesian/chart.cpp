@@ -1217,10 +1217,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
       const motion::Transition curve =
           motion::Timed{motion::CubicBezier{0, 0, 0.2f, 1}, std::chrono::milliseconds(900)};
       w.set_drag_offset(layer, *start);
-      w.animate_drag_offset(
-          layer, motion::start_transition(curve, *start, {0, 0}, {0, 0}, fw::animation_now(a)),
-          {0, 0});
-      w.request_animation_frame();
+      motion::animate_motion_to_rest(layer, curve, w, a);
     }
     return *frame;
   };
