@@ -859,6 +859,12 @@ void toggle_flag_callback(Controllable<bool>& flag, bool current, fw::Window& w,
   set_controllable(flag, !current, w, a);
 }
 
+// The chart's state under its element id, made with its first values on first use; its
+// notifications draw the view again.
+ChartEntity use_chart_state(const fw::ElementId& id, fw::Window& window, fw::App& app) {
+  return window.with_keyed_state<ChartState>(id, app, ChartState{});
+}
+
 // The chart's outer box in the window, for "Copy as image".
 void record_chart_bounds(PlotGeometry& geometry, const fw::Bounds& bounds) {
   geometry.chart_bounds = bounds;
@@ -919,7 +925,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   };
   if (rows == 0 || loading) return chart_placeholder(*this, t, window.rem_size());
 
-  ChartEntity state = window.with_keyed_state<ChartState>(id, app, ChartState{});
+  ChartEntity state = use_chart_state(id, window, app);
   const ChartState& st = state.read(app);
   // The hidden list: the caller's, or kept from the default under the chart's "hidden" id.
   auto hidden_value = std::make_shared<Controllable<std::vector<std::string>>>();
