@@ -235,7 +235,7 @@ struct LayoutTree::Node {
 // One compute() run over the tree.
 class LayoutTree::Engine {
  public:
-  Engine(std::vector<Node>& nodes, const LayoutOptions& options)
+  Engine(StableSlots<Node>& nodes, const LayoutOptions& options)
       : nodes_(nodes), options_(options) {}
 
   // `content_only` sizes the content alone, as if the node's own width and height were auto
@@ -355,7 +355,7 @@ class LayoutTree::Engine {
     n.laid_out.valid = false;
   }
 
-  std::vector<Node>& nodes_;
+  StableSlots<Node>& nodes_;
   const LayoutOptions& options_;
   // The first baseline of the node that compute() returned last (read right after a call in
   // Mode::Baseline).
@@ -1502,8 +1502,8 @@ const LayoutTree::Node& LayoutTree::at(NodeId node) const {
 
 namespace {
 
-template <class NodeT>
-bool own_height_free(const NodeT& n, const std::vector<NodeT>& nodes) {
+template <class NodeT, class Nodes>
+bool own_height_free(const NodeT& n, const Nodes& nodes) {
   const LayoutStyle& s = n.style;
   if (s.display == Display::None) return true;
   if (n.measure) return !n.measure_reads_height;
@@ -1540,7 +1540,7 @@ NodeId LayoutTree::make_node(const LayoutStyle& style, std::span<const NodeId> c
       diag::panic("a layout node was given a child that already has a parent");
     }
   }
-  if (index == nodes_.size()) nodes_.emplace_back();
+  if (index == nodes_.size()) nodes_.grow();
   ++count_;
   Node& n = nodes_[index];
   // The node this slot held in the last tree is the same one when nothing it was laid out from
@@ -1723,9 +1723,9 @@ void LayoutTree::clear() {
 
 std::size_t LayoutTree::held_bytes() const {
   std::size_t bytes = nodes_.capacity() * sizeof(Node) + placed_.capacity() * sizeof(Placed);
-  for (const Node& n : nodes_) {
+  nodes_.for_each([&](const Node& n) {
     bytes += n.children.capacity() * sizeof(NodeId) + n.probes.capacity() * sizeof(Node::Probe);
-  }
+  });
   return bytes;
 }
 
@@ -1736,8 +1736,7 @@ std::size_t LayoutTree::release_spare() {
   if (nodes_.capacity() <= 4 * std::size_t{count_} + kKeptSpare) return 0;
   const std::size_t before = held_bytes();
   const std::size_t keep = std::size_t{count_} * 2 + kKeptSpare / 4;
-  if (nodes_.size() > keep) nodes_.resize(keep);
-  nodes_.shrink_to_fit();
+  nodes_.shrink(keep);
   old_count_ = std::min<std::uint32_t>(old_count_, static_cast<std::uint32_t>(nodes_.size()));
   if (placed_.size() > nodes_.size()) placed_.resize(nodes_.size());
   placed_.shrink_to_fit();

@@ -20,6 +20,7 @@
 
 #include "framework/geometry/geometry.h"
 #include "framework/layout/layout_style.h"
+#include "framework/layout/stable_slots.h"
 
 namespace fw::layout {
 
@@ -146,7 +147,7 @@ class LayoutTree {
   // Works out again whether the node's and its ancestors' boxes ignore the room below them.
   void update_height_free(std::uint32_t index);
   // Slots [0, count_) hold the tree; up to old_count_ they held the last tree's nodes before.
-  std::vector<Node> nodes_;
+  StableSlots<Node> nodes_;
   std::uint32_t count_ = 0;
   std::uint32_t old_count_ = 0;
   // Leaves kept from the last tree whose measures compute() has not checked yet.

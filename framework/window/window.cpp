@@ -212,13 +212,40 @@ void Window::Impl::use_states_again(const Frame& last, std::size_t from, std::si
 }
 
 StateMap::iterator Window::Impl::add_state(StateKey key, StateSlot slot) {
-  auto at = states.emplace(std::move(key), std::move(slot)).first;
-  at->second.order = state_order.insert(&*at).first;
+  auto [at, added] = states.emplace(std::move(key), std::move(slot));
+  if (added) {
+    at->second.pending = static_cast<std::uint32_t>(unindexed.size());
+    unindexed.push_back(&*at);
+  }
   return at;
 }
 
+StateIndex& Window::Impl::index() {
+  if (unindexed.empty()) return state_order;
+  const StateKeyOrder order;
+  std::sort(unindexed.begin(), unindexed.end(),
+            [&](const StateEntry* a, const StateEntry* b) { return order(a, b); });
+  // In order, each goes in at the place after the one before when nothing lies between.
+  auto hint = state_order.end();
+  for (StateEntry* entry : unindexed) {
+    entry->second.pending = StateSlot::kNotPending;
+    entry->second.order = state_order.insert(hint, entry);
+    hint = std::next(entry->second.order);
+  }
+  unindexed.clear();
+  return state_order;
+}
+
 void Window::Impl::unindex(StateMap::iterator at) {
-  state_order.erase(at->second.order);
+  if (const std::uint32_t place = at->second.pending; place != StateSlot::kNotPending) {
+    StateEntry* moved = unindexed.back();
+    unindexed[place] = moved;
+    moved->second.pending = place;
+    unindexed.pop_back();
+    at->second.pending = StateSlot::kNotPending;
+  } else {
+    state_order.erase(at->second.order);
+  }
   if (at->second.frame == used_frame && used_count > 0) --used_count;
 }
 
@@ -269,6 +296,7 @@ Window::Window(App& app, WindowOptions options)
 Window::~Window() {
   impl_->notifications.reset();
   impl_->state_order.clear();
+  impl_->unindexed.clear();
   for (auto& [key, slot] : impl_->states) drop_entry(slot.entry);
   impl_->states.clear();
 }
@@ -1285,8 +1313,9 @@ ElementStateStash Window::take_element_states(const GlobalElementId& prefix) {
   stash.app_ = im.weak_app;
   // Only the states under the prefix are looked at: they are neighbours in the index.
   const PrefixHashes hashes = prefix_hashes(prefix);
-  for (auto it = im.state_order.lower_bound(hashes);
-       it != im.state_order.end() && begins_with((*it)->second.prefixes, hashes);) {
+  StateIndex& order = im.index();
+  for (auto it = order.lower_bound(hashes);
+       it != order.end() && begins_with((*it)->second.prefixes, hashes);) {
     auto found = im.states.find((*it)->first);
     ++it;
     if (!found->first.id->starts_with(prefix)) continue;  // its hashes only collide
@@ -1308,6 +1337,7 @@ void Window::put_back_element_states(ElementStateStash stash) {
   const std::uint64_t frame = im.building_frame(frame_);
   // The stash is in the index's order: each key goes right after the one before.
   std::optional<StateIndex::iterator> after;
+  StateIndex& order = im.index();
   for (auto& [id, type, hash, prefixes, entry] : stash.entries_) {
     StateKey full{std::move(id), type, hash};
     auto found = im.states.find(full);
@@ -1326,8 +1356,7 @@ void Window::put_back_element_states(ElementStateStash stash) {
     auto added =
         im.states.emplace(std::move(full), StateSlot{std::move(entry), 0, std::move(prefixes), {}})
             .first;
-    added->second.order = after ? im.state_order.insert(*after, &*added)
-                                : im.state_order.insert(&*added).first;
+    added->second.order = after ? order.insert(*after, &*added) : order.insert(&*added).first;
     after = std::next(added->second.order);
     im.use_state(*added, frame);
   }
@@ -1339,8 +1368,9 @@ void Window::keep_element_states(const GlobalElementId& prefix) {
   auto& im = *impl_;
   const std::uint64_t frame = im.building_frame(frame_);
   const PrefixHashes hashes = prefix_hashes(prefix);
-  for (auto it = im.state_order.lower_bound(hashes);
-       it != im.state_order.end() && begins_with((*it)->second.prefixes, hashes); ++it) {
+  StateIndex& order = im.index();
+  for (auto it = order.lower_bound(hashes);
+       it != order.end() && begins_with((*it)->second.prefixes, hashes); ++it) {
     if (!(*it)->first.id->starts_with(prefix)) continue;  // its hashes only collide
     im.use_state(*im.states.find((*it)->first), frame);
   }

@@ -88,8 +88,11 @@ struct StateSlot {
   ElementStateEntry entry;
   std::uint64_t frame = 0;  // the last frame that used it
   PrefixHashes prefixes;
-  // Its place in the index: leaving it costs no search.
+  // Its place in the index: leaving it costs no search. A state made since the index was last
+  // asked for is not in it yet: `pending` is its place in the window's list of those.
   StateIndex::iterator order;
+  std::uint32_t pending = kNotPending;
+  static constexpr std::uint32_t kNotPending = ~std::uint32_t{0};
   // Taken out of the map though a drawn frame may have used it (see `Frame::accessed`).
   bool taken = false;
 };
@@ -786,7 +789,13 @@ struct Window::Impl {
   // Element states in one map; each records the last frame that used it, and the frame's end
   // drops those it did not use. The index lets a subtree's states be found without the others.
   StateMap states;
+  // Only taking, keeping or putting back a subtree's states asks for the index, and a frame
+  // makes thousands of states none of those ask about: states join it in one sorted batch when
+  // it is asked for, not one by one as they are made.
   StateIndex state_order;
+  std::vector<StateEntry*> unindexed;
+  // Puts the states made since into the index.
+  StateIndex& index();
   // How many states the frame `used_frame` has used so far: when that is all of them, the end
   // of the frame has none to drop and need not look.
   std::uint64_t used_frame = 0;

@@ -556,6 +556,57 @@ TEST_F(WindowTest, TakingOutByPrefixTakesItsSubtreeOnly) {
   EXPECT_EQ(log, (std::vector<std::string>{"drop a", "drop b", "drop c", "drop inner"}));
 }
 
+// States join the prefix index only when it is asked for: one made in the frame that takes its
+// subtree out goes with it, and states dropped before anything asked (every other one, from the
+// middle of those waiting) leave none of them behind.
+TEST_F(WindowTest, StatesMadeOrDroppedBeforeAPrefixIsAskedForAreFoundRight) {
+  std::vector<bool> drawn(10, true);
+  bool grow = false, take = false;
+  std::optional<ElementStateStash> stash;
+  set_root([&](Window& w, App&) -> AnyElement {
+    w.with_id(ElementId("page"), [&] {
+      for (std::size_t i = 0; i < drawn.size(); ++i) {
+        if (!drawn[i]) continue;
+        w.with_id(ElementId("row", static_cast<std::int64_t>(i)), [&] {
+          w.with_element_state<int>("n", [](std::optional<int>, Window&) { return std::pair(0, 0); });
+          if (grow && i == 3) {
+            w.with_id(ElementId("new"), [&] {
+              w.with_element_state<int>("n",
+                                        [](std::optional<int>, Window&) { return std::pair(0, 0); });
+            });
+          }
+        });
+      }
+    });
+    if (take) {
+      GlobalElementId row;
+      row.path = {ElementId("page"), ElementId("row", 3)};
+      stash = w.take_element_states(row);
+    }
+    return div();
+  });
+  draw();
+  for (std::size_t i = 0; i < drawn.size(); i += 2) drawn[i] = false;
+  window.refresh();
+  draw();
+  grow = take = true;
+  window.refresh();
+  draw();
+  ASSERT_TRUE(stash);
+  EXPECT_EQ(stash->size(), 2u);
+  take = false;
+  drawn[3] = false;
+  window.refresh();
+  draw();
+  EXPECT_EQ(window.element_state_count(), 4u);
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    GlobalElementId row;
+    row.path = {ElementId("page"), ElementId("row", static_cast<std::int64_t>(i))};
+    EXPECT_EQ(window.take_element_states(row).size(), drawn[i] ? 1u : 0u) << i;
+  }
+  EXPECT_EQ(window.element_state_count(), 0u);
+}
+
 TEST_F(WindowTest, DroppingAStashDropsItsStates) {
   set_root([&](Window& w, App&) -> AnyElement {
     w.with_id(ElementId("s"), [&] {

@@ -63,6 +63,14 @@ ChartData& ChartData::set_column(std::string key, std::vector<double> values) {
   return *this;
 }
 
+ChartData& ChartData::set_categories(std::vector<std::string> list) {
+  ++revision_;
+  x_kind = ChartXKind::Categories;
+  categories = std::move(list);
+  x_numbers.clear();
+  return *this;
+}
+
 std::size_t ChartData::entry_count() const {
   switch (x_kind) {
     case ChartXKind::Categories:

@@ -34,6 +34,8 @@ class ChartData {
   // Adds the column, or replaces the values of the column with that key where it stands.
   // Every call raises the revision.
   ChartData& set_column(std::string key, std::vector<double> values);
+  // Makes the x column these categories; raises the revision.
+  ChartData& set_categories(std::vector<std::string> categories);
 
   ChartXKind x_kind = ChartXKind::None;
   std::vector<std::string> categories;

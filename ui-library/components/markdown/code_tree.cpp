@@ -25,7 +25,7 @@ using fw::rems;
 // and a file name comes from the document's text.
 constexpr std::size_t kMaxTreeDepth = 64;
 
-struct TreeFile {
+struct CodeTreeFile {
   std::string title;
   const CodeBlockNode* code = nullptr;
 };
@@ -44,12 +44,14 @@ std::vector<std::string> tree_pieces(std::string_view title) {
   }
 }
 
-void tree_insert(std::vector<CodeTreeNode>& roots, const std::vector<std::string>& pieces) {
-  std::vector<CodeTreeNode>* siblings = &roots;
-  std::string parent;
+// Adds the file of these pieces below `siblings`, whose own path is `parent` (empty at the root).
+void insert_code_tree_path(std::vector<CodeTreeNode>& siblings_in,
+                           const std::vector<std::string>& pieces, std::string parent) {
+  std::vector<CodeTreeNode>* siblings = &siblings_in;
+  const bool at_root = parent.empty();
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const bool folder = i + 1 < pieces.size();
-    std::string path = parent.empty() && i == 0 ? pieces[i] : parent + "/" + pieces[i];
+    std::string path = at_root && i == 0 ? pieces[i] : parent + "/" + pieces[i];
     auto it = std::find_if(siblings->begin(), siblings->end(), [&](const CodeTreeNode& n) {
       return n.name == pieces[i] && n.children.has_value() == folder;
     });
@@ -75,8 +77,8 @@ struct TreeRows {
   fw::Cursor cursor;
 };
 
-void tree_render_items(const std::vector<CodeTreeNode>& siblings, std::size_t depth,
-                       const TreeRows& rows, std::vector<fw::AnyElement>& out) {
+void render_code_tree_items(const std::vector<CodeTreeNode>& siblings, std::size_t depth,
+                            const TreeRows& rows, std::vector<fw::AnyElement>& out) {
   const theme::ResolvedTheme& th = rows.cx.theme;
   for (const CodeTreeNode& node : siblings) {
     const bool folder = node.children.has_value();
@@ -136,7 +138,7 @@ void tree_render_items(const std::vector<CodeTreeNode>& siblings, std::size_t de
     out.push_back(fw::AnyElement(std::move(wrapper)));
     if (open) {
       std::vector<fw::AnyElement> children;
-      tree_render_items(*node.children, depth + 1, rows, children);
+      render_code_tree_items(*node.children, depth + 1, rows, children);
       out.push_back(fw::AnyElement(fw::div()
                                        .flex()
                                        .flex_col()
@@ -190,7 +192,7 @@ void expand_ancestors(std::vector<std::string>& expanded, std::string_view path)
 
 fw::AnyElement prose_code_tree(ProseContext& cx, const ComponentNode& node, fw::Window& window,
                                fw::App& app) {
-  std::vector<TreeFile> files;
+  std::vector<CodeTreeFile> files;
   const std::vector<Node>& children = default_slot_children(node.slots);
   for (std::size_t i = 0; i < children.size(); ++i) {
     if (const auto* code = children[i].as<CodeBlockNode>()) {
@@ -200,8 +202,8 @@ fw::AnyElement prose_code_tree(ProseContext& cx, const ComponentNode& node, fw::
   const fw::ElementId id = child_element_id(cx, "code-tree");
 
   std::vector<CodeTreeNode> roots;
-  for (const TreeFile& file : files) tree_insert(roots, tree_pieces(file.title));
-  sort_code_tree(roots);
+  for (const CodeTreeFile& file : files) insert_code_tree_path(roots, tree_pieces(file.title), "");
+  sort_tree_recursive(roots);
 
   const auto state = window.with_keyed_state<TreeState>(
       child_id(id, "tree"), app, [&](fw::Context<TreeState>&) {
@@ -213,7 +215,7 @@ fw::AnyElement prose_code_tree(ProseContext& cx, const ComponentNode& node, fw::
           return value && *value != "false";
         };
         if (on("expandAll") || on("expand-all")) {
-          for (const TreeFile& file : files) expand_ancestors(initial.expanded, file.title);
+          for (const CodeTreeFile& file : files) expand_ancestors(initial.expanded, file.title);
         } else if (initial.selected) {
           expand_ancestors(initial.expanded, *initial.selected);
         }
@@ -222,11 +224,11 @@ fw::AnyElement prose_code_tree(ProseContext& cx, const ComponentNode& node, fw::
   const TreeState& tree = state.read(app);
 
   std::vector<fw::AnyElement> rows;
-  tree_render_items(roots, 0,
-                    TreeRows{cx, tree, state, id,
-                             theme::pointer_cursor_enabled(app) ? fw::Cursor::PointingHand
-                                                                : fw::Cursor::Arrow},
-                    rows);
+  render_code_tree_items(
+      roots, 0,
+      TreeRows{cx, tree, state, id,
+               theme::pointer_cursor_enabled(app) ? fw::Cursor::PointingHand : fw::Cursor::Arrow},
+      rows);
 
   const theme::ResolvedTheme& th = cx.theme;
   const bool side = reached_breakpoint_width(window) >= 1024;
@@ -249,7 +251,7 @@ fw::AnyElement prose_code_tree(ProseContext& cx, const ComponentNode& node, fw::
 
   fw::Div file_pane = fw::div().id("file").flex_1().min_w(px(0));
   if (tree.selected) {
-    for (const TreeFile& file : files) {
+    for (const CodeTreeFile& file : files) {
       if (file.title != *tree.selected) continue;
       file_pane.child(render_prose_code_block(cx, file.code->language, file.code->filename,
                                               file.code->code, CodeBlockOptions{true, false, false},

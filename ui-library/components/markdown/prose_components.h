@@ -44,6 +44,12 @@ std::vector<fw::AnyElement> render_blocks_spaced(ProseContext& cx, const std::ve
 
 // ---- Accordion and collapsible ----
 
+// Elements drawn ahead for one render, one slot per row, each handed out once.
+using RowElementCache = std::vector<std::optional<fw::AnyElement>>;
+// Takes row `index`'s element out of the cache; an empty container when there is none (any
+// request after the first, or a row beyond the cache).
+fw::AnyElement take_cached_row_element(RowElementCache& cache, std::size_t index);
+
 fw::AnyElement render_prose_accordion(ProseContext& cx, const ComponentNode& node,
                                       fw::Window& window, fw::App& app);
 // The accordion's open items at first: the indices of "defaultValue" then "default-value",
@@ -61,15 +67,15 @@ fw::AnyElement render_prose_collapsible(ProseContext& cx, const ComponentNode& n
 // ---- Tabs, code group, code collapse, code preview ----
 
 // The shown tab of every synced code group, by sync key, for the whole run of the app. It is an
-// entity (kept by the app global `CodeGroupSyncCell`) that every synced group depends on, so a
-// change redraws the groups of every window.
+// entity (kept by the app global `CodeGroupSyncCell`), made at the first press of a synced tab;
+// every synced group drawn after that depends on it.
 struct CodeGroupSync {
   std::map<std::string, std::size_t, std::less<>> index_by_key;
 };
 struct CodeGroupSyncCell {
   std::optional<fw::Entity<CodeGroupSync>> entity;
 };
-// The shared entity, made on first use.
+// The shared entity, made when it is first asked for (by a press).
 fw::Entity<CodeGroupSync> code_group_sync(fw::App& app);
 struct CodeGroupSelection {
   std::size_t index = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <numbers>
 
 #include "ui-library/components/icon_collection.h"
 #include "ui-library/components/markdown/parse.h"
@@ -192,6 +193,19 @@ TEST(ProseCollapsible, TriggerTextFollowsTheState) {
   auto& w = *m.win;
   EXPECT_TRUE(pc_has_text(w.window(), "Show properties"));
   EXPECT_TRUE(pc_has_text(w.window(), "More details"));
+  // The chevrons of both triggers, in paint order: upright while closed, upside down while open.
+  const SharedSvg chevron = lookup_icon_svg(w.app(), "i-lucide-chevron-down");
+  auto turns = [&] {
+    std::vector<float> out;
+    for (const auto& p : w.window().scene().primitives) {
+      if (const auto* s = std::get_if<fw::PaintSvg>(&p.kind);
+          s && chevron && s->document == *chevron) {
+        out.push_back(s->rotation);
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(turns(), (std::vector<float>{0, 0}));
   const auto triggers = pc_nodes(w.window(), fw::accessibility::Role::Button);
   ASSERT_EQ(triggers.size(), 2u);
   // The nodes go with the tree a click may build again: take both places first.
@@ -202,6 +216,25 @@ TEST(ProseCollapsible, TriggerTextFollowsTheState) {
   w.draw();
   EXPECT_TRUE(pc_has_text(w.window(), "Hide properties"));
   EXPECT_TRUE(pc_has_text(w.window(), "Less details"));
+  const std::vector<float> open = turns();
+  ASSERT_EQ(open.size(), 2u);
+  for (float t : open) EXPECT_NEAR(t, std::numbers::pi_v<float>, 1e-4f);
+}
+
+// Blocks inside a panel stand apart by its spacing before a paragraph and, before any other
+// block, by the smaller of that block's own top margin and the spacing (at least 10 px); bottom
+// margins play no part.
+TEST(ProseBlocksSpaced, GapsFollowTheSpacing) {
+  MarkdownWindow m("::card\nA\n\nB\n\n# H\n\nC\n\n### D\n\n```\nc\n```\n::");
+  const auto lines = m.lines();
+  ASSERT_EQ(lines.size(), 6u);
+  auto gap = [&](std::size_t i) {
+    const auto& a = lines[i];
+    return lines[i + 1].origin.y - (a.origin.y + a.line_height * static_cast<float>(a.rows));
+  };
+  const float code_inset = 1 + 12;  // the code body's top border and padding
+  const float expected[] = {4, 0, 4, 10, 10 + code_inset};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(gap(i), expected[i]) << i;
 }
 
 TEST(ProseCard, PaddingTargetsAndHover) {
@@ -246,6 +279,33 @@ TEST(ProseCard, PaddingTargetsAndHover) {
   EXPECT_EQ(links, (std::vector<std::string>{"https://example.org/x", "/guide"}));
 }
 
+// An empty card or field shows its description; each panel sets its own text size for its body,
+// and the text after it is back at the document's.
+TEST(ProseCard, DescriptionFallbackAndPanelTextSizes) {
+  struct Case {
+    const char* doc;
+    std::size_t body_len;  // bytes of the panel's one text line
+    float body_size;
+  };
+  for (const Case& c :
+       std::initializer_list<Case>{{"::card{title=T description=Described}\n::", 9, 15},
+                                   {"::card{title=T description=Described}\nBody\n::", 4, 15},
+                                   {"::field{name=n description=Described}\n::", 9, 14},
+                                   {"::callout\nBody\n::", 4, 14},
+                                   {"::steps\nBody\n::", 4, 16}}) {
+    MarkdownWindow m(std::string(c.doc) + "\n\nAfter");
+    std::vector<std::pair<std::size_t, float>> lines;
+    for (const auto& p : m.win->window().scene().primitives) {
+      if (const auto* line = std::get_if<fw::PaintLine>(&p.kind); line && line->layout) {
+        lines.emplace_back(line->layout->len, line->layout->font_size);
+      }
+    }
+    ASSERT_EQ(lines.size(), 2u) << c.doc;
+    EXPECT_EQ(lines[0], std::pair(c.body_len, c.body_size)) << c.doc;
+    EXPECT_EQ(lines[1], std::pair(std::size_t{5}, 16.0f)) << c.doc;
+  }
+}
+
 TEST(ProseCallout, IconBorderAndLabel) {
   MarkdownWindow m(
       "::note{to=/x}\nRead `this` first\n::\n\n::callout{icon=i-lucide-info}\n- a list\n::\n\n"
@@ -268,6 +328,13 @@ TEST(ProseCallout, IconBorderAndLabel) {
   fw::Hsla text = th.info;
   text.l *= 0.8f;
   EXPECT_EQ(linked->text.color, text);
+  // Dark: the lightness moves 45 % of the way to white.
+  MarkdownWindow dark("::note\nx\n::", {800, 600}, true);
+  const auto style = dark.win->style_of(fw::child_id("doc", "callout-1"));
+  ASSERT_TRUE(style);
+  fw::Hsla light = theme::resolve_theme(theme::default_theme(), true).info;
+  light.l += (1 - light.l) * 0.45f;
+  EXPECT_EQ(style->text.color, light);
 }
 
 // The four callout names pass their colour and their themed icon; an "icon" prop takes the
@@ -370,6 +437,21 @@ TEST(ProsePrompt, ButtonsLinksAndCopy) {
   w.click(copy);
   EXPECT_EQ(m.clipboard_text(), "a b");  // trimmed
   EXPECT_EQ(m.opened.size(), 1u);
+  // The copied look lasts two seconds, on the pressed prompt only.
+  const SharedSvg check = lookup_icon_svg(w.app(), "i-lucide-copy-check");
+  auto checks = [&] {
+    std::size_t n = 0;
+    for (const auto& p : w.window().scene().primitives) {
+      if (const auto* s = std::get_if<fw::PaintSvg>(&p.kind); s && check && s->document == *check)
+        ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(checks(), 1u);
+  w.advance_clock(std::chrono::milliseconds(1900));
+  EXPECT_EQ(checks(), 1u);
+  w.advance_clock(std::chrono::milliseconds(200));
+  EXPECT_EQ(checks(), 0u);
 }
 
 TEST(ProseCodeTree, RowsOrderStateAndLayout) {
@@ -414,6 +496,97 @@ TEST(ProseCodeTree, RowsOrderStateAndLayout) {
     EXPECT_EQ(pc_names(m.win->window(), fw::accessibility::Role::TreeItem),
               (std::vector<std::string>{"", "x", "a", "b.ts"}));
   }
+  {
+    // Unnamed blocks are titled by their place among all the slot's children; a repeated title
+    // is one row, and it shows the first of its blocks.
+    MarkdownWindow m(
+        "::code-tree{expandAll}\nIntro\n\n```ts\nfirst\n```\n```ts\nsecond\n```\n"
+        "```ts [d/x.ts]\none\n```\n```ts [d/x.ts]\ntwotwo\n```\n::",
+        {1100, 800});
+    auto& w = *m.win;
+    EXPECT_EQ(pc_names(w.window(), fw::accessibility::Role::TreeItem),
+              (std::vector<std::string>{"d", "x.ts", "1", "2"}));
+    auto shown_len = [&]() -> std::size_t {
+      for (const auto& p : w.window().scene().primitives) {
+        if (const auto* line = std::get_if<fw::PaintLine>(&p.kind); line && line->layout) {
+          return line->layout->len;
+        }
+      }
+      return 0;
+    };
+    w.click(pc_nodes(w.window(), fw::accessibility::Role::TreeItem)[1]->bounds.center());
+    EXPECT_EQ(shown_len(), 3u);  // "one"
+    EXPECT_TRUE(pc_has_text(w.window(), "d/x.ts"));
+    // An untitled file has no name to show above its code: "1" is its row's text only.
+    w.click(pc_nodes(w.window(), fw::accessibility::Role::TreeItem)[2]->bounds.center());
+    EXPECT_EQ(shown_len(), 5u);  // "first"
+    const auto texts = pc_texts(w.window());
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "1"), 1);
+  }
+  {
+    // A closed folder keeps the open state of the folders inside it.
+    MarkdownWindow m(tree("{expandAll}", {"a/b/c.ts"}), {1100, 800});
+    auto& w = *m.win;
+    EXPECT_EQ(pc_names(w.window(), fw::accessibility::Role::TreeItem),
+              (std::vector<std::string>{"a", "b", "c.ts"}));
+    const fw::Point a = pc_nodes(w.window(), fw::accessibility::Role::TreeItem)[0]->bounds.center();
+    w.click(a);
+    EXPECT_EQ(pc_names(w.window(), fw::accessibility::Role::TreeItem),
+              (std::vector<std::string>{"a"}));
+    w.click(a);
+    EXPECT_EQ(pc_names(w.window(), fw::accessibility::Role::TreeItem),
+              (std::vector<std::string>{"a", "b", "c.ts"}));
+  }
+  {
+    // A title of thousands of pieces nests 64 levels deep, its last name keeping the rest, so
+    // that a text of slashes cannot nest the document's elements without end.
+    std::string deep;
+    for (int i = 0; i < 3000; ++i) deep += "d/";
+    deep += "f.ts";
+    MarkdownWindow m(tree("{expandAll}", {deep}), {1100, 800});
+    const auto names = pc_names(m.win->window(), fw::accessibility::Role::TreeItem);
+    ASSERT_EQ(names.size(), 64u);
+    EXPECT_EQ(names.back(), deep.substr(63 * 2));
+  }
+  {
+    // Side by side, a long file list and a long file each scroll in their own pane.
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) names.push_back("f" + std::to_string(100 + i) + ".ts");
+    std::string doc = tree("{defaultValue=long.ts}", names);
+    std::string code = "```ts [long.ts]\n";
+    for (int i = 0; i < 60; ++i) code += "line " + std::to_string(i) + "\n";
+    doc.insert(doc.size() - 2, code + "```\n");
+    MarkdownWindow m(doc, {1100, 800});
+    auto& w = *m.win;
+    auto first_row = [&] { return pc_nodes(w.window(), fw::accessibility::Role::TreeItem)[0]->bounds.origin.y; };
+    const float row_top = first_row();
+    w.scroll(w.find("files")->center(), {fw::ScrollDelta::Kind::Pixels, {0, -100}});
+    w.draw();
+    EXPECT_FLOAT_EQ(first_row(), row_top - 100);
+    auto code_top = [&] { return m.lines().front().origin.y; };
+    const float code_at = code_top();
+    w.scroll(w.find("file")->center(), {fw::ScrollDelta::Kind::Pixels, {0, -30}});
+    w.draw();
+    EXPECT_FLOAT_EQ(code_top(), code_at - 30);  // its first line still shows
+  }
+  {
+    // A name too long for its row is cut with "…" inside the files pane, in either arrangement.
+    const std::string name(120, 'n');
+    for (const float width : {800.0f, 1100.0f}) {
+      MarkdownWindow m(tree("", {"src/" + name + ".ts"}), {width, 800});
+      auto& w = *m.win;
+      w.click(pc_nodes(w.window(), fw::accessibility::Role::TreeItem)[0]->bounds.center());
+      const auto files = w.find("files");
+      ASSERT_TRUE(files);
+      const fw::PaintText* shown = nullptr;
+      for (const auto& p : w.window().scene().primitives) {
+        if (const auto* t = std::get_if<fw::PaintText>(&p.kind); t && t->text == name + ".ts") shown = t;
+      }
+      ASSERT_TRUE(shown) << width;
+      EXPECT_EQ(shown->style.truncation, std::optional<std::string>("\u2026"));
+      EXPECT_LE(shown->bounds.origin.x + shown->bounds.size.width, files->origin.x + files->size.width);
+    }
+  }
   for (const float width : {1023.0f, 1024.0f}) {
     MarkdownWindow m(tree("", {"a.ts"}), {width, 800});
     const auto files = m.win->find("files"), frame = m.win->find(fw::child_id("doc", "code-tree-1"));
@@ -436,7 +609,9 @@ TEST(ProseCodeGroup, LabelsDefaultsAndSync) {
     EXPECT_EQ(pc_names(m.win->window(), fw::accessibility::Role::Tab),
               (std::vector<std::string>{"a.ts", "1", "c.sh"}));
     EXPECT_EQ(m.lines().size(), 1u);  // the shown code only: the paragraph is no tab
-
+    // The unnamed tab shows its language's icon; the panel shows no header.
+    // (An icon element's own id is its name.)
+    EXPECT_TRUE(m.win->find(fw::ElementId("i-vscode-icons-file-type-json")));
   }
   struct Case {
     const char* value;
@@ -458,7 +633,10 @@ TEST(ProseCodeGroup, LabelsDefaultsAndSync) {
       fw::testing::bundled_text_system());
   second.draw();
   auto& w = *m.win;
+  // Drawing synced groups makes no shared map; the first press of a synced tab does.
+  EXPECT_EQ(m.t.app().try_global<CodeGroupSyncCell>(), nullptr);
   w.click(pc_nodes(w.window(), fw::accessibility::Role::Tab)[1]->bounds.center());
+  EXPECT_NE(m.t.app().try_global<CodeGroupSyncCell>(), nullptr);
   second.draw();
   w.draw();
   const auto mine = pc_nodes(w.window(), fw::accessibility::Role::Tab);
@@ -468,6 +646,48 @@ TEST(ProseCodeGroup, LabelsDefaultsAndSync) {
   EXPECT_TRUE(mine[1]->properties.selected);
   EXPECT_TRUE(theirs[1]->properties.selected);
   EXPECT_TRUE(mine[3]->properties.selected && theirs[3]->properties.selected);  // unsynced
+
+  // A group of the same key with fewer blocks than the stored index shows its last one.
+  w.click(mine[2]->bounds.center());
+  fw::testing::TestWindow third(
+      m.t, {800, 600},
+      [&](fw::Window&, fw::App&) {
+        return fw::AnyElement(Markdown("short",
+                                       "::code-group{sync=lang}\n```ts [p.ts]\nP\n```\n"
+                                       "```ts [q.ts]\nQ\n```\n::"));
+      },
+      1, fw::testing::bundled_text_system());
+  third.draw();
+  const auto two = pc_nodes(third.window(), fw::accessibility::Role::Tab);
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_TRUE(two[1]->properties.selected);
+}
+
+// Tabs that do not fit keep their width and scroll sideways under the wheel; an upright wheel
+// leaves the strip where it is.
+TEST(ProseCodeGroup, StripScrollsSidewaysOnly) {
+  std::string doc = "::code-group\n";
+  for (int i = 0; i < 12; ++i) doc += "```ts [file-" + std::to_string(i) + ".ts]\nx\n```\n";
+  MarkdownWindow m(doc + "::", {400, 600});
+  auto& w = *m.win;
+  const fw::ElementId group = fw::child_id("doc", "code-group-1");
+  auto tab = [&](int i) { return w.find(fw::child_id(group, "tab-" + std::to_string(i))); };
+  const auto strip = w.find(fw::child_id(group, "list"));
+  ASSERT_TRUE(strip && tab(0) && tab(11));
+  const float start = tab(0)->origin.x;
+  const float narrow = tab(5)->size.width;
+  EXPECT_GT(tab(11)->origin.x + tab(11)->size.width, strip->origin.x + strip->size.width);
+
+  w.scroll(strip->center(), {fw::ScrollDelta::Kind::Pixels, {0, -120}});
+  w.draw();
+  EXPECT_FLOAT_EQ(tab(0)->origin.x, start);
+  w.scroll(strip->center(), {fw::ScrollDelta::Kind::Pixels, {-120, 0}});
+  w.draw();
+  EXPECT_FLOAT_EQ(tab(0)->origin.x, start - 120);
+
+  w.resize({2000, 600});
+  w.draw();
+  EXPECT_FLOAT_EQ(tab(5)->size.width, narrow);  // none was squeezed to fit
 }
 
 TEST(ProseTabsCollapsePreview, LabelsCutAndCorners) {
@@ -477,17 +697,33 @@ TEST(ProseTabsCollapsePreview, LabelsCutAndCorners) {
               (std::vector<std::string>{"Item 1", "Item 2"}));
   }
   {
+    // Each tab shares the strip's width, however short its label.
+    MarkdownWindow m("::tabs\n::tabs-item{label=A}\nOne\n::\n::tabs-item\nTwo\n::\n::");
+    const auto list = pc_nodes(m.win->window(), fw::accessibility::Role::TabList);
+    const auto tabs = pc_nodes(m.win->window(), fw::accessibility::Role::Tab);
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(tabs.size(), 2u);
+    for (const auto* tab : tabs) EXPECT_GT(tab->bounds.size.width, list[0]->bounds.size.width / 3);
+  }
+  struct Collapse {
+    const char* props;
+    const char* closed;
+    const char* open;
+  };
+  for (const Collapse& c : std::initializer_list<Collapse>{
+           {"", "Expand code", "Collapse code"},
+           {"{openText=Show closeText=Hide name=lines}", "Show lines", "Hide lines"}}) {
     std::string code = "```ts\n";
     for (int i = 0; i < 30; ++i) code += "line " + std::to_string(i) + "\n";
-    MarkdownWindow m("::code-collapse\n" + code + "```\n::");
+    MarkdownWindow m(std::string("::code-collapse") + c.props + "\n" + code + "```\n::");
     auto& w = *m.win;
     const fw::ElementId root = fw::child_id("doc", "code-collapse-1");
     EXPECT_FLOAT_EQ(w.find(root)->size.height, 200);
-    EXPECT_TRUE(pc_has_text(w.window(), "Expand code"));
+    EXPECT_TRUE(pc_has_text(w.window(), c.closed)) << c.closed;
     const fw::ElementId toggle = fw::child_id(root, "toggle");
     w.click(w.center_of(toggle));
     EXPECT_GT(w.find(root)->size.height, 600);
-    EXPECT_TRUE(pc_has_text(w.window(), "Collapse code"));
+    EXPECT_TRUE(pc_has_text(w.window(), c.open)) << c.open;
   }
   for (const bool with_code : {false, true}) {
     std::string doc = "::code-preview\nShown\n";

@@ -98,6 +98,15 @@ std::vector<fw::AnyElement> render_blocks_spaced(ProseContext& cx, const std::ve
 
 // ---- Accordion ----
 
+fw::AnyElement take_cached_row_element(RowElementCache& cache, std::size_t index) {
+  if (index < cache.size() && cache[index]) {
+    fw::AnyElement element = std::move(*cache[index]);
+    cache[index].reset();
+    return element;
+  }
+  return fw::AnyElement(fw::div());
+}
+
 std::vector<std::size_t> accordion_default_open(const ComponentNode& node) {
   std::vector<std::size_t> open;
   for (const char* name : {"defaultValue", "default-value"}) {
@@ -115,7 +124,7 @@ fw::AnyElement render_prose_accordion(ProseContext& cx, const ComponentNode& nod
   const fw::ElementId id = child_element_id(cx, "accordion");
   std::vector<ProseItem> items = collect_slot_items(cx, node, "accordion-item", window, app);
   // Each item's body was drawn ahead; the control asks for it by index, once per render.
-  auto cache = std::make_shared<std::vector<std::optional<fw::AnyElement>>>();
+  auto cache = std::make_shared<RowElementCache>();
   Accordion accordion;
   for (ProseItem& item : items) {
     AccordionItem entry;
@@ -136,12 +145,7 @@ fw::AnyElement render_prose_accordion(ProseContext& cx, const ComponentNode& nod
   accordion.body = std::make_shared<
       const std::function<fw::AnyElement(std::size_t, const AccordionItem&, fw::App&)>>(
       [cache](std::size_t index, const AccordionItem&, fw::App&) {
-        if (index < cache->size() && (*cache)[index]) {
-          fw::AnyElement element = std::move(*(*cache)[index]);
-          (*cache)[index].reset();
-          return element;
-        }
-        return fw::AnyElement(fw::div());
+        return take_cached_row_element(*cache, index);
       });
   return std::move(accordion).render(window, app);
 }
@@ -208,7 +212,7 @@ fw::AnyElement render_prose_tabs(ProseContext& cx, const ComponentNode& node, fw
       .with_default_value(fold_default_index(node))
       .with_gap(16)
       .with_variant(TabsVariant::Underline)
-      .with_fill(false)
+      .with_fill(true)
       .render(window, app);
 }
 
@@ -251,16 +255,21 @@ fw::AnyElement render_prose_code_group(ProseContext& cx, const ComponentNode& no
       child_id(id, "selected"), app, CodeGroupSelection{fold_default_index(node)});
   std::size_t index = selected.read(app).index;
   if (sync) {
-    const fw::Entity<CodeGroupSync> shared = code_group_sync(app);
-    window.depend_on(shared.id());
-    const auto& keys = shared.read(app).index_by_key;
-    if (auto it = keys.find(*sync); it != keys.end()) index = it->second;
+    // The shared map exists once a synced tab was pressed; drawing a group only reads it, and
+    // draws again when the map is made or changes.
+    app.depend_on_global<CodeGroupSyncCell>();
+    if (const auto* cell = app.try_global<CodeGroupSyncCell>(); cell && cell->entity) {
+      window.depend_on(cell->entity->id());
+      const auto& keys = cell->entity->read(app).index_by_key;
+      if (auto it = keys.find(*sync); it != keys.end()) index = it->second;
+    }
   }
   index = blocks.empty() ? 0 : std::min(index, blocks.size() - 1);
 
   const theme::ResolvedTheme& th = cx.theme;
   const fw::Cursor cursor = fold_cursor(app);
-  fw::Div row = fw::div().flex().flex_row().items_center().gap(rems(0.25f));
+  // The row keeps the tabs' own width, so that tabs that do not fit make the strip scroll.
+  fw::Div row = fw::div().flex().flex_row().flex_none().items_center().gap(rems(0.25f));
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const CodeBlockTitle title = code_block_title(*blocks[i], i);
     const bool on = i == index;
@@ -304,6 +313,7 @@ fw::AnyElement render_prose_code_group(ProseContext& cx, const ComponentNode& no
   fw::Div strip = fw::div()
                       .id(list_id)
                       .accessibility(std::move(list_props))
+                      .flex()
                       .p(rems(0.5f))
                       .bg(th.surface)
                       .border_t(1)

@@ -429,6 +429,31 @@ TEST(MarkdownCodeBlock, CopyButtonPlaceHoverAndFeedback) {
   EXPECT_TRUE(labelled);
 }
 
+// The header's icon is the file name's, else the language's, else none; the name is shown anyway.
+TEST(MarkdownCodeBlock, HeaderIconFallsBackOnTheLanguage) {
+  struct Case {
+    const char* source;
+    const char* name;
+    const char* icon;  // nullptr: no header icon at all
+  };
+  const Case cases[] = {
+      {"```rust [src/main.rs]\nx\n```\n", "src/main.rs", "i-vscode-icons-file-type-rust"},
+      {"```sh [Makefile]\nx\n```\n", "Makefile", "i-lucide-terminal"},
+      {"```nolang [Makefile]\nx\n```\n", "Makefile", nullptr},
+  };
+  const char* all[] = {"i-vscode-icons-file-type-rust", "i-lucide-terminal"};
+  for (const Case& c : cases) {
+    MarkdownWindow m(c.source);
+    auto& w = *m.win;
+    EXPECT_TRUE(mdv_scene_has_text(w.window(), c.name)) << c.source;
+    for (const char* icon : all) {
+      const bool wanted = c.icon && std::string_view(icon) == c.icon;
+      // An icon element's own id is its name; file-type icons are pictures, not glyphs.
+      EXPECT_EQ(w.find(fw::ElementId(icon)).has_value(), wanted) << c.source << icon;
+    }
+  }
+}
+
 TEST(MarkdownCodeBlock, SelectionRunsFromAParagraphIntoTheCode) {
   MarkdownWindow m("para\n\n```\ncode-part rest\n```\n");
   auto& w = *m.win;

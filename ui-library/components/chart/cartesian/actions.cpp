@@ -76,8 +76,23 @@ fw::AnyElement chart_table(std::shared_ptr<const CartesianChart> chart,
   return fw::AnyElement(std::move(table));
 }
 
+std::optional<fw::Div> chart_header_row(std::optional<fw::Div> top_legend,
+                                        std::vector<fw::AnyElement> actions) {
+  if (actions.empty()) return std::nullopt;
+  fw::Div row = fw::div().flex().flex_row().items_start().gap(fw::rems(0.25f));
+  fw::Div legend_cell = fw::div().flex_1().min_w(fw::px(0));
+  if (top_legend) legend_cell.child(std::move(*top_legend));
+  row.child(std::move(legend_cell));
+  for (fw::AnyElement& a : actions) row.child(std::move(a));
+  return row;
+}
+
+void copy_csv_to_clipboard(const std::string& text, fw::Window&, fw::App& app) {
+  if (auto* clipboard = use::installed_clipboard(app)) clipboard->write_text(text);
+}
+
 fw::AnyElement chart_table_toggle(const fw::ElementId& chart_id, bool table_mode,
-                                  std::function<void(fw::Window&, fw::App&)> toggle_view) {
+                                  std::function<void(fw::Window&, fw::App&)> toggle_view_mode) {
   Button b = new_button(fw::child_id(chart_id, "table-toggle"), table_mode ? "Chart" : "Table")
                  .with_icon(table_mode ? "i-lucide-chart-line" : "i-lucide-table-2")
                  .with_color(theme::ColorRole::Neutral)
@@ -85,13 +100,13 @@ fw::AnyElement chart_table_toggle(const fw::ElementId& chart_id, bool table_mode
                  .with_size(ButtonSize::Xs);
   b.accessible_label = table_mode ? "View as chart" : "View as table";
   b.on_click = std::make_shared<const ButtonClick>(
-      [toggle_view](const fw::ClickEvent&, fw::Window& w, fw::App& a) { toggle_view(w, a); });
+      [toggle_view_mode](const fw::ClickEvent&, fw::Window& w, fw::App& a) { toggle_view_mode(w, a); });
   return fw::AnyElement(std::move(b));
 }
 
 fw::AnyElement chart_actions_menu(const fw::ElementId& chart_id, ChartCsvSource csv,
-                                  std::shared_ptr<PlotGeometry> cell, bool table_mode,
-                                  std::function<void(fw::Window&, fw::App&)> toggle_view) {
+                                  std::shared_ptr<ChartGeometryCell> cell, bool table_mode,
+                                  std::function<void(fw::Window&, fw::App&)> toggle_view_mode) {
   Button trigger = new_button(fw::child_id(chart_id, "actions-trigger"), "")
                        .with_icon("i-lucide-ellipsis")
                        .with_color(theme::ColorRole::Neutral)
@@ -104,13 +119,13 @@ fw::AnyElement chart_actions_menu(const fw::ElementId& chart_id, ChartCsvSource 
   // Always offered: a chart opened as a table needs its way back even without the toggle.
   MenuItem view = menu_item(table_mode ? "View as chart" : "View as table", "view");
   view.icon = table_mode ? "i-lucide-chart-line" : "i-lucide-table-2";
-  view.on_select = [toggle_view = std::move(toggle_view)](const std::string&, fw::Window& w,
-                                                         fw::App& a) { toggle_view(w, a); };
+  view.on_select = [toggle_view_mode = std::move(toggle_view_mode)](const std::string&, fw::Window& w,
+                                                         fw::App& a) { toggle_view_mode(w, a); };
   items.push_back(std::move(view));
   MenuItem copy = menu_item("Copy as CSV", "csv");
   copy.icon = "i-lucide-file-spreadsheet";
-  copy.on_select = [csv = std::move(csv)](const std::string&, fw::Window&, fw::App& a) {
-    if (auto* clipboard = use::installed_clipboard(a)) clipboard->write_text(chart_csv(csv));
+  copy.on_select = [csv = std::move(csv)](const std::string&, fw::Window& w, fw::App& a) {
+    copy_csv_to_clipboard(chart_csv(csv), w, a);
   };
   items.push_back(std::move(copy));
   MenuItem image = menu_item("Copy as image", "image");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/element/div.h"
 #include "framework/element/element.h"
 #include "ui-library/components/chart/cartesian/chart.h"
 #include "ui-library/components/chart/scale/csv.h"
@@ -37,15 +38,23 @@ std::string chart_table_value_text(const CartesianChart& chart, const std::strin
 fw::AnyElement chart_table(std::shared_ptr<const CartesianChart> chart,
                            const std::vector<SeriesEntry>& visible);
 
+// The row above the chart: the top legend in a cell that takes what the actions leave, so they
+// stay at the row's end, then the actions in order; none without actions.
+std::optional<fw::Div> chart_header_row(std::optional<fw::Div> top_legend,
+                                        std::vector<fw::AnyElement> actions);
+
+// Writes `text` to the system clipboard as its one plain-text entry; shows nothing.
+void copy_csv_to_clipboard(const std::string& text, fw::Window& window, fw::App& app);
+
 // The "Table"/"Chart" toggle button.
 fw::AnyElement chart_table_toggle(const fw::ElementId& chart_id, bool table_mode,
-                                  std::function<void(fw::Window&, fw::App&)> toggle_view);
+                                  std::function<void(fw::Window&, fw::App&)> toggle_view_mode);
 
 // The "actions" dropdown (trigger "actions-trigger", menu "actions-menu"): "View as table" or
 // "View as chart" (the opposite of `table_mode`), then "Copy as CSV" and "Copy as image" (of the
 // rectangle recorded in `cell`).
 fw::AnyElement chart_actions_menu(const fw::ElementId& chart_id, ChartCsvSource csv,
-                                  std::shared_ptr<PlotGeometry> cell, bool table_mode,
-                                  std::function<void(fw::Window&, fw::App&)> toggle_view);
+                                  std::shared_ptr<ChartGeometryCell> cell, bool table_mode,
+                                  std::function<void(fw::Window&, fw::App&)> toggle_view_mode);
 
 }  // namespace vorl::components

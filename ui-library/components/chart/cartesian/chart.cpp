@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "framework/animation/clock.h"
 #include "framework/element/canvas.h"
@@ -28,7 +29,7 @@ namespace {
 
 using ChartEntity = fw::Entity<ChartState>;
 
-struct ActivePointReporter {
+struct HoverEmit {
   ChartHoverCallback on_hover;
   std::optional<ChartSyncSignal> sync;  // published to first
   fw::ElementId id;
@@ -41,13 +42,13 @@ struct ActivePointReporter {
 // The shown row and series of a state.
 using ChartActive = std::pair<std::optional<std::size_t>, std::optional<std::size_t>>;
 ChartActive chart_active(const ChartState& s) {
-  if (!s.active_index) return {};
-  return {s.active_index, s.active_series};
+  if (!s.hover_active) return {};
+  return {s.hovered_row, s.hovered_series};
 }
 
 // Tells of a new active point: on a new row the sync group, `on_hover` and `on_points_hover`,
 // then on any change `on_point_hover`.
-void report_active_point(const ActivePointReporter& e, const ChartActive& before, const ChartActive& after,
+void emit_chart_point(const HoverEmit& e, const ChartActive& before, const ChartActive& after,
                       fw::Window& w, fw::App& a) {
   if (before.first != after.first) {
     if (e.sync && e.data) {
@@ -70,17 +71,56 @@ void report_active_point(const ActivePointReporter& e, const ChartActive& before
   if (before == after || !e.on_point_hover || !*e.on_point_hover) return;
   std::optional<ChartPoint> point;
   if (after.first && after.second && e.data) {
-    point = active_point_record(*e.data, e.keys, *after.first, *after.second);
+    point = chart_hover_datum(*e.data, e.keys, *after.first, *after.second);
   }
   (*e.on_point_hover)(point, w, a);
 }
 
-// A gesture's zoom: written into the state (no notification; the next render sets it from the
-// x-range value again) and handed to the x-range setter.
-void set_chart_zoom(const ChartEntity& state, Controllable<ChartZoom>& value, ChartZoom zoom,
-                    fw::Window& w, fw::App& a) {
-  state.update(a, [&](ChartState& cs, auto&) { cs.zoom = zoom; });
-  set_controllable(value, std::move(zoom), w, a);
+// Leaving the plot ends a pointer's hover and tells of it; a row the keys focused stays.
+void clear_chart_hover_on_leave(const ChartEntity& state, const HoverEmit& emit, bool hovered,
+                                fw::Window& w, fw::App& a) {
+  if (hovered) return;
+  const ChartActive before = chart_active(state.read(a));
+  bool cleared = false;
+  state.update(a, [&](ChartState& cs, auto& cx) {
+    if (!cs.hover_active || cs.key_pointer) return;
+    cleared = true;
+    cs.hover_active = false;
+    cs.hovered_series.reset();
+    cx.notify();
+  });
+  if (cleared) emit_chart_point(emit, before, {}, w, a);
+}
+
+// A new zoom window from an input: in force for the next input at once, then to the setter.
+void apply_chart_zoom(const ChartEntity& state, Controllable<ChartZoom>& zoom_value,
+                      ChartZoom next, fw::Window& w, fw::App& a) {
+  state.update(a, [&](ChartState& cs, auto&) { cs.zoom_range = next; });
+  set_controllable(zoom_value, std::move(next), w, a);
+}
+
+// The plot's click: the one ending a brush is swallowed, a pointer's double click shows
+// everything again, and any other click tells of the hovered or focused point.
+void chart_plot_click(const ChartEntity& state, Controllable<ChartZoom>& zoom_value,
+                      const HoverEmit& emit, const ChartPointClick& on_point_click,
+                      bool zoom_allowed, const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+  bool ends_brush = false;
+  state.update(a, [&](ChartState& cs, auto&) {
+    ends_brush = cs.swallow_click || (cs.brush && std::abs(cs.brush->current - cs.brush->start) >= 4);
+    cs.swallow_click = false;
+  });
+  if (ends_brush) return;
+  // Not a key's activation: that never resets the zoom.
+  if (zoom_allowed && !e.from_keyboard && e.click_count == 2) {
+    apply_chart_zoom(state, zoom_value, ChartZoom{}, w, a);
+    return;
+  }
+  const ChartState& s = state.read(a);
+  if (!s.hover_active || !on_point_click || !*on_point_click) return;
+  // No series hovered: the first visible one's value at the row.
+  const auto point =
+      chart_hover_datum(*emit.data, emit.keys, s.hovered_row, s.hovered_series.value_or(0));
+  if (point) (*on_point_click)(*point, w, a);
 }
 
 struct ChartSyncGroups {
@@ -89,7 +129,7 @@ struct ChartSyncGroups {
 };
 
 std::optional<std::size_t> shown_row(const ChartState& s) {
-  return s.active_index;
+  return s.hover_active ? std::optional(s.hovered_row) : std::nullopt;
 }
 
 fw::TextStyle chart_label_style(const theme::ResolvedTheme& t, float size) {
@@ -261,11 +301,20 @@ void paint_chart_axes(const PlotLayout& l, const PlotPaint& p, fw::Window& w) {
       line();
     }
   }
-  for (float x : l.grid_x) {
-    if (p.dashed_grid) {
-      chart_dashed_line(w, {x, r.top}, r.height, true, p.grid_dashed);
+  for (std::size_t i = 0; i < l.grid_x.size(); ++i) {
+    const float x = l.grid_x[i];
+    const auto line = [&] {
+      if (p.dashed_grid) {
+        chart_dashed_line(w, {x, r.top}, r.height, true, p.grid_dashed);
+      } else {
+        w.paint_quad(fw::PaintQuad{fw::Bounds{{x, r.top}, {1, r.height}}, {}, fw::Fill{p.grid}, {}, {}, {}});
+      }
+    };
+    const float opacity = i < l.grid_x_opacity.size() ? l.grid_x_opacity[i] : 1.0f;
+    if (opacity < 1) {
+      w.with_opacity(opacity, line);
     } else {
-      w.paint_quad(fw::PaintQuad{fw::Bounds{{x, r.top}, {1, r.height}}, {}, fw::Fill{p.grid}, {}, {}, {}});
+      line();
     }
   }
   if (p.axis_lines) {
@@ -440,11 +489,11 @@ void update_chart_brush(const PlotLayout& l, const ChartEntity& state, Controlla
   state.update(a, [&](ChartState& cs, auto& cx) {
     ended = cs.brush;
     cs.brush.reset();
-    if (ended && std::abs(ended->current - ended->start) >= 4) cs.suppress_click = true;
+    if (ended && std::abs(ended->current - ended->start) >= 4) cs.swallow_click = true;
     cx.notify();
   });
   if (ended && std::abs(ended->current - ended->start) >= 4) {
-    set_chart_zoom(state, zoom_value, zoom_from_brush(ended->start, ended->current, l), w, a);
+    apply_chart_zoom(state, zoom_value, zoom_from_brush(ended->start, ended->current, l), w, a);
   }
 }
 
@@ -481,7 +530,7 @@ void paint_chart_brush(const std::shared_ptr<const PlotLayout>& l, const ChartEn
 void reset_chart_zoom(const ChartEntity& state, Controllable<ChartZoom>& zoom_value, fw::Window& w,
                       fw::App& a) {
   w.stop_propagation();
-  set_chart_zoom(state, zoom_value, ChartZoom{}, w, a);
+  apply_chart_zoom(state, zoom_value, ChartZoom{}, w, a);
 }
 
 // The row and series under the pointer: the nearest scatter mark, the band (with its bar), or
@@ -656,14 +705,14 @@ fw::AnyElement chart_placeholder(const CartesianChart& c, const theme::ResolvedT
 }
 
 
-// What the plot's listeners read: the state and its geometry, the reporter and the chart's
-// settings of this render.
+// What the plot's listeners read: the state and its geometry cell, what tells of the active
+// point and the chart's settings of this render.
 struct ChartListeners {
   ChartEntity state;
-  std::shared_ptr<PlotGeometry> geometry;
-  ActivePointReporter reporter;
+  std::shared_ptr<ChartGeometryCell> cell;
+  HoverEmit emit;
   std::size_t rows = 0;
-  bool reversed = false;
+  bool swapped = false;       // left and right walk back along the rows
   bool series_keys = false;  // "up" and "down" may step through the series
   bool zoom_allowed = false;
   bool wheel_zoom = false;
@@ -677,61 +726,46 @@ void hover_chart_point(const ChartListeners& c, const fw::MouseMoveEvent& e, fw:
                        fw::App& a) {
   const ChartEntity& state = c.state;
   const ChartState& s = state.read(a);
-  if (s.key_pointer_position && s.key_pointer_position->x == e.position.x &&
-      s.key_pointer_position->y == e.position.y) {
+  if (s.key_pointer && s.key_pointer->x == e.position.x &&
+      s.key_pointer->y == e.position.y) {
     return;
   }
-  const PlotGeometry& g = *c.geometry;
+  const ChartGeometryCell& g = *c.cell;
   if (!g.layout || !g.input) return;
   const auto [row, series] = chart_hit(*g.layout, *g.input, e.position, c.rows);
   const ChartActive before = chart_active(s);
   state.update(a, [&](ChartState& cs, auto& cx) {
     const std::optional<std::size_t> next_series = row ? series : std::nullopt;
-    const bool changed = !cs.pointer_hover || cs.active_index != row || cs.active_series != next_series;
-    cs.key_pointer_position.reset();
-    cs.active_index = row;
-    cs.active_series = next_series;
-    cs.pointer_hover = true;
+    const bool changed = cs.hover_active != row.has_value() || (row && cs.hovered_row != *row) ||
+                         cs.hovered_series != next_series || cs.key_pointer.has_value();
+    cs.key_pointer.reset();
+    cs.hover_active = row.has_value();
+    if (row) cs.hovered_row = *row;
+    cs.hovered_series = next_series;
     if (changed) cx.notify();
   });
-  report_active_point(c.reporter, before, chart_active(state.read(a)), w, a);
-}
-
-// The plot's hover ends: a point the pointer chose is cleared; one a key chose stays.
-void clear_chart_hover(const ChartListeners& c, bool hovered, fw::Window& w, fw::App& a) {
-  if (hovered) return;
-  const ChartEntity& state = c.state;
-  const ChartActive before = chart_active(state.read(a));
-  bool cleared = false;
-  state.update(a, [&](ChartState& cs, auto& cx) {
-    if (!cs.active_index || cs.key_pointer_position) return;
-    cleared = true;
-    cs.active_index.reset();
-    cs.active_series.reset();
-    cx.notify();
-  });
-  if (cleared) report_active_point(c.reporter, before, {}, w, a);
+  emit_chart_point(c.emit, before, chart_active(state.read(a)), w, a);
 }
 
 // A wheel over the plot zooms or pans, or goes on to the page.
 void scroll_chart_plot(const ChartListeners& c, const fw::ScrollWheelEvent& e, fw::Window& w,
                        fw::App& a) {
-  const PlotGeometry& g = *c.geometry;
+  const ChartGeometryCell& g = *c.cell;
   if (!c.zoom_allowed || !g.layout) return;
   const fw::Point d = e.delta.pixels(16);
-  const ChartZoom zoom = c.state.read(a).zoom;
+  const ChartZoom zoom = c.state.read(a).zoom_range;
   const auto next = zoom_after_wheel(d, e.modifiers.control, e.modifiers.shift, e.position.x,
                                      c.wheel_zoom, *g.layout, c.rows, zoom);
   if (!next) return;
   w.stop_propagation();
   if (*next == zoom) return;
-  set_chart_zoom(c.state, *c.zoom_value, *next, w, a);
+  apply_chart_zoom(c.state, *c.zoom_value, *next, w, a);
 }
 
 // A left press inside the plot rectangle (its left and top edges in, the right and bottom out:
 // a press on the axis labels is no brush) starts a brush.
 void start_chart_brush(const ChartListeners& c, const fw::MouseDownEvent& e, fw::App& a) {
-  const PlotGeometry& g = *c.geometry;
+  const ChartGeometryCell& g = *c.cell;
   if (!c.zoom_allowed || !g.layout) return;
   const PlotRect& r = g.layout->plot;
   if (!(e.position.x >= r.left && e.position.x < r.left + r.width && e.position.y >= r.top &&
@@ -740,67 +774,43 @@ void start_chart_brush(const ChartListeners& c, const fw::MouseDownEvent& e, fw:
   }
   c.state.update(a, [&](ChartState& cs, auto& cx) {
     cs.brush = ChartBrush{e.position.x, e.position.x};
-    cs.suppress_click = false;
+    cs.swallow_click = false;
     cx.notify();
   });
-}
-
-// A click on the plot: swallowed after a brush, a double click shows everything, else the
-// active point goes to `on_point_click`.
-void click_chart_plot(const ChartListeners& c, const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-  const ChartEntity& state = c.state;
-  const ChartState& before = state.read(a);
-  if (before.suppress_click ||
-      (before.brush && std::abs(before.brush->current - before.brush->start) >= 4)) {
-    state.update(a, [](ChartState& cs, auto&) { cs.suppress_click = false; });
-    return;
-  }
-  // A double click (not a key's activation) shows everything again.
-  if (c.zoom_allowed && !e.from_keyboard && e.click_count == 2) {
-    set_chart_zoom(state, *c.zoom_value, ChartZoom{}, w, a);
-    return;
-  }
-  const ChartState& s = state.read(a);
-  if (!s.active_index || !c.on_point_click || !*c.on_point_click || !c.reporter.data) return;
-  // No series active: the first visible one's value at the row.
-  const auto point = active_point_record(*c.reporter.data, c.reporter.keys, *s.active_index,
-                                         s.active_series.value_or(0));
-  if (point) (*c.on_point_click)(*point, w, a);
 }
 
 // A key while the chart has the focus: zoom keys, then Escape, series and point keys.
 void handle_chart_key(const ChartListeners& c, const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
   const ChartEntity& state = c.state;
-  const PlotGeometry& g = *c.geometry;
+  const ChartGeometryCell& g = *c.cell;
   const std::string& key = e.keystroke.key;
   const ChartState& s = state.read(a);
   const std::optional<std::size_t> before = shown_row(s);
   const ChartActive active_before = chart_active(s);
-  const ChartZoom zoom = s.zoom;
-  const std::size_t series_count = c.reporter.keys.size();
+  const ChartZoom zoom = s.zoom_range;
+  const std::size_t series_count = c.emit.keys.size();
   if (c.zoom_allowed && g.layout && g.data) {
     if (auto next = zoom_after_key(key, before, *g.data, *g.layout, zoom)) {
       w.stop_propagation();
-      set_chart_zoom(state, *c.zoom_value, *next, w, a);
+      apply_chart_zoom(state, *c.zoom_value, *next, w, a);
       return;
     }
   }
   // The point's new owner is the keyboard, at the pointer's place of the moment, so a pointer
   // resting there does not take it back.
   const auto take = [&w](ChartState& cs) {
-    cs.pointer_hover = false;
-    cs.key_pointer_position = w.mouse_position().value_or(fw::Point{NAN, NAN});
+    cs.key_pointer = w.mouse_position().value_or(fw::Point{NAN, NAN});
   };
   if (key == "escape") {
     if (!before) return;
     w.stop_propagation();
     state.update(a, [&](ChartState& cs, auto& cx) {
-      cs.active_index.reset();
-      cs.active_series.reset();
+      cs.hover_active = false;
+      cs.hovered_series.reset();
       take(cs);
       cx.notify();
     });
-    report_active_point(c.reporter, active_before, {}, w, a);
+    emit_chart_point(c.emit, active_before, {}, w, a);
     return;
   }
   // With two or more series "up" and "down" step through the series (not on a scatter chart,
@@ -810,39 +820,41 @@ void handle_chart_key(const ChartListeners& c, const fw::KeyDownEvent& e, fw::Wi
     state.update(a, [&](ChartState& cs, auto& cx) {
       // Without a series either key starts at the first.
       std::size_t i = 0;
-      if (cs.active_series && key == "up") {
-        i = std::min(*cs.active_series + 1, series_count - 1);
-      } else if (cs.active_series) {
-        i = *cs.active_series == 0 ? 0 : *cs.active_series - 1;
+      if (cs.hovered_series && key == "up") {
+        i = std::min(*cs.hovered_series + 1, series_count - 1);
+      } else if (cs.hovered_series) {
+        i = *cs.hovered_series == 0 ? 0 : *cs.hovered_series - 1;
       }
-      if (!cs.active_index) cs.active_index = 0;
-      cs.active_series = i;
+      if (!cs.hover_active) cs.hovered_row = 0;
+      cs.hover_active = true;
+      cs.hovered_series = i;
       take(cs);
       cx.notify();
     });
-    report_active_point(c.reporter, active_before, chart_active(state.read(a)), w, a);
+    emit_chart_point(c.emit, active_before, chart_active(state.read(a)), w, a);
     return;
   }
-  const auto row = chart_key_row(key, before, c.rows, c.reversed);
+  const auto row = chart_key_row(key, before, c.rows, c.swapped);
   if (!row) return;
   w.stop_propagation();
   if (c.zoom_allowed && zoom && g.layout && g.data) {
-    set_chart_zoom(state, *c.zoom_value, zoom_following_row(*row, *g.data, *g.layout, zoom), w, a);
+    apply_chart_zoom(state, *c.zoom_value, zoom_following_row(*row, *g.data, *g.layout, zoom), w, a);
   }
   state.update(a, [&](ChartState& cs, auto& cx) {
-    cs.active_index = *row;
-    if (!cs.active_series) cs.active_series = 0;
+    cs.hover_active = true;
+    cs.hovered_row = *row;
+    if (!cs.hovered_series) cs.hovered_series = 0;
     take(cs);
     cx.notify();
   });
-  report_active_point(c.reporter, active_before, chart_active(state.read(a)), w, a);
+  emit_chart_point(c.emit, active_before, chart_active(state.read(a)), w, a);
 }
 
 // The legend entry under the pointer, or none; the chart draws again only when it changed.
-void set_hovered_legend_key(const ChartEntity& state, std::optional<std::string> key, fw::App& a) {
+void set_highlighted_series(const ChartEntity& state, std::optional<std::string> key, fw::App& a) {
   state.update(a, [&](ChartState& cs, auto& cx) {
-    if (key == cs.hovered_legend_key) return;
-    cs.hovered_legend_key = std::move(key);
+    if (key == cs.highlighted_series) return;
+    cs.highlighted_series = std::move(key);
     cx.notify();
   });
 }
@@ -866,7 +878,7 @@ ChartEntity use_chart_state(const fw::ElementId& id, fw::Window& window, fw::App
 }
 
 // The chart's outer box in the window, for "Copy as image".
-void record_chart_bounds(PlotGeometry& geometry, const fw::Bounds& bounds) {
+void record_chart_bounds(ChartGeometryCell& geometry, const fw::Bounds& bounds) {
   geometry.chart_bounds = bounds;
 }
 
@@ -895,6 +907,26 @@ std::vector<std::string> chart_right_axis_keys(const CartesianChart& chart) {
   return out;
 }
 
+bool chart_tooltip_below(float anchor_y, float card_height, float viewport_height,
+                         const fw::Edges<float>& insets) {
+  const float top = std::max(insets.top, 0.0f);
+  const float bottom = std::max(viewport_height - std::max(insets.bottom, 0.0f), top);
+  const float above = anchor_y - top;
+  const float below = (bottom - top) - above;
+  return above < below && above < card_height + 20;
+}
+
+fw::Point chart_fallback_anchor(const PlotFrame& frame, ChartKind kind, const ChartData& data,
+                                std::size_t row) {
+  // A bar chart's band is its row, whatever its x column holds: an x value as a band index
+  // would stand off the plot.
+  const double u = kind == ChartKind::Bar ? static_cast<double>(row) : data.x_value(row);
+  float x = frame_x_position(frame, u);
+  // Across horizontal bars the row's place down the side stands as the first coordinate.
+  if (frame.horizontal && frame.reversed) x = 2 * frame.plot.left + frame.plot.width - x;
+  return {x, frame.plot.top};
+}
+
 ChartSyncSignal chart_sync_group(fw::App& app, const std::string& name) {
   const ChartSyncGroups::Value groups = use::global_signal<ChartSyncGroups>(app).get_untracked(app);
   if (auto it = groups->find(name); it != groups->end()) return it->second;
@@ -909,7 +941,7 @@ std::optional<std::size_t> synced_hover_row(const std::optional<ChartSyncPoint>&
   return nearest_x_index(data, point->x);
 }
 
-std::optional<ChartHoverDatum> active_point_record(const ChartData& data,
+std::optional<ChartHoverDatum> chart_hover_datum(const ChartData& data,
                                                  const std::vector<std::string>& keys,
                                                  std::size_t row, std::size_t series) {
   if (series >= keys.size()) return std::nullopt;
@@ -958,9 +990,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   const bool zoom_allowed = interactive && zoomable && kind != ChartKind::Bar;
   ChartZoom zoom = current_controllable_value(*zoom_value, app);
   if (!zoom_allowed || !zoom || !(zoom->second > zoom->first)) zoom.reset();
-  // The listeners read the range from the state: a gesture's result stands there until the
-  // render after it.
-  state.update(app, [&](ChartState& cs, auto&) { cs.zoom = zoom; });
+  state.update(app, [&](ChartState& cs, auto&) { cs.zoom_range = zoom; });
   const std::vector<SeriesEntry> entries = chart_series_entries(*this, hidden, t);
   const std::vector<SeriesEntry> visible = visible_series(entries, *data);
   // A local hover wins; without one the chart follows its sync group's point.
@@ -970,14 +1000,14 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     sync = chart_sync_group(app, *sync_id);
     synced_row = synced_hover_row(sync->get(app), id, *data);
   }
-  const bool local_hover = st.active_index && *st.active_index < rows;
+  const bool local_hover = st.hover_active && st.hovered_row < rows;
   const bool hover_shown = local_hover || synced_row.has_value();
-  const std::size_t hover_row = local_hover ? *st.active_index : synced_row.value_or(0);
+  const std::size_t hover_row = local_hover ? st.hovered_row : synced_row.value_or(0);
   std::optional<std::size_t> hovered_series;
-  if (local_hover && st.active_series && *st.active_series < visible.size()) {
-    hovered_series = st.active_series;
+  if (local_hover && st.hovered_series && *st.hovered_series < visible.size()) {
+    hovered_series = st.hovered_series;
   }
-  const std::shared_ptr<PlotGeometry> cell = st.geometry;
+  const std::shared_ptr<ChartGeometryCell> cell = st.cell;
   const fw::FocusHandle focus = st.focus_handle;
   const bool reversed = window.layout_direction() == fw::layout::Direction::Rtl;
   const float font_size = chart_label_size(window);
@@ -995,13 +1025,13 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
           [state](const std::string& key, bool entered, fw::Window&, fw::App& a) {
             // Leaving an item clears only its own highlight: the next item's entry may come
             // first.
-            std::optional<std::string> next = state.read(a).hovered_legend_key;
+            std::optional<std::string> next = state.read(a).highlighted_series;
             if (entered) {
               next = key;
             } else if (next == key) {
               next.reset();
             }
-            set_hovered_legend_key(state, std::move(next), a);
+            set_highlighted_series(state, std::move(next), a);
           });
     }
     legend = chart_legend(id, entries, t, std::move(toggle), std::move(highlight), window, app);
@@ -1020,26 +1050,19 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
         [f = on_as_table_change](const bool& v, fw::Window& w, fw::App& a) { (*f)(v, w, a); });
   }
   const bool table_mode = current_controllable_value(*mode_value, app);
-  const auto toggle_view = [mode_value, table_mode](fw::Window& w, fw::App& a) {
+  const auto toggle_view_mode = [mode_value, table_mode](fw::Window& w, fw::App& a) {
     toggle_flag_callback(*mode_value, table_mode, w, a);
   };
   auto self = std::make_shared<const CartesianChart>(*this);
-  // The header row: the top legend in a growing cell, then the toggle and the actions menu.
-  std::optional<fw::Div> header;
-  if (show_actions || show_table_toggle) {
-    header = fw::div().flex().flex_row().items_start().gap(fw::rems(0.25f));
-    fw::Div legend_cell = fw::div().flex_1().min_w(fw::px(0));
-    if (legend && !legend_bottom) {
-      legend_cell.child(std::move(*legend));
-      legend.reset();
-    }
-    header->child(std::move(legend_cell));
-    if (show_table_toggle) header->child(chart_table_toggle(id, table_mode, toggle_view));
-    if (show_actions) {
-      header->child(chart_actions_menu(id, chart_csv_source(self, visible), cell, table_mode,
-                                       toggle_view));
-    }
+  std::vector<fw::AnyElement> actions;
+  if (show_table_toggle) actions.push_back(chart_table_toggle(id, table_mode, toggle_view_mode));
+  if (show_actions) {
+    actions.push_back(
+        chart_actions_menu(id, chart_csv_source(self, visible), cell, table_mode, toggle_view_mode));
   }
+  std::optional<fw::Div> top_legend;
+  if (legend && !legend_bottom && !actions.empty()) top_legend = std::exchange(legend, std::nullopt);
+  std::optional<fw::Div> header = chart_header_row(std::move(top_legend), std::move(actions));
   const auto fill_root = [&](fw::Div& root, fw::AnyElement body) {
     // The chart's outer box, for "Copy as image": an empty layer over the whole root.
     if (show_actions || table_mode) {
@@ -1089,7 +1112,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   input->log_scale = log_scale && !stacked;
   input->y_domain = y_domain;
   input->zoom = zoom;
-  input->line_keys = line_series;
+  // Only a bar chart draws some of its series as lines.
+  if (kind == ChartKind::Bar) input->line_keys = line_series;
   input->horizontal = horizontal && kind == ChartKind::Bar;
   input->right_keys = chart_right_axis_keys(*this);
   if (format_right_value) {
@@ -1097,7 +1121,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   }
   input->layout = layout;
   input->totals = totals;
-  input->size_key = size_key;
+  if (kind == ChartKind::Scatter) input->size_key = size_key;
   input->time_axis = time_axis;
   for (const ReferenceMark& m : marks) {
     PlotMark pm{m.from, m.to, m.on_x, m.label, std::nullopt};
@@ -1117,13 +1141,13 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     input->x_tick_label = [fx = format_x](double v, double) { return format_chart_value(fx, v); };
   }
   // While a legend item is hovered the other series fade to a fifth.
-  const bool dim = st.hovered_legend_key &&
+  const bool dim = st.highlighted_series &&
                    std::any_of(visible.begin(), visible.end(),
-                               [&](const SeriesEntry& e) { return e.key == *st.hovered_legend_key; });
+                               [&](const SeriesEntry& e) { return e.key == *st.highlighted_series; });
   std::vector<fw::Hsla> colors;
   for (const SeriesEntry& e : visible) {
     fw::Hsla c = e.color;
-    if (dim && e.key != *st.hovered_legend_key) c.a *= 0.2f;
+    if (dim && e.key != *st.highlighted_series) c.a *= 0.2f;
     colors.push_back(c);
   }
 
@@ -1132,7 +1156,9 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   paint.label_style = label_style;
   paint.font_size = font_size;
   paint.colors = std::move(colors);
-  paint.cursor_row = hover_shown && interactive && show_cursor ? std::optional(hover_row) : std::nullopt;
+  // The painter marks the hovered row only where the tooltip is on.
+  paint.cursor_row = hover_shown && interactive && show_tooltip && show_cursor ? std::optional(hover_row)
+                                                                               : std::nullopt;
   paint.kind = kind;
   paint.dashed_grid = dashed_grid;
   paint.axis_lines = axis_lines;
@@ -1148,7 +1174,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   paint.zoomed = zoom.has_value();
   paint.candles = layout == SeriesLayout::Candlestick;
   paint.mark_colors = {resolve_color_spec(rise_color, t), resolve_color_spec(fall_color, t),
-                       paint.colors.empty() ? t.primary : paint.colors.front(), t.line_strong};
+                       visible.empty() ? t.primary : visible.front().color, t.line_strong};
   // Changes glide once the chart has been drawn, unless motion is off.
   const bool animate = cell->revealed && motion::motion_allowed(app);
   const bool rising = kind == ChartKind::Bar && !horizontal;
@@ -1216,14 +1242,25 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   plot_canvas.absolute().inset(fw::px(0));
   const auto frame_layout = [frame](const fw::Bounds&, fw::Window&, fw::App&) { return *frame; };
   // The reveal value is the offset the window keeps for the series' layer, (0, 0) at rest: set
-  // to the start offset of the layout above, then run back to rest.
-  const auto series_layout = [frame, cell](const fw::Bounds&, fw::Window& w, fw::App& a) {
+  // to the start offset of the layout above, then run back to rest. Wiped charts move the clip
+  // box's layer by it and the series' own layer by its negation, so the series stand still.
+  const auto series_layout = [frame, cell, rising](const fw::Bounds&, fw::Window& w, fw::App& a) {
     if (const std::optional<fw::Vec2> start = std::exchange(cell->reveal_start, std::nullopt)) {
-      const fw::GlobalElementId& layer = w.current_global_id();
       const motion::Transition curve =
           motion::Timed{motion::CubicBezier{0, 0, 0.2f, 1}, std::chrono::milliseconds(900)};
-      w.set_drag_offset(layer, *start);
-      motion::animate_motion_to_rest(layer, curve, w, a);
+      const auto run = [&](const fw::GlobalElementId& layer, fw::Vec2 from) {
+        w.set_drag_offset(layer, from);
+        motion::animate_motion_to_rest(layer, curve, w, a);
+      };
+      const fw::GlobalElementId& content = w.current_global_id();
+      if (rising) {
+        run(content, *start);
+      } else {
+        fw::GlobalElementId clip_layer = content;
+        clip_layer.path.pop_back();
+        run(clip_layer, *start);
+        run(content, fw::Vec2{-start->x, -start->y});
+      }
     }
     return *frame;
   };
@@ -1234,19 +1271,18 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
       });
   series_canvas.size_full();
 
-  // The series move by the reveal value inside a box that clips them: rising bars come up out of
-  // the x-axis band, everything else slides in from the side it starts on.
-  // The clip box reaches past the plot on every side, so marks drawn over its edges (bubbles,
-  // candles) are not cut once at rest.
-  const float overhang = rising ? 0.0f : 24.0f;
+  // Rising bars move by the reveal value inside a box that clips them above the x-axis band;
+  // everything else is wiped in: the clip box slides in while the series inside stay in place.
   motion::AnimatedElement content = motion::animated(
-      "reveal-content",
-      fw::div().absolute().inset(fw::px(overhang)).child(std::move(series_canvas)));
-  fw::Div clip = fw::div().absolute().inset(fw::px(-overhang)).overflow_hidden();
+      "reveal-content", fw::div().absolute().inset(fw::px(0)).child(std::move(series_canvas)));
+  fw::Div clip = fw::div().absolute().inset(fw::px(0)).overflow_hidden();
   if (rising) {
     clip = fw::Div(std::move(clip).bottom(fw::px(plot_bottom_inset(*input, font_size * 4 / 3))));
   }
   clip.child(std::move(content).into_element());
+  fw::AnyElement series_layer = rising ? fw::AnyElement(std::move(clip))
+                                       : motion::animated("reveal", fw::AnyElement(std::move(clip)))
+                                             .into_element();
 
   fw::Div plot = fw::div().id(fw::child_id(id, "plot")).relative();
   if (y_axis_title) {
@@ -1257,7 +1293,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     plot = fw::Div(std::move(plot).w_full().h(fw::px(height)));
   }
   plot.child(std::move(plot_canvas));
-  plot.child(std::move(clip));
+  plot.child(std::move(series_layer));
   if (zoom_allowed) {
     auto brush_canvas = fw::canvas(
         frame_layout, [state, zoom_value, color = paint.brush](
@@ -1268,6 +1304,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     brush_canvas.absolute().inset(fw::px(0));
     plot.child(std::move(brush_canvas));
   }
+  // Placed after the hover layer.
+  std::optional<fw::Div> reset_control;
   if (zoom) {
     // "Reset zoom" at the plot's top end; its press stays with the button.
     Button reset = new_button(fw::child_id(id, "reset-zoom"), "Reset zoom")
@@ -1280,15 +1318,15 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
           reset_chart_zoom(state, *zoom_value, w, a);
         });
     // Its press never reaches the plot, where it would start a brush.
-    plot.child(fw::div()
-                   .absolute()
-                   .top(fw::px(0))
-                   .right(fw::px(0))
-                   .on_mouse_down(fw::MouseButton::Left,
-                                  [](const fw::MouseDownEvent&, fw::Window& w, fw::App&) {
-                                    w.stop_propagation();
-                                  })
-                   .child(std::move(reset)));
+    reset_control = fw::div()
+                        .absolute()
+                        .top(fw::px(0))
+                        .right(fw::px(0))
+                        .on_mouse_down(fw::MouseButton::Left,
+                                       [](const fw::MouseDownEvent&, fw::Window& w, fw::App&) {
+                                         w.stop_propagation();
+                                       })
+                        .child(std::move(reset));
   }
 
   if (interactive) {
@@ -1297,14 +1335,17 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     a11y.role = fw::accessibility::Role::Figure;
     a11y.name = label ? *label : chart_kind_name(*this);
     a11y.description = summary;
-    if (local_hover) a11y.value_text = chart_hover_readout(*this, visible, hover_row);
+    // The row shown, also when it follows the sync group, is read out.
+    if (hover_shown) a11y.value_text = chart_hover_readout(*this, visible, hover_row);
     focus.tab_stop(true);
     fw::StyleRefinement ring;
     ring.box_shadow = std::vector<fw::BoxShadow>{fw::BoxShadow{{0, 0}, 0, 2, t.primary}};
-    ActivePointReporter reporter{on_hover, sync, id, data, on_points_hover, on_point_hover, {}};
-    for (const SeriesEntry& e : visible) reporter.keys.push_back(e.key);
+    HoverEmit emit{on_hover, sync, id, data, on_points_hover, on_point_hover, {}};
+    for (const SeriesEntry& e : visible) emit.keys.push_back(e.key);
+    // Horizontal bars run their rows down the side: "up" and "down" move the row there, and
+    // left and right keep their sense in either direction.
     const auto listen = std::make_shared<const ChartListeners>(ChartListeners{
-        state, cell, std::move(reporter), rows, reversed,
+        state, cell, emit, rows, reversed && !input->horizontal,
         kind != ChartKind::Scatter && !input->horizontal, zoom_allowed, wheel_zoom, zoom_value,
         on_point_click});
     plot = fw::Div(std::move(plot)
@@ -1316,7 +1357,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                  hover_chart_point(*listen, e, w, a);
                })
                .on_hover([listen](bool hovered, fw::Window& w, fw::App& a) {
-                 clear_chart_hover(*listen, hovered, w, a);
+                 clear_chart_hover_on_leave(listen->state, listen->emit, hovered, w, a);
                })
                .on_scroll_wheel([listen](const fw::ScrollWheelEvent& e, fw::Window& w, fw::App& a) {
                  scroll_chart_plot(*listen, e, w, a);
@@ -1326,7 +1367,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                                 start_chart_brush(*listen, e, a);
                               })
                .on_click([listen](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-                 click_chart_plot(*listen, e, w, a);
+                 chart_plot_click(listen->state, *listen->zoom_value, listen->emit,
+                                  listen->on_point_click, listen->zoom_allowed, e, w, a);
                })
                .on_key_down([listen](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
                  handle_chart_key(*listen, e, w, a);
@@ -1336,10 +1378,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     if (hover_shown && show_tooltip && cell->layout) {
       const PlotLayout& l = *cell->layout;
       const std::optional<fw::Point> anchor_at = chart_tooltip_anchor(l, *input, hover_row, hovered_series);
-      const fw::Point anchor = anchor_at.value_or(fw::Point{
-          kind == ChartKind::Bar ? band_center(hover_row, l.band_count, l.plot, reversed)
-                                 : frame_x_position(l.frame, data->x_value(hover_row)),
-          l.plot.top});
+      const fw::Point anchor =
+          anchor_at.value_or(chart_fallback_anchor(l.frame, kind, *data, hover_row));
       std::vector<ChartTooltipRow> tip_rows = chart_tooltip_rows(
           *this, visible, hover_row, hovered_series,
           tooltip_row_budget(l.plot.height, window.rem_size()));
@@ -1347,15 +1387,14 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
       const auto n = static_cast<float>(tip_rows.size());
       const float estimate = 0.75f * rem + (n + 1) * rem + 0.25f * n * rem + 2;
       const float card_h = cell->tooltip_height > 0 ? cell->tooltip_height : estimate;
-      const float above = anchor.y;
-      const float below = window.viewport_size().height - above;
-      const bool put_below = above < below && above < card_h + 20;
+      const bool put_below =
+          chart_tooltip_below(anchor.y, card_h, window.viewport_size().height, window.content_insets());
       std::string title = point_title ? *point_title : format_chart_category_label(*this, hover_row);
       fw::Div card;
       if (render_tooltip && *render_tooltip) {
         // The caller's content in the card's frame, with no title or rows of the chart's own.
         ChartTooltipInput tip{std::move(tip_rows),
-                              active_point_record(*data, input->keys, hover_row,
+                              chart_hover_datum(*data, input->keys, hover_row,
                                                 hovered_series.value_or(0))
                                   .value_or(ChartHoverDatum{std::string(), hover_row, NAN}),
                               std::make_shared<const std::string>(std::move(title))};
@@ -1379,6 +1418,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
       plot.child(wrap_in_deferred_layer(fw::AnyElement(std::move(placed)), 3));
     }
   }
+  if (reset_control) plot.child(std::move(*reset_control));
 
   fw::Div root = root_width(fw::div().id(id).relative().flex().flex_col().gap(fw::rems(0.75f)));
   if (aspect_ratio) root = fw::Div(std::move(root).aspect_ratio(*aspect_ratio));

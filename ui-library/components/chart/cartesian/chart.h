@@ -74,7 +74,7 @@ using ChartTooltipRenderer = std::shared_ptr<
 
 // The visible series `series` at `row`: its key, the row and its value (NaN when it has none);
 // nothing when there is no such series.
-std::optional<ChartHoverDatum> active_point_record(const ChartData& data,
+std::optional<ChartHoverDatum> chart_hover_datum(const ChartData& data,
                                                  const std::vector<std::string>& keys,
                                                  std::size_t row, std::size_t series);
 
@@ -100,6 +100,18 @@ ChartSyncSignal chart_sync_group(fw::App& app, const std::string& name);
 // published or no rows; else the row with the nearest x (ties to the earlier one).
 std::optional<std::size_t> synced_hover_row(const std::optional<ChartSyncPoint>& point,
                                             const fw::ElementId& self, const ChartData& data);
+
+// Whether the tooltip card opens below its anchor (window y): only while there is less room
+// above it than below within the band the window's content insets leave, and less than the
+// card's height (`card_height`, measured or estimated) and 20 px.
+bool chart_tooltip_below(float anchor_y, float card_height, float viewport_height,
+                         const fw::Edges<float>& insets);
+
+// Where the tooltip stands when no series has a point at the hovered row: the row's place on
+// the category axis of the last layout (measured down the side for horizontal bars), at the
+// data area's top.
+fw::Point chart_fallback_anchor(const PlotFrame& frame, ChartKind kind, const ChartData& data,
+                                std::size_t row);
 
 struct CartesianChart {
   CartesianChart(fw::ElementId id, SharedChartData data, ChartKind kind)
@@ -186,7 +198,7 @@ struct CartesianChart {
 CartesianChart cartesian_chart_defaults(fw::ElementId id, SharedChartData data, ChartKind kind);
 
 // What a plot paint leaves for the hover layer, the listeners and the next frame.
-struct PlotGeometry {
+struct ChartGeometryCell {
   std::optional<PlotLayout> layout;
   std::optional<PlotInput> input;  // what the layout was built from (data kept alive below)
   SharedChartData data;
@@ -207,18 +219,18 @@ struct ChartBrush {
 };
 
 struct ChartState {
-  std::optional<std::size_t> active_index;   // the active point's row
-  std::optional<std::size_t> active_series;  // into the visible series
-  // The shown x range: set from the x-range value on every render, and by a gesture until the
-  // render after it.
-  ChartZoom zoom;
-  fw::FocusHandle focus_handle;
-  std::optional<std::string> hovered_legend_key;  // the legend item under the pointer
-  std::shared_ptr<PlotGeometry> geometry = std::make_shared<PlotGeometry>();
-  std::optional<fw::Point> key_pointer_position;  // the pointer when a key last moved the point
+  bool hover_active = false;
+  std::size_t hovered_row = 0;
+  std::optional<std::size_t> hovered_series;  // into the visible series
+  // The zoom window in force: written by every render and at once by every zoom input, so that
+  // inputs arriving before the next frame build on each other.
+  ChartZoom zoom_range;
+  std::optional<fw::Point> key_pointer;       // where the pointer was when a key moved the row
+  std::optional<std::string> highlighted_series;  // the legend item under the pointer
   std::optional<ChartBrush> brush;
-  bool pointer_hover = false;   // the pointer set the active point, not a key
-  bool suppress_click = false;  // the click that ends a brush is not a click on a point
+  bool swallow_click = false;  // the click that ends a brush is not a click on a point
+  fw::FocusHandle focus_handle;
+  std::shared_ptr<ChartGeometryCell> cell = std::make_shared<ChartGeometryCell>();
 };
 
 // The series measured on the right axis: lines, areas unless stacked, a bar chart's line series;

@@ -123,6 +123,21 @@ TEST(ChartTexts, TooltipRowsAndReadout) {
   EXPECT_TRUE(all[2].emphasized);
   EXPECT_FALSE(all[0].emphasized);
   EXPECT_EQ(chart_hover_readout(chart, visible, 0), "Mon, a 5, b \u2013, c 7, d 1, e 3");
+  // A kept NaN sorts after every number, and NaNs keep their series order.
+  ChartData nans = ChartData::with_categories({"Mon"});
+  for (const auto& [k, v] : std::vector<std::pair<std::string, double>>{
+           {"p", kChartNan}, {"q", kChartNan}, {"r", 5}, {"s", kChartNan}}) {
+    nans.set_column(k, {v});
+  }
+  const CartesianChart nc =
+      cartesian_chart_defaults("n", std::make_shared<const ChartData>(nans), ChartKind::Bar);
+  const auto nan_visible = visible_series(chart_series_entries(nc, {}, t), nans);
+  const auto nan_rows = chart_tooltip_rows(nc, nan_visible, 0, std::nullopt, 3);
+  ASSERT_EQ(nan_rows.size(), 3u);
+  EXPECT_EQ(nan_rows[0].label, "r");
+  EXPECT_EQ(nan_rows[1].label, "p");
+  EXPECT_EQ(nan_rows[1].value, "\u2013");
+  EXPECT_EQ(nan_rows[2].label, "2 more");
   // Past a column's end a series has no value and is left out of the readout.
   ChartData two = ChartData::with_categories({"Mon", "Tue"});
   two.set_column("Chapters", {12, 1});
@@ -131,6 +146,10 @@ TEST(ChartTexts, TooltipRowsAndReadout) {
   const auto v2 = visible_series(chart_series_entries(c2, {}, t), two);
   EXPECT_EQ(chart_hover_readout(c2, v2, 0), "Mon, Chapters 12, Minutes 340");
   EXPECT_EQ(chart_hover_readout(c2, v2, 1), "Tue, Chapters 1");
+  // A lone visible series is never emphasised, even under the pointer.
+  const std::vector<SeriesEntry> lone(v2.begin(), v2.begin() + 1);
+  EXPECT_FALSE(chart_tooltip_rows(c2, lone, 0, 0, 13).at(0).emphasized);
+  EXPECT_TRUE(chart_tooltip_rows(c2, v2, 0, 0, 13).at(0).emphasized);
 }
 
 TEST(ChartTexts, CategoryLabels) {
@@ -177,6 +196,65 @@ TEST(ChartTexts, TableValueCells) {
       {"left", 0, "v1"}, {"right", 0, "r2"}, {"left", 1, "\u2013"}, {"right", 1, "\u2013"}, {"gone", 0, "\u2013"},
   };
   for (const Case& c : cases) EXPECT_EQ(chart_table_value_text(chart, c.key, c.row), c.want) << c.key << c.row;
+}
+
+// The card opens below only while the room above the anchor is both the smaller and less than
+// the card and 20 px; the window's content insets narrow the band.
+TEST(ChartTooltipSide, BelowOnlyNearTheTop) {
+  struct Case {
+    float anchor_y, card_height;
+    fw::Edges<float> insets;
+    bool below;
+  };
+  const Case cases[] = {
+      {50, 90, {}, true},                        // more room below
+      {350, 90, {}, false},                      // less room below
+      {200, 90, {}, false},                      // room enough above, though more below
+      {109.9f, 90, {}, true},  {110, 90, {}, false},
+      {130, 90, {40, 0, 0, 0}, true},            // 90 below the inset top
+      {50, 90, {0, 0, 340, 0}, false},           // the bottom inset leaves less below
+      {50, 90, {-10, 0, -10, 0}, true},          // negative insets count as 0
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(chart_tooltip_below(c.anchor_y, c.card_height, 400, c.insets), c.below) << c.anchor_y;
+  }
+}
+
+// With no series' point at the hovered row the card stands at the row's place on the category
+// axis, at the data area's top (x 50, y 30, 400 × 200).
+TEST(ChartTooltipAnchor, TheRowsPlaceWhenNoSeriesHasAPoint) {
+  const ChartData categories = ChartData::with_categories({"a", "b", "c", "d"});
+  const ChartData numbers = ChartData::with_numbers({0, 10, 20, 40});
+  struct Case {
+    const char* what;
+    ChartKind kind;
+    const ChartData* data;
+    bool band, horizontal, reversed;
+    double x_min, x_max;
+    float x;
+  };
+  const Case cases[] = {
+      {"four bands", ChartKind::Line, &categories, true, false, false, 0, 0, 200},
+      {"four bands, reversed", ChartKind::Line, &categories, true, false, true, 0, 0, 300},
+      {"bars take their row as the band", ChartKind::Bar, &numbers, true, false, false, 0, 0, 200},
+      {"continuous", ChartKind::Line, &numbers, false, false, false, 0, 40, 150},
+      {"continuous, reversed", ChartKind::Line, &numbers, false, false, true, 0, 40, 350},
+      {"equal ends", ChartKind::Line, &numbers, false, false, false, 5, 5, 250},
+      // Down the side: 30 + 1.5 × 50, mirrored as 50 + 400 + 50 − 105.
+      {"horizontal bars", ChartKind::Bar, &categories, true, true, false, 0, 0, 105},
+      {"horizontal bars, reversed", ChartKind::Bar, &categories, true, true, true, 0, 0, 395},
+  };
+  for (const Case& c : cases) {
+    PlotFrame f;
+    f.band = c.band;
+    f.band_count = 4;
+    f.x_min = c.x_min;
+    f.x_max = c.x_max;
+    f.plot = PlotRect{50, 30, 400, 200};
+    f.horizontal = c.horizontal;
+    f.reversed = c.reversed;
+    EXPECT_EQ(chart_fallback_anchor(f, c.kind, *c.data, 1), (fw::Point{c.x, 30})) << c.what;
+  }
 }
 
 TEST(ChartKeys, RowMoves) {
@@ -449,6 +527,77 @@ TEST(ChartView, LoadingSkeletons) {
   for (const auto& q : painted_quads(dots.h.window()))
     if (q.bounds.size.width == 8 && q.corner_radii.top_left == 4) ++round;
   EXPECT_EQ(round, 28u);
+}
+
+// The legend pills stand first (placed on top, or unplaced with two series), last (bottom) or
+// not at all; the axis switches drop their label pills and the empty state's axis line.
+TEST(ChartView, LoadingSkeletonLegendAndAxes) {
+  struct Case {
+    std::optional<LegendPosition> position;
+    bool two_series;
+    bool x_axis, y_axis;
+    int legend;  // 0 none, 1 above the plot pills, 2 below them
+  };
+  const Case cases[] = {
+      {std::nullopt, false, true, true, 0},         {std::nullopt, true, true, true, 1},
+      {LegendPosition::Top, false, true, true, 1},  {LegendPosition::Bottom, true, true, true, 2},
+      {LegendPosition::Hidden, true, true, true, 0}, {std::nullopt, false, false, true, 0},
+      {std::nullopt, false, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.legend << c.two_series << c.x_axis << c.y_axis);
+    ChartFixture f([&](CartesianChart& chart) {
+      chart.loading = true;
+      chart.legend_position = c.position;
+      if (c.two_series) chart.series.push_back({std::nullopt, "chapters", "Again"});
+      chart.show_x_axis = c.x_axis;
+      chart.show_y_axis = c.y_axis;
+    });
+    const auto& t = theme::current_resolved_theme(f.h.app());
+    std::vector<float> legend_y;
+    std::size_t xs = 0, ys = 0;
+    float plot_top = 1e9f, plot_bottom = -1e9f;
+    for (const auto& q : painted_quads(f.h.window())) {
+      if (q.background != fw::Fill{t.surface_raised}) continue;
+      const fw::Size sz = q.bounds.size;
+      if (sz.height == 12) legend_y.push_back(q.bounds.origin.y);
+      xs += sz.width == 32 && sz.height == 10;
+      ys += sz.width == 28 && sz.height == 10;
+      if (sz.height > 12) {
+        plot_top = std::min(plot_top, q.bounds.origin.y);
+        plot_bottom = std::max(plot_bottom, q.bounds.bottom());
+      }
+    }
+    EXPECT_EQ(xs, c.x_axis ? 6u : 0u);
+    EXPECT_EQ(ys, c.y_axis ? 5u : 0u);
+    ASSERT_EQ(legend_y.size(), c.legend == 0 ? 0u : 3u);
+    for (float y : legend_y) EXPECT_TRUE(c.legend == 1 ? y < plot_top : y > plot_bottom) << y;
+  }
+  // Horizontal bars stack down the plot, each as long as its share of the width.
+  ChartFixture across([](CartesianChart& c) {
+    c.loading = true;
+    c.horizontal = true;
+  });
+  const auto& t = theme::current_resolved_theme(across.h.app());
+  std::vector<fw::Bounds> bars;
+  for (const auto& q : painted_quads(across.h.window()))
+    if (q.background == fw::Fill{t.surface_raised} && q.bounds.size.height != 10) {  // no label pill
+      bars.push_back(q.bounds);
+    }
+  ASSERT_EQ(bars.size(), 8u);
+  EXPECT_NEAR(bars[4].size.width / bars[0].size.width, 0.92f / 0.55f, 0.02f);
+  EXPECT_LT(bars[0].origin.y, bars[1].origin.y);
+  EXPECT_FLOAT_EQ(bars[0].origin.x, bars[1].origin.x);
+  // Without the x axis the empty state has no axis line.
+  for (const bool x_axis : {true, false}) {
+    ChartFixture empty([&](CartesianChart& c) {
+      c.data = std::make_shared<const ChartData>(ChartData::with_categories({}));
+      c.show_x_axis = x_axis;
+    });
+    std::size_t lines = 0;
+    for (const auto& q : painted_quads(empty.h.window())) lines += q.border_widths.bottom == 1;
+    EXPECT_EQ(lines, x_axis ? 1u : 0u);
+  }
 }
 
 }  // namespace

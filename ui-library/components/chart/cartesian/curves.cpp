@@ -76,6 +76,7 @@ std::vector<CurveSegment> series_curve_segments(const std::vector<fw::Point>& ru
       break;
     }
     case ChartCurve::Step:
+    default:  // any other kind draws as steps
       if (forwards) {
         for (std::size_t i = 1; i < n; ++i) {
           line({run[i].x, run[i - 1].y});
@@ -103,6 +104,18 @@ std::vector<std::pair<std::size_t, std::size_t>> stroke_pieces(std::size_t n) {
     out.emplace_back(first, last);
     if (last == n - 1) break;
     first = last;
+  }
+  return out;
+}
+
+std::vector<CurvePiece> series_line_pieces(const std::vector<SeriesPoint>& points, ChartCurve curve) {
+  std::vector<CurvePiece> out;
+  for (const std::vector<fw::Point>& run : split_point_runs(points)) {
+    for (const auto& [first, last] : stroke_pieces(run.size())) {
+      const std::vector<fw::Point> piece(run.begin() + static_cast<std::ptrdiff_t>(first),
+                                         run.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+      out.push_back({piece.front(), series_curve_segments(piece, curve, true)});
+    }
   }
   return out;
 }

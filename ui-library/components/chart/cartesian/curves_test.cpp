@@ -25,6 +25,30 @@ TEST(ChartCurves, RunsAndStrokePieces) {
   EXPECT_TRUE(stroke_pieces(1).empty());
 }
 
+// A line's strokes: one per piece of each run of two or more points, a monotone piece curving
+// on tangents of its own, so the second of 4,001 points leaves its first point on the secant.
+TEST(ChartCurves, LinePiecesTakeTheirOwnTangents) {
+  const std::vector<SeriesPoint> gaps = {std::nullopt, P{0, 0}, P{1, 1}, std::nullopt,
+                                         std::nullopt, P{2, 2}, std::nullopt};
+  const auto short_run = series_line_pieces(gaps, ChartCurve::Linear);
+  ASSERT_EQ(short_run.size(), 1u);
+  EXPECT_EQ(short_run[0].start, (P{0, 0}));
+  EXPECT_EQ(short_run[0].segments, (std::vector<CurveSegment>{{false, {}, {}, {1, 1}}}));
+
+  std::vector<SeriesPoint> zigzag;
+  for (int i = 0; i < 4001; ++i) zigzag.push_back(P{static_cast<float>(i), i % 2 == 0 ? 0.0f : 6.0f});
+  const auto pieces = series_line_pieces(zigzag, ChartCurve::Monotone);
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(pieces[0].segments.size(), 3999u);
+  ASSERT_EQ(pieces[1].segments.size(), 1u);
+  EXPECT_EQ(pieces[1].start, (P{3999, 6}));
+  // Point 3999 is a peak of the whole run (tangent 0) but the start of its piece: the secant, −6.
+  const CurveSegment& s = pieces[1].segments[0];
+  EXPECT_FLOAT_EQ(s.c1.y, 6 - 6.0f / 3);
+  EXPECT_FLOAT_EQ(s.c2.y, 0 + 6.0f / 3);
+  EXPECT_EQ(s.end, (P{4000, 0}));
+}
+
 TEST(ChartCurves, MonotoneTangents) {
   struct Case {
     std::vector<P> run;
@@ -57,6 +81,9 @@ TEST(ChartCurves, StepsAndMonotoneRetraceBackwards) {
   // Backwards walks the forward outline in reverse, so stacked step bands share their edges.
   EXPECT_EQ(visited(series_curve_segments(run, ChartCurve::Step, false)),
             (std::vector<P>{{10, 20}, {5, 20}, {5, 10}, {0, 10}}));
+  // A kind that is neither linear nor monotone draws as steps.
+  EXPECT_EQ(series_curve_segments(run, static_cast<ChartCurve>(7), true),
+            series_curve_segments(run, ChartCurve::Step, true));
   EXPECT_EQ(visited(series_curve_segments(run, ChartCurve::Linear, false)),
             (std::vector<P>{{5, 20}, {0, 10}}));
   const auto fwd = series_curve_segments(run, ChartCurve::Monotone, true);

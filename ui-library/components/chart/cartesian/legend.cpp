@@ -38,6 +38,7 @@ fw::Div chart_legend(const fw::ElementId& chart_id, const std::vector<SeriesEntr
                     .gap_x(fw::rems(1))
                     .gap_y(fw::rems(0.25f));
   box = make_scrollable(std::move(box), 0, window, nullptr);
+  box.reserve_children(entries.size());
   const bool hand = theme::pointer_cursor_enabled(app);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const SeriesEntry& e = entries[i];

@@ -128,6 +128,28 @@ TEST(ChartLines, StrokesFillsAndTheHoveredRow) {
 
 // A caller's own tooltip content fills the card: it gets the rows, the point and the title, and
 // the chart adds nothing of its own.
+// Without the tooltip a hovered row is still reported but neither the card nor the painter's
+// cursor line and dots show it.
+TEST(ChartLines, WithoutTheTooltipTheHoverIsNotDrawn) {
+  for (const bool tooltip : {true, false}) {
+    SCOPED_TRACE(tooltip);
+    LinesFixture f(ChartKind::Line, [&](CartesianChart& c) { c.show_tooltip = tooltip; });
+    const fw::Bounds plot = f.plot();
+    f.h.win->move_to({plot.origin.x + plot.size.width * 0.74f, plot.origin.y + plot.size.height / 2});
+    f.h.refresh();
+    EXPECT_EQ(f.hovers, (std::vector<std::optional<std::size_t>>{3}));
+    std::size_t dashed = 0, halos = 0;
+    const fw::Hsla a = f.theme().chart[0];
+    for (const auto& q : painted_quads(f.h.window())) {
+      dashed += q.border_style == fw::BorderStyle::Dashed && q.bounds.size.height > 100;
+      halos += q.background == fw::Fill{fw::Hsla{a.h, a.s, a.l, a.a * 0.18f}};
+    }
+    EXPECT_EQ(dashed, tooltip ? 1u : 0u);
+    EXPECT_EQ(halos, tooltip ? 1u : 0u);
+    EXPECT_EQ(f.h.win->find(fw::child_id("reading", "tooltip")).has_value(), tooltip);
+  }
+}
+
 TEST(ChartLines, OwnTooltipContentGetsThePointTheRowsAndTheTitle) {
   std::optional<ChartTooltipInput> seen;
   LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
@@ -292,6 +314,22 @@ TEST(ChartLegend, TogglesAndHighlightsSeries) {
   EXPECT_EQ(f.strokes_in(b), 1u);
 }
 
+// Forty series wrap into many lines, but the legend stays 80 px tall and scrolls with the wheel.
+TEST(ChartLegend, ManySeriesScrollInEightyPixels) {
+  LinesFixture f(ChartKind::Line, [](CartesianChart& c) {
+    for (int i = 0; i < 40; ++i) {
+      c.series.push_back({std::nullopt, "s" + std::to_string(i), "Series " + std::to_string(i)});
+    }
+  });
+  const fw::Bounds box = *f.h.win->find(fw::child_id("reading", "legend-scroll"));
+  EXPECT_FLOAT_EQ(box.size.height, 80);
+  const fw::Bounds last = *f.h.win->find(fw::child_id("reading", "legend-41"));
+  EXPECT_GT(last.origin.y, box.origin.y + box.size.height);
+  f.h.win->scroll(f.centre(box), fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, -60}});
+  f.h.advance(std::chrono::seconds(1));
+  EXPECT_LT(f.h.win->find(fw::child_id("reading", "legend-41"))->origin.y, last.origin.y);
+}
+
 TEST(ChartLegend, ControlledHiddenListAndPlacement) {
   // Controlled: a click only reports; the caller's list stays in force.
   LinesFixture controlled(ChartKind::Line, [](CartesianChart& c) { c.hidden_series = {{"pages"}}; });
@@ -349,7 +387,7 @@ TEST(ChartActions, CopyAsCsvWritesTheVisibleSeries) {
     if (n.name == "Copy as CSV" || n.properties.name == "Copy as CSV") item = n.bounds;
   ASSERT_TRUE(item);
   f.h.win->click(f.centre(*item));
-  const std::string want = "Category,Pages\r\nMon,10\r\n'=cmd,-0\r\n\"Wed, late\",\r\n";
+  const std::string want = "Category,Pages\r\nMon,10\r\n=cmd,-0\r\n\"Wed, late\",\r\n";
   EXPECT_EQ(clipboard->text(), want);
 
   // The text built when chosen is the one the render would have built.
@@ -361,6 +399,74 @@ TEST(ChartActions, CopyAsCsvWritesTheVisibleSeries) {
   EXPECT_EQ(chart_csv_text(*data, "Category", {{"pages", "Pages"}},
                            [&](std::size_t r) { return format_chart_category_label(chart, r); }),
             want);
+}
+
+// The header row's growing cell keeps the actions at the row's end with or without a legend;
+// the menu opens 8 px below its trigger, their end edges aligned.
+TEST(ChartActions, TheHeaderRowKeepsTheActionsAtItsEnd) {
+  LinesFixture f(ChartKind::Line, [](CartesianChart& c) {
+    c.legend_position = LegendPosition::Hidden;
+    c.show_actions = true;
+    c.show_table_toggle = true;
+  });
+  const fw::Bounds root = *f.h.win->find(fw::ElementId("reading"));
+  const fw::Bounds trigger = *f.h.win->find(fw::child_id("reading", "actions-trigger"));
+  const fw::Bounds toggle = *f.h.win->find(fw::child_id("reading", "table-toggle"));
+  EXPECT_FLOAT_EQ(trigger.right(), root.right());
+  EXPECT_FLOAT_EQ(trigger.origin.y, root.origin.y);
+  EXPECT_FLOAT_EQ(toggle.right() + 4, trigger.origin.x);  // toggle first, 0.25 rem apart
+  EXPECT_FLOAT_EQ(toggle.origin.y, root.origin.y);        // both at the top
+  f.h.win->click(f.centre(trigger));
+  f.h.advance(200ms);
+  const std::optional<fw::Bounds> menu = f.h.win->find(fw::child_id("reading", "actions-menu"));
+  ASSERT_TRUE(menu);
+  EXPECT_FLOAT_EQ(menu->origin.y, trigger.bottom() + 8);
+  EXPECT_FLOAT_EQ(menu->right(), trigger.right());
+}
+
+// The total bars of a waterfall keep the first series' own colour while the legend highlights
+// another series.
+TEST(ChartLegend, AHighlightLeavesTheWaterfallTotalsTheirColour) {
+  LinesFixture f(ChartKind::Bar, [](CartesianChart& c) {
+    c.layout = SeriesLayout::Waterfall;
+    c.totals = {4};
+  });
+  const fw::Hsla first = f.theme().chart[0];
+  const auto in = [&](fw::Hsla c) {
+    std::size_t n = 0;
+    for (const auto& q : painted_quads(f.h.window())) n += q.background == fw::Fill{c};
+    return n;
+  };
+  const std::size_t before = in(first);
+  ASSERT_GT(before, 0u);
+  f.h.win->move_to(f.centre(f.legend_buttons()[1].bounds));
+  f.h.refresh();
+  f.h.refresh();
+  EXPECT_EQ(in(first), before);
+  EXPECT_EQ(in(fw::Hsla{first.h, first.s, first.l, first.a * 0.2f}), 0u);
+}
+
+// Only a bar chart draws some series as lines: elsewhere `line_series` changes nothing, not
+// even a stacked area's sums.
+TEST(ChartLines, LineSeriesApplyToBarChartsOnly) {
+  struct Case {
+    ChartKind kind;
+    bool stacked;
+  };
+  for (const Case c : {Case{ChartKind::Line, false}, Case{ChartKind::Area, true},
+                       Case{ChartKind::Scatter, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    const auto picture = [&](bool lines) {
+      LinesFixture f(c.kind, [&](CartesianChart& chart) {
+        chart.stacked = c.stacked;
+        if (lines) chart.line_series = {"pages"};
+      });
+      std::vector<std::string> texts;
+      for (const auto& t : chart_testing::painted_texts(f.h.window())) texts.push_back(t.text);
+      return std::pair(texts, painted_paths(f.h.window()).size());
+    };
+    EXPECT_EQ(picture(true), picture(false));
+  }
 }
 
 // The y-axis title stands in a 1 rem column before the plot, turned a quarter anticlockwise and
@@ -407,6 +513,22 @@ TEST(ChartLayout, AnAspectRatioSizesTheChartAndThePlotFillsWhatIsLeft) {
   EXPECT_NE(plot.size.height, 240);
 }
 
+// A table keeps the chart's width, takes `height` and ignores the aspect ratio.
+TEST(ChartLayout, TheTableKeepsTheWidthButNotTheAspectRatio) {
+  LinesFixture f(ChartKind::Line, [](CartesianChart& c) {
+    c.as_table = true;
+    c.aspect_ratio = 4;
+    c.width = 360;
+    c.height = 200;
+  });
+  const fw::Bounds root = *f.h.win->find(fw::ElementId("reading"));
+  const fw::Bounds table = *f.h.win->find(fw::child_id("reading", "table"));
+  EXPECT_FLOAT_EQ(root.size.width, 360);
+  EXPECT_FLOAT_EQ(table.size.height, 200);
+  EXPECT_FLOAT_EQ(root.origin.y + root.size.height, table.origin.y + table.size.height);
+  EXPECT_GT(root.size.height, 360.0f / 4);
+}
+
 // "Copy as image" follows "Copy as CSV"; chosen, it takes the chart's recorded box and asks the
 // window for its frame 250 ms later. The test window has no native window to render it, which
 // is reported as the one failure line.
@@ -434,6 +556,72 @@ TEST(ChartActions, CopyAsImageAsksTheWindowForItsFrameAfterTheWait) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "copying the chart as an image failed: the window has no native window\n");
   EXPECT_TRUE(clipboard->writes().empty());
+}
+
+// Across horizontal bars "up" and "down" move the row, even with two series; elsewhere they
+// step through the series and keep the row.
+TEST(ChartKeys, UpAndDownMoveTheRowOfHorizontalBars) {
+  for (const bool horizontal : {true, false}) {
+    SCOPED_TRACE(horizontal ? "horizontal" : "upright");
+    LinesFixture f(ChartKind::Bar, [&](CartesianChart& c) { c.horizontal = horizontal; });
+    f.h.win->move_to({590, 390});
+    for (int i = 0; i < 4 && !f.figure()->focused; ++i) f.h.win->keystroke("tab");  // past the legend
+    ASSERT_TRUE(f.figure()->focused);
+    EXPECT_TRUE(f.h.win->keystroke("down"));
+    EXPECT_TRUE(f.h.win->keystroke("down"));
+    ASSERT_FALSE(f.hovers.empty());
+    EXPECT_EQ(f.hovers.back(), horizontal ? 1u : 0u);
+  }
+}
+
+// In a right-to-left window "right" walks back along an upright chart's rows (from no row: to
+// the last); horizontal bars run down the side, so there it keeps its sense.
+TEST(ChartKeys, RightToLeftSwapsLeftAndRightExceptAcrossHorizontalBars) {
+  struct Case {
+    bool horizontal, rtl;
+    std::size_t after_two;
+  };
+  for (const Case c : {Case{false, false, 1}, Case{false, true, 3}, Case{true, false, 1},
+                       Case{true, true, 1}}) {
+    SCOPED_TRACE(::testing::Message() << "horizontal " << c.horizontal << ", rtl " << c.rtl);
+    LinesFixture f(ChartKind::Bar, [&](CartesianChart& ch) { ch.horizontal = c.horizontal; });
+    if (c.rtl) {
+      f.h.window().set_layout_direction(fw::layout::Direction::Rtl);
+      f.h.refresh();
+    }
+    f.h.win->move_to({590, 390});
+    for (int i = 0; i < 4 && !f.figure()->focused; ++i) f.h.win->keystroke("tab");  // past the legend
+    ASSERT_TRUE(f.figure()->focused);
+    EXPECT_TRUE(f.h.win->keystroke("right"));
+    EXPECT_TRUE(f.h.win->keystroke("right"));
+    ASSERT_FALSE(f.hovers.empty());
+    EXPECT_EQ(f.hovers.back(), c.after_two);
+  }
+}
+
+// The plot's ring: 2 px of primary around its rounded corners, only while the keys focused it.
+TEST(ChartFocus, TheRingShowsOnlyForKeyboardFocus) {
+  LinesFixture f(ChartKind::Line);
+  const auto rings = [&] {
+    std::vector<fw::PaintShadow> out;
+    for (const fw::Primitive& p : f.h.window().scene().primitives)
+      if (const auto* s = std::get_if<fw::PaintShadow>(&p.kind))
+        if (s->bounds == f.plot()) out.push_back(*s);
+    return out;
+  };
+  EXPECT_TRUE(rings().empty());
+  for (int i = 0; i < 4 && !f.figure()->focused; ++i) f.h.win->keystroke("tab");  // past the legend
+  ASSERT_TRUE(f.figure()->focused);
+  f.h.refresh();
+  const auto ring = rings();
+  ASSERT_EQ(ring.size(), 1u);
+  EXPECT_EQ(ring[0].shadow, (fw::BoxShadow{{0, 0}, 0, 2, f.theme().primary, false}));
+  EXPECT_EQ(ring[0].corner_radii, (fw::Corners<float>{4, 4, 4, 4}));
+  // Focused by the pointer: no ring.
+  f.h.win->click({590, 390});
+  f.h.refresh();
+  ASSERT_TRUE(f.figure()->focused);
+  EXPECT_TRUE(rings().empty());
 }
 
 TEST(ChartZoomKeys, ZoomResetAndTheClip) {
@@ -522,6 +710,31 @@ TEST(ChartZoomKeys, TwoTurnsInOneFrameBothPan) {
   EXPECT_NEAR(ranges[2]->second - ranges[2]->first, ranges[0]->second - ranges[0]->first, 1e-9);
 }
 
+// Wheel turns that arrive before the next frame build on each other: none of them is lost.
+TEST(ChartZoomKeys, WheelTurnsBeforeTheNextFrameAddUp) {
+  std::vector<ChartZoom> ranges;
+  LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
+    c.zoomable = true;
+    c.on_x_range_change =
+        std::make_shared<const std::function<void(const ChartZoom&, fw::Window&, fw::App&)>>(
+            [&](const ChartZoom& z, fw::Window&, fw::App&) { ranges.push_back(z); });
+  });
+  const fw::Bounds plot = f.plot();
+  const fw::Point mid{plot.origin.x + plot.size.width / 2, plot.origin.y + plot.size.height / 2};
+  fw::Modifiers ctrl;
+  ctrl.control = true;
+  f.h.win->move_to(mid);
+  // Two turns dispatched back to back, with no frame drawn between them.
+  for (int i = 0; i < 2; ++i) {
+    const fw::ScrollWheelEvent turn{mid, fw::ScrollDelta{fw::ScrollDelta::Kind::Lines, {0, 1}},
+                                    ctrl, fw::TouchPhase::None};
+    EXPECT_TRUE(f.h.window().dispatch_event(turn, f.h.app()));
+  }
+  ASSERT_EQ(ranges.size(), 2u);
+  ASSERT_TRUE(ranges[1].has_value());
+  EXPECT_NEAR(ranges[1]->second - ranges[1]->first, 40 * std::exp(-0.0025 * 32), 1e-9);
+}
+
 TEST(ChartSync, RowsOfAPublishedPoint) {
   ChartData rows;
   rows.set_column("v", {1, 2, 3, 4, 5});
@@ -576,11 +789,12 @@ TEST(ChartSync, TwoChartsFollowOneHover) {
   h.refresh();
   EXPECT_EQ(a_hovers, (std::vector<std::optional<std::size_t>>{3}));
   EXPECT_EQ(cursors(), 2u);
-  // Only the hovered chart reads its row out.
-  std::size_t readouts = 0;
+  // Both charts read out the row they show: the following one its synced row.
+  std::vector<std::string> readouts;
   for (const auto& n : h.window().accessibility_tree().nodes)
-    if (n.role == fw::accessibility::Role::Figure && n.properties.value_text) ++readouts;
-  EXPECT_EQ(readouts, 1u);
+    if (n.role == fw::accessibility::Role::Figure && n.properties.value_text)
+      readouts.push_back(*n.properties.value_text);
+  EXPECT_EQ(readouts, (std::vector<std::string>(2, "30, pages 50, minutes 25")));
   h.win->move_to({590, 630});
   h.refresh();
   EXPECT_EQ(cursors(), 0u);
@@ -652,9 +866,12 @@ TEST(ChartActions, TheMenuLeadsFromTheTableBackToTheChartWithoutTheToggle) {
 
 TEST(ChartBrush, DragZoomsAShortOneIsAClick) {
   std::vector<ChartZoom> ranges;
+  std::size_t clicks = 0;
   LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
     c.zoomable = true;
     c.legend_position = LegendPosition::Hidden;
+    c.on_point_click = std::make_shared<const std::function<void(const ChartPoint&, fw::Window&, fw::App&)>>(
+        [&](const ChartPoint&, fw::Window&, fw::App&) { ++clicks; });
     c.on_x_range_change =
         std::make_shared<const std::function<void(const ChartZoom&, fw::Window&, fw::App&)>>(
             [&](const ChartZoom& z, fw::Window&, fw::App&) { ranges.push_back(z); });
@@ -676,6 +893,7 @@ TEST(ChartBrush, DragZoomsAShortOneIsAClick) {
   f.h.win->move_to({box.origin.x + 103.9f, y}, left);
   f.h.win->release({box.origin.x + 103.9f, y});
   EXPECT_TRUE(ranges.empty());
+  EXPECT_EQ(clicks, 1u);
   // A move without the left button held cancels.
   f.h.win->press({box.origin.x + 100, y});
   f.h.win->move_to({box.origin.x + 200, y}, left);
@@ -689,6 +907,7 @@ TEST(ChartBrush, DragZoomsAShortOneIsAClick) {
   f.h.win->move_to({box.origin.x + box.size.width + 50, y}, left);
   f.h.win->release({box.origin.x + box.size.width + 50, y});
   ASSERT_EQ(ranges.size(), 1u);
+  EXPECT_EQ(clicks, 1u);  // the release that ends a brush is no click
   ASSERT_TRUE(ranges[0].has_value());
   EXPECT_NEAR(ranges[0]->second, 40, 1e-9);
   EXPECT_GT(ranges[0]->first, 0);
@@ -716,26 +935,54 @@ std::array<float, 4> grid_span(fw::Window& w, fw::Hsla grid) {
 }
 
 TEST(ChartReveal, OnceOnTheFirstDrawingWithData) {
-  // Lines slide in from the left: they start shifted by the distance from the plot's left edge
-  // to the canvas's right edge, fully outside the plot.
+  // Lines are wiped in from the left: the clip box starts shifted by the distance from the
+  // plot's left edge to the canvas's right edge, so it ends where the plot begins, and the
+  // series inside move back by as much, standing still.
   LinesFixture f(ChartKind::Line, nullptr, false);
+  const auto clip = f.h.layer_of("reveal");
   const auto content = f.h.layer_of("reveal-content");
-  ASSERT_TRUE(content);
+  ASSERT_TRUE(clip && content);
   const fw::Bounds canvas = f.plot();
   const auto span = grid_span(f.h.window(), f.theme().line);
   ASSERT_GT(span[1], 100);
-  EXPECT_FLOAT_EQ(content->x, span[0] - (canvas.origin.x + canvas.size.width));
+  const float start = span[0] - (canvas.origin.x + canvas.size.width);
+  EXPECT_FLOAT_EQ(clip->x, start);
+  EXPECT_FLOAT_EQ(clip->y, 0);
+  EXPECT_FLOAT_EQ(content->x, -start);
   EXPECT_FLOAT_EQ(content->y, 0);
-  f.h.advance(std::chrono::milliseconds(950));
+  const auto series_strokes = [&] {
+    std::vector<const fw::Primitive*> out;
+    for (const fw::Primitive& p : f.h.window().scene().primitives) {
+      const auto* path = std::get_if<fw::PaintPath>(&p.kind);
+      if (path && path->path.stroke_width && path->fill == fw::Fill{f.theme().chart[0]}) out.push_back(&p);
+    }
+    return out;
+  };
+  f.h.advance(std::chrono::milliseconds(450));
+  f.h.window().present(f.h.app());
+  ASSERT_EQ(series_strokes().size(), 1u);
+  const fw::Primitive& midway = *series_strokes().front();
+  EXPECT_NEAR(midway.transform.tx, 0, 1e-3);  // in place
+  EXPECT_GT(midway.clip.right(), span[0]);    // partly uncovered
+  EXPECT_LT(midway.clip.right(), canvas.origin.x + canvas.size.width);
+  f.h.advance(std::chrono::milliseconds(500));
   f.h.refresh();
+  EXPECT_EQ(*f.h.layer_of("reveal"), fw::LayerValues{});
   EXPECT_EQ(*f.h.layer_of("reveal-content"), fw::LayerValues{});
   // Another render (a hover) does not start it again.
   f.h.win->move_to(f.centre(f.plot()));
   f.h.refresh();
+  EXPECT_EQ(*f.h.layer_of("reveal"), fw::LayerValues{});
   EXPECT_EQ(*f.h.layer_of("reveal-content"), fw::LayerValues{});
+  // Horizontal bars are wiped in too.
+  LinesFixture across(ChartKind::Bar, [](CartesianChart& c) { c.horizontal = true; }, false);
+  ASSERT_TRUE(across.h.layer_of("reveal"));
+  EXPECT_LT(across.h.layer_of("reveal")->x, 0);
+  EXPECT_GT(across.h.layer_of("reveal-content")->x, 0);
 
-  // Bars rise from one plot height below.
+  // Bars rise from one plot height below, inside a clip box that does not move.
   LinesFixture bars(ChartKind::Bar, nullptr, false);
+  EXPECT_FALSE(bars.h.layer_of("reveal"));
   const auto rising = bars.h.layer_of("reveal-content");
   ASSERT_TRUE(rising);
   const auto bar_span = grid_span(bars.h.window(), bars.theme().line);
@@ -749,6 +996,7 @@ TEST(ChartReveal, OnceOnTheFirstDrawingWithData) {
   const auto candle_span = grid_span(candles.h.window(), candles.theme().line);
   EXPECT_FLOAT_EQ(candle_rise->y, candle_span[3] - candle_span[2]);
   EXPECT_FLOAT_EQ(candle_rise->x, 0);
+  EXPECT_FALSE(candles.h.layer_of("reveal"));  // in the bars' frame, not wiped
   // The axes stand still while the bars rise out of the x-axis band, clipped above it.
   const fw::Bounds bp = bars.plot();
   std::size_t labels = 0;
@@ -776,9 +1024,10 @@ TEST(ChartReveal, OnceOnTheFirstDrawingWithData) {
 // once.
 TEST(ChartReveal, RunningToRestKeepsTheSpeedOrJumpsWithoutMotion) {
   LinesFixture f(ChartKind::Line, nullptr, false);
+  // A line chart is wiped in: its clip box runs in from the left.
   fw::GlobalElementId layer;
   for (const auto& [id, b] : f.h.window().drawn_elements())
-    if (!id.path.empty() && id.path.back() == fw::ElementId("reveal-content")) layer = id;
+    if (!id.path.empty() && id.path.back() == fw::ElementId("reveal")) layer = id;
   f.h.advance(100ms);
   const fw::TrackSample running = f.h.window().drag_offset_motion(layer, f.h.app());
   ASSERT_GT(running.velocity.x, 1);

@@ -13,55 +13,113 @@
 
 namespace vorl::components {
 
-std::pair<double, double> chart_value_extent(const PlotInput& in, std::size_t first,
-                                             std::size_t end) {
+namespace {
+
+bool listed_index(const std::vector<std::size_t>& list, std::size_t i) {
+  return std::find(list.begin(), list.end(), i) != list.end();
+}
+
+struct ValueExtents {
+  double min = std::numeric_limits<double>::infinity(), max = -std::numeric_limits<double>::infinity();
+  double right_min = std::numeric_limits<double>::infinity(),
+         right_max = -std::numeric_limits<double>::infinity();
+};
+
+// The value extents over rows [first, end): per-sign stack sums of the bar or area series, a
+// waterfall's running totals, then every other drawn column on its own axis (the right one for
+// a right-axis key), skipping values that are not finite, not positive on a log axis, or a
+// scatter point outside the zoom. Long columns are read through their block summaries.
+ValueExtents scan_value_extents(const PlotInput& in, std::size_t first, std::size_t end) {
   const ChartData& data = *in.data;
-  double lo = std::numeric_limits<double>::infinity();
-  double hi = -std::numeric_limits<double>::infinity();
+  ValueExtents e;
   end = std::min(end, data.rows());
-  const auto is_line = [&](const std::string& k) {
-    return std::find(in.line_keys.begin(), in.line_keys.end(), k) != in.line_keys.end();
+  first = std::min(first, end);
+  const auto listed = [](const std::vector<std::string>& list, const std::string& k) {
+    return std::find(list.begin(), list.end(), k) != list.end();
   };
-  const auto is_right = [&](const std::string& k) {
-    return std::find(in.right_keys.begin(), in.right_keys.end(), k) != in.right_keys.end();
-  };
-  if (in.stacked && (in.kind == ChartKind::Bar || in.kind == ChartKind::Area)) {
+  std::vector<const std::string*> columns;
+  for (const std::string& k : in.keys)
+    if (data.column(k)) columns.push_back(&k);
+  const bool stacking = in.stacked && (in.kind == ChartKind::Bar || in.kind == ChartKind::Area);
+  if (stacking) {
     for (std::size_t r = first; r < end; ++r) {
       double pos = 0, neg = 0;
-      for (const std::string& k : in.keys) {
-        if (is_right(k)) continue;
-        if (is_line(k)) {
-          const auto v = data.value(k, r);
-          if (v && std::isfinite(*v)) lo = std::min(lo, *v), hi = std::max(hi, *v);
-          continue;
-        }
-        const auto v = data.value(k, r);
+      for (const std::string* k : columns) {
+        if (listed(in.line_keys, *k)) continue;
+        const auto v = data.value(*k, r);
         if (!v || !std::isfinite(*v)) continue;
         if (*v > 0) pos += *v;
         if (*v < 0) neg += *v;
       }
-      lo = std::min(lo, neg);
-      hi = std::max(hi, pos);
+      e.min = std::min(e.min, neg);
+      e.max = std::max(e.max, pos);
     }
-    return {lo, hi};
+  }
+  const bool waterfall =
+      in.kind == ChartKind::Bar && in.layout == SeriesLayout::Waterfall && !columns.empty();
+  if (waterfall) {
+    // The running totals of the first series, over all its values.
+    double total = 0;
+    const std::span<const double> values = column_from_start(data, *columns.front());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const double v = values[i];
+      if (!std::isfinite(v)) continue;
+      total = listed_index(in.totals, i) ? v : total + v;
+      e.min = std::min(e.min, total);
+      e.max = std::max(e.max, total);
+    }
   }
   const bool zoomed_scatter = in.kind == ChartKind::Scatter && in.zoom.has_value();
-  for (const std::string& k : in.keys) {
-    if (is_right(k)) continue;
+  for (std::size_t j = 0; j < columns.size(); ++j) {
+    const std::string& k = *columns[j];
+    if (waterfall && j == 0) continue;
+    const bool right = listed(in.right_keys, k);
+    if (stacking && !listed(in.line_keys, k) && !right) continue;
+    double& lo = right ? e.right_min : e.min;
+    double& hi = right ? e.right_max : e.max;
     const std::span<const double> values = column_from_start(data, k);
     const std::size_t stop = std::min(end, values.size());
-    for (std::size_t r = first; r < stop; ++r) {
-      const double v = values[r];
-      if (!std::isfinite(v) || (in.log_scale && v <= 0)) continue;
-      if (zoomed_scatter) {
-        const double x = data.x_value(r);
-        if (!(x >= in.zoom->first && x <= in.zoom->second)) continue;
+    const auto take = [&](std::size_t from, std::size_t to) {
+      for (std::size_t r = from; r < to; ++r) {
+        const double v = values[r];
+        if (!std::isfinite(v) || (in.log_scale && v <= 0)) continue;
+        if (zoomed_scatter) {
+          const double x = data.x_value(r);
+          if (!(x >= in.zoom->first && x <= in.zoom->second)) continue;
+        }
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
       }
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
+    };
+    // Whole blocks give their stored extremes; a log axis or a scatter chart reads each value.
+    std::shared_ptr<const BlockSummary> summary;
+    if (in.summaries && !in.log_scale && in.kind != ChartKind::Scatter) summary = in.summaries->lookup(data, k);
+    if (!summary || first >= stop) {
+      take(first, stop);
+      continue;
     }
+    const std::size_t block_from = (first + kSummaryBlock - 1) / kSummaryBlock;
+    const std::size_t block_to = stop / kSummaryBlock;
+    if (block_from >= block_to || block_to > summary->mins.size()) {
+      take(first, stop);
+      continue;
+    }
+    take(first, block_from * kSummaryBlock);
+    for (std::size_t b = block_from; b < block_to; ++b) {
+      lo = std::min(lo, summary->mins[b].value);
+      hi = std::max(hi, summary->maxs[b].value);
+    }
+    take(block_to * kSummaryBlock, stop);
   }
-  return {lo, hi};
+  return e;
+}
+
+}  // namespace
+
+std::pair<double, double> chart_value_extent(const PlotInput& in, std::size_t first,
+                                             std::size_t end) {
+  const ValueExtents e = scan_value_extents(in, first, end);
+  return {e.min, e.max};
 }
 
 std::pair<double, double> bar_value_extent(const ChartData& data,
@@ -284,7 +342,7 @@ void build_candles(const PlotInput& in, PlotLayout& l) {
     if (!usable) continue;
     const double open = v[0], high = v[1], low = v[2], close = v[3];
     const bool falling = close < open;
-    const float centre = frame_x_position(l.frame, data.x_value(i));
+    const float centre = frame_x_position(l.frame, row_x_value(l.frame, data, i));
     if (!std::isfinite(centre)) continue;
     const float yh = frame_value_position(l.frame, high), yl = frame_value_position(l.frame, low);
     l.connectors.push_back({fw::Bounds{{centre - 0.5f, std::min(yh, yl)}, {1, std::abs(yl - yh)}},
@@ -406,12 +464,8 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
   const ChartData& data = *in.data;
   const std::size_t rows = data.rows();
   l.band_count = rows;
-  auto [min, max] = chart_value_extent(in, 0, rows);
-  if (in.layout == SeriesLayout::Waterfall) {
-    const PlotExtents e = plot_extents(in, 0, rows);
-    min = e.min;
-    max = e.max;
-  }
+  const PlotExtents e = plot_extents(in, 0, rows);
+  const double min = e.min, max = e.max;
   const std::size_t c = std::max<std::size_t>(
       static_cast<std::size_t>(std::max(std::floor(bounds.size.width / 96), 0.0f)), 2);
   ValueAxis axis = primary_value_axis(in, min, max, c);
@@ -453,22 +507,61 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
     lab.origin = {pr.left - 8 - lab.width, pr.top + b * (static_cast<float>(k * stride) + 0.5f) - L / 2};
     l.labels.push_back(std::move(lab));
   }
+  // The value domain glides here too, and the bars morph while values do.
+  ChartTransitionFrame glide;
+  if (in.transition && in.shared_data) {
+    ChartDomains domains;
+    domains.x = ChartXScale{true, rows, 0, 0};
+    domains.primary = {l.lo, l.hi};
+    glide = update_domain_transition(*in.transition, domains, ticks, l.step, in.shared_data,
+                                     in.keys, in.animate, in.now);
+    l.transitioning = glide.progress.has_value();
+    std::tie(l.lo, l.hi) = glide.domains.primary;
+    f.lo = l.lo;
+    f.hi = l.hi;
+  }
+  const auto kept_tick = [&](double t) {
+    return std::find(glide.old_ticks.begin(), glide.old_ticks.end(), t) != glide.old_ticks.end();
+  };
+  struct TickEntry {
+    double value;
+    double step;
+    float opacity;
+  };
+  std::vector<TickEntry> entries;
+  for (double t : ticks)
+    entries.push_back({t, l.step, !glide.progress || kept_tick(t) ? 1.0f : static_cast<float>(*glide.progress)});
+  if (glide.progress) {
+    for (double t : glide.old_ticks)
+      if (std::find(ticks.begin(), ticks.end(), t) == ticks.end())
+        entries.push_back({t, glide.old_step, 1.0f - static_cast<float>(*glide.progress)});
+  }
   const float hi_x = bounds.origin.x + bounds.size.width;
-  for (double t : ticks) {
-    const float x = frame_value_position(f, t);
-    if (in.show_y_axis && x >= pr.left - 0.5f && x <= pr.left + pr.width + 0.5f) {
-      PlacedLabel lab = placed_label(in, value_tick_text(in, t, l.step));
+  for (const TickEntry& t : entries) {
+    const float x = frame_value_position(f, t.value);
+    if (in.show_y_axis && t.opacity > 0.01f && x >= pr.left - 0.5f && x <= pr.left + pr.width + 0.5f) {
+      PlacedLabel lab = placed_label(in, value_tick_text(in, t.value, t.step));
       lab.origin = {std::clamp(x - lab.width / 2, bounds.origin.x, std::max(bounds.origin.x, hi_x - lab.width)),
                     pr.top + pr.height + 8};
+      lab.opacity = t.opacity;
       l.labels.push_back(std::move(lab));
     }
     const float gx = std::round(x);
-    if (in.show_grid && gx >= pr.left - 0.5f && gx <= pr.left + pr.width + 0.5f) l.grid_x.push_back(gx);
+    if (in.show_grid && gx >= pr.left - 0.5f && gx <= pr.left + pr.width + 0.5f) {
+      l.grid_x.push_back(gx);
+      if (glide.progress) l.grid_x_opacity.push_back(t.opacity);
+    }
   }
+  PlotInput morphed;
+  if (glide.morph) {
+    morphed = in;
+    morphed.data = glide.morph.get();
+  }
+  const PlotInput& marks_in = glide.morph ? morphed : in;
   if (in.layout == SeriesLayout::Waterfall) {
-    build_waterfall(in, l);
+    build_waterfall(marks_in, l);
   } else {
-    l.bars = bar_marks(in, l);
+    l.bars = bar_marks(marks_in, l);
   }
   l.series.resize(l.bars.size());
   if (in.bar_value_labels) add_bar_value_labels(in, l);
@@ -488,53 +581,11 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
 namespace {
 
 PlotExtents scan_plot_extents(const PlotInput& in, std::size_t first, std::size_t end) {
-  const ChartData& data = *in.data;
   PlotExtents e;
-  std::tie(e.min, e.max) = chart_value_extent(in, first, end);
-  if (in.kind == ChartKind::Bar && in.layout == SeriesLayout::Waterfall) {
-    // The running totals of the first series.
-    e.min = std::numeric_limits<double>::infinity();
-    e.max = -e.min;
-    for (const std::string& k : in.keys) {
-      if (!data.column(k)) continue;
-      const std::span<const double> values = column_from_start(data, k);
-      double total = 0;
-      for (std::size_t i = 0; i < std::min(values.size(), data.rows()); ++i) {
-        const double v = values[i];
-        if (!std::isfinite(v)) continue;
-        const bool is_total = std::find(in.totals.begin(), in.totals.end(), i) != in.totals.end();
-        total = is_total ? v : total + v;
-        e.min = std::min(e.min, total);
-        e.max = std::max(e.max, total);
-      }
-      break;
-    }
-    // The combo lines drawn over the running totals are measured on the same axis.
-    bool first_column = true;
-    for (const std::string& k : in.keys) {
-      if (!data.column(k)) continue;
-      if (std::exchange(first_column, false)) continue;
-      if (std::find(in.line_keys.begin(), in.line_keys.end(), k) == in.line_keys.end()) continue;
-      if (std::find(in.right_keys.begin(), in.right_keys.end(), k) != in.right_keys.end()) continue;
-      const std::span<const double> values = column_from_start(data, k);
-      for (std::size_t r = first; r < std::min(end, values.size()); ++r) {
-        const double v = values[r];
-        if (!std::isfinite(v) || (in.log_scale && v <= 0)) continue;
-        e.min = std::min(e.min, v);
-        e.max = std::max(e.max, v);
-      }
-    }
-  }
-  e.right_min = std::numeric_limits<double>::infinity();
-  e.right_max = -e.right_min;
-  for (const std::string& k : in.right_keys) {
-    const std::span<const double> values = column_from_start(data, k);
-    for (std::size_t r = first; r < std::min(end, values.size()); ++r) {
-      const double v = values[r];
-      if (std::isfinite(v)) e.right_min = std::min(e.right_min, v), e.right_max = std::max(e.right_max, v);
-    }
-  }
-  std::tie(e.x_min, e.x_max) = chart_x_extent(data, in.kind);
+  const ValueExtents v = scan_value_extents(in, first, end);
+  e.min = v.min, e.max = v.max;
+  e.right_min = v.right_min, e.right_max = v.right_max;
+  std::tie(e.x_min, e.x_max) = chart_x_extent(*in.data, in.kind);
   return e;
 }
 
@@ -618,15 +669,6 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   l.lo = axis.lo, l.hi = axis.hi, l.step = axis.step;
   std::vector<double> ticks = std::move(axis.ticks);
 
-  std::vector<PlacedLabel> value_labels;
-  float widest = 0;
-  if (in.show_y_axis) {
-    for (double t : ticks) {
-      PlacedLabel p = placed_label(in, value_tick_text(in, t, l.step));
-      widest = std::max(widest, p.width);
-      value_labels.push_back(std::move(p));
-    }
-  }
   // The right axis: its ticks line up with the left grid where they can.
   std::vector<double> right_ticks;
   std::optional<std::pair<double, double>> right_domain;
@@ -649,28 +691,8 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
       }
     }
   }
-  std::vector<PlacedLabel> right_labels;
-  float right_widest = 0;
-  for (double t : right_ticks) {
-    PlacedLabel lab = placed_label(in, in.right_label ? in.right_label(t, l.right_step) : format_compact_number(t, l.right_step));
-    right_widest = std::max(right_widest, lab.width);
-    right_labels.push_back(std::move(lab));
-  }
-  const float p = in.show_x_axis || in.show_y_axis ? 0.0f : chart_edge_allowance(in);
-  float left_margin = in.show_y_axis ? 8 + widest : p;
-  const float top_margin = in.show_y_axis ? L / 2 : p;
-  const float bottom_margin = plot_bottom_inset(in, L);
-  float right_margin = !right_labels.empty() ? 8 + right_widest : in.show_x_axis ? 4.0f : p;
-  if (in.reversed) std::swap(left_margin, right_margin);
-  l.plot.left = bounds.origin.x + left_margin;
-  l.plot.top = bounds.origin.y + top_margin;
-  l.plot.width = bounds.origin.x + bounds.size.width - right_margin - l.plot.left;
-  l.plot.height = bounds.origin.y + bounds.size.height - bottom_margin - l.plot.top;
-  const PlotRect& pr = l.plot;
-
   // The frame: bands for bars, else a linear x scale over the zoom or the data's extent.
   PlotFrame& f = l.frame;
-  f.plot = pr;
   f.lo = l.lo;
   f.hi = l.hi;
   f.log_scale = log;
@@ -724,6 +746,39 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   }
   const float leaving_opacity = glide.progress ? 1.0f - static_cast<float>(*glide.progress) : 0.0f;
 
+  // Only the labels of new ticks that show count for the margin: a tick fading in from nothing
+  // leaves the plot where it stands.
+  std::vector<PlacedLabel> value_labels;
+  float widest = 0;
+  if (in.show_y_axis) {
+    for (double t : ticks) {
+      PlacedLabel p = placed_label(in, value_tick_text(in, t, l.step));
+      if (new_tick_opacity(t) > 0.01f) widest = std::max(widest, p.width);
+      value_labels.push_back(std::move(p));
+    }
+  }
+  std::vector<PlacedLabel> right_labels;
+  float right_widest = 0;
+  // The value axes' labels show together: without them the right axis keeps only its domain.
+  for (double t : in.show_y_axis ? right_ticks : std::vector<double>{}) {
+    PlacedLabel lab = placed_label(in, in.right_label ? in.right_label(t, l.right_step)
+                                                      : format_compact_number(t, l.right_step));
+    right_widest = std::max(right_widest, lab.width);
+    right_labels.push_back(std::move(lab));
+  }
+  const float p = in.show_x_axis || in.show_y_axis ? 0.0f : chart_edge_allowance(in);
+  float left_margin = in.show_y_axis ? 8 + widest : p;
+  const float top_margin = in.show_y_axis ? L / 2 : p;
+  const float bottom_margin = plot_bottom_inset(in, L);
+  float right_margin = !right_labels.empty() ? 8 + right_widest : in.show_x_axis ? 4.0f : p;
+  if (in.reversed) std::swap(left_margin, right_margin);
+  l.plot.left = bounds.origin.x + left_margin;
+  l.plot.top = bounds.origin.y + top_margin;
+  l.plot.width = bounds.origin.x + bounds.size.width - right_margin - l.plot.left;
+  l.plot.height = bounds.origin.y + bounds.size.height - bottom_margin - l.plot.top;
+  const PlotRect& pr = l.plot;
+  f.plot = pr;
+
   if (right_domain) {
     PlotFrame rf = f;
     rf.lo = right_domain->first;
@@ -731,14 +786,9 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
     rf.log_scale = false;
     l.right_frame = rf;
   }
-  for (std::size_t i = 0; i < right_labels.size(); ++i) {
-    const float y = frame_value_position(*l.right_frame, right_ticks[i]);
-    if (y < pr.top - 0.5f || y > pr.top + pr.height + 0.5f) continue;
-    PlacedLabel lab = std::move(right_labels[i]);
-    lab.origin = {in.reversed ? pr.left - 8 - lab.width : pr.left + pr.width + 8, y - L / 2};
-    l.labels.push_back(std::move(lab));
-  }
+  // A tick label all but faded out is left out; its grid line still fades.
   const auto place_value_label = [&](PlacedLabel lab, double t, float opacity) {
+    if (!(opacity > 0.01f)) return;
     const float y = frame_value_position(f, t);
     if (y < pr.top - 0.5f || y > pr.top + pr.height + 0.5f) return;
     lab.origin = {in.reversed ? pr.left + pr.width + 8 : pr.left - 8 - lab.width, y - L / 2};
@@ -752,6 +802,14 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
       PlacedLabel lab = placed_label(in, value_tick_text(in, t, glide.old_step));
       place_value_label(std::move(lab), t, leaving_opacity);
     }
+  }
+  // The right axis' labels follow the primary ones.
+  for (std::size_t i = 0; i < right_labels.size(); ++i) {
+    const float y = frame_value_position(*l.right_frame, right_ticks[i]);
+    if (y < pr.top - 0.5f || y > pr.top + pr.height + 0.5f) continue;
+    PlacedLabel lab = std::move(right_labels[i]);
+    lab.origin = {in.reversed ? pr.left - 8 - lab.width : pr.left + pr.width + 8, y - L / 2};
+    l.labels.push_back(std::move(lab));
   }
   if (in.show_grid) {
     const auto add_grid = [&](double t, float opacity) {
@@ -783,7 +841,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
     const float per_point = std::max(pr.width / static_cast<float>(std::max<std::size_t>(n, 1)), 0.01f);
     const auto stride = static_cast<std::size_t>(std::max(std::ceil(needed / per_point), 1.0f));
     for (std::size_t i = (first + stride - 1) / stride * stride; i < end; i += stride) {
-      const float x = frame_x_position(f, data.x_value(i));
+      const float x = frame_x_position(f, row_x_value(f, data, i));
       if (!(x >= pr.left && x <= pr.left + pr.width)) continue;
       place_x_label(in.x_label(i), x);
     }
@@ -837,7 +895,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
         if (l.series.size() <= s) l.series.resize(s + 1);
         l.series[s] = combo_line_geometry(right ? *l.right_frame : f, marks_data,
                                           column_from_start(marks_data, k), in.curve,
-                                          in.line_width, markers);
+                                          in.line_width, markers, f.log_scale);
       }
       ++s;
     }
@@ -1103,7 +1161,7 @@ std::optional<std::size_t> bar_hover_series(const PlotInput& in, const PlotLayou
   if (!in.stacked && in.layout == SeriesLayout::Standard && bar_series.size() >= 2) {
     // The slot under the pointer within the row's group, whatever its height.
     const BarSlots slots = bar_slot_layout(in, f.plot, l.band_count, bar_series.size());
-    const float centre = frame_x_position(f, f.band ? static_cast<double>(row) : data.x_value(row));
+    const float centre = frame_x_position(f, row_x_value(f, data, row));
     const float p = f.reversed ? 2 * centre - along : along;
     const float at = std::floor((p - (centre - slots.group / 2)) / (slots.width + slots.gap));
     const auto last = static_cast<float>(bar_series.size() - 1);
@@ -1190,7 +1248,8 @@ std::optional<ChartZoom> zoom_after_key(std::string_view key, std::optional<std:
   } else {
     return std::nullopt;
   }
-  const double lo = l.frame.x_min, hi = l.frame.x_max;
+  // The window in force, which inputs since the last paint may have moved already.
+  const double lo = zoom ? zoom->first : l.full_x_min, hi = zoom ? zoom->second : l.full_x_max;
   const double anchor = row ? data.x_value(*row) : (lo + hi) / 2;
   const double min_span = 4 * (l.full_x_max - l.full_x_min) /
                           static_cast<double>(std::max<std::size_t>(data.rows(), 4));
@@ -1231,9 +1290,12 @@ std::optional<ChartZoom> zoom_after_wheel(fw::Point delta, bool control, bool sh
     const double factor = std::exp(-0.0025 * delta.y);
     float px = f.reversed ? 2 * f.plot.left + f.plot.width - pointer_x : pointer_x;
     const double frac = std::clamp((px - f.plot.left) / std::max(f.plot.width, 1.0f), 0.0f, 1.0f);
-    const double anchor = f.x_min + frac * (f.x_max - f.x_min);
+    // The window in force, which inputs since the last paint may have moved already.
+    const double vs = zoom ? zoom->first : l.full_x_min;
+    const double ve = zoom ? zoom->second : l.full_x_max;
+    const double anchor = vs + frac * (ve - vs);
     const double min_span = 4 * full / static_cast<double>(std::max<std::size_t>(rows, 4));
-    const auto next = zoom_window(f.x_min, f.x_max, l.full_x_min, l.full_x_max, anchor, factor, min_span);
+    const auto next = zoom_window(vs, ve, l.full_x_min, l.full_x_max, anchor, factor, min_span);
     if (next) return ChartZoom(*next);
     return ChartZoom{};  // everything (nothing changes when that is shown already)
   };

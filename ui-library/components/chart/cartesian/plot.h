@@ -165,6 +165,7 @@ struct PlotLayout {
   std::vector<float> grid_y_opacity;  // beside `grid_y` while ticks fade; empty: all opaque
   bool transitioning = false;       // a domain glide runs: another frame is wanted
   std::vector<float> grid_x;        // of horizontal bars
+  std::vector<float> grid_x_opacity;  // beside `grid_x` while ticks fade; empty: all opaque
   std::vector<std::vector<BarMark>> bars;  // per visible series found in the data
   // Of the first series: waterfall 0 rise, 1 fall, 2 total; candles 0 rising, 1 falling.
   std::vector<std::uint8_t> bar_tags;

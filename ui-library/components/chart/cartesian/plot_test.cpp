@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -124,6 +125,69 @@ TEST(BarPlotGeometry, StackedOnlyTheOutermostSegmentIsRounded) {
   EXPECT_FLOAT_EQ(l.bars[1][0].rect.origin.y + l.bars[1][0].rect.size.height, l.bars[0][0].rect.origin.y);
 }
 
+// What widens the value axes: only the drawn series (a hidden right-axis series leaves no right
+// axis), a waterfall's totals and its other columns, and long columns read by blocks give the
+// same extent as read value by value.
+TEST(ChartValueExtents, DrawnColumnsWaterfallAndBlocks) {
+  ChartData d;
+  d.set_column("a", {1, 2, 3});
+  d.set_column("b", {-40, 500, 7});
+  PlotInput lines = input_over(d, {"a"});
+  lines.kind = ChartKind::Line;
+  lines.right_keys = {"b"};  // b is hidden: not among the keys
+  const PlotLayout hidden = build_plot_layout(lines, fw::Bounds{{0, 0}, {400, 200}});
+  EXPECT_FALSE(hidden.right_frame);
+  EXPECT_FLOAT_EQ(hidden.plot.left + hidden.plot.width, 400 - 4);
+  lines.keys = {"a", "b"};
+  const PlotLayout shown = build_plot_layout(lines, fw::Bounds{{0, 0}, {400, 200}});
+  ASSERT_TRUE(shown.right_frame);
+  EXPECT_EQ(shown.hi, 3);
+
+  // On a logarithmic chart a right-axis value at or below zero is missing there too: it neither
+  // widens the right axis nor joins its line.
+  ChartData lg;
+  lg.set_column("a", {1, 10, 100, 10, 1});
+  lg.set_column("b", {5, 6, -3, 7, 8});
+  PlotInput log_in = input_over(lg, {"a", "b"});
+  log_in.kind = ChartKind::Line;
+  log_in.log_scale = true;
+  log_in.curve = ChartCurve::Linear;
+  log_in.right_keys = {"b"};
+  log_in.exclude_zero = true;
+  const PlotLayout logged = build_plot_layout(log_in, fw::Bounds{{0, 0}, {400, 200}});
+  ASSERT_TRUE(logged.right_frame);
+  EXPECT_GE(logged.right_frame->lo, 0);
+  ASSERT_EQ(logged.series.size(), 2u);
+  EXPECT_EQ(logged.series[1].strokes.size(), 2u);  // 5, 6 | gap | 7, 8
+
+  // Waterfall of a: totals 1, 3, 6; column b is scanned on its own.
+  PlotInput fall = input_over(d, {"a", "b"});
+  fall.layout = SeriesLayout::Waterfall;
+  EXPECT_EQ(chart_value_extent(fall, 0, 3), (std::pair<double, double>{-40, 500}));
+  fall.keys = {"a"};
+  EXPECT_EQ(chart_value_extent(fall, 0, 3), (std::pair<double, double>{1, 6}));
+
+  // 20,000 values with the extremes inside whole blocks and in the partial ones at the ends.
+  ChartData big;
+  std::vector<double> v(20000);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = std::sin(static_cast<double>(i) * 0.01);
+  v[70] = -9;     // partial block at the start of [65, 19990)
+  v[9000] = 12;   // a whole block
+  v[19980] = 15;  // partial block at the end
+  v[19995] = 99;  // past the range
+  v[100] = kPlotNan;
+  big.set_column("s", v);
+  BlockSummaryCache summaries;
+  PlotInput with = input_over(big, {"s"});
+  with.kind = ChartKind::Line;
+  with.summaries = &summaries;
+  PlotInput without = with;
+  without.summaries = nullptr;
+  EXPECT_EQ(chart_value_extent(with, 65, 19990), chart_value_extent(without, 65, 19990));
+  EXPECT_EQ(chart_value_extent(with, 65, 19990), (std::pair<double, double>{-9, 15}));
+  EXPECT_EQ(summaries.size(), 1u);
+}
+
 TEST(BarPlotGeometry, RatioOfOneLeavesOnePixelPerBand) {
   ChartData d;
   d.set_column("a", {1, 2});
@@ -164,6 +228,104 @@ TEST(PlotLayoutMargins, DefaultChartAndReversedLabels) {
   EXPECT_GT(r.bars[0][0].rect.origin.x, r.bars[0][2].rect.origin.x);
   EXPECT_FLOAT_EQ(band_center(0, 4, PlotRect{0, 0, 400, 10}, true), 350);
   EXPECT_FLOAT_EQ(band_center(3, 4, PlotRect{0, 0, 400, 10}, true), 50);
+}
+
+// The primary axis' labels come first, then the right axis' ones, then the x labels; while the
+// domain glides, a tick label faded to nothing is left out but its grid line is kept.
+TEST(PlotLayoutMargins, LabelOrderAndFadedTicks) {
+  ChartData d;
+  d.set_column("a", {10, 20, 50});
+  d.set_column("b", {1, 2, 3});
+  PlotInput in = input_over(d, {"a", "b"});
+  in.kind = ChartKind::Line;
+  in.right_keys = {"b"};
+  in.value_label = [](double v, double) { return "L" + std::to_string(static_cast<int>(v)); };
+  in.right_label = [](double v, double) { return "R" + std::to_string(static_cast<int>(v)); };
+  const PlotLayout l = build_plot_layout(in, fw::Bounds{{0, 0}, {400, 200}});
+  std::string kinds;
+  for (const PlacedLabel& lab : l.labels) kinds += lab.text[0] == 'L' ? 'L' : lab.text[0] == 'R' ? 'R' : 'x';
+  ASSERT_NE(kinds.find('R'), std::string::npos);
+  ASSERT_NE(kinds.find('x'), std::string::npos);
+  const auto last = [&](char c) { return kinds.find_last_of(c); };
+  const auto first = [&](char c) { return kinds.find_first_of(c); };
+  EXPECT_LT(last('L'), first('R')) << kinds;
+  EXPECT_LT(last('R'), first('x')) << kinds;
+  // Without the value axes' labels neither axis is labelled; the right one keeps its domain.
+  in.show_y_axis = false;
+  const PlotLayout bare = build_plot_layout(in, fw::Bounds{{0, 0}, {400, 200}});
+  for (const PlacedLabel& lab : bare.labels) EXPECT_TRUE(lab.text[0] != 'L' && lab.text[0] != 'R') << lab.text;
+  EXPECT_TRUE(bare.right_frame);
+  EXPECT_FLOAT_EQ(bare.plot.left + bare.plot.width, 400 - 4);
+  in.show_y_axis = true;
+
+  // A glide from (0, 100) to (0, 10) at its first instant: the new ticks have no opacity yet.
+  ChartData big;
+  big.set_column("a", {100});
+  ChartData small;
+  small.set_column("a", {10});
+  ChartTransitionCell cell;
+  const auto layout = [&](const ChartData& t, fw::Instant at) {
+    PlotInput g = input_over(t, {"a"});
+    g.kind = ChartKind::Line;
+    g.show_x_axis = false;
+    g.value_label = [](double v, double) { return std::to_string(static_cast<int>(v)); };
+    g.transition = &cell;
+    g.shared_data = std::make_shared<const ChartData>(t);
+    g.data = g.shared_data.get();
+    g.animate = true;
+    g.now = at;
+    return build_plot_layout(g, fw::Bounds{{0, 0}, {400, 200}});
+  };
+  const fw::Instant t0 = fw::Instant{} + std::chrono::seconds(5);
+  const std::size_t before = layout(big, t0).labels.size();
+  const PlotLayout glide = layout(small, t0);
+  ASSERT_TRUE(glide.transitioning);
+  for (const PlacedLabel& lab : glide.labels) EXPECT_GT(lab.opacity, 0.01f) << lab.text;
+  EXPECT_LE(glide.labels.size(), before);
+  EXPECT_GT(glide.grid_y.size(), glide.labels.size());
+  // Only the shown new label "0" sets the margin: neither "10", not yet faded in, nor the
+  // leaving "100".
+  EXPECT_FLOAT_EQ(glide.plot.left, 8 + 6);
+  const PlotLayout later = layout(small, t0 + std::chrono::milliseconds(100));
+  ASSERT_TRUE(later.transitioning);
+  EXPECT_FLOAT_EQ(later.plot.left, 8 + 12);
+}
+
+// Horizontal bars glide as upright ones do: half-way through a morph from (100, 50) to (10, 5)
+// the domain and the bars stand half-way, and the grid's lines fade with their ticks.
+TEST(PlotLayoutMargins, HorizontalBarsGlide) {
+  ChartData before;
+  before.set_column("a", {100, 50});
+  ChartData after;
+  after.set_column("a", {10, 5});
+  ChartTransitionCell cell;
+  const auto layout = [&](const ChartData& t, fw::Instant at) {
+    PlotInput g = input_over(t, {"a"});
+    g.horizontal = true;
+    g.transition = &cell;
+    g.shared_data = std::make_shared<const ChartData>(t);
+    g.data = g.shared_data.get();
+    g.animate = true;
+    g.now = at;
+    return build_plot_layout(g, fw::Bounds{{0, 0}, {400, 200}});
+  };
+  const fw::Instant t0 = fw::Instant{} + std::chrono::seconds(5);
+  const PlotLayout first = layout(before, t0);
+  EXPECT_FALSE(first.transitioning);
+  EXPECT_EQ(first.hi, 100);
+  layout(after, t0);
+  const PlotLayout mid = layout(after, t0 + std::chrono::milliseconds(325));
+  ASSERT_TRUE(mid.transitioning);
+  EXPECT_DOUBLE_EQ(mid.hi, 55);
+  ASSERT_EQ(mid.bars.size(), 1u);
+  ASSERT_EQ(mid.bars[0].size(), 2u);
+  EXPECT_NEAR(mid.bars[0][0].rect.size.width, mid.plot.width, 0.01);
+  EXPECT_EQ(mid.grid_x_opacity.size(), mid.grid_x.size());
+  EXPECT_GT(mid.grid_x.size(), first.grid_x.size());
+  const PlotLayout end = layout(after, t0 + std::chrono::milliseconds(700));
+  EXPECT_FALSE(end.transitioning);
+  EXPECT_EQ(end.hi, 10);
+  EXPECT_TRUE(end.grid_x_opacity.empty());
 }
 
 TEST(PlotLayoutMargins, LabelStrideAndClamping) {
@@ -457,6 +619,37 @@ TEST(PlotCombo, LinesTakeNoSlotAndRunOverTheBars) {
   EXPECT_TRUE(l.series[0].strokes.empty());
 }
 
+// On a band scale a row stands in its band whatever x number it holds: bars, the line over
+// them, its markers, the x labels and candles all share the band's centre.
+TEST(PlotCombo, NumberedRowsStandInTheirBands) {
+  ChartData d = ChartData::with_numbers({1000, 2000});
+  d.set_column("x", {10, 20});
+  d.set_column("line", {50, 5});
+  PlotInput in = input_over(d, {"x", "line"});
+  in.line_keys = {"line"};
+  in.show_y_axis = false;
+  const fw::Bounds bounds{{0, 0}, {200, 100}};
+  const PlotLayout l = build_plot_layout(in, bounds);
+  // Plot 196 wide (4 at the right): bands of 98 centred at 49 and 147.
+  ASSERT_EQ(l.bars.size(), 2u);
+  ASSERT_EQ(l.bars[0].size(), 2u);
+  EXPECT_FLOAT_EQ(l.bars[0][1].rect.origin.x + l.bars[0][1].rect.size.width / 2, 147);
+  ASSERT_EQ(l.series[1].points.size(), 2u);
+  EXPECT_FLOAT_EQ(l.series[1].points[0].x, 49);
+  EXPECT_FLOAT_EQ(l.series[1].points[1].x, 147);
+  ASSERT_EQ(l.labels.size(), 2u);
+  EXPECT_FLOAT_EQ(l.labels[1].origin.x, 147 - 3);
+
+  ChartData c = ChartData::with_numbers({1000, 2000});
+  for (const char* k : {"open", "high", "low", "close"}) c.set_column(k, {10, 20});
+  PlotInput candles = input_over(c, {"open", "high", "low", "close"});
+  candles.layout = SeriesLayout::Candlestick;
+  const PlotLayout cl = build_plot_layout(candles, bounds);
+  ASSERT_EQ(cl.connectors.size(), 2u);
+  EXPECT_FLOAT_EQ(cl.connectors[1].rect.origin.x + 0.5f,
+                  cl.plot.left + cl.plot.width * 3 / 4);
+}
+
 TEST(PlotWaterfall, RunningTotalsTagsAndConnectors) {
   ChartData d = ChartData::with_categories({"a", "b", "c", "sum"});
   d.set_column("v", {10, -3, 5, 12});
@@ -497,7 +690,7 @@ TEST(PlotWaterfall, RunningTotalsTagsAndConnectors) {
   EXPECT_EQ(tl.connectors.size(), 1u);
 
   // A line series over the waterfall is drawn as a combo line and measured on its axis; a
-  // further bar series is not drawn.
+  // further bar series is not drawn, but its values still widen the value axis.
   d.set_column("goal", {20, 20, 20, 20});
   d.set_column("other", {100, 100, 100, 100});
   PlotInput cin = in;
@@ -505,14 +698,16 @@ TEST(PlotWaterfall, RunningTotalsTagsAndConnectors) {
   cin.line_keys = {"goal"};
   cin.line_width = 2;
   const PlotLayout cl = build_plot_layout(cin, fw::Bounds{{0, 0}, {400, 120}});
-  EXPECT_EQ(cl.hi, 20);
+  EXPECT_EQ(cl.hi, 100);
   ASSERT_EQ(cl.bars.size(), 1u);
   EXPECT_EQ(cl.bars[0].size(), 4u);
   ASSERT_EQ(cl.series.size(), 2u);
   EXPECT_TRUE(cl.series[0].strokes.empty());
   EXPECT_EQ(cl.series[1].strokes.size(), 1u);
   ASSERT_EQ(cl.series[1].points.size(), 4u);  // 4 rows fit 400 / 12 markers
-  EXPECT_FLOAT_EQ(cl.series[1].points[0].y, cl.plot.top);  // 20 is the top of the domain
+  EXPECT_FLOAT_EQ(cl.series[1].points[0].y, cl.plot.top + 0.8f * cl.plot.height);  // 20 of 100
+  cin.keys = {"v", "goal"};
+  EXPECT_EQ(build_plot_layout(cin, fw::Bounds{{0, 0}, {400, 120}}).hi, 20);
 
   // Across the plot the same waterfall runs along x, one bar above the other: two value ticks
   // give the domain (0, 20), so x = 6 × value; bands 30 high, connectors 1 px wide at the

@@ -50,16 +50,11 @@ void append_segments(fw::PathBuilder& b, const std::vector<CurveSegment>& segs, 
 std::vector<fw::Path> stroke_runs(const std::vector<SeriesPoint>& points, ChartCurve curve,
                                   float width) {
   std::vector<fw::Path> out;
-  for (const std::vector<fw::Point>& run : split_point_runs(points)) {
-    if (run.size() < 2) continue;
-    const std::vector<CurveSegment> segs = series_curve_segments(run, curve, true);
-    const std::size_t per = curve == ChartCurve::Step ? 2 : 1;
-    for (const auto& [first, last] : stroke_pieces(run.size())) {
-      fw::PathBuilder b;
-      b.move_to(run[first]);
-      append_segments(b, segs, first * per, last * per);
-      if (auto p = b.stroke(width)) out.push_back(std::move(*p));
-    }
+  for (const CurvePiece& piece : series_line_pieces(points, curve)) {
+    fw::PathBuilder b;
+    b.move_to(piece.start);
+    append_segments(b, piece.segments, 0, SIZE_MAX);
+    if (auto p = b.stroke(width)) out.push_back(std::move(*p));
   }
   return out;
 }
@@ -69,7 +64,7 @@ std::vector<fw::Path> stroke_runs(const std::vector<SeriesPoint>& points, ChartC
 std::vector<fw::Point> flatten_run(const std::vector<fw::Point>& run, ChartCurve curve) {
   if (run.size() < 2 || curve == ChartCurve::Linear) return run;
   std::vector<fw::Point> out{run.front()};
-  if (curve == ChartCurve::Step) {
+  if (curve != ChartCurve::Monotone) {  // steps, whatever the other kind's value
     for (std::size_t i = 1; i < run.size(); ++i) {
       out.push_back({run[i].x, run[i - 1].y});
       out.push_back(run[i]);
@@ -94,14 +89,36 @@ std::vector<fw::Point> flatten_run(const std::vector<fw::Point>& run, ChartCurve
   return out;
 }
 
-// The region between a run's curve and the baseline at pixel `base`: down to the baseline at
-// both ends. One simple outline, so the painter's even-odd fill leaves no seams where a mesh of
-// triangles would meet.
-void append_baseline_region(fw::PathBuilder& b, const std::vector<fw::Point>& pts, float base) {
-  b.move_to({pts.front().x, base});
-  for (const fw::Point& p : pts) b.line_to(p);
-  b.line_to({pts.back().x, base});
-  b.close();
+// The region between a run's curve and the baseline at pixel `base`, as one mesh of triangles:
+// the run is cut where it crosses the baseline, and each piece, all on one side, is covered from
+// the baseline up.
+std::optional<fw::Path> baseline_region(const std::vector<fw::Point>& pts, float base) {
+  std::vector<fw::Point> vertices;
+  // Every triangle wound the same way, so that where two meet their edges' coverage adds up.
+  const auto emit = [&](const std::vector<fw::Point>& heights) {
+    for (const auto& t : area_triangles(heights, base)) {
+      const float turn = (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y);
+      vertices.push_back(t[0]);
+      vertices.push_back(turn < 0 ? t[2] : t[1]);
+      vertices.push_back(turn < 0 ? t[1] : t[2]);
+    }
+  };
+  std::vector<fw::Point> piece{{pts.front().x, base - pts.front().y}};
+  for (std::size_t k = 1; k < pts.size(); ++k) {
+    const float d_prev = piece.back().y;
+    const float d = base - pts[k].y;
+    if (d_prev * d < 0) {
+      const float x_prev = pts[k - 1].x;
+      const fw::Point crossing{x_prev + (pts[k].x - x_prev) * d_prev / (d_prev - d), 0};
+      piece.push_back(crossing);
+      emit(piece);
+      piece.assign(1, crossing);
+    }
+    piece.push_back({pts[k].x, d});
+  }
+  emit(piece);
+  if (vertices.empty()) return std::nullopt;
+  return fw::triangle_path(vertices);
 }
 
 std::vector<fw::Point> present(const std::vector<SeriesPoint>& pts) {
@@ -149,6 +166,10 @@ float frame_x_position(const PlotFrame& f, double x) {
     px = r.width * 0.5f + r.left;
   }
   return f.reversed ? 2 * r.left + r.width - px : px;
+}
+
+double row_x_value(const PlotFrame& f, const ChartData& data, std::size_t row) {
+  return f.band ? static_cast<double>(row) : data.x_value(row);
 }
 
 float frame_value_position(const PlotFrame& f, double v) {
@@ -240,7 +261,7 @@ std::span<const double> column_from_start(const ChartData& data, const std::stri
 std::vector<SeriesPoint> series_point_list(const PlotFrame& frame, const ChartData& data,
                                            std::span<const double> values, std::size_t first,
                                            std::size_t end, const BlockSummary* summary,
-                                           bool decimate, std::size_t columns) {
+                                           bool decimate, std::size_t columns, bool log_chart) {
   std::vector<SeriesPoint> out;
   const std::size_t m = std::min(data.rows(), values.size());
   end = std::min(end, m);
@@ -251,12 +272,14 @@ std::vector<SeriesPoint> series_point_list(const PlotFrame& frame, const ChartDa
     if (!std::isfinite(px) || !std::isfinite(py)) return std::nullopt;
     return fw::Point{px, py};
   };
-  const auto usable = [&](double v) { return std::isfinite(v) && !(frame.log_scale && v <= 0); };
+  const auto usable = [&](double v) {
+    return std::isfinite(v) && !((frame.log_scale || log_chart) && v <= 0);
+  };
   if (!decimate) {
     out.reserve(end - first);
     for (std::size_t i = first; i < end; ++i) {
       const double v = values[i];
-      out.push_back(usable(v) ? map(data.x_value(i), v) : std::nullopt);
+      out.push_back(usable(v) ? map(row_x_value(frame, data, i), v) : std::nullopt);
     }
     return out;
   }
@@ -404,18 +427,14 @@ std::vector<SeriesGeometry> build_series_geometry(const SeriesGeometryInput& in,
         running = std::move(cum);
       } else {
         std::shared_ptr<const BlockSummary> summary;
-        if (in.summaries && !own.log_scale) summary = in.summaries->lookup(data, key);
-        upper = series_point_list(own, data, cols[s], first, end, summary.get(), decimate, w);
+        if (in.summaries && !frame.log_scale) summary = in.summaries->lookup(data, key);
+        upper = series_point_list(own, data, cols[s], first, end, summary.get(), decimate, w,
+                                  frame.log_scale);
         if (in.kind == ChartKind::Area) {
-          fw::PathBuilder b;
-          bool any = false;
           for (const std::vector<fw::Point>& run : split_point_runs(upper)) {
             if (run.size() < 2) continue;
-            append_baseline_region(b, flatten_run(run, curve), base);
-            any = true;
+            if (auto p = baseline_region(flatten_run(run, curve), base)) g.fills.push_back(std::move(*p));
           }
-          if (any)
-            if (auto p = b.fill()) g.fills.push_back(std::move(*p));
         }
       }
       g.strokes = stroke_runs(upper, curve, in.line_width);
@@ -429,10 +448,10 @@ std::vector<SeriesGeometry> build_series_geometry(const SeriesGeometryInput& in,
 
 SeriesGeometry combo_line_geometry(const PlotFrame& frame, const ChartData& data,
                                    std::span<const double> values, ChartCurve curve, float width,
-                                   bool markers) {
+                                   bool markers, bool log_chart) {
   SeriesGeometry g;
   const std::vector<SeriesPoint> pts =
-      series_point_list(frame, data, values, 0, data.rows(), nullptr, false, 0);
+      series_point_list(frame, data, values, 0, data.rows(), nullptr, false, 0, log_chart);
   g.strokes = stroke_runs(pts, curve, width);
   if (markers) g.points = present(pts);
   return g;

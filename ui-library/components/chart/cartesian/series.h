@@ -43,6 +43,9 @@ struct PlotFrame {
 // The pixel x of an x value, and the pixel y of a value (log10 on a log axis, −1e6 standing for
 // the log of a value not above 0; t clamped to ±1000; the middle for an empty domain).
 float frame_x_position(const PlotFrame& f, double x);
+// The x of row `row` on the frame's scale: its band on a band scale, whatever x number it holds,
+// else its x value.
+double row_x_value(const PlotFrame& f, const ChartData& data, std::size_t row);
 float frame_value_position(const PlotFrame& f, double v);
 
 // The half-open index range worth drawing: everything unless zoomed (scatter never narrows),
@@ -89,10 +92,13 @@ std::span<const double> column_from_start(const ChartData& data, const std::stri
 // axis non-positive) values. Decimating keeps each pixel column's lowest and highest point
 // (the first occurrence of each), in x order; a non-finite x is a gap too. A band scale gives no
 // decimated points.
+// `log_chart`: the chart's value axis is logarithmic, so values at or below zero are missing
+// on a right axis too, whose own frame is linear.
 std::vector<SeriesPoint> series_point_list(const PlotFrame& frame, const ChartData& data,
                                            std::span<const double> values, std::size_t first,
                                            std::size_t end, const BlockSummary* summary,
-                                           bool decimate, std::size_t columns);
+                                           bool decimate, std::size_t columns,
+                                           bool log_chart = false);
 
 struct SeriesGeometry {
   std::vector<fw::Path> strokes;
@@ -156,7 +162,7 @@ const PlotFrame& frame_for_key(const SeriesGeometryInput& in, const PlotFrame& f
 // markers when asked.
 SeriesGeometry combo_line_geometry(const PlotFrame& frame, const ChartData& data,
                                    std::span<const double> values, ChartCurve curve, float width,
-                                   bool markers);
+                                   bool markers, bool log_chart = false);
 
 // The row whose x is nearest `v` on a linear x scale: numbers by bisection (ties to the earlier
 // row, a value left of the first x giving row 0), else the rounded index; none without rows.

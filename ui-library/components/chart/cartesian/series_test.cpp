@@ -157,11 +157,24 @@ TEST(SeriesGeometryBuild, LinesAreasAndMarkers) {
   ASSERT_EQ(g[0].strokes.size(), 1u);
   ASSERT_EQ(g[0].fills.size(), 1u);
   EXPECT_EQ(g[0].points.size(), 3u);
-  // The fill runs down to the baseline (y 50) at both ends: 0 → the three points → 100.
+  // The fill is one mesh of triangles between the line and the baseline (y 50), cut where the
+  // line crosses it (x 25 and 75): no triangle reaches across, all are wound one way (so the
+  // painter's winding fill shows no seam where two meet), and together they cover the two
+  // triangles above and the one below, 2,500 px².
   const fw::Path& fill = g[0].fills[0];
-  const std::vector<fw::Point> outline = {{0, 50}, {0, 0}, {50, 100}, {100, 0}, {100, 50}};
-  EXPECT_EQ(fill.points, outline);
-  EXPECT_EQ(fill.verbs.back(), fw::Path::Verb::Close);
+  EXPECT_TRUE(fill.mesh);
+  ASSERT_EQ(fill.points.size() % 3, 0u);
+  float area = 0;
+  for (std::size_t i = 0; i + 2 < fill.points.size(); i += 3) {
+    const fw::Point a = fill.points[i], b = fill.points[i + 1], c = fill.points[i + 2];
+    const float turn = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    EXPECT_GE(turn, 0) << i;
+    area += std::abs(turn) / 2;
+    const bool above = a.y <= 50 && b.y <= 50 && c.y <= 50;
+    const bool below = a.y >= 50 && b.y >= 50 && c.y >= 50;
+    EXPECT_TRUE(above || below) << i;
+  }
+  EXPECT_FLOAT_EQ(area, 2500);
   // Reversed frames mirror every point.
   f.reversed = true;
   const auto m = build_series_geometry(in, f);

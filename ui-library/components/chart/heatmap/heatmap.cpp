@@ -40,6 +40,11 @@ std::size_t saturate_index(float v) {
   return static_cast<std::size_t>(v);
 }
 
+void report_cell_change(const HeatmapCellChange& change, std::optional<HeatmapCell> cell,
+                        fw::Window& w, fw::App& a) {
+  if (change && *change) (*change)(cell, w, a);
+}
+
 }  // namespace
 
 HeatmapShape heatmap_shape(std::size_t value_count, std::size_t row_label_count,
@@ -143,6 +148,108 @@ std::optional<HeatmapCell> heatmap_cell_at(fw::Point d, std::size_t rows, std::s
   return HeatmapCell{row, column};
 }
 
+void set_key_cell(const fw::Entity<HeatmapState>& state, std::optional<HeatmapCell> cell,
+                  fw::Point pointer, fw::App& app) {
+  state.update(app, [&](HeatmapState& st, auto& cx) {
+    st.active_cell = cell;
+    st.key_pointer = pointer;
+    cx.notify();
+  });
+}
+
+bool set_hovered_cell(const fw::Entity<HeatmapState>& state, std::optional<HeatmapCell> cell,
+                      fw::App& app) {
+  return state.update(app, [&](HeatmapState& st, auto& cx) {
+    if (st.active_cell == cell) return false;
+    st.active_cell = cell;
+    cx.notify();
+    return true;
+  });
+}
+
+void forget_key_pointer(const fw::Entity<HeatmapState>& state, fw::App& app) {
+  state.update(app, [](HeatmapState& st, auto&) { st.key_pointer.reset(); });
+}
+
+bool clear_hovered_cell(const fw::Entity<HeatmapState>& state, fw::App& app) {
+  return state.update(app, [](HeatmapState& st, auto& cx) {
+    if (st.key_pointer || !st.active_cell) return false;
+    st.active_cell.reset();
+    cx.notify();
+    return true;
+  });
+}
+
+fw::EventHandler<fw::KeyDownEvent> heatmap_key_down(fw::Entity<HeatmapState> state,
+                                                    std::size_t columns, std::size_t rows,
+                                                    HeatmapCellChange on_active_cell_change) {
+  return [state = std::move(state), columns, rows, change = std::move(on_active_cell_change)](
+             const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+    const auto target =
+        heatmap_key_target(e.keystroke.key, state.read(a).active_cell, rows, columns);
+    if (!target) return;
+    w.stop_propagation();
+    // Without a pointer in the window, a point that no pointer move equals.
+    set_key_cell(state, *target, w.mouse_position().value_or(fw::Point{NAN, NAN}), a);
+    report_cell_change(change, *target, w, a);
+  };
+}
+
+fw::EventHandler<fw::MouseMoveEvent> heatmap_pointer_move(
+    fw::Entity<HeatmapState> state, std::shared_ptr<std::optional<fw::Point>> grid_origin,
+    std::size_t columns, std::size_t rows, HeatmapCellChange on_active_cell_change, float pitch,
+    float cell_size) {
+  return [state = std::move(state), origin = std::move(grid_origin), columns, rows,
+          change = std::move(on_active_cell_change), pitch,
+          cell_size](const fw::MouseMoveEvent& e, fw::Window& w, fw::App& a) {
+    const std::optional<fw::Point>& kp = state.read(a).key_pointer;
+    if (kp && kp->x == e.position.x && kp->y == e.position.y) return;
+    forget_key_pointer(state, a);
+    if (!*origin) return;
+    const fw::Point d{e.position.x - (*origin)->x, e.position.y - (*origin)->y};
+    const std::optional<HeatmapCell> cell = heatmap_cell_at(d, rows, columns, pitch, cell_size);
+    if (set_hovered_cell(state, cell, a)) report_cell_change(change, cell, w, a);
+  };
+}
+
+fw::HoverHandler heatmap_pointer_leave(fw::Entity<HeatmapState> state,
+                                       HeatmapCellChange on_active_cell_change) {
+  return [state = std::move(state), change = std::move(on_active_cell_change)](
+             bool hovered, fw::Window& w, fw::App& a) {
+    if (hovered) return;
+    if (clear_hovered_cell(state, a)) report_cell_change(change, std::nullopt, w, a);
+  };
+}
+
+fw::EventHandler<fw::ClickEvent> heatmap_click(fw::Entity<HeatmapState> state,
+                                               HeatmapCellClick on_cell_click) {
+  return [state = std::move(state), click = std::move(on_cell_click)](const fw::ClickEvent&,
+                                                                       fw::Window& w, fw::App& a) {
+    const std::optional<HeatmapCell> cell = state.read(a).active_cell;
+    if (cell && click && *click) (*click)(*cell, w, a);
+  };
+}
+
+void paint_heatmap_cells(const HeatmapCells& cells, const fw::Bounds& b, fw::Window& w) {
+  *cells.grid_origin = b.origin;
+  const fw::Corners<float> radii{cells.radius, cells.radius, cells.radius, cells.radius};
+  for (std::size_t i = 0; i < cells.rows; ++i) {
+    for (std::size_t j = 0; j < cells.columns; ++j) {
+      const float level = heatmap_level(heatmap_value_at(cells.values.get(), i * cells.columns + j),
+                                        cells.low, cells.high, cells.levels);
+      const bool is_active = cells.active && cells.active->first == i && cells.active->second == j;
+      const float bw = is_active ? 1.5f : 0.0f;
+      w.paint_quad(fw::PaintQuad{
+          fw::Bounds{{b.origin.x + static_cast<float>(j) * cells.pitch,
+                      b.origin.y + static_cast<float>(i) * cells.pitch},
+                     {cells.cell_size, cells.cell_size}},
+          radii, fw::Fill{heatmap_cell_color(level, cells.cell_color, cells.theme)},
+          fw::Edges<float>{bw, bw, bw, bw},
+          is_active ? cells.theme.text_strong : fw::Hsla{0, 0, 0, 0}, fw::BorderStyle::Solid});
+    }
+  }
+}
+
 fw::AnyElement Heatmap::render(fw::Window& window, fw::App& app) && {
   const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
   fw::Entity<HeatmapState> state = window.with_keyed_state<HeatmapState>(id, app, HeatmapState{});
@@ -171,29 +278,24 @@ fw::AnyElement Heatmap::render(fw::Window& window, fw::App& app) && {
   focus.tab_stop(true);
 
   // The cells, painted as one quad each.
-  auto cells = fw::canvas(
-      [](const fw::Bounds&, fw::Window&, fw::App&) { return 0; },
-      [values = values, level_count, active, rows, columns, low, high, cell_color, pitch,
-       cell_size = cell_size, radius, theme = t, origin_cell](const fw::Bounds& b, int, fw::Window& w,
-                                                             fw::App&) {
-        *origin_cell = b.origin;
-        const fw::Corners<float> radii{radius, radius, radius, radius};
-        for (std::size_t i = 0; i < rows; ++i) {
-          for (std::size_t j = 0; j < columns; ++j) {
-            const float level =
-                heatmap_level(heatmap_value_at(values.get(), i * columns + j), low, high, level_count);
-            const bool is_active = active && active->first == i && active->second == j;
-            const float bw = is_active ? 1.5f : 0.0f;
-            w.paint_quad(fw::PaintQuad{
-                fw::Bounds{{b.origin.x + static_cast<float>(j) * pitch,
-                            b.origin.y + static_cast<float>(i) * pitch},
-                           {cell_size, cell_size}},
-                radii, fw::Fill{heatmap_cell_color(level, cell_color, theme)},
-                fw::Edges<float>{bw, bw, bw, bw},
-                is_active ? theme.text_strong : fw::Hsla{0, 0, 0, 0}, fw::BorderStyle::Solid});
-          }
-        }
-      });
+  HeatmapCells painted{.levels = level_count,
+                       .active = active,
+                       .values = values,
+                       .rows = rows,
+                       .columns = columns,
+                       .low = low,
+                       .high = high,
+                       .cell_color = cell_color,
+                       .pitch = pitch,
+                       .cell_size = cell_size,
+                       .radius = radius,
+                       .theme = t,
+                       .grid_origin = origin_cell};
+  auto cells =
+      fw::canvas([](const fw::Bounds&, fw::Window&, fw::App&) { return 0; },
+                 [painted = std::move(painted)](const fw::Bounds& b, int, fw::Window& w, fw::App&) {
+                   paint_heatmap_cells(painted, b, w);
+                 });
   cells.w_full().h_full();
 
   // The wipe: the clip box slides in from the left while the cells inside stay in place.
@@ -288,56 +390,12 @@ fw::AnyElement Heatmap::render(fw::Window& window, fw::App& app) && {
     grid.child(std::move(anchor).into_element());
   }
 
-  // Listeners.
   grid = fw::Div(std::move(grid)
-             .on_key_down([state, rows, columns, change = on_active_cell_change](
-                              const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-               const auto target = heatmap_key_target(
-                   e.keystroke.key, state.read(a).active_cell, rows, columns);
-               if (!target) return;
-               w.stop_propagation();
-               const std::optional<fw::Point> pointer = w.mouse_position();
-               state.update(a, [&](HeatmapState& st, auto& cx) {
-                 st.active_cell = *target;
-                 st.key_pointer = pointer;
-                 if (!st.key_pointer) st.key_pointer = fw::Point{NAN, NAN};
-                 cx.notify();
-               });
-               if (change && *change) (*change)(*target, w, a);
-             })
-             .on_mouse_move([state, rows, columns, pitch, cell_size = cell_size, origin_cell,
-                             change = on_active_cell_change](const fw::MouseMoveEvent& e,
-                                                             fw::Window& w, fw::App& a) {
-               const auto& kp = state.read(a).key_pointer;
-               if (kp && kp->x == e.position.x && kp->y == e.position.y) return;
-               state.update(a, [](HeatmapState& st, auto&) { st.key_pointer.reset(); });
-               if (!*origin_cell) return;
-               const fw::Point d{e.position.x - (*origin_cell)->x, e.position.y - (*origin_cell)->y};
-               const std::optional<HeatmapCell> cell = heatmap_cell_at(d, rows, columns, pitch, cell_size);
-               const bool changed = state.update(a, [&](HeatmapState& st, auto& cx) {
-                 if (st.active_cell == cell) return false;
-                 st.active_cell = cell;
-                 cx.notify();
-                 return true;
-               });
-               if (changed && change && *change) (*change)(cell, w, a);
-             })
-             .on_hover([state, change = on_active_cell_change](bool hovered, fw::Window& w,
-                                                               fw::App& a) {
-               if (hovered) return;
-               const bool cleared = state.update(a, [](HeatmapState& st, auto& cx) {
-                 if (st.key_pointer || !st.active_cell) return false;
-                 st.active_cell.reset();
-                 cx.notify();
-                 return true;
-               });
-               if (cleared && change && *change) (*change)(std::nullopt, w, a);
-             })
-             .on_click([state, click = on_cell_click](const fw::ClickEvent&, fw::Window& w,
-                                                      fw::App& a) {
-               const auto cell = state.read(a).active_cell;
-               if (cell && click && *click) (*click)(*cell, w, a);
-             }));
+                     .on_key_down(heatmap_key_down(state, columns, rows, on_active_cell_change))
+                     .on_mouse_move(heatmap_pointer_move(state, origin_cell, columns, rows,
+                                                         on_active_cell_change, pitch, cell_size))
+                     .on_hover(heatmap_pointer_leave(state, on_active_cell_change))
+                     .on_click(heatmap_click(state, on_cell_click)));
 
   // The body row: row labels (or their room) and the grid.
   fw::Div body = fw::div().flex().flex_row().flex_none();

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/element/div.h"
 #include "framework/element/element.h"
 #include "framework/window/focus.h"
 #include "framework/window/window.h"
@@ -80,6 +81,22 @@ fw::Hsla heatmap_tooltip_swatch_color(float level, fw::Hsla cell);
 fw::Hsla heatmap_legend_color(std::size_t k, std::size_t n, fw::Hsla cell,
                               const theme::ResolvedTheme& t);
 
+// What the cell canvas keeps from one render for its paint.
+struct HeatmapCells {
+  std::optional<std::size_t> levels;  // 2 or more, else unset
+  std::optional<HeatmapCell> active;  // only when it fits the grid
+  std::shared_ptr<const std::vector<double>> values;
+  std::size_t rows = 1, columns = 0;
+  double low = 0, high = 1;
+  fw::Hsla cell_color;
+  float pitch = 0, cell_size = 0, radius = 0;
+  theme::ResolvedTheme theme;
+  std::shared_ptr<std::optional<fw::Point>> grid_origin;
+};
+// Records the canvas origin as the grid origin and paints every cell as one quad, row by row,
+// the active one with its border.
+void paint_heatmap_cells(const HeatmapCells& cells, const fw::Bounds& bounds, fw::Window& window);
+
 // The cell a key moves to from `active` in a grid of the given shape; none when the key is not
 // handled ("escape" clears: the outer optional holds an empty cell).
 std::optional<std::optional<HeatmapCell>> heatmap_key_target(std::string_view key,
@@ -90,5 +107,36 @@ std::optional<std::optional<HeatmapCell>> heatmap_key_target(std::string_view ke
 // bottom edges belong to it.
 std::optional<HeatmapCell> heatmap_cell_at(fw::Point offset, std::size_t rows, std::size_t columns,
                                            float pitch, float cell_size);
+
+// The updates the grid's listeners make to the kept state.
+// The cell a key chose (or none) and where the pointer was then; always draws again.
+void set_key_cell(const fw::Entity<HeatmapState>& state, std::optional<HeatmapCell> cell,
+                  fw::Point pointer, fw::App& app);
+// Makes a hovered cell (or none) the active one and draws again; false when it already was.
+bool set_hovered_cell(const fw::Entity<HeatmapState>& state, std::optional<HeatmapCell> cell,
+                      fw::App& app);
+// Hands the active cell back to the pointer; draws nothing.
+void forget_key_pointer(const fw::Entity<HeatmapState>& state, fw::App& app);
+// Clears an active cell the pointer chose and draws again; false when there is none or keys
+// chose it.
+bool clear_hovered_cell(const fw::Entity<HeatmapState>& state, fw::App& app);
+
+// The grid's listeners, each holding what it needs from one render.
+// Moves the active cell by a key and reports it, also when it stays; other keys pass on.
+fw::EventHandler<fw::KeyDownEvent> heatmap_key_down(fw::Entity<HeatmapState> state,
+                                                    std::size_t columns, std::size_t rows,
+                                                    HeatmapCellChange on_active_cell_change);
+// Makes the cell under the pointer active (none over a gap), unless the pointer has not moved
+// since the last key.
+fw::EventHandler<fw::MouseMoveEvent> heatmap_pointer_move(
+    fw::Entity<HeatmapState> state, std::shared_ptr<std::optional<fw::Point>> grid_origin,
+    std::size_t columns, std::size_t rows, HeatmapCellChange on_active_cell_change, float pitch,
+    float cell_size);
+// Clears a hovered cell when the pointer leaves the grid; a cell chosen by keys stays.
+fw::HoverHandler heatmap_pointer_leave(fw::Entity<HeatmapState> state,
+                                       HeatmapCellChange on_active_cell_change);
+// Reports the active cell, whatever the click's position.
+fw::EventHandler<fw::ClickEvent> heatmap_click(fw::Entity<HeatmapState> state,
+                                               HeatmapCellClick on_cell_click);
 
 }  // namespace vorl::components

@@ -91,7 +91,8 @@ TEST(HeatmapKeys, Table) {
       {"pagedown", Cell{{2, 3}}, std::nullopt},
       // A cell kept from a larger grid: clamped going down and right, stepped going up and left.
       {"down", Cell{{9, 30}}, Cell{{6, 30}}}, {"right", Cell{{9, 30}}, Cell{{9, 25}}},
-      {"up", Cell{{9, 30}}, Cell{{8, 30}}},
+      {"up", Cell{{9, 30}}, Cell{{8, 30}}}, {"left", Cell{{9, 30}}, Cell{{9, 29}}},
+      {"home", Cell{{9, 30}}, Cell{{9, 0}}}, {"end", Cell{{9, 30}}, Cell{{9, 25}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(heatmap_key_target(c.key, c.from, 7, 26), c.want) << c.key;
@@ -104,6 +105,8 @@ TEST(HeatmapPointer, CellEdgesAndGaps) {
   EXPECT_EQ(heatmap_cell_at({0, 0}, 7, 26, 14, 10), (Cell{{0, 0}}));
   EXPECT_EQ(heatmap_cell_at({10, 10}, 7, 26, 14, 10), (Cell{{0, 0}}));
   EXPECT_EQ(heatmap_cell_at({11, 5}, 7, 26, 14, 10), std::nullopt);
+  EXPECT_EQ(heatmap_cell_at({5, 10}, 7, 26, 14, 10), (Cell{{0, 0}}));
+  EXPECT_EQ(heatmap_cell_at({5, 11}, 7, 26, 14, 10), std::nullopt);
   EXPECT_EQ(heatmap_cell_at({15, 29}, 7, 26, 14, 10), (Cell{{2, 1}}));
   EXPECT_EQ(heatmap_cell_at({-1, 5}, 7, 26, 14, 10), std::nullopt);
   EXPECT_EQ(heatmap_cell_at({26 * 14, 0}, 7, 26, 14, 10), std::nullopt);
@@ -176,6 +179,15 @@ TEST(HeatmapView, PaintsOneQuadPerCellAndTheActiveBorder) {
   EXPECT_EQ(quads[0].background, fw::Fill{t.surface_emphasis});
   EXPECT_EQ(quads[6 * 26 + 25].background, fw::Fill{t.surface_emphasis});
   for (const auto& q : quads) EXPECT_EQ(q.border_widths.top, 0);
+  // Nothing but the cells is painted on the grid: the gaps show what lies behind it.
+  for (const fw::PaintQuad& q : chart_testing::painted_quads(f.h.window())) {
+    const bool inside = q.bounds.origin.x >= g.origin.x && q.bounds.origin.y >= g.origin.y &&
+                        q.bounds.origin.x + q.bounds.size.width <= g.origin.x + g.size.width &&
+                        q.bounds.origin.y + q.bounds.size.height <= g.origin.y + g.size.height;
+    if (inside) {
+      EXPECT_EQ(q.bounds.size, (fw::Size{12, 12}));
+    }
+  }
 
   f.h.win->move_to(f.cell_center(2, 3));
   quads = f.cell_quads();
@@ -270,8 +282,12 @@ TEST(HeatmapView, HoverShowsTheCardAndTheAccessibleValue) {
   EXPECT_NE(chart_testing::painted_text(f.h.window(), "\u2013"), nullptr);
   EXPECT_EQ(f.figure()->properties.value_text, " Sun, no value");
   // The gap clears; leaving after a hover clears too.
-  f.h.win->move_to({f.cell_center(2, 2).x + 7.5f, f.cell_center(2, 2).y});
+  const fw::Point gap{f.cell_center(2, 2).x + 7.5f, f.cell_center(2, 2).y};
+  f.h.win->move_to(gap);
   EXPECT_EQ(f.changes.back(), Cell{});
+  // A click with no active cell reports nothing.
+  f.h.win->click(gap);
+  EXPECT_TRUE(f.clicks.empty());
   f.h.win->move_to(f.cell_center(1, 1));
   f.h.win->move_to({690, 290});
   EXPECT_EQ(f.changes.back(), Cell{});
@@ -283,19 +299,80 @@ TEST(HeatmapView, KeysOwnTheCellUntilThePointerMoves) {
   f.h.win->move_to({690, 290});
   f.h.win->keystroke("tab");
   EXPECT_TRUE(f.figure()->focused);
-  f.h.win->keystroke("down");
+  // Handled keys stop here, an unchanged cell's too.
+  EXPECT_TRUE(f.h.win->keystroke("down"));
   f.h.win->keystroke("right");
-  f.h.win->keystroke("up");  // row 0: unchanged, still reported
+  EXPECT_TRUE(f.h.win->keystroke("up"));  // row 0: unchanged, still reported
   EXPECT_EQ(f.changes, (std::vector<Cell>{Cell{{0, 0}}, Cell{{0, 1}}, Cell{{0, 1}}}));
   // A move to the same place keeps the key's cell; leaving keeps it too.
   f.h.win->move_to({690, 290});
   EXPECT_EQ(f.changes.size(), 3u);
   f.h.win->click(f.cell_center(4, 4));
   EXPECT_EQ(f.clicks, std::vector<HeatmapCell>{HeatmapCell(4, 4)});
-  f.h.win->keystroke("escape");
+  EXPECT_TRUE(f.h.win->keystroke("escape"));
   EXPECT_EQ(f.changes.back(), Cell{});
   // Escape with nothing active passes on.
   EXPECT_FALSE(f.h.win->keystroke("escape"));
+}
+
+// Keys choose a cell while the pointer rests on another: the pointer's cell comes back only with
+// a real move, not with a move event at the same place nor by leaving the grid, and a click
+// reports the keys' cell, not the one under the click.
+TEST(HeatmapView, AKeysCellOutlastsAStillPointerAndLeavingTheGrid) {
+  HeatmapFixture f;
+  const fw::Point rest = f.cell_center(1, 1);
+  f.h.win->move_to(rest);
+  f.h.win->keystroke("tab");
+  f.h.win->keystroke("shift-right");  // modifiers do not change a key
+  EXPECT_EQ(f.changes, (std::vector<Cell>{Cell{{1, 1}}, Cell{{1, 2}}}));
+  f.h.win->click(rest);
+  EXPECT_EQ(f.clicks, std::vector<HeatmapCell>{HeatmapCell(1, 2)});
+  f.h.win->move_to({690, 290});
+  EXPECT_EQ(f.changes.size(), 2u);
+  EXPECT_EQ(f.cell_quads()[1 * 26 + 2].border_widths.top, 1.5f);
+  f.h.win->move_to(f.cell_center(3, 3));
+  EXPECT_EQ(f.changes.back(), (Cell{{3, 3}}));
+  // Hovered, not chosen by keys: leaving clears it.
+  f.h.win->move_to({690, 290});
+  EXPECT_EQ(f.changes.back(), Cell{});
+}
+
+// A cell chosen in a wider grid is kept while the data is narrower: it shows nothing then, shows
+// again when the grid grows back, and keys step from it.
+TEST(HeatmapView, ACellKeptFromAWiderGridShowsOnlyWhileItFits) {
+  std::size_t count = 180;
+  HeatmapFixture f([&count](Heatmap& m) {
+    m.values = std::make_shared<std::vector<double>>(count, 1.0);
+  });
+  const auto bordered = [&] {
+    std::vector<std::size_t> out;
+    const std::vector<fw::PaintQuad> quads = f.cell_quads();
+    for (std::size_t i = 0; i < quads.size(); ++i)
+      if (quads[i].border_widths.top > 0) out.push_back(i);
+    return out;
+  };
+  f.h.win->move_to({690, 290});
+  f.h.win->keystroke("tab");
+  for (const char* key : {"down", "end", "down", "down"}) f.h.win->keystroke(key);
+  EXPECT_EQ(f.changes.back(), (Cell{{2, 25}}));
+  EXPECT_EQ(bordered(), std::vector<std::size_t>{2 * 26 + 25});
+
+  count = 70;  // 10 columns
+  f.h.refresh();
+  EXPECT_TRUE(bordered().empty());
+  EXPECT_EQ(chart_testing::painted_text(f.h.window(), "Row 3 \u00b7 Column 26"), nullptr);
+  EXPECT_FALSE(f.figure()->properties.value_text.has_value());
+
+  count = 180;
+  f.h.refresh();
+  EXPECT_EQ(bordered(), std::vector<std::size_t>{2 * 26 + 25});
+  EXPECT_NE(chart_testing::painted_text(f.h.window(), "Row 3 \u00b7 Column 26"), nullptr);
+
+  count = 70;
+  f.h.refresh();
+  EXPECT_TRUE(f.h.win->keystroke("right"));
+  EXPECT_EQ(f.changes.back(), (Cell{{2, 9}}));
+  EXPECT_EQ(bordered(), std::vector<std::size_t>{2 * 10 + 9});
 }
 
 TEST(HeatmapView, LegendAndNoColumns) {

@@ -20,13 +20,6 @@ std::string csv_escape_field(std::string_view text) {
   return out;
 }
 
-std::string csv_text_field(std::string_view text) {
-  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
-    return csv_escape_field("'" + std::string(text));
-  }
-  return csv_escape_field(text);
-}
-
 std::string csv_number_field(double value) {
   std::string out;
   append_csv_number_field(value, out);
@@ -42,17 +35,17 @@ std::string chart_csv_text(const ChartData& data, std::string_view first_header,
                            const std::function<std::string(std::size_t)>& x_label) {
   std::vector<const ChartColumn*> columns;
   columns.reserve(series.size());
-  std::string out = csv_text_field(first_header);
+  std::string out = csv_escape_field(first_header);
   for (const CsvSeries& s : series) {
     out += ',';
-    out += csv_text_field(s.label);
+    out += csv_escape_field(s.label);
     columns.push_back(data.column(s.key));
   }
   out += "\r\n";
   const std::size_t rows = data.rows();
   out.reserve(out.size() + rows * (12 + 14 * columns.size()));
   for (std::size_t r = 0; r < rows; ++r) {
-    out += csv_text_field(x_label(r));
+    out += csv_escape_field(x_label(r));
     for (const ChartColumn* c : columns) {
       out += ',';
       const std::size_t i = data.start + r;

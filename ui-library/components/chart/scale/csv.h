@@ -15,9 +15,6 @@ class ChartData;
 // The field as it is when it holds no comma, double quote, CR or LF; else quoted with its
 // double quotes doubled.
 std::string csv_escape_field(std::string_view text);
-// A text field (header or x label): one that a spreadsheet would run as a formula (it begins
-// with "=", "+", "-", "@", TAB or CR) gets a "'" in front, then it is escaped as above.
-std::string csv_text_field(std::string_view text);
 // The shortest decimal that reads back as the same value, without exponent; empty when the
 // value is not finite.
 std::string csv_number_field(double value);

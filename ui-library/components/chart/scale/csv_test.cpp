@@ -30,26 +30,22 @@ TEST(ChartCsv, FieldEscaping) {
   struct Case {
     const char* in;
     const char* escaped;
-    const char* text_field;
   };
   const Case cases[] = {
-      {"plain", "plain", "plain"},
-      {"Sales,net", "\"Sales,net\"", "\"Sales,net\""},
-      {"say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \"\"hi\"\"\""},
-      {"two\nlines", "\"two\nlines\"", "\"two\nlines\""},
-      // Text that a spreadsheet would run as a formula is defused; values are never changed.
-      {"=SUM(A1)", "=SUM(A1)", "'=SUM(A1)"},
-      {"+1", "+1", "'+1"},
-      {"-2,3", "\"-2,3\"", "\"'-2,3\""},
-      {"@x", "@x", "'@x"},
-      {"\tx", "\tx", "'\tx"},
-      {"\rx", "\"\rx\"", "\"'\rx\""},
-      {"", "", ""},
+      {"plain", "plain"},
+      {"Sales,net", "\"Sales,net\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"\rx", "\"\rx\""},
+      // Nothing else is touched: a leading sign or "=" stays as it is.
+      {"-5", "-5"},
+      {"=SUM(A1)", "=SUM(A1)"},
+      {"+1", "+1"},
+      {"\tx", "\tx"},
+      {"caf\u00e9 \u201cnoir\u201d", "caf\u00e9 \u201cnoir\u201d"},
+      {"", ""},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(csv_escape_field(c.in), c.escaped) << c.in;
-    EXPECT_EQ(csv_text_field(c.in), c.text_field) << c.in;
-  }
+  for (const Case& c : cases) EXPECT_EQ(csv_escape_field(c.in), c.escaped) << c.in;
   EXPECT_EQ(csv_number_field(-5), "-5");
   EXPECT_EQ(csv_number_field(-0.0), "-0");
   EXPECT_EQ(csv_number_field(std::numeric_limits<double>::infinity()), "");
@@ -79,6 +75,13 @@ TEST(ChartData, CopiesAndRevisions) {
   cats.set_column("v", {1, 2, 3});
   EXPECT_EQ(cats.value("v", 1), 3);
   EXPECT_EQ(cats.value("v", 2), std::nullopt);
+  // Numbers turned into categories: the categories count, the revision rises.
+  ChartData nums = ChartData::with_numbers({1, 2, 3, 4});
+  nums.set_categories({"a", "b"});
+  EXPECT_EQ(nums.x_kind, ChartXKind::Categories);
+  EXPECT_EQ(nums.rows(), 2u);
+  EXPECT_EQ(nums.x_value(1), 1);
+  EXPECT_EQ(nums.revision(), 1u);
 }
 
 }  // namespace

@@ -32,18 +32,11 @@ double nice_tick_step(double span, std::size_t count) {
 
 namespace {
 
-// Widens (lo, hi) to whole steps. Below a step of 1 the ends are scaled by the integer
-// reciprocal: dividing by 0.2 lands 0.6 just above 3 and would add a whole step.
+// Widens (lo, hi) to whole steps of the step for their span.
 void widen_to_nice_step(double& lo, double& hi, std::size_t count) {
   const double s = nice_tick_step(hi - lo, count);
-  if (s < 1) {
-    const double d = std::round(1 / s);
-    lo = std::floor(lo * d) / d;
-    hi = std::ceil(hi * d) / d;
-  } else {
-    lo = std::floor(lo / s) * s;
-    hi = std::ceil(hi / s) * s;
-  }
+  lo = std::floor(lo / s) * s;
+  hi = std::ceil(hi / s) * s;
 }
 
 }  // namespace
@@ -63,14 +56,16 @@ std::pair<double, double> nice_domain(double lo, double hi, std::size_t count) {
 
 std::vector<double> nice_ticks(double lo, double hi, std::size_t count) {
   const double s = nice_tick_step(hi - lo, count);
-  const bool fractional = s < 1;
-  const double d = fractional ? std::round(1 / s) : 1;
-  const std::int64_t first = saturate_to_i64(fractional ? std::ceil(lo * d) : std::ceil(lo / s));
-  const std::int64_t last = saturate_to_i64(fractional ? std::floor(hi * d) : std::floor(hi / s));
+  const std::int64_t first = saturate_to_i64(std::ceil(lo / s));
+  const std::int64_t last = saturate_to_i64(std::floor(hi / s));
   // Compare without overflow: the difference of two saturated values can pass the i64 range.
   if (last < first || static_cast<unsigned __int128>(static_cast<__int128>(last) - first) > 1000) {
     return {lo, hi};
   }
+  // Below a step of 1 a tick is k divided by the step's integer reciprocal, so 0.6 is exactly
+  // 3 / 5 and not 3 × 0.2. The ends take no tolerance: a division landing just outside drops it.
+  const bool fractional = s < 1;
+  const double d = fractional ? std::round(1 / s) : 1;
   std::vector<double> ticks;
   ticks.reserve(static_cast<std::size_t>(last - first + 1));
   for (std::int64_t k = first; k <= last; ++k) {

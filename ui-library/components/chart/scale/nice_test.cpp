@@ -23,8 +23,9 @@ TEST(ChartNiceDomain, WidensToWholeSteps) {
   const Case cases[] = {
       {3, 97, 5, 0, 100},   {50, 50, 5, 44, 56},  {-7, -7, 4, -8, -6}, {0, 0, 3, 0, 1},
       {0, 31, 10, 0, 35},   {kNiceNan, 4, 5, 0, 1},   {0, kNiceInf, 5, 0, 1},  {-kNiceInf, 0, 5, 0, 1},
-      // A step below 1 rounds through its integer reciprocal: no extra step from 0.6 / 0.2.
-      {0, 0.25, 3, 0, 0.3}, {0, 0.45, 3, 0, 0.6}, {0, 0.35, 3, 0, 0.4}, {0, 7, 0, 0, 10},
+      // Below a step of 1 the ends are plain multiples of the step: 0.3 / 0.1 lands above 3,
+      // so the second pass widens (0, 0.3) to (0, 0.4).
+      {0, 0.25, 3, 0, 0.4}, {0, 0.45, 3, 0, 0.8}, {0, 0.35, 3, 0, 0.4}, {0, 7, 0, 0, 10},
   };
   for (const Case& c : cases) {
     const auto [lo, hi] = nice_domain(c.lo, c.hi, c.count);
@@ -47,8 +48,8 @@ TEST(ChartNiceTicks, ListsExactMultiplesInsideTheRange) {
       {0.5, 0.7, 1, {0.6}},
       {10, 0, 5, {10, 0}},
       {0, 10000, 2000, {0, 10000}},
-      // The top of a nice domain keeps its tick.
-      {0, 0.3, 3, {0, 0.1, 0.2, 0.3}},
+      // 0.3 / 0.1 lands just below 3: no tolerance keeps the top tick.
+      {0, 0.3, 3, {0, 0.1, 0.2}},
       {1, 9, 5, {2, 4, 6, 8}},
       {0, 10, 0, {0, 10}},
   };
@@ -56,6 +57,13 @@ TEST(ChartNiceTicks, ListsExactMultiplesInsideTheRange) {
     EXPECT_EQ(nice_ticks(c.lo, c.hi, c.count), c.want) << c.lo << ".." << c.hi << " / " << c.count;
   }
   EXPECT_EQ(nice_ticks(0, 1, 5)[3], 3.0 / 5.0);
+  // The ticks of a nice domain reach both its ends, which are multiples of the same step.
+  for (const auto& [lo, hi] :
+       {nice_domain(0, 0.25, 3), nice_domain(0, 0.7, 5), nice_domain(0, 2.7, 5)}) {
+    const std::vector<double> ticks = nice_ticks(lo, hi, 5);
+    EXPECT_EQ(ticks.front(), lo);
+    EXPECT_NEAR(ticks.back(), hi, 1e-12) << lo << ".." << hi;
+  }
   std::vector<double> halves;
   for (int k = 2; k <= 18; ++k) halves.push_back(k / 2.0);
   EXPECT_EQ(nice_ticks(1, 9, 20), halves);
