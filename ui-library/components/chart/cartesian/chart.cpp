@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -871,6 +872,11 @@ void toggle_flag_callback(Controllable<bool>& flag, bool current, fw::Window& w,
   set_controllable(flag, !current, w, a);
 }
 
+// The height of the first of the laid-out children, when there is one, into `height`.
+void record_first_child_height(std::span<const fw::Bounds> children, float& height) {
+  if (!children.empty()) height = children.front().size.height;
+}
+
 // The chart's state under its element id, made with its first values on first use; its
 // notifications draw the view again.
 ChartEntity use_chart_state(const fw::ElementId& id, fw::Window& window, fw::App& app) {
@@ -1406,7 +1412,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
       // kept for the next frame's choice of side.
       fw::Div measured = fw::div().absolute().on_children_bounds(
           [cell](std::span<const fw::Bounds> children, fw::Window&, fw::App&) {
-            if (!children.empty()) cell->tooltip_height = children.front().size.height;
+            record_first_child_height(children, cell->tooltip_height);
           });
       measured.child(fw::div().id(fw::child_id(id, "tooltip")).child(std::move(card)));
       fw::Anchored placed = fw::anchored()
