@@ -624,6 +624,8 @@ class Window {
   // Drag offsets per element: read (sampled now), set at once (stops a running track where it
   // is), or animate along a track towards `target`. Each asks for a frame.
   Vec2 drag_offset(const GlobalElementId& id, App& app) const;
+  // The offset now with its speed (0 when it rests or its track has ended).
+  TrackSample drag_offset_motion(const GlobalElementId& id, App& app) const;
   void set_drag_offset(const GlobalElementId& id, Vec2 offset);
   void animate_drag_offset(const GlobalElementId& id, MotionTrack track, Vec2 target);
 

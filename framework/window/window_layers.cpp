@@ -298,6 +298,12 @@ Vec2 Window::drag_offset(const GlobalElementId& id, App& app) const {
   return drag_value(impl_->drag_offsets, id, animation_now(app));
 }
 
+TrackSample Window::drag_offset_motion(const GlobalElementId& id, App& app) const {
+  auto found = impl_->drag_offsets.find(id);
+  if (found == impl_->drag_offsets.end()) return {};
+  return sample_track_with_velocity(found->second.track, found->second.target, animation_now(app));
+}
+
 void Window::set_drag_offset(const GlobalElementId& id, Vec2 offset) {
   impl_->drag_offsets.insert_or_assign(id, DragOffsetEntry{MotionTrack{}, offset});
   invalidate_present();

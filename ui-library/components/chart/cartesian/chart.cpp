@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -391,10 +392,10 @@ void paint_chart_series(const PlotLayout& l, const PlotInput& in, const PlotPain
         w.paint_quad(fw::PaintQuad{m.rect, m.radii, fw::Fill{c}, {}, {}, {}});
       }
     }
-    for (std::size_t s = 0; s < n; ++s)
-      for (const fw::Path& path : l.series[s].strokes) w.paint_path(path, fw::Fill{p.colors[s]});
+    // Each series' markers over its own line, under the next series' line.
     for (std::size_t s = 0; s < n; ++s) {
       const SeriesGeometry& g = l.series[s];
+      for (const fw::Path& path : g.strokes) w.paint_path(path, fw::Fill{p.colors[s]});
       for (std::size_t i = 0; i < g.points.size(); ++i) {
         if (p.kind == ChartKind::Scatter) {
           const float rad = i < g.point_radii.size() ? g.point_radii[i] : 4.0f;
@@ -405,9 +406,15 @@ void paint_chart_series(const PlotLayout& l, const PlotInput& in, const PlotPain
       }
     }
     if (!cursor_x || !in.data || p.candles) return;
-    // The hovered row's dots: a halo, then the dot ringed in the surface colour.
+    // The hovered row's dots: a halo, then the dot ringed in the surface colour; while values
+    // morph, at the values in between, where the lines are.
+    PlotInput morphed;
+    if (l.data) {
+      morphed = in;
+      morphed.data = l.data.get();
+    }
     const std::vector<std::optional<fw::Point>> at =
-        series_points_at(in, l.frame, *p.cursor_row, l.right_frame);
+        series_points_at(l.data ? morphed : in, l.frame, *p.cursor_row, l.right_frame);
     // Over bars only the line series get dots: the bars show their row themselves.
     std::vector<bool> bar_series;
     for (const std::string& k : in.keys) {
@@ -453,8 +460,46 @@ void paint_chart_series(const PlotLayout& l, const PlotInput& in, const PlotPain
   }
 }
 
+// A pointer move anywhere in the window while a brush exists: with the left button held the
+// brush's end follows it inside the plot's width; without, the button went up where the chart
+// heard nothing and the brush goes without a zoom.
+void clamp_chart_pointer(const PlotLayout& l, const ChartEntity& state, const fw::MouseMoveEvent& move,
+                         fw::Window& w, fw::App& a) {
+  const bool held = move.held.has(fw::MouseButton::Left);
+  bool cancelled = false;
+  state.update(a, [&](ChartState& cs, auto& cx) {
+    if (!cs.brush) return;
+    if (held) {
+      const float hi = std::max(l.plot.left, l.plot.left + l.plot.width);
+      const float x = std::clamp(move.position.x, l.plot.left, hi);
+      if (x == cs.brush->current) return;
+      cs.brush->current = x;
+      cx.notify();
+    } else {
+      cs.brush.reset();
+      cancelled = true;
+    }
+  });
+  if (cancelled) w.refresh();
+}
+
+// Any button released anywhere in the window: the brush ends, and zooms from 4 px on.
+void update_chart_brush(const PlotLayout& l, const ChartEntity& state, Controllable<ChartZoom>& zoom_value,
+                        fw::Window& w, fw::App& a) {
+  std::optional<ChartBrush> ended;
+  state.update(a, [&](ChartState& cs, auto& cx) {
+    ended = cs.brush;
+    cs.brush.reset();
+    if (ended && std::abs(ended->current - ended->start) >= 4) cs.swallow_click = true;
+    cx.notify();
+  });
+  if (ended && std::abs(ended->current - ended->start) >= 4) {
+    apply_chart_zoom(state, zoom_value, zoom_from_brush(ended->start, ended->current, l), w, a);
+  }
+}
+
 // The brush over the plot (from 4 px on), and for as long as it lasts the window's pointer
-// listeners that move it, cancel it when the left button is no longer held, and end it.
+// listeners that move, cancel and end it.
 void paint_chart_brush(const std::shared_ptr<const PlotLayout>& l, const ChartEntity& state,
                        const std::shared_ptr<Controllable<ChartZoom>>& zoom_value, fw::Hsla color,
                        fw::Window& w, fw::App& a) {
@@ -475,31 +520,18 @@ void paint_chart_brush(const std::shared_ptr<const PlotLayout>& l, const ChartEn
                                           fw::Window& w, fw::App& a) {
     if (phase != fw::DispatchPhase::Bubble) return;
     if (const auto* move = std::get_if<fw::MouseMoveEvent>(&input)) {
-      const bool held = move->held.has(fw::MouseButton::Left);
-      state.update(a, [&](ChartState& cs, auto& cx) {
-        if (!cs.brush) return;
-        if (held) {
-          const float hi = std::max(l->plot.left, l->plot.left + l->plot.width);
-          cs.brush->current = std::clamp(move->position.x, l->plot.left, hi);
-        } else {
-          cs.brush.reset();
-        }
-        cx.notify();
-      });
+      clamp_chart_pointer(*l, state, *move, w, a);
     } else if (std::holds_alternative<fw::MouseUpEvent>(input)) {
-      std::optional<ChartBrush> ended;
-      state.update(a, [&](ChartState& cs, auto& cx) {
-        ended = cs.brush;
-        cs.brush.reset();
-        if (ended && std::abs(ended->current - ended->start) >= 4) cs.swallow_click = true;
-        cx.notify();
-      });
-      if (ended && std::abs(ended->current - ended->start) >= 4) {
-        apply_chart_zoom(state, *zoom_value, zoom_from_brush(ended->start, ended->current, *l), w,
-                         a);
-      }
+      update_chart_brush(*l, state, *zoom_value, w, a);
     }
   });
+}
+
+// "Reset zoom": the whole range again; the click goes no further.
+void reset_chart_zoom(const ChartEntity& state, Controllable<ChartZoom>& zoom_value, fw::Window& w,
+                      fw::App& a) {
+  w.stop_propagation();
+  apply_chart_zoom(state, zoom_value, ChartZoom{}, w, a);
 }
 
 // The row and series under the pointer: the nearest scatter mark, the band (with its bar), or
@@ -509,9 +541,10 @@ std::pair<std::optional<std::size_t>, std::optional<std::size_t>> chart_hit(cons
                                                                              fw::Point pointer,
                                                                              std::size_t rows) {
   if (in.kind == ChartKind::Scatter) {
+    // The nearest mark gives the row; the active series of a scatter chart is the first.
     const auto hit = nearest_scatter_mark(l.series, pointer);
     if (!hit) return {};
-    return {hit->second, hit->first};
+    return {hit->second, 0};
   }
   if (in.kind == ChartKind::Bar) {
     const std::size_t bands = std::min(rows, l.band_count);
@@ -672,6 +705,189 @@ fw::AnyElement chart_placeholder(const CartesianChart& c, const theme::ResolvedT
   return root;
 }
 
+
+// What the plot's listeners read: the state and its geometry cell, what tells of the active
+// point and the chart's settings of this render.
+struct ChartListeners {
+  ChartEntity state;
+  std::shared_ptr<ChartGeometryCell> cell;
+  HoverEmit emit;
+  std::size_t rows = 0;
+  bool swapped = false;       // left and right walk back along the rows
+  bool series_keys = false;  // "up" and "down" may step through the series
+  bool zoom_allowed = false;
+  bool wheel_zoom = false;
+  std::shared_ptr<Controllable<ChartZoom>> zoom_value;
+  ChartPointClick on_point_click;
+};
+
+// A pointer move over the plot: the point under it becomes the active point, unless the pointer
+// has not moved since a key chose one.
+void hover_chart_point(const ChartListeners& c, const fw::MouseMoveEvent& e, fw::Window& w,
+                       fw::App& a) {
+  const ChartEntity& state = c.state;
+  const ChartState& s = state.read(a);
+  if (s.key_pointer && s.key_pointer->x == e.position.x &&
+      s.key_pointer->y == e.position.y) {
+    return;
+  }
+  const ChartGeometryCell& g = *c.cell;
+  if (!g.layout || !g.input) return;
+  const auto [row, series] = chart_hit(*g.layout, *g.input, e.position, c.rows);
+  const ChartActive before = chart_active(s);
+  state.update(a, [&](ChartState& cs, auto& cx) {
+    const std::optional<std::size_t> next_series = row ? series : std::nullopt;
+    const bool changed = cs.hover_active != row.has_value() || (row && cs.hovered_row != *row) ||
+                         cs.hovered_series != next_series || cs.key_pointer.has_value();
+    cs.key_pointer.reset();
+    cs.hover_active = row.has_value();
+    if (row) cs.hovered_row = *row;
+    cs.hovered_series = next_series;
+    if (changed) cx.notify();
+  });
+  emit_chart_point(c.emit, before, chart_active(state.read(a)), w, a);
+}
+
+// A wheel over the plot zooms or pans, or goes on to the page.
+void scroll_chart_plot(const ChartListeners& c, const fw::ScrollWheelEvent& e, fw::Window& w,
+                       fw::App& a) {
+  const ChartGeometryCell& g = *c.cell;
+  if (!c.zoom_allowed || !g.layout) return;
+  const fw::Point d = e.delta.pixels(16);
+  const ChartZoom zoom = c.state.read(a).zoom_range;
+  const auto next = zoom_after_wheel(d, e.modifiers.control, e.modifiers.shift, e.position.x,
+                                     c.wheel_zoom, *g.layout, c.rows, zoom);
+  if (!next) return;
+  w.stop_propagation();
+  if (*next == zoom) return;
+  apply_chart_zoom(c.state, *c.zoom_value, *next, w, a);
+}
+
+// A left press inside the plot rectangle (its left and top edges in, the right and bottom out:
+// a press on the axis labels is no brush) starts a brush.
+void start_chart_brush(const ChartListeners& c, const fw::MouseDownEvent& e, fw::App& a) {
+  const ChartGeometryCell& g = *c.cell;
+  if (!c.zoom_allowed || !g.layout) return;
+  const PlotRect& r = g.layout->plot;
+  if (!(e.position.x >= r.left && e.position.x < r.left + r.width && e.position.y >= r.top &&
+        e.position.y < r.top + r.height)) {
+    return;
+  }
+  c.state.update(a, [&](ChartState& cs, auto& cx) {
+    cs.brush = ChartBrush{e.position.x, e.position.x};
+    cs.swallow_click = false;
+    cx.notify();
+  });
+}
+
+// A key while the chart has the focus: zoom keys, then Escape, series and point keys.
+void handle_chart_key(const ChartListeners& c, const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+  const ChartEntity& state = c.state;
+  const ChartGeometryCell& g = *c.cell;
+  const std::string& key = e.keystroke.key;
+  const ChartState& s = state.read(a);
+  const std::optional<std::size_t> before = shown_row(s);
+  const ChartActive active_before = chart_active(s);
+  const ChartZoom zoom = s.zoom_range;
+  const std::size_t series_count = c.emit.keys.size();
+  if (c.zoom_allowed && g.layout && g.data) {
+    if (auto next = zoom_after_key(key, before, *g.data, *g.layout, zoom)) {
+      w.stop_propagation();
+      apply_chart_zoom(state, *c.zoom_value, *next, w, a);
+      return;
+    }
+  }
+  // The point's new owner is the keyboard, at the pointer's place of the moment, so a pointer
+  // resting there does not take it back.
+  const auto take = [&w](ChartState& cs) {
+    cs.key_pointer = w.mouse_position().value_or(fw::Point{NAN, NAN});
+  };
+  if (key == "escape") {
+    if (!before) return;
+    w.stop_propagation();
+    state.update(a, [&](ChartState& cs, auto& cx) {
+      cs.hover_active = false;
+      cs.hovered_series.reset();
+      take(cs);
+      cx.notify();
+    });
+    emit_chart_point(c.emit, active_before, {}, w, a);
+    return;
+  }
+  // With two or more series "up" and "down" step through the series (not on a scatter chart,
+  // whose marks stand alone, nor across horizontal bars, whose rows run down).
+  if (c.series_keys && series_count >= 2 && (key == "up" || key == "down")) {
+    w.stop_propagation();
+    state.update(a, [&](ChartState& cs, auto& cx) {
+      // Without a series either key starts at the first.
+      std::size_t i = 0;
+      if (cs.hovered_series && key == "up") {
+        i = std::min(*cs.hovered_series + 1, series_count - 1);
+      } else if (cs.hovered_series) {
+        i = *cs.hovered_series == 0 ? 0 : *cs.hovered_series - 1;
+      }
+      if (!cs.hover_active) cs.hovered_row = 0;
+      cs.hover_active = true;
+      cs.hovered_series = i;
+      take(cs);
+      cx.notify();
+    });
+    emit_chart_point(c.emit, active_before, chart_active(state.read(a)), w, a);
+    return;
+  }
+  const auto row = chart_key_row(key, before, c.rows, c.swapped);
+  if (!row) return;
+  w.stop_propagation();
+  if (c.zoom_allowed && zoom && g.layout && g.data) {
+    apply_chart_zoom(state, *c.zoom_value, zoom_following_row(*row, *g.data, *g.layout, zoom), w, a);
+  }
+  state.update(a, [&](ChartState& cs, auto& cx) {
+    cs.hover_active = true;
+    cs.hovered_row = *row;
+    if (!cs.hovered_series) cs.hovered_series = 0;
+    take(cs);
+    cx.notify();
+  });
+  emit_chart_point(c.emit, active_before, chart_active(state.read(a)), w, a);
+}
+
+// The legend entry under the pointer, or none; the chart draws again only when it changed.
+void set_highlighted_series(const ChartEntity& state, std::optional<std::string> key, fw::App& a) {
+  state.update(a, [&](ChartState& cs, auto& cx) {
+    if (key == cs.highlighted_series) return;
+    cs.highlighted_series = std::move(key);
+    cx.notify();
+  });
+}
+
+// A click on a legend entry shows its series again, or hides it.
+void toggle_hidden_series(Controllable<std::vector<std::string>>& hidden_value,
+                          const std::vector<std::string>& hidden, const std::string& key,
+                          fw::Window& w, fw::App& a) {
+  set_controllable(hidden_value, toggled_hidden_series(hidden, key), w, a);
+}
+
+// The table toggle: the other view.
+void toggle_flag_callback(Controllable<bool>& flag, bool current, fw::Window& w, fw::App& a) {
+  set_controllable(flag, !current, w, a);
+}
+
+// The height of the first of the laid-out children, when there is one, into `height`.
+void record_first_child_height(std::span<const fw::Bounds> children, float& height) {
+  if (!children.empty()) height = children.front().size.height;
+}
+
+// The chart's state under its element id, made with its first values on first use; its
+// notifications draw the view again.
+ChartEntity use_chart_state(const fw::ElementId& id, fw::Window& window, fw::App& app) {
+  return window.with_keyed_state<ChartState>(id, app, ChartState{});
+}
+
+// The chart's outer box in the window, for "Copy as image".
+void record_chart_bounds(ChartGeometryCell& geometry, const fw::Bounds& bounds) {
+  geometry.chart_bounds = bounds;
+}
+
 }  // namespace
 
 std::vector<std::string> chart_right_axis_keys(const CartesianChart& chart) {
@@ -747,7 +963,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   };
   if (rows == 0 || loading) return chart_placeholder(*this, t, window.rem_size());
 
-  ChartEntity state = window.with_keyed_state<ChartState>(id, app, ChartState{});
+  ChartEntity state = use_chart_state(id, window, app);
   const ChartState& st = state.read(app);
   // The hidden list: the caller's, or kept from the default under the chart's "hidden" id.
   auto hidden_value = std::make_shared<Controllable<std::vector<std::string>>>();
@@ -809,23 +1025,19 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     if (interactive) {
       toggle = std::make_shared<const LegendToggle>(
           [hidden_value, hidden](const std::string& key, fw::Window& w, fw::App& a) {
-            set_controllable(*hidden_value, toggled_hidden_series(hidden, key), w, a);
+            toggle_hidden_series(*hidden_value, hidden, key, w, a);
           });
       highlight = std::make_shared<const LegendHighlight>(
           [state](const std::string& key, bool entered, fw::Window&, fw::App& a) {
             // Leaving an item clears only its own highlight: the next item's entry may come
             // first.
-            state.update(a, [&](ChartState& cs, auto& cx) {
-              std::optional<std::string> next = cs.highlighted_series;
-              if (entered) {
-                next = key;
-              } else if (next == key) {
-                next.reset();
-              }
-              if (next == cs.highlighted_series) return;
-              cs.highlighted_series = std::move(next);
-              cx.notify();
-            });
+            std::optional<std::string> next = state.read(a).highlighted_series;
+            if (entered) {
+              next = key;
+            } else if (next == key) {
+              next.reset();
+            }
+            set_highlighted_series(state, std::move(next), a);
           });
     }
     legend = chart_legend(id, entries, t, std::move(toggle), std::move(highlight), window, app);
@@ -845,7 +1057,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   }
   const bool table_mode = current_controllable_value(*mode_value, app);
   const auto toggle_view_mode = [mode_value, table_mode](fw::Window& w, fw::App& a) {
-    set_controllable(*mode_value, !table_mode, w, a);
+    toggle_flag_callback(*mode_value, table_mode, w, a);
   };
   auto self = std::make_shared<const CartesianChart>(*this);
   std::vector<fw::AnyElement> actions;
@@ -863,7 +1075,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
       root.child(fw::AnyElement(std::move(
           fw::canvas(
               [cell](const fw::Bounds& b, fw::Window&, fw::App&) {
-                cell->chart_bounds = b;
+                record_chart_bounds(*cell, b);
                 return 0;
               },
               [](const fw::Bounds&, int, fw::Window&, fw::App&) {})
@@ -997,9 +1209,9 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
           };
           input->shape = nullptr;
         }
-        input->summaries = &cell->summaries;
-        input->extents = &cell->extents;
-        input->geometry = &cell->geometry;
+        input->summaries = &cell->summary_cache;
+        input->extents = &cell->domain_cache;
+        input->geometry = &cell->series_cache;
         input->transition = &cell->transition;
         input->shared_data = data_keep;
         input->animate = animate;
@@ -1044,9 +1256,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
           motion::Timed{motion::CubicBezier{0, 0, 0.2f, 1}, std::chrono::milliseconds(900)};
       const auto run = [&](const fw::GlobalElementId& layer, fw::Vec2 from) {
         w.set_drag_offset(layer, from);
-        w.animate_drag_offset(
-            layer, motion::start_transition(curve, from, {0, 0}, {0, 0}, fw::animation_now(a)),
-            {0, 0});
+        motion::animate_motion_to_rest(layer, curve, w, a);
       };
       const fw::GlobalElementId& content = w.current_global_id();
       if (rising) {
@@ -1057,7 +1267,6 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
         run(clip_layer, *start);
         run(content, fw::Vec2{-start->x, -start->y});
       }
-      w.request_animation_frame();
     }
     return *frame;
   };
@@ -1112,8 +1321,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                        .with_size(ButtonSize::Xs);
     reset.on_click = std::make_shared<const ButtonClick>(
         [state, zoom_value](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
-          w.stop_propagation();
-          apply_chart_zoom(state, *zoom_value, ChartZoom{}, w, a);
+          reset_chart_zoom(state, *zoom_value, w, a);
         });
     // Its press never reaches the plot, where it would start a brush.
     reset_control = fw::div()
@@ -1140,136 +1348,36 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     ring.box_shadow = std::vector<fw::BoxShadow>{fw::BoxShadow{{0, 0}, 0, 2, t.primary}};
     HoverEmit emit{on_hover, sync, id, data, on_points_hover, on_point_hover, {}};
     for (const SeriesEntry& e : visible) emit.keys.push_back(e.key);
-    const std::size_t series_count = visible.size();
+    // Horizontal bars run their rows down the side: "up" and "down" move the row there, and
+    // left and right keep their sense in either direction.
+    const auto listen = std::make_shared<const ChartListeners>(ChartListeners{
+        state, cell, emit, rows, reversed && !input->horizontal,
+        kind != ChartKind::Scatter && !input->horizontal, zoom_allowed, wheel_zoom, zoom_value,
+        on_point_click});
     plot = fw::Div(std::move(plot)
                .accessibility(std::move(a11y))
                .track_focus(focus)
                .rounded(0.25f * window.rem_size())
                .focus_visible(std::move(ring))
-               .on_mouse_move([state, cell, emit, rows](const fw::MouseMoveEvent& e,
-                                                                   fw::Window& w, fw::App& a) {
-                 const ChartState& s = state.read(a);
-                 if (s.key_pointer && s.key_pointer->x == e.position.x &&
-                     s.key_pointer->y == e.position.y) {
-                   return;
-                 }
-                 if (!cell->layout || !cell->input) return;
-                 const auto [row, series] = chart_hit(*cell->layout, *cell->input, e.position, rows);
-                 const ChartActive before = chart_active(s);
-                 state.update(a, [&](ChartState& cs, auto& cx) {
-                   const bool changed = cs.hover_active != row.has_value() ||
-                                        (row && cs.hovered_row != *row) || cs.hovered_series != series ||
-                                        cs.key_pointer.has_value();
-                   cs.key_pointer.reset();
-                   cs.hover_active = row.has_value();
-                   if (row) cs.hovered_row = *row;
-                   cs.hovered_series = row ? series : std::nullopt;
-                   if (changed) cx.notify();
-                 });
-                 emit_chart_point(emit, before, chart_active(state.read(a)), w, a);
+               .on_mouse_move([listen](const fw::MouseMoveEvent& e, fw::Window& w, fw::App& a) {
+                 hover_chart_point(*listen, e, w, a);
                })
-               .on_hover([state, emit](bool hovered, fw::Window& w, fw::App& a) {
-                 clear_chart_hover_on_leave(state, emit, hovered, w, a);
+               .on_hover([listen](bool hovered, fw::Window& w, fw::App& a) {
+                 clear_chart_hover_on_leave(listen->state, listen->emit, hovered, w, a);
                })
-               .on_scroll_wheel([zoom_allowed, wheel = wheel_zoom, state, zoom_value, cell, rows](
-                                    const fw::ScrollWheelEvent& e, fw::Window& w, fw::App& a) {
-                 if (!zoom_allowed || !cell->layout) return;
-                 const fw::Point d = e.delta.pixels(16);
-                 const auto next =
-                     zoom_after_wheel(d, e.modifiers.control, e.modifiers.shift, e.position.x,
-                                      wheel, *cell->layout, rows, state.read(a).zoom_range);
-                 if (!next) return;
-                 w.stop_propagation();
-                 apply_chart_zoom(state, *zoom_value, *next, w, a);
+               .on_scroll_wheel([listen](const fw::ScrollWheelEvent& e, fw::Window& w, fw::App& a) {
+                 scroll_chart_plot(*listen, e, w, a);
                })
                .on_mouse_down(fw::MouseButton::Left,
-                              [zoom_allowed, state, cell](const fw::MouseDownEvent& e, fw::Window&,
-                                                          fw::App& a) {
-                                if (!zoom_allowed || !cell->layout) return;
-                                const PlotRect& r = cell->layout->plot;
-                                // Inside the plot rectangle: its left and top edges in, the
-                                // right and bottom out (a press on the axis labels is no brush).
-                                if (!(e.position.x >= r.left && e.position.x < r.left + r.width &&
-                                      e.position.y >= r.top && e.position.y < r.top + r.height)) {
-                                  return;
-                                }
-                                state.update(a, [&](ChartState& cs, auto& cx) {
-                                  cs.brush = ChartBrush{e.position.x, e.position.x};
-                                  cs.swallow_click = false;
-                                  cx.notify();
-                                });
+                              [listen](const fw::MouseDownEvent& e, fw::Window&, fw::App& a) {
+                                start_chart_brush(*listen, e, a);
                               })
-               .on_click([zoom_allowed, zoom_value, state, emit, on_point_click = on_point_click](
-                             const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-                 chart_plot_click(state, *zoom_value, emit, on_point_click, zoom_allowed, e, w, a);
+               .on_click([listen](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+                 chart_plot_click(listen->state, *listen->zoom_value, listen->emit,
+                                  listen->on_point_click, listen->zoom_allowed, e, w, a);
                })
-               // Horizontal bars run their rows down the side: "up" and "down" move the row
-               // there, and left and right keep their sense in either direction.
-               .on_key_down([state, emit, rows, swapped = reversed && !input->horizontal,
-                             series_count,
-                             series_keys = kind != ChartKind::Scatter && !input->horizontal,
-                             zoom_allowed,
-                             zoom_value, cell](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-                 const std::string& key = e.keystroke.key;
-                 const ChartState& s = state.read(a);
-                 const std::optional<std::size_t> before = shown_row(s);
-                 const ChartActive active_before = chart_active(s);
-                 if (zoom_allowed && cell->layout && cell->data) {
-                   if (auto next = zoom_after_key(key, before, *cell->data, *cell->layout,
-                                                  s.zoom_range)) {
-                     w.stop_propagation();
-                     apply_chart_zoom(state, *zoom_value, *next, w, a);
-                     return;
-                   }
-                 }
-                 if (key == "escape") {
-                   if (!before) return;
-                   w.stop_propagation();
-                   state.update(a, [](ChartState& cs, auto& cx) {
-                     cs.hover_active = false;
-                     cs.hovered_series.reset();
-                     cx.notify();
-                   });
-                   emit_chart_point(emit, active_before, {}, w, a);
-                   return;
-                 }
-                 // With two or more series "up" and "down" step through the series (not on a
-                 // scatter chart, whose marks stand alone, nor across horizontal bars).
-                 if (series_keys && series_count >= 2 && (key == "up" || key == "down")) {
-                   w.stop_propagation();
-                   state.update(a, [&](ChartState& cs, auto& cx) {
-                     std::size_t i = cs.hovered_series.value_or(0);
-                     if (key == "up") {
-                       i = std::min(i + 1, series_count - 1);
-                     } else if (cs.hovered_series) {
-                       i = i == 0 ? 0 : i - 1;
-                     }
-                     if (!cs.hover_active) cs.hovered_row = 0;
-                     cs.hover_active = true;
-                     cs.hovered_series = i;
-                     cs.key_pointer = w.mouse_position().value_or(fw::Point{NAN, NAN});
-                     cx.notify();
-                   });
-                   emit_chart_point(emit, active_before, chart_active(state.read(a)), w, a);
-                   return;
-                 }
-                 const auto row = chart_key_row(key, before, rows, swapped);
-                 if (!row) return;
-                 w.stop_propagation();
-                 if (const ChartZoom current = state.read(a).zoom_range;
-                     zoom_allowed && current && cell->layout && cell->data) {
-                   apply_chart_zoom(state, *zoom_value,
-                                    zoom_following_row(*row, *cell->data, *cell->layout, current),
-                                    w, a);
-                 }
-                 state.update(a, [&](ChartState& cs, auto& cx) {
-                   cs.hover_active = true;
-                   cs.hovered_row = *row;
-                   if (series_count > 0 && !cs.hovered_series) cs.hovered_series = 0;
-                   cs.key_pointer = w.mouse_position().value_or(fw::Point{NAN, NAN});
-                   cx.notify();
-                 });
-                 emit_chart_point(emit, active_before, chart_active(state.read(a)), w, a);
+               .on_key_down([listen](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+                 handle_chart_key(*listen, e, w, a);
                }));
 
     // The tooltip card above (or below) the top of the hovered bars, in a layer of its own.
@@ -1304,7 +1412,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
       // kept for the next frame's choice of side.
       fw::Div measured = fw::div().absolute().on_children_bounds(
           [cell](std::span<const fw::Bounds> children, fw::Window&, fw::App&) {
-            if (!children.empty()) cell->tooltip_height = children.front().size.height;
+            record_first_child_height(children, cell->tooltip_height);
           });
       measured.child(fw::div().id(fw::child_id(id, "tooltip")).child(std::move(card)));
       fw::Anchored placed = fw::anchored()

@@ -203,9 +203,9 @@ struct ChartGeometryCell {
   std::optional<PlotInput> input;  // what the layout was built from (data kept alive below)
   SharedChartData data;
   float tooltip_height = 0;
-  BlockSummaryCache summaries;
-  PlotExtentsCache extents;
-  SeriesGeometryCache geometry;
+  BlockSummaryCache summary_cache;
+  PlotExtentsCache domain_cache;
+  SeriesGeometryCache series_cache;
   ChartTransitionCell transition;
   // The chart's outer box in the window, recorded at every prepaint (for "Copy as image").
   std::optional<fw::Bounds> chart_bounds;

@@ -429,6 +429,25 @@ TEST(ChartView, KeysMoveTheActiveRowAndOwnIt) {
   EXPECT_FALSE(f.h.win->keystroke("escape"));
 }
 
+// Across horizontal bars the rows run down the plot, so "up" and "down" move between rows even
+// with two series.
+TEST(ChartView, UpAndDownMoveRowsOfHorizontalBars) {
+  ChartFixture f([](CartesianChart& c) {
+    ChartData d = ChartData::with_categories({"Mon", "Tue", "Wed"});
+    d.set_column("chapters", {12, 3, 5});
+    d.set_column("goal", {10, 10, 10});
+    c.data = std::make_shared<const ChartData>(std::move(d));
+    c.series = {{std::nullopt, "chapters", "Chapters"}, {std::nullopt, "goal", "Goal"}};
+    c.horizontal = true;
+  });
+  f.h.win->move_to({590, 390});
+  // Past the legend's items to the plot.
+  for (int i = 0; i < 4 && !f.figure()->focused; ++i) f.h.win->keystroke("tab");
+  ASSERT_TRUE(f.figure()->focused);
+  for (const char* key : {"down", "down", "down", "up"}) EXPECT_TRUE(f.h.win->keystroke(key)) << key;
+  EXPECT_EQ(f.hovers, (std::vector<std::optional<std::size_t>>{0, 1, 2, 1}));
+}
+
 TEST(ChartView, EmptyAndNonInteractive) {
   ChartFixture empty([](CartesianChart& c) {
     c.data = std::make_shared<const ChartData>(ChartData::with_categories({}));

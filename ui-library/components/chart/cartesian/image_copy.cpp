@@ -8,7 +8,6 @@
 #include <string>
 
 #include "base/images/png.h"
-#include "framework/log/log.h"
 #include "framework/window/window.h"
 #include "framework/window/frame_capture.h"
 #include "ui-library/components/chart/cartesian/chart.h"
@@ -28,10 +27,11 @@ std::uint32_t saturating_u32(float v) {
   return static_cast<std::uint32_t>(v);
 }
 
+// One line on standard error and nothing else: the app's logger echoes warnings there too, so
+// logging it as well would print it twice.
 void report_image_copy_failure(const std::string& reason) {
   const std::string line = "copying the chart as an image failed: " + reason + "\n";
   (void)std::fputs(line.c_str(), stderr);
-  fw::log::warn("vorl::chart", "copying the chart as an image failed: {}", reason);
 }
 
 }  // namespace
@@ -81,21 +81,33 @@ void capture_chart_png(const fw::Bounds& bounds, fw::Window& window, fw::App& ap
   clipboard->write_png(std::span<const std::uint8_t>(*png));
 }
 
+namespace {
+
+// What a copy takes along from the menu entry to the capture.
+struct ChartImageCopyRequest {
+  fw::Bounds bounds;
+  std::weak_ptr<const void> window_alive;
+  fw::Window* window = nullptr;
+};
+
+// The wait, then one capture on the chart's window; a gone app or a closed window ends the copy
+// without a word.
+fw::Task<void> copy_chart_image_task(ChartImageCopyRequest request, fw::AsyncApp cx) {
+  co_await cx.foreground().timer(kChartImageDelay);
+  if (request.window_alive.expired()) co_return;
+  (void)cx.update([&](fw::App& a) {
+    if (request.window_alive.expired() || a.shutting_down()) return;
+    capture_chart_png(request.bounds, *request.window, a);
+  });
+}
+
+}  // namespace
+
 void spawn_chart_image_copy(const std::shared_ptr<ChartGeometryCell>& cell, fw::Window& window,
                             fw::App& app) {
   if (!cell || !cell->chart_bounds) return;
-  const fw::Bounds bounds = *cell->chart_bounds;
-  std::weak_ptr<const void> alive = window.lifetime();
-  fw::Window* target = &window;
-  app.spawn([alive, target, bounds](fw::AsyncApp cx) -> fw::Task<void> {
-       co_await cx.foreground().timer(kChartImageDelay);
-       if (alive.expired()) co_return;
-       // A gone app or a closed window ends the copy without a word.
-       (void)cx.update([&](fw::App& a) {
-         if (alive.expired() || a.shutting_down()) return;
-         capture_chart_png(bounds, *target, a);
-       });
-     })
+  ChartImageCopyRequest request{*cell->chart_bounds, window.lifetime(), &window};
+  app.spawn([request](fw::AsyncApp cx) { return copy_chart_image_task(request, std::move(cx)); })
       .detach();
 }
 

@@ -5,9 +5,11 @@
 
 #include "framework/element/text.h"
 #include "framework/testing/fake_clipboard.h"
+#include "framework/window/window_host.h"
 #include "ui-library/components/chart/cartesian/actions.h"
 #include "ui-library/components/chart/cartesian/chart.h"
 #include "ui-library/components/chart/testing/chart_testing.h"
+#include "ui-library/components/motion/mod.h"
 #include "ui-library/components/overlay/overlay_testing.h"
 #include "ui-library/use/system.h"
 
@@ -212,24 +214,69 @@ TEST(ChartLines, AClickReportsTheHoveredOrFocusedPoint) {
   EXPECT_EQ(clicks[2], clicks[1]);
 }
 
-TEST(ChartLines, ScatterHoverReportsTheMarksOwnSeries) {
-  LinesFixture f(ChartKind::Scatter);
-  // Minutes at row 2 (x 20, 35) lies far from Pages' mark there (20, 20).
-  const fw::Hsla b = f.theme().chart[1];
-  std::optional<fw::Point> mark;
-  std::size_t marks = 0;
-  for (const auto& q : painted_quads(f.h.window())) {
-    if (q.background != fw::Fill{fw::Hsla{b.h, b.s, b.l, b.a * 0.55f}}) continue;
-    if (marks++ == 2) mark = f.centre(q.bounds);
-  }
-  ASSERT_EQ(marks, 5u);
-  ASSERT_TRUE(mark);
-  f.h.win->move_to({mark->x + 1, mark->y});
+// The active series of a scatter chart is the first drawn series, whichever mark is nearest.
+TEST(ChartLines, ScatterHoverTakesTheFirstSeries) {
+  std::vector<std::optional<ChartPoint>> points;
+  LinesFixture f(ChartKind::Scatter, [&points](CartesianChart& c) {
+    c.on_point_hover = std::make_shared<
+        const std::function<void(const std::optional<ChartPoint>&, fw::Window&, fw::App&)>>(
+        [&points](const std::optional<ChartPoint>& p, fw::Window&, fw::App&) { points.push_back(p); });
+  });
+  // Minutes' mark at row 2 (x 20, 35) lies far from Pages' mark there (20, 20).
+  const auto third_mark = [&f](fw::Hsla c) {
+    std::optional<fw::Point> mark;
+    std::size_t marks = 0;
+    for (const auto& q : painted_quads(f.h.window())) {
+      if (q.background != fw::Fill{fw::Hsla{c.h, c.s, c.l, c.a * 0.55f}}) continue;
+      if (marks++ == 2) mark = f.centre(q.bounds);
+    }
+    EXPECT_EQ(marks, 5u);
+    return mark;
+  };
+  const std::optional<fw::Point> minutes = third_mark(f.theme().chart[1]);
+  const std::optional<fw::Point> pages = third_mark(f.theme().chart[0]);
+  ASSERT_TRUE(minutes && pages);
+  f.h.win->move_to({minutes->x + 1, minutes->y});
   EXPECT_EQ(f.hovers, (std::vector<std::optional<std::size_t>>{2}));
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_EQ(points[0], (ChartPoint{"pages", 2, 20}));
+  // The tooltip stands over the active point.
   f.h.refresh();
   const fw::Bounds card = *f.h.win->find(fw::child_id("reading", "tooltip"));
-  EXPECT_NEAR(card.origin.x + card.size.width / 2, mark->x, 0.5);
-  EXPECT_LT(card.origin.y + card.size.height, mark->y);
+  EXPECT_NEAR(card.origin.x + card.size.width / 2, pages->x, 0.5);
+  EXPECT_LT(card.origin.y + card.size.height, pages->y);
+}
+
+// A key with no active series starts at the first series; Escape clears the point and keeps
+// the pointer's place, so a pointer resting there does not take it back until it moves.
+TEST(ChartLines, SeriesKeysStartAtTheFirstAndEscapeHoldsAgainstAStillPointer) {
+  std::vector<std::optional<ChartPoint>> points;
+  LinesFixture f(ChartKind::Line, [&points](CartesianChart& c) {
+    c.on_point_hover = std::make_shared<
+        const std::function<void(const std::optional<ChartPoint>&, fw::Window&, fw::App&)>>(
+        [&points](const std::optional<ChartPoint>& p, fw::Window&, fw::App&) { points.push_back(p); });
+  });
+  f.h.win->move_to({590, 390});
+  // Past the legend's items to the plot.
+  for (int i = 0; i < 4 && !f.figure()->focused; ++i) f.h.win->keystroke("tab");
+  ASSERT_TRUE(f.figure()->focused);
+  EXPECT_TRUE(f.h.win->keystroke("up"));
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_EQ(points[0], (ChartPoint{"pages", 0, 10}));
+  EXPECT_TRUE(f.h.win->keystroke("escape"));
+
+  const fw::Bounds plot = f.plot();
+  const fw::Point at{plot.origin.x + plot.size.width / 2, plot.origin.y + plot.size.height / 2};
+  f.h.win->move_to(at);
+  ASSERT_FALSE(f.hovers.empty());
+  EXPECT_EQ(f.hovers.back(), 2u);
+  EXPECT_TRUE(f.h.win->keystroke("escape"));
+  EXPECT_EQ(f.hovers.back(), std::nullopt);
+  const std::size_t told = f.hovers.size();
+  f.h.win->move_to(at);
+  EXPECT_EQ(f.hovers.size(), told);
+  f.h.win->move_to({at.x + 1, at.y});
+  EXPECT_EQ(f.hovers.back(), 2u);
 }
 
 TEST(ChartLegend, TogglesAndHighlightsSeries) {
@@ -632,6 +679,37 @@ TEST(ChartZoomKeys, ZoomResetAndTheClip) {
   EXPECT_EQ(bars.figure()->properties.description, "Bar chart, 2 series, 5 rows");
 }
 
+// Two wheel turns heard before the chart draws again: the second pans on from where the first
+// left the range, not from the range of the last drawing.
+TEST(ChartZoomKeys, TwoTurnsInOneFrameBothPan) {
+  std::vector<ChartZoom> ranges;
+  LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
+    c.zoomable = true;
+    c.on_x_range_change =
+        std::make_shared<const std::function<void(const ChartZoom&, fw::Window&, fw::App&)>>(
+            [&](const ChartZoom& z, fw::Window&, fw::App&) { ranges.push_back(z); });
+  });
+  f.h.win->move_to({590, 390});
+  for (int i = 0; i < 4 && !f.figure()->focused; ++i) f.h.win->keystroke("tab");  // past the legend
+  ASSERT_TRUE(f.h.win->keystroke("+"));
+  f.h.refresh();
+  ASSERT_EQ(ranges.size(), 1u);
+  const fw::Bounds plot = f.plot();
+  const fw::Point mid{plot.origin.x + plot.size.width / 2, plot.origin.y + plot.size.height / 2};
+  f.h.win->move_to(mid);
+  fw::Modifiers shift;
+  shift.shift = true;
+  const fw::ScrollWheelEvent turn{mid, fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, 16}}, shift,
+                                  fw::TouchPhase::None};
+  f.h.window().dispatch_event(turn, f.h.app());
+  f.h.window().dispatch_event(turn, f.h.app());
+  ASSERT_EQ(ranges.size(), 3u);
+  const double step = ranges[2]->first - ranges[1]->first;
+  EXPECT_LT(step, 0);
+  EXPECT_NEAR(ranges[1]->first - ranges[0]->first, step, 1e-9);
+  EXPECT_NEAR(ranges[2]->second - ranges[2]->first, ranges[0]->second - ranges[0]->first, 1e-9);
+}
+
 // Wheel turns that arrive before the next frame build on each other: none of them is lost.
 TEST(ChartZoomKeys, WheelTurnsBeforeTheNextFrameAddUp) {
   std::vector<ChartZoom> ranges;
@@ -942,6 +1020,50 @@ TEST(ChartReveal, OnceOnTheFirstDrawingWithData) {
   EXPECT_EQ(clipped, 5u);
 }
 
+// Running a value that still moves back to rest keeps its speed; with motion off it rests at
+// once.
+TEST(ChartReveal, RunningToRestKeepsTheSpeedOrJumpsWithoutMotion) {
+  LinesFixture f(ChartKind::Line, nullptr, false);
+  // A line chart is wiped in: its clip box runs in from the left.
+  fw::GlobalElementId layer;
+  for (const auto& [id, b] : f.h.window().drawn_elements())
+    if (!id.path.empty() && id.path.back() == fw::ElementId("reveal")) layer = id;
+  f.h.advance(100ms);
+  const fw::TrackSample running = f.h.window().drag_offset_motion(layer, f.h.app());
+  ASSERT_GT(running.velocity.x, 1);
+  motion::animate_motion_to_rest(layer, motion::Spring{}, f.h.window(), f.h.app());
+  EXPECT_NEAR(f.h.window().drag_offset(layer, f.h.app()).x, running.value.x, 0.01);
+  // 2 ms on, a run from rest would only be gathering speed.
+  f.h.advance(2ms);
+  const fw::TrackSample rerun = f.h.window().drag_offset_motion(layer, f.h.app());
+  EXPECT_GT(rerun.velocity.x, 0.8f * running.velocity.x);
+
+  fw::set_reduced_motion(f.h.app(), true);
+  motion::animate_motion_to_rest(layer, motion::Spring{}, f.h.window(), f.h.app());
+  EXPECT_EQ(f.h.window().drag_offset(layer, f.h.app()), (fw::Vec2{0, 0}));
+}
+
+// With reduced motion the series show at rest from the first drawing on.
+TEST(ChartReveal, NoneWithReducedMotion) {
+  Harness h{{600, 400}};
+  fw::set_reduced_motion(h.app(), true);
+  h.set([&](fw::Window&, fw::App&) -> fw::AnyElement {
+    CartesianChart chart = cartesian_chart_defaults("still", reading_data(), ChartKind::Bar);
+    chart.height = 240;
+    fw::Div root = overlay_testing::full_root();
+    root.child(fw::div().p(fw::px(20)).child(std::move(chart)));
+    return root;
+  });
+  h.refresh();
+  const auto content = h.layer_of("reveal-content");
+  ASSERT_TRUE(content);
+  EXPECT_EQ(*content, fw::LayerValues{});
+  // Motion allowed again later: the chart state has had its reveal.
+  fw::set_reduced_motion(h.app(), false);
+  h.refresh();
+  EXPECT_EQ(*h.layer_of("reveal-content"), fw::LayerValues{});
+}
+
 // Hiding the series that sets the top: the domain glides down while the old tick labels fade
 // out and the new ones in, and the chart asks for the frames until it rests.
 TEST(ChartGlideView, HidingTheTallSeriesGlidesAndFadesTheTicks) {
@@ -984,6 +1106,69 @@ TEST(ChartGlideView, HidingTheTallSeriesGlidesAndFadesTheTicks) {
   h.advance(500ms);
   EXPECT_FALSE(label_opacity("100"));
   EXPECT_EQ(label_opacity("30"), 1.0f);
+}
+
+// Each series' markers sit over its own line and under the next series' line.
+TEST(ChartLines, MarkersPaintWithTheirOwnSeries) {
+  LinesFixture f(ChartKind::Line, [](CartesianChart& c) { c.show_points = true; });
+  const fw::Hsla a = f.theme().chart[0], b = f.theme().chart[1];
+  std::optional<std::size_t> last_a_marker, first_b_stroke;
+  const auto& primitives = f.h.window().scene().primitives;
+  for (std::size_t i = 0; i < primitives.size(); ++i) {
+    if (const auto* q = std::get_if<fw::PaintQuad>(&primitives[i].kind);
+        q && q->border_color == a && q->corner_radii.top_left == 3.5f) {
+      last_a_marker = i;
+    }
+    if (const auto* p = std::get_if<fw::PaintPath>(&primitives[i].kind);
+        p && p->path.stroke_width && p->fill == fw::Fill{b} && !first_b_stroke) {
+      first_b_stroke = i;
+    }
+  }
+  ASSERT_TRUE(last_a_marker && first_b_stroke);
+  EXPECT_LT(*last_a_marker, *first_b_stroke);
+}
+
+// While new values morph in, the hovered row's dot stands at the value in between, on the line.
+TEST(ChartGlideView, TheHoveredDotFollowsTheMorph) {
+  Harness h{{600, 400}};
+  const auto table = [](double last) {
+    ChartData d = ChartData::with_numbers({0, 1, 2, 3});
+    d.set_column("pages", {10, 20, 30, last});
+    d.set_column("top", {100, 100, 100, 100});  // holds the domain still
+    return std::make_shared<const ChartData>(std::move(d));
+  };
+  SharedChartData data = table(10);
+  h.set([&](fw::Window&, fw::App&) -> fw::AnyElement {
+    CartesianChart chart = cartesian_chart_defaults("morph", data, ChartKind::Line);
+    chart.height = 240;
+    fw::Div root = overlay_testing::full_root();
+    root.child(fw::div().p(fw::px(20)).child(std::move(chart)));
+    return root;
+  });
+  h.refresh();
+  h.advance(1s);
+  const fw::Bounds plot = *h.win->find(fw::child_id("morph", "plot"));
+  h.win->move_to({plot.origin.x + plot.size.width - 30, plot.origin.y + plot.size.height / 2});
+  const fw::Hsla c = theme::current_resolved_theme(h.app()).chart[0];
+  const auto dot_y = [&]() -> std::optional<float> {
+    for (const auto& q : painted_quads(h.window()))
+      if (q.background == fw::Fill{c} && q.corner_radii.top_left == 4.5f)
+        return q.bounds.origin.y + q.bounds.size.height / 2;
+    return std::nullopt;
+  };
+  h.refresh();
+  const std::optional<float> before = dot_y();
+  ASSERT_TRUE(before);
+  data = table(90);
+  h.refresh();
+  h.advance(150ms);
+  const std::optional<float> between = dot_y();
+  h.advance(1s);
+  const std::optional<float> after = dot_y();
+  ASSERT_TRUE(between && after);
+  EXPECT_LT(*after, *before);
+  EXPECT_LT(*between, *before - 1);
+  EXPECT_GT(*between, *after + 1);
 }
 
 TEST(ChartLines, PointCallbacksInOrderAndOnlyOnChange) {

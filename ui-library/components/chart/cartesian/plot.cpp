@@ -874,6 +874,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
     morphed.data = glide.morph.get();
   }
   const PlotInput& marks_in = glide.morph ? morphed : in;
+  l.data = glide.morph;
   const ChartData& marks_data = *marks_in.data;
   if (in.layout == SeriesLayout::Candlestick) {
     build_candles(marks_in, l);
@@ -1058,12 +1059,13 @@ std::vector<MarkRect> place_reference_marks(const std::vector<PlotMark>& marks,
 
 namespace {
 
-// Where value `v` of the series `key` stands at `row`: its place on the category axis and, across
-// it, on the value axis (the right one for a series measured there); none off the category axis.
+// Where value `v` of the series `key` stands at `row`: its place on the category axis (a band
+// scale's row band, whatever x number the row holds) and, across it, on the value axis (the right
+// one for a series measured there); none off the category axis.
 std::optional<fw::Point> value_point(const PlotInput& in, const PlotFrame& f,
                                      const std::optional<PlotFrame>& right, std::size_t row,
                                      const std::string& key, double v) {
-  const float along = frame_x_position(f, in.data->x_value(row));
+  const float along = frame_x_position(f, row_x_value(f, *in.data, row));
   if (!std::isfinite(along)) return std::nullopt;
   const bool on_right =
       right && std::find(in.right_keys.begin(), in.right_keys.end(), key) != in.right_keys.end();

@@ -178,6 +178,7 @@ struct PlotLayout {
   double right_step = 1;
   std::optional<PlacedLabel> x_title;
   std::vector<BarValueLabel> value_labels;
+  SharedChartData data;  // the table in between while values morph; none otherwise
 };
 
 // The space under the plot: the x labels' line and 8 px, or an edge allowance without axes,

@@ -889,6 +889,25 @@ TEST(PlotPointAnchor, BarEndsLinesStackedAreasAndMarks) {
   EXPECT_EQ(chart_point_anchor(in, l, 1, 1),
             (fw::Point{frame_x_position(l.frame, 1), frame_value_position(l.frame, 20)}));
   EXPECT_EQ(chart_point_anchor(in, l, 0, 0)->y, l.bars[0][0].rect.origin.y);
+  // Over x numbers the bars still stand in their rows' bands, and so do the line's anchor and
+  // the hovered row's dot, on the line where it is drawn.
+  ChartData years = ChartData::with_numbers({2023, 2024});
+  years.set_column("v", {30, -10});
+  years.set_column("w", {5, 20});
+  PlotInput combo = input_over(years, {"v", "w"});
+  combo.show_x_axis = combo.show_y_axis = false;
+  combo.line_width = 0;
+  combo.line_keys = {"w"};
+  l = build_plot_layout(combo, fw::Bounds{{0, 0}, {200, 100}});
+  ASSERT_EQ(l.series.size(), 2u);
+  ASSERT_EQ(l.series[1].points.size(), 2u);
+  const fw::Point drawn = l.series[1].points[1];
+  EXPECT_EQ(chart_point_anchor(combo, l, 1, 1), drawn);
+  const std::vector<std::optional<fw::Point>> dots = series_points_at(combo, l.frame, 1, l.right_frame);
+  ASSERT_EQ(dots.size(), 2u);
+  EXPECT_EQ(dots[1], drawn);
+  const fw::Bounds bar = l.bars[0][1].rect;
+  EXPECT_FLOAT_EQ(drawn.x, bar.origin.x + bar.size.width / 2);
 
   // A stacked area anchors on the top of its band; a missing value adds nothing.
   PlotInput area = input_over(d, {"v", "w"});
