@@ -386,7 +386,10 @@ void BM_UpdatesPageStateAllUnseen(benchmark::State& state) {
     }
     state.ResumeTiming();
     auto page = bench->t.update([](fw::App& app) {
-      return ui::pages::updates::new_updates_page(ui::RouteContext{}, app);
+      return app.new_entity<ui::pages::updates::Updates>(
+          [](fw::Context<ui::pages::updates::Updates>& cx) {
+            return ui::pages::updates::new_updates_page(cx);
+          });
     });
     benchmark::DoNotOptimize(page);
     state.PauseTiming();

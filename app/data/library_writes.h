@@ -19,7 +19,15 @@
 #include "framework/app/app.h"
 #include "framework/async/task.h"
 #include "app/data/observed_queries.h"
+#include "src/records/ids.h"
 #include "ui-library/query/mutation.h"
+
+// A failed write over one series reports its payload by the library's own type names, not as a
+// std::pair.
+template <>
+struct vorl::query::PayloadTypeName<velpra::records::SeriesRef> {
+  static std::string_view name() { return "(velpra::domain::SourceId, velpra::domain::MangaId)"; }
+};
 
 namespace velpra::ui::data {
 

@@ -434,6 +434,32 @@ TEST_F(MutationsTest, AFailedWriteIsReportedOnceTellsNoControllerAndStillInvalid
   EXPECT_EQ(remove->state().get_untracked(t.app()).status, vorl::query::MutationStatus::Error);
 }
 
+// The error hook hears a write over one series by its payload's fixed name; the optional pair and
+// the list keep the compiler's spelling.
+TEST_F(MutationsTest, AFailedWriteNamesItsPayloadTypeToTheErrorHook) {
+  std::vector<std::string> types;
+  t.update([&](fw::App& app) {
+    vorl::query::query_client(app)->mutations().error_hook =
+        std::make_shared<vorl::query::MutationErrorHook>(
+            [&](const vorl::query::MutationErrorReport& report, fw::App&) {
+              types.emplace_back(report.variables_type);
+            });
+  });
+  auto remove = make<WriteMutation<SeriesPayload>>(
+      [](fw::App& a) { return remove_history_mutation(a); });
+  auto clear = make<WriteMutation<SomeSeries>>([](fw::App& a) { return clear_updates_mutation(a); });
+  auto dismiss = make<WriteMutation<SeriesList>>(
+      [](fw::App& a) { return new_dismiss_duplicates_mutation(a); });
+  storage::testing::poison(*db);
+  EXPECT_TRUE(run<SeriesPayload>(remove, key("md", "a")));
+  EXPECT_TRUE(run<SomeSeries>(clear, key("md", "a")));
+  EXPECT_TRUE(run<SeriesList>(dismiss, {key("md", "a"), key("md", "b")}));
+  ASSERT_EQ(types.size(), 3u);
+  EXPECT_EQ(types[0], "(velpra::domain::SourceId, velpra::domain::MangaId)");
+  EXPECT_NE(types[1].find("optional"), std::string::npos) << types[1];
+  EXPECT_NE(types[2].find("vector"), std::string::npos) << types[2];
+}
+
 // A sync pass started by the notice reads lists that already know of the write.
 struct StalenessWitness : LocalChangeListener {
   void local_data_changed(fw::App&) override { seen.push_back(stale && stale()); }

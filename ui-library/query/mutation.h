@@ -90,6 +90,13 @@ struct OptimisticBatch {
   detail::BorrowFlag borrow;
 };
 
+// The payload's type name in error reports: the compiler's spelling, unless the program that
+// owns the type names it otherwise (a specialisation declared before any mutation over it runs).
+template <class V>
+struct PayloadTypeName {
+  static std::string_view name() { return fw::diag::type_name<V>(); }
+};
+
 struct MutationErrorReport {
   std::string key_text;  // "[]" without a key
   std::string_view variables_type;
@@ -267,7 +274,7 @@ struct MutationRun {
       if (batch) roll_back_optimistic_batch(*client, batch, app);
       if (auto hook = client->mutations().error_hook) {
         MutationErrorReport report{options->key ? key_debug_text(*options->key) : "[]",
-                                   fw::diag::type_name<V>(), outcome.error(),
+                                   PayloadTypeName<V>::name(), outcome.error(),
                                    detail::error_text_of(*outcome.error()),
                                    options->key.value_or(KeySegments{})};
         (*hook)(report, app);

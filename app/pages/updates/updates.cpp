@@ -272,7 +272,7 @@ std::shared_ptr<const records::Rhythms> Updates::rhythms_list(fw::App& app) cons
 }
 
 std::shared_ptr<const UpdatesEntries> Updates::parts(fw::App& app) {
-  return sections.get(updates_list(app), rhythms_list(app), show_all_stalled, page_now_unix(app));
+  return grouping_cache.get(updates_list(app), rhythms_list(app), show_all_stalled, page_now_unix(app));
 }
 
 std::size_t Updates::part_count(std::optional<float>, fw::Context<Updates>& cx) {
@@ -323,7 +323,11 @@ fw::AnyElement Updates::render(fw::Window& window, fw::Context<Updates>& cx) {
 }
 
 fw::AnyView updates_route_handler(const RouteContext& route, fw::Window&, fw::App& app) {
-  return fw::AnyView(new_updates_page(route, app));
+  return fw::AnyView(app.new_entity<Updates>([&](fw::Context<Updates>& cx) {
+    Updates page = new_updates_page(cx);
+    page.router = route.router;
+    return page;
+  }));
 }
 
 }  // namespace velpra::ui::pages::updates

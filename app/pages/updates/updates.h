@@ -35,7 +35,7 @@ struct Updates {
   data::WriteMutation<data::SomeSeries> clear_mutation;
   bool show_all_stalled = false;  // the stalled group lists every series, not the first five
   std::weak_ptr<vorl::router::RouterState> router;
-  UpdatesSectionsMemo sections;
+  UpdatesSectionsMemo grouping_cache;
 
   // The lists as they stand (while a stale list is fetched again, the one it replaces).
   std::shared_ptr<const UpdatesList> updates_list(fw::App& app) const;

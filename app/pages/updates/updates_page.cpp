@@ -25,7 +25,8 @@ SeenMarking mark_unseen_updates_seen(storage::LibraryDatabase& db) {
   return out;
 }
 
-fw::Entity<Updates> new_updates_page(const RouteContext& route, fw::App& app) {
+Updates new_updates_page(fw::Context<Updates>& cx) {
+  fw::App& app = cx.app();
   auto updates_handle = data::updates_query(app);
   auto clear = data::clear_updates_mutation(app);
   // Opening the page is seeing its updates: marked before the lists bind, so they arrive marked.
@@ -35,10 +36,10 @@ fw::Entity<Updates> new_updates_page(const RouteContext& route, fw::App& app) {
   auto rhythms_handle = data::rhythms_query(app);
   auto updates_observer = UpdatesResults::observe(std::move(updates_handle), app);
   auto rhythms_observer = data::observe_rhythms_query(std::move(rhythms_handle), app);
-  auto slot = app.reserve_entity<Updates>();
-  return app.insert_entity(std::move(slot),
-                           Updates{std::move(updates_observer), std::move(rhythms_observer),
-                                   std::move(clear), false, route.router});
+  return Updates{.updates_observer = std::move(updates_observer),
+                 .rhythms_observer = std::move(rhythms_observer),
+                 .clear_mutation = std::move(clear),
+                 .show_all_stalled = false};
 }
 
 }  // namespace velpra::ui::pages::updates

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "app/pages/updates/updates.h"
-#include "app/routes/route_handler.h"
 #include "framework/app/app.h"
 #include "src/storage/database.h"
 
@@ -28,6 +27,7 @@ struct SeenMarking {
 // marks every unseen update seen. Takes the database lock per statement.
 SeenMarking mark_unseen_updates_seen(storage::LibraryDatabase& db);
 
-fw::Entity<Updates> new_updates_page(const RouteContext& route, fw::App& app);
+// Builds the page's state inside the entity its caller reserved.
+Updates new_updates_page(fw::Context<Updates>& cx);
 
 }  // namespace velpra::ui::pages::updates

@@ -27,7 +27,9 @@ class UpdatesPageTest : public ::testing::Test {
   }
 
   fw::Entity<Updates> open() {
-    return f.t.update([&](fw::App& app) { return new_updates_page(RouteContext{}, app); });
+    return f.t.update([&](fw::App& app) {
+      return app.new_entity<Updates>([](fw::Context<Updates>& cx) { return new_updates_page(cx); });
+    });
   }
 
   // A cached "db" entry nobody observes: it shows whether the "db" queries were invalidated.

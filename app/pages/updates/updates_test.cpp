@@ -50,7 +50,13 @@ class UpdatesTest : public ::testing::Test {
                             series, number, number, at, seen ? 1 : 0));
   }
   fw::Entity<Updates> show() {
-    auto page = f.t.update([&](fw::App& app) { return new_updates_page(f.route(), app); });
+    auto page = f.t.update([&](fw::App& app) {
+      return app.new_entity<Updates>([&](fw::Context<Updates>& cx) {
+        Updates state = new_updates_page(cx);
+        state.router = f.route().router;
+        return state;
+      });
+    });
     f.shown = fw::AnyView(page);
     draw();
     return page;
@@ -229,7 +235,9 @@ TEST(UpdatesOpening, AnotherConnectionHoldingTheLockPastTheWaitLeavesTheUpdatesU
   exec(*other, "BEGIN EXCLUSIVE;");
 
   vorl::testing::LogCapture log;
-  auto page = f.t.update([&](fw::App& app) { return new_updates_page(RouteContext{}, app); });
+  auto page = f.t.update([&](fw::App& app) {
+    return app.new_entity<Updates>([](fw::Context<Updates>& cx) { return new_updates_page(cx); });
+  });
   std::size_t warned = 0;
   for (const auto& record : log.records()) {
     warned += record.message.starts_with("could not mark updates seen error=");
