@@ -670,10 +670,14 @@ TEST_F(CubariSyncTest, CancelOnlyStopsASignInAndDisconnectAlwaysResets) {
   ASSERT_TRUE(t.run_until([&] { return passes.started == 3; }));
   EXPECT_EQ(passes.tokens.back(), "t1");
 
-  // Disconnect during a run, with mirrors that cannot be emptied.
+  // Disconnect during a run, with mirrors that cannot be emptied: logged, nothing else.
+  vorl::testing::LogCapture log;
   storage::testing::exec(*db, "DROP TABLE cubari_sync");
   t.update([](fw::App& app) { cubari_sync_disconnect(app); });
   settle();
+  const auto warnings = sync_warnings(log);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(warnings[0].starts_with("could not clear the sync state error=")) << warnings[0];
   EXPECT_EQ(status(), CubariStatus{});
   EXPECT_FALSE(linked());
   EXPECT_EQ(saved_address(), "");

@@ -8,6 +8,7 @@
 
 #include "framework/app/test_app.h"
 #include "framework/async/channel.h"
+#include "ui-library/testing/scratch.h"
 #include "ui-library/use/device.h"
 
 namespace velpra::ui::sync {
@@ -167,6 +168,47 @@ TEST_F(CubariTasksTest, ASecondSignInCancelsTheFirst) {
   ASSERT_EQ(handler->sign_ins.size(), 1u);
   EXPECT_EQ(handler->sign_ins[0]->token, "second");
   EXPECT_EQ(vorl::use::current_keep_running(), 0u);
+}
+
+// A device that refuses to keep the program running, and notes what it was asked.
+struct RefusingDevice : vorl::use::DeviceAdapter {
+  std::optional<std::string> keep_running(const vorl::use::KeepRunningRequest& request) override {
+    asked.push_back(request);
+    return "the battery saver is on";
+  }
+  std::vector<vorl::use::KeepRunningRequest> asked;
+};
+// Installed on this thread for one test.
+struct InstalledDevice {
+  explicit InstalledDevice(std::shared_ptr<vorl::use::DeviceAdapter> device) {
+    vorl::use::set_device_adapter(std::move(device));
+  }
+  ~InstalledDevice() { vorl::use::set_device_adapter(nullptr); }
+};
+
+TEST_F(CubariTasksTest, ARefusedKeepRunningRequestIsLoggedAndTheSignInGoesOn) {
+  auto device = std::make_shared<RefusingDevice>();
+  const InstalledDevice installed(device);
+  vorl::testing::LogCapture log;
+  auto task = sign_in();
+  ASSERT_TRUE(t.run_until([&] { return network.waiting() == 1; }));
+  ASSERT_EQ(device->asked.size(), 1u);
+  EXPECT_EQ(device->asked[0].kind, 0u) << "no progress fraction";
+  EXPECT_EQ(device->asked[0].title, "Signing in");
+  EXPECT_EQ(device->asked[0].detail, "Waiting for the browser to come back to Velpra");
+  EXPECT_EQ(vorl::use::current_keep_running(), 0u);
+  EXPECT_EQ(opened, (std::vector<std::string>{network.authorize}));
+  network.finish(0, std::string("t0k"));
+  ASSERT_TRUE(t.run_until([&] { return handler->sign_ins.size() == 1; }));
+  ASSERT_TRUE(handler->sign_ins[0]);
+  EXPECT_EQ(handler->sign_ins[0]->token, "t0k");
+  std::vector<std::string> warnings;
+  for (const auto& record : log.records()) {
+    if (record.target == "velpra::ui::sync" && record.level == fw::log::Level::Warn)
+      warnings.push_back(record.message);
+  }
+  EXPECT_EQ(warnings, std::vector<std::string>{
+                          "could not keep the sign-in running error=the battery saver is on"});
 }
 
 TEST_F(CubariTasksTest, AGoneControllerGetsNothing) {
