@@ -35,9 +35,9 @@ bool is_scheme(std::string_view text) {
   return true;
 }
 
-// A path segment or fragment as text: escapes decoded and ill-formed UTF-8 read as U+FFFD, so that
-// a location's text form reads back as the same location also when raw bytes came in. Plain
-// ASCII without "%" is the input itself.
+// A path segment as text: escapes decoded and ill-formed UTF-8 read as U+FFFD, so that a
+// normalised path normalises to itself also when raw bytes came in. Plain ASCII without "%" is
+// the input itself.
 MaybeOwned decode_text(std::string_view piece) {
   const bool plain = std::ranges::all_of(
       piece, [](char c) { return c != '%' && static_cast<unsigned char>(c) < 0x80; });
@@ -46,12 +46,13 @@ MaybeOwned decode_text(std::string_view piece) {
 }
 
 // Splits "path?query#fragment" at the first "#", then at the first "?" before it; the query is
-// kept as written, the fragment decoded only when asked, the path normalised.
+// kept as written, the fragment decoded only when asked and only when it holds a "%" (otherwise
+// copied as written), the path normalised.
 Location split_location(std::string_view text, bool decode_fragment) {
   Location out;
   if (const auto hash = text.find('#'); hash != std::string_view::npos) {
     const std::string_view fragment = text.substr(hash + 1);
-    out.fragment = decode_fragment ? decode_text(fragment).view() : fragment;
+    out.fragment = decode_fragment ? percent_decode_component(fragment).view() : fragment;
     text = text.substr(0, hash);
   }
   if (const auto question = text.find('?'); question != std::string_view::npos) {

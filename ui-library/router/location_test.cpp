@@ -121,7 +121,7 @@ TEST(ParsePathLocation, SplitsAtTheFirstHashThenTheFirstQuestionMark) {
       {"/a/?#", {"/a", "", ""}, "/a"},
       {"/q?a%20b+c", {"/q", "a%20b+c", ""}, "/q?a%20b+c"},
       {"/f#%zz%C3%A9<`>", {"/f", "", "%zz\xC3\xA9<`>"}, "/f#%zz%C3%A9%3C%60%3E"},
-      {"/f#\xFF", {"/f", "", "\xEF\xBF\xBD"}, "/f#%EF%BF%BD"},
+      {"/f#%FF", {"/f", "", "\xEF\xBF\xBD"}, "/f#%EF%BF%BD"},
   };
   for (const auto& c : cases) {
     const Location l = parse_path_location(c.text);
@@ -129,6 +129,9 @@ TEST(ParsePathLocation, SplitsAtTheFirstHashThenTheFirstQuestionMark) {
     EXPECT_EQ(fmt_location(l), c.text_form) << c.text;
     EXPECT_EQ(parse_path_location(fmt_location(l)), l) << "does not read back: " << c.text;
   }
+  // Without a "%" the fragment is copied as written, raw bytes and all.
+  EXPECT_EQ(parse_path_location("/f#\xFF\xC3\xA9").fragment, "\xFF\xC3\xA9");
+  EXPECT_EQ(fmt_location(parse_path_location("/f#\xFF")), "/f#%FF");
 }
 
 TEST(ResolveLinkTarget, ResolvesHrefsAgainstTheCurrentLocationAsADirectory) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include "ui-library/components/icon_collection.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/router/links.h"
+#include "ui-library/theme/design.h"
 
 namespace vorl::components {
 namespace {
@@ -196,6 +199,56 @@ TEST_F(BreadcrumbTest, TabReachesAnItemAndEnterActivatesItOnce) {
   const auto style = f.win->style_of(crumb(0));
   ASSERT_EQ(style->box_shadow.size(), 1u);
   EXPECT_FLOAT_EQ(style->box_shadow[0].spread, 3);
+}
+
+TEST_F(BreadcrumbTest, OnlyALinkAtRestTakesTheHoverColour) {
+  const theme::ResolvedTheme t = theme::resolve_theme(theme::default_theme(), false);
+  ActionWindow f([&] {
+    auto off = place("Off", "/off");
+    off.disabled = true;
+    auto here = place("Here", "/here");
+    return fw::AnyElement(
+        Breadcrumb(trail(place("Home", "/"), place("Plain"), std::move(off), std::move(here)))
+            .with_on_select([](std::size_t, fw::Window&, fw::App&) {}));
+  });
+  use_navigator(f);
+  struct Case {
+    const char* what;
+    int probe;
+    fw::Hsla rest, hovered;
+  };
+  const Case cases[] = {
+      {"a link", 0, t.text_muted, t.text_body},
+      {"no link, only the callback", 1, t.text_muted, t.text_muted},
+      {"a disabled link", 2, t.text_muted, t.text_muted},
+      {"the current item", 3, t.primary, t.primary},
+  };
+  // The label as painted, after the hover fade has run its course.
+  auto painted_label = [&](int i) -> std::optional<fw::Hsla> {
+    f.win->advance_clock(std::chrono::seconds(1));
+    const fw::Bounds b = *f.win->find(crumb(i));
+    for (const auto& p : f.window().scene().primitives) {
+      const auto* text = std::get_if<fw::PaintText>(&p.kind);
+      if (text && b.contains(text->bounds.origin)) return text->style.color;
+    }
+    return std::nullopt;
+  };
+  // A colour that fades on hover is painted one alpha step off its rest value, by design.
+  auto looks_like = [](fw::Hsla painted, fw::Hsla want) {
+    fw::Hsla opaque = painted;
+    opaque.a = want.a;
+    return testing::same_rgba8(opaque, want) && std::abs(painted.a - want.a) <= 1.0f / 255 + 1e-6f;
+  };
+  for (const Case& c : cases) {
+    f.win->move_to({470, 230});
+    const auto rest = painted_label(c.probe);
+    ASSERT_TRUE(rest) << c.what;
+    EXPECT_TRUE(looks_like(*rest, c.rest)) << c.what;
+    f.win->move_to(f.win->center_of(crumb(c.probe)));
+    const auto hovered = painted_label(c.probe);
+    ASSERT_TRUE(hovered) << c.what;
+    EXPECT_TRUE(looks_like(*hovered, c.hovered)) << c.what;
+  }
 }
 
 TEST_F(BreadcrumbTest, ACallersColourBeatsTheProviders) {
