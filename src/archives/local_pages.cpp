@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "base/text/utf8.h"
 #include "src/archives/folder_listing.h"
 #include "src/archives/page_names.h"
 #include "src/crypto/sha256.h"
@@ -38,8 +39,8 @@ LocalPagesResult pages_of(const fs::path& folder) {
   return pages;
 }
 
-// The first 20 hexadecimal digits of SHA-256 of "path:size:seconds" of the archive as it is now.
-// The path's own bytes go in, so two names that read alike as text never share a folder.
+// The first 20 hexadecimal digits of SHA-256 of "path:size:seconds" of the archive as it is now,
+// the path as text (an ill-formed byte reads as U+FFFD).
 std::expected<std::string, LocalError> version_key(const fs::path& archive) {
   struct stat info {};
   if (::stat(archive.c_str(), &info) != 0) {
@@ -47,7 +48,7 @@ std::expected<std::string, LocalError> version_key(const fs::path& archive) {
   }
   const std::int64_t seconds = info.st_mtim.tv_sec < 0 ? 0 : info.st_mtim.tv_sec;
   const std::string version =
-      fmt::format("{}:{}:{}", archive.native(), static_cast<std::uint64_t>(info.st_size), seconds);
+      fmt::format("{}:{}:{}", text::to_valid_utf8(archive.native()), static_cast<std::uint64_t>(info.st_size), seconds);
   return crypto::sha256_hex(version).substr(0, 20);
 }
 

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <thread>
 
+#include "src/crypto/sha256.h"
 #include "src/testing/archives/local_files.h"
 #include "src/testing/archives/zip_writer.h"
 #include "src/testing/storage/test_database.h"
@@ -91,6 +92,22 @@ TEST_F(LocalPages, AnArchiveChapterIsExtractedOnceInPageOrder) {
   EXPECT_NE(final_folder("c1.cbz"), final);
   EXPECT_EQ(third->front().parent_path(), final_folder("c1.cbz"));
   EXPECT_EQ(names(*third), expected);
+}
+
+TEST_F(LocalPages, TheFolderIsNamedByTheArchivesPathAsTextItsSizeAndTime) {
+  using namespace std::chrono;
+  const auto at = fs::file_time_type::clock::from_sys(sys_seconds(seconds(1700000000)));
+  // The ill-formed byte goes into the digest as U+FFFD, as the path reads as text.
+  for (const auto& [name, as_text] :
+       {std::pair{"c1.cbz", "c1.cbz"}, std::pair{"c\xff.cbz", "c\xef\xbf\xbd.cbz"}}) {
+    SCOPED_TRACE(as_text);
+    write_cbz(series() / name, 2);
+    fs::last_write_time(series() / name, at);
+    const std::string version = fmt::format("{}:{}:1700000000", (series() / as_text).string(),
+                                            fs::file_size(series() / name));
+    EXPECT_EQ(final_folder(name),
+              root() / local_series_id(source()) / crypto::sha256_hex(version).substr(0, 20));
+  }
 }
 
 TEST_F(LocalPages, AnInterruptedExtractionIsDiscardedAndRedone) {
