@@ -84,15 +84,18 @@ class RootFixture : public ::testing::Test, public testing::PageFixture {
     settle();
   }
   bool showing(const char* id) { return root_win->find(id).has_value(); }
-  // The texts inside the title bar, in reading order.
+  // The title bar's brand and crumbs, in reading order: the window's texts before its first
+  // control, the title bar's appearance menu.
   std::vector<std::string> title_bar_texts() {
     const auto& tree = root_win->window().accessibility_tree();
+    std::uint32_t end = tree.texts.size();
     for (const auto& node : tree.nodes) {
-      if (node.role == fw::accessibility::Role::Group && node.name == "Title bar") {
-        return {tree.texts.begin() + node.text_begin, tree.texts.begin() + node.text_end};
+      if (node.parent && node.text_begin < node.text_end) {
+        end = node.text_begin;
+        break;
       }
     }
-    return {};
+    return {tree.texts.begin(), tree.texts.begin() + end};
   }
 
   std::shared_ptr<vorl::router::testing::FakeRouterWindows> windows =

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "app/start/brand.h"
-#include "framework/accessibility/accessibility.h"
 #include "framework/element/div.h"
 #include "framework/element/media.h"
 #include "framework/element/text.h"
@@ -89,15 +88,7 @@ fw::AnyElement render_title_bar(const WindowTitle& view, fw::Window& window, fw:
   bar.height = 40;
   bar.leading = fw::AnyElement(std::move(brand));
   bar.centre_children.push_back(appearance::theme_menu(window, app));
-  fw::accessibility::Properties group;
-  group.role = fw::accessibility::Role::Group;
-  group.name = "Title bar";
-  return fw::AnyElement(fw::div()
-                            .id("titlebar-group")
-                            .w_full()
-                            .h_full()
-                            .accessibility(std::move(group))
-                            .child(std::move(bar).render(window, app)));
+  return std::move(bar).render(window, app);
 }
 
 }  // namespace velpra::ui

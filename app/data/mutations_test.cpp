@@ -458,6 +458,26 @@ TEST_F(MutationsTest, AFailedWriteNamesItsPayloadTypeToTheErrorHook) {
   EXPECT_EQ(types[0], "(velpra::domain::SourceId, velpra::domain::MangaId)");
   EXPECT_NE(types[1].find("optional"), std::string::npos) << types[1];
   EXPECT_NE(types[2].find("vector"), std::string::npos) << types[2];
+
+  types.clear();
+  auto entry = make<LibraryActions>([](fw::App& a) { return new_library_actions(a); });
+  auto shelves = make<WriteMutation<ShelfChange>>([](fw::App& a) { return shelf_change_mutation(a); });
+  auto bulk = make<WriteMutation<Bulk>>([](fw::App& a) { return bulk_change_mutation(a); });
+  auto link = make<WriteMutation<LinkPair>>([](fw::App& a) { return link_series_mutation(a); });
+  auto pin = make<WriteMutation<HistoryPin>>([](fw::App& a) { return pin_history_mutation(a); });
+  const auto manga = storage::testing::manga("md", "a");
+  EXPECT_TRUE(run<LibraryEntryChange>(entry.save, added_entry(manga, 1)));
+  EXPECT_TRUE(run<ShelfChange>(shelves, {ShelfChange::Rename{1, "Later"}}));
+  EXPECT_TRUE(run<Bulk>(bulk, {Bulk::Remove{{key("md", "a")}}}));
+  EXPECT_TRUE(run<LinkPair>(link, {manga, storage::testing::manga("s", "b")}));
+  EXPECT_TRUE(run<HistoryPin>(pin, {key("md", "a"), true}));
+  EXPECT_EQ(types, (std::vector<std::string>{
+                       "velpra::domain::LibraryEntry",
+                       "velpra::ui::shelves::ShelfChange",
+                       "velpra::ui::pages::library::Bulk",
+                       "(velpra::domain::Manga, velpra::domain::Manga)",
+                       "(velpra::domain::SourceId, velpra::domain::MangaId, bool)",
+                   }));
 }
 
 // A sync pass started by the notice reads lists that already know of the write.

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -76,6 +78,34 @@ struct HistoryPin {
   records::SeriesRef series;
   bool pinned = false;
 };
+
+}  // namespace velpra::ui::data
+
+// A failed write names its payload to the error hook by the library's own type names.
+template <>
+struct vorl::query::PayloadTypeName<velpra::ui::data::LibraryEntryChange> {
+  static std::string_view name() { return "velpra::domain::LibraryEntry"; }
+};
+template <>
+struct vorl::query::PayloadTypeName<velpra::ui::data::ShelfChange> {
+  static std::string_view name() { return "velpra::ui::shelves::ShelfChange"; }
+};
+template <>
+struct vorl::query::PayloadTypeName<velpra::ui::data::Bulk> {
+  static std::string_view name() { return "velpra::ui::pages::library::Bulk"; }
+};
+template <>
+struct vorl::query::PayloadTypeName<velpra::ui::data::HistoryPin> {
+  static std::string_view name() {
+    return "(velpra::domain::SourceId, velpra::domain::MangaId, bool)";
+  }
+};
+template <>
+struct vorl::query::PayloadTypeName<std::pair<velpra::records::Manga, velpra::records::Manga>> {
+  static std::string_view name() { return "(velpra::domain::Manga, velpra::domain::Manga)"; }
+};
+
+namespace velpra::ui::data {
 
 // The writes. `now` is read once per call where a statement records a time.
 WriteResult write_clear_updates(storage::LibraryDatabase& db,
