@@ -456,6 +456,20 @@ std::string value_tick_text(const PlotInput& in, double value, double step) {
 
 // Bars across the plot: categories down the left side, values along the bottom and the grid
 // standing upright.
+// The domains this frame shows: while a change glides, those in between (written into the layout
+// and its frame); the glide's frame, empty without a transition cell.
+ChartTransitionFrame glide_domains(const PlotInput& in, const ChartDomains& domains,
+                                   const std::vector<double>& ticks, PlotLayout& l) {
+  if (!in.transition || !in.shared_data) return {};
+  ChartTransitionFrame glide = update_domain_transition(*in.transition, domains, ticks, l.step,
+                                                        in.shared_data, in.keys, in.animate, in.now);
+  l.transitioning = glide.progress.has_value();
+  std::tie(l.lo, l.hi) = glide.domains.primary;
+  l.frame.lo = l.lo;
+  l.frame.hi = l.hi;
+  return glide;
+}
+
 PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bounds) {
   PlotLayout l;
   l.bounds = bounds;
@@ -508,18 +522,10 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
     l.labels.push_back(std::move(lab));
   }
   // The value domain glides here too, and the bars morph while values do.
-  ChartTransitionFrame glide;
-  if (in.transition && in.shared_data) {
-    ChartDomains domains;
-    domains.x = ChartXScale{true, rows, 0, 0};
-    domains.primary = {l.lo, l.hi};
-    glide = update_domain_transition(*in.transition, domains, ticks, l.step, in.shared_data,
-                                     in.keys, in.animate, in.now);
-    l.transitioning = glide.progress.has_value();
-    std::tie(l.lo, l.hi) = glide.domains.primary;
-    f.lo = l.lo;
-    f.hi = l.hi;
-  }
+  ChartDomains domains;
+  domains.x = ChartXScale{true, rows, 0, 0};
+  domains.primary = {l.lo, l.hi};
+  const ChartTransitionFrame glide = glide_domains(in, domains, ticks, l);
   const auto kept_tick = [&](double t) {
     return std::find(glide.old_ticks.begin(), glide.old_ticks.end(), t) != glide.old_ticks.end();
   };
@@ -715,18 +721,12 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
 
   // A change on screen glides: this frame shows the domains in between, and the table in
   // between while values morph.
-  ChartTransitionFrame glide;
+  ChartDomains domains;
+  domains.x = bar ? ChartXScale{true, rows, 0, 0} : ChartXScale{false, 0, f.x_min, f.x_max};
+  domains.primary = {l.lo, l.hi};
+  domains.secondary = right_domain;
+  const ChartTransitionFrame glide = glide_domains(in, domains, ticks, l);
   if (in.transition && in.shared_data) {
-    ChartDomains domains;
-    domains.x = bar ? ChartXScale{true, rows, 0, 0} : ChartXScale{false, 0, f.x_min, f.x_max};
-    domains.primary = {l.lo, l.hi};
-    domains.secondary = right_domain;
-    glide = update_domain_transition(*in.transition, domains, ticks, l.step, in.shared_data,
-                                     in.keys, in.animate, in.now);
-    l.transitioning = glide.progress.has_value();
-    std::tie(l.lo, l.hi) = glide.domains.primary;
-    f.lo = l.lo;
-    f.hi = l.hi;
     right_domain = glide.domains.secondary;
     if (!bar) {
       f.x_min = glide.domains.x.lo;
