@@ -153,6 +153,13 @@ fw::AssetResult<LoadedPicture> load_picture(
   if (!picture) return std::unexpected(std::move(picture.error()));
 
   std::shared_ptr<const fw::RenderImage> image = *picture;
+  // Only a GIF is drawn as an animation: any other picture with frames (an animated WebP) is
+  // its first frame, a still that is made smaller like any other.
+  if (format != ImageFormat::Gif && image->frames.size() > 1) {
+    auto still = fw::make_render_image(image->width, image->height,
+                                       {fw::ImageFrame{image->frames.front().bgra, {}}});
+    if (still) image = std::move(still);
+  }
   if (auto size = downscaled_size(image->width, image->height, image->frames.size(), tw, th)) {
     auto smaller =
         from_rgba(velpra::images::resize_tent(to_rgba(*image), {size->first, size->second}));

@@ -224,6 +224,28 @@ TEST_F(ImageLoader, AnSvgKeepsItsProportions) {
   }
 }
 
+// Only a GIF steps through its frames; an animated WebP (3 frames, like the GIF) is drawn as its
+// first frame.
+TEST_F(ImageLoader, AnAnimatedWebPIsItsFirstFrameAndAGifStaysAnimated) {
+  auto fixture = [](const char* name, std::uint64_t identity) -> ImageOrigin {
+    std::ifstream in(std::filesystem::path(VELPRA_SOURCE_DIR) / "tests/data/images" / name,
+                     std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_FALSE(bytes.empty()) << name;
+    return ImageBytes{std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)),
+                      identity};
+  };
+  const auto answers =
+      load({{fixture("gif-anim.gif", 301), 32}, {fixture("webp-anim.webp", 302), 32}});
+  ASSERT_TRUE(answers[0] && *answers[0] && answers[1] && *answers[1]);
+  EXPECT_EQ(answers[0]->value()->frames.size(), 3u);
+  const fw::RenderImage& webp = *answers[1]->value();
+  ASSERT_EQ(webp.frames.size(), 1u);
+  EXPECT_EQ(webp.frames[0].delay, std::chrono::milliseconds(0));
+  EXPECT_EQ(webp.width, 32u);
+  EXPECT_EQ(webp.height, 24u);
+}
+
 // A provider whose reads are counted; a path under /broken fails.
 struct CountingReader : ImageFileReader {
   int reads = 0;

@@ -717,12 +717,14 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
   const FloatingLayout measured = layout.read(app);
   const bool search_shown = p.searchable;
   const float estimate = select_estimated_height(m.height, shown_entries, search_shown);
-  // A size measured at an earlier opening is not trusted on the first open render.
-  const float popup_height = was_open && measured.content ? measured.content->height : estimate;
+  // A size measured at an earlier opening is not trusted on the first open render: the height
+  // is the estimate, the width the one the width rule gives.
+  const bool measured_now = was_open && measured.content;
+  const float popup_height = measured_now ? measured.content->height : estimate;
   float popup_width = 0;
   if (p.content_width) {
     popup_width = *p.content_width;
-  } else if (measured.content) {
+  } else if (measured_now) {
     popup_width = measured.content->width;
   } else if (measured.trigger) {
     popup_width = measured.trigger->size.width;

@@ -612,5 +612,44 @@ TEST(Select, PopupFlipsAboveNearTheBottomAndAlignsTheSelectedItem) {
   EXPECT_FLOAT_EQ(c->origin.x, t2.origin.x);
 }
 
+// A popup that may grow past its trigger, beside a trigger with 130 px to its right and 170 px to
+// its left: by the trigger's 100 px it fits on the right, by its own measured width it does not.
+// Each opening asks for its side by the trigger's width first; the width measured at an earlier
+// opening counts only once this opening has drawn.
+TEST(Select, EachOpeningPlacesItsFirstFrameByTheTriggersWidth) {
+  SelectFixture f;
+  f.items = {select_test_group({{"a", "A label that is much wider than its trigger"}})};
+  f.left = 170;
+  bool open = true;
+  f.configure = [&open](SelectProps& p) {
+    p.width = 100;
+    p.side = FloatingSide::Right;
+    p.content_min_trigger_width = true;
+    p.open = open;
+  };
+  f.redraw();
+  f.settle();
+  const fw::Bounds t = f.trigger_bounds();
+  const auto centre_x = [](const fw::Bounds& b) { return b.origin.x + b.size.width / 2; };
+  auto c = f.content_bounds();
+  ASSERT_TRUE(c);
+  ASSERT_GT(c->size.width, 130 - 16);
+  EXPECT_LT(centre_x(*c), centre_x(t)) << "measured, it goes to the left";
+
+  open = false;
+  f.redraw();
+  f.settle();
+  open = true;
+  f.h.window().refresh();
+  f.h.t.update([&](fw::App& a) { f.h.window().draw(a); });
+  c = f.content_bounds();
+  ASSERT_TRUE(c);
+  EXPECT_GT(centre_x(*c), centre_x(t)) << "the side asked, by the trigger's width";
+  f.settle();
+  c = f.content_bounds();
+  ASSERT_TRUE(c);
+  EXPECT_LT(centre_x(*c), centre_x(t));
+}
+
 }  // namespace
 }  // namespace vorl::components
