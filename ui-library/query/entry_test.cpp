@@ -384,6 +384,7 @@ TEST_F(QueryEntryTest, OfflineFirstRunsItsFirstAttemptAndPausesItsRetry) {
 }
 
 TEST_F(QueryEntryTest, EnsureDataAnswersFreshDataAtOnceAndOtherwiseJoinsOrFetches) {
+  t.advance_clock(1ms);  // the data is written after the clock's start
   auto options = testing::options_from<DbKey>(source);
   auto joined = ensure(DbKey{"a"}, options);
   auto second = ensure(DbKey{"a"}, options);
@@ -394,6 +395,19 @@ TEST_F(QueryEntryTest, EnsureDataAnswersFreshDataAtOnceAndOtherwiseJoinsOrFetche
   auto fresh = ensure(DbKey{"a"}, options);
   EXPECT_TRUE(fresh.is_finished());
   EXPECT_EQ(*fresh.get()->value(), 7);
+
+  // The given stale time decides; one that ends past the clock's range is never reached.
+  t.advance_clock(2ms);
+  const std::pair<fw::Duration, int> stale_times[] = {{fw::Duration::max(), 1}, {1ms, 2}};
+  for (const auto& [stale_time, fetches] : stale_times) {
+    auto timed = testing::options_from<DbKey>(source);
+    timed->stale_time = StaleTime::after_duration(stale_time);
+    auto answered = ensure(DbKey{"a"}, timed);
+    t.run_until_parked();
+    EXPECT_EQ(source.started(), fetches) << stale_time.count();
+    EXPECT_EQ(answered.is_finished(), fetches == 1) << stale_time.count();
+  }
+  answer(8);
 
   auto no_fetcher = ensure(DbKey{"b"}, std::make_shared<const DbOptions>());
   t.run_until_parked();
