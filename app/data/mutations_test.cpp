@@ -465,18 +465,22 @@ TEST_F(MutationsTest, AFailedWriteNamesItsPayloadTypeToTheErrorHook) {
   auto bulk = make<WriteMutation<Bulk>>([](fw::App& a) { return bulk_change_mutation(a); });
   auto link = make<WriteMutation<LinkPair>>([](fw::App& a) { return link_series_mutation(a); });
   auto pin = make<WriteMutation<HistoryPin>>([](fw::App& a) { return pin_history_mutation(a); });
+  auto clear_history =
+      make<WriteMutation<std::monostate>>([](fw::App& a) { return clear_history_mutation(a); });
   const auto manga = storage::testing::manga("md", "a");
   EXPECT_TRUE(run<LibraryEntryChange>(entry.save, added_entry(manga, 1)));
   EXPECT_TRUE(run<ShelfChange>(shelves, {ShelfChange::Rename{1, "Later"}}));
   EXPECT_TRUE(run<Bulk>(bulk, {Bulk::Remove{{key("md", "a")}}}));
   EXPECT_TRUE(run<LinkPair>(link, {manga, storage::testing::manga("s", "b")}));
   EXPECT_TRUE(run<HistoryPin>(pin, {key("md", "a"), true}));
+  EXPECT_TRUE(run<std::monostate>(clear_history, {}));
   EXPECT_EQ(types, (std::vector<std::string>{
                        "velpra::domain::LibraryEntry",
                        "velpra::ui::shelves::ShelfChange",
                        "velpra::ui::pages::library::Bulk",
                        "(velpra::domain::Manga, velpra::domain::Manga)",
                        "(velpra::domain::SourceId, velpra::domain::MangaId, bool)",
+                       "()",
                    }));
 }
 

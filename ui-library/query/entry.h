@@ -101,7 +101,7 @@ class QueryEntry final : public ErasedQueryEntry,
   // The fetch state (cached; the per-entry signal mirrors it once an observer bound the entry).
   FetchState fetch_state() const { return fetch_state_; }
   // A tracked read of the fetch state when the entry has its signals.
-  FetchState fetch_state(fw::App& app) const {
+  FetchState read_entry_fetch_state(fw::App& app) const {
     return fetch_signal_ ? fetch_signal_->get(app) : fetch_state_;
   }
   // A tracked read of the stale flag when the entry has its signals.
@@ -165,7 +165,7 @@ class QueryEntry final : public ErasedQueryEntry,
   void on_removed(fw::App& app) override;
   EntrySnapshot entry_snapshot(bool with_data, fw::App& app) const override;
   std::pair<FetchStatus, std::uint8_t> entry_fetch_status(fw::App& app) const override {
-    const FetchState state = fetch_state(app);
+    const FetchState state = read_entry_fetch_state(app);
     return {state.status, state.reason};
   }
 
@@ -1158,7 +1158,7 @@ void QueryEntry<K, D, E>::on_unobserved(fw::App& app) {
     if (inner_.in_flight && idle) {
       if (is_streamed()) {
         delayed_cancel = true;
-        delay = inner_.options->linger_time.value_or(defaults_.stream_cancel_delay);
+        delay = inner_.options->stream_cancel_delay.value_or(defaults_.stream_cancel_delay);
         linger_gen = inner_.linger_timer_generation;
       } else if (inner_.in_flight->waiters.empty() && !inner_.options->keep_fetch_unobserved) {
         cancel_now = true;
@@ -1455,7 +1455,7 @@ EntrySnapshot QueryEntry<K, D, E>::entry_snapshot(bool with_data, fw::App& app) 
   // Tracked reads: a computation or view that takes the snapshot follows the entry's result and,
   // when the entry has its signals, its fetch state and staleness.
   const State s = state_.get(app);
-  const FetchState fetch = fetch_state(app);
+  const FetchState fetch = read_entry_fetch_state(app);
   const bool stale = is_stale(app);
   auto borrow = borrow_.shared();
   EntrySnapshot out;
@@ -1469,8 +1469,8 @@ EntrySnapshot QueryEntry<K, D, E>::entry_snapshot(bool with_data, fw::App& app) 
   out.gc_time = gc_time();
   const StaleTime st = stale_time();
   if (st.kind != StaleTime::Kind::Never) out.stale_time = st.after;
-  out.serial = entry_id_;
-  out.size = size_;
+  out.entry_id = entry_id_;
+  out.data_size = size_;
   out.observer_count = inner_.observer_count;
   out.has_enabled_observers = inner_.enabled_observer_count > 0;
   out.tag_texts.reserve(inner_.tags.size());
@@ -1487,7 +1487,7 @@ EntrySnapshot QueryEntry<K, D, E>::entry_snapshot(bool with_data, fw::App& app) 
   out.fetch_meta = fetch.reason;
   out.stale = stale;
   out.label = inner_.options->label;
-  out.type_name = key_type_name();
+  out.key_type_name = key_type_name();
   return out;
 }
 

@@ -384,6 +384,7 @@ TEST_F(QueryEntryTest, OfflineFirstRunsItsFirstAttemptAndPausesItsRetry) {
 }
 
 TEST_F(QueryEntryTest, EnsureDataAnswersFreshDataAtOnceAndOtherwiseJoinsOrFetches) {
+  t.advance_clock(1ms);  // the data is written after the clock's start
   auto options = testing::options_from<DbKey>(source);
   auto joined = ensure(DbKey{"a"}, options);
   auto second = ensure(DbKey{"a"}, options);
@@ -394,6 +395,19 @@ TEST_F(QueryEntryTest, EnsureDataAnswersFreshDataAtOnceAndOtherwiseJoinsOrFetche
   auto fresh = ensure(DbKey{"a"}, options);
   EXPECT_TRUE(fresh.is_finished());
   EXPECT_EQ(*fresh.get()->value(), 7);
+
+  // The given stale time decides; one that ends past the clock's range is never reached.
+  t.advance_clock(2ms);
+  const std::pair<fw::Duration, int> stale_times[] = {{fw::Duration::max(), 1}, {1ms, 2}};
+  for (const auto& [stale_time, fetches] : stale_times) {
+    auto timed = testing::options_from<DbKey>(source);
+    timed->stale_time = StaleTime::after_duration(stale_time);
+    auto answered = ensure(DbKey{"a"}, timed);
+    t.run_until_parked();
+    EXPECT_EQ(source.started(), fetches) << stale_time.count();
+    EXPECT_EQ(answered.is_finished(), fetches == 1) << stale_time.count();
+  }
+  answer(8);
 
   auto no_fetcher = ensure(DbKey{"b"}, std::make_shared<const DbOptions>());
   t.run_until_parked();
@@ -700,7 +714,7 @@ TEST_F(QueryEntryTest, ASnapshotDescribesTheEntryForTheInspector) {
   answer(9);
   auto entry = observer->entry(app());
   const auto s = entry->entry_snapshot(true, app());
-  EXPECT_EQ(s.type_name, entry->key_type_name());
+  EXPECT_EQ(s.key_type_name, entry->key_type_name());
   EXPECT_EQ(s.key_text, R"(NetKey { name: "a" })");
   EXPECT_EQ(s.data_text, "9");
   EXPECT_EQ(s.tag_texts, (std::vector<std::string>{R"(Tag { kind: "search", id: 1 })",
@@ -708,7 +722,7 @@ TEST_F(QueryEntryTest, ASnapshotDescribesTheEntryForTheInspector) {
   EXPECT_EQ(s.gc_time, 60s);
   EXPECT_EQ(s.stale_time, fw::Duration(0s)) << "the network default";
   EXPECT_EQ(s.cache_key, entry->entry_cache_key());
-  EXPECT_EQ(s.serial, entry->entry_id());
+  EXPECT_EQ(s.entry_id, entry->entry_id());
   EXPECT_EQ(s.label, options->label) << "the label's characters are shared";
   EXPECT_EQ(s.observer_count, 1U);
   EXPECT_TRUE(s.has_enabled_observers);

@@ -96,6 +96,11 @@ template <class V>
 struct PayloadTypeName {
   static std::string_view name() { return fw::diag::type_name<V>(); }
 };
+// A run without a payload names it as the empty tuple.
+template <>
+struct PayloadTypeName<std::monostate> {
+  static std::string_view name() { return "()"; }
+};
 
 struct MutationErrorReport {
   std::string key_text;  // "[]" without a key

@@ -257,7 +257,7 @@ struct QueryOptions {
   // When the initial data counts as written; unset: the moment it is applied.
   std::optional<fw::Instant> initial_data_updated_at;
   std::optional<fw::Duration> refetch_interval;
-  std::optional<fw::Duration> linger_time;
+  std::optional<fw::Duration> stream_cancel_delay;
   StaleTime stale_time;
   BackgroundFetcher<K, D, E> fetch_background;
   // (attempt, error) -> retry?

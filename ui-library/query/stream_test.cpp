@@ -348,7 +348,7 @@ TEST(StreamLingerDeathTest, ALingerPastTheClocksRangeStopsTheProgram) {
     o->fetch_stream = stream_fold<NetKey, Values, std::string, int>(
         feed.producer(), [] { return Values{}; },
         [](Values& acc, const int& c) { acc.push_back(c); });
-    o->linger_time = fw::Duration::max();
+    o->stream_cancel_delay = fw::Duration::max();
     t.advance_clock(1ms);
     auto observer = t.update([&](fw::App& a) { return Observer::observe({NetKey{"s"}, o}, a); });
     t.run_until_parked();

@@ -103,7 +103,7 @@ RowReads read_row(const ExploreRow& row, fw::App& app) {
   reads.kept = reads.shown && !state.data;
   if (state.error && state.status == vorl::query::QueryStatus::Error) reads.error = *state.error;
   reads.further = vorl::query::has_next_page(*entry, app);
-  const auto fetch = entry->fetch_state(app);
+  const auto fetch = entry->read_entry_fetch_state(app);
   const bool running = fetch.status != vorl::query::FetchStatus::Idle;
   const bool next = fetch.reason == static_cast<std::uint8_t>(vorl::query::PageDirection::Next);
   reads.fetching_more = running && next;
@@ -526,7 +526,7 @@ fw::AnyElement render_search_header(Explore& page, const std::string& q, fw::Win
   for (const auto& row : page.rows) {
     if (!row.key.get(app)) continue;
     if (auto entry = row.results->entry(app)) {
-      const auto fetch = entry->fetch_state(app);
+      const auto fetch = entry->read_entry_fetch_state(app);
       searching |= fetch.status != vorl::query::FetchStatus::Idle &&
                    fetch.reason != static_cast<std::uint8_t>(vorl::query::PageDirection::Next);
     }

@@ -649,7 +649,7 @@ bool sync_slot(ListingSlot& slot, ExplorerCx& cx, RetiredLists& retired) {
     auto entry = slot.observer->entry(app);
     if (entry) {
       const auto& state = entry->state().get(app);
-      const auto fetch = entry->fetch_state(app);
+      const auto fetch = entry->read_entry_fetch_state(app);
       busy = state.status == query::QueryStatus::Pending ||
              fetch.status == query::FetchStatus::Fetching;
       if (state.status == query::QueryStatus::Error && state.error) {
