@@ -54,21 +54,26 @@ std::vector<fw::Div> scroll_edge_fades(const ScrollEdgeFade& fade, float scrolle
   return strips;
 }
 
+fw::Div next_heatmap_column_label(const std::string& label, std::size_t index, float step,
+                                  fw::Hsla color) {
+  fw::Div d;
+  auto& s = d.style();
+  s.position = fw::layout::Position::Absolute;
+  s.inset.top = fw::layout::px(0);
+  s.inset.left = fw::layout::px(static_cast<float>(index) * step);
+  s.text.font_size = fw::layout::rems(0.75f);
+  s.text.line_height = fw::LineHeight{fw::LineHeight::Unit::Rem, 1};
+  s.text.color = color;
+  s.text.white_space = fw::WhiteSpace::NoWrap;
+  return std::move(d).child(fw::AnyElement(label));
+}
+
 std::optional<fw::Div> HeatmapColumnLabels::next() {
   while (index_ < labels_.size()) {
     std::size_t i = index_++;
     const auto& label = labels_[i];
     if (!label || label->empty()) continue;
-    fw::Div d;
-    auto& s = d.style();
-    s.position = fw::layout::Position::Absolute;
-    s.inset.top = fw::layout::px(0);
-    s.inset.left = fw::layout::px(static_cast<float>(i) * step_);
-    s.text.font_size = fw::layout::rems(0.75f);
-    s.text.line_height = fw::LineHeight{fw::LineHeight::Unit::Rem, 1};
-    s.text.color = color_;
-    s.text.white_space = fw::WhiteSpace::NoWrap;
-    return std::move(d).child(fw::AnyElement(*label));
+    return next_heatmap_column_label(*label, i, step_, color_);
   }
   return std::nullopt;
 }

@@ -31,6 +31,11 @@ fw::Div scroll_edge_fade(const ScrollEdgeFade& fade, bool at_start);
 // start out of `max` (both along its axis, as last laid out): none when it does not scroll.
 std::vector<fw::Div> scroll_edge_fades(const ScrollEdgeFade& fade, float scrolled, float max);
 
+// The label of heatmap column `index`: at the top, index × step from the left, in small muted
+// text that never wraps.
+fw::Div next_heatmap_column_label(const std::string& label, std::size_t index, float step,
+                                  fw::Hsla color);
+
 // The column labels of a heatmap: one element per non-empty label, at i × step from the left.
 class HeatmapColumnLabels {
  public:

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/theme/design.h"

@@ -19,8 +19,8 @@
 #include "ui-library/components/chart/cartesian/legend.h"
 #include "ui-library/components/controllable.h"
 #include "ui-library/components/icon.h"
-#include "ui-library/components/motion/animated.h"
 #include "ui-library/components/motion/mod.h"
+#include "ui-library/components/motion/motion_value.h"
 #include "ui-library/components/overlay/floating.h"
 #include "ui-library/use/global_signal.h"
 
@@ -1100,6 +1100,9 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   // What the plot builder reads, shared by the canvases.
   auto input = std::make_shared<PlotInput>();
   input->data = data.get();
+  // At rest until the layout starts it: the chart never moves it itself.
+  input->reveal =
+      chart_element_state(fw::child_id(id, "reveal"), chart_reveal_transition(), window, app);
   for (const SeriesEntry& e : visible) input->keys.push_back(e.key);
   input->stacked = stacked;
   input->reversed = reversed;
@@ -1228,7 +1231,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                 rising     ? fw::Vec2{0, r.height}
                 : reversed ? fw::Vec2{r.left + r.width - b.origin.x, 0}
                            : fw::Vec2{r.left - (b.origin.x + b.size.width), 0};
-            cell->reveal_start = start;
+            start_chart_reveal(input->reveal, start, w, a);
           }
         }
         input->transition = nullptr;
@@ -1247,48 +1250,30 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
       });
   plot_canvas.absolute().inset(fw::px(0));
   const auto frame_layout = [frame](const fw::Bounds&, fw::Window&, fw::App&) { return *frame; };
-  // The reveal value is the offset the window keeps for the series' layer, (0, 0) at rest: set
-  // to the start offset of the layout above, then run back to rest. Wiped charts move the clip
-  // box's layer by it and the series' own layer by its negation, so the series stand still.
-  const auto series_layout = [frame, cell, rising](const fw::Bounds&, fw::Window& w, fw::App& a) {
-    if (const std::optional<fw::Vec2> start = std::exchange(cell->reveal_start, std::nullopt)) {
-      const motion::Transition curve =
-          motion::Timed{motion::CubicBezier{0, 0, 0.2f, 1}, std::chrono::milliseconds(900)};
-      const auto run = [&](const fw::GlobalElementId& layer, fw::Vec2 from) {
-        w.set_drag_offset(layer, from);
-        motion::animate_motion_to_rest(layer, curve, w, a);
-      };
-      const fw::GlobalElementId& content = w.current_global_id();
-      if (rising) {
-        run(content, *start);
-      } else {
-        fw::GlobalElementId clip_layer = content;
-        clip_layer.path.pop_back();
-        run(clip_layer, *start);
-        run(content, fw::Vec2{-start->x, -start->y});
-      }
-    }
-    return *frame;
-  };
   auto series_canvas = fw::canvas(
-      series_layout, [paint, input](const fw::Bounds&, const std::shared_ptr<const PlotLayout>& l,
+      frame_layout, [paint, input](const fw::Bounds&, const std::shared_ptr<const PlotLayout>& l,
                                    fw::Window& w, fw::App&) {
         if (l) paint_chart_series(*l, *input, paint, w);
       });
   series_canvas.size_full();
 
   // Rising bars move by the reveal value inside a box that clips them above the x-axis band;
-  // everything else is wiped in: the clip box slides in while the series inside stay in place.
-  motion::AnimatedElement content = motion::animated(
-      "reveal-content", fw::div().absolute().inset(fw::px(0)).child(std::move(series_canvas)));
+  // everything else is wiped in: the clip box slides in by the value while the series inside move
+  // back by as much, standing still.
+  const motion::MotionValueHandle& revealing = input->reveal.value;
+  motion::PointMapping against;
+  if (!rising) against = [](fw::Vec2 v) { return fw::Vec2{-v.x, -v.y}; };
+  fw::AnyElement content = motion::animated_wrapper(
+      "reveal-content", fw::div().absolute().inset(fw::px(0)).child(std::move(series_canvas)),
+      revealing, std::move(against));
   fw::Div clip = fw::div().absolute().inset(fw::px(0)).overflow_hidden();
   if (rising) {
     clip = fw::Div(std::move(clip).bottom(fw::px(plot_bottom_inset(*input, font_size * 4 / 3))));
   }
-  clip.child(std::move(content).into_element());
-  fw::AnyElement series_layer = rising ? fw::AnyElement(std::move(clip))
-                                       : motion::animated("reveal", fw::AnyElement(std::move(clip)))
-                                             .into_element();
+  clip.child(std::move(content));
+  fw::AnyElement series_layer =
+      rising ? fw::AnyElement(std::move(clip))
+             : motion::animated_wrapper("reveal", fw::AnyElement(std::move(clip)), revealing);
 
   fw::Div plot = fw::div().id(fw::child_id(id, "plot")).relative();
   if (y_axis_title) {

@@ -210,7 +210,6 @@ struct ChartGeometryCell {
   // The chart's outer box in the window, recorded at every prepaint (for "Copy as image").
   std::optional<fw::Bounds> chart_bounds;
   bool revealed = false;  // the reveal of this chart state has been started
-  std::optional<fw::Vec2> reveal_start;  // set by the layout that starts it, until it runs
 };
 
 // A press-and-drag across the plot choosing a zoom window: pixel x of the press and the pointer.

@@ -1020,29 +1020,6 @@ TEST(ChartReveal, OnceOnTheFirstDrawingWithData) {
   EXPECT_EQ(clipped, 5u);
 }
 
-// Running a value that still moves back to rest keeps its speed; with motion off it rests at
-// once.
-TEST(ChartReveal, RunningToRestKeepsTheSpeedOrJumpsWithoutMotion) {
-  LinesFixture f(ChartKind::Line, nullptr, false);
-  // A line chart is wiped in: its clip box runs in from the left.
-  fw::GlobalElementId layer;
-  for (const auto& [id, b] : f.h.window().drawn_elements())
-    if (!id.path.empty() && id.path.back() == fw::ElementId("reveal")) layer = id;
-  f.h.advance(100ms);
-  const fw::TrackSample running = f.h.window().drag_offset_motion(layer, f.h.app());
-  ASSERT_GT(running.velocity.x, 1);
-  motion::animate_motion_to_rest(layer, motion::Spring{}, f.h.window(), f.h.app());
-  EXPECT_NEAR(f.h.window().drag_offset(layer, f.h.app()).x, running.value.x, 0.01);
-  // 2 ms on, a run from rest would only be gathering speed.
-  f.h.advance(2ms);
-  const fw::TrackSample rerun = f.h.window().drag_offset_motion(layer, f.h.app());
-  EXPECT_GT(rerun.velocity.x, 0.8f * running.velocity.x);
-
-  fw::set_reduced_motion(f.h.app(), true);
-  motion::animate_motion_to_rest(layer, motion::Spring{}, f.h.window(), f.h.app());
-  EXPECT_EQ(f.h.window().drag_offset(layer, f.h.app()), (fw::Vec2{0, 0}));
-}
-
 // With reduced motion the series show at rest from the first drawing on.
 TEST(ChartReveal, NoneWithReducedMotion) {
   Harness h{{600, 400}};

@@ -18,6 +18,7 @@
 #include "ui-library/components/chart/cartesian/series.h"
 #include "ui-library/components/chart/cartesian/transition.h"
 #include "ui-library/components/chart/data.h"
+#include "ui-library/components/chart/reveal.h"
 
 namespace vorl::components {
 
@@ -145,6 +146,8 @@ struct PlotInput {
   bool bar_value_labels = false;       // value texts at the bars
   // The text of a value label; the compact tick form when unset.
   std::function<std::string(double value, double step)> value_label;
+  // The series' reveal, started by the layout that first has data.
+  ChartMotionValue reveal;
 };
 
 // A value text at a bar: above (or below, for a negative bar) its end, else inside it.

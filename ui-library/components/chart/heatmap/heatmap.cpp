@@ -9,8 +9,9 @@
 #include "framework/element/text.h"
 #include "ui-library/components/chart/scale/nice.h"
 #include "ui-library/components/chart/tooltip_card.h"
-#include "ui-library/components/motion/animated.h"
+#include "ui-library/components/chart/reveal.h"
 #include "ui-library/components/motion/mod.h"
+#include "ui-library/components/motion/motion_value.h"
 #include "ui-library/components/scroll_fade.h"
 #include "ui-library/components/scrolling.h"
 
@@ -250,6 +251,18 @@ void paint_heatmap_cells(const HeatmapCells& cells, const fw::Bounds& b, fw::Win
   }
 }
 
+fw::Div next_heatmap_row_label(const std::string& label, float cell_size, fw::Hsla color) {
+  return fw::div()
+      .flex()
+      .items_center()
+      .h(fw::px(cell_size))
+      .text_size(fw::rems(0.75f))
+      .line_height({fw::LineHeight::Unit::Rem, 1})
+      .text_color(color)
+      .whitespace_nowrap()
+      .child(fw::text(label));
+}
+
 fw::AnyElement Heatmap::render(fw::Window& window, fw::App& app) && {
   const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
   fw::Entity<HeatmapState> state = window.with_keyed_state<HeatmapState>(id, app, HeatmapState{});
@@ -270,10 +283,14 @@ fw::AnyElement Heatmap::render(fw::Window& window, fw::App& app) && {
   if (active && (active->first >= rows || active->second >= columns)) active.reset();
   const fw::FocusHandle focus = s.focus_handle;
   const std::shared_ptr<std::optional<fw::Point>> origin_cell = s.grid_origin;
-  bool reveal = false;
+  // The wipe runs once in the life of the state, decided on its first render.
+  const ChartMotionValue reveal =
+      chart_element_state(fw::child_id(id, "reveal"), chart_reveal_transition(), window, app);
   if (!s.revealed) {
     state.update(app, [](HeatmapState& st, auto&) { st.revealed = true; });
-    reveal = motion::motion_allowed(app) && value_count > 0;
+    if (motion::motion_allowed(app) && value_count > 0) {
+      start_chart_reveal(reveal, {-grid_w, 0}, window, app);
+    }
   }
   focus.tab_stop(true);
 
@@ -299,24 +316,24 @@ fw::AnyElement Heatmap::render(fw::Window& window, fw::App& app) && {
   cells.w_full().h_full();
 
   // The wipe: the clip box slides in from the left while the cells inside stay in place.
-  const motion::Transition wipe =
-      motion::Timed{motion::CubicBezier{0, 0, 0.2f, 1}, std::chrono::milliseconds(900)};
-  motion::AnimatedElement inner =
-      motion::animated("reveal-content", fw::div().w_full().h_full().child(std::move(cells)));
-  inner.transition = wipe;
-  if (reveal) {
-    motion::MotionValues against;
-    against.x = grid_w;
-    inner.initial = against;
-  }
-  motion::AnimatedElement clip = motion::animated(
-      "reveal-clip",
-      fw::div().absolute().inset(fw::px(0)).overflow_hidden().child(std::move(inner).into_element()));
-  clip.transition = wipe;
-  if (reveal) {
-    motion::MotionValues from_left;
-    from_left.x = -grid_w;
-    clip.initial = from_left;
+  fw::AnyElement inner = motion::animated_wrapper(
+      "reveal-content", fw::div().w_full().h_full().child(std::move(cells)), reveal.value,
+      [](fw::Vec2 v) { return fw::Vec2{-v.x, -v.y}; });
+  fw::AnyElement clip = motion::animated_wrapper(
+      "reveal-clip", fw::div().absolute().inset(fw::px(0)).overflow_hidden().child(std::move(inner)),
+      reveal.value);
+
+  // The tooltip's anchor in grid coordinates: beside the active cell on the side with more room,
+  // from its top edge in the upper half, else from its bottom edge. It jumps, never glides.
+  const motion::MotionValueHandle tip =
+      motion::owned_motion_value(fw::child_id(id, "tip"), motion::Instant{}, window, app);
+  if (active) {
+    const auto [r, c] = *active;
+    const float x = 2 * c < columns ? static_cast<float>(c) * pitch + cell_size + 8
+                                    : static_cast<float>(c) * pitch - 8;
+    const float y =
+        2 * r < rows ? static_cast<float>(r) * pitch : static_cast<float>(r) * pitch + cell_size;
+    motion::jump_motion_value(tip, {x, y}, window, app);
   }
 
   std::optional<std::string> value_text;
@@ -350,7 +367,7 @@ fw::AnyElement Heatmap::render(fw::Window& window, fw::App& app) && {
                      .track_focus(focus)
                      .focus_visible(std::move(ring))
                      .accessibility(std::move(a11y));
-  grid.child(std::move(clip).into_element());
+  grid.child(std::move(clip));
 
   if (active && show_tooltip) {
     const auto [r, c] = *active;
@@ -368,9 +385,6 @@ fw::AnyElement Heatmap::render(fw::Window& window, fw::App& app) && {
                         heatmap_tooltip_swatch_color(level, cell_color), false});
     const bool right_side = 2 * c < columns;
     const bool below = 2 * r < rows;
-    const float x = right_side ? static_cast<float>(c) * pitch + cell_size + 8
-                               : static_cast<float>(c) * pitch - 8;
-    const float y = below ? static_cast<float>(r) * pitch : static_cast<float>(r) * pitch + cell_size;
     fw::Div holder = fw::div().absolute();
     holder = right_side ? fw::Div(std::move(holder).left(fw::px(0)))
                         : fw::Div(std::move(holder).right(fw::px(0)));
@@ -383,11 +397,7 @@ fw::AnyElement Heatmap::render(fw::Window& window, fw::App& app) && {
     fw::Div box =
         fw::div().id(fw::child_id(id, "tooltip")).absolute().top(fw::px(0)).left(fw::px(0));
     box.child(std::move(holder));
-    motion::AnimatedElement anchor = motion::animated(fw::child_id(id, "tip"), std::move(box));
-    anchor.animate.x = x;
-    anchor.animate.y = y;
-    anchor.transition = motion::Transition(motion::Instant{});
-    grid.child(std::move(anchor).into_element());
+    grid.child(motion::animated_wrapper(fw::child_id(id, "tip"), std::move(box), tip));
   }
 
   grid = fw::Div(std::move(grid)
@@ -404,15 +414,7 @@ fw::AnyElement Heatmap::render(fw::Window& window, fw::App& app) && {
   } else {
     fw::Div column = fw::div().w(fw::px(kRowLabelWidth)).flex().flex_col().gap(fw::px(gap)).flex_none();
     for (const std::string& l : row_labels) {
-      column.child(fw::div()
-                       .flex()
-                       .items_center()
-                       .h(fw::px(cell_size))
-                       .text_size(fw::rems(0.75f))
-                       .line_height({fw::LineHeight::Unit::Rem, 1})
-                       .text_color(t.text_muted)
-                       .whitespace_nowrap()
-                       .child(fw::text(l)));
+      column.child(next_heatmap_row_label(l, cell_size, t.text_muted));
     }
     body.child(std::move(column));
   }

@@ -81,6 +81,10 @@ fw::Hsla heatmap_tooltip_swatch_color(float level, fw::Hsla cell);
 fw::Hsla heatmap_legend_color(std::size_t k, std::size_t n, fw::Hsla cell,
                               const theme::ResolvedTheme& t);
 
+// The label of one row: as tall as a cell (also when empty, so rows stay in line with the
+// cells), its small muted text centred across and never wrapped.
+fw::Div next_heatmap_row_label(const std::string& label, float cell_size, fw::Hsla color);
+
 // What the cell canvas keeps from one render for its paint.
 struct HeatmapCells {
   std::optional<std::size_t> levels;  // 2 or more, else unset

@@ -398,6 +398,7 @@ TEST(HeatmapView, RevealWipesOnceFromTheLeft) {
   EXPECT_FLOAT_EQ(clip->x, -w);
   EXPECT_FLOAT_EQ(content->x, w);
   f.h.advance(450ms);
+  f.h.refresh();  // a render before the end goes on with the same run
   clip = f.h.layer_of("reveal-clip");
   content = f.h.layer_of("reveal-content");
   EXPECT_GT(clip->x, -w);
