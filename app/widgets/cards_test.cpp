@@ -33,8 +33,8 @@ std::vector<std::string> link_names(ActionWindow& w) {
   std::vector<std::string> out;
   for (const auto& n : w.window().accessibility_tree().nodes) {
     if (n.role != Role::Link || n.key.id.path.empty()) continue;
-    const auto* text = std::get_if<std::string>(&n.key.id.path.back().value());
-    out.push_back(text ? *text : "?");
+    const auto* text = std::get_if<fw::ElementId::Text>(&n.key.id.path.back().value());
+    out.push_back(text ? std::string(text->view()) : "?");
   }
   return out;
 }

@@ -38,6 +38,7 @@ StyleRefinement full() {
 struct Slide {
   Instant start{};
   bool running = false;
+  bool paused = false;
 };
 
 // A view with one animated 20 × 20 box at (10, 10); counts its presses.
@@ -66,6 +67,7 @@ struct BoxView {
         t.start = slide_->start;
         t.from = {0, 0};
         t.to = {100, 0};
+        t.paused = slide_->paused;
       }
       return a;
     };
@@ -176,6 +178,19 @@ TEST(LayerAnimation, PausedClockFreezesThePictureAndStopsFrames) {
   f.t.update([](App& a) { set_animation_speed(a, 1); });
   f.win.window().present(f.t.app());
   EXPECT_FLOAT_EQ(box_x(f.win.window()), frozen);
+}
+
+// A paused track is painted at its start, not at the target its channel rests on, and asks for
+// no frames.
+TEST(LayerAnimation, PausedTrackIsPaintedAtItsStart) {
+  Fixture f;
+  f.slide->paused = true;
+  f.start();
+  EXPECT_FLOAT_EQ(box_x(f.win.window()), 10);
+  f.win.advance_clock(500ms);
+  f.win.window().present(f.t.app());
+  EXPECT_FLOAT_EQ(box_x(f.win.window()), 10);
+  EXPECT_FALSE(f.win.window().needs_draw());
 }
 
 TEST(LayerAnimation, ReusedCachedViewInsideARunningLayerStillMoves) {

@@ -107,4 +107,9 @@ TrackSample sample_track_with_velocity(const MotionTrack& track, Vec2 target, In
   return {value, {(value.x - before.x) / 0.001f, (value.y - before.y) / 0.001f}};
 }
 
+Vec2 sample_track_at_paint(const MotionTrack& track, Vec2 target, Instant now) {
+  if (track.easing != TrackEasing::Idle && track.paused) return sample_track(track, 0);
+  return sample_track_with_velocity(track, target, now).value;
+}
+
 }  // namespace fw

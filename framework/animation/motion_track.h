@@ -55,6 +55,10 @@ float track_final_progress(const MotionTrack& track);
 // The value and velocity at `now`; an idle or paused track rests on `target` with velocity 0.
 TrackSample sample_track_with_velocity(const MotionTrack& track, Vec2 target, Instant now);
 
+// The value paint shows at `now`: a paused track holds the value at its start instant, an idle
+// one rests on `target`.
+Vec2 sample_track_at_paint(const MotionTrack& track, Vec2 target, Instant now);
+
 // The track still moves at `now` (not idle or paused, and infinite or not yet finished).
 bool track_running(const MotionTrack& track, Instant now);
 

@@ -79,5 +79,40 @@ TEST(MotionTrack, VelocityAndFinishing) {
   EXPECT_FALSE(track_running(paused, start + std::chrono::milliseconds(500)));
 }
 
+// Paint shows a paused track at its start instant, not at its stored target nor where the time
+// has got to; anything else is painted as the element samples it.
+TEST(MotionTrack, PaintSampling) {
+  const Instant start{};
+  const auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
+  auto track = [&](bool paused, float delay = 0, float duration = 1) {
+    auto t = linear_track(duration, 1, false, delay);
+    t.start = start;
+    t.from = {20, 2};
+    t.paused = paused;
+    return t;
+  };
+  MotionTrack idle;
+  struct Case {
+    const char* name;
+    MotionTrack track;
+    int ms;
+    Vec2 painted;
+  };
+  const Case cases[] = {
+      {"paused half way shows the start", track(true), 500, {20, 2}},
+      {"paused before its start", track(true), -200, {20, 2}},
+      {"paused long after its end", track(true), 5000, {20, 2}},
+      {"paused with a delay holds the start", track(true, 0.5f), 800, {20, 2}},
+      {"paused with no duration is done at its start", track(true, 0, 0), 500, {100, 10}},
+      {"running half way", track(false), 500, {60, 6}},
+      {"idle rests on the target", idle, 500, {7, 8}},
+  };
+  for (const auto& c : cases) {
+    const Vec2 v = sample_track_at_paint(c.track, {7, 8}, at(c.ms));
+    EXPECT_NEAR(v.x, c.painted.x, 1e-3) << c.name;
+    EXPECT_NEAR(v.y, c.painted.y, 1e-3) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace fw

@@ -45,7 +45,7 @@ ElementId format_element_id(std::string_view name, std::int64_t n) {
 
 std::string to_string(const ElementId& id) {
   struct Visitor {
-    std::string operator()(const std::string& s) const { return s; }
+    std::string operator()(const ElementId::Text& s) const { return std::string(s.view()); }
     std::string operator()(std::int64_t n) const { return std::to_string(n); }
     std::string operator()(const ElementId::Named& n) const {
       return fmt::format("{}:{}", n.name, n.key);
@@ -59,9 +59,7 @@ std::string to_string(const ElementId& id) {
 
 std::size_t hash_value(const ElementId& id) {
   struct Visitor {
-    std::size_t operator()(const std::string& s) const {
-      return mix(1, text_hash(s));
-    }
+    std::size_t operator()(const ElementId::Text& s) const { return mix(1, text_hash(s.view())); }
     std::size_t operator()(std::int64_t n) const { return mix(2, std::hash<std::int64_t>()(n)); }
     std::size_t operator()(const ElementId::Named& n) const {
       return mix(mix(3, text_hash(n.name)), std::hash<std::int64_t>()(n.key));

@@ -2,7 +2,8 @@
 // Element ids. An element's local id is a text, an integer, a (name, key) pair, or a child id made
 // from another id joined with a name. Its global id is the path of the local ids of it and of its
 // ancestors that have ids, from the window's root; equal local ids under different parents are
-// different global ids. Ids compare structurally, as wholes.
+// different global ids. Ids compare structurally, as wholes. A text id owns its text, or borrows
+// it when it lives as long as the program; both are the same id.
 
 #include <cstdint>
 #include <memory>
@@ -13,8 +14,32 @@
 
 namespace fw {
 
+// A text in static storage (a string literal or a constant): it outlives every id, so an id keeps
+// it by reference. Only a constant expression makes one, which is what keeps a passing buffer out.
+struct StaticText {
+  consteval StaticText(const char* text) : text(text) {}
+  consteval StaticText(std::string_view text) : text(text) {}
+  std::string_view text;
+};
+
 class ElementId {
  public:
+  // The text of a text id, owned or borrowed from static storage; it hashes and compares by its
+  // letters alone.
+  class Text {
+   public:
+    Text(std::string text) : text_(std::move(text)) {}
+    explicit Text(StaticText text) : text_(text.text) {}
+    std::string_view view() const {
+      if (const auto* borrowed = std::get_if<std::string_view>(&text_)) return *borrowed;
+      return *std::get_if<std::string>(&text_);
+    }
+    bool borrowed() const { return std::holds_alternative<std::string_view>(text_); }
+    friend bool operator==(const Text& a, const Text& b) { return a.view() == b.view(); }
+
+   private:
+    std::variant<std::string, std::string_view> text_;
+  };
   struct Named {
     std::string name;
     std::int64_t key = 0;
@@ -32,21 +57,23 @@ class ElementId {
     friend bool operator==(const Child& a, const Child& b);
   };
 
-  ElementId(std::string text) : value_(std::move(text)) {}
-  ElementId(std::string_view text) : value_(std::string(text)) {}
-  ElementId(const char* text) : value_(std::string(text)) {}
+  ElementId(std::string text) : value_(Text(std::move(text))) {}
+  ElementId(std::string_view text) : value_(Text(std::string(text))) {}
+  ElementId(const char* text) : value_(Text(std::string(text))) {}
+  // Keeps the text by reference, no copy.
+  explicit ElementId(StaticText text) : value_(Text(text)) {}
   ElementId(std::int64_t number) : value_(number) {}
   ElementId(int number) : value_(static_cast<std::int64_t>(number)) {}
   ElementId(std::string_view name, std::int64_t key) : value_(Named{std::string(name), key}) {}
 
-  const std::variant<std::string, std::int64_t, Named, Child>& value() const { return value_; }
+  const std::variant<Text, std::int64_t, Named, Child>& value() const { return value_; }
 
   friend bool operator==(const ElementId&, const ElementId&) = default;
 
  private:
   friend ElementId child_id(const ElementId& parent, std::string_view name);
   explicit ElementId(Child child) : value_(std::move(child)) {}
-  std::variant<std::string, std::int64_t, Named, Child> value_;
+  std::variant<Text, std::int64_t, Named, Child> value_;
 };
 
 struct ElementId::ChildNode {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace fw {
@@ -53,6 +54,39 @@ TEST(IdHashes, EqualIdsHashEqualAndIdsOneLetterApartDiffer) {
     EXPECT_EQ(hash_value(a), hash_value(ElementId(a)));
     EXPECT_NE(a, b);
     EXPECT_NE(hash_value(a), hash_value(b));
+  }
+}
+
+// An id that borrows a static text is the id that owns the same text: equal, hashed alike, the
+// same parent of a child id and the same key of a table, on both sides of the short-text border.
+TEST(StaticTextIds, BorrowedAndOwnedTextsAreOneId) {
+  static constexpr char kLong[] = "seventeen-letters";
+  const StaticText texts[] = {"", "card", "sixteen-letters!", kLong,
+                              "a much longer id text than most"};
+  for (const StaticText& text : texts) {
+    SCOPED_TRACE(std::string(text.text));
+    const ElementId borrowed(text);
+    const ElementId owned{std::string(text.text)};
+    const auto& kept = std::get<ElementId::Text>(borrowed.value());
+    EXPECT_TRUE(kept.borrowed());
+    EXPECT_EQ(kept.view().data(), text.text.data());  // not copied
+    EXPECT_FALSE(std::get<ElementId::Text>(owned.value()).borrowed());
+    EXPECT_EQ(borrowed, owned);
+    EXPECT_EQ(hash_value(borrowed), hash_value(owned));
+    EXPECT_EQ(to_string(borrowed), to_string(owned));
+    EXPECT_EQ(child_id(borrowed, "row"), child_id(owned, "row"));
+    EXPECT_EQ(hash_value(child_id(borrowed, "row")), hash_value(child_id(owned, "row")));
+    const GlobalElementId a{{ElementId("root"), borrowed}};
+    const GlobalElementId b{{ElementId("root"), owned}};
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(hash_value(a), hash_value(b));
+    std::unordered_map<ElementId, int> table{{owned, 1}};
+    EXPECT_EQ(table.count(borrowed), 1u);
+    // A copy still borrows, and another text is another id.
+    const ElementId copy = borrowed;
+    EXPECT_TRUE(std::get<ElementId::Text>(copy.value()).borrowed());
+    EXPECT_NE(borrowed, ElementId(std::string(text.text) + "x"));
+    EXPECT_NE(borrowed, ElementId(std::string(text.text), 0));
   }
 }
 

@@ -52,7 +52,9 @@ int compare_ids(const ElementId& a, const ElementId& b) {
   const auto& y = b.value();
   if (x.index() != y.index()) return x.index() < y.index() ? -1 : 1;
   auto order = [](auto l, auto r) { return l < r ? -1 : (r < l ? 1 : 0); };
-  if (const auto* s = std::get_if<std::string>(&x)) return s->compare(std::get<std::string>(y));
+  if (const auto* s = std::get_if<ElementId::Text>(&x)) {
+    return s->view().compare(std::get<ElementId::Text>(y).view());
+  }
   if (const auto* n = std::get_if<std::int64_t>(&x)) return order(*n, std::get<std::int64_t>(y));
   if (const auto* n = std::get_if<ElementId::Named>(&x)) {
     const auto& o = std::get<ElementId::Named>(y);

@@ -27,17 +27,17 @@ Vec2 drag_value(const std::unordered_map<GlobalElementId, DragOffsetEntry>& drag
                 const GlobalElementId& id, Instant now) {
   auto found = drags.find(id);
   if (found == drags.end()) return {};
-  return sample_track_with_velocity(found->second.track, found->second.target, now).value;
+  return sample_track_at_paint(found->second.track, found->second.target, now);
 }
 
 Vec2 channel_value(const LayerAnimation& a, std::size_t channel, Instant now,
                    const std::unordered_map<GlobalElementId, DragOffsetEntry>& drags) {
   const auto& binding = a.bindings[channel];
-  if (!binding) return sample_track_with_velocity(a.tracks[channel], a.targets[channel], now).value;
+  if (!binding) return sample_track_at_paint(a.tracks[channel], a.targets[channel], now);
   Vec2 v;
   switch (binding->source) {
     case ChannelBinding::Source::Track:
-      v = sample_track_with_velocity(binding->track, a.targets[channel], now).value;
+      v = sample_track_at_paint(binding->track, a.targets[channel], now);
       break;
     case ChannelBinding::Source::ScrollProgress: {
       if (binding->scroll) {

@@ -227,6 +227,30 @@ TEST_F(WindowTest, KeyedStateLivesWhileDrawnInConsecutiveFrames) {
   }
 }
 
+// A state made under an id that borrows its text is found again under the id that owns it.
+TEST_F(WindowTest, AStaticTextIdKeepsTheStateOfTheSameOwnedId) {
+  bool borrowed = true;
+  int created = 0;
+  set_root([&](Window& w, App& app) -> AnyElement {
+    const ElementId box =
+        borrowed ? ElementId(StaticText("box")) : ElementId(std::string("box"));
+    w.with_id(box, [&] {
+      w.with_keyed_state<Counter>("count", app, [&](Context<Counter>&) {
+        ++created;
+        return Counter{};
+      });
+    });
+    return div().id("root");
+  });
+  for (bool b : {true, false, true}) {
+    borrowed = b;
+    window.refresh();
+    draw();
+    t.run_until_parked();
+    EXPECT_EQ(created, 1);
+  }
+}
+
 // With the host's setting, what a frame leaves (the frame before it with its listeners, the
 // states it did not use) stays until the frame is presented, or until the next frame begins.
 TEST_F(WindowTest, AFramesLeftoversGoOncePresentedWhenTheHostSaysSo) {

@@ -294,7 +294,7 @@ MenuContentOptions new_menu_props_with_string_id(std::string id) {
   return new_menu_props_with_id(fw::ElementId(std::move(id)));
 }
 
-MenuContentOptions new_menu_props_with_static_id(std::string_view id) {
+MenuContentOptions new_menu_props_with_static_id(fw::StaticText id) {
   return new_menu_props_with_id(fw::ElementId(id));
 }
 

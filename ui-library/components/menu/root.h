@@ -51,7 +51,8 @@ struct MenuContentOptions {
 
 MenuContentOptions new_menu_props_with_id(fw::ElementId id);
 MenuContentOptions new_menu_props_with_string_id(std::string id);
-MenuContentOptions new_menu_props_with_static_id(std::string_view id);
+// The id keeps the text by reference: only a literal or a constant is accepted.
+MenuContentOptions new_menu_props_with_static_id(fw::StaticText id);
 
 // What a root adds when it builds its level from the content.
 struct MenuLevelOptions {

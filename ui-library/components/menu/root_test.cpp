@@ -775,6 +775,14 @@ TEST(MenuContent, ConstructorsShareTheirDefaults) {
     EXPECT_FALSE(o->search || o->min_width || o->max_height || o->search_term);
     EXPECT_FALSE(o->ignore_filter || o->search_disabled);
   }
+  // The static text stays where it is: the id keeps it by reference, the other two own theirs.
+  static constexpr char kText[] = "menu-content";
+  const MenuContentOptions kept = new_menu_props_with_static_id(kText);
+  const auto& text = std::get<fw::ElementId::Text>(kept.id.value());
+  EXPECT_TRUE(text.borrowed());
+  EXPECT_EQ(text.view().data(), kText);
+  EXPECT_EQ(kept.id, new_menu_props_with_string_id("menu-content").id);
+  EXPECT_FALSE(std::get<fw::ElementId::Text>(b.id.value()).borrowed());
 }
 
 // The search field, then the content's top, the rows and its bottom; a sub-level calls the same
