@@ -570,7 +570,7 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
     l.bars = bar_marks(marks_in, l);
   }
   l.series.resize(l.bars.size());
-  if (in.bar_value_labels) add_bar_value_labels(in, l);
+  if (in.bar_value_labels) add_bar_value_labels(marks_in, l);
   l.marks = place_reference_marks(in.marks, f, in, L);
   if (in.x_title) {
     PlacedLabel t = placed_label(in, *in.x_title, 500);
@@ -629,17 +629,32 @@ void add_bar_value_labels(const PlotInput& in, PlotLayout& l) {
       l.value_labels.push_back(std::move(*lab));
     }
   };
+  // A bar's value is its own series' value at the bar's row: a candle, drawn in the first
+  // series, is labelled with that series' value (the open). Line series take no label.
+  std::vector<const std::string*> keys;
+  std::vector<bool> line;
+  for (const std::string& k : in.keys) {
+    if (!in.data->column(k)) continue;
+    keys.push_back(&k);
+    line.push_back(std::find(in.line_keys.begin(), in.line_keys.end(), k) != in.line_keys.end());
+  }
+  const auto bar_value = [&](std::size_t j, const BarMark& m) {
+    return in.data->value(*keys[j], m.index).value_or(NAN);
+  };
+  const std::size_t drawn = std::min(l.bars.size(), keys.size());
   if (!in.stacked) {
-    for (const auto& series : l.bars)
-      for (const BarMark& m : series) add(m.value, m);
+    for (std::size_t j = 0; j < drawn; ++j)
+      if (!line[j])
+        for (const BarMark& m : l.bars[j]) add(bar_value(j, m), m);
     return;
   }
   std::vector<double> sums(rows, 0);
   std::vector<const BarMark*> outer(rows, nullptr);
-  for (const auto& series : l.bars) {
-    for (const BarMark& m : series) {
+  for (std::size_t j = 0; j < drawn; ++j) {
+    if (line[j]) continue;
+    for (const BarMark& m : l.bars[j]) {
       if (m.index >= rows) continue;
-      sums[m.index] += m.value;
+      sums[m.index] += bar_value(j, m);
       // The outermost bar: the highest standing, or across the plot the one reaching furthest.
       const BarMark* o = outer[m.index];
       if (!o || (in.horizontal ? m.rect.right() > o->rect.right() : m.rect.origin.y < o->rect.origin.y))
@@ -925,7 +940,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
                 bounds.origin.y + bounds.size.height - L};
     l.x_title = std::move(t);
   }
-  if (bar && in.bar_value_labels) add_bar_value_labels(in, l);
+  if (bar && in.bar_value_labels) add_bar_value_labels(marks_in, l);
   return l;
 }
 

@@ -755,6 +755,27 @@ TEST(PlotCandles, WicksAndBodies) {
   EXPECT_TRUE(build_plot_layout(in, fw::Bounds{{0, 0}, {300, 100}}).bars[0].empty());
 }
 
+// The candles stand in the first series, so each is labelled with that series' value, the open,
+// not its close.
+TEST(PlotCandles, ValueLabelsReadTheFirstSeries) {
+  ChartData d;
+  d.set_column("open", {10, 30});
+  d.set_column("high", {40, 35});
+  d.set_column("low", {5, 10});
+  d.set_column("close", {30, 20});
+  PlotInput in = input_over(d, {"open", "high", "low", "close"});
+  in.layout = SeriesLayout::Candlestick;
+  in.bar_value_labels = true;
+  in.show_x_axis = in.show_y_axis = false;
+  for (const bool stacked : {false, true}) {
+    in.stacked = stacked;
+    const PlotLayout l = build_plot_layout(in, fw::Bounds{{0, 0}, {300, 200}});
+    std::vector<std::string> texts;
+    for (const BarValueLabel& v : l.value_labels) texts.push_back(v.label.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"10", "30"})) << stacked;
+  }
+}
+
 TEST(PlotRightAxis, AlignedTicksOnTheOtherSide) {
   ChartData d = ChartData::with_categories({"a", "b", "c"});
   d.set_column("bars", {20, 60, 40});
