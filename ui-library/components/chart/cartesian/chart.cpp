@@ -1021,16 +1021,18 @@ fw::AnyElement plot_region(fw::Div plot, PlotLayers layers, const CartesianChart
   return fw::AnyElement(std::move(row));
 }
 
+// The chart's state under its element id, made with its first values on first use; its
+// notifications draw the view again.
+ChartEntity use_chart_state(const fw::ElementId& id, fw::Window& window, fw::App& app) {
+  return window.with_keyed_state<ChartState>(id, app, ChartState{});
+}
+
 // The chart's outer box in the window, for "Copy as image", stored while the state is held.
 void record_chart_bounds(const ChartEntity& state, const fw::Bounds& bounds, fw::App& app) {
   state.update(app, [&](ChartState& cs, auto&) { cs.cell->chart_bounds = bounds; });
 }
 
 }  // namespace
-
-ChartEntity chart_state_entity(const fw::ElementId& id, fw::Window& window, fw::App& app) {
-  return window.with_keyed_state<ChartState>(id, app, ChartState{});
-}
 
 void store_zoom_range(const ChartEntity& state, ChartZoom zoom, fw::App& app) {
   state.update(app, [&](ChartState& cs, auto&) { cs.zoom_range = std::move(zoom); });
@@ -1133,7 +1135,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   };
   if (auto placeholder = chart_placeholder_view(*this, t, window.rem_size())) return std::move(*placeholder);
 
-  ChartEntity state = chart_state_entity(id, window, app);
+  ChartEntity state = use_chart_state(id, window, app);
   const ChartState& st = state.read(app);
   // The hidden list: the caller's, or kept from the default under the chart's "hidden" id.
   auto hidden_value = std::make_shared<Controllable<std::vector<std::string>>>();

@@ -241,9 +241,6 @@ struct ChartState {
   std::shared_ptr<ChartGeometryCell> cell = std::make_shared<ChartGeometryCell>();
 };
 
-// The chart's kept state under its element id, made with its first values on first use; its
-// notifications draw the view again.
-fw::Entity<ChartState> chart_state_entity(const fw::ElementId& id, fw::Window& window, fw::App& app);
 // Writes the zoom window in force into the state, asking for no new frame.
 void store_zoom_range(const fw::Entity<ChartState>& state, ChartZoom zoom, fw::App& app);
 
