@@ -6,7 +6,6 @@
 #include "framework/element/text.h"
 #include "ui-library/components/action/button.h"
 #include "ui-library/components/chart/cartesian/image_copy.h"
-#include "ui-library/components/collections/table.h"
 #include "ui-library/components/menu/root.h"
 #include "ui-library/use/system.h"
 
@@ -44,22 +43,28 @@ std::string chart_table_value_text(const CartesianChart& chart, const std::strin
   return format_chart_value(chart.format_value, *v);
 }
 
-fw::AnyElement chart_table(std::shared_ptr<const CartesianChart> chart,
-                           const std::vector<SeriesEntry>& visible) {
-  const CartesianChart& c = *chart;
+std::vector<TableColumn> chart_table_columns(const CartesianChart& chart,
+                                             const std::vector<SeriesEntry>& visible) {
   std::vector<TableColumn> columns;
-  columns.emplace_back("x", chart_first_column_header(c));
-  std::vector<std::string> keys;
+  columns.emplace_back("x", chart_first_column_header(chart));
   for (const SeriesEntry& e : visible) {
     TableColumn col(e.key, e.label);
     col.align = CellAlign::End;
     col.align_set = true;
     columns.push_back(std::move(col));
-    keys.push_back(e.key);
   }
+  return columns;
+}
+
+fw::AnyElement chart_table_view(const ChartRenderContext& cx, std::optional<fw::Div> top_slot,
+                                std::optional<fw::Div> bottom_slot) {
+  const std::shared_ptr<const CartesianChart>& chart = cx.props;
+  const CartesianChart& c = *chart;
+  std::vector<std::string> keys;
+  for (const SeriesEntry& e : cx.visible) keys.push_back(e.key);
   Table table = Table(fw::child_id(c.id, "table"))
-                    .with_columns(std::move(columns))
-                    .with_row_count(c.data ? c.data->rows() : 0)
+                    .with_columns(chart_table_columns(c, cx.visible))
+                    .with_row_count(cx.rows)
                     .with_row_builder([chart, keys](std::size_t r, fw::Window&, fw::App&) {
                       TableRow row;
                       row.key = std::to_string(r);
@@ -73,7 +78,14 @@ fw::AnyElement chart_table(std::shared_ptr<const CartesianChart> chart,
   table.height = c.height;
   table.label = c.label ? *c.label : chart_kind_name(c);
   table.empty_text = c.empty_text;
-  return fw::AnyElement(std::move(table));
+  fw::Div root = fw::div().id(c.id).relative().flex().flex_col().gap(fw::rems(0.75f));
+  root = c.width ? fw::Div(std::move(root).w(fw::px(*c.width))) : fw::Div(std::move(root).w_full());
+  // Always there in table mode, so "Copy as image" takes the table.
+  root.child(bounds_tracking_canvas(cx.state));
+  if (top_slot) root.child(std::move(*top_slot));
+  root.child(fw::AnyElement(std::move(table)));
+  if (bottom_slot) root.child(std::move(*bottom_slot));
+  return fw::AnyElement(std::move(root));
 }
 
 std::optional<fw::Div> chart_header_row(std::optional<fw::Div> top_legend,

@@ -13,6 +13,7 @@
 #include "framework/element/element.h"
 #include "ui-library/components/chart/cartesian/chart.h"
 #include "ui-library/components/chart/scale/csv.h"
+#include "ui-library/components/collections/table.h"
 
 namespace vorl::components {
 
@@ -33,10 +34,14 @@ std::string chart_csv(const ChartCsvSource& source);
 std::string chart_table_value_text(const CartesianChart& chart, const std::string& key,
                                    std::size_t row);
 
-// The table view: the x label column, then one end-aligned column per visible series; rows are
-// built as the table asks for them, virtualised at 53 px with 8 spare rows.
-fw::AnyElement chart_table(std::shared_ptr<const CartesianChart> chart,
-                           const std::vector<SeriesEntry>& visible);
+// The table's columns: the x labels (key "x"), then one end-aligned column per visible series.
+std::vector<TableColumn> chart_table_columns(const CartesianChart& chart,
+                                             const std::vector<SeriesEntry>& visible);
+
+// The root of the table mode: the bounds-tracking canvas, the top slot, the table of the rows
+// (built as the table asks for them, virtualised at 53 px with 8 spare rows) and the bottom slot.
+fw::AnyElement chart_table_view(const ChartRenderContext& cx, std::optional<fw::Div> top_slot,
+                                std::optional<fw::Div> bottom_slot);
 
 // The row above the chart: the top legend in a cell that takes what the actions leave, so they
 // stay at the row's end, then the actions in order; none without actions.

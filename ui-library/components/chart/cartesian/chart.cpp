@@ -30,14 +30,13 @@ namespace {
 
 using ChartEntity = fw::Entity<ChartState>;
 
-struct HoverEmit {
-  ChartHoverCallback on_hover;
-  std::optional<ChartSyncSignal> sync;  // published to first
-  fw::ElementId id;
+// What the plot's listeners tell of a hover change, copied for each of them at render.
+struct PlotHoverContext {
   SharedChartData data;
-  ChartPointsCallback on_points_hover;
-  ChartPointCallback on_point_hover;
   std::vector<std::string> keys;  // the visible series
+  ChartHoverCallback hover_handler;
+  ChartPointCallback on_point_hover;
+  ChartPointsCallback on_points_hover;
 };
 
 // The shown row and series of a state.
@@ -47,17 +46,12 @@ ChartActive chart_active(const ChartState& s) {
   return {s.hovered_row, s.hovered_series};
 }
 
-// Tells of a new active point: on a new row the sync group, `on_hover` and `on_points_hover`,
-// then on any change `on_point_hover`.
-void emit_chart_point(const HoverEmit& e, const ChartActive& before, const ChartActive& after,
+// Tells of a new hover: on a new row the hover handler and `on_points_hover`, then on any
+// change `on_point_hover`.
+void emit_chart_hover(const PlotHoverContext& e, const ChartActive& before, const ChartActive& after,
                       fw::Window& w, fw::App& a) {
   if (before.first != after.first) {
-    if (e.sync && e.data) {
-      std::optional<ChartSyncPoint> point;
-      if (after.first) point = ChartSyncPoint{e.data->x_value(*after.first), e.id};
-      e.sync->set(std::move(point), a);
-    }
-    if (e.on_hover && *e.on_hover) (*e.on_hover)(after.first, w, a);
+    if (e.hover_handler && *e.hover_handler) (*e.hover_handler)(after.first, w, a);
     if (e.on_points_hover && *e.on_points_hover && e.data) {
       std::vector<ChartPoint> points;
       if (after.first) {
@@ -77,54 +71,70 @@ void emit_chart_point(const HoverEmit& e, const ChartActive& before, const Chart
   (*e.on_point_hover)(point, w, a);
 }
 
-// Leaving the plot ends a pointer's hover and tells of it; a row the keys focused stays.
-void clear_chart_hover_on_leave(const ChartEntity& state, const HoverEmit& emit, bool hovered,
-                                fw::Window& w, fw::App& a) {
-  if (hovered) return;
-  const ChartActive before = chart_active(state.read(a));
-  bool cleared = false;
+// Ends a hover that came from the pointer (none while the keys hold the row) and gives it back,
+// asking for a new frame; nothing otherwise.
+std::optional<ChartActive> end_pointer_hover(const ChartEntity& state, fw::App& a) {
+  std::optional<ChartActive> ended;
   state.update(a, [&](ChartState& cs, auto& cx) {
     if (!cs.hover_active || cs.key_pointer) return;
-    cleared = true;
+    ended = chart_active(cs);
     cs.hover_active = false;
     cs.hovered_series.reset();
     cx.notify();
   });
-  if (cleared) emit_chart_point(emit, before, {}, w, a);
+  return ended;
+}
+
+// Whether a click ends a brush: one just ended by a release (the mark is taken) or one still
+// 4 px wide or more.
+bool take_brush_click(const ChartEntity& state, fw::App& a) {
+  bool ends_brush = false;
+  state.update(a, [&](ChartState& cs, auto&) {
+    ends_brush = cs.swallow_click || (cs.brush && std::abs(cs.brush->current - cs.brush->start) >= 4);
+    cs.swallow_click = false;
+  });
+  return ends_brush;
+}
+
+// The whole range in force again, asking for no new frame.
+void reset_zoom_range(const ChartEntity& state, fw::App& a) { store_zoom_range(state, std::nullopt, a); }
+
+// Leaving the plot ends a pointer's hover and tells of it; a row the keys focused stays.
+void clear_chart_hover_on_leave(const ChartEntity& state, const PlotHoverContext& hover, bool hovered,
+                                fw::Window& w, fw::App& a) {
+  if (hovered) return;
+  if (const std::optional<ChartActive> ended = end_pointer_hover(state, a))
+    emit_chart_hover(hover, *ended, {}, w, a);
 }
 
 // A new zoom window from an input: in force for the next input at once, then to the setter.
 void apply_chart_zoom(const ChartEntity& state, Controllable<ChartZoom>& zoom_value,
                       ChartZoom next, fw::Window& w, fw::App& a) {
-  state.update(a, [&](ChartState& cs, auto&) { cs.zoom_range = next; });
+  store_zoom_range(state, next, a);
   set_controllable(zoom_value, std::move(next), w, a);
 }
 
 // The plot's click: the one ending a brush is swallowed, a pointer's double click shows
 // everything again, and any other click tells of the hovered or focused point.
 void chart_plot_click(const ChartEntity& state, Controllable<ChartZoom>& zoom_value,
-                      const HoverEmit& emit, const ChartPointClick& on_point_click,
+                      const PlotHoverContext& hover, const ChartPointClick& on_point_click,
                       bool zoom_allowed, const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-  bool ends_brush = false;
-  state.update(a, [&](ChartState& cs, auto&) {
-    ends_brush = cs.swallow_click || (cs.brush && std::abs(cs.brush->current - cs.brush->start) >= 4);
-    cs.swallow_click = false;
-  });
-  if (ends_brush) return;
+  if (take_brush_click(state, a)) return;
   // Not a key's activation: that never resets the zoom.
   if (zoom_allowed && !e.from_keyboard && e.click_count == 2) {
-    apply_chart_zoom(state, zoom_value, ChartZoom{}, w, a);
+    reset_zoom_range(state, a);
+    set_controllable(zoom_value, ChartZoom{}, w, a);
     return;
   }
   const ChartState& s = state.read(a);
   if (!s.hover_active || !on_point_click || !*on_point_click) return;
   // No series hovered: the first visible one's value at the row.
   const auto point =
-      chart_hover_datum(*emit.data, emit.keys, s.hovered_row, s.hovered_series.value_or(0));
+      chart_hover_datum(*hover.data, hover.keys, s.hovered_row, s.hovered_series.value_or(0));
   if (point) (*on_point_click)(*point, w, a);
 }
 
-struct ChartSyncGroups {
+struct ChartSyncs {
   using Value = std::shared_ptr<std::map<std::string, ChartSyncSignal>>;
   static Value initial() { return std::make_shared<std::map<std::string, ChartSyncSignal>>(); }
 };
@@ -625,8 +635,12 @@ fw::Div skeleton_pill(float width, float height, float rem, const theme::Resolve
   return fw::div().w(fw::px(width)).h(fw::px(height)).flex_none().rounded(0.25f * rem).bg(t.surface_raised);
 }
 
-// The loading skeleton (legend pills, axis label pills and a stand-in plot) or the empty state.
-fw::AnyElement chart_placeholder(const CartesianChart& c, const theme::ResolvedTheme& t, float rem) {
+// What stands in for a chart without rows or while it loads: the loading skeleton (legend
+// pills, axis label pills and a stand-in plot) or the empty state; none for a chart to draw.
+// `rem` is the window's rem size.
+std::optional<fw::AnyElement> chart_placeholder_view(const CartesianChart& c, const theme::ResolvedTheme& t,
+                                                     float rem) {
+  if (!c.loading && c.data && c.data->rows() > 0) return std::nullopt;
   fw::Div root = fw::div().id(c.id).flex().flex_col().gap(fw::rems(0.75f));
   root = c.width ? fw::Div(std::move(root).w(fw::px(*c.width))) : fw::Div(std::move(root).w_full());
   if (!c.loading) {
@@ -652,7 +666,7 @@ fw::AnyElement chart_placeholder(const CartesianChart& c, const theme::ResolvedT
                     .text_color(t.text_muted)
                     .child(fw::text(c.empty_text)));
     root.child(std::move(empty));
-    return root;
+    return fw::AnyElement(std::move(root));
   }
   fw::Div loading = fw::div().id(fw::child_id(c.id, "loading")).flex().flex_col().gap(fw::rems(0.75f));
   const bool legend = c.legend_position != LegendPosition::Hidden &&
@@ -702,7 +716,7 @@ fw::AnyElement chart_placeholder(const CartesianChart& c, const theme::ResolvedT
   loading.child(std::move(area));
   if (legend && legend_last) loading.child(legend_pills());
   root.child(std::move(loading));
-  return root;
+  return fw::AnyElement(std::move(root));
 }
 
 
@@ -711,7 +725,7 @@ fw::AnyElement chart_placeholder(const CartesianChart& c, const theme::ResolvedT
 struct ChartListeners {
   ChartEntity state;
   std::shared_ptr<ChartGeometryCell> cell;
-  HoverEmit emit;
+  PlotHoverContext hover;
   std::size_t rows = 0;
   bool swapped = false;       // left and right walk back along the rows
   bool series_keys = false;  // "up" and "down" may step through the series
@@ -723,7 +737,7 @@ struct ChartListeners {
 
 // A pointer move over the plot: the point under it becomes the active point, unless the pointer
 // has not moved since a key chose one.
-void hover_chart_point(const ChartListeners& c, const fw::MouseMoveEvent& e, fw::Window& w,
+void track_chart_hover(const ChartListeners& c, const fw::MouseMoveEvent& e, fw::Window& w,
                        fw::App& a) {
   const ChartEntity& state = c.state;
   const ChartState& s = state.read(a);
@@ -745,11 +759,11 @@ void hover_chart_point(const ChartListeners& c, const fw::MouseMoveEvent& e, fw:
     cs.hovered_series = next_series;
     if (changed) cx.notify();
   });
-  emit_chart_point(c.emit, before, chart_active(state.read(a)), w, a);
+  emit_chart_hover(c.hover, before, chart_active(state.read(a)), w, a);
 }
 
 // A wheel over the plot zooms or pans, or goes on to the page.
-void scroll_chart_plot(const ChartListeners& c, const fw::ScrollWheelEvent& e, fw::Window& w,
+void chart_wheel_zoom(const ChartListeners& c, const fw::ScrollWheelEvent& e, fw::Window& w,
                        fw::App& a) {
   const ChartGeometryCell& g = *c.cell;
   if (!c.zoom_allowed || !g.layout) return;
@@ -781,7 +795,7 @@ void start_chart_brush(const ChartListeners& c, const fw::MouseDownEvent& e, fw:
 }
 
 // A key while the chart has the focus: zoom keys, then Escape, series and point keys.
-void handle_chart_key(const ChartListeners& c, const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+void chart_key_navigation(const ChartListeners& c, const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
   const ChartEntity& state = c.state;
   const ChartGeometryCell& g = *c.cell;
   const std::string& key = e.keystroke.key;
@@ -789,7 +803,7 @@ void handle_chart_key(const ChartListeners& c, const fw::KeyDownEvent& e, fw::Wi
   const std::optional<std::size_t> before = shown_row(s);
   const ChartActive active_before = chart_active(s);
   const ChartZoom zoom = s.zoom_range;
-  const std::size_t series_count = c.emit.keys.size();
+  const std::size_t series_count = c.hover.keys.size();
   if (c.zoom_allowed && g.layout && g.data) {
     if (auto next = zoom_after_key(key, before, *g.data, *g.layout, zoom)) {
       w.stop_propagation();
@@ -811,7 +825,7 @@ void handle_chart_key(const ChartListeners& c, const fw::KeyDownEvent& e, fw::Wi
       take(cs);
       cx.notify();
     });
-    emit_chart_point(c.emit, active_before, {}, w, a);
+    emit_chart_hover(c.hover, active_before, {}, w, a);
     return;
   }
   // With two or more series "up" and "down" step through the series (not on a scatter chart,
@@ -832,7 +846,7 @@ void handle_chart_key(const ChartListeners& c, const fw::KeyDownEvent& e, fw::Wi
       take(cs);
       cx.notify();
     });
-    emit_chart_point(c.emit, active_before, chart_active(state.read(a)), w, a);
+    emit_chart_hover(c.hover, active_before, chart_active(state.read(a)), w, a);
     return;
   }
   const auto row = chart_key_row(key, before, c.rows, c.swapped);
@@ -848,7 +862,7 @@ void handle_chart_key(const ChartListeners& c, const fw::KeyDownEvent& e, fw::Wi
     take(cs);
     cx.notify();
   });
-  emit_chart_point(c.emit, active_before, chart_active(state.read(a)), w, a);
+  emit_chart_hover(c.hover, active_before, chart_active(state.read(a)), w, a);
 }
 
 // The legend entry under the pointer, or none; the chart draws again only when it changed.
@@ -877,18 +891,163 @@ void record_first_child_height(std::span<const fw::Bounds> children, float& heig
   if (!children.empty()) height = children.front().size.height;
 }
 
+// The layers of the "plot" element, in their order: the axes canvas, the series layer, the
+// brush canvas (zooming allowed), the hover layer (shown) and the reset-zoom control (zoomed).
+struct PlotLayers {
+  fw::AnyElement axes;
+  fw::AnyElement series;
+  std::optional<fw::AnyElement> brush;
+  std::optional<fw::AnyElement> hover;
+  std::optional<fw::AnyElement> reset;
+};
+
+// The plot's accessible name, its description (the summary) and the hovered row's readout.
+struct PlotTexts {
+  std::string name;
+  std::string summary;
+  std::optional<std::string> readout;
+};
+
+// The tooltip card above (or below) the hovered row's highest point, in a layer of its own;
+// none unless a row is shown with the tooltip on, after the first paint.
+std::optional<fw::AnyElement> chart_hover_layer(const CartesianChart& chart, const ChartRenderContext& cx,
+                                                const PlotInput& input, fw::Window& window, fw::App& app) {
+  const std::shared_ptr<ChartGeometryCell>& cell = cx.bounds_cell;
+  if (!chart.interactive || !chart.show_tooltip || !cx.hover_shown || !cell->layout) return std::nullopt;
+  const PlotLayout& l = *cell->layout;
+  const std::size_t row = cx.hover_row;
+  const std::optional<fw::Point> anchor_at = chart_tooltip_anchor(l, input, row, cx.hovered_series);
+  const fw::Point anchor = anchor_at.value_or(chart_fallback_anchor(l.frame, chart.kind, *chart.data, row));
+  const float rem = window.rem_size();
+  std::vector<ChartTooltipRow> tip_rows = chart_tooltip_rows(chart, cx.visible, row, cx.hovered_series,
+                                                             tooltip_row_budget(l.plot.height, rem));
+  const auto n = static_cast<float>(tip_rows.size());
+  const float estimate = 0.75f * rem + (n + 1) * rem + 0.25f * n * rem + 2;
+  const float card_h = cell->tooltip_height > 0 ? cell->tooltip_height : estimate;
+  const bool put_below =
+      chart_tooltip_below(anchor.y, card_h, window.viewport_size().height, window.content_insets());
+  std::string title = chart.point_title ? *chart.point_title : format_chart_category_label(chart, row);
+  fw::Div card;
+  if (chart.render_tooltip && *chart.render_tooltip) {
+    // The caller's content in the card's frame, with no title or rows of the chart's own.
+    ChartTooltipInput tip{std::move(tip_rows),
+                          chart_hover_datum(*chart.data, input.keys, row, cx.hovered_series.value_or(0))
+                              .value_or(ChartHoverDatum{std::string(), row, NAN}),
+                          std::make_shared<const std::string>(std::move(title))};
+    card = style_chart_tooltip_card(fw::div(), cx.theme).child((*chart.render_tooltip)(tip, window, app));
+  } else {
+    const bool reversed = window.layout_direction() == fw::layout::Direction::Rtl;
+    card = render_chart_tooltip(std::move(title), std::move(tip_rows), cx.theme, reversed);
+  }
+  // Absolute, so the card takes its own size rather than the window's width; its height is
+  // kept for the next frame's choice of side.
+  fw::Div measured = fw::div().absolute().on_children_bounds(
+      [cell](std::span<const fw::Bounds> children, fw::Window&, fw::App&) {
+        record_first_child_height(children, cell->tooltip_height);
+      });
+  measured.child(fw::div().id(fw::child_id(chart.id, "tooltip")).child(std::move(card)));
+  fw::Anchored placed = fw::anchored()
+                            .position(anchor)
+                            .anchor(put_below ? fw::AnchorCorner::TopCenter : fw::AnchorCorner::BottomCenter)
+                            .offset({0, put_below ? 12.0f : -12.0f})
+                            .child(std::move(measured));
+  return wrap_in_deferred_layer(fw::AnyElement(std::move(placed)), 3);
+}
+
+// The "plot" element with its layers, and for an interactive chart its accessibility texts,
+// focus, ring and input listeners; beside a y-axis title, the row that holds both.
+fw::AnyElement plot_region(fw::Div plot, PlotLayers layers, const CartesianChart& chart,
+                           const ChartRenderContext& cx, PlotHoverContext hover, PlotTexts texts,
+                           const PlotInput& input, fw::Window& window) {
+  plot.child(std::move(layers.axes));
+  plot.child(std::move(layers.series));
+  if (layers.brush) plot.child(std::move(*layers.brush));
+  if (layers.hover) plot.child(std::move(*layers.hover));
+  if (layers.reset) plot.child(std::move(*layers.reset));
+  if (chart.interactive) {
+    fw::accessibility::Properties a11y;
+    a11y.role = fw::accessibility::Role::Figure;
+    a11y.name = std::move(texts.name);
+    a11y.description = std::move(texts.summary);
+    if (texts.readout) a11y.value_text = std::move(*texts.readout);
+    cx.focus_handle.tab_stop(true);
+    fw::StyleRefinement ring;
+    ring.box_shadow = std::vector<fw::BoxShadow>{fw::BoxShadow{{0, 0}, 0, 2, cx.theme.primary}};
+    const bool reversed = window.layout_direction() == fw::layout::Direction::Rtl;
+    // Horizontal bars run their rows down the side: "up" and "down" move the row there, and
+    // left and right keep their sense in either direction.
+    const auto listen = std::make_shared<const ChartListeners>(ChartListeners{
+        cx.state, cx.bounds_cell, std::move(hover), cx.rows, reversed && !input.horizontal,
+        chart.kind != ChartKind::Scatter && !input.horizontal, cx.zoom_allowed, chart.wheel_zoom,
+        cx.zoom_value, chart.on_point_click});
+    plot = fw::Div(std::move(plot)
+                       .accessibility(std::move(a11y))
+                       .track_focus(cx.focus_handle)
+                       .rounded(0.25f * window.rem_size())
+                       .focus_visible(std::move(ring))
+                       .on_mouse_move([listen](const fw::MouseMoveEvent& e, fw::Window& w, fw::App& a) {
+                         track_chart_hover(*listen, e, w, a);
+                       }));
+    if (cx.zoom_allowed) {
+      plot = fw::Div(std::move(plot)
+                         .on_mouse_down(fw::MouseButton::Left,
+                                        [listen](const fw::MouseDownEvent& e, fw::Window&, fw::App& a) {
+                                          start_chart_brush(*listen, e, a);
+                                        })
+                         .on_scroll_wheel([listen](const fw::ScrollWheelEvent& e, fw::Window& w, fw::App& a) {
+                           chart_wheel_zoom(*listen, e, w, a);
+                         }));
+    }
+    plot = fw::Div(std::move(plot)
+                       .on_hover([listen](bool hovered, fw::Window& w, fw::App& a) {
+                         clear_chart_hover_on_leave(listen->state, listen->hover, hovered, w, a);
+                       })
+                       .on_click([listen](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+                         chart_plot_click(listen->state, *listen->zoom_value, listen->hover,
+                                          listen->on_point_click, listen->zoom_allowed, e, w, a);
+                       })
+                       .on_key_down([listen](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+                         chart_key_navigation(*listen, e, w, a);
+                       }));
+  }
+  if (!chart.y_axis_title) return fw::AnyElement(std::move(plot));
+  const float font_size = chart_label_size(window);
+  fw::Div row = fw::div().flex().flex_row().w_full();
+  row = chart.aspect_ratio ? fw::Div(std::move(row).flex_1().min_h(fw::px(0)))
+                           : fw::Div(std::move(row).h(fw::px(chart.height)));
+  row.child(chart_y_axis_title(*chart.y_axis_title, chart_label_style(cx.theme, font_size), font_size,
+                               window.rem_size(), plot_bottom_inset(input, font_size * 4 / 3)));
+  row.child(std::move(plot));
+  return fw::AnyElement(std::move(row));
+}
+
 // The chart's state under its element id, made with its first values on first use; its
 // notifications draw the view again.
 ChartEntity use_chart_state(const fw::ElementId& id, fw::Window& window, fw::App& app) {
   return window.with_keyed_state<ChartState>(id, app, ChartState{});
 }
 
-// The chart's outer box in the window, for "Copy as image".
-void record_chart_bounds(ChartGeometryCell& geometry, const fw::Bounds& bounds) {
-  geometry.chart_bounds = bounds;
+// The chart's outer box in the window, for "Copy as image", stored while the state is held.
+void record_chart_bounds(const ChartEntity& state, const fw::Bounds& bounds, fw::App& app) {
+  state.update(app, [&](ChartState& cs, auto&) { cs.cell->chart_bounds = bounds; });
 }
 
 }  // namespace
+
+void store_zoom_range(const ChartEntity& state, ChartZoom zoom, fw::App& app) {
+  state.update(app, [&](ChartState& cs, auto&) { cs.zoom_range = std::move(zoom); });
+}
+
+fw::AnyElement bounds_tracking_canvas(ChartEntity state) {
+  return fw::AnyElement(std::move(fw::canvas(
+                                      [state = std::move(state)](const fw::Bounds& b, fw::Window&, fw::App& a) {
+                                        record_chart_bounds(state, b, a);
+                                        return 0;
+                                      },
+                                      [](const fw::Bounds&, int, fw::Window&, fw::App&) {})
+                                      .absolute()
+                                      .inset(fw::px(0))));
+}
 
 std::vector<std::string> chart_right_axis_keys(const CartesianChart& chart) {
   std::vector<std::string> out;
@@ -934,17 +1093,30 @@ fw::Point chart_fallback_anchor(const PlotFrame& frame, ChartKind kind, const Ch
 }
 
 ChartSyncSignal chart_sync_group(fw::App& app, const std::string& name) {
-  const ChartSyncGroups::Value groups = use::global_signal<ChartSyncGroups>(app).get_untracked(app);
+  const ChartSyncs::Value groups = use::global_signal<ChartSyncs>(app).get_untracked(app);
   if (auto it = groups->find(name); it != groups->end()) return it->second;
   ChartSyncSignal signal(std::nullopt, app);
   groups->emplace(name, signal);
   return signal;
 }
 
-std::optional<std::size_t> synced_hover_row(const std::optional<ChartSyncPoint>& point,
+std::optional<std::size_t> synced_hover_row(const sync_hover_value& point,
                                             const fw::ElementId& self, const ChartData& data) {
   if (!point || point->source == self) return std::nullopt;
   return nearest_x_index(data, point->x);
+}
+
+ChartHoverCallback sync_hover_handler(ChartSyncSignal signal, fw::ElementId id, SharedChartData data,
+                                      ChartHoverCallback on_hover) {
+  return std::make_shared<const ChartHoverCallback::element_type>(
+      [signal = std::move(signal), id = std::move(id), data = std::move(data),
+       on_hover = std::move(on_hover)](std::optional<std::size_t> row, fw::Window& w, fw::App& a) {
+        sync_hover_value value;
+        if (row && data) value = ChartSyncPoint{data->x_value(*row), id};
+        // The signal compares: a row published again changes nothing.
+        signal.set(std::move(value), a);
+        if (on_hover && *on_hover) (*on_hover)(row, w, a);
+      });
 }
 
 std::optional<ChartHoverDatum> chart_hover_datum(const ChartData& data,
@@ -961,7 +1133,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   const auto root_width = [&](fw::Div d) {
     return width ? fw::Div(std::move(d).w(fw::px(*width))) : fw::Div(std::move(d).w_full());
   };
-  if (rows == 0 || loading) return chart_placeholder(*this, t, window.rem_size());
+  if (auto placeholder = chart_placeholder_view(*this, t, window.rem_size())) return std::move(*placeholder);
 
   ChartEntity state = use_chart_state(id, window, app);
   const ChartState& st = state.read(app);
@@ -996,9 +1168,9 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   const bool zoom_allowed = interactive && zoomable && kind != ChartKind::Bar;
   ChartZoom zoom = current_controllable_value(*zoom_value, app);
   if (!zoom_allowed || !zoom || !(zoom->second > zoom->first)) zoom.reset();
-  state.update(app, [&](ChartState& cs, auto&) { cs.zoom_range = zoom; });
-  const std::vector<SeriesEntry> entries = chart_series_entries(*this, hidden, t);
-  const std::vector<SeriesEntry> visible = visible_series(entries, *data);
+  store_zoom_range(state, zoom, app);
+  std::vector<SeriesEntry> entries = chart_series_entries(*this, hidden, t);
+  std::vector<SeriesEntry> visible_entries = visible_series(entries, *data);
   // A local hover wins; without one the chart follows its sync group's point.
   std::optional<ChartSyncSignal> sync;
   std::optional<std::size_t> synced_row;
@@ -1007,19 +1179,40 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     synced_row = synced_hover_row(sync->get(app), id, *data);
   }
   const bool local_hover = st.hover_active && st.hovered_row < rows;
-  const bool hover_shown = local_hover || synced_row.has_value();
-  const std::size_t hover_row = local_hover ? st.hovered_row : synced_row.value_or(0);
-  std::optional<std::size_t> hovered_series;
-  if (local_hover && st.hovered_series && *st.hovered_series < visible.size()) {
-    hovered_series = st.hovered_series;
+  std::optional<std::size_t> local_series;
+  if (local_hover && st.hovered_series && *st.hovered_series < visible_entries.size()) {
+    local_series = st.hovered_series;
   }
-  const std::shared_ptr<ChartGeometryCell> cell = st.cell;
-  const fw::FocusHandle focus = st.focus_handle;
+  ChartHoverCallback handler = on_hover;
+  if (sync) handler = sync_hover_handler(*sync, id, data, on_hover);
+  const ChartRenderContext cx{
+      .theme = t,
+      .state = state,
+      .hidden = hidden,
+      .hidden_value = hidden_value,
+      .zoom = zoom,
+      .zoom_allowed = zoom_allowed,
+      .zoom_value = zoom_value,
+      .entries = std::move(entries),
+      .visible = std::move(visible_entries),
+      .rows = rows,
+      .focus_handle = st.focus_handle,
+      .bounds_cell = st.cell,
+      .hover_shown = local_hover || synced_row.has_value(),
+      .hover_row = local_hover ? st.hovered_row : synced_row.value_or(0),
+      .hovered_series = local_series,
+      .hover_handler = std::move(handler),
+      .props = std::make_shared<const CartesianChart>(*this),
+  };
+  const std::vector<SeriesEntry>& visible = cx.visible;
+  const bool hover_shown = cx.hover_shown;
+  const std::size_t hover_row = cx.hover_row;
+  const std::shared_ptr<ChartGeometryCell> cell = cx.bounds_cell;
   const bool reversed = window.layout_direction() == fw::layout::Direction::Rtl;
   const float font_size = chart_label_size(window);
 
   std::optional<fw::Div> legend;
-  if (chart_legend_shown(legend_position, entries.size())) {
+  if (chart_legend_shown(legend_position, cx.entries.size())) {
     std::shared_ptr<const LegendToggle> toggle;
     std::shared_ptr<const LegendHighlight> highlight;
     if (interactive) {
@@ -1040,7 +1233,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
             set_highlighted_series(state, std::move(next), a);
           });
     }
-    legend = chart_legend(id, entries, t, std::move(toggle), std::move(highlight), window, app);
+    legend = chart_legend(id, cx.entries, t, std::move(toggle), std::move(highlight), window, app);
   }
   const bool legend_bottom = legend_position == LegendPosition::Bottom;
   // The view mode: the caller's, or kept from the default under the chart's "as-table" id.
@@ -1059,7 +1252,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   const auto toggle_view_mode = [mode_value, table_mode](fw::Window& w, fw::App& a) {
     toggle_flag_callback(*mode_value, table_mode, w, a);
   };
-  auto self = std::make_shared<const CartesianChart>(*this);
+  const std::shared_ptr<const CartesianChart>& self = cx.props;
   std::vector<fw::AnyElement> actions;
   if (show_table_toggle) actions.push_back(chart_table_toggle(id, table_mode, toggle_view_mode));
   if (show_actions) {
@@ -1068,33 +1261,12 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   }
   std::optional<fw::Div> top_legend;
   if (legend && !legend_bottom && !actions.empty()) top_legend = std::exchange(legend, std::nullopt);
-  std::optional<fw::Div> header = chart_header_row(std::move(top_legend), std::move(actions));
-  const auto fill_root = [&](fw::Div& root, fw::AnyElement body) {
-    // The chart's outer box, for "Copy as image": an empty layer over the whole root.
-    if (show_actions || table_mode) {
-      root.child(fw::AnyElement(std::move(
-          fw::canvas(
-              [cell](const fw::Bounds& b, fw::Window&, fw::App&) {
-                record_chart_bounds(*cell, b);
-                return 0;
-              },
-              [](const fw::Bounds&, int, fw::Window&, fw::App&) {})
-              .absolute()
-              .inset(fw::px(0)))));
-    }
-    if (header) {
-      root.child(std::move(*header));
-    } else if (legend && !legend_bottom) {
-      root.child(std::move(*legend));
-    }
-    root.child(std::move(body));
-    if (legend && legend_bottom) root.child(std::move(*legend));
-  };
-  if (table_mode) {
-    fw::Div root = root_width(fw::div().id(id).relative().flex().flex_col().gap(fw::rems(0.75f)));
-    fill_root(root, chart_table(self, visible));
-    return root;
-  }
+  // The slots above and below the body: the header row, else a legend above; a legend below.
+  std::optional<fw::Div> top_slot = chart_header_row(std::move(top_legend), std::move(actions));
+  if (!top_slot && legend && !legend_bottom) top_slot = std::exchange(legend, std::nullopt);
+  std::optional<fw::Div> bottom_slot;
+  if (legend && legend_bottom) bottom_slot = std::exchange(legend, std::nullopt);
+  if (table_mode) return chart_table_view(cx, std::move(top_slot), std::move(bottom_slot));
 
 
   // What the plot builder reads, shared by the canvases.
@@ -1283,8 +1455,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   } else {
     plot = fw::Div(std::move(plot).w_full().h(fw::px(height)));
   }
-  plot.child(std::move(plot_canvas));
-  plot.child(std::move(series_layer));
+  PlotLayers layers{fw::AnyElement(std::move(plot_canvas)), std::move(series_layer), std::nullopt,
+                    std::nullopt, std::nullopt};
   if (zoom_allowed) {
     auto brush_canvas = fw::canvas(
         frame_layout, [state, zoom_value, color = paint.brush](
@@ -1293,10 +1465,9 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
           if (l) paint_chart_brush(l, state, zoom_value, color, w, a);
         });
     brush_canvas.absolute().inset(fw::px(0));
-    plot.child(std::move(brush_canvas));
+    layers.brush = fw::AnyElement(std::move(brush_canvas));
   }
-  // Placed after the hover layer.
-  std::optional<fw::Div> reset_control;
+  if (interactive) layers.hover = chart_hover_layer(*this, cx, *input, window, app);
   if (zoom) {
     // "Reset zoom" at the plot's top end; its press stays with the button.
     Button reset = new_button(fw::child_id(id, "reset-zoom"), "Reset zoom")
@@ -1309,121 +1480,35 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
           reset_chart_zoom(state, *zoom_value, w, a);
         });
     // Its press never reaches the plot, where it would start a brush.
-    reset_control = fw::div()
-                        .absolute()
-                        .top(fw::px(0))
-                        .right(fw::px(0))
-                        .on_mouse_down(fw::MouseButton::Left,
-                                       [](const fw::MouseDownEvent&, fw::Window& w, fw::App&) {
-                                         w.stop_propagation();
-                                       })
-                        .child(std::move(reset));
+    layers.reset = fw::AnyElement(fw::div()
+                                      .absolute()
+                                      .top(fw::px(0))
+                                      .right(fw::px(0))
+                                      .on_mouse_down(fw::MouseButton::Left,
+                                                     [](const fw::MouseDownEvent&, fw::Window& w, fw::App&) {
+                                                       w.stop_propagation();
+                                                     })
+                                      .child(std::move(reset)));
   }
 
+  PlotHoverContext hover{data, {}, cx.hover_handler, on_point_hover, on_points_hover};
+  for (const SeriesEntry& e : visible) hover.keys.push_back(e.key);
+  PlotTexts texts;
   if (interactive) {
-    const std::string summary = chart_summary(*this, visible.size(), rows, zoom_allowed, zoom.has_value());
-    fw::accessibility::Properties a11y;
-    a11y.role = fw::accessibility::Role::Figure;
-    a11y.name = label ? *label : chart_kind_name(*this);
-    a11y.description = summary;
+    texts.name = label ? *label : chart_kind_name(*this);
+    texts.summary = chart_summary(*this, visible.size(), rows, zoom_allowed, zoom.has_value());
     // The row shown, also when it follows the sync group, is read out.
-    if (hover_shown) a11y.value_text = chart_hover_readout(*this, visible, hover_row);
-    focus.tab_stop(true);
-    fw::StyleRefinement ring;
-    ring.box_shadow = std::vector<fw::BoxShadow>{fw::BoxShadow{{0, 0}, 0, 2, t.primary}};
-    HoverEmit emit{on_hover, sync, id, data, on_points_hover, on_point_hover, {}};
-    for (const SeriesEntry& e : visible) emit.keys.push_back(e.key);
-    // Horizontal bars run their rows down the side: "up" and "down" move the row there, and
-    // left and right keep their sense in either direction.
-    const auto listen = std::make_shared<const ChartListeners>(ChartListeners{
-        state, cell, emit, rows, reversed && !input->horizontal,
-        kind != ChartKind::Scatter && !input->horizontal, zoom_allowed, wheel_zoom, zoom_value,
-        on_point_click});
-    plot = fw::Div(std::move(plot)
-               .accessibility(std::move(a11y))
-               .track_focus(focus)
-               .rounded(0.25f * window.rem_size())
-               .focus_visible(std::move(ring))
-               .on_mouse_move([listen](const fw::MouseMoveEvent& e, fw::Window& w, fw::App& a) {
-                 hover_chart_point(*listen, e, w, a);
-               })
-               .on_hover([listen](bool hovered, fw::Window& w, fw::App& a) {
-                 clear_chart_hover_on_leave(listen->state, listen->emit, hovered, w, a);
-               })
-               .on_scroll_wheel([listen](const fw::ScrollWheelEvent& e, fw::Window& w, fw::App& a) {
-                 scroll_chart_plot(*listen, e, w, a);
-               })
-               .on_mouse_down(fw::MouseButton::Left,
-                              [listen](const fw::MouseDownEvent& e, fw::Window&, fw::App& a) {
-                                start_chart_brush(*listen, e, a);
-                              })
-               .on_click([listen](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-                 chart_plot_click(listen->state, *listen->zoom_value, listen->emit,
-                                  listen->on_point_click, listen->zoom_allowed, e, w, a);
-               })
-               .on_key_down([listen](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-                 handle_chart_key(*listen, e, w, a);
-               }));
-
-    // The tooltip card above (or below) the top of the hovered bars, in a layer of its own.
-    if (hover_shown && show_tooltip && cell->layout) {
-      const PlotLayout& l = *cell->layout;
-      const std::optional<fw::Point> anchor_at = chart_tooltip_anchor(l, *input, hover_row, hovered_series);
-      const fw::Point anchor =
-          anchor_at.value_or(chart_fallback_anchor(l.frame, kind, *data, hover_row));
-      std::vector<ChartTooltipRow> tip_rows = chart_tooltip_rows(
-          *this, visible, hover_row, hovered_series,
-          tooltip_row_budget(l.plot.height, window.rem_size()));
-      const float rem = window.rem_size();
-      const auto n = static_cast<float>(tip_rows.size());
-      const float estimate = 0.75f * rem + (n + 1) * rem + 0.25f * n * rem + 2;
-      const float card_h = cell->tooltip_height > 0 ? cell->tooltip_height : estimate;
-      const bool put_below =
-          chart_tooltip_below(anchor.y, card_h, window.viewport_size().height, window.content_insets());
-      std::string title = point_title ? *point_title : format_chart_category_label(*this, hover_row);
-      fw::Div card;
-      if (render_tooltip && *render_tooltip) {
-        // The caller's content in the card's frame, with no title or rows of the chart's own.
-        ChartTooltipInput tip{std::move(tip_rows),
-                              chart_hover_datum(*data, input->keys, hover_row,
-                                                hovered_series.value_or(0))
-                                  .value_or(ChartHoverDatum{std::string(), hover_row, NAN}),
-                              std::make_shared<const std::string>(std::move(title))};
-        card = style_chart_tooltip_card(fw::div(), t).child((*render_tooltip)(tip, window, app));
-      } else {
-        card = render_chart_tooltip(std::move(title), std::move(tip_rows), t, reversed);
-      }
-      // Absolute, so the card takes its own size rather than the window's width; its height is
-      // kept for the next frame's choice of side.
-      fw::Div measured = fw::div().absolute().on_children_bounds(
-          [cell](std::span<const fw::Bounds> children, fw::Window&, fw::App&) {
-            record_first_child_height(children, cell->tooltip_height);
-          });
-      measured.child(fw::div().id(fw::child_id(id, "tooltip")).child(std::move(card)));
-      fw::Anchored placed = fw::anchored()
-                                .position(anchor)
-                                .anchor(put_below ? fw::AnchorCorner::TopCenter
-                                                  : fw::AnchorCorner::BottomCenter)
-                                .offset({0, put_below ? 12.0f : -12.0f})
-                                .child(std::move(measured));
-      plot.child(wrap_in_deferred_layer(fw::AnyElement(std::move(placed)), 3));
-    }
+    if (hover_shown) texts.readout = chart_hover_readout(*this, visible, hover_row);
   }
-  if (reset_control) plot.child(std::move(*reset_control));
+  fw::AnyElement area = plot_region(std::move(plot), std::move(layers), *this, cx, std::move(hover),
+                                    std::move(texts), *input, window);
 
   fw::Div root = root_width(fw::div().id(id).relative().flex().flex_col().gap(fw::rems(0.75f)));
   if (aspect_ratio) root = fw::Div(std::move(root).aspect_ratio(*aspect_ratio));
-  if (y_axis_title) {
-    fw::Div row = fw::div().flex().flex_row().w_full();
-    row = aspect_ratio ? fw::Div(std::move(row).flex_1().min_h(fw::px(0)))
-                       : fw::Div(std::move(row).h(fw::px(height)));
-    row.child(chart_y_axis_title(*y_axis_title, chart_label_style(t, font_size), font_size,
-                                 window.rem_size(), plot_bottom_inset(*input, font_size * 4 / 3)));
-    row.child(std::move(plot));
-    fill_root(root, fw::AnyElement(std::move(row)));
-  } else {
-    fill_root(root, fw::AnyElement(std::move(plot)));
-  }
+  if (show_actions) root.child(bounds_tracking_canvas(state));
+  if (top_slot) root.child(std::move(*top_slot));
+  root.child(std::move(area));
+  if (bottom_slot) root.child(std::move(*bottom_slot));
   return root;
 }
 

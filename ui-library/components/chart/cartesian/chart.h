@@ -19,6 +19,7 @@
 #include "ui-library/components/chart/data.h"
 #include "ui-library/components/chart/scale/labels.h"
 #include "ui-library/components/chart/tooltip_card.h"
+#include "ui-library/components/controllable.h"
 #include "ui-library/use/signal.h"
 
 namespace vorl::components {
@@ -92,14 +93,21 @@ struct ChartSyncPoint {
   fw::ElementId source;
   friend bool operator==(const ChartSyncPoint&, const ChartSyncPoint&) = default;
 };
-using ChartSyncSignal = use::Signal<std::optional<ChartSyncPoint>>;
+// The value of a group's signal: none while no chart of the group hovers a row.
+using sync_hover_value = std::optional<ChartSyncPoint>;
+using ChartSyncSignal = use::Signal<sync_hover_value>;
 
 // The app's sync groups, by name, each a signal the charts of the group read and publish to.
 ChartSyncSignal chart_sync_group(fw::App& app, const std::string& name);
 // The row of a chart that a group's point stands for: none for its own publication, nothing
 // published or no rows; else the row with the nearest x (ties to the earlier one).
-std::optional<std::size_t> synced_hover_row(const std::optional<ChartSyncPoint>& point,
+std::optional<std::size_t> synced_hover_row(const sync_hover_value& point,
                                             const fw::ElementId& self, const ChartData& data);
+// The hover handler of a chart in a sync group: publishes the hovered row's x (the row itself
+// without x numbers) with the chart's id, or none, to the group when that is a change, then
+// tells `on_hover`.
+ChartHoverCallback sync_hover_handler(ChartSyncSignal signal, fw::ElementId id, SharedChartData data,
+                                      ChartHoverCallback on_hover);
 
 // Whether the tooltip card opens below its anchor (window y): only while there is less room
 // above it than below within the band the window's content insets leave, and less than the
@@ -231,6 +239,35 @@ struct ChartState {
   fw::FocusHandle focus_handle;
   std::shared_ptr<ChartGeometryCell> cell = std::make_shared<ChartGeometryCell>();
 };
+
+// Writes the zoom window in force into the state, asking for no new frame.
+void store_zoom_range(const fw::Entity<ChartState>& state, ChartZoom zoom, fw::App& app);
+
+// What the regions of one render of the chart receive: the theme, the kept state, the hidden
+// list and the zoom window with their setters, the series, the rows, the hover and the props.
+struct ChartRenderContext {
+  theme::ResolvedTheme theme;
+  fw::Entity<ChartState> state;
+  std::vector<std::string> hidden;
+  std::shared_ptr<Controllable<std::vector<std::string>>> hidden_value;  // the hidden list's setter
+  ChartZoom zoom;  // in force: present, end past start, zooming allowed
+  bool zoom_allowed = false;  // interactive, zoomable and not bars
+  std::shared_ptr<Controllable<ChartZoom>> zoom_value;  // the zoom window's setter
+  std::vector<SeriesEntry> entries;
+  std::vector<SeriesEntry> visible;
+  std::size_t rows = 0;
+  fw::FocusHandle focus_handle;
+  std::shared_ptr<ChartGeometryCell> bounds_cell;
+  bool hover_shown = false;
+  std::size_t hover_row = 0;
+  std::optional<std::size_t> hovered_series;  // only while the hover is this chart's own
+  ChartHoverCallback hover_handler;  // told of the hovered row (through the sync group when set)
+  std::shared_ptr<const CartesianChart> props;
+};
+
+// An empty canvas over its parent (the chart's root) that records its laid-out bounds in the
+// chart state's cell as it is prepainted, for "Copy as image".
+fw::AnyElement bounds_tracking_canvas(fw::Entity<ChartState> state);
 
 // The series measured on the right axis: lines, areas unless stacked, a bar chart's line series;
 // never scatter marks.

@@ -108,22 +108,16 @@ std::vector<std::pair<std::size_t, std::size_t>> stroke_pieces(std::size_t n) {
   return out;
 }
 
-std::vector<CurvePiece> series_line_pieces(const std::vector<SeriesPoint>& points, ChartCurve curve) {
-  std::vector<CurvePiece> out;
-  for (const std::vector<fw::Point>& run : split_point_runs(points)) {
-    for (const auto& [first, last] : stroke_pieces(run.size())) {
-      const std::vector<fw::Point> piece(run.begin() + static_cast<std::ptrdiff_t>(first),
-                                         run.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-      out.push_back({piece.front(), series_curve_segments(piece, curve, true)});
-    }
-  }
+std::vector<fw::Point> collect_series_values(const std::vector<SeriesPoint>& points) {
+  std::vector<fw::Point> out;
+  for (const SeriesPoint& p : points)
+    if (p) out.push_back(*p);
   return out;
 }
 
-std::vector<std::array<fw::Point, 3>> area_triangles(const std::vector<fw::Point>& heights,
-                                                     float baseline) {
-  std::vector<std::array<fw::Point, 3>> out;
-  if (heights.size() < 2) return out;
+void push_area_triangles(std::vector<std::array<fw::Point, 3>>& out,
+                         const std::vector<fw::Point>& heights, float baseline) {
+  if (heights.size() < 2) return;
   const float sign =
       std::any_of(heights.begin(), heights.end(), [](fw::Point p) { return p.y < 0; }) ? -1.0f : 1.0f;
   const auto screen = [&](fw::Point p) { return fw::Point{p.x, baseline - sign * p.y}; };
@@ -143,7 +137,6 @@ std::vector<std::array<fw::Point, 3>> area_triangles(const std::vector<fw::Point
   for (std::size_t j = 0; j + 1 < stack.size(); ++j) {
     out.push_back({screen(stack[j]), screen(stack[j + 1]), screen(last)});
   }
-  return out;
 }
 
 }  // namespace vorl::components

@@ -36,17 +36,11 @@ std::vector<CurveSegment> series_curve_segments(const std::vector<fw::Point>& ru
 // The pieces of a run of n points for strokes of at most 4,000 points sharing their ends, as
 // (first, last) indices.
 std::vector<std::pair<std::size_t, std::size_t>> stroke_pieces(std::size_t n);
-// One stroke of a line: where it begins and the segments from there.
-struct CurvePiece {
-  fw::Point start;
-  std::vector<CurveSegment> segments;
-};
-// The strokes of a series' line: each run of two or more points cut into `stroke_pieces`, each
-// piece with a curve of its own, so a monotone piece starts and ends on its end secants.
-std::vector<CurvePiece> series_line_pieces(const std::vector<SeriesPoint>& points, ChartCurve curve);
-// Triangles covering the region between the baseline and points (x, height above it) of one
-// sign, x increasing, in screen coordinates.
-std::vector<std::array<fw::Point, 3>> area_triangles(const std::vector<fw::Point>& heights,
-                                                     float baseline);
+// The present points, in order.
+std::vector<fw::Point> collect_series_values(const std::vector<SeriesPoint>& points);
+// Adds to `path` the triangles covering the region between the baseline and points (x, height
+// above it) of one sign, x increasing, in screen coordinates.
+void push_area_triangles(std::vector<std::array<fw::Point, 3>>& path,
+                         const std::vector<fw::Point>& heights, float baseline);
 
 }  // namespace vorl::components

@@ -1,4 +1,5 @@
 #include "ui-library/components/chart/cartesian/curves.h"
+#include "ui-library/components/chart/cartesian/series.h"
 
 #include <gtest/gtest.h>
 
@@ -30,23 +31,42 @@ TEST(ChartCurves, RunsAndStrokePieces) {
 TEST(ChartCurves, LinePiecesTakeTheirOwnTangents) {
   const std::vector<SeriesPoint> gaps = {std::nullopt, P{0, 0}, P{1, 1}, std::nullopt,
                                          std::nullopt, P{2, 2}, std::nullopt};
-  const auto short_run = series_line_pieces(gaps, ChartCurve::Linear);
+  const auto short_run = series_line_paths(gaps, ChartCurve::Linear, 2);
   ASSERT_EQ(short_run.size(), 1u);
-  EXPECT_EQ(short_run[0].start, (P{0, 0}));
-  EXPECT_EQ(short_run[0].segments, (std::vector<CurveSegment>{{false, {}, {}, {1, 1}}}));
+  EXPECT_EQ(short_run[0].verbs, (std::vector<fw::Path::Verb>{fw::Path::Verb::MoveTo, fw::Path::Verb::LineTo}));
+  EXPECT_EQ(short_run[0].points, (std::vector<P>{{0, 0}, {1, 1}}));
+  EXPECT_EQ(short_run[0].stroke_width, 2.0f);
 
   std::vector<SeriesPoint> zigzag;
   for (int i = 0; i < 4001; ++i) zigzag.push_back(P{static_cast<float>(i), i % 2 == 0 ? 0.0f : 6.0f});
-  const auto pieces = series_line_pieces(zigzag, ChartCurve::Monotone);
+  const auto pieces = series_line_paths(zigzag, ChartCurve::Monotone, 2);
   ASSERT_EQ(pieces.size(), 2u);
-  EXPECT_EQ(pieces[0].segments.size(), 3999u);
-  ASSERT_EQ(pieces[1].segments.size(), 1u);
-  EXPECT_EQ(pieces[1].start, (P{3999, 6}));
+  EXPECT_EQ(pieces[0].verbs.size(), 1u + 3999u);
+  ASSERT_EQ(pieces[1].points.size(), 4u);  // the start and one cubic
+  EXPECT_EQ(pieces[1].points[0], (P{3999, 6}));
   // Point 3999 is a peak of the whole run (tangent 0) but the start of its piece: the secant, −6.
-  const CurveSegment& s = pieces[1].segments[0];
-  EXPECT_FLOAT_EQ(s.c1.y, 6 - 6.0f / 3);
-  EXPECT_FLOAT_EQ(s.c2.y, 0 + 6.0f / 3);
-  EXPECT_EQ(s.end, (P{4000, 0}));
+  EXPECT_FLOAT_EQ(pieces[1].points[1].y, 6 - 6.0f / 3);
+  EXPECT_FLOAT_EQ(pieces[1].points[2].y, 0 + 6.0f / 3);
+  EXPECT_EQ(pieces[1].points[3], (P{4000, 0}));
+  // A line too thin to stroke gives no path at all.
+  EXPECT_TRUE(series_line_paths(zigzag, ChartCurve::Linear, 0).empty());
+}
+
+// A run's curve goes onto a path that stands at its first point, or back from its last.
+TEST(ChartCurves, AppendedCurvesWalkEitherWay) {
+  const std::vector<P> run = {{0, 10}, {5, 20}, {10, 15}};
+  fw::PathBuilder forwards;
+  forwards.move_to(run.front());
+  append_series_curve(forwards, run, ChartCurve::Step, false);
+  EXPECT_EQ(forwards.stroke(1)->points, (std::vector<P>{{0, 10}, {5, 10}, {5, 20}, {10, 20}, {10, 15}}));
+  fw::PathBuilder backwards;
+  backwards.move_to(run.back());
+  append_series_curve(backwards, run, ChartCurve::Linear, true);
+  EXPECT_EQ(backwards.stroke(1)->points, (std::vector<P>{{10, 15}, {5, 20}, {0, 10}}));
+  fw::PathBuilder single;
+  single.move_to({1, 1});
+  append_series_curve(single, {{1, 1}}, ChartCurve::Monotone, false);
+  EXPECT_EQ(single.stroke(1)->points.size(), 1u);
 }
 
 TEST(ChartCurves, MonotoneTangents) {
@@ -96,6 +116,13 @@ TEST(ChartCurves, StepsAndMonotoneRetraceBackwards) {
   EXPECT_TRUE(series_curve_segments({{1, 1}}, ChartCurve::Monotone, true).empty());
 }
 
+// The triangles `push_area_triangles` adds to an empty path.
+std::vector<Tri> area_triangles(const std::vector<P>& heights, float baseline) {
+  std::vector<Tri> path;
+  push_area_triangles(path, heights, baseline);
+  return path;
+}
+
 TEST(ChartCurves, AreaTriangles) {
   EXPECT_EQ(area_triangles({{0, 5}, {10, 10}, {20, 2}, {30, 8}}, 100),
             (std::vector<Tri>{{P{10, 90}, P{0, 95}, P{0, 100}},
@@ -122,6 +149,20 @@ TEST(ChartCurves, AreaTriangles) {
     }
     EXPECT_NEAR(sum, polygon, 1e-2 * polygon);
   }
+  // Triangles are added after those the path holds; a lone point adds none.
+  std::vector<Tri> path = area_triangles({{0, 5}, {10, 10}}, 100);
+  const std::size_t before = path.size();
+  push_area_triangles(path, {{20, 5}}, 100);
+  EXPECT_EQ(path.size(), before);
+  push_area_triangles(path, {{20, 5}, {30, 5}}, 100);
+  EXPECT_GT(path.size(), before);
+  EXPECT_EQ(path.front(), area_triangles({{0, 5}, {10, 10}}, 100).front());
+}
+
+// Only the present points, in their order.
+TEST(ChartCurves, CollectedValuesSkipTheGaps) {
+  EXPECT_EQ(collect_series_values({std::nullopt, P{1, 2}, std::nullopt, P{3, 4}}), (std::vector<P>{{1, 2}, {3, 4}}));
+  EXPECT_TRUE(collect_series_values({std::nullopt}).empty());
 }
 
 }  // namespace

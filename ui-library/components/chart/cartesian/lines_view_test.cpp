@@ -757,6 +757,29 @@ TEST(ChartSync, RowsOfAPublishedPoint) {
   EXPECT_NE((ChartSyncPoint{std::nan(""), other}), (ChartSyncPoint{std::nan(""), other}));
 }
 
+// The handler publishes the row's x with the chart's id (none for no row), and tells the
+// chart's own `on_hover` every time, also of a row it published already.
+TEST(ChartSync, TheHandlerPublishesTheRowsXThenTellsTheChart) {
+  Harness h{{200, 100}};
+  fw::App& app = h.app();
+  const ChartSyncSignal group = chart_sync_group(app, "handler-test");
+  std::vector<std::optional<std::size_t>> told;
+  const ChartHoverCallback handler = sync_hover_handler(
+      group, fw::ElementId("left"), reading_data(),
+      std::make_shared<const ChartHoverCallback::element_type>(
+          [&](std::optional<std::size_t> r, fw::Window&, fw::App&) { told.push_back(r); }));
+  (*handler)(2, h.window(), app);
+  EXPECT_EQ(group.get_untracked(app), (sync_hover_value{ChartSyncPoint{20, fw::ElementId("left")}}));
+  (*handler)(2, h.window(), app);
+  (*handler)(std::nullopt, h.window(), app);
+  EXPECT_EQ(group.get_untracked(app), std::nullopt);
+  EXPECT_EQ(told, (std::vector<std::optional<std::size_t>>{2, 2, std::nullopt}));
+  // Without a callback of its own the chart still publishes.
+  const ChartHoverCallback quiet = sync_hover_handler(group, fw::ElementId("right"), reading_data(), nullptr);
+  (*quiet)(0, h.window(), app);
+  EXPECT_EQ(group.get_untracked(app), (sync_hover_value{ChartSyncPoint{0, fw::ElementId("right")}}));
+}
+
 TEST(ChartSync, TwoChartsFollowOneHover) {
   Harness h{{600, 640}};
   std::vector<std::optional<std::size_t>> a_hovers;

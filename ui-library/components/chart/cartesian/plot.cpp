@@ -570,7 +570,7 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
     l.bars = bar_marks(marks_in, l);
   }
   l.series.resize(l.bars.size());
-  if (in.bar_value_labels) add_bar_value_labels(in, l);
+  if (in.bar_value_labels) add_bar_value_labels(marks_in, l);
   l.marks = place_reference_marks(in.marks, f, in, L);
   if (in.x_title) {
     PlacedLabel t = placed_label(in, *in.x_title, 500);
@@ -597,13 +597,32 @@ PlotExtents scan_plot_extents(const PlotInput& in, std::size_t first, std::size_
 
 }  // namespace
 
+std::optional<AxisLabelItem> next_visible_axis_label(AxisLabelIterator& it) {
+  while (it.left > 0) {
+    const std::size_t i = it.next;
+    it.next += it.stride;
+    --it.left;
+    const float x = frame_x_position(it.frame, row_x_value(it.frame, it.data, i));
+    if (!(x >= it.lo && x <= it.hi)) continue;
+    return AxisLabelItem{x, it.build(it.text(i))};
+  }
+  return std::nullopt;
+}
+
+bool extent_cache_key_equals(const PlotExtentsKey& a, const PlotExtentsKey& b) {
+  return a.kind == b.kind && a.stacked == b.stacked && a.log_scale == b.log_scale &&
+         a.layout == b.layout && a.data_id == b.data_id && a.revision == b.revision &&
+         a.zoom == b.zoom && a.keys == b.keys && a.line_keys == b.line_keys &&
+         a.right_keys == b.right_keys && a.totals == b.totals;
+}
+
 PlotExtents plot_extents(const PlotInput& in, std::size_t first, std::size_t end) {
   if (!in.extents) return scan_plot_extents(in, first, end);
   PlotExtentsKey key{in.data->id(), in.data->revision(), in.keys,  in.line_keys,
                      in.right_keys, in.kind,           in.stacked, in.log_scale,
                      in.zoom,       in.layout,         in.totals};
   auto& entry = in.extents->entry;
-  if (entry && entry->first == key) return entry->second;
+  if (entry && extent_cache_key_equals(entry->first, key)) return entry->second;
   const PlotExtents e = scan_plot_extents(in, first, end);
   entry.emplace(std::move(key), e);
   return e;
@@ -629,17 +648,32 @@ void add_bar_value_labels(const PlotInput& in, PlotLayout& l) {
       l.value_labels.push_back(std::move(*lab));
     }
   };
+  // A bar's value is its own series' value at the bar's row: a candle, drawn in the first
+  // series, is labelled with that series' value (the open). Line series take no label.
+  std::vector<const std::string*> keys;
+  std::vector<bool> line;
+  for (const std::string& k : in.keys) {
+    if (!in.data->column(k)) continue;
+    keys.push_back(&k);
+    line.push_back(std::find(in.line_keys.begin(), in.line_keys.end(), k) != in.line_keys.end());
+  }
+  const auto bar_value = [&](std::size_t j, const BarMark& m) {
+    return in.data->value(*keys[j], m.index).value_or(NAN);
+  };
+  const std::size_t drawn = std::min(l.bars.size(), keys.size());
   if (!in.stacked) {
-    for (const auto& series : l.bars)
-      for (const BarMark& m : series) add(m.value, m);
+    for (std::size_t j = 0; j < drawn; ++j)
+      if (!line[j])
+        for (const BarMark& m : l.bars[j]) add(bar_value(j, m), m);
     return;
   }
   std::vector<double> sums(rows, 0);
   std::vector<const BarMark*> outer(rows, nullptr);
-  for (const auto& series : l.bars) {
-    for (const BarMark& m : series) {
+  for (std::size_t j = 0; j < drawn; ++j) {
+    if (line[j]) continue;
+    for (const BarMark& m : l.bars[j]) {
       if (m.index >= rows) continue;
-      sums[m.index] += m.value;
+      sums[m.index] += bar_value(j, m);
       // The outermost bar: the highest standing, or across the plot the one reaching furthest.
       const BarMark* o = outer[m.index];
       if (!o || (in.horizontal ? m.rect.right() > o->rect.right() : m.rect.origin.y < o->rect.origin.y))
@@ -822,11 +856,13 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
     for (double t : leaving) add_grid(t, leaving_opacity);
   }
 
-  const auto place_x_label = [&](std::string text, float x) {
-    PlacedLabel lab = placed_label(in, std::move(text));
+  const auto place_x_label_at = [&](PlacedLabel lab, float x) {
     const float hi_x = std::max(bounds.origin.x, bounds.origin.x + bounds.size.width - lab.width);
     lab.origin = {std::clamp(x - lab.width / 2, bounds.origin.x, hi_x), pr.top + pr.height + 8};
     l.labels.push_back(std::move(lab));
+  };
+  const auto place_x_label = [&](std::string text, float x) {
+    place_x_label_at(placed_label(in, std::move(text)), x);
   };
   if (in.show_x_axis && rows > 0 && (bar || data.x_kind == ChartXKind::Categories)) {
     // Category labels: the widest of at most 12 samples decides the stride.
@@ -840,11 +876,13 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
     const float needed = sample + 12;
     const float per_point = std::max(pr.width / static_cast<float>(std::max<std::size_t>(n, 1)), 0.01f);
     const auto stride = static_cast<std::size_t>(std::max(std::ceil(needed / per_point), 1.0f));
-    for (std::size_t i = (first + stride - 1) / stride * stride; i < end; i += stride) {
-      const float x = frame_x_position(f, row_x_value(f, data, i));
-      if (!(x >= pr.left && x <= pr.left + pr.width)) continue;
-      place_x_label(in.x_label(i), x);
-    }
+    const std::size_t from = (first + stride - 1) / stride * stride;
+    AxisLabelIterator labels{f, data, in.x_label,
+                             [&](std::string text) { return placed_label(in, std::move(text)); },
+                             pr.left, pr.left + pr.width, from,
+                             from < end ? (end - from + stride - 1) / stride : 0, stride};
+    while (std::optional<AxisLabelItem> item = next_visible_axis_label(labels))
+      place_x_label_at(std::move(item->label), item->position);
   } else if (in.show_x_axis && rows > 0) {
     const double xlo = f.x_min, xhi = f.x_max;
     const auto at = [&](double t) {
@@ -925,7 +963,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
                 bounds.origin.y + bounds.size.height - L};
     l.x_title = std::move(t);
   }
-  if (bar && in.bar_value_labels) add_bar_value_labels(in, l);
+  if (bar && in.bar_value_labels) add_bar_value_labels(marks_in, l);
   return l;
 }
 

@@ -85,8 +85,10 @@ struct PlotExtentsKey {
   ChartZoom zoom;
   SeriesLayout layout = SeriesLayout::Standard;
   std::vector<std::size_t> totals;
-  friend bool operator==(const PlotExtentsKey&, const PlotExtentsKey&) = default;
 };
+
+// Whether two keys are the same, field by field: the flags and words first, then the lists.
+bool extent_cache_key_equals(const PlotExtentsKey& a, const PlotExtentsKey& b);
 
 // The last scan of a chart, kept across layouts so that one with the same data and options (a
 // pointer move, a resize) reads no value again. One entry; a miss replaces it.
@@ -222,6 +224,24 @@ float value_to_y(double v, double lo, double hi, const PlotRect& plot);
 float band_center(std::size_t index, std::size_t band_count, const PlotRect& plot, bool reversed);
 
 PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds);
+
+// The labels of an index or category x axis, handed out one at a time: the indices `next`,
+// `next` + `stride`, ... (`left` of them), each at its place on the frame (mirrored when
+// reversed) and only when that lies within [lo, hi]; a label is built only for those.
+struct AxisLabelIterator {
+  const PlotFrame& frame;
+  const ChartData& data;
+  const std::function<std::string(std::size_t)>& text;  // the x label of an index
+  std::function<PlacedLabel(std::string)> build;
+  float lo = 0, hi = 0;
+  std::size_t next = 0, left = 0, stride = 1;
+};
+struct AxisLabelItem {
+  float position = 0;
+  PlacedLabel label;
+};
+// The next visible label, none once the indices are spent.
+std::optional<AxisLabelItem> next_visible_axis_label(AxisLabelIterator& it);
 
 // The scans over rows [first, end) (the x extent over every row), through `in.extents` when set.
 PlotExtents plot_extents(const PlotInput& in, std::size_t first, std::size_t end);

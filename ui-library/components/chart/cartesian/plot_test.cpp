@@ -650,6 +650,46 @@ TEST(PlotCombo, NumberedRowsStandInTheirBands) {
                   cl.plot.left + cl.plot.width * 3 / 4);
 }
 
+// The axis labels come one at a time, every stride-th index, only where they fall inside the
+// strip, mirrored when reversed, and a label is built only for those; then nothing, for good.
+TEST(PlotAxisLabels, HandedOutOnlyInsideTheStrip) {
+  const ChartData d = ChartData::with_categories({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"});
+  PlotFrame f;
+  f.band = true;
+  f.band_count = 10;
+  f.plot = PlotRect{0, 0, 100, 50};
+  const std::function<std::string(std::size_t)> text = [](std::size_t i) { return std::to_string(i); };
+  struct Case {
+    bool reversed;
+    float lo, hi;
+    std::vector<float> positions;
+    std::vector<std::string> built;
+  };
+  const Case cases[] = {
+      {false, 0, 100, {5, 35, 65, 95}, {"0", "3", "6", "9"}},
+      {false, 20, 70, {35, 65}, {"3", "6"}},
+      {true, 20, 70, {65, 35}, {"3", "6"}},  // mirrored: 35 → 65, 65 → 35
+  };
+  for (const Case& c : cases) {
+    f.reversed = c.reversed;
+    std::vector<std::string> built;
+    AxisLabelIterator it{f, d, text,
+                         [&](std::string t) {
+                           built.push_back(t);
+                           return PlacedLabel{t, std::nullopt, {}, 0, 1};
+                         },
+                         c.lo, c.hi, 0, 4, 3};
+    std::vector<float> positions;
+    while (auto item = next_visible_axis_label(it)) {
+      positions.push_back(item->position);
+      EXPECT_EQ(item->label.text, built.back());
+    }
+    EXPECT_EQ(positions, c.positions) << c.lo << " " << c.reversed;
+    EXPECT_EQ(built, c.built) << c.lo << " " << c.reversed;
+    EXPECT_FALSE(next_visible_axis_label(it).has_value());
+  }
+}
+
 TEST(PlotWaterfall, RunningTotalsTagsAndConnectors) {
   ChartData d = ChartData::with_categories({"a", "b", "c", "sum"});
   d.set_column("v", {10, -3, 5, 12});
@@ -753,6 +793,27 @@ TEST(PlotCandles, WicksAndBodies) {
   // Three series draw no candles.
   in.keys.pop_back();
   EXPECT_TRUE(build_plot_layout(in, fw::Bounds{{0, 0}, {300, 100}}).bars[0].empty());
+}
+
+// The candles stand in the first series, so each is labelled with that series' value, the open,
+// not its close.
+TEST(PlotCandles, ValueLabelsReadTheFirstSeries) {
+  ChartData d;
+  d.set_column("open", {10, 30});
+  d.set_column("high", {40, 35});
+  d.set_column("low", {5, 10});
+  d.set_column("close", {30, 20});
+  PlotInput in = input_over(d, {"open", "high", "low", "close"});
+  in.layout = SeriesLayout::Candlestick;
+  in.bar_value_labels = true;
+  in.show_x_axis = in.show_y_axis = false;
+  for (const bool stacked : {false, true}) {
+    in.stacked = stacked;
+    const PlotLayout l = build_plot_layout(in, fw::Bounds{{0, 0}, {300, 200}});
+    std::vector<std::string> texts;
+    for (const BarValueLabel& v : l.value_labels) texts.push_back(v.label.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"10", "30"})) << stacked;
+  }
 }
 
 TEST(PlotRightAxis, AlignedTicksOnTheOtherSide) {

@@ -34,30 +34,36 @@ void mirror_geometry(SeriesGeometry& g, const PlotRect& r) {
   for (fw::Point& q : g.points) q = mirror_point(q, r);
 }
 
-void append_segments(fw::PathBuilder& b, const std::vector<CurveSegment>& segs, std::size_t from,
-                     std::size_t to) {
-  for (std::size_t i = from; i < to && i < segs.size(); ++i) {
-    const CurveSegment& s = segs[i];
-    if (s.cubic) {
-      b.cubic_to(s.c1, s.c2, s.end);
+}  // namespace
+
+void append_series_curve(fw::PathBuilder& b, const std::vector<fw::Point>& run, ChartCurve curve,
+                         bool backwards) {
+  for (const CurveSegment& seg : series_curve_segments(run, curve, !backwards)) {
+    if (seg.cubic) {
+      b.cubic_to(seg.c1, seg.c2, seg.end);
     } else {
-      b.line_to(s.end);
+      b.line_to(seg.end);
     }
   }
 }
 
-// Strokes of every run, cut into pieces of at most 4,000 points that share their ends.
-std::vector<fw::Path> stroke_runs(const std::vector<SeriesPoint>& points, ChartCurve curve,
-                                  float width) {
+std::vector<fw::Path> series_line_paths(const std::vector<SeriesPoint>& points, ChartCurve curve,
+                                        float width) {
   std::vector<fw::Path> out;
-  for (const CurvePiece& piece : series_line_pieces(points, curve)) {
-    fw::PathBuilder b;
-    b.move_to(piece.start);
-    append_segments(b, piece.segments, 0, SIZE_MAX);
-    if (auto p = b.stroke(width)) out.push_back(std::move(*p));
+  for (const std::vector<fw::Point>& run : split_point_runs(points)) {
+    for (const auto& [first, last] : stroke_pieces(run.size())) {
+      const std::vector<fw::Point> piece(run.begin() + static_cast<std::ptrdiff_t>(first),
+                                         run.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+      fw::PathBuilder b;
+      b.move_to(piece.front());
+      append_series_curve(b, piece, curve, false);
+      if (auto p = b.stroke(width)) out.push_back(std::move(*p));
+    }
   }
   return out;
 }
+
+namespace {
 
 // The run as the points its curve passes through: steps get their corners, monotone cubics are
 // flattened to ceil(dx / 4) points a segment (1 to 64).
@@ -96,7 +102,9 @@ std::optional<fw::Path> baseline_region(const std::vector<fw::Point>& pts, float
   std::vector<fw::Point> vertices;
   // Every triangle wound the same way, so that where two meet their edges' coverage adds up.
   const auto emit = [&](const std::vector<fw::Point>& heights) {
-    for (const auto& t : area_triangles(heights, base)) {
+    std::vector<std::array<fw::Point, 3>> triangles;
+    push_area_triangles(triangles, heights, base);
+    for (const auto& t : triangles) {
       const float turn = (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y);
       vertices.push_back(t[0]);
       vertices.push_back(turn < 0 ? t[2] : t[1]);
@@ -121,23 +129,16 @@ std::optional<fw::Path> baseline_region(const std::vector<fw::Point>& pts, float
   return fw::triangle_path(vertices);
 }
 
-std::vector<fw::Point> present(const std::vector<SeriesPoint>& pts) {
-  std::vector<fw::Point> out;
-  for (const SeriesPoint& p : pts)
-    if (p) out.push_back(*p);
-  return out;
-}
-
 // The band between a stacked series and the one below: up the top edge, back along the bottom.
 std::optional<fw::Path> band_fill(const std::vector<SeriesPoint>& upper,
                                   const std::vector<SeriesPoint>& lower, ChartCurve curve) {
-  const std::vector<fw::Point> up = present(upper), down = present(lower);
+  const std::vector<fw::Point> up = collect_series_values(upper), down = collect_series_values(lower);
   if (up.size() < 2 || down.size() < 2) return std::nullopt;
   fw::PathBuilder b;
   b.move_to(up.front());
-  append_segments(b, series_curve_segments(up, curve, true), 0, SIZE_MAX);
+  append_series_curve(b, up, curve, false);
   b.line_to(down.back());
-  append_segments(b, series_curve_segments(down, curve, false), 0, SIZE_MAX);
+  append_series_curve(b, down, curve, true);
   b.close();
   return b.fill();
 }
@@ -437,8 +438,8 @@ std::vector<SeriesGeometry> build_series_geometry(const SeriesGeometryInput& in,
           }
         }
       }
-      g.strokes = stroke_runs(upper, curve, in.line_width);
-      if (markers) g.points = present(upper);
+      g.strokes = series_line_paths(upper, curve, in.line_width);
+      if (markers) g.points = collect_series_values(upper);
     }
   }
   if (frame_in.reversed)
@@ -452,8 +453,8 @@ SeriesGeometry combo_line_geometry(const PlotFrame& frame, const ChartData& data
   SeriesGeometry g;
   const std::vector<SeriesPoint> pts =
       series_point_list(frame, data, values, 0, data.rows(), nullptr, false, 0, log_chart);
-  g.strokes = stroke_runs(pts, curve, width);
-  if (markers) g.points = present(pts);
+  g.strokes = series_line_paths(pts, curve, width);
+  if (markers) g.points = collect_series_values(pts);
   return g;
 }
 

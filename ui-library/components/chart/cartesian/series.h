@@ -168,6 +168,15 @@ SeriesGeometry combo_line_geometry(const PlotFrame& frame, const ChartData& data
 // row, a value left of the first x giving row 0), else the rounded index; none without rows.
 std::optional<std::size_t> nearest_x_index(const ChartData& data, double v);
 
+// Appends the run's curve to `b`, whose sub-path stands at the run's first point (forwards) or
+// its last (backwards); fewer than two points add nothing.
+void append_series_curve(fw::PathBuilder& b, const std::vector<fw::Point>& run, ChartCurve curve,
+                         bool backwards);
+// The strokes of a series' line, `width` wide: every run of two or more points in pieces of at
+// most 4,000 points sharing their ends; a piece that fails to build is left out.
+std::vector<fw::Path> series_line_paths(const std::vector<SeriesPoint>& points, ChartCurve curve,
+                                        float width);
+
 // The scatter mark nearest the pointer (distance less its radius, below 16 px; the first of equal
 // ones): (series, row).
 std::optional<std::pair<std::size_t, std::size_t>> nearest_scatter_mark(
