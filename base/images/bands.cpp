@@ -96,6 +96,29 @@ std::expected<BandReader, CodecError> BandReader::open(std::span<const std::uint
   return reader;
 }
 
+std::expected<BandReader, CodecError> BandReader::open_raw(std::span<const std::uint8_t> bytes,
+                                                           const DecodeOptions& options) {
+  if (sniff_format(bytes) != ImageFormat::Png) return open(bytes, options);
+  auto info = read_info(bytes);
+  if (!info) return std::unexpected(std::move(info.error()));
+  if (auto row = detail::check_budget(info->format, {info->size.width, 1}, 8, 1, options); !row) {
+    return std::unexpected(std::move(row.error()));
+  }
+  auto colour = read_colour_type(bytes);
+  if (!colour) return std::unexpected(std::move(colour.error()));
+  auto raw = detail::png_raw_rows(bytes, options);
+  if (!raw) return std::unexpected(std::move(raw.error()));
+  BandReader reader;
+  reader.format_ = info->format;
+  reader.colour_type_ = *colour;
+  reader.size_ = info->size;
+  reader.byte_budget_ = options.byte_budget;
+  reader.streams_ = raw->streams;
+  reader.raw_layout_ = std::move(raw->layout);
+  reader.source_ = std::move(raw->source);
+  return reader;
+}
+
 bool BandReader::buffers_whole_picture() const {
   return !streams_ || source_->buffers_whole_picture();
 }
@@ -105,6 +128,7 @@ BandReader& BandReader::operator=(BandReader&&) noexcept = default;
 BandReader::~BandReader() = default;
 
 std::expected<void, CodecError> BandReader::read(std::uint32_t rows, RgbaImage& band) {
+  if (raw_layout_) return detail::corrupt(format_, "the reader gives raw rows");
   if (failed_) return detail::corrupt(format_, "an earlier band failed");
   rows = std::min(rows, size_.height - rows_read_);
   DecodeOptions budget;
@@ -120,6 +144,29 @@ std::expected<void, CodecError> BandReader::read(std::uint32_t rows, RgbaImage& 
   band.pixels.resize(std::size_t{size_.width} * rows * 4);
   if (rows == 0) return {};
   if (auto read = source_->read_rows(band.pixels.data(), rows); !read) {
+    failed_ = true;
+    return std::unexpected(std::move(read.error()));
+  }
+  rows_read_ += rows;
+  rows_decoded.fetch_add(rows, std::memory_order_relaxed);
+  return {};
+}
+
+std::expected<void, CodecError> BandReader::read_raw(std::uint32_t rows,
+                                                     std::vector<std::uint8_t>& band) {
+  if (!raw_layout_) return detail::corrupt(format_, "the reader gives RGBA rows");
+  if (failed_) return detail::corrupt(format_, "an earlier band failed");
+  rows = std::min(rows, size_.height - rows_read_);
+  const std::size_t row_bytes = raw_layout_->row_bytes(size_.width);
+  band.resize(row_bytes * rows);
+  if (rows == 0) return {};
+  DecodeOptions budget;
+  budget.byte_budget = byte_budget_;
+  if (auto fits = detail::check_budget(format_, {size_.width, rows}, 8, 1, budget); !fits) {
+    failed_ = true;
+    return std::unexpected(std::move(fits.error()));
+  }
+  if (auto read = source_->read_rows(band.data(), rows); !read) {
     failed_ = true;
     return std::unexpected(std::move(read.error()));
   }

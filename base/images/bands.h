@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "base/images/codec_error.h"
 #include "base/images/decode.h"
 #include "base/images/image_format.h"
 #include "base/images/pixels.h"
+#include "base/images/png.h"
 
 namespace velpra::images {
 
@@ -27,6 +30,10 @@ class BandReader {
   // `options` bounds one band (or the whole picture where it is decoded whole).
   static std::expected<BandReader, CodecError> open(std::span<const std::uint8_t> bytes,
                                                     const DecodeOptions& options = {});
+  // The same, but a PNG hands out raw rows in its own layout (read_raw) instead of RGBA: its
+  // bit depth, palette and transparency as stored. Other formats give RGBA as open() does.
+  static std::expected<BandReader, CodecError> open_raw(std::span<const std::uint8_t> bytes,
+                                                        const DecodeOptions& options = {});
 
   BandReader(BandReader&&) noexcept;
   BandReader& operator=(BandReader&&) noexcept;
@@ -36,6 +43,8 @@ class BandReader {
   PixelSize size() const { return size_; }
   // How the picture stores its colours (the bands are RGBA all the same).
   ColourType colour_type() const { return colour_type_; }
+  // The PNG's own layout when the reader hands out raw rows (open_raw of a PNG), else none.
+  const std::optional<PngLayout>& raw_layout() const { return raw_layout_; }
   std::uint32_t rows_read() const { return rows_read_; }
   // Whether rows are decoded as they are asked for rather than all at the opening.
   bool streams() const { return streams_; }
@@ -47,6 +56,9 @@ class BandReader {
   // to the picture's width and the rows given. Fails on damaged or truncated data; after a failure
   // the reader gives nothing more.
   std::expected<void, CodecError> read(std::uint32_t rows, RgbaImage& band);
+  // The next `rows` rows (fewer at the bottom) as raw rows of raw_layout() into `band`, resized
+  // to them. Only for a reader with a raw layout; the same failures as read().
+  std::expected<void, CodecError> read_raw(std::uint32_t rows, std::vector<std::uint8_t>& band);
   // Passes over the next `rows` rows (fewer at the bottom) without handing them out; a JPEG
   // skips their colour conversion and most of their decoding.
   std::expected<void, CodecError> skip(std::uint32_t rows);
@@ -57,6 +69,7 @@ class BandReader {
   ImageFormat format_ = ImageFormat::Png;
   PixelSize size_;
   ColourType colour_type_;
+  std::optional<PngLayout> raw_layout_;
   std::uint32_t rows_read_ = 0;
   bool streams_ = false;
   bool failed_ = false;

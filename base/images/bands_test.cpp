@@ -92,6 +92,59 @@ TEST(BandReader, BandsJoinIntoTheWholeDecodeOfEveryFormat) {
   }
 }
 
+// A PNG's raw rows, written back in its own layout, make a file of that same layout (bit depth,
+// colour type, palette, transparency) whose raw rows and pixels are the page's own.
+TEST(BandReader, RawRowsOfAPngWriteBackInItsOwnLayout) {
+  struct Case {
+    const char* file;
+    std::uint8_t bit_depth;
+    std::uint8_t colour_type;
+    bool streams;
+  };
+  const Case cases[] = {
+      {"png-rgba.png", 8, 6, true},     {"png-palette.png", 8, 3, true},
+      {"png-grey2.png", 2, 0, true},    {"png-rgb16.png", 16, 2, true},
+      {"png-interlaced.png", 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::vector<std::uint8_t> bytes = fixture(c.file);
+    auto reader = BandReader::open_raw(bytes);
+    ASSERT_TRUE(reader) << display(reader.error());
+    ASSERT_TRUE(reader->raw_layout());
+    const PngLayout layout = *reader->raw_layout();
+    if (c.bit_depth != 0) {
+      EXPECT_EQ(layout.bit_depth, c.bit_depth);
+      EXPECT_EQ(layout.colour_type, c.colour_type);
+    }
+    EXPECT_EQ(layout.colour_type == 3, !layout.palette.empty());
+    EXPECT_EQ(reader->streams(), c.streams);
+    RgbaImage refused;
+    EXPECT_FALSE(reader->read(1, refused)) << "a raw reader gives no RGBA";
+
+    const PixelSize size = reader->size();
+    std::vector<std::uint8_t> rows;
+    std::vector<std::uint8_t> band;
+    while (reader->rows_read() < size.height) {
+      ASSERT_TRUE(reader->read_raw(7, band));
+      rows.insert(rows.end(), band.begin(), band.end());
+    }
+    ASSERT_EQ(rows.size(), layout.row_bytes(size.width) * size.height);
+    auto writer = PngRowWriter::start(size, PngCompression::FastAdaptive, layout);
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->write_raw_rows(rows.data(), size.height));
+    auto written = writer->finish();
+    ASSERT_TRUE(written) << display(written.error());
+
+    auto again = BandReader::open_raw(*written);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->raw_layout(), layout);
+    ASSERT_TRUE(again->read_raw(size.height, band));
+    EXPECT_EQ(band, rows);
+    EXPECT_EQ(decode(*written)->frames.front().image, decode(bytes)->frames.front().image);
+  }
+}
+
 TEST(BandReader, ATallJpegStreamsInBandsEqualToTheWholeDecode) {
   const std::vector<std::uint8_t> bytes = jpeg_of(striped(40, 9000));
   const auto whole = decode(bytes);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/images/decode.h"
+#include "base/images/png.h"
 
 namespace velpra::images::detail {
 
@@ -80,6 +81,14 @@ class RowSource {
 Result<std::unique_ptr<RowSource>> jpeg_rows(Bytes bytes, const DecodeOptions& options,
                                              std::uint32_t eighths = 8);
 Result<std::unique_ptr<RowSource>> png_rows(Bytes bytes, const DecodeOptions& options);
+// Raw rows of a PNG in its own layout (PngLayout), with that layout; an interlaced PNG is decoded
+// whole first, within the budget.
+struct PngRawRows {
+  std::unique_ptr<RowSource> source;
+  PngLayout layout;
+  bool streams = true;
+};
+Result<PngRawRows> png_raw_rows(Bytes bytes, const DecodeOptions& options);
 // The same from the start of `file`, read as the rows are; the file stays the caller's.
 Result<std::unique_ptr<RowSource>> png_file_rows(std::FILE* file, const DecodeOptions& options);
 

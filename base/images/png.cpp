@@ -2,6 +2,7 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -171,7 +172,157 @@ Result<std::unique_ptr<RowSource>> png_rows(Bytes bytes, const DecodeOptions& op
   return std::unique_ptr<RowSource>(std::move(rows));
 }
 
+namespace {
+
+// The layout of the PNG the context reads: its header with its palette and transparency.
+Result<PngLayout> layout_of(spng_ctx* context, const spng_ihdr& ihdr) {
+  PngLayout layout;
+  layout.bit_depth = ihdr.bit_depth;
+  layout.colour_type = ihdr.color_type;
+  spng_plte plte{};
+  if (const int code = spng_get_plte(context, &plte); code == 0) {
+    for (std::uint32_t i = 0; i < plte.n_entries; ++i) {
+      layout.palette.insert(layout.palette.end(),
+                            {plte.entries[i].red, plte.entries[i].green, plte.entries[i].blue});
+    }
+  } else if (code != SPNG_ECHUNKAVAIL) {
+    return png_failure(code);
+  }
+  spng_trns trns{};
+  if (const int code = spng_get_trns(context, &trns); code == 0) {
+    const auto two = [&](std::uint16_t v) {
+      layout.transparency.push_back(static_cast<std::uint8_t>(v >> 8));
+      layout.transparency.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    };
+    if (ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE) {
+      two(trns.gray);
+    } else if (ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR) {
+      two(trns.red);
+      two(trns.green);
+      two(trns.blue);
+    } else if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) {
+      layout.transparency.assign(trns.type3_alpha, trns.type3_alpha + trns.n_type3_entries);
+    }
+  } else if (code != SPNG_ECHUNKAVAIL) {
+    return png_failure(code);
+  }
+  return layout;
+}
+
+// Raw rows decoded one at a time.
+class PngRawStream final : public RowSource {
+ public:
+  PngRawStream(Context context, std::uint32_t width, std::size_t row_bytes)
+      : context_(std::move(context)), width_(width), row_bytes_(row_bytes) {}
+
+  Result<void> start() {
+    const int code =
+        spng_decode_image(context_.get(), nullptr, 0, SPNG_FMT_RAW, SPNG_DECODE_PROGRESSIVE);
+    if (code != 0) return png_failure(code);
+    return {};
+  }
+
+  Result<void> read_rows(std::uint8_t* out, std::uint32_t rows) override {
+    for (std::uint32_t y = 0; y < rows; ++y, out += row_bytes_) {
+      if (finished_) return ends_early(ImageFormat::Png);
+      const int code = spng_decode_row(context_.get(), out, row_bytes_);
+      if (code != 0 && code != SPNG_EOI) return png_failure(code);
+      finished_ = code == SPNG_EOI;
+    }
+    return {};
+  }
+
+  Result<void> skip_rows(std::uint32_t rows, std::uint32_t) override {
+    std::vector<std::uint8_t> scratch(row_bytes_);
+    for (std::uint32_t i = 0; i < rows; ++i) {
+      if (auto read = read_rows(scratch.data(), 1); !read) return read;
+    }
+    return {};
+  }
+
+  std::uint32_t row_width() const override { return width_; }
+
+ private:
+  Context context_;
+  std::uint32_t width_;
+  std::size_t row_bytes_;
+  bool finished_ = false;
+};
+
+// Raw rows of an interlaced picture, decoded whole.
+class PngRawWhole final : public RowSource {
+ public:
+  PngRawWhole(std::vector<std::uint8_t> rows, std::uint32_t width, std::size_t row_bytes)
+      : rows_(std::move(rows)), width_(width), row_bytes_(row_bytes) {}
+
+  Result<void> read_rows(std::uint8_t* out, std::uint32_t rows) override {
+    std::copy_n(rows_.data() + next_ * row_bytes_, rows * row_bytes_, out);
+    next_ += rows;
+    return {};
+  }
+  Result<void> skip_rows(std::uint32_t rows, std::uint32_t) override {
+    next_ += rows;
+    return {};
+  }
+  bool buffers_whole_picture() const override { return true; }
+  std::uint32_t row_width() const override { return width_; }
+
+ private:
+  std::vector<std::uint8_t> rows_;
+  std::uint32_t width_;
+  std::size_t row_bytes_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+Result<PngRawRows> png_raw_rows(Bytes bytes, const DecodeOptions& options) {
+  spng_ihdr ihdr{};
+  Result<Context> context = open_png(bytes, options.byte_budget, ihdr);
+  if (!context) return std::unexpected(std::move(context.error()));
+  Result<PngLayout> layout = layout_of(context->get(), ihdr);
+  if (!layout) return std::unexpected(std::move(layout.error()));
+  const std::size_t row_bytes = layout->row_bytes(ihdr.width);
+  PngRawRows raw{nullptr, std::move(*layout), ihdr.interlace_method == SPNG_INTERLACE_NONE};
+  if (raw.streams) {
+    auto rows = std::make_unique<PngRawStream>(std::move(*context), ihdr.width, row_bytes);
+    if (auto started = rows->start(); !started) return std::unexpected(started.error());
+    raw.source = std::move(rows);
+    return raw;
+  }
+  const PixelSize size{ihdr.width, ihdr.height};
+  if (auto fits = check_budget(ImageFormat::Png, size, ihdr.bit_depth == 16 ? 8 : 4, 1, options);
+      !fits) {
+    return std::unexpected(std::move(fits.error()));
+  }
+  std::vector<std::uint8_t> all(row_bytes * ihdr.height);
+  if (const int code = spng_decode_image(context->get(), all.data(), all.size(), SPNG_FMT_RAW, 0);
+      code != 0) {
+    return png_failure(code);
+  }
+  raw.source = std::make_unique<PngRawWhole>(std::move(all), ihdr.width, row_bytes);
+  return raw;
+}
+
 }  // namespace detail
+
+std::size_t PngLayout::row_bytes(std::uint32_t width) const {
+  const std::size_t channels = colour_type == 0 || colour_type == 3 ? 1
+                               : colour_type == 4                   ? 2
+                               : colour_type == 2                   ? 3
+                                                                    : 4;
+  return (std::size_t{width} * channels * bit_depth + 7) / 8;
+}
+
+PngLayout eight_bit_layout(bool grey, bool opaque) {
+  PngLayout layout;
+  if (grey) {
+    layout.colour_type = opaque ? SPNG_COLOR_TYPE_GRAYSCALE : SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
+  } else {
+    layout.colour_type = opaque ? SPNG_COLOR_TYPE_TRUECOLOR : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  }
+  return layout;
+}
 
 struct PngRowWriter::State {
   Context context;
@@ -181,6 +332,7 @@ struct PngRowWriter::State {
   std::size_t channels = 4;
   bool grey = false;
   bool opaque = false;
+  bool raw = false;  // started with a layout: rows come as raw rows of it
   std::vector<std::uint8_t> row;
   int last = 0;
   PngSink sink;
@@ -200,32 +352,14 @@ PngRowWriter::PngRowWriter(PngRowWriter&&) noexcept = default;
 PngRowWriter& PngRowWriter::operator=(PngRowWriter&&) noexcept = default;
 PngRowWriter::~PngRowWriter() = default;
 
-std::expected<PngRowWriter, CodecError> PngRowWriter::start(PixelSize size,
-                                                            PngCompression compression, bool grey,
-                                                            bool opaque, PngSink sink) {
-  if (std::size_t{size.width} * size.height == 0) return encode_failure("the picture has no pixels");
-  auto state = std::make_unique<State>();
-  state->context.reset(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!state->context) return encode_failure("no memory for the encoder");
-  state->width = size.width;
-  state->height = size.height;
-  state->grey = grey;
-  state->opaque = opaque;
-  state->channels = grey ? (opaque ? 1 : 2) : (opaque ? 3 : 4);
-  state->row.resize(std::size_t{size.width} * state->channels);
-  state->sink = std::move(sink);
-  spng_ihdr ihdr{};
-  ihdr.width = size.width;
-  ihdr.height = size.height;
-  ihdr.bit_depth = 8;
-  if (grey) {
-    ihdr.color_type = opaque ? SPNG_COLOR_TYPE_GRAYSCALE : SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
-  } else {
-    ihdr.color_type = opaque ? SPNG_COLOR_TYPE_TRUECOLOR : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  }
-  spng_ctx* context = state->context.get();
-  int code = state->sink ? spng_set_png_stream(context, &png_to_sink, state.get())
-                         : spng_set_option(context, SPNG_ENCODE_TO_BUFFER, 1);
+namespace {
+
+// The encoder set up for `ihdr` and the palette and transparency of `layout`, ready for raw rows.
+int start_encoder(PngRowWriter::State& state, spng_ihdr ihdr, PngCompression compression,
+                  const PngLayout& layout) {
+  spng_ctx* context = state.context.get();
+  int code = state.sink ? spng_set_png_stream(context, &png_to_sink, &state)
+                        : spng_set_option(context, SPNG_ENCODE_TO_BUFFER, 1);
   if (code == 0) {
     const int level = compression == PngCompression::Stored ? 0
                       : compression == PngCompression::Fast ||
@@ -250,17 +384,97 @@ std::expected<PngRowWriter, CodecError> PngRowWriter::start(PixelSize size,
                                                     : SPNG_FILTER_CHOICE_ALL;
   if (code == 0) code = spng_set_option(context, SPNG_FILTER_CHOICE, filters);
   if (code == 0) code = spng_set_ihdr(context, &ihdr);
+  if (code == 0 && !layout.palette.empty()) {
+    spng_plte plte{};
+    const std::size_t entries = std::min<std::size_t>(layout.palette.size() / 3, 256);
+    plte.n_entries = static_cast<std::uint32_t>(entries);
+    for (std::uint32_t i = 0; i < plte.n_entries; ++i) {
+      plte.entries[i] = {layout.palette[i * 3], layout.palette[i * 3 + 1],
+                         layout.palette[i * 3 + 2], 255};
+    }
+    code = spng_set_plte(context, &plte);
+  }
+  if (code == 0 && !layout.transparency.empty()) {
+    const std::vector<std::uint8_t>& t = layout.transparency;
+    const auto two = [&](std::size_t at) -> std::uint16_t {
+      return at + 1 < t.size() ? static_cast<std::uint16_t>(t[at] << 8 | t[at + 1]) : 0;
+    };
+    spng_trns trns{};
+    if (ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) {
+      trns.n_type3_entries = static_cast<std::uint32_t>(std::min<std::size_t>(t.size(), 256));
+      std::copy_n(t.begin(), trns.n_type3_entries, trns.type3_alpha);
+    } else {
+      trns.gray = two(0);
+      trns.red = two(0);
+      trns.green = two(2);
+      trns.blue = two(4);
+    }
+    code = spng_set_trns(context, &trns);
+  }
   if (code == 0) {
-    code = spng_encode_image(context, nullptr, 0, SPNG_FMT_PNG,
+    code = spng_encode_image(context, nullptr, 0, SPNG_FMT_RAW,
                              SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
   }
-  if (code != 0) return encode_failure(spng_strerror(code));
+  return code;
+}
+
+}  // namespace
+
+std::expected<PngRowWriter, CodecError> PngRowWriter::start(PixelSize size,
+                                                            PngCompression compression, bool grey,
+                                                            bool opaque, PngSink sink) {
+  auto writer = start(size, compression, eight_bit_layout(grey, opaque), std::move(sink));
+  if (!writer) return writer;
+  // The same 8-bit layout, packed here from RGBA rows.
+  State& state = *writer->state_;
+  state.raw = false;
+  state.grey = grey;
+  state.opaque = opaque;
+  state.channels = grey ? (opaque ? 1 : 2) : (opaque ? 3 : 4);
+  return writer;
+}
+
+std::expected<PngRowWriter, CodecError> PngRowWriter::start(PixelSize size,
+                                                            PngCompression compression,
+                                                            const PngLayout& layout,
+                                                            PngSink sink) {
+  if (std::size_t{size.width} * size.height == 0) return encode_failure("the picture has no pixels");
+  auto state = std::make_unique<State>();
+  state->context.reset(spng_ctx_new(SPNG_CTX_ENCODER));
+  if (!state->context) return encode_failure("no memory for the encoder");
+  state->width = size.width;
+  state->height = size.height;
+  state->raw = true;
+  state->row.resize(layout.row_bytes(size.width));
+  state->sink = std::move(sink);
+  spng_ihdr ihdr{};
+  ihdr.width = size.width;
+  ihdr.height = size.height;
+  ihdr.bit_depth = layout.bit_depth;
+  ihdr.color_type = layout.colour_type;
+  if (const int code = start_encoder(*state, ihdr, compression, layout); code != 0) {
+    return encode_failure(spng_strerror(code));
+  }
   return PngRowWriter(std::move(state));
+}
+
+std::expected<void, CodecError> PngRowWriter::write_raw_rows(const std::uint8_t* raw,
+                                                             std::uint32_t rows) {
+  State& s = *state_;
+  if (!s.raw) return encode_failure("the writer takes RGBA rows");
+  if (rows > s.height - s.written) return encode_failure("more rows than the picture has");
+  for (std::uint32_t y = 0; y < rows; ++y, raw += s.row.size()) {
+    s.last = spng_encode_row(s.context.get(), raw, s.row.size());
+    if (s.last != 0 && s.last != SPNG_EOI) return encode_failure(spng_strerror(s.last));
+    ++s.written;
+  }
+  return {};
 }
 
 std::expected<void, CodecError> PngRowWriter::write_rows(const std::uint8_t* rgba,
                                                          std::uint32_t rows) {
   State& s = *state_;
+  if (s.raw) return encode_failure("the writer takes raw rows");
   if (rows > s.height - s.written) return encode_failure("more rows than the picture has");
   for (std::uint32_t y = 0; y < rows; ++y) {
     const std::uint8_t* in = rgba + std::size_t{y} * s.width * 4;

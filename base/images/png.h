@@ -34,6 +34,24 @@ enum class PngAlpha {
   Always,      // always red, green, blue and alpha (colour type 6)
 };
 
+// How a PNG stores its pixels: its header's bit depth and colour type (the format's own codes:
+// 0 grey, 2 colour, 3 palette, 4 grey and alpha, 6 colour and alpha) with its palette and
+// transparency chunks as stored. Rows in it ("raw" rows) are the file's own bytes, 16-bit
+// samples big-endian and samples under 8 bits packed, so they are written back unchanged.
+struct PngLayout {
+  std::uint8_t bit_depth = 8;
+  std::uint8_t colour_type = 6;
+  std::vector<std::uint8_t> palette;       // PLTE: red, green, blue of each entry
+  std::vector<std::uint8_t> transparency;  // tRNS: the chunk's bytes; empty when there is none
+  bool operator==(const PngLayout&) const = default;
+
+  // The bytes of one raw row `width` pixels wide.
+  std::size_t row_bytes(std::uint32_t width) const;
+};
+
+// The 8-bit layout of a picture whose colours are grey or not and whose alpha is kept or not.
+PngLayout eight_bit_layout(bool grey, bool opaque);
+
 // Takes the encoded file as it is made, piece by piece; false stops the encoding.
 using PngSink = std::function<bool(std::span<const std::uint8_t>)>;
 
@@ -47,12 +65,18 @@ class PngRowWriter {
   static std::expected<PngRowWriter, CodecError> start(PixelSize size, PngCompression compression,
                                                        bool grey, bool opaque,
                                                        PngSink sink = {});
+  // A writer of raw rows in `layout` (see write_raw_rows), its palette and transparency included.
+  static std::expected<PngRowWriter, CodecError> start(PixelSize size, PngCompression compression,
+                                                       const PngLayout& layout, PngSink sink = {});
   PngRowWriter(PngRowWriter&&) noexcept;
   PngRowWriter& operator=(PngRowWriter&&) noexcept;
   ~PngRowWriter();
 
   // The next `rows` rows of RGBA, width × 4 bytes each with no padding.
   std::expected<void, CodecError> write_rows(const std::uint8_t* rgba, std::uint32_t rows);
+  // The next `rows` raw rows in the writer's layout, layout.row_bytes(width) bytes each (only for
+  // a writer started with a layout).
+  std::expected<void, CodecError> write_raw_rows(const std::uint8_t* raw, std::uint32_t rows);
   // The file, once every row was written (empty when it went to a sink).
   std::expected<std::vector<std::uint8_t>, CodecError> finish();
 

@@ -171,6 +171,10 @@ bool Usize::read(Reader& in, std::uint64_t& out) { return detail::read_unsigned(
 
 void Usize::write(Writer& out, std::uint64_t value) { out.integer(value); }
 
+bool FixedFloat::read(Reader& in, float& out) { return Codec<float>::read(in, out); }
+
+void FixedFloat::write(Writer& out, float value) { out.fixed_number(value); }
+
 }  // namespace velpra::json
 
 bool velpra::json::Codec<std::monostate>::read(Reader& in, std::monostate&) {

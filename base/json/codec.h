@@ -143,6 +143,12 @@ struct Usize {
   static void write(Writer& out, std::uint64_t value);
 };
 
+// A 32-bit float read as Codec<float> reads it and written in fixed notation at every size.
+struct FixedFloat {
+  static bool read(Reader& in, float& out);
+  static void write(Writer& out, float value);
+};
+
 // null, or a value read by Form. Codec<std::optional<T>> uses the element's Codec.
 template <class T, class Form = Codec<T>>
 struct OptionalOf {

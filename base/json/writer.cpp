@@ -94,6 +94,11 @@ void Writer::number(float value) {
   out_ += text::json_number(value);
 }
 
+void Writer::fixed_number(float value) {
+  before_value();
+  out_ += text::fixed_json_number(value);
+}
+
 void Writer::number(const Number& value) {
   switch (value.kind) {
     case Number::Kind::Unsigned:

@@ -39,6 +39,9 @@ class Writer {
   void number(double value);
   void number(float value);
   void number(const Number& value);
+  // A 32-bit float in fixed notation at every size (text::fixed_json_number), for files whose
+  // numbers never take an exponent.
+  void fixed_number(float value);
   // A JSON string: `"` and `\` escaped, \b \t \n \f \r by letter, other controls as \u00xx
   // (lower case), everything else (solidus, DEL, non-ASCII) as its UTF-8 bytes.
   void string(std::string_view text);

@@ -124,4 +124,9 @@ void append_plain_decimal(double value, std::string& out) {
 std::string json_number(double value) { return json_of(value, 16); }
 std::string json_number(float value) { return json_of(value, 13); }
 
+std::string fixed_json_number(float value) {
+  if (!std::isfinite(value)) return "null";
+  return layout_fixed(shortest_of(value), true);
+}
+
 }  // namespace velpra::text

@@ -29,4 +29,9 @@ void append_plain_decimal(double value, std::string& out);
 std::string json_number(double value);
 std::string json_number(float value);
 
+// JSON number text in fixed notation at every size: the shortest digits that read back as the
+// same 32-bit float, ".0" on whole values (256.0, 15.5, 100000000000000000000.0, 0.000001).
+// Non-finite values give "null".
+std::string fixed_json_number(float value);
+
 }  // namespace velpra::text

@@ -40,6 +40,29 @@ TEST(FloatText, JsonNumberOfF32UsesItsOwnShortestDigits) {
   EXPECT_EQ(json_number(1e13f), "1e13");
 }
 
+TEST(FloatText, FixedJsonNumberNeverTakesAnExponent) {
+  struct Case {
+    float value;
+    const char* text;
+  } cases[] = {
+      {256.0f, "256.0"},
+      {15.5f, "15.5"},
+      {0.1f, "0.1"},
+      {-0.0f, "-0.0"},
+      {1e13f, "10000000000000.0"},
+      {1e20f, "100000000000000000000.0"},
+      {-1.5e20f, "-150000000000000000000.0"},
+      {std::numeric_limits<float>::max(), "340282350000000000000000000000000000000.0"},
+      {0.000001f, "0.000001"},
+      {1.25e-7f, "0.000000125"},
+      {std::numeric_limits<float>::denorm_min(),
+       "0.000000000000000000000000000000000000000000001"},
+      {std::numeric_limits<float>::infinity(), "null"},
+      {std::numeric_limits<float>::quiet_NaN(), "null"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fixed_json_number(c.value), c.text) << c.text;
+}
+
 TEST(FloatText, PlainDecimalHasNoExponentAndNoFractionOnWholeValues) {
   struct Case {
     double value;

@@ -1,32 +1,24 @@
 #include "src/storage/local_sources.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <unordered_set>
 
-#include <fmt/format.h>
-
-#include "src/storage/try.h"
 #include "base/text/utf8.h"
+#include "src/storage/try.h"
 
 namespace velpra::storage {
 namespace {
 
-// A path keeps its bytes, a file name that is not UTF-8 included: ill-formed bytes and "%" are
-// stored escaped, so that the text still names the file.
-std::string path_text(const std::filesystem::path& path) {
-  return text::escape_ill_formed(path.native());
-}
-
-std::filesystem::path stored_path(std::string_view text) {
-  return std::filesystem::path(text::unescape_ill_formed(text));
-}
+constexpr std::string_view kEscapedPath = "file://";
 
 std::expected<std::optional<std::filesystem::path>, StorageError> series_path(Connection& c,
                                                                               std::string_view id) {
   VELPRA_TRY_ASSIGN(auto path,
                     c.query_row<std::string>("SELECT path FROM local_series WHERE id = ?1", id));
   if (!path) return std::nullopt;
-  return stored_path(*path);
+  return path_of_stored_text(*path);
 }
 
 std::expected<void, StorageError> save_series(Connection& c, std::string_view id,
@@ -35,10 +27,21 @@ std::expected<void, StorageError> save_series(Connection& c, std::string_view id
   return as_void(
       c.execute("INSERT INTO local_series (id, path, added_at) VALUES (?1, ?2, ?3) "
                 "ON CONFLICT(id) DO UPDATE SET path = excluded.path",
-                id, path_text(path), added_at));
+                id, stored_path_text(path), added_at));
 }
 
 }  // namespace
+
+std::string stored_path_text(const std::filesystem::path& path) {
+  const std::string& bytes = path.native();
+  if (text::is_valid_utf8(bytes)) return bytes;
+  return std::string(kEscapedPath) + text::escape_ill_formed(bytes);
+}
+
+std::filesystem::path path_of_stored_text(std::string_view text) {
+  if (!text.starts_with(kEscapedPath)) return std::filesystem::path(text);
+  return std::filesystem::path(text::unescape_ill_formed(text.substr(kEscapedPath.size())));
+}
 
 std::expected<std::optional<std::filesystem::path>, StorageError> get_local_series_path(
     LibraryDatabase& db, std::string_view id) {
@@ -57,7 +60,7 @@ std::expected<std::optional<LocalSource>, StorageError> find_local_source(Librar
                               "SELECT folder, series FROM local_groups WHERE id = ?1", id)));
         if (!group) return std::nullopt;
         auto& [folder, series] = *group;
-        return LocalSource{LocalSource::Group{stored_path(folder), std::move(series)}};
+        return LocalSource{LocalSource::Group{path_of_stored_text(folder), std::move(series)}};
       });
 }
 
@@ -72,11 +75,11 @@ std::expected<std::vector<std::pair<std::string, LocalSource>>, StorageError> li
     Listing out;
     out.reserve(series.size() + groups.size());
     for (auto& [id, path] : series) {
-      out.emplace_back(std::move(id), LocalSource{LocalSource::Series{stored_path(path)}});
+      out.emplace_back(std::move(id), LocalSource{LocalSource::Series{path_of_stored_text(path)}});
     }
     for (auto& [id, folder, name] : groups) {
-      out.emplace_back(std::move(id),
-                       LocalSource{LocalSource::Group{stored_path(folder), std::move(name)}});
+      out.emplace_back(std::move(id), LocalSource{LocalSource::Group{path_of_stored_text(folder),
+                                                                     std::move(name)}});
     }
     return out;
   });
@@ -91,7 +94,8 @@ std::expected<void, StorageError> save_local_series(LibraryDatabase& db, std::st
 std::expected<void, StorageError> save_local_source(LibraryDatabase& db, std::string_view id,
                                                     const LocalSource& source,
                                                     std::int64_t added_at) {
-  return db.with_connection([&](Connection& c) { return save_local_source(c, id, source, added_at); });
+  return db.with_connection(
+      [&](Connection& c) { return save_local_source(c, id, source, added_at); });
 }
 
 std::expected<void, StorageError> save_local_source(Connection& connection, std::string_view id,
@@ -104,7 +108,7 @@ std::expected<void, StorageError> save_local_source(Connection& connection, std:
   return as_void(connection.execute(
       "INSERT INTO local_groups (id, folder, series, added_at) VALUES (?1, ?2, ?3, ?4) "
       "ON CONFLICT(id) DO UPDATE SET folder = excluded.folder, series = excluded.series",
-      id, path_text(group.folder), group.series, added_at));
+      id, stored_path_text(group.folder), group.series, added_at));
 }
 
 std::expected<void, StorageError> carry_local_chapter_ids(LibraryDatabase& db,
@@ -120,7 +124,7 @@ std::expected<void, StorageError> carry_local_chapter_ids(Connection& connection
   if (series.first.text != "local") return {};
   // A table keyed by the chapter keeps a row the new id has already.
   constexpr std::array<std::string_view, 7> kTables = {
-      "read_chapters", "page_bookmarks",   "downloads", "chapter_updates",
+      "read_chapters",   "page_bookmarks",   "downloads", "chapter_updates",
       "series_chapters", "reading_progress", "history"};
   std::unordered_set<std::string> ids;
   for (const records::Chapter& chapter : manifest.chapters) ids.insert(chapter.id.text);

@@ -45,21 +45,45 @@ TEST(LocalSources, AnIdInBothTablesResolvesToItsOwnFile) {
   EXPECT_EQ((*listed)[1], std::make_pair(std::string("x"), group("/library", "X")));
 }
 
-// A name that is not UTF-8 is stored as text that still names the file.
-TEST(LocalSources, PathsThatAreNotUtf8KeepTheirBytes) {
-  auto db = testing::memory_database();
-  ASSERT_TRUE(save_local_series(db, "b", "/comics/caf\xE9 100%.cbz", 1));
-  ASSERT_TRUE(save_local_source(db, "g", group("/caf\xE9/%E9", "Caf\xC3\xA9"), 2));
-  EXPECT_EQ(rows(db, "SELECT path FROM local_series"), Rows{"/comics/caf%E9 100%25.cbz"});
-  EXPECT_EQ(rows(db, "SELECT folder, series FROM local_groups"), Rows{"/caf%E9/%25E9|Caf\xC3\xA9"});
+// A UTF-8 path is stored as its own text, "%" and all; any other path as text that still names
+// the file, in a form no absolute path takes, so that the two never read as each other.
+TEST(LocalSources, StoredPathsReadBackAsTheFilesTheyName) {
+  struct Case {
+    const char* path;
+    const char* stored;
+  } cases[] = {
+      {"/books/100%41.cbz", "/books/100%41.cbz"},
+      {"/books/50%25 off/%E9", "/books/50%25 off/%E9"},
+      {"/books/caf\xC3\xA9.cbz", "/books/caf\xC3\xA9.cbz"},
+      {"/comics/caf\xE9 100%.cbz", "file:///comics/caf%E9 100%25.cbz"},
+      {"/caf\xE9/%E9", "file:///caf%E9/%25E9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto db = testing::memory_database();
+    ASSERT_TRUE(save_local_series(db, "s", c.path, 1));
+    ASSERT_TRUE(save_local_source(db, "g", group(c.path, "Caf\xC3\xA9"), 2));
+    EXPECT_EQ(rows(db, "SELECT path FROM local_series"), Rows{c.stored});
+    EXPECT_EQ(rows(db, "SELECT folder, series FROM local_groups"),
+              Rows{std::string(c.stored) + "|Caf\xC3\xA9"});
 
-  EXPECT_EQ(get_local_series_path(db, "b"), std::filesystem::path("/comics/caf\xE9 100%.cbz"));
-  EXPECT_EQ(find_local_source(db, "g"), group("/caf\xE9/%E9", "Caf\xC3\xA9"));
-  auto listed = list_local_sources(db);
-  ASSERT_TRUE(listed);
-  EXPECT_EQ(*listed, (std::vector<std::pair<std::string, LocalSource>>{
-                         {"b", series("/comics/caf\xE9 100%.cbz")},
-                         {"g", group("/caf\xE9/%E9", "Caf\xC3\xA9")}}));
+    EXPECT_EQ(get_local_series_path(db, "s"), std::filesystem::path(c.path));
+    EXPECT_EQ(find_local_source(db, "g"), group(c.path, "Caf\xC3\xA9"));
+    auto listed = list_local_sources(db);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(*listed, (std::vector<std::pair<std::string, LocalSource>>{
+                           {"s", series(c.path)}, {"g", group(c.path, "Caf\xC3\xA9")}}));
+  }
+}
+
+// A path another writer stored as plain text reads as that text, whatever "%" it holds.
+TEST(LocalSources, PlainPathsOfOtherWritersReadAsTheirText) {
+  auto db = testing::memory_database();
+  exec(db,
+       "INSERT INTO local_series VALUES ('a', '/books/%41%E9 100%.cbz', 1);"
+       "INSERT INTO local_groups VALUES ('g', '/comics/%2F%25', 'G', 2);");
+  EXPECT_EQ(get_local_series_path(db, "a"), std::filesystem::path("/books/%41%E9 100%.cbz"));
+  EXPECT_EQ(find_local_source(db, "g"), group("/comics/%2F%25", "G"));
 }
 
 records::ParsedManifest local_manifest(std::vector<std::string> ids) {

@@ -217,16 +217,17 @@ TEST(Restore, BackupsOfOlderSchemaVersionsAreMigratedFirst) {
   }
 }
 
-// Earlier builds stored paths as plain text up to 17 and escaped from 18 on: restored, each path
-// names the file it named when the backup was written.
+// Earlier builds stored paths as plain text up to 17 and escaped them all at 18: restored, each
+// path names the file it named when the backup was written.
 TEST(Restore, BackupsOfEarlierBuildsKeepNamingTheirFiles) {
   struct Case {
     const char* version;
     Rows stored;
   } cases[] = {
       {"v17",
-       {"a|/books/100%25 pure.cbz", "b|/books/caf\u00e9.cbz", "c|/books/caf\ufffd latin1.cbz"}},
-      {"v18", {"a|/books/100%25 pure.cbz", "b|/books/caf\u00e9.cbz", "c|/books/caf%E9 latin1.cbz"}},
+       {"a|/books/100% pure.cbz", "b|/books/caf\u00e9.cbz", "c|/books/caf\ufffd latin1.cbz"}},
+      {"v18",
+       {"a|/books/100% pure.cbz", "b|/books/caf\u00e9.cbz", "c|file:///books/caf%E9 latin1.cbz"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);

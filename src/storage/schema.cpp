@@ -2,12 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "src/storage/chapter_lists.h"
 #include "src/storage/connection_cache.h"
+#include "src/storage/local_sources.h"
 #include "src/storage/try.h"
+#include "base/text/utf8.h"
 
 namespace velpra::storage {
 namespace {
@@ -219,11 +222,22 @@ constexpr std::string_view kRebuildReadingTime =
 
 #undef VELPRA_READING_TIME_COLUMNS
 
-// Up to 17 a stored path was its plain text; now a "%" in it starts an escape, so each "%" of
-// such a path is escaped to keep naming the same file.
-constexpr std::string_view kEscapeRawPaths =
-    "UPDATE local_series SET path = replace(path, '%', '%25') WHERE instr(path, '%') > 0;\n"
-    "UPDATE local_groups SET folder = replace(folder, '%', '%25') WHERE instr(folder, '%') > 0;\n";
+// At 18 every stored path was escaped ("%" and ill-formed bytes as %XX); at 16 and 17 a path is
+// its plain text and only a path that is not UTF-8 is escaped, behind its own prefix. Each escaped
+// path of an 18 file is put in that form, naming the same file.
+std::expected<void, StorageError> unescape_paths(Connection& connection, std::string_view table,
+                                                 std::string_view column) {
+  VELPRA_TRY_ASSIGN(auto stored, (connection.query_list<std::string, std::string>(fmt::format(
+                                     "SELECT id, {} FROM {} WHERE instr({}, '%') > 0", column,
+                                     table, column))));
+  for (const auto& [id, text] : stored) {
+    const std::string path_text =
+        stored_path_text(std::filesystem::path(text::unescape_ill_formed(text)));
+    VELPRA_TRY(connection.execute(fmt::format("UPDATE {} SET {} = ?2 WHERE id = ?1", table, column),
+                                  id, path_text));
+  }
+  return {};
+}
 
 // What earlier builds added to the layout of 16 at 17 and 18.
 constexpr std::string_view kDropEarlierBuildsAdditions =
@@ -283,12 +297,17 @@ std::expected<void, StorageError> add_devices(Connection& connection) {
 }
 
 // A file of an earlier build at 17 or 18 back to the layout of 16, in one transaction that moves
-// the version with the rows, so that no "%" is ever escaped twice.
+// the version with the rows, so that no path is ever unescaped twice.
 std::expected<void, StorageError> back_to_current_version(Connection& connection,
                                                          std::int64_t v) {
-  return run_batch(connection, fmt::format("BEGIN;\n{}{}PRAGMA user_version = {};\nCOMMIT;\n",
-                                           v <= 17 ? kEscapeRawPaths : std::string_view(),
-                                           kDropEarlierBuildsAdditions, kSchemaVersion));
+  return transaction(connection, [&]() -> std::expected<void, StorageError> {
+    if (v == 18) {
+      VELPRA_TRY(unescape_paths(connection, "local_series", "path"));
+      VELPRA_TRY(unescape_paths(connection, "local_groups", "folder"));
+    }
+    VELPRA_TRY(connection.execute_batch(kDropEarlierBuildsAdditions));
+    return connection.execute_batch(fmt::format("PRAGMA user_version = {}", kSchemaVersion));
+  });
 }
 
 std::expected<void, StorageError> migrate(Connection& connection) {

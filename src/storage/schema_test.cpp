@@ -177,9 +177,9 @@ TEST(Migration, CurrentVersionChangesNoRow) {
   EXPECT_EQ(rows(*db, "SELECT shelf_id, manga_id FROM shelf_series"), Rows{"1|m1"});
 }
 
-// Earlier builds wrote 17 (paths as plain text) and 18 (paths escaped), each with a table of
-// chapter counts and four indexes more than 16. Such a file comes back to 16 once, with each path
-// naming the file it named; a file at 16 is left as it is.
+// Earlier builds wrote 17 (paths as plain text) and 18 (every path escaped), each with a table
+// of chapter counts and four indexes more than 16. Such a file comes back to 16 once, with each
+// path naming the file it named; a file at 16 is left as it is, its paths plain text.
 TEST(Migration, FilesOfEarlierBuildsComeBackToVersion16) {
   struct Case {
     const char* fixture;
@@ -189,19 +189,19 @@ TEST(Migration, FilesOfEarlierBuildsComeBackToVersion16) {
       {"v16",
        "CREATE TABLE local_groups (id TEXT PRIMARY KEY, folder TEXT NOT NULL,"
        "  series TEXT NOT NULL, added_at INTEGER NOT NULL);"
-       "INSERT INTO local_series VALUES ('a', '/books/100%25 pure.cbz', 1),"
+       "INSERT INTO local_series VALUES ('a', '/books/100% pure.cbz', 1),"
        "  ('b', '/books/caf\u00e9.cbz', 2), ('c', '/books/caf%E9 latin1.cbz', 3);"
-       "INSERT INTO local_groups VALUES ('g', '/comics/50%2525 off', 'Alpha', 4);",
-       {"a|/books/100%25 pure.cbz", "b|/books/caf\u00e9.cbz", "c|/books/caf%E9 latin1.cbz",
-        "g|/comics/50%2525 off"}},
+       "INSERT INTO local_groups VALUES ('g', '/comics/50%25 off', 'Alpha', 4);",
+       {"a|/books/100% pure.cbz", "b|/books/caf\u00e9.cbz", "c|/books/caf%E9 latin1.cbz",
+        "g|/comics/50%25 off"}},
       {"v17",
        nullptr,
-       {"a|/books/100%25 pure.cbz", "b|/books/caf\u00e9.cbz", "c|/books/caf\ufffd latin1.cbz",
-        "g|/comics/50%2525 off"}},
+       {"a|/books/100% pure.cbz", "b|/books/caf\u00e9.cbz", "c|/books/caf\ufffd latin1.cbz",
+        "g|/comics/50%25 off"}},
       {"v18",
        nullptr,
-       {"a|/books/100%25 pure.cbz", "b|/books/caf\u00e9.cbz", "c|/books/caf%E9 latin1.cbz",
-        "g|/comics/50%2525 off"}},
+       {"a|/books/100% pure.cbz", "b|/books/caf\u00e9.cbz", "c|file:///books/caf%E9 latin1.cbz",
+        "g|/comics/50%25 off"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -211,7 +211,7 @@ TEST(Migration, FilesOfEarlierBuildsComeBackToVersion16) {
       Connection raw = raw_connection(path);
       exec(raw, c.rows);
     }
-    // Opened twice: the second open escapes nothing again.
+    // Opened twice: the second open unescapes nothing again.
     for (int open = 0; open < 2; ++open) {
       SCOPED_TRACE(open);
       auto db = open_database_at(path);
@@ -225,6 +225,10 @@ TEST(Migration, FilesOfEarlierBuildsComeBackToVersion16) {
                 fs::path("/books/100% pure.cbz"));
       EXPECT_EQ(find_local_source(*db, "g").value_or(std::nullopt),
                 (LocalSource{LocalSource::Group{"/comics/50%25 off", "Alpha"}}));
+      if (std::string_view(c.fixture) == "v18") {
+        EXPECT_EQ(get_local_series_path(*db, "c").value_or(std::nullopt),
+                  fs::path("/books/caf\xE9 latin1.cbz"));
+      }
       EXPECT_EQ(rows(*db,
                      "SELECT name FROM main.sqlite_master WHERE name IN ('chapter_counts',"
                      " 'library_page_idx', 'history_pinned_idx', 'series_chapters_number_idx',"

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "app/reader/store/page_file.h"
 #include "app/reader/store/tiles.h"
+#include "base/images/bands.h"
 #include "base/images/decode.h"
 #include "base/images/decode_counts.h"
 #include "base/images/png.h"
@@ -180,6 +182,76 @@ TEST(CutPageIntoTiles, TilesAreWrittenInThePagesOwnColourType) {
     for (const auto& tile : *tiles) EXPECT_EQ(read_page_file(tile)->at(25), c.type);
     EXPECT_EQ(store_decode_file(tiles->front()), store_crop(image, 0, 4096));
     EXPECT_EQ(store_decode_file(tiles->back()), store_crop(image, 4096, 4));
+  }
+}
+
+// A PNG page of 16 bits a sample, of palette indices or of grey under 8 bits is tiled in that
+// same layout, its palette and transparency included: each tile's raw rows are the page's own,
+// whether the tiles are all written at once or tile 0 first from its rows held in memory.
+TEST(CutPageIntoTiles, TilesOfSixteenBitAndPalettePagesKeepTheirLayout) {
+  constexpr std::uint32_t kWidth = 5;
+  constexpr std::uint32_t kHeight = 4100;
+  struct Case {
+    const char* name;
+    images::PngLayout layout;
+  };
+  const Case cases[] = {
+      {"rgba16", {16, 6, {}, {}}},
+      {"grey16", {16, 0, {}, {0x12, 0x34}}},
+      {"palette", {8, 3, {0, 0, 0, 250, 10, 10, 10, 250, 10, 10, 10, 250}, {255, 128, 0}}},
+      {"grey4", {4, 0, {}, {0, 3}}},
+  };
+  for (const Case& c : cases) {
+    for (const bool zero_first : {false, true}) {
+      SCOPED_TRACE(fmt::format("{}{}", c.name, zero_first ? ", tile 0 first" : ""));
+      TempFolder folder;
+      // Every row differs; palette and packed grey rows hold only values they may hold.
+      const std::size_t row_bytes = c.layout.row_bytes(kWidth);
+      std::vector<std::uint8_t> raw(row_bytes * kHeight);
+      for (std::size_t i = 0; i < raw.size(); ++i) {
+        const std::size_t y = i / row_bytes;
+        raw[i] = c.layout.colour_type == 3 ? static_cast<std::uint8_t>((y + i) % 4)
+                                           : static_cast<std::uint8_t>(y * 7 + i);
+      }
+      if (c.layout.bit_depth == 4) {
+        for (std::size_t y = 0; y < kHeight; ++y) raw[y * row_bytes + row_bytes - 1] &= 0xF0;
+      }
+      auto writer = images::PngRowWriter::start({kWidth, kHeight}, images::PngCompression::Fast,
+                                                c.layout);
+      ASSERT_TRUE(writer);
+      ASSERT_TRUE(writer->write_raw_rows(raw.data(), kHeight));
+      const auto page = writer->finish();
+      ASSERT_TRUE(page);
+      const fs::path file = folder.path() / "page.png";
+      store_write_bytes(file, *page);
+      const fs::path tiles_folder = folder.path() / "images";
+      std::vector<std::function<void()>> held;
+      const TileWriting later{.later = [&held](std::function<void()> work) {
+        held.push_back(std::move(work));
+      }};
+      const auto tiles = zero_first ? cut_page_tile_zero_first(file, kHeight, tiles_folder, later)
+                                    : cut_page_into_tiles(file, kHeight, tiles_folder);
+      ASSERT_TRUE(tiles);
+      for (auto& work : held) work();
+      ASSERT_EQ(tiles->size(), 2u);
+      const images::RgbaImage whole = store_decode_file(file);
+      std::uint32_t top = 0;
+      for (const auto& tile : *tiles) {
+        const auto bytes = read_page_file(tile);
+        ASSERT_TRUE(bytes);
+        auto reader = images::BandReader::open_raw(*bytes);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->raw_layout(), c.layout);
+        const std::uint32_t rows = reader->size().height;
+        std::vector<std::uint8_t> band;
+        ASSERT_TRUE(reader->read_raw(rows, band));
+        EXPECT_TRUE(std::equal(band.begin(), band.end(), raw.begin() + top * row_bytes))
+            << "rows from " << top;
+        EXPECT_EQ(store_decode_file(tile), store_crop(whole, top, rows));
+        top += rows;
+      }
+      EXPECT_EQ(top, kHeight);
+    }
   }
 }
 

@@ -157,44 +157,67 @@ constexpr std::uint32_t kBandRows = 64;
 struct TileJob {
   std::span<const std::uint8_t> bytes;  // the page file
   images::PixelSize size;
-  images::ColourType colour;  // the page's own: its tiles are written in it
+  // The page's own colour type, its tiles' too: a PNG's layout as stored (bit depth, palette,
+  // transparency), for other formats the 8-bit layout of their colour type.
+  images::PngLayout layout;
   const std::filesystem::path& folder;
   const std::string& key;
 };
 
-// Rows of a tile held in the page's colour type (grey rows take one byte a pixel). Room for the
-// tile's `rows` is taken at once, never grown by doubling.
+// The layout the tiles of the page `reader` reads are written in.
+images::PngLayout tile_layout(const images::BandReader& reader) {
+  if (reader.raw_layout()) return *reader.raw_layout();
+  return images::eight_bit_layout(reader.colour_type().grey, !reader.colour_type().alpha);
+}
+
+// The next `rows` rows from `reader` as raw rows of the 8-bit `layout` or of the reader's own.
+std::expected<void, images::CodecError> read_tile_band(images::BandReader& reader,
+                                                       std::uint32_t rows,
+                                                       const images::PngLayout& layout,
+                                                       std::vector<std::uint8_t>& raw,
+                                                       images::RgbaImage& rgba) {
+  if (reader.raw_layout()) return reader.read_raw(rows, raw);
+  if (auto read = reader.read(rows, rgba); !read) return read;
+  const bool grey = layout.colour_type == 0 || layout.colour_type == 4;
+  const bool opaque = layout.colour_type == 0 || layout.colour_type == 2;
+  const std::size_t channels = (grey ? 1 : 3) + (opaque ? 0 : 1);
+  const std::size_t pixels = std::size_t{rgba.width} * rgba.height;
+  raw.resize(pixels * channels);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const std::uint8_t* in = &rgba.pixels[i * 4];
+    std::uint8_t* out = &raw[i * channels];
+    if (grey) {
+      out[0] = in[0];
+      if (!opaque) out[1] = in[3];
+      continue;
+    }
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = in[2];
+    if (!opaque) out[3] = in[3];
+  }
+  return {};
+}
+
+// Raw rows of a tile in the page's layout. Room for the tile's `rows` is taken at once, never
+// grown by doubling.
 class HeldRows {
  public:
-  HeldRows(std::uint32_t width, std::uint32_t rows, images::ColourType colour)
-      : width_(width), tile_rows_(rows), grey_(colour.grey), opaque_(!colour.alpha) {}
+  HeldRows(std::uint32_t width, std::uint32_t rows, const images::PngLayout& layout)
+      : row_bytes_(layout.row_bytes(width)), tile_rows_(rows) {}
 
-  bool grey() const { return grey_; }
-  bool opaque() const { return opaque_; }
   std::uint32_t rows() const { return rows_; }
 
-  void add(const images::RgbaImage& band) {
-    const std::size_t pixels = std::size_t{band.width} * band.height;
-    const std::size_t at = data_.size();
-    data_.reserve(std::max(at + pixels * channels(), room()));
-    data_.resize(at + pixels * channels());
-    for (std::size_t i = 0; i < pixels; ++i) pack(&band.pixels[i * 4], &data_[at + i * channels()]);
-    rows_ += band.height;
+  void add(const std::vector<std::uint8_t>& band) {
+    data_.reserve(std::max(data_.size() + band.size(), row_bytes_ * tile_rows_));
+    data_.insert(data_.end(), band.begin(), band.end());
+    rows_ += static_cast<std::uint32_t>(band.size() / row_bytes_);
   }
 
-  // The rows, top to bottom, in bands of RGBA.
+  // The rows, top to bottom.
   std::expected<void, images::CodecError> write_to(images::PngRowWriter& writer) const {
-    images::RgbaImage band;
-    for (std::uint32_t top = 0; top < rows_; top += kBandRows) {
-      const std::uint32_t rows = std::min(kBandRows, rows_ - top);
-      band.pixels.resize(std::size_t{width_} * rows * 4);
-      const std::size_t first = std::size_t{width_} * top;
-      for (std::size_t i = 0; i < std::size_t{width_} * rows; ++i) {
-        unpack(&data_[(first + i) * channels()], &band.pixels[i * 4]);
-      }
-      if (auto written = writer.write_rows(band.pixels.data(), rows); !written) return written;
-    }
-    return {};
+    if (rows_ == 0) return {};
+    return writer.write_raw_rows(data_.data(), rows_);
   }
 
   // Lets the rows go.
@@ -204,41 +227,8 @@ class HeldRows {
   }
 
  private:
-  static std::size_t channels(bool grey, bool opaque) {
-    return grey ? (opaque ? 1 : 2) : (opaque ? 3 : 4);
-  }
-  std::size_t channels() const { return channels(grey_, opaque_); }
-  std::size_t room() const { return std::size_t{width_} * tile_rows_ * channels(); }
-  static void pack(bool grey, bool opaque, const std::uint8_t* rgba, std::uint8_t* out) {
-    if (grey) {
-      out[0] = rgba[0];
-      if (!opaque) out[1] = rgba[3];
-      return;
-    }
-    out[0] = rgba[0];
-    out[1] = rgba[1];
-    out[2] = rgba[2];
-    if (!opaque) out[3] = rgba[3];
-  }
-  static void unpack(bool grey, bool opaque, const std::uint8_t* in, std::uint8_t* rgba) {
-    if (grey) {
-      rgba[0] = rgba[1] = rgba[2] = in[0];
-      rgba[3] = opaque ? 255 : in[1];
-      return;
-    }
-    rgba[0] = in[0];
-    rgba[1] = in[1];
-    rgba[2] = in[2];
-    rgba[3] = opaque ? 255 : in[3];
-  }
-  void pack(const std::uint8_t* rgba, std::uint8_t* out) const { pack(grey_, opaque_, rgba, out); }
-  void unpack(const std::uint8_t* in, std::uint8_t* rgba) const {
-    unpack(grey_, opaque_, in, rgba);
-  }
-  std::uint32_t width_ = 0;
+  std::size_t row_bytes_ = 0;
   std::uint32_t tile_rows_ = 0;
-  bool grey_ = false;
-  bool opaque_ = false;
   std::uint32_t rows_ = 0;
   std::vector<std::uint8_t> data_;
 };
@@ -251,9 +241,12 @@ std::uint32_t tile_rows(const TileJob& job, std::uint32_t index) {
 std::optional<images::ImageError> hold_tile_rows(const TileJob& job, std::uint32_t index,
                                                  images::BandReader& reader, HeldRows& held) {
   const std::uint32_t rows = tile_rows(job, index);
-  images::RgbaImage band;
+  std::vector<std::uint8_t> band;
+  images::RgbaImage rgba;
   while (held.rows() < rows) {
-    if (auto read = reader.read(std::min(kBandRows, rows - held.rows()), band); !read) {
+    if (auto read = read_tile_band(reader, std::min(kBandRows, rows - held.rows()), job.layout,
+                                   band, rgba);
+        !read) {
       return tiles_image_error(std::move(read.error()));
     }
     held.add(band);
@@ -270,20 +263,26 @@ std::optional<images::ImageError> write_tile_file(const TileJob& job, std::uint3
   auto file = TileFile::create(temporary_tile_path(job.folder, job.key, index));
   if (!file) return tiles_io_error(file.error());
   auto writer = images::PngRowWriter::start(
-      {job.size.width, rows}, images::PngCompression::FastAdaptive, held.grey(), held.opaque(),
+      {job.size.width, rows}, images::PngCompression::FastAdaptive, job.layout,
       [&file](std::span<const std::uint8_t> bytes) { return file->write(bytes); });
   if (!writer) return tiles_image_error(std::move(writer.error()));
   if (auto written = held.write_to(*writer); !written) {
     return encoding_failure(*file, std::move(written.error()));
   }
-  images::RgbaImage band;
-  for (std::uint32_t done = held.rows(); done < rows; done += band.height) {
-    if (auto read = reader.read(std::min(kBandRows, rows - done), band); !read) {
+  std::vector<std::uint8_t> band;
+  images::RgbaImage rgba;
+  const std::size_t row_bytes = job.layout.row_bytes(job.size.width);
+  for (std::uint32_t done = held.rows(); done < rows;) {
+    const std::uint32_t wanted = std::min(kBandRows, rows - done);
+    if (auto read = read_tile_band(reader, wanted, job.layout, band, rgba); !read) {
       return tiles_image_error(std::move(read.error()));
     }
-    if (auto written = writer->write_rows(band.pixels.data(), band.height); !written) {
+    const auto got = static_cast<std::uint32_t>(band.size() / row_bytes);
+    if (got == 0) break;  // the picture ended early: the writer refuses to finish
+    if (auto written = writer->write_raw_rows(band.data(), got); !written) {
       return encoding_failure(*file, std::move(written.error()));
     }
+    done += got;
   }
   held.clear();
   auto png = writer->finish();
@@ -296,7 +295,7 @@ std::optional<images::ImageError> write_tile_file(const TileJob& job, std::uint3
 std::optional<images::ImageError> write_streamed_tile(const TileJob& job, std::uint32_t index,
                                                       const std::filesystem::path& path,
                                                       images::BandReader& reader) {
-  HeldRows none(job.size.width, 0, job.colour);
+  HeldRows none(job.size.width, 0, job.layout);
   return write_tile_file(job, index, path, none, reader);
 }
 
@@ -307,12 +306,11 @@ std::expected<std::vector<std::uint8_t>, images::ImageError> stored_tile(const T
                                                                          std::uint32_t index,
                                                                          const HeldRows& held) {
   const std::uint32_t rows = tile_rows(job, index);
-  const std::size_t channels = (held.grey() ? 1 : 3) + (held.opaque() ? 0 : 1);
-  const std::size_t raw = std::size_t{rows} * (1 + std::size_t{job.size.width} * channels);
+  const std::size_t raw = std::size_t{rows} * (1 + job.layout.row_bytes(job.size.width));
   std::vector<std::uint8_t> png;
   png.reserve(raw + raw / 65535 * 5 + 4096);
   auto writer = images::PngRowWriter::start(
-      {job.size.width, rows}, images::PngCompression::Stored, held.grey(), held.opaque(),
+      {job.size.width, rows}, images::PngCompression::Stored, job.layout,
       [&png](std::span<const std::uint8_t> bytes) {
         png.insert(png.end(), bytes.begin(), bytes.end());
         return true;
@@ -470,7 +468,7 @@ void run_cut(const std::shared_ptr<Cut>& cut, const std::filesystem::path& file,
   auto bytes = read_page_file(file);
   if (!bytes) return fail_cut(*cut, tiles_io_error(bytes.error()));
   cut->bytes = std::move(*bytes);
-  auto opened = images::BandReader::open(cut->bytes);
+  auto opened = images::BandReader::open_raw(cut->bytes);
   if (!opened) return fail_cut(*cut, tiles_image_error(std::move(opened.error())));
   // The tiles follow the picture, whose header the caller may have read from an older file.
   if (tile_count(opened->size().height) != count) {
@@ -484,12 +482,12 @@ void run_cut(const std::shared_ptr<Cut>& cut, const std::filesystem::path& file,
   std::filesystem::create_directories(cut->folder, made);
   if (made) return fail_cut(*cut, tiles_io_error(made));
   cut->job.emplace(
-      TileJob{cut->bytes, opened->size(), opened->colour_type(), cut->folder, cut->key});
+      TileJob{cut->bytes, opened->size(), tile_layout(*opened), cut->folder, cut->key});
   auto reader = std::make_shared<images::BandReader>(std::move(*opened));
   if (!later) return write_tiles_from(*cut, *reader, 0);
 
   auto held = std::make_shared<HeldRows>(cut->job->size.width, tile_rows(*cut->job, 0),
-                                        cut->job->colour);
+                                        cut->job->layout);
   if (auto failed = hold_tile_rows(*cut->job, 0, *reader, *held)) {
     return fail_cut(*cut, *failed);
   }
@@ -514,7 +512,8 @@ void run_cut(const std::shared_ptr<Cut>& cut, const std::filesystem::path& file,
   cut->changed.notify_all();
   later([cut, reader, held, fresh, hold]() mutable {
     {
-      auto rows = images::BandReader::open(*fresh);
+      // The stored copy is a PNG in the page's layout: its raw rows are the page's.
+      auto rows = images::BandReader::open_raw(*fresh);
       settle_tile(*cut, 0,
                   rows ? write_tile_file(*cut->job, 0, cut->tiles[0], *held, *rows)
                        : std::optional(tiles_image_error(std::move(rows.error()))));

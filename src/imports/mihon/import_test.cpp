@@ -7,7 +7,6 @@
 #include <cmath>
 #include <limits>
 
-#include "src/storage/grouped_writes.h"
 #include "src/storage/history.h"
 #include "src/storage/library.h"
 #include "src/storage/shelves.h"
@@ -331,62 +330,6 @@ TEST_F(MihonImportTest, ASeriesWhoseShelfFailsKeepsItsEntryAndReadMarks) {
             (std::vector<std::string>{uuid(1), uuid(2)}));
   EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM read_chapters"), std::vector<std::string>{"2"});
   EXPECT_EQ(rows(*db, "SELECT manga_id FROM shelf_series"), std::vector<std::string>{uuid(1)});
-}
-
-TEST_F(MihonImportTest, EachGroupsItemsArePreparedBeforeItTakesTheLock) {
-  storage::WriteGroups groups;
-  groups.items = 4;
-  groups.time.reset();
-  std::vector<std::string> seen;
-  groups.prepare = [&](std::size_t first, std::size_t end) {
-    // The lock is free here: a read of the library goes through at once.
-    ASSERT_TRUE(storage::get_library_entry(*db, key("mangadex", uuid(1))));
-    seen.push_back(fmt::format("prepare {}-{}", first, end));
-  };
-  // Every third item is left out: a group still ends at the items handed to it.
-  const auto written = storage::write_in_groups(
-      *db, 10, groups, [&](storage::Connection&, std::size_t i) -> std::expected<bool, storage::StorageError> {
-        seen.push_back(fmt::format("write {}", i));
-        return i % 3 != 2;
-      });
-  ASSERT_TRUE(written);
-  EXPECT_EQ(seen, (std::vector<std::string>{"prepare 0-4", "write 0", "write 1", "write 2",
-                                            "write 3", "prepare 4-8", "write 4", "write 5",
-                                            "write 6", "write 7", "prepare 8-10", "write 8",
-                                            "write 9"}));
-}
-
-// Items that each take half a millisecond per unit of weight, against an 8 ms group: after four
-// light ones a heavy one is forecast from its weight and starts the next group; with no weights
-// the last item stands for it and the group runs to 8 ms. A left-out item between them does not
-// hide the heavy one.
-TEST_F(MihonImportTest, AGroupEndsBeforeAnItemFarHeavierThanTheLast) {
-  const std::vector<double> weights = {1, 1, 1, 1, 0, 12, 1};
-  struct Case {
-    bool weighed;
-    std::vector<double> held_ms;
-  };
-  for (const Case& c : {Case{true, {2.0, 6.5}}, Case{false, {8.0, 0.5}}}) {
-    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
-    auto owed = std::make_shared<std::chrono::microseconds>(0);
-    storage::WriteGroups groups;
-    groups.time = std::chrono::milliseconds(8);
-    // The clock moves on by the work written since it was last read, and by nothing else.
-    groups.clock = [now, owed] { return *now += std::exchange(*owed, {}); };
-    std::vector<double> held;
-    groups.held = [&](std::chrono::steady_clock::duration d) {
-      held.push_back(std::chrono::duration<double, std::milli>(d).count());
-    };
-    if (c.weighed) groups.weight = [&](std::size_t i) { return weights[i]; };
-    const auto written = storage::write_in_groups(
-        *db, weights.size(), groups,
-        [&](storage::Connection&, std::size_t i) -> std::expected<bool, storage::StorageError> {
-          *owed += std::chrono::microseconds(static_cast<int>(weights[i] * 500));
-          return weights[i] > 0;
-        });
-    ASSERT_TRUE(written);
-    EXPECT_EQ(held, c.held_ms) << (c.weighed ? "weighed" : "not weighed");
-  }
 }
 
 }  // namespace

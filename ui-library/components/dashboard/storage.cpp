@@ -13,7 +13,8 @@
 
 namespace {
 constexpr velpra::json::Field kDashboardStoredSizeFields[] = {
-    velpra::json::field<&vorl::components::DashboardStoredSize::size>("size"),
+    velpra::json::field<&vorl::components::DashboardStoredSize::size, velpra::json::FixedFloat>(
+        "size"),
     velpra::json::field<&vorl::components::DashboardStoredSize::collapsed>("collapsed"),
 };
 constexpr velpra::json::Record<vorl::components::DashboardStoredSize> kDashboardStoredSize{

@@ -19,11 +19,22 @@ using vorl::testing::read_file;
 using vorl::testing::write_file;
 
 TEST(DashboardLayoutText, WritesTheFileByteForByte) {
+  // Sizes of any magnitude are written without an exponent.
   DashboardLayout layout{{"dashboard-sidebar-a", {15.5f, true}},
                          {"dashboard-panel-zz", {256.0f, false}},
+                         {"dashboard-panel-big", {1e20f, false}},
+                         {"dashboard-panel-tiny", {0.000001f, true}},
                          {"q\"b\\s", {30.0f, false}}};
   EXPECT_EQ(write_dashboard_layout(layout),
             "{\n"
+            "  \"dashboard-panel-big\": {\n"
+            "    \"size\": 100000000000000000000.0,\n"
+            "    \"collapsed\": false\n"
+            "  },\n"
+            "  \"dashboard-panel-tiny\": {\n"
+            "    \"size\": 0.000001,\n"
+            "    \"collapsed\": true\n"
+            "  },\n"
             "  \"dashboard-panel-zz\": {\n"
             "    \"size\": 256.0,\n"
             "    \"collapsed\": false\n"

@@ -27,12 +27,8 @@ std::string browser_trimmed(std::string_view text) {
 
 bool browser_folder_mode(const FileBrowserOptions& options) { return is_folder_mode(options); }
 
-// The path without "." and ".." parts and without a trailing "/" (except the root).
-path browser_normal(const path& p) {
-  std::string s = p.lexically_normal().native();
-  while (s.size() > 1 && s.back() == '/') s.pop_back();
-  return path(s);
-}
+// The path as the module compares it: without empty components, "." and ".." kept.
+path browser_normal(const path& p) { return path(path_key(p)); }
 
 void browser_answer(FileBrowser& b, BrowserCx& cx, std::optional<BrowserPaths> paths) {
   if (b.answered) return;
@@ -282,7 +278,7 @@ void navigate_to(FileBrowser& b, BrowserCx& cx, const path& target) {
   if (same_path(target, b.current_dir)) return;
   b.back_stack.push_back(b.current_dir);
   b.forward_stack.clear();
-  b.current_dir = browser_normal(target);
+  b.current_dir = target;
   reload_explorer(b, cx);
 }
 
@@ -302,8 +298,14 @@ void go_forward(FileBrowser& b, BrowserCx& cx) {
   reload_explorer(b, cx);
 }
 
+std::optional<path> folder_above(const path& folder) {
+  const std::string name = file_name_bytes(folder);
+  if (name == "." || name == "..") return path(path_key(folder)) / "..";
+  return parent_folder(folder);
+}
+
 void go_to_parent(FileBrowser& b, BrowserCx& cx) {
-  if (auto parent = parent_folder(browser_normal(b.current_dir))) navigate_to(b, cx, *parent);
+  if (auto parent = folder_above(b.current_dir)) navigate_to(b, cx, *parent);
 }
 
 void reload_explorer(FileBrowser& b, BrowserCx& cx) {
@@ -580,8 +582,11 @@ std::vector<Crumb> browser_crumbs(const std::vector<Place>& places, const path& 
     const Place& place = places[*active];
     all.push_back(Crumb{place.label, place.icon, place.path});
     running = browser_normal(place.path);
-    rest = normal_dir.lexically_relative(running);
-    if (rest == ".") rest.clear();
+    // The folder's components after the place's, as written.
+    const std::string& dir_text = normal_dir.native();
+    const std::string& place_text = running.native();
+    const std::size_t from = place_text == "/" ? 1 : place_text.size() + 1;
+    rest = from < dir_text.size() ? path(dir_text.substr(from)) : path();
   }
   for (const path& part : rest) {
     const std::string& bytes = part.native();

@@ -96,6 +96,9 @@ void navigate_to(FileBrowser& b, BrowserCx& cx, const std::filesystem::path& pat
 void go_back(FileBrowser& b, BrowserCx& cx);
 void go_forward(FileBrowser& b, BrowserCx& cx);
 void go_to_parent(FileBrowser& b, BrowserCx& cx);
+// The folder above a shown folder, or none at the root: the path's parent, or, when the path
+// ends in "." or "..", that path with ".." after it (the folder the disk finds above it).
+std::optional<std::filesystem::path> folder_above(const std::filesystem::path& folder);
 void reload_explorer(FileBrowser& b, BrowserCx& cx);
 // The folder as the path field shows it: its text with one "/" at the end.
 std::string folder_display_text(const std::filesystem::path& folder);

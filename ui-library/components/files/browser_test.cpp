@@ -121,6 +121,28 @@ TEST_F(BrowserModel, HistoryGoesBackAndForward) {
   EXPECT_EQ(*b().path_input->read(t_.app()).input->read(t_.app()).text, "/w/");
 }
 
+// A folder is kept as it was given: "sub/.." past a link is where the disk leads, not "/w".
+TEST_F(BrowserModel, AFolderWithDotDotIsShownAsGiven) {
+  fake_->add_dir("/w/sub");
+  make({.start_dir = path("/w"), .files = true});
+  with([](FileBrowser& x, BrowserCx& cx) { navigate_to(x, cx, "/w/sub/../"); });
+  EXPECT_EQ(b().current_dir, path("/w/sub/../"));
+  EXPECT_EQ(b().back_stack, (BrowserTestPaths{"/w"}));
+  EXPECT_EQ(b().explorer->read(t_.app()).root, path("/w/sub/../"));
+  t_.run_until_parked();
+  EXPECT_EQ(*b().path_input->read(t_.app()).input->read(t_.app()).text, "/w/sub/../");
+  // The same spelling once more is the same folder; the folder above is found past the "..".
+  with([](FileBrowser& x, BrowserCx& cx) {
+    navigate_to(x, cx, "/w/sub/..");
+    go_to_parent(x, cx);
+  });
+  EXPECT_EQ(b().back_stack, (BrowserTestPaths{"/w", "/w/sub/../"}));
+  EXPECT_EQ(b().current_dir, path("/w/sub/../.."));
+  const std::pair<const char*, std::optional<path>> above[] = {
+      {"/w/sub", path("/w")}, {"/w/.", path("/w/./..")}, {"/w/", path("/")}, {"/", std::nullopt}};
+  for (const auto& [folder, parent] : above) EXPECT_EQ(folder_above(folder), parent) << folder;
+}
+
 TEST_F(BrowserModel, TheFirstFolderAndTheFieldsFollowTheRequest) {
   FileBrowserOptions options{.places = std::vector<Place>{}, .file_name = "a.b.cbz", .fs = fake_};
   browser_.emplace(new_file_browser_with_places(options, {}, std::nullopt, t_.app()));
@@ -347,7 +369,7 @@ TEST_F(BrowserModel, TypingAFolderPathOpensItAndTheFieldIsLeftAloneWhileFocused)
   make({.files = true});
   t_.update([&](fw::App& app) { update_input_text(*b().path_input, app, "/w/sub/"); });
   settle();
-  EXPECT_EQ(b().current_dir, path("/w/sub"));
+  EXPECT_EQ(b().current_dir, path("/w/sub/"));
   *b().path_field_focused = true;
   with([](FileBrowser& x, BrowserCx&) { x.focus_on_open = true; });
   const auto generation = b().focus_generation;
@@ -367,10 +389,10 @@ TEST_F(BrowserModel, AnEarlierTypedFolderAnsweringLateIsLeftBehind) {
     t_.update([&](fw::App& app) { update_input_text(*b().path_input, app, typed); });
     t_.run_until_parked();
   }
-  EXPECT_EQ(b().current_dir, path("/w/sub"));
+  EXPECT_EQ(b().current_dir, path("/w/sub/"));
   t_.advance_clock(std::chrono::milliseconds(200));
   settle();
-  EXPECT_EQ(b().current_dir, path("/w/sub")) << "the late answer for /a";
+  EXPECT_EQ(b().current_dir, path("/w/sub/")) << "the late answer for /a";
   EXPECT_EQ(*b().path_input->read(t_.app()).input->read(t_.app()).text, "/w/sub/");
 
   // Typed on and back to the folder shown before the answer came.
@@ -380,7 +402,7 @@ TEST_F(BrowserModel, AnEarlierTypedFolderAnsweringLateIsLeftBehind) {
   }
   t_.advance_clock(std::chrono::milliseconds(200));
   settle();
-  EXPECT_EQ(b().current_dir, path("/w/sub"));
+  EXPECT_EQ(b().current_dir, path("/w/sub/"));
 }
 
 TEST_F(BrowserModel, TheExplorerAndTheLocationFieldReadTheFolderOnce) {
@@ -502,6 +524,15 @@ TEST(BrowserCrumbs, PlacesAndFoldersBecomeCrumbs) {
   EXPECT_EQ(labels(six), (std::vector<std::string>{"/", "…", "c", "d", "e"}));
   EXPECT_FALSE(six[1].path);
   EXPECT_EQ(six[2].path, std::optional<path>("/a/b/c"));
+
+  // "." and ".." are crumbs of their own: only the disk knows where ".." leads past a link.
+  const auto dots = browser_crumbs({}, "/srv/../.");
+  EXPECT_EQ(labels(dots), (std::vector<std::string>{"/", "srv", "..", "."}));
+  EXPECT_EQ(dots[2].path, std::optional<path>("/srv/.."));
+  EXPECT_FALSE(dots[2].icon);
+  const auto under_place = browser_crumbs(places, "/home/u/../v/");
+  EXPECT_EQ(labels(under_place), (std::vector<std::string>{"Home", "..", "v"}));
+  EXPECT_EQ(under_place[2].path, std::optional<path>("/home/u/../v"));
 
   const std::vector<Place> grouped = {
       {"/1", "1", "", {}}, {"/2", "2", "", std::string("Drives")}, {"/3", "3", "", std::string("Drives")},

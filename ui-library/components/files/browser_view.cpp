@@ -301,7 +301,7 @@ fw::AnyElement FileBrowser::render(fw::Window& window, BrowserCx& cx) {
                                      "i-lucide-chevron-right", "Forward", !forward_stack.empty()),
                       on_browser(weak, [](FileBrowser& b, BrowserCx& c, fw::Window&) { go_forward(b, c); }))
           .render(window, app));
-  const bool has_parent = current_dir.lexically_normal().has_relative_path();
+  const bool has_parent = folder_above(current_dir).has_value();
   toolbar.child(
       button_on_click(toolbar_button(browser_element("file-browser-up", id), "i-lucide-arrow-up",
                                      "Parent folder", has_parent),

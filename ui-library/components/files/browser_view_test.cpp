@@ -192,12 +192,12 @@ TEST_F(BrowserView, TypingAFolderPathInTheLocationFieldShowsIt) {
   win_->keystroke("ctrl-a");
   win_->type_text("/w/sub/");
   settle();
-  EXPECT_EQ(b().current_dir, path("/w/sub"));
+  EXPECT_EQ(b().current_dir, path("/w/sub/")) << "the folder as it was typed";
   EXPECT_EQ(*b().path_input->read(t_.app()).input->read(t_.app()).text, "/w/sub/")
       << "what the user typed stays";
   win_->keystroke("alt-left");
   settle();
-  EXPECT_EQ(b().current_dir, path("/w"));
+  EXPECT_EQ(b().current_dir, path("/w/")) << "typed on the way, after \"/\"";
 }
 
 // A click into the field and a typed folder handled before the next frame: the folder opens and
@@ -238,19 +238,19 @@ TEST_F(BrowserView, EnterTakesATypedFolderAndOnlyABegunNameTakesAFolderItHolds) 
   };
   // The folder's entries are offered, but the folder typed whole is what Enter picks.
   retype("/w/");
-  ASSERT_EQ(b().current_dir, path("/w"));
+  ASSERT_EQ(b().current_dir, path("/w/"));
   enter();
-  EXPECT_EQ(answers_, (std::vector<std::optional<ViewPaths>>{ViewPaths{"/w"}}));
+  EXPECT_EQ(answers_, (std::vector<std::optional<ViewPaths>>{ViewPaths{"/w/"}}));
   answers_.clear();
 
   // A name begun is completed by its first match; Down picks the first entry of a whole folder.
   retype("/w/st");
   enter();
-  EXPECT_EQ(b().current_dir, path("/w/stories"));
+  EXPECT_EQ(b().current_dir, path("/w/stories/"));
   retype("/w/");
   enter("down");
   enter();
-  EXPECT_EQ(b().current_dir, path("/w/stories"));
+  EXPECT_EQ(b().current_dir, path("/w/stories/"));
   EXPECT_TRUE(answers_.empty());
 }
 

@@ -141,8 +141,8 @@ TEST(FileDialogRealWindow, WithoutAPortalTheLibrarysDialogOpensAndAnswers) {
   ASSERT_TRUE(xdotool(d, "type --delay 20 " + (work / "sub").native() + "/"));
   ASSERT_TRUE(x.run_until([&] {
     return x.started.app->update(
-        [&](fw::App& a) { return browser->read(a).current_dir == work / "sub"; });
-  })) << "the typed folder is shown; the field holds \""
+        [&](fw::App& a) { return browser->read(a).current_dir == work / "sub" / ""; });
+  })) << "the typed folder is shown as typed; the field holds \""
       << x.started.app->update(
              [&](fw::App& a) { return browser->read(a).path_input->read(a).text; })
       << "\", the folder is "

@@ -126,7 +126,7 @@ void emit_selection(ExplorerCx& cx, const Paths& selection) {
 bool is_root(const FileExplorer& e, const path& p) { return same_path(p, e.root); }
 
 // Whether an `Entry` row shows the path whose key is `key`: by bytes when its path is already
-// lexically normal, which is the rule, so a scan over many rows allocates nothing.
+// its key, which is the rule, so a scan over many rows allocates nothing.
 bool row_shows_key(const ExplorerRow& row, std::string_view key) {
   if (row.row_kind != ExplorerRowKind::Entry) return false;
   if (row.plain_path) return row_path(row).native() == key;
@@ -328,31 +328,7 @@ void EarlyListing::on_offer(fw::OneshotSender<bool> wake) {
   wake.send(true);
 }
 
-namespace {
-
-// Whether `text` is already as `lexically_normal` leaves it without a trailing separator: no
-// empty, "." or ".." component. Most paths are, and are keyed by a copy instead of a parse.
-bool spelt_normally(std::string_view text) {
-  if (text.empty()) return false;
-  if (text == "/") return true;
-  std::size_t from = text.front() == '/' ? 1 : 0;
-  while (true) {
-    const auto slash = text.find('/', from);
-    const std::string_view part = text.substr(from, slash == text.npos ? text.npos : slash - from);
-    if (part.empty() || part == "." || part == "..") return false;
-    if (slash == text.npos) return true;
-    from = slash + 1;
-  }
-}
-
-}  // namespace
-
-std::string explorer_path_key(const path& p) {
-  if (spelt_normally(p.native())) return p.native();
-  std::string key = p.lexically_normal().native();
-  while (key.size() > 1 && key.back() == '/') key.pop_back();
-  return key;
-}
+std::string explorer_path_key(const path& p) { return path_key(p); }
 
 std::string normalize_search_text(std::string_view search) {
   return velpra::text::lowercase(trim_spaces(search));

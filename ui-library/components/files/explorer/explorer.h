@@ -136,7 +136,7 @@ struct ExplorerRow {
   bool loading = false;
   EntryKind kind = EntryKind::File;
   ExplorerRowKind row_kind = ExplorerRowKind::Entry;
-  bool plain_path = false;  // the entry's path is lexically normal (see `ListingSlot`)
+  bool plain_path = false;  // the entry's path is its own key (see `ListingSlot`)
   // The name's first character lower-cased when it is ASCII, `kLeadBeyondAscii` when it is one
   // that cannot lower-case to ASCII, 0 when only the whole name tells: type-ahead passes over
   // most rows without reading their entries.
@@ -224,7 +224,7 @@ class FileExplorer {
   theme::ColorRole color = theme::ColorRole::Primary;
 };
 
-// The key paths are stored under: lexically normal, without a trailing separator (except "/").
+// The key paths are stored under: path_key, the components as written without empty ones.
 std::string explorer_path_key(const std::filesystem::path& path);
 
 // ---- Creation ----

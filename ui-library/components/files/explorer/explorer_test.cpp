@@ -193,19 +193,20 @@ TEST_F(ExplorerModel, RangeSelectionSkipsThePendingRowAndCountsItsEvents) {
   EXPECT_EQ(e().anchor, path("/w/d"));
 }
 
-TEST(ExplorerPathKey, IsTheLexicallyNormalPathWithoutATrailingSeparator) {
+// "." and ".." stay: after a link, only the disk knows which folder "link/.." is.
+TEST(ExplorerPathKey, IsThePathsComponentsWithoutEmptyOnes) {
   const std::pair<const char*, const char*> cases[] = {
       {"/w/a.txt", "/w/a.txt"},
       {"/", "/"},
       {"//", "/"},
       {"/w/", "/w"},
       {"/w//a", "/w/a"},
-      {"/w/./a", "/w/a"},
-      {"/w/b/../a", "/w/a"},
-      {"/w/.", "/w"},
-      {"/w/..", "/"},
+      {"/w/./a", "/w/./a"},
+      {"/w/b/../a", "/w/b/../a"},
+      {"/w/.", "/w/."},
+      {"/w/../", "/w/.."},
       {"a/b", "a/b"},
-      {"./a", "a"},
+      {"./a", "./a"},
       {"..", ".."},
       {"/w/.a/..b", "/w/.a/..b"},
       {"/w/a.", "/w/a."},
@@ -232,7 +233,7 @@ TEST_F(ExplorerModel, DeleteChoosesTheNextEntryOutsideDeletedFolders) {
       {{"/w/c.txt"}, path("/w/b.txt")},                    // the nearest row above
       {{"/w/b.txt", "/w/c.txt"}, path("/w/a/inner.txt")},  // above, inside a kept folder
       {{"/w/a/inner.txt", "/w/b.txt"}, path("/w/c.txt")},  // a selected row inside a folder
-      {{"/w/c.txt", "/w/a/."}, path("/w/b.txt")},          // a folder spelt another way
+      {{"/w/c.txt", "/w/a/"}, path("/w/b.txt")},           // a folder spelt another way
       {{"/w/c.txt", "/w"}, std::nullopt},                  // a folder no row shows
       {{"/w/a", "/w/b.txt", "/w/c.txt"}, std::nullopt},    // nothing left
   };
@@ -472,7 +473,7 @@ TEST_F(ExplorerModel, CursorAndSelectionFollowTheirPathsWhenTheRowsShift) {
   make(options);
   // Other spellings of one path find its row.
   with([](FileExplorer& x, ExplorerCx& cx) {
-    select_only(x, cx, "/w/./c.txt");
+    select_only(x, cx, "/w//c.txt");
     toggle_selected(x, cx, "/w/b.txt/");
   });
   EXPECT_EQ(cursor_row(e()), std::optional<std::size_t>(0));
@@ -526,7 +527,7 @@ TEST_F(ExplorerModel, EveryRowOfALargeListingKnowsItsLeadAndPlainPath) {
     EXPECT_EQ(e().rows[row.index].lead, row.lead);
     EXPECT_TRUE(e().rows[row.index].plain_path);
   }
-  with([](FileExplorer& x, ExplorerCx& cx) { select_only(x, cx, "/w/./zz.txt"); });
+  with([](FileExplorer& x, ExplorerCx& cx) { select_only(x, cx, "/w//zz.txt"); });
   EXPECT_EQ(cursor_row(e()), std::optional<std::size_t>(kFiles + 1));
 }
 

@@ -1,5 +1,7 @@
 #include "ui-library/components/files/fs/local_file_system.h"
 
+#include <algorithm>
+
 #include "base/text/utf8.h"
 #include "framework/app/app.h"
 #include "framework/async/blocking_io.h"
@@ -59,20 +61,27 @@ FsTask<void> LocalFileSystem::copy(const path& from, const path& to) {
 FsTask<std::optional<TrashedItem>> LocalFileSystem::delete_entry(const path& entry,
                                                                  bool permanently) {
   // A link named "link/" or "link/." is still the link, never the folder it leads to.
-  return executor_.spawn([p = entry_path(entry),
-                          permanently]() -> FsResult<std::optional<TrashedItem>> {
-    if (permanently) {
-      if (auto removed = local_fs::remove_permanently(p); !removed) {
-        return std::unexpected(removed.error());
-      }
-      return std::nullopt;
-    }
-    // The desktop's mover takes names as text: ours keeps the bytes of any other name.
-    if (!velpra::text::is_valid_utf8(p.native())) return trash_store::move_to_trash(p);
-    auto moved = fw::platform::move_to_trash(p.native());
-    if (!moved) return std::unexpected(other_error(moved.error()));
-    return TrashedItem{path(*moved)};
-  });
+  return executor_.spawn(
+      [p = entry_path(entry), permanently]() -> FsResult<std::optional<TrashedItem>> {
+        if (permanently) {
+          if (auto removed = local_fs::remove_permanently(p); !removed) {
+            return std::unexpected(removed.error());
+          }
+          return std::nullopt;
+        }
+        // The movers to the trash fold a ".." by its text; the entry is where the disk leads.
+        path named = p;
+        if (std::ranges::find(p, path("..")) != p.end() && p.has_parent_path()) {
+          auto folder = local_fs::canonical(p.parent_path());
+          if (!folder) return std::unexpected(folder.error());
+          named = *folder / p.filename();
+        }
+        // The desktop's mover takes names as text: ours keeps the bytes of any other name.
+        if (!velpra::text::is_valid_utf8(named.native())) return trash_store::move_to_trash(named);
+        auto moved = fw::platform::move_to_trash(named.native());
+        if (!moved) return std::unexpected(other_error(moved.error()));
+        return TrashedItem{path(*moved)};
+      });
 }
 
 FsTask<void> LocalFileSystem::restore_from_trash(const path& p, std::optional<TrashedItem> item) {

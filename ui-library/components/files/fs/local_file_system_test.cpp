@@ -473,6 +473,30 @@ TEST_F(LocalFs, TrashTakesALinkAndLeavesItsTarget) {
   }
 }
 
+// A folder shown as "link/.." lists the entries of the folder above the link's target; each
+// entry named through it is that entry, for good or to the Trash, never a namesake beside the link.
+TEST_F(LocalFs, ADotDotPastALinkNamesTheEntryWhereTheDiskLeads) {
+  fs::create_directories(dir_ / "far/deep");
+  fs::create_directory_symlink(dir_ / "far/deep", dir_ / "link");
+  for (const bool permanently : {true, false}) {
+    SCOPED_TRACE(permanently ? "for good" : "to the Trash");
+    write_file(dir_ / "far/x", "far");
+    write_file(dir_ / "x", "beside");
+    auto deleted = run(fs_->delete_entry(dir_ / "link/../x", permanently));
+    ASSERT_TRUE(deleted.has_value()) << deleted.error().message;
+    EXPECT_FALSE(fs::exists(dir_ / "far/x"));
+    EXPECT_EQ(read_file(dir_ / "x"), "beside");
+    if (!permanently) {
+      auto info = trash_store::read_info((*deleted)->item.parent_path().parent_path() / "info" /
+                                             ((*deleted)->item.filename().string() + ".trashinfo"),
+                                         "/");
+      ASSERT_TRUE(info.has_value());
+      EXPECT_EQ(info->original, fs::canonical(dir_ / "far") / "x");
+    }
+    fs::remove(dir_ / "x");
+  }
+}
+
 TEST_F(LocalFs, TrashOnASecondFileSystemUsesThatMountsTrash) {
   auto other = other_file_system_folder(dir_);
   if (!other) GTEST_SKIP() << "no writable folder on a second file system (tried /dev/shm)";

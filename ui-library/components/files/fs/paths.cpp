@@ -6,39 +6,75 @@ namespace vorl::components {
 
 namespace {
 
-std::filesystem::path normal(const std::filesystem::path& p) {
-  auto n = p.lexically_normal();
-  // "a/b/" normalises to "a/b/" (an empty last component); drop it so it equals "a/b".
-  if (!n.empty() && !n.has_filename() && n != n.root_path()) n = n.parent_path();
-  return n;
+// Where the last component of a key begins.
+std::size_t last_component_at(std::string_view key) {
+  const auto slash = key.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+// The key without its last component: "/" for a component right under the root.
+std::string without_last(const std::string& key) {
+  const std::size_t at = last_component_at(key);
+  if (at == 0) return {};
+  return at == 1 ? std::string("/") : key.substr(0, at - 1);
 }
 
 }  // namespace
 
+std::string path_key(const std::filesystem::path& path) {
+  const std::string& text = path.native();
+  std::string key;
+  key.reserve(text.size());
+  for (const char c : text) {
+    if (c == '/' && !key.empty() && key.back() == '/') continue;
+    key.push_back(c);
+  }
+  if (key.size() > 1 && key.back() == '/') key.pop_back();
+  return key;
+}
+
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
-  return normal(a) == normal(b);
+  return path_key(a) == path_key(b);
 }
 
 bool is_within(const std::filesystem::path& path, const std::filesystem::path& folder) {
-  auto p = normal(path);
-  auto f = normal(folder);
-  auto pi = p.begin();
-  for (auto fi = f.begin(); fi != f.end(); ++fi, ++pi) {
-    if (pi == p.end() || *pi != *fi) return false;
-  }
-  return true;
+  const std::string p = path_key(path);
+  const std::string f = path_key(folder);
+  if (f.empty() || p == f) return true;
+  if (!p.starts_with(f)) return false;
+  return f == "/" || p[f.size()] == '/';
 }
 
-std::filesystem::path entry_path(const std::filesystem::path& path) { return normal(path); }
+std::filesystem::path entry_path(const std::filesystem::path& path) {
+  std::string key = path_key(path);
+  std::size_t up = 0;
+  while (!key.empty() && key != "/") {
+    const std::string_view last = std::string_view(key).substr(last_component_at(key));
+    if (last == ".") {
+      key = without_last(key);
+    } else if (last == "..") {
+      key = without_last(key);
+      ++up;
+    } else if (up > 0) {
+      key = without_last(key);
+      --up;
+    } else {
+      break;
+    }
+  }
+  return key;
+}
 
 std::optional<std::filesystem::path> parent_folder(const std::filesystem::path& path) {
-  auto n = normal(path);
-  if (!n.has_filename() || !n.has_parent_path()) return std::nullopt;
-  return n.parent_path();
+  const std::string key = path_key(path);
+  if (key == "/" || last_component_at(key) == 0) return std::nullopt;
+  return without_last(key);
 }
 
 std::string file_name_bytes(const std::filesystem::path& path) {
-  return normal(path).filename().string();
+  const std::string key = path_key(path);
+  if (key == "/") return {};
+  return key.substr(last_component_at(key));
 }
 
 std::string display_text(std::string_view bytes) {

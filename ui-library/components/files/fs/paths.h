@@ -9,18 +9,24 @@
 
 namespace vorl::components {
 
-// Equal after lexical normalisation, component by component (a trailing "/" makes no difference).
+// The path as the module compares and keys it: its components as written, without empty ones
+// (a repeated or trailing "/" makes no difference; "/" itself stays). "." and ".." stay
+// components: where ".." leads from a link only the disk knows.
+std::string path_key(const std::filesystem::path& path);
+
+// Equal component by component (path_key).
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 
-// True when `path` is `folder` or lies below it, by components after lexical normalisation.
+// True when `path` is `folder` or lies below it: it starts with the folder's components.
 bool is_within(const std::filesystem::path& path, const std::filesystem::path& folder);
 
-// The entry a path names, spelt plainly: "." and ".." taken by the path's text and no "/" at its
-// end ("/" itself stays). The system looks through a link named "link/" or "link/.", but the
-// entry such a path names is the link.
+// The entry a path names, spelt plainly: a "." or ".." at its end taken by the path's text and
+// no "/" at its end ("/" itself stays). The system looks through a link named "link/" or
+// "link/.", but the entry such a path names is the link. A ".." before the last name stays for
+// the system to resolve, so that the name is looked for where the disk leads.
 std::filesystem::path entry_path(const std::filesystem::path& path);
 
-// The parent folder, or none for a path without one ("/", a bare name).
+// The parent folder by components, or none for a path without one ("/", a bare name).
 std::optional<std::filesystem::path> parent_folder(const std::filesystem::path& path);
 
 // The last component's bytes, or empty when there is none ("/").
