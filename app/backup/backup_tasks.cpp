@@ -128,7 +128,9 @@ std::vector<std::filesystem::path> remove_noted_snapshots(const std::filesystem:
   if (error) return removed;
   const std::string snapshot_ending =
       storage::unfinished_backup_path("." + std::string(kBackupExtension)).native();
-  for (const auto& entry : it) {
+  // A read error part-way ends the listing there instead of throwing.
+  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    const auto& entry = *it;
     std::error_code entry_error;
     if (!entry.is_regular_file(entry_error) || entry.is_symlink(entry_error)) continue;
     std::ifstream in(entry.path(), std::ios::binary);
@@ -276,11 +278,14 @@ void delete_picked_backups(const std::filesystem::path& folder, const BackupPick
   std::filesystem::directory_iterator it(folder, error);
   if (error) return;
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : it) {
+  // A read error part-way ends the listing there instead of throwing.
+  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    const auto& entry = *it;
     std::error_code entry_error;
     if (!entry.is_regular_file(entry_error) || entry_error) continue;
     files.push_back(entry.path());
   }
+  if (error) return;  // a listing cut short prunes nothing
   for (const auto& old : pick(files)) {
     std::error_code remove_error;
     if (!remove(old, remove_error) || remove_error)
@@ -318,7 +323,9 @@ std::vector<BackupListing> list_backups(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::directory_iterator it(folder, error);
   if (error) return {};
-  for (const auto& entry : it) {
+  // A read error part-way ends the listing there instead of throwing.
+  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    const auto& entry = *it;
     std::error_code entry_error;
     if (!entry.is_regular_file(entry_error) || entry_error) continue;
     // A name that is not UTF-8 could not be shown as a label.
