@@ -442,12 +442,23 @@ TEST_F(ReaderFrameTest, FloatingBarHoldsTheControlsWhileThePointerRestsOnIt) {
                                       }));
                                 }};
     win.draw();
+    // Shown with no hide pending: only leaving the bar can start one.
+    with(reader, [](Reader& r, fw::Context<Reader>&) {
+      r.controls_visible = true;
+      r.controls_task = fw::Task<void>();
+      return 0;
+    });
     win.move_to(win.center_of("reader-bottom"));
     EXPECT_EQ(with(reader, [](Reader& r, fw::Context<Reader>&) { return r.pointer_over_controls; }),
               !touch);
     win.move_to({380, 190});
     EXPECT_FALSE(
         with(reader, [](Reader& r, fw::Context<Reader>&) { return r.pointer_over_controls; }));
+    f.t.advance_clock(kControlsHideDelay + 100ms);
+    f.t.run_until_parked();
+    EXPECT_EQ(with(reader, [](Reader& r, fw::Context<Reader>&) { return r.controls_visible; }),
+              touch)
+        << "leaving the bar restarts the hide timer, but not under the touch layout";
   }
 }
 

@@ -775,6 +775,52 @@ TEST_F(ExplorerView, AReadOnlyExplorerTakesNoDrops) {
   EXPECT_FALSE(fake_->exists("/w/dest/a"));
 }
 
+// A folder row under a drag of rows or of outside files takes the selected rows' background; a
+// file row does not, and a read-only explorer shows no place to drop.
+TEST_F(ExplorerView, FolderRowsLightUpUnderEitherKindOfDrag) {
+  fake_->add_dir("/w/dest");
+  fake_->add_file("/w/a", "a");
+  fake_->add_file("/w/b", "b");
+  auto highlighted = [&](std::size_t row) {
+    const auto style = win_->style_of(row_id(row));
+    const auto& theme = theme::current_resolved_theme(app_.app());
+    return style && style->background == fw::Fill(theme.surface_raised);
+  };
+  const fw::ActiveDrag desktop{
+      typeid(fw::ExternalPaths),
+      std::make_shared<const fw::ExternalPaths>(fw::ExternalPaths{{"/elsewhere/c"}}), nullptr, {}};
+  const fw::ActiveDrag other_explorer{
+      typeid(ExplorerDrag),
+      std::make_shared<const ExplorerDrag>(
+          ExplorerDrag{std::make_shared<const Paths>(Paths{"/x/y"}), fw::EntityId{987654}}),
+      nullptr,
+      {}};
+  for (const bool writable : {true, false}) {
+    make(false, writable);
+    for (const auto& drag : {desktop, other_explorer}) {
+      win_->window().start_drag(drag);
+      win_->move_to(win_->center_of(row_id(0)), fw::HeldButtons{1});
+      settle();
+      EXPECT_EQ(highlighted(0), writable) << "writable " << writable;
+      win_->move_to(win_->center_of(row_id(1)), fw::HeldButtons{1});
+      settle();
+      EXPECT_FALSE(highlighted(0));
+      EXPECT_FALSE(highlighted(1)) << "a file row is no folder to drop into";
+      win_->release(win_->center_of("outside"));
+      settle();
+    }
+  }
+  // This explorer's own rows, dragged by the pointer.
+  make(false, true);
+  const auto from = win_->center_of(row_id(2));
+  win_->press(from);
+  win_->move_to({from.x + 20, from.y + 5}, fw::HeldButtons{1});
+  win_->move_to(win_->center_of(row_id(0)), fw::HeldButtons{1});
+  settle();
+  ASSERT_TRUE(win_->window().drag_payload<ExplorerDrag>());
+  EXPECT_TRUE(highlighted(0));
+}
+
 TEST_F(ExplorerView, OnRealFilesARenameAndADeleteCanBeUndone) {
   testing::TrashScratch scratch;
   const path work = scratch.work();
