@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "app/pages/series_pending.h"
 #include "app/pages/testing/routed_page_fixture.h"
 #include "app/routes/testing/series_fetch_stand_in.h"
+#include "app/services/download_queue_state.h"
 #include "base/url/file_url.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/testing/fake_path_revealer.h"
@@ -269,6 +271,52 @@ TEST_F(SeriesPageTest, FilteringReusesTheRowViewsAndTexts) {
   });
   settle();
   EXPECT_NE(node_named("No chapter matches"), nullptr);
+}
+
+// Reversing the order moves the rows, not their views: each chapter keeps the view made for it.
+TEST_F(SeriesPageTest, ReversingTheOrderKeepsEachChaptersRowView) {
+  open(series_with(6));
+  auto views_by_chapter = [&] {
+    // Each view by the chapter it draws.
+    std::map<std::size_t, fw::EntityId> ids;
+    for (const auto& [key, view] : state().chapter_list->read(f.t.app()).rows->views) {
+      ids.emplace(view.read(f.t.app()).chapter_index, view.id());
+    }
+    return ids;
+  };
+  const auto before = views_by_chapter();
+  ASSERT_EQ(before.size(), 6u);
+  const auto made = chapter_row_views_made();
+  window->click(window->center_of("series-order-button"));
+  settle();
+  EXPECT_EQ(views_by_chapter(), before);
+  EXPECT_EQ(chapter_row_views_made(), made);
+  const auto first = window->find(fw::ElementId("chapter-row", 0));
+  const auto last = window->find(fw::ElementId("chapter-row", 5));
+  ASSERT_TRUE(first && last);
+  EXPECT_LT(first->origin.y, last->origin.y) << "oldest first now";
+}
+
+// The rows read the download queue themselves: a chapter joining it shows as queued (with no
+// download record yet) without the page drawing again, so without a hand-over to the list.
+TEST_F(SeriesPageTest, AQueueChangeRedrawsTheRowsAlone) {
+  auto queue = f.t.update([](fw::App& app) {
+    vorl::use::Signal<services::DownloadQueueState> state({}, app);
+    services::set_download_queue_state_signal(app, state);
+    return state;
+  });
+  open(series_with(3));
+  ASSERT_FALSE(shows(fw::ElementId("chapter-queued", 1)));
+  const auto page_renders = window->window().render_count(entity().id());
+  f.t.update([&](fw::App& app) {
+    services::DownloadQueueState next;
+    next.current = services::ChapterKey{"mangadex", "m1", "c1"};
+    queue.set(next, app);
+  });
+  settle();
+  EXPECT_TRUE(shows(fw::ElementId("chapter-queued", 1)));
+  EXPECT_FALSE(shows(fw::ElementId("chapter-queued", 2)));
+  EXPECT_EQ(window->window().render_count(entity().id()), page_renders);
 }
 
 TEST_F(SeriesPageTest, MarkingAChapterReadRefetchesTheStateOnceAndTheCountsFollow) {
