@@ -2053,7 +2053,8 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
         empty
             ? empty->take()
             : fw::AnyElement(fw::text(
-                  empty_text ? *empty_text : translate_in_current_locale("table.noData", {}, app)));
+                  empty_text ? *empty_text
+                             : translate_in_current_locale("table.noData", {}, app).str()));
     body.push_back(fw::AnyElement(fw::div()
                                       .id("table-empty")
                                       .role(fw::accessibility::Role::Row)
