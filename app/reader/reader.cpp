@@ -10,7 +10,6 @@
 #include "app/reader/saving.h"
 #include "app/reader/store/page_load.h"
 #include "app/reader/timers.h"
-#include "app/reader/view/frame.h"
 #include "app/reader/view/root.h"
 #include "app/routes/route_table.h"
 #include "app/settings/persisted.h"
@@ -388,18 +387,12 @@ fw::Entity<Reader> create_reader(const RouteContext& route, fw::Window& window, 
   leave_full_screen_on_release(reader, window, app);
   announce_library_stand_in(app);
   app.on_release(reader, [](Reader& r, fw::App& app) { flush_reading_state(r, app); }).detach();
-  reader.update(app, [&route](Reader& r, fw::Context<Reader>& cx) {
+  reader.update(app, [](Reader& r, fw::Context<Reader>& cx) {
     r.quit_flush = cx.app().on_app_quit([self = cx.weak_entity(), queue = r.db_queue](fw::App& app) {
       static_cast<void>(
           self.update(app, [](Reader& r, fw::Context<Reader>& cx) { flush_reading_state(r, cx); }));
       return wait_for_queued_jobs(queue);
     });
-    const auto retry = [self = cx.weak_entity()](const auto&, fw::App& app) {
-      static_cast<void>(
-          self.update(app, [](Reader& r, fw::Context<Reader>& cx) { retry_on_reopen(r, cx); }));
-    };
-    r.reopen_watches = {vorl::use::watch(r.route, retry, cx),
-                        vorl::use::watch(route.router->reopened, retry, cx)};
     open_chapter(r, cx);
     restart_controls_hide_timer(r, cx);
   });

@@ -154,8 +154,6 @@ struct Reader {
   SeriesFormatCell series_format;
   // Stores the title's settings after each change of `settings`; ends with the reader.
   vorl::use::EffectDisposer settings_effect;
-  // The route's link opened again, or its query changed: a failed load tries again.
-  std::array<vorl::use::EffectDisposer, 2> reopen_watches;
   std::array<std::uint8_t, 2> comfort_memory{kRememberedDim, kRememberedWarmth};
   bool responsive = false;
   // Under the touch layout, the controls' state full screen last followed; none while the

@@ -214,8 +214,9 @@ LocaleSetting current_locale_tag(fw::App& app) {
   return {};
 }
 
-std::string translate_in_current_locale(std::string_view key, validate::LocaleParams params,
-                                        fw::App& app) {
+velpra::text::SharedString translate_in_current_locale(std::string_view key,
+                                                       validate::LocaleParams params,
+                                                       fw::App& app) {
   const LocaleSetting locale = current_locale_tag(app);
   return validate::translate_with_params(validate::lookup_locale_table(locale.tag), key, params);
 }

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text/shared_string.h"
 #include "framework/app/app.h"
 #include "framework/app/subscription.h"
 #include "framework/async/channel.h"
@@ -147,9 +148,10 @@ fw::AnyElement captured_scope(fw::AnyElement child);
 
 // The innermost locale; "en" left to right when none is set.
 LocaleSetting current_locale_tag(fw::App& app);
-// The text of `key` in the innermost locale, with its placeholders filled.
-std::string translate_in_current_locale(std::string_view key, validate::LocaleParams params,
-                                        fw::App& app);
+// The text of `key` in the innermost locale, with its placeholders filled, as a shared text.
+velpra::text::SharedString translate_in_current_locale(std::string_view key,
+                                                       validate::LocaleParams params,
+                                                       fw::App& app);
 // True when the whole tag equals one of "ar", "he", "ckb", "fa-IR", "ur", "ug-CN" ignoring ASCII
 // case, or its primary subtag (before the first "-" or "_") equals the entry's byte for byte.
 bool is_rtl_locale(std::string_view tag);

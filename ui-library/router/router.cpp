@@ -185,7 +185,6 @@ RouterState::RouterState(RouterOptions options, RouteRef initial_route, fw::App&
       can_go_forward(false, app),
       title(std::nullopt, app),
       loading(false, app),
-      reopened(0, app),
       options_(std::move(options)),
       async_(app.to_async()),
       outlet_slots_(std::make_shared<OutletSlots>()),
@@ -325,7 +324,6 @@ bool RouterState::resolve(NavigationRequest request, fw::App& app) {
   if (request.mode.kind == HistoryMode::Kind::Push && initialized_ && cursor_ < history_.size() &&
       history_[cursor_] == location) {
     cancel_navigation(app);
-    reopened.set(reopened.get_untracked(app) + 1, app);
     return true;
   }
   std::vector<RouteMatch> chain =

@@ -169,9 +169,6 @@ class RouterState : public std::enable_shared_from_this<RouterState> {
   use::Signal<bool> can_go_forward;
   use::Signal<std::optional<std::string>> title;
   use::Signal<bool> loading;
-  // Counts the pushes of the location already shown: each commits nothing, but tells the page
-  // shown that its link was opened again.
-  use::Signal<std::uint64_t> reopened;
 
   const std::vector<Location>& history() const { return history_; }
   std::uint64_t cursor() const { return cursor_; }

@@ -108,17 +108,14 @@ TEST_F(RouterTest, QueryIsCanonicalAndPushToTheSameLocationCommitsNothing) {
   nav(*r, "/a?z=1&q=x&page=2");
   EXPECT_EQ(at(*r), "/a?q=x&page=2");
   auto commits = r->commits();
-  const auto reopened = [&] { return r->reopened.get_untracked(t.app()); };
   nav(*r, "/a?q=x&page=2&other=3");
   EXPECT_EQ(r->commits(), commits);
-  EXPECT_EQ(reopened(), 1u) << "the page shown hears that its link was opened again";
   nav(*r, "/a?page=2&q=x");
   EXPECT_EQ(r->commits(), commits + 1);
   EXPECT_EQ(r->history().size(), 3u);
   nav(*r, "/a?page=2&q=x", HistoryMode::replace());
   EXPECT_EQ(r->commits(), commits + 2);
   EXPECT_EQ(r->history().size(), 3u);
-  EXPECT_EQ(reopened(), 1u) << "only a push that commits nothing counts";
 }
 
 TEST_F(RouterTest, EightRedirectsLandAndTheNinthIsAnError) {

@@ -47,12 +47,12 @@ vc::Button back_to_series_button(const Reader& reader) {
   return back;
 }
 
-vc::Button retry_button(fw::ElementId id, const fw::WeakEntity<Reader>& self) {
+template <class Observer>
+vc::Button refetch_button(fw::ElementId id, std::shared_ptr<Observer> query) {
   vc::Button retry = vc::new_button(std::move(id), "Try again");
   retry.on_click = std::make_shared<const vc::ButtonClick>(
-      [self](const fw::ClickEvent&, fw::Window&, fw::App& app) {
-        static_cast<void>(self.update(
-            app, [](Reader& r, fw::Context<Reader>& cx) { return retry_failed_load(r, cx); }));
+      [query = std::weak_ptr<Observer>(query)](const fw::ClickEvent&, fw::Window&, fw::App& app) {
+        if (auto shown = query.lock()) shown->refetch(app);
       });
   return retry;
 }
@@ -89,13 +89,13 @@ vc::Empty status_empty(std::string title) {
   return vc::new_empty_state_from_string(std::move(title));
 }
 
-fw::AnyElement status_element(Reader& reader, ReaderStatus status,
-                              const fw::WeakEntity<Reader>& self, fw::App& app) {
+fw::AnyElement status_element(Reader& reader, ReaderStatus status, fw::App& app) {
   switch (status) {
     case ReaderStatus::SeriesFailed:
       return fw::AnyElement(status_alert("reader-series-error", "This series could not be opened",
                                          query_error_text(reader.series_query, app),
-                                         retry_button("reader-series-retry", self))
+                                         refetch_button("reader-series-retry",
+                                                        reader.series_query))
                                 .with_icon("i-lucide-cloud-off"));
     case ReaderStatus::MissingChapter: {
       vc::Empty empty = status_empty("This chapter isn't available");
@@ -112,11 +112,10 @@ fw::AnyElement status_element(Reader& reader, ReaderStatus status,
       return fw::AnyElement(
           status_empty("Loading " + format_chapter_number(reader.open->chapter)));
     case ReaderStatus::PagesFailed: {
-      vc::Alert alert =
-          status_alert("reader-pages-error",
-                       chapter_display_title(reader.open->chapter) + " could not be loaded",
-                       query_error_text(reader.open->pages_query, app),
-                       retry_button("reader-pages-retry", self));
+      vc::Alert alert = status_alert(
+          "reader-pages-error", chapter_display_title(reader.open->chapter) + " could not be loaded",
+          query_error_text(reader.open->pages_query, app),
+          refetch_button("reader-pages-retry", reader.open->pages_query));
       alert.icon.reset();
       return fw::AnyElement(std::move(alert));
     }
@@ -199,36 +198,6 @@ ReaderStatus reader_status(const Reader& reader, fw::App& app) {
   return ReaderStatus::Ready;
 }
 
-bool retry_failed_load(Reader& reader, fw::App& app) {
-  switch (reader_status(reader, app)) {
-    case ReaderStatus::SeriesFailed:
-      reader.series_query->refetch(app);
-      return true;
-    case ReaderStatus::PagesFailed:
-      reader.open->pages_query->refetch(app);
-      return true;
-    default:
-      return false;
-  }
-}
-
-void retry_on_reopen(Reader& reader, fw::App& app) {
-  const ReaderQuery query = reader.route.get_untracked(app);
-  // Another page of the router, or another series, is no link to what this reader shows.
-  if (query.source != reader.source_id || query.manga != reader.manga_id) return;
-  const ReaderStatus status = reader_status(reader, app);
-  if (status == ReaderStatus::PagesFailed) {
-    // A link to another chapter (or group) opens it at the next render instead.
-    const OpenChapter& open = *reader.open;
-    if (query.chapter != open.chapter.id.text || (query.group && *query.group != open.group)) {
-      return;
-    }
-  } else if (status != ReaderStatus::SeriesFailed) {
-    return;
-  }
-  retry_failed_load(reader, app);
-}
-
 std::array<float, 2> default_page_size(const Reader& reader) {
   if (!reader.open || !reader.open->page_list) return typical_page_size(std::nullopt);
   return typical_page_size(std::span<const PageSlot>(reader.open->page_list->slots));
@@ -257,7 +226,7 @@ fw::AnyElement render_reader_view(Reader& reader, fw::Window& window, fw::Contex
                 .justify_center()
                 .p(fw::rems(2))
                 .child(fw::div().w_full().max_w(fw::px(520)).child(
-                    status_element(reader, status, cx.weak_entity(), cx)))
+                    status_element(reader, status, cx)))
                 .child(fw::div()
                            .absolute()
                            .top(fw::rems(0.5f))

@@ -28,14 +28,6 @@ enum class ReaderStatus {
 // list on its way (or failed), no pages, ready.
 ReaderStatus reader_status(const Reader& reader, fw::App& app);
 
-// What "Try again" on the failure card shown does: fetches the series or the page list again.
-// False, and nothing fetched, while no failure card shows.
-bool retry_failed_load(Reader& reader, fw::App& app);
-
-// The reader's link opened again (the location shown pushed once more, or its query changed):
-// a failure card of the series, or of the chapter the link names, tries again as its button does.
-void retry_on_reopen(Reader& reader, fw::App& app);
-
 // The size the layout gives a page not loaded yet (1000 × 1420 without a page list).
 std::array<float, 2> default_page_size(const Reader& reader);
 

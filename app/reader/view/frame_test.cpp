@@ -148,9 +148,7 @@ TEST_F(ReaderFrameTest, APageListOnItsWayThenFailedShowsTheChapter) {
   EXPECT_FALSE(f.win.find("reader-status-back")) << "the corner close button is the way out";
 }
 
-// "Try again", and the chapter's link opened again (the same location, or the chapter without its
-// page), each fetch the page list once more; a link to another chapter leaves it.
-TEST_F(ReaderFrameTest, AFailedPageListSaysWhyAndItsRetryOrItsLinkAgainFetchesItOnce) {
+TEST_F(ReaderFrameTest, AFailedPageListSaysWhyAndItsRetryFetchesItOnce) {
   int fetches = 0;
   const auto handle = failing_query<records::ChapterPages>(
       data::PagesKey{"mangadex", "m1", "c1", "a group that fails"},
@@ -166,27 +164,10 @@ TEST_F(ReaderFrameTest, AFailedPageListSaysWhyAndItsRetryOrItsLinkAgainFetchesIt
   f.win.refresh();
   EXPECT_TRUE(texts_contain("Ch. 1 could not be loaded")) << texts();
   EXPECT_TRUE(texts_contain("The source took too long to answer"));
-  const struct {
-    std::string what;
-    std::function<void()> act;
-    int more;
-  } cases[] = {
-      {"Try again", [&] { f.win.click(f.win.center_of("reader-pages-retry")); }, 1},
-      {"the same link", [&] { navigate(kFrameChapter); }, 1},
-      {"the chapter without its page",
-       [&] { navigate("/read?source=mangadex&manga=m1&chapter=c1"); }, 1},
-      {"another chapter", [&] { navigate("/read?source=mangadex&manga=m1&chapter=zz"); }, 0},
-  };
-  for (const auto& c : cases) {
-    ASSERT_TRUE(texts_contain("Ch. 1 could not be loaded")) << c.what << ":\n" << texts();
-    const int before = fetches;
-    c.act();
-    f.t.run_until_parked();
-    f.win.refresh();
-    EXPECT_EQ(fetches, before + c.more) << c.what;
-    f.t.run_until_parked();
-    f.win.refresh();
-  }
+  const int before = fetches;
+  f.win.click(f.win.center_of("reader-pages-retry"));
+  f.t.run_until_parked();
+  EXPECT_EQ(fetches, before + 1);
 }
 
 TEST_F(ReaderFrameTest, ASeriesErrorWinsAndItsRetryFetchesOnlyTheSeries) {
@@ -218,9 +199,6 @@ TEST_F(ReaderFrameTest, ASeriesErrorWinsAndItsRetryFetchesOnlyTheSeries) {
   f.win.click(f.win.center_of("reader-series-retry"));
   f.t.run_until_parked();
   EXPECT_EQ(fetches, before + 1);
-  navigate("/read?source=mangadex&manga=m1&chapter=c1");
-  f.t.run_until_parked();
-  EXPECT_EQ(fetches, before + 2) << "the link opened again tries again";
 }
 
 // The reader covers the whole window surface, the edges the platform reports for its content

@@ -525,27 +525,6 @@ TEST_F(RealReaderPaths, APageThatDoesNotDecodeSaysSoAndOffersItsRetry) {
   quit();
 }
 
-// A chapter whose archive went away shows its failure card. With the archive back, the chapter's
-// link opened again (a second start hands it over, as a notification's click opens it) reads the
-// chapter, as "Try again" would.
-TEST_F(RealReaderPaths, AChaptersLinkOpenedAgainOverItsFailureCardTriesAgain) {
-  const auto series = import_series(*program, {colour_pages(*program, 0, 2)});
-  ASSERT_TRUE(series);
-  const fs::path archive =
-      program->data().parent_path().parent_path() / "comics" / "Tints" / "Tints c001.cbz";
-  const fs::path away = archive.string() + ".away";
-  fs::rename(archive, away);
-  const std::string link = reader_deep_link(series->manga, series->chapters.front());
-  start(link, "Try again");
-  if (IsSkipped() || HasFatalFailure()) return;
-  EXPECT_FALSE(seen("Page 1", 0));
-  fs::rename(away, archive);
-  const pid_t second = program->start({link});
-  EXPECT_EQ(RealProgram::wait_exit(second, 5s), 0) << "the second start did not hand over";
-  EXPECT_TRUE(page_shows(1, kPageColours[0])) << "the link opened again did not read the chapter";
-  quit();
-}
-
 // A 9000 × 13000 page (cut into tiles, each drawn no larger than it shows) and a GIF of 5,000
 // frames of 400 × 400 (refused by its frames before any is decoded, the text naming them) keep
 // the program under 400 MiB at its peak, in the strip and page by page.

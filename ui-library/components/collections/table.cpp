@@ -884,6 +884,20 @@ void reset_table_caches() {
   c.spent_cells_logged.clear();
 }
 
+fw::AnyElement TableRowDragPreview::render(fw::Window& window,
+                                           fw::Context<TableRowDragPreview>& cx) {
+  return render_row_drag_preview(*this, window, cx.app());
+}
+
+fw::AnyElement render_row_drag_preview(const TableRowDragPreview& preview, fw::Window& window,
+                                       fw::App& app) {
+  return drag_preview_chip(preview.key.str()).render(window, app);
+}
+
+fw::AnyView build_row_drag_preview(const TableRowDrag& payload, fw::App& app) {
+  return fw::AnyView(app.new_entity<TableRowDragPreview>(TableRowDragPreview{payload.key}));
+}
+
 fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
   const bool rtl = window.layout_direction() == fw::layout::Direction::Rtl;
@@ -1906,10 +1920,13 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       }
       if (on_row_move) {
         const fw::ElementId table_id = id;
+        auto preview = std::make_shared<std::optional<fw::AnyView>>();
         (void)std::move(row).on_drag<TableRowDrag>(
             TableRowDrag{table_id, r.key},
-            [](const TableRowDrag& p, fw::Window&, fw::App&) {
-              return fw::AnyElement(drag_preview_chip(p.key));
+            [preview](const TableRowDrag& p, fw::Window&, fw::App& a) {
+              // Made once when the drag starts; the framework drops it with the drag.
+              if (!*preview) *preview = build_row_drag_preview(p, a);
+              return fw::AnyElement(fw::AnyView(**preview));
             });
         const TableRowDrag* active = window.drag_payload<TableRowDrag>();
         if (active && active->table == table_id) {
@@ -2036,7 +2053,8 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
         empty
             ? empty->take()
             : fw::AnyElement(fw::text(
-                  empty_text ? *empty_text : translate_in_current_locale("table.noData", {}, app)));
+                  empty_text ? *empty_text
+                             : translate_in_current_locale("table.noData", {}, app).str()));
     body.push_back(fw::AnyElement(fw::div()
                                       .id("table-empty")
                                       .role(fw::accessibility::Role::Row)

@@ -19,11 +19,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/text/shared_string.h"
+#include "framework/app/app.h"
 #include "framework/element/element.h"
 #include "framework/element/element_id.h"
 #include "framework/geometry/geometry.h"
 #include "framework/style/style.h"
 #include "framework/window/scroll.h"
+#include "framework/window/view.h"
 #include "ui-library/components/collections/column_sizing.h"
 #include "ui-library/components/collections/row_model.h"
 #include "ui-library/components/collections/table_layout.h"
@@ -244,6 +247,19 @@ struct TableRowDrag {
   fw::ElementId table;
   std::string key;
 };
+
+// The view under the pointer while a row is dragged, made when the drag starts: the row's key.
+struct TableRowDragPreview {
+  velpra::text::SharedString key;
+  fw::AnyElement render(fw::Window& window, fw::Context<TableRowDragPreview>& cx);
+};
+
+// The preview chip: the dragged row's key, never its cells.
+fw::AnyElement render_row_drag_preview(const TableRowDragPreview& preview, fw::Window& window,
+                                       fw::App& app);
+
+// A new preview entity holding the payload's key, as the view the framework draws at the pointer.
+fw::AnyView build_row_drag_preview(const TableRowDrag& payload, fw::App& app);
 
 template <class T>
 using TableChange = std::function<void(const T&, fw::Window&, fw::App&)>;

@@ -11,10 +11,12 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "framework/element/div.h"
 #include "framework/element/text.h"
+#include "framework/scene/scene.h"
 #include "ui-library/components/action/catalog.h"
 #include "ui-library/components/action/testing/button_window.h"
 #include "ui-library/components/collections/table.h"
@@ -678,6 +680,42 @@ TEST(TableView, RowDragReportsMovesWithinTheTableOnly) {
   drag("d", "a");
   ASSERT_EQ(moves.size(), 1u);
   EXPECT_EQ(moves[0], (std::pair<std::string, std::string>{"a", "b"}));
+}
+
+// The chip under the pointer names the dragged row by its key, not its cells, for every frame of
+// the drag, and goes with the drag.
+TEST(TableView, ARowDragShowsTheRowsKeyUnderThePointerUntilTheDrop) {
+  TableWindow w([&] {
+    return fw::AnyElement(
+        Table("previewed")
+            .with_columns({TableColumn("name", "Name")})
+            .with_rows({TableRow("key-a").with_cell(TableCell(fw::AnyElement(fw::text("Cell A")))),
+                        TableRow("key-b").with_cell(TableCell(fw::AnyElement(fw::text("Cell B"))))})
+            .with_on_row_move(
+                [](const std::string&, const std::string&, fw::Window&, fw::App&) {}));
+  });
+  w.settle();
+  const auto painted = [&](const std::string& text) {
+    std::size_t n = 0;
+    for (const auto& p : w.win->window().scene().primitives) {
+      if (const auto* t = std::get_if<fw::PaintText>(&p.kind)) n += t->text == text;
+    }
+    return n;
+  };
+  fw::HeldButtons left;
+  left.set(fw::MouseButton::Left, true);
+  const fw::Point a = w.row("key-a")->center(), b = w.row("key-b")->center();
+  w.win->move_to(a);
+  w.win->press(a);
+  for (const fw::Point at : {fw::Point{a.x + 10, a.y + 2}, fw::Point{b.x + 4, b.y}, b}) {
+    w.win->move_to(at, left);
+    w.win->draw();
+    EXPECT_EQ(painted("key-a"), 1u) << at.x << "," << at.y;
+    EXPECT_EQ(painted("Cell A"), 1u) << "the preview drew the row's cells";
+  }
+  w.win->release(b);
+  w.settle();
+  EXPECT_EQ(painted("key-a"), 0u) << "the preview outlived the drag";
 }
 
 TEST(TableView, ClickableRowsTakeFocusAndClickWithEnter) {

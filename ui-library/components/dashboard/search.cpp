@@ -232,7 +232,8 @@ fw::AnyElement DashboardSearch::render(fw::Window& window, fw::App& app) && {
   // 10, 11. The dialog.
   fw::accessibility::Properties a11y;
   a11y.role = fw::accessibility::Role::Dialog;
-  a11y.name = title ? *title : translate_in_current_locale("dashboardSearchButton.label", {}, app);
+  a11y.name =
+      title ? *title : translate_in_current_locale("dashboardSearchButton.label", {}, app).str();
   a11y.modal = true;
   fw::Div dialog = fw::div().id(fw::child_id(id, "modal")).accessibility(std::move(a11y));
   dialog.flex().flex_col().bg(t.surface).opacity(progress).overflow_hidden();

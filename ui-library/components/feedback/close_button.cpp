@@ -121,7 +121,7 @@ fw::AnyElement CloseButton::render(fw::Window& window, fw::App& app) && {
   const CloseButtonColors colors =
       close_button_colors(*this, resolve_state_colors(t, color, variant), pointer.read(app));
   const std::string name =
-      label.locale_key ? translate_in_current_locale(label.text, {}, app) : label.text;
+      label.locale_key ? translate_in_current_locale(label.text, {}, app).str() : label.text;
 
   const auto change = [pointer](fw::App& a, auto&& modify) {
     pointer.update(a, [&](PointerState& s, fw::Context<PointerState>& cx) {

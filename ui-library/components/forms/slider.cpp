@@ -27,7 +27,9 @@ double slider_value_fraction(double value, const SliderRange& range) {
 
 std::string slider_thumb_name(std::size_t index, std::size_t count,
                               const std::optional<std::string>& label, fw::App& app) {
-  if (count == 1) return label ? *label : translate_in_current_locale("slider.thumb", {}, app);
+  if (count == 1) {
+    return label ? *label : translate_in_current_locale("slider.thumb", {}, app).str();
+  }
   if (count == 2) {
     return translate_in_current_locale(index == 0 ? "slider.min" : "slider.max", {}, app);
   }

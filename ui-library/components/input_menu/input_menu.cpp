@@ -262,7 +262,7 @@ struct InputMenuPopupInput {
   std::size_t navigable_count = 0;
   std::optional<std::size_t> highlighted;
   bool open = false;
-  std::string search_term;
+  velpra::text::SharedString search_term;
   InputMenuMetrics metrics{};
   ComponentSize size = ComponentSize::Md;
   std::string label;
@@ -728,7 +728,8 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
 
   // 8. Effective flags.
   const bool open = !p.disabled && (p.open ? *p.open : state.read(app).open);
-  const std::string search_term = p.search_term ? *p.search_term : state.read(app).search_term;
+  const velpra::text::SharedString search_term =
+      p.search_term ? velpra::text::SharedString(*p.search_term) : state.read(app).search_term;
   const bool multiple = p.multiple && !p.free_text;
 
   // 9. Items from a query.
@@ -746,7 +747,7 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
   std::shared_ptr<const std::vector<ListboxGroup>> all_groups =
       p.shared_items ? std::move(p.shared_items)
                      : std::make_shared<const std::vector<ListboxGroup>>(std::move(p.items));
-  const std::string filter_term = p.ignore_filter ? std::string() : search_term;
+  const std::string filter_term = p.ignore_filter ? std::string() : search_term.str();
   std::shared_ptr<const std::vector<ListboxGroup>> filtered = all_groups;
   if (!filter_term.empty()) {
     filtered = std::make_shared<const std::vector<ListboxGroup>>(

@@ -51,7 +51,9 @@ bool input_menu_is_open(const InputMenuStateHandle& state, fw::App& app) {
 }
 
 std::string display_text(const InputMenuSnapshot& snapshot) {
-  if (snapshot.free_text) return snapshot.values.empty() ? std::string() : snapshot.values.front();
+  if (snapshot.free_text) {
+    return snapshot.values.empty() ? std::string() : snapshot.values.front().str();
+  }
   if (snapshot.multiple || snapshot.values.empty()) return {};
   const std::string& value = snapshot.values.front();
   return snapshot.groups ? input_menu_value_label(*snapshot.groups, value) : value;
@@ -100,7 +102,7 @@ void set_open(const InputMenuStateHandle& state, const InputHandle& input, bool 
 void reset_search_term(const InputMenuStateHandle& state, fw::Window& window, fw::App& app) {
   const bool had_term = state.update(app, [](InputMenuState& s, fw::Context<InputMenuState>& cx) {
     const bool had = !s.search_term.empty();
-    s.search_term.clear();
+    s.search_term = velpra::text::SharedString();
     cx.notify();
     return had;
   });
@@ -124,9 +126,10 @@ void on_input_changed(const fw::WeakEntity<InputState>& weak_input,
   const auto input = weak_input.upgrade();
   const auto state = weak_state.upgrade();
   if (!input || !state) return;
-  const std::string text = *input->read(app).text;
+  const velpra::text::SharedString text(*input->read(app).text);
   const bool typed = state->update(app, [&](InputMenuState& s, fw::Context<InputMenuState>& cx) {
     if (text == s.last_input_text) return false;
+    // The term and the text seen are one text.
     s.last_input_text = text;
     s.typing = true;
     s.search_term = text;
@@ -242,7 +245,7 @@ void remove_tag(const InputMenuStateHandle& state, std::size_t index, fw::Window
   const InputMenuSnapshot snap = read_snapshot(state, app);
   if (snap.disabled || index >= snap.values.size()) return;
   InputMenuValues values = snap.values;
-  const std::string removed = values[index];
+  const velpra::text::SharedString removed = values[index];
   values.erase(values.begin() + static_cast<std::ptrdiff_t>(index));
   if (snap.on_change) (*snap.on_change)(values, window, app);
   store_snapshot_values(state, std::move(values), app);

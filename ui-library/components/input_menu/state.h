@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/text/shared_string.h"
 #include "framework/app/app.h"
 #include "framework/geometry/geometry.h"
 #include "framework/window/scroll.h"
@@ -23,7 +24,8 @@
 
 namespace vorl::components {
 
-using InputMenuValues = std::vector<std::string>;
+// The selected values, as shared texts: copying the list every frame copies no text.
+using InputMenuValues = std::vector<velpra::text::SharedString>;
 using InputMenuValuesCallback = std::function<void(const InputMenuValues&, fw::Window&, fw::App&)>;
 using InputMenuFlagCallback = std::function<void(bool, fw::Window&, fw::App&)>;
 using InputMenuTextCallback = std::function<void(const std::string&, fw::Window&, fw::App&)>;
@@ -116,8 +118,8 @@ struct InputMenuState {
   std::optional<std::size_t> highlighted_tag;  // into the snapshot's values
   std::optional<HoverTarget> hovered;
   std::vector<fw::Subscription> subscriptions;  // observer, focus in, focus out of the input
-  std::string search_term;
-  std::string last_input_text;  // seen in the input, or written into it by the menu
+  velpra::text::SharedString search_term;
+  velpra::text::SharedString last_input_text;  // seen in the input, or written into it by the menu
   std::optional<fw::EntityId> subscribed_input;
   std::shared_ptr<std::optional<fw::Bounds>> anchor_bounds =
       std::make_shared<std::optional<fw::Bounds>>();

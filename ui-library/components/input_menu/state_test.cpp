@@ -225,6 +225,7 @@ TEST(InputMenuState, TypingOpensOnlyWhileTheInputHasTheFocus) {
   f.h.win->type_text("n");
   EXPECT_TRUE(f.st().open);
   EXPECT_EQ(f.st().search_term, "Bananan");
+  EXPECT_TRUE(f.st().search_term.shares(f.st().last_input_text)) << "one typed text, held twice";
   EXPECT_EQ(f.st().highlighted, 0u);
   f.state->update(f.a(), [](InputMenuState& s, fw::Context<InputMenuState>&) { s.highlighted = 2; });
   f.h.win->type_text("a");
@@ -239,6 +240,7 @@ TEST(InputMenuState, TypingOpensOnlyWhileTheInputHasTheFocus) {
   g.log.clear();
   g.h.win->type_text("q");
   EXPECT_EQ(g.values(), (InputMenuValues{"q"}));
+  EXPECT_TRUE(g.values().front().shares(g.st().search_term)) << "the typed text is the value";
   EXPECT_LT(std::ranges::find(g.log, "search:q"), std::ranges::find(g.log, "change:q"));
   EXPECT_NE(std::ranges::find(g.log, "change:q"), g.log.end());
 }
@@ -275,8 +277,10 @@ TEST(InputMenuState, ChoosingAnEntryByMode) {
     f.h.win->type_text("ap");
     choose_entry(*f.state, *f.input, state_test_item("a", "Apple"), f.w(), f.a());
     EXPECT_EQ(f.values(), (InputMenuValues{"b"}));
-    choose_entry(*f.state, *f.input, state_test_item("c", "Cherry"), f.w(), f.a());
+    const NavigableEntry cherry = state_test_item("c", "Cherry");
+    choose_entry(*f.state, *f.input, cherry, f.w(), f.a());
     EXPECT_EQ(f.values(), (InputMenuValues{"b", "c"}));
+    EXPECT_TRUE(f.values().back().shares(cherry.item()->value)) << "the value is the item's text";
     EXPECT_TRUE(f.st().open);
     EXPECT_EQ(f.text(), "");
     EXPECT_FALSE(f.st().typing);

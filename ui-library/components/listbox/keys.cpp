@@ -30,16 +30,4 @@ std::optional<std::size_t> highlight_for_key(std::string_view key,
 }
 #pragma GCC diagnostic pop
 
-std::vector<std::string> toggle_value(const std::vector<std::string>& values,
-                                      const std::string& chosen, bool multiple) {
-  if (!multiple) return {chosen};
-  std::vector<std::string> out = values;
-  if (auto it = std::ranges::find(out, chosen); it != out.end()) {
-    out.erase(it);
-  } else {
-    out.push_back(chosen);
-  }
-  return out;
-}
-
 }  // namespace vorl::components

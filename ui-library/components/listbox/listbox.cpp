@@ -489,9 +489,10 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
   // 12. Children: search header, then the content area.
   if (search_input) {
     Input input = new_input(fw::child_id(id, "filter"), *search_input);
-    input.placeholder = search_placeholder ? *search_placeholder
-                                           : translate_in_current_locale(
-                                                 std::string(locale_prefix) + ".search", {}, app);
+    input.placeholder =
+        search_placeholder
+            ? *search_placeholder
+            : translate_in_current_locale(std::string(locale_prefix) + ".search", {}, app).str();
     input.aria_label = "Search";
     input.icon = search_icon;
     input.loading = search_loading;

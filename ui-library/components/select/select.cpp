@@ -447,7 +447,8 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
                                    p.search_placeholder
                                        ? *p.search_placeholder
                                        : translate_in_current_locale("selectMenu.search", {},
-                                                                     cx.app());
+                                                                     cx.app())
+                                             .str();
                                KeyedInput field{new_input_state_with_str(cx.app(), placeholder)};
                                // The list's own filter: the arrows and Escape work it, not Tab.
                                field.state.read(cx.app()).focus_handle.tab_stop(false);
@@ -467,7 +468,8 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
     }
     const std::pair<std::string_view, std::string_view> param{"label", search_text};
     return translate_in_current_locale("selectMenu.create", validate::LocaleParams(&param, 1),
-                                       app);
+                                       app)
+        .str();
   }();
   // A plain select never filters and never offers to create.
   SelectShownInput wanted{
