@@ -12,6 +12,7 @@
 #include "app/reader/view/spread.h"
 #include "app/reader/view/stage_input.h"
 #include "app/reader/view/testing/view_fixture.h"
+#include "base/url/url.h"
 #include "framework/asset/image_asset.h"
 #include "ui-library/components/scroll_spring.h"
 
@@ -695,6 +696,38 @@ TEST_F(ReaderStageTest, AutomaticPairingVotesByTheFacingEdges) {
   set(reader, [](ReaderSettings& s) { s.direction = ReadingDirection::RightToLeft; });
   EXPECT_NE(spreads(), (std::vector<Spread>{{0, 1}, {1, 3}, {3, 4}}))
       << "the other direction faces the other edges";
+}
+
+// A wide page splits the chapter into runs, each voting from its own first page: the second run
+// starts on an odd page, so counting seams by their place in the chapter would pair it the
+// other way.
+TEST_F(ReaderStageTest, AWidePageSplitsThePairingIntoRunsVotedApart) {
+  series.manifest.chapters.push_back(testing::chapter_of("c10", "10", {{"G", 10}}));
+  auto reader = show("/read?source=mangadex&manga=m1&chapter=c10&page=1");
+  with(reader, [](Reader& r, fw::Context<Reader>&) {
+    // Wide by its file name, before its size is known.
+    r.open->page_list->pages[4].image.value =
+        records::PageImage::Remote{*url::parse("https://x.example/c10/05_w.jpg")};
+    r.at_chapter_end = true;
+    return 0;
+  });
+  // In the run 5..9: seams 5–6 and 7–8 differ, 6–7 continues, 8–9 is undecided.
+  set_slot(reader, 5, edged(seam_edges(255, false, 255, false)));
+  set_slot(reader, 6, edged(seam_edges(0, false, 0, true)));
+  set_slot(reader, 7, edged(seam_edges(0, true, 255, false)));
+  set_slot(reader, 8, edged(seam_edges(0, false, 0, false)));
+  set_slot(reader, 9, edged(seam_edges(0, false, 0, false)));
+  set(reader, [](ReaderSettings& s) {
+    s.spread = SpreadMode::Auto;
+    s.detect_wide_pages = true;
+  });
+  const auto spreads = [&] {
+    return with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+      return compute_spreads(r, r.settings.get_untracked(cx));
+    });
+  };
+  EXPECT_EQ(spreads(),
+            (std::vector<Spread>{{0, 2}, {2, 4}, {4, 5}, {5, 6}, {6, 8}, {8, 10}}));
 }
 
 // The seams are compared when a page's edges arrive or the direction changes, never on a frame
