@@ -3,8 +3,9 @@
 // the launch asked for one, and the frame around them (locale, tooltips, the app's toaster, the
 // title row and the navigation progress over the page area).
 //
-// Opened links reach the window through the router's deep-link delivery (the window's router
-// registers itself there), so the root subscribes to nothing for them.
+// The desktop's opened links, notification answers and shares are heard once for the app, not
+// once per root: each goes to the window that was active last, so a shared archive is imported
+// once and a link moves one window.
 
 #include <optional>
 #include <string>

@@ -412,6 +412,32 @@ TEST_F(LibraryPageTest, ArrowKeysMoveBetweenCardsAndEnterOpensTheSeries) {
   EXPECT_NE(at.query.find("manga=2"), std::string::npos) << at.query;
 }
 
+// A focus position past the shown cards (left by series that went away) makes the last card the
+// tab stop: Tab from the toolbar reaches it and then its own more button, no other card's.
+TEST_F(LibraryPageTest, APositionPastTheEndMakesTheLastCardAndItsButtonsTheTabStop) {
+  const char* const titles[] = {"Ajin", "Berserk", "Claymore", "Dorohedoro", "Eden"};
+  for (int i = 0; i < 5; ++i) add("md", std::to_string(i), titles[i], 500 - i);
+  show();
+  const auto shown = shown_titles("library-card");
+  ASSERT_EQ(shown.size(), 5u);
+  f.t.update([&](fw::App& app) { page().focus.active.set(9, app); });
+  draw();
+  f.win.window().focus(page().select_focus);
+  draw();
+  std::vector<std::string> reached;
+  for (int presses = 0; presses < 20; ++presses) {
+    press("tab");
+    const auto t = tree();
+    const auto node = std::ranges::find_if(t.nodes, [](const auto& n) { return n.focused; });
+    if (node == t.nodes.end()) continue;
+    reached.push_back(node->name);
+    if (node->name.starts_with("Actions for ")) break;
+  }
+  ASSERT_GE(reached.size(), 2u);
+  EXPECT_EQ(reached[reached.size() - 2], shown[4]);
+  EXPECT_EQ(reached.back(), "Actions for " + shown[4]);
+}
+
 // A pick is a check box: the keyboard reaches it from the bulk bar and Space or Enter toggles it.
 TEST_F(LibraryPageTest, ThePicksOfSelectModeTakeTheKeyboard) {
   add("md", "1", "Blue Period", 300);

@@ -54,13 +54,13 @@ struct TooltipTriggerState {
   std::optional<fw::Subscription> focus_listener;
   OpenSetter on_change;
   bool enabled = false;
-  bool dismissed = false;  // a left button went down on the trigger and was not released over it
+  bool pressed = false;  // a left button went down on the trigger and was not released over it
   bool keyboard_focus_only = false;
   bool was_open = false;  // in the previous render
 };
 
 // The state under `id`; on creation it subscribes to the window's focus changes: focus entering
-// the trigger opens (when enabled, not dismissed by a press, and, with `keyboard_focus_only`, only
+// the trigger opens (when enabled, not pressed, and, with `keyboard_focus_only`, only
 // after keyboard input); focus leaving it closes.
 fw::Entity<TooltipTriggerState> use_tooltip_trigger_state(const fw::ElementId& id,
                                                           fw::Window& window, fw::App& app);

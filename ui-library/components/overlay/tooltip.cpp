@@ -25,7 +25,7 @@ constexpr FloatingPlacement kTooltipPlacement{8, 0, FloatingSide::Bottom, Floati
 
 // The tooltip's fields resolved against the provider defaults and settings.
 struct TooltipResolved {
-  std::chrono::milliseconds delay;
+  fw::Duration delay;
   std::chrono::milliseconds skip_delay;
   FloatingPlacement placement;
   bool arrow;
@@ -45,7 +45,7 @@ TooltipResolved resolve_tooltip(const Tooltip& t, fw::App& app) {
   });
   const TooltipSettings s = tooltip_provider_config(app);
   return {
-      .delay = t.delay.value_or(d.delay.value_or(s.delay)),
+      .delay = t.delay.value_or(d.delay.value_or(fw::Duration(s.delay))),
       .skip_delay = s.skip_delay,
       .placement = t.placement.value_or(d.placement.value_or(kTooltipPlacement)),
       .arrow = t.arrow.value_or(d.arrow.value_or(false)),
@@ -197,7 +197,7 @@ fw::AnyElement Tooltip::render(fw::Window& window, fw::App& app) && {
                          [trigger_state](const fw::MouseUpEvent&, fw::Window&, fw::App& a) {
                            trigger_state.update(
                                a, [](TooltipTriggerState& s, fw::Context<TooltipTriggerState>&) {
-                                 s.dismissed = false;
+                                 s.pressed = false;
                                });
                          })
             .on_key_down([set_open = state.set_open, is_open](const fw::KeyDownEvent& e,

@@ -22,7 +22,7 @@ namespace vorl::components {
 // Per-field tooltip defaults a provider can carry (`ComponentDefaults`); the innermost entry that
 // sets a field wins.
 struct TooltipDefaults {
-  std::optional<std::chrono::milliseconds> delay;
+  std::optional<fw::Duration> delay;
   std::optional<FloatingPlacement> placement;
   std::optional<bool> arrow;
   std::optional<bool> keep_open_on_press;
@@ -46,7 +46,7 @@ struct Tooltip {
   std::string text;
   std::vector<std::string> kbds;        // key names shown as caps after the text
   std::vector<fw::AnyElement> children;  // replaces the text and the caps when not empty
-  std::optional<std::chrono::milliseconds> delay;
+  std::optional<fw::Duration> delay;
   OpenSetter on_open_change;
   std::optional<SignalBinding<bool>> open_binding;
   FloatingAnchor anchor;
