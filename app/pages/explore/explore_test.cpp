@@ -336,6 +336,13 @@ TEST_F(ExploreTest, TheRankingMovesASourceAndStaysOpen) {
   EXPECT_TRUE(f.win.find(fw::ElementId("explore-ranking")));
   EXPECT_FALSE(node("Prefer MangaDex more")->properties.disabled) << "no longer first";
   EXPECT_TRUE(node("Prefer Guya more")->properties.disabled);
+
+  f.t.update([&](fw::App& app) { set_ranking_open(*page, false, app); });
+  EXPECT_FALSE(state(*page).ranking_open);
+  draw();
+  f.win.advance_clock(1s);  // past the popover's closing motion
+  draw();
+  EXPECT_FALSE(node("Prefer Guya more")) << "the popover closed";
 }
 
 // Below 520 px of part width the link kinds stack in one column at full width; from 520 px on
