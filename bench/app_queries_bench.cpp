@@ -182,7 +182,7 @@ void BM_ReaderLoadList(benchmark::State& state) {
                                                     .current = 1500,
                                                     .preload_ahead = 3,
                                                     .overview_open = overview,
-                                                    .retry_pages = retry,
+                                                    .retry = retry,
                                                     .slots = slots};
   for (auto _ : state) benchmark::DoNotOptimize(velpra::ui::reader::page_load_list(input));
   state.SetLabel(overview ? "overview open" : "overview closed");

@@ -120,18 +120,23 @@ LibraryEntryChange status_set(const records::LibraryEntry& shown, records::Libra
   return change;
 }
 
-bool shelf_checked(std::span<const records::SeriesRef> series,
-                   const std::set<records::SeriesRef>& members) {
+bool is_on_shelf(const records::Shelves& shelves, std::int64_t shelf_id,
+                 const records::SeriesRef& series) {
+  const auto found = shelves.members.find(shelf_id);
+  return found != shelves.members.end() && found->second.contains(series);
+}
+
+bool shelf_checked(std::span<const records::SeriesRef> series, const records::Shelves& shelves,
+                   std::int64_t shelf_id) {
   return !series.empty() && std::ranges::all_of(series, [&](const records::SeriesRef& s) {
-    return members.contains(s);
+    return is_on_shelf(shelves, shelf_id, s);
   });
 }
 
 ShelfChange toggle_shelf_membership(std::span<const records::SeriesRef> series,
-                                    std::int64_t shelf_id,
-                                    const std::set<records::SeriesRef>& members) {
+                                    const records::Shelves& shelves, std::int64_t shelf_id) {
   return {ShelfChange::Assign{shelf_id, SeriesList(series.begin(), series.end()),
-                                  !shelf_checked(series, members)}};
+                                  !shelf_checked(series, shelves, shelf_id)}};
 }
 
 bool bulk_favorite_value(std::span<const records::LibraryEntry> selected) {

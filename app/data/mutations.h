@@ -24,6 +24,7 @@
 #include "src/records/library_records.h"
 #include "src/records/manga.h"
 #include "src/records/manifest.h"
+#include "src/records/payloads.h"
 #include "ui-library/query/mutation.h"
 
 #include "framework/app/app.h"
@@ -112,14 +113,16 @@ LibraryEntryChange favorite_toggled(const records::LibraryEntry& shown);
 LibraryEntryChange pin_toggled(const records::LibraryEntry& shown);
 LibraryEntryChange status_set(const records::LibraryEntry& shown, records::LibraryStatus status);
 
+// Whether the series is on the shelf; a shelf without members holds nothing.
+bool is_on_shelf(const records::Shelves& shelves, std::int64_t shelf_id,
+                 const records::SeriesRef& series);
 // A shelf check menu over `series`: the shelf shows checked, and picking it takes the series
-// off, only when the list is non-empty and every series is on it (`members`); otherwise picking
-// it puts them all on.
-bool shelf_checked(std::span<const records::SeriesRef> series,
-                   const std::set<records::SeriesRef>& members);
+// off, only when the list is non-empty and every series is on it; otherwise picking it puts them
+// all on.
+bool shelf_checked(std::span<const records::SeriesRef> series, const records::Shelves& shelves,
+                   std::int64_t shelf_id);
 ShelfChange toggle_shelf_membership(std::span<const records::SeriesRef> series,
-                                    std::int64_t shelf_id,
-                                    const std::set<records::SeriesRef>& members);
+                                    const records::Shelves& shelves, std::int64_t shelf_id);
 
 // The selection bar's favorite action: unfavorites only when the selection is non-empty and
 // every entry is a favorite.

@@ -552,16 +552,18 @@ TEST(MutationPayloads, EntryChangesDropProgressAndChangeOneField) {
 }
 
 TEST(MutationPayloads, ShelfCheckMenuAndBulkFavorite) {
-  const std::set<records::SeriesRef> on_shelf{key("md", "a"), key("md", "b")};
+  records::Shelves on_shelf;
+  on_shelf.members[4] = {key("md", "a"), key("md", "b")};
   const std::vector<records::SeriesRef> both{key("md", "a"), key("md", "b")};
   const std::vector<records::SeriesRef> mixed{key("md", "a"), key("md", "c")};
-  EXPECT_TRUE(shelf_checked(both, on_shelf));
-  EXPECT_FALSE(shelf_checked(mixed, on_shelf));
-  EXPECT_FALSE(shelf_checked({}, on_shelf));
+  EXPECT_TRUE(shelf_checked(both, on_shelf, 4));
+  EXPECT_FALSE(shelf_checked(mixed, on_shelf, 4));
+  EXPECT_FALSE(shelf_checked({}, on_shelf, 4));
+  EXPECT_FALSE(shelf_checked(both, on_shelf, 5)) << "a shelf without members holds nothing";
   EXPECT_FALSE(
-      std::get<ShelfChange::Assign>(toggle_shelf_membership(both, 4, on_shelf).change).add);
+      std::get<ShelfChange::Assign>(toggle_shelf_membership(both, on_shelf, 4).change).add);
   const auto put =
-      std::get<ShelfChange::Assign>(toggle_shelf_membership(mixed, 4, on_shelf).change);
+      std::get<ShelfChange::Assign>(toggle_shelf_membership(mixed, on_shelf, 4).change);
   EXPECT_TRUE(put.add);
   EXPECT_EQ(put.shelf_id, 4);
   EXPECT_EQ(put.series, mixed);

@@ -162,7 +162,7 @@ void schedule_page_loads(Reader& reader, fw::Context<Reader>& cx) {
                                                       .current = reader.current_page,
                                                       .preload_ahead = settings.preload_ahead,
                                                       .overview_open = overview,
-                                                      .retry_pages = list->retry_pages,
+                                                      .retry = list->retry,
                                                       .slots = list->slots});
   std::erase_if(list->loads, [&](const auto& entry) {
     return std::find(wanted.begin(), wanted.end(), entry.first) == wanted.end();
@@ -200,8 +200,8 @@ void start_page_loads(Reader& reader, std::vector<PageRequest> requests, fw::Con
 void retry_failed_pages(Reader& reader, fw::Context<Reader>& cx) {
   if (!reader.open || !reader.open->page_list) return;
   PageList& list = *reader.open->page_list;
-  list.retry_pages = failed_page_indices(list.slots);
-  for (std::uint32_t index : list.retry_pages) {
+  list.retry = failed_page_indices(list.slots);
+  for (std::uint32_t index : list.retry) {
     list.slots[index].state = PageSlot::NotLoaded{};
     if (std::find(list.wanted.begin(), list.wanted.end(), index) == list.wanted.end())
       list.wanted.push_back(index);

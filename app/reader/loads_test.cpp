@@ -322,7 +322,7 @@ TEST_F(ReaderLoadsTest, RetriesLoadTheChosenPageFirstAndClearTheListLater) {
   loads.started.clear();
   with(reader, [](Reader& r, fw::Context<Reader>& cx) {
     retry_failed_pages(r, cx);
-    EXPECT_EQ(pages(r).retry_pages, (List{0, 1, 2, 3}));
+    EXPECT_EQ(pages(r).retry, (List{0, 1, 2, 3}));
     return 0;
   });
   f.t.run_until_parked();
@@ -333,7 +333,7 @@ TEST_F(ReaderLoadsTest, RetriesLoadTheChosenPageFirstAndClearTheListLater) {
   loads.answer(3, std::unexpected(std::string("again")));
   f.t.run_until_parked();
   f.t.advance_clock(4s);
-  EXPECT_EQ(with(reader, [](Reader& r, fw::Context<Reader>&) { return pages(r).retry_pages.size(); }), 4u)
+  EXPECT_EQ(with(reader, [](Reader& r, fw::Context<Reader>&) { return pages(r).retry.size(); }), 4u)
       << "one failed again: the list stays";
 
   with(reader, [](Reader& r, fw::Context<Reader>& cx) {
@@ -344,9 +344,9 @@ TEST_F(ReaderLoadsTest, RetriesLoadTheChosenPageFirstAndClearTheListLater) {
   loads.answer(3, decoded(800, 1200));
   f.t.run_until_parked();
   f.t.advance_clock(3400ms);
-  EXPECT_EQ(with(reader, [](Reader& r, fw::Context<Reader>&) { return pages(r).retry_pages.size(); }), 4u);
+  EXPECT_EQ(with(reader, [](Reader& r, fw::Context<Reader>&) { return pages(r).retry.size(); }), 4u);
   f.t.advance_clock(100ms);
-  EXPECT_TRUE(with(reader, [](Reader& r, fw::Context<Reader>&) { return pages(r).retry_pages.empty(); }))
+  EXPECT_TRUE(with(reader, [](Reader& r, fw::Context<Reader>&) { return pages(r).retry.empty(); }))
       << "3.5 s after the last";
 
   EXPECT_EQ(failure_suffix(""), ": ");
@@ -379,7 +379,7 @@ TEST_F(ReaderLoadsTest, AChapterSwitchKeepsTheNewChaptersRetryListFromTheOldClea
   loads.answer(0, std::unexpected(std::string("again")));
   f.t.run_until_parked();
   f.t.advance_clock(4s);
-  EXPECT_EQ(with(reader, [](Reader& r, fw::Context<Reader>&) { return pages(r).retry_pages; }),
+  EXPECT_EQ(with(reader, [](Reader& r, fw::Context<Reader>&) { return pages(r).retry; }),
             (List{0}));
 }
 
@@ -399,7 +399,7 @@ TEST_F(ReaderLoadsTest, DismissingRemembersTheFailedCount) {
   with(reader, [](Reader& r, fw::Context<Reader>& cx) {
     dismiss_retry_card(r, cx);
     EXPECT_EQ(r.dismissed_failures, 2u);
-    EXPECT_TRUE(pages(r).retry_pages.empty());
+    EXPECT_TRUE(pages(r).retry.empty());
     return 0;
   });
 }

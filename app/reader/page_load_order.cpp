@@ -18,7 +18,7 @@ std::vector<std::uint32_t> preload_window(std::uint32_t start, std::uint32_t end
   // Widened so that end + ahead never wraps.
   const std::uint64_t ahead_end = std::min<std::uint64_t>(std::uint64_t{end} + ahead, count);
   for (std::uint64_t i = end; i < ahead_end; ++i) out.push_back(static_cast<std::uint32_t>(i));
-  for (std::uint32_t behind = 1; behind <= 2 && behind <= start; ++behind) {
+  for (std::uint32_t behind = 1; behind <= kPagesBehind && behind <= start; ++behind) {
     if (start - behind < count) out.push_back(start - behind);
   }
   return out;
@@ -53,7 +53,7 @@ std::vector<std::uint32_t> page_load_list(const PageLoadListInput& input) {
     for (std::uint32_t page : rest) add(page);
   }
 
-  for (std::uint32_t page : input.retry_pages) {
+  for (std::uint32_t page : input.retry) {
     if (page >= count) continue;
     const auto& state = input.slots[page].state;
     if (std::holds_alternative<PageSlot::NotLoaded>(state) ||

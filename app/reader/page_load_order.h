@@ -11,6 +11,9 @@
 
 namespace velpra::ui::reader {
 
+// Pages kept before the visible range.
+inline constexpr std::uint32_t kPagesBehind = 2;
+
 // The visible pages start … end − 1, then end … end + ahead − 1, each only when below `count`,
 // then start − 1 and start − 2 as far as they exist.
 std::vector<std::uint32_t> preload_window(std::uint32_t start, std::uint32_t end,
@@ -22,7 +25,7 @@ struct PageLoadListInput {
   std::uint32_t current = 0;  // the page being read
   std::uint8_t preload_ahead = 0;
   bool overview_open = false;
-  std::span<const std::uint32_t> retry_pages;  // pages the user asked to fetch again
+  std::span<const std::uint32_t> retry;  // pages the user asked to fetch again
   std::span<const PageSlot> slots;       // one per page: the page count is its length
 };
 

@@ -64,7 +64,7 @@ TEST(PageLoadList, AppendsRetriedPagesOnceWhileTheyAreNotLoaded) {
   slots[9].state = PageSlot::Ready{};
   const List retry{0, 1, 9, 0, 8, 6, 42};
   EXPECT_EQ(page_load_list({.start = 5, .end = 6, .current = 5, .preload_ahead = 1,
-                            .retry_pages = retry, .slots = slots}),
+                            .retry = retry, .slots = slots}),
             (List{5, 6, 4, 3, 0, 8}));
 }
 

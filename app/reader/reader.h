@@ -98,7 +98,7 @@ struct PageList {
   std::vector<PageSlot> slots;
   std::vector<bool> reload_marks;  // load again, keeping the current picture meanwhile
   std::vector<std::uint32_t> wanted;
-  std::vector<std::uint32_t> retry_pages;
+  std::vector<std::uint32_t> retry;
   std::map<std::uint32_t, fw::Task<void>> loads;  // dropping an entry cancels its load
   std::size_t settled_count = 0;
   bool load_trim = false;

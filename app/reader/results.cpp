@@ -35,9 +35,9 @@ void apply_page_result(Reader& reader, const data::PagesKey& key, std::uint32_t 
     ++list.settled_count;
   }
   std::vector<PageRequest> requests = collect_page_requests(list);
-  if (!list.retry_pages.empty()) {
-    const auto summary = page_load_summary(list.retry_pages, list.slots);
-    if (summary && summary->settled == list.retry_pages.size() && summary->ready == list.retry_pages.size())
+  if (!list.retry.empty()) {
+    const auto summary = page_load_summary(list.retry, list.slots);
+    if (summary && summary->settled == list.retry.size() && summary->ready == list.retry.size())
       start_retry_clear_timer(reader, cx);
   }
   start_page_loads(reader, std::move(requests), cx);
@@ -86,7 +86,7 @@ void dismiss_retry_card(Reader& reader, fw::Context<Reader>& cx) {
   if (!reader.open || !reader.open->page_list) return;
   PageList& list = *reader.open->page_list;
   reader.dismissed_failures = failed_page_indices(list.slots).size();
-  list.retry_pages.clear();
+  list.retry.clear();
   cx.notify();
 }
 

@@ -39,10 +39,10 @@ fw::Task<void> retry_clear_timer(fw::WeakEntity<Reader> self, fw::AsyncApp app,
   static_cast<void>(self.update(app, [&](Reader& reader, fw::Context<Reader>& cx) {
     if (!reader.open || reader.open->pages_key != key || !reader.open->page_list) return;
     PageList& list = *reader.open->page_list;
-    if (list.retry_pages.empty()) return;
-    const auto summary = page_load_summary(list.retry_pages, list.slots);
-    if (!summary || summary->settled != list.retry_pages.size()) return;
-    list.retry_pages.clear();
+    if (list.retry.empty()) return;
+    const auto summary = page_load_summary(list.retry, list.slots);
+    if (!summary || summary->settled != list.retry.size()) return;
+    list.retry.clear();
     cx.notify();
   }));
 }

@@ -38,6 +38,8 @@ class Feed {
   }
   void send(std::vector<Item> items) { ASSERT_TRUE(sender_->send(std::move(items)).has_value()); }
   void end() { sender_.reset(); }
+  // The current attempt's producer has gone: its end of the feed was dropped with it.
+  bool stream_gone() const { return sender_ && sender_->is_closed(); }
 
   int attempts = 0;
 
@@ -117,7 +119,9 @@ TEST_F(StreamTest, BatchesHoldAtMost256Chunks) {
   for (int i = 0; i < 600; ++i) items.emplace_back(i);
   send(items);
   EXPECT_EQ(*writes, 3);
-  EXPECT_EQ(observer->data(app())->size(), 600U);
+  Values all(600);
+  std::iota(all.begin(), all.end(), 0);
+  EXPECT_EQ(*observer->data(app()), all) << "every chunk, in the stream's order";
 }
 
 TEST_F(StreamTest, AnErrorInABatchSettlesAfterTheChunksBeforeItAndDropsTheRest) {
@@ -262,6 +266,7 @@ TEST_F(StreamTest, AnUnobservedStreamIsCancelledAfterItsDelayUnlessObservedAgain
   t.advance_clock(2s);
   EXPECT_FALSE(entry->has_fetch());
   EXPECT_TRUE(entry->is_stale());
+  EXPECT_TRUE(feed.stream_gone()) << "the cancel stops the forwarding";
   observer = observe(options);
   EXPECT_EQ(feed.attempts, 2) << "the next binding refetches";
 }
@@ -270,9 +275,12 @@ TEST_F(StreamTest, HidingTheAppCancelsARunningStreamAndShowingItRefetches) {
   auto observer = observe(fold_options());
   send({1});
   auto entry = observer->entry(app());
+  EXPECT_FALSE(feed.stream_gone());
   t.update([](fw::App& a) { set_app_visible(false, a); });
   EXPECT_FALSE(entry->has_fetch());
   EXPECT_TRUE(entry->is_stale());
+  t.run_until_parked();
+  EXPECT_TRUE(feed.stream_gone()) << "dropping the fetch stops its forwarding too";
   t.update([](fw::App& a) { set_app_visible(true, a); });
   t.run_until_parked();
   EXPECT_EQ(feed.attempts, 2);

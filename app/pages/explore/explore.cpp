@@ -36,7 +36,7 @@ using fw::layout::rems;
 using velpra::settings::ProviderPrefs;
 using vorl::use::Signal;
 
-ExploreRow build_explore_row(const sources::SearchProvider& provider,
+ProviderRow build_explore_row(const sources::SearchProvider& provider,
                              const Signal<ProviderPrefs>& prefs, const Signal<SearchQuery>& search,
                              const Signal<bool>& adult, const start::Services& services,
                              fw::App& app) {
@@ -55,14 +55,14 @@ ExploreRow build_explore_row(const sources::SearchProvider& provider,
       app);
   results->set_on_drop([rebind = std::move(rebind)]() mutable { rebind.dispose(); });
   vorl::components::RovingFocus focus{std::nullopt, Signal<std::size_t>(0, app)};
-  return ExploreRow{provider, std::move(key),    std::move(results), std::move(focus),
+  return ProviderRow{provider, std::move(key),    std::move(results), std::move(focus),
                     {},       fw::ScrollHandle()};
 }
 
 void commit_search(Explore& page, std::string_view text, fw::App& app) {
   const std::string_view now = text::trim_white_space(text);
   if (now == text::trim_white_space(page.query.get_untracked(app).q)) return;
-  auto router = page.router.lock();
+  auto router = page.navigator.lock();
   if (!router) return;
   router->navigate(with_search_text(router->location(), now), vorl::router::HistoryMode::replace(),
                    app);
@@ -92,7 +92,7 @@ struct RowReads {
   bool fetching_first = false;
 };
 
-RowReads read_row(const ExploreRow& row, fw::App& app) {
+RowReads read_row(const ProviderRow& row, fw::App& app) {
   RowReads reads;
   reads.shown = row.results->data(app);
   reads.items = distinct_results(reads.shown.get());
@@ -170,7 +170,7 @@ fw::AnyElement render_explore_row(Explore& page, std::size_t row_index, const st
                                   fw::Window& window, fw::Context<Explore>& cx) {
   fw::App& app = cx.app();
   const auto& theme = vorl::theme::current_resolved_theme(app);
-  ExploreRow& row = page.rows[row_index];
+  ProviderRow& row = page.rows[row_index];
   const std::string provider_name(row.provider.name);
   const bool expanded = page.expanded.contains(row.provider.key);
   const RowReads reads = read_row(row, app);
@@ -412,11 +412,6 @@ fw::AnyElement ranking_popover(Explore& page, const std::vector<sources::SearchP
   fw::App& app = cx.app();
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const fw::WeakEntity<Explore> weak = cx.weak_entity();
-  auto with_page = [weak](std::function<void(ProviderPrefs&)> change) {
-    return [weak, change = std::move(change)](fw::App& a) {
-      if (auto alive = weak.upgrade()) change_prefs(alive->read(a), change, a);
-    };
-  };
   auto content = fw::div().flex().flex_col().gap(fw::px(8)).w(fw::px(380)).p(fw::px(12));
   content.child(
       fw::AnyElement(fw::div().font_weight(600).child(fw::AnyElement(fw::text("Your sources")))));
@@ -432,13 +427,16 @@ fw::AnyElement ranking_popover(Explore& page, const std::vector<sources::SearchP
     const std::string name(provider.name);
     const auto kind = static_cast<std::int64_t>(provider_kind(key));
     const bool on = std::find(prefs.off.begin(), prefs.off.end(), key) == prefs.off.end();
-    auto toggle = with_page([key](ProviderPrefs& p) { sources::toggle_search_provider(p, key); });
-    auto up = with_page([key](ProviderPrefs& p) {
-      sources::move_search_provider(p, key, sources::MoveDirection::Up);
-    });
-    auto down = with_page([key](ProviderPrefs& p) {
-      sources::move_search_provider(p, key, sources::MoveDirection::Down);
-    });
+    auto toggle = [weak, key](fw::App& a) {
+      if (auto alive = weak.upgrade()) toggle_provider(*alive, key, a);
+    };
+    auto move = [weak, key](sources::MoveDirection direction) {
+      return [weak, key, direction](fw::App& a) {
+        if (auto alive = weak.upgrade()) move_provider(*alive, key, direction, a);
+      };
+    };
+    auto up = move(sources::MoveDirection::Up);
+    auto down = move(sources::MoveDirection::Down);
     auto badge = fw::div()
                      .size(fw::px(22))
                      .flex_none()
@@ -503,12 +501,7 @@ fw::AnyElement ranking_popover(Explore& page, const std::vector<sources::SearchP
   vorl::components::Popover popover(fw::ElementId("explore-ranking"));
   popover.open = page.ranking_open;
   popover.on_open_change = [weak](bool open, fw::Window&, fw::App& a) {
-    if (auto alive = weak.upgrade()) {
-      alive->update(a, [&](Explore& e, fw::Context<Explore>& ecx) {
-        e.ranking_open = open;
-        ecx.notify();
-      });
-    }
+    if (auto alive = weak.upgrade()) set_ranking_open(*alive, open, a);
   };
   popover.placement.align = vorl::components::FloatingAlign::Start;
   return std::move(popover)
@@ -584,11 +577,7 @@ fw::AnyElement render_search_header(Explore& page, const std::string& q, fw::Win
             fw::ElementId("explore-provider", static_cast<std::int64_t>(provider_kind(key))),
             std::string(provider.name)),
         [weak, key](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-          if (auto alive = weak.upgrade()) {
-            change_prefs(
-                alive->read(a), [&](ProviderPrefs& p) { sources::toggle_search_provider(p, key); },
-                a);
-          }
+          if (auto alive = weak.upgrade()) toggle_provider(*alive, key, a);
         });
     chip.leading_icon = on ? "i-lucide-check" : "i-lucide-plus";
     chip.tooltip = std::string(provider.description);
@@ -690,7 +679,7 @@ void clear_search(const fw::Entity<Explore>& explore, fw::App& app) {
     // Text typed just before the clear must not come back when its debounce ends.
     page.pending = fw::Task<void>();
     vorl::components::clear_input_state(page.input, app);
-    if (auto router = page.router.lock()) {
+    if (auto router = page.navigator.lock()) {
       router->navigate(with_search_text(router->location(), ""),
                        vorl::router::HistoryMode::replace(), app);
     }
@@ -709,6 +698,24 @@ void scroll_row(const fw::Entity<Explore>& explore, std::size_t row, bool forwar
     scroll.set_offset(offset);
     cx.notify();
   });
+}
+
+void set_ranking_open(const fw::Entity<Explore>& explore, bool open, fw::App& app) {
+  explore.update(app, [&](Explore& page, fw::Context<Explore>& cx) {
+    page.ranking_open = open;
+    cx.notify();
+  });
+}
+
+void move_provider(const fw::Entity<Explore>& explore, std::string_view key,
+                   sources::MoveDirection direction, fw::App& app) {
+  change_prefs(explore.read(app),
+               [&](ProviderPrefs& p) { sources::move_search_provider(p, key, direction); }, app);
+}
+
+void toggle_provider(const fw::Entity<Explore>& explore, std::string_view key, fw::App& app) {
+  change_prefs(explore.read(app), [&](ProviderPrefs& p) { sources::toggle_search_provider(p, key); },
+               app);
 }
 
 std::vector<LinkKind> link_kinds(bool adult) {
@@ -888,7 +895,7 @@ fw::Entity<Explore> new_explore_page(const RouteContext& route, fw::App& app) {
   auto adult = ui::settings::persisted_adult_content(app);
   const start::Services services = start::app_services(app);
 
-  std::vector<ExploreRow> rows;
+  std::vector<ProviderRow> rows;
   rows.reserve(sources::kSearchProviders.size());
   for (const auto& provider : sources::kSearchProviders) {
     rows.push_back(build_explore_row(provider, prefs, search, adult, services, app));

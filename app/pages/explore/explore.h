@@ -64,7 +64,7 @@ struct RowChunk {
   fw::AnyElement render(fw::Window& window, fw::Context<RowChunk>& cx);
 };
 
-struct ExploreRow {
+struct ProviderRow {
   sources::SearchProvider provider;
   // The row's search; none while the provider is switched off.
   vorl::use::Signal<std::optional<data::SearchKey>> key;
@@ -87,9 +87,10 @@ struct ExplorePart {
 };
 
 struct Explore {
-  std::vector<ExploreRow> rows;  // in catalog order
+  std::vector<ProviderRow> rows;  // in catalog order
   vorl::use::Signal<velpra::settings::ProviderPrefs> prefs;
-  std::weak_ptr<vorl::router::RouterState> router;
+  // The window's router: where the search reads the location and replaces it.
+  std::weak_ptr<vorl::router::RouterState> navigator;
   // The route's "q", shared by every view of the window.
   vorl::use::Signal<SearchQuery> query;
   fw::Task<void> pending;  // the debounce of the search box
@@ -151,6 +152,12 @@ void search_text_changed(const fw::Entity<Explore>& explore, std::string text, f
 void clear_search(const fw::Entity<Explore>& explore, fw::App& app);
 // Moves a row's strip one chunk back (towards 0) or forward (towards minus the maximum).
 void scroll_row(const fw::Entity<Explore>& explore, std::size_t row, bool forward, fw::App& app);
+// Opens or closes the ranking popover.
+void set_ranking_open(const fw::Entity<Explore>& explore, bool open, fw::App& app);
+// Move a source up or down the ranking, or switch it on or off, and store the choice.
+void move_provider(const fw::Entity<Explore>& explore, std::string_view key,
+                   sources::MoveDirection direction, fw::App& app);
+void toggle_provider(const fw::Entity<Explore>& explore, std::string_view key, fw::App& app);
 
 // The link kinds the "Open a link" section lists: eight, and "nhentai" last with `adult`.
 struct LinkKind {

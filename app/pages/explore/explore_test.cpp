@@ -336,6 +336,42 @@ TEST_F(ExploreTest, TheRankingMovesASourceAndStaysOpen) {
   EXPECT_TRUE(f.win.find(fw::ElementId("explore-ranking")));
   EXPECT_FALSE(node("Prefer MangaDex more")->properties.disabled) << "no longer first";
   EXPECT_TRUE(node("Prefer Guya more")->properties.disabled);
+
+  f.t.update([&](fw::App& app) { set_ranking_open(*page, false, app); });
+  EXPECT_FALSE(state(*page).ranking_open);
+  draw();
+  f.win.advance_clock(1s);  // past the popover's closing motion
+  draw();
+  EXPECT_FALSE(node("Prefer Guya more")) << "the popover closed";
+}
+
+// Below 520 px of part width the link kinds stack in one column at full width; from 520 px on
+// they wrap in lines of 232 px cards.
+TEST_F(ExploreTest, TheLinkKindsStackBelow520PixelsAndWrapAsCardsFrom520) {
+  auto explore = open();
+  for (const float width : {500.0f, 520.0f}) {
+    fw::testing::TestWindow part(f.t, fw::Size{width, 900}, [&](fw::Window& w, fw::App& app) {
+      return explore.update(app, [&](Explore& e, fw::Context<Explore>& cx) {
+        const std::size_t last = explore_parts(e.prefs.get(app)).size() - 1;
+        return e.render_part(last, width, w, cx);
+      });
+    });
+    part.draw();
+    const auto first = part.find(fw::ElementId("explore-link-kind", 0));
+    const auto second = part.find(fw::ElementId("explore-link-kind", 1));
+    ASSERT_TRUE(first && second) << width;
+    const auto x = [](const fw::Bounds& b) { return static_cast<float>(b.origin.x); };
+    const auto y = [](const fw::Bounds& b) { return static_cast<float>(b.origin.y); };
+    if (width < 520) {
+      EXPECT_FLOAT_EQ(static_cast<float>(first->size.width), width);
+      EXPECT_FLOAT_EQ(x(*second), x(*first));
+      EXPECT_GT(y(*second), y(*first));
+    } else {
+      EXPECT_FLOAT_EQ(static_cast<float>(first->size.width), 232);
+      EXPECT_GT(x(*second), x(*first));
+      EXPECT_FLOAT_EQ(y(*second), y(*first));
+    }
+  }
 }
 
 TEST_F(ExploreTest, ScrollingARowStopsAtItsEnds) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/data/mutations.h"
 #include "app/widgets/card_grid.h"
 #include "src/records/library_status.h"
 
@@ -54,13 +55,6 @@ LibraryTabSets library_tab_sets(const records::Rhythms* rhythms,
   return sets;
 }
 
-bool shelf_contains(const records::Shelves* shelves, std::int64_t shelf_id,
-                    const records::SeriesRef& series) {
-  if (!shelves) return false;
-  const auto found = shelves->members.find(shelf_id);
-  return found != shelves->members.end() && found->second.contains(series);
-}
-
 bool is_stalled(const LibraryTabSets& sets, const records::SeriesRef& series) {
   return sets.stalled.contains(series);
 }
@@ -79,7 +73,8 @@ bool row_in_tab(const LibraryEntry& row, const LibraryTab& tab, const records::S
     case LibraryTabKind::Status:
       return row.status == tab.status;
     case LibraryTabKind::Shelf:
-      return shelf_contains(shelves, tab.shelf_id, records::series_ref(row.manga));
+      return shelves &&
+             data::is_on_shelf(*shelves, tab.shelf_id, records::series_ref(row.manga));
     case LibraryTabKind::Stalled:
       return is_stalled(sets, records::series_ref(row.manga));
     case LibraryTabKind::Duplicates:

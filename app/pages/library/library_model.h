@@ -48,9 +48,6 @@ struct LibraryTabSets {
 LibraryTabSets library_tab_sets(const records::Rhythms* rhythms,
                                 const records::Duplicates* duplicates);
 
-// Whether the series is on the shelf; a shelf without members holds nothing.
-bool shelf_contains(const records::Shelves* shelves, std::int64_t shelf_id,
-                    const records::SeriesRef& series);
 // Whether the series is stalled, and whether it is in a duplicate group.
 bool is_stalled(const LibraryTabSets& sets, const records::SeriesRef& series);
 bool in_duplicate_group(const LibraryTabSets& sets, const records::LibraryEntry& row);

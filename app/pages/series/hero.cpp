@@ -10,6 +10,7 @@
 
 #include "app/appearance/description.h"
 #include "app/data/chapter_label.h"
+#include "app/data/mutations.h"
 #include "app/data/queries.h"
 #include "app/pages/series/lookalikes.h"
 #include "app/pages/series/series_texts.h"
@@ -584,8 +585,7 @@ std::vector<fw::AnyElement> library_controls(const SeriesHero& hero, const recor
   const records::SeriesRef key{records::SourceId{hero.source}, records::MangaId{hero.manga}};
   std::size_t on = 0;
   for (const auto& shelf : shelves.shelves) {
-    const auto members = shelves.members.find(shelf.id);
-    if (members != shelves.members.end() && members->second.contains(key)) ++on;
+    if (data::is_on_shelf(shelves, shelf.id, key)) ++on;
   }
   Button trigger_button =
       vorl::components::new_button("series-shelves-trigger", shelves_trigger_text(on));

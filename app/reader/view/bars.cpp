@@ -257,10 +257,10 @@ std::optional<fw::AnyElement> render_auto_scroll_bar(Reader& reader,
 std::optional<FetchAllProgress> fetch_all_progress(const Reader& reader) {
   if (!reader.open || !reader.open->page_list) return std::nullopt;
   const PageList& list = *reader.open->page_list;
-  if (list.retry_pages.empty()) return std::nullopt;
+  if (list.retry.empty()) return std::nullopt;
   FetchAllProgress progress;
-  progress.total = list.retry_pages.size();
-  for (const std::uint32_t index : list.retry_pages) {
+  progress.total = list.retry.size();
+  for (const std::uint32_t index : list.retry) {
     if (index >= list.slots.size()) continue;
     const auto& state = list.slots[index].state;
     if (std::holds_alternative<PageSlot::NotLoaded>(state) ||

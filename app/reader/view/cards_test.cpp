@@ -124,7 +124,7 @@ TEST_F(RetryCard, SaysWhereTheFailedPagesStand) {
       auto& list = pages(r);
       for (auto& slot : list.slots) slot = card_ready();
       for (const auto& [index, slot] : c.slots) list.slots[index] = slot;
-      list.retry_pages = c.batch;
+      list.retry = c.batch;
       r.dismissed_failures = c.dismissed;
       return reader::retry_card_content(r);
     });

@@ -146,7 +146,7 @@ TEST_F(ReaderRender, RetryCardFetching) {
       list.slots[1] = {PageSlot::Failed{"timed out"}};
       list.slots[2] = {PageSlot::Failed{"timed out"}};
       list.slots[3] = {PageSlot::Loading{}};
-      list.retry_pages = {1, 2, 3, 4, 5};
+      list.retry = {1, 2, 3, 4, 5};
     });
     expect_picture("reader-retry-card", 12, "reader-retry-card-fetching", dark);
   }

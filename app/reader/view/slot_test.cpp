@@ -119,7 +119,7 @@ TEST_F(PageSlotTest, LoadingAndFailedPagesSayWhichPageAndOfferRetries) {
   win.click(win.center_of(fw::ElementId("page-retry-all", 0)));
   f.t.run_until_parked();
   with(*reader, [](Reader& r, fw::Context<Reader>&) {
-    EXPECT_EQ(r.open->page_list->retry_pages, (std::vector<std::uint32_t>{0, 3}));
+    EXPECT_EQ(r.open->page_list->retry, (std::vector<std::uint32_t>{0, 3}));
     return 0;
   });
 }

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <memory>
-#include <set>
 #include <utility>
 
 #include "app/data/mutations.h"
@@ -27,17 +26,14 @@ std::vector<vorl::components::MenuGroup> shelf_check_items(std::string_view item
   using vorl::components::MenuItem;
   const auto shared_hook = std::make_shared<const ShelfChangeHook>(std::move(hook));
   const auto listed = std::make_shared<const data::SeriesList>(series);
-  static const std::set<records::SeriesRef> kNone;
 
   vorl::components::MenuGroup shelf_items;
   for (const auto& shelf : shelves.shelves) {
-    const auto found = shelves.members.find(shelf.id);
-    const auto& members = found == shelves.members.end() ? kNone : found->second;
-    const bool ticked = data::shelf_checked(*listed, members);
+    const bool ticked = data::shelf_checked(*listed, shelves, shelf.id);
     MenuItem item = vorl::components::menu_item(
         shelf.name, fmt::format("{}-shelf-{}", item_prefix, shelf.id));
     item.icon = ticked ? "i-lucide-square-check" : "i-lucide-square";
-    data::ShelfChange change = data::toggle_shelf_membership(*listed, shelf.id, members);
+    data::ShelfChange change = data::toggle_shelf_membership(*listed, shelves, shelf.id);
     item.on_select = [shared_hook, change = std::move(change)](const std::string&, fw::Window&,
                                                                fw::App& app) {
       (*shared_hook)(change, app);
