@@ -145,13 +145,19 @@ fw::AnyElement skeleton_card(std::size_t row, std::size_t position, fw::Window& 
                                        .render(window, app)));
 }
 
+// "Load more": the row's next page; nothing while a fetch is under way.
+void load_more_results(SearchResults& results, fw::App& app) { results.fetch_next_page(app); }
+
+// "Try again": the row's search again at once.
+void retry_row(SearchResults& results, fw::App& app) { results.refetch(app); }
+
 vorl::components::Button load_more_button(std::size_t row, const sources::SearchProvider& provider,
                                           bool loading, std::shared_ptr<SearchResults> results) {
   return vorl::components::button_on_click(
              vorl::components::new_button(
                  fw::ElementId("explore-more", static_cast<std::int64_t>(row)), "Load more"),
              [results](const fw::ClickEvent&, fw::Window&, fw::App& app) {
-               results->fetch_next_page(app);
+               load_more_results(*results, app);
              })
       .with_icon("i-lucide-chevrons-down")
       .with_tooltip("Load more from " + std::string(provider.name))
@@ -166,8 +172,8 @@ std::string provider_initial(std::string_view name) {
   return std::string(name.substr(0, std::clamp<std::size_t>(length, 1, name.size())));
 }
 
-fw::AnyElement render_explore_row(Explore& page, std::size_t row_index, const std::string& text,
-                                  fw::Window& window, fw::Context<Explore>& cx) {
+fw::AnyElement render_explore_rows(Explore& page, std::size_t row_index, const std::string& text,
+                                   fw::Window& window, fw::Context<Explore>& cx) {
   fw::App& app = cx.app();
   const auto& theme = vorl::theme::current_resolved_theme(app);
   ProviderRow& row = page.rows[row_index];
@@ -306,7 +312,7 @@ fw::AnyElement render_explore_row(Explore& page, std::size_t row_index, const st
         vorl::components::new_button(
             fw::ElementId("explore-retry", static_cast<std::int64_t>(row_index)), "Try again"),
         [results = row.results](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-          results->refetch(a);
+          retry_row(*results, a);
         }));
     body.child(std::move(alert).render(window, app));
   }
@@ -793,7 +799,7 @@ fw::AnyElement explore_part_content(Explore& page, const ExplorePart& part,
     case ExplorePart::Kind::Search:
       return render_search_header(page, q, window, cx);
     case ExplorePart::Kind::Source:
-      return render_explore_row(page, part.source, q, window, cx);
+      return render_explore_rows(page, part.source, q, window, cx);
     case ExplorePart::Kind::NoSource: {
       auto empty = vorl::components::new_empty_state("No source selected");
       empty.icon = "i-lucide-list-filter";
