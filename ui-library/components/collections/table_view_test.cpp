@@ -127,6 +127,42 @@ TEST(TableView, VirtualisedRowSourceBuildsOnlyTheRowsInView) {
   EXPECT_NEAR(header->origin.y, box.origin.y, 1.0f);
 }
 
+// A table inside the caller's scrolling area: the area scrolls, the table never does, and the
+// virtual window and the sticky header follow the area's handle less the table's offset in it.
+TEST(TableView, ACallersScrollHandlePlacesTheWindowAndTheStickyHeader) {
+  fw::ScrollHandle area_scroll;
+  TableWindow w([&] {
+    std::vector<TableRow> rows;
+    for (int i = 0; i < 200; ++i) rows.push_back(text_row("r" + std::to_string(i), "n", i));
+    fw::Div intro = fw::div().w_full().h(fw::px(100)).flex_shrink(0);
+    fw::Div area = fw::div().id("area").w_full().h(fw::px(300)).flex().flex_col();
+    area.style().overflow_y = fw::layout::Overflow::Scroll;
+    return fw::AnyElement(
+        std::move(area)
+            .track_scroll(area_scroll)
+            .child(fw::AnyElement(std::move(intro)))
+            .child(fw::AnyElement(Table("inner")
+                                      .with_columns({TableColumn("name", "Name")})
+                                      .with_rows(std::move(rows))
+                                      .with_virtualization(53, 0)
+                                      .with_sticky(TableSticky::Header)
+                                      .with_scroll_handle(area_scroll, 100))));
+  });
+  w.settle();
+  const fw::Bounds area = *w.win->find("area");
+  const float header = w.win->find("table-thead")->size.height;
+  // 20 px into row 40 of the body, under the header that sticks at the area's top.
+  area_scroll.set_offset({0, -(100 + header + 40 * 53 + 20)});
+  for (int i = 0; i < 4; ++i) w.refresh();
+  EXPECT_EQ(w.order({"r38", "r39", "r40", "r41"}), (std::vector<std::string>{"r40", "r41"}));
+  const auto r40 = w.row("r40");
+  ASSERT_TRUE(r40);
+  EXPECT_NEAR(r40->origin.y, area.origin.y - 20, 2.0f);
+  EXPECT_NEAR(w.win->find("table-thead")->origin.y, area.origin.y, 1.0f);
+  // The table sets no size of its own: its box holds every row, drawn or not.
+  EXPECT_NEAR(w.win->find("inner")->size.height, header + 200 * 53, 2.0f);
+}
+
 TEST(TableView, EmptyStateTakesEmptyThenEmptyTextThenTheLocaleText) {
   struct Case {
     std::optional<std::string> empty_text;
