@@ -1174,7 +1174,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   // A local hover wins; without one the chart follows its sync group's point.
   std::optional<ChartSyncSignal> sync;
   std::optional<std::size_t> synced_row;
-  if (sync_id && interactive) {
+  if (sync_id) {
     sync = chart_sync_group(app, *sync_id);
     synced_row = synced_hover_row(sync->get(app), id, *data);
   }
