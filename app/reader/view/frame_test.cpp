@@ -168,6 +168,12 @@ TEST_F(ReaderFrameTest, AFailedPageListSaysWhyAndItsRetryFetchesItOnce) {
   f.win.click(f.win.center_of("reader-pages-retry"));
   f.t.run_until_parked();
   EXPECT_EQ(fetches, before + 1);
+  // The link shown opened again (a chord, a deep link) is the router's: it commits nothing.
+  f.win.refresh();
+  ASSERT_TRUE(texts_contain("Ch. 1 could not be loaded")) << texts();
+  navigate(kFrameChapter);
+  f.t.run_until_parked();
+  EXPECT_EQ(fetches, before + 1) << "the same link fetched the page list again";
 }
 
 TEST_F(ReaderFrameTest, ASeriesErrorWinsAndItsRetryFetchesOnlyTheSeries) {
@@ -199,6 +205,9 @@ TEST_F(ReaderFrameTest, ASeriesErrorWinsAndItsRetryFetchesOnlyTheSeries) {
   f.win.click(f.win.center_of("reader-series-retry"));
   f.t.run_until_parked();
   EXPECT_EQ(fetches, before + 1);
+  navigate("/read?source=mangadex&manga=m1&chapter=c1");
+  f.t.run_until_parked();
+  EXPECT_EQ(fetches, before + 1) << "the same link fetched the series again";
 }
 
 // The reader covers the whole window surface, the edges the platform reports for its content

@@ -245,7 +245,7 @@ struct TableResizeDrag {
 // The payload of a row drag.
 struct TableRowDrag {
   fw::ElementId table;
-  std::string key;
+  velpra::text::SharedString key;  // the preview holds this very text
 };
 
 // The view under the pointer while a row is dragged, made when the drag starts: the row's key.

@@ -557,7 +557,7 @@ bool input_menu_offers_create(const std::vector<ListboxGroup>& filtered, const s
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 InputMenuRows build_input_menu_rows(std::shared_ptr<const std::vector<ListboxGroup>> groups,
-                                    const std::string& term,
+                                    const velpra::text::SharedString& term,
                                     const std::optional<CreateItem>& create, bool virtual_list) {
   InputMenuRows out;
   const std::vector<ListboxGroup>& filtered = *groups;

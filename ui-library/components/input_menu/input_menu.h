@@ -229,7 +229,8 @@ struct InputMenuRows {
 bool input_menu_offers_create(const std::vector<ListboxGroup>& filtered, const std::string& term,
                               const std::optional<CreateItem>& create);
 InputMenuRows build_input_menu_rows(std::shared_ptr<const std::vector<ListboxGroup>> filtered,
-                                    const std::string& term, const std::optional<CreateItem>& create,
+                                    const velpra::text::SharedString& term,
+                                    const std::optional<CreateItem>& create,
                                     bool virtual_list);
 
 // The virtual list's height: rows × row height and its 4 px insets, at most 240.

@@ -108,7 +108,7 @@ void reset_search_term(const InputMenuStateHandle& state, fw::Window& window, fw
   });
   if (!had_term) return;
   const InputMenuSnapshot snap = read_snapshot(state, app);
-  if (snap.on_search_change) (*snap.on_search_change)(std::string(), window, app);
+  if (snap.on_search_change) (*snap.on_search_change)(velpra::text::SharedString(), window, app);
 }
 
 void write_input_text(const InputMenuStateHandle& state, const InputHandle& input,

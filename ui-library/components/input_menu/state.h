@@ -28,7 +28,9 @@ namespace vorl::components {
 using InputMenuValues = std::vector<velpra::text::SharedString>;
 using InputMenuValuesCallback = std::function<void(const InputMenuValues&, fw::Window&, fw::App&)>;
 using InputMenuFlagCallback = std::function<void(bool, fw::Window&, fw::App&)>;
-using InputMenuTextCallback = std::function<void(const std::string&, fw::Window&, fw::App&)>;
+// A search term, a created or removed value, a highlighted value: the shared text itself.
+using InputMenuTextCallback =
+    std::function<void(const velpra::text::SharedString&, fw::Window&, fw::App&)>;
 // Whether a typed text highlights the first entry, for Enter to choose it.
 using InputMenuTypedCheck = std::function<bool(const std::string&)>;
 using InputMenuCallback = std::function<void(fw::Window&, fw::App&)>;
@@ -39,7 +41,7 @@ struct NavigableEntry {
     ListboxItem item;
   };
   struct CreateEntry {
-    std::string term;
+    velpra::text::SharedString term;
   };
   std::variant<ItemEntry, CreateEntry> entry;
 
@@ -48,7 +50,7 @@ struct NavigableEntry {
     return e ? &e->item : nullptr;
   }
   // What the highlight callback reports: the item's value, or the term.
-  const std::string& reported_value() const {
+  const velpra::text::SharedString& reported_value() const {
     if (const ListboxItem* i = item()) return i->value;
     return std::get<CreateEntry>(entry).term;
   }
@@ -59,14 +61,14 @@ struct NavigableEntry {
 struct NavigableEntries {
   std::shared_ptr<const std::vector<ListboxGroup>> groups;  // holds what `items` points at
   std::vector<const ListboxItem*> items;                    // null: the create entry
-  std::string create_term;
+  velpra::text::SharedString create_term;
 
   std::size_t size() const { return items.size(); }
   // The entry at `index` as a choice of its own (a copy of one item).
   NavigableEntry at(std::size_t index) const;
   // The item's value, or the create entry's term.
-  const std::string& reported_value(std::size_t index) const {
-    return items[index] ? items[index]->value.str() : create_term;
+  const velpra::text::SharedString& reported_value(std::size_t index) const {
+    return items[index] ? items[index]->value : create_term;
   }
 };
 

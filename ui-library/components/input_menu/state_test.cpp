@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui-library/components/action/catalog.h"
@@ -243,6 +244,47 @@ TEST(InputMenuState, TypingOpensOnlyWhileTheInputHasTheFocus) {
   EXPECT_TRUE(g.values().front().shares(g.st().search_term)) << "the typed text is the value";
   EXPECT_LT(std::ranges::find(g.log, "search:q"), std::ranges::find(g.log, "change:q"));
   EXPECT_NE(std::ranges::find(g.log, "change:q"), g.log.end());
+}
+
+// The text callbacks are handed the state's own shared texts: the typed term, the created term,
+// the highlighted item's value and the removed value, never copies of them.
+TEST(InputMenuState, TextCallbacksHandOnTheSharedTextsThemselves) {
+  InputMenuStateFixture f;
+  InputMenuSnapshot s = f.snapshot({"a", "b"});
+  s.multiple = true;
+  std::vector<std::pair<std::string, velpra::text::SharedString>> heard;
+  const auto keep = [&heard](const char* name) {
+    return std::make_shared<const InputMenuTextCallback>(
+        [&heard, name](const velpra::text::SharedString& t, fw::Window&, fw::App&) {
+          heard.emplace_back(name, t);
+        });
+  };
+  s.on_search_change = keep("search");
+  s.on_create = keep("create");
+  s.on_remove_tag = keep("remove");
+  s.on_highlight = keep("highlight");
+  const velpra::text::SharedString removed = s.values[1];
+  const velpra::text::SharedString apple = s.navigable->items[1]->value;
+  f.install(s);
+  const auto last = [&](const std::string& name) -> const velpra::text::SharedString& {
+    EXPECT_FALSE(heard.empty()) << name;
+    EXPECT_EQ(heard.back().first, name);
+    return heard.back().second;
+  };
+
+  f.focus();
+  f.h.win->type_text("k");
+  EXPECT_TRUE(last("search").shares(f.st().search_term)) << "the typed term";
+  highlight(*f.state, 1, f.w(), f.a());
+  EXPECT_TRUE(last("highlight").shares(apple)) << "the highlighted item's value";
+  const NavigableEntry kiwi{NavigableEntry::CreateEntry{"kiwi"}};
+  choose_entry(*f.state, *f.input, kiwi, f.w(), f.a());
+  const velpra::text::SharedString& term = std::get<NavigableEntry::CreateEntry>(kiwi.entry).term;
+  EXPECT_TRUE(std::ranges::any_of(
+      heard, [&](const auto& h) { return h.first == "create" && h.second.shares(term); }))
+      << "the created term";
+  remove_tag(*f.state, 1, f.w(), f.a());
+  EXPECT_TRUE(last("remove").shares(removed)) << "the removed value";
 }
 
 TEST(InputMenuState, ChoosingAnEntryByMode) {
