@@ -240,9 +240,10 @@ TEST_F(RealSeriesPage, FromExploreToADownloadedChapterReadWithTheServerGone) {
   const std::string chapter(kChapter);
 
   ASSERT_TRUE(run->press("Explore"));
-  ASSERT_TRUE(seen("Search every source")) << "no search box";
-  // The box takes the focus on the page's first show.
-  std::this_thread::sleep_for(500ms);
+  const auto box = seen("Search every source");
+  ASSERT_TRUE(box) << "no search box";
+  // Typed into the box once it has the focus, however late a loaded machine gives it.
+  program->click_centre(*box);
   program->xdotool("type --delay 40 'Lanterns'");
   const auto card = seen(std::string(kTitle), 30);
   ASSERT_TRUE(card) << "no card for the MangaDex result";
