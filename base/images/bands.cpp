@@ -98,7 +98,8 @@ std::expected<BandReader, CodecError> BandReader::open(std::span<const std::uint
 
 std::expected<BandReader, CodecError> BandReader::open_raw(std::span<const std::uint8_t> bytes,
                                                            const DecodeOptions& options) {
-  if (sniff_format(bytes) != ImageFormat::Png) return open(bytes, options);
+  const std::optional<ImageFormat> format = sniff_format(bytes);
+  if (format != ImageFormat::Png && format != ImageFormat::Pnm) return open(bytes, options);
   auto info = read_info(bytes);
   if (!info) return std::unexpected(std::move(info.error()));
   if (auto row = detail::check_budget(info->format, {info->size.width, 1}, 8, 1, options); !row) {
@@ -106,7 +107,16 @@ std::expected<BandReader, CodecError> BandReader::open_raw(std::span<const std::
   }
   auto colour = read_colour_type(bytes);
   if (!colour) return std::unexpected(std::move(colour.error()));
-  auto raw = detail::png_raw_rows(bytes, options);
+  std::expected<detail::PngRawRows, CodecError> raw;
+  if (format == ImageFormat::Pnm) {
+    // A Netpbm file of 8-bit samples is already in the 8-bit layout of its colour type.
+    auto wide = detail::pnm_raw_rows(bytes, options);
+    if (!wide) return std::unexpected(std::move(wide.error()));
+    if (!*wide) return open(bytes, options);
+    raw = std::move(**wide);
+  } else {
+    raw = detail::png_raw_rows(bytes, options);
+  }
   if (!raw) return std::unexpected(std::move(raw.error()));
   BandReader reader;
   reader.format_ = info->format;

@@ -145,6 +145,42 @@ TEST(BandReader, RawRowsOfAPngWriteBackInItsOwnLayout) {
   }
 }
 
+// A Netpbm file of samples above 8 bits hands out its rows at 16 bits in its own channels, each
+// sample scaled from the file's maximum to 65535; one of 8-bit samples is read as RGBA.
+TEST(BandReader, NetpbmSamplesAboveEightBitsComeAtSixteen) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string file;
+    std::uint8_t colour_type;
+    std::vector<std::uint8_t> raw;  // none: no raw layout
+  };
+  const Case cases[] = {
+      {"P5\n2 1\n1023\n\x00\x00\x03\xFF"s, 0, {0, 0, 0xFF, 0xFF}},
+      {"P6 1 1 65535 \x12\x34\xAB\xCD\x00\x01"s, 2, {0x12, 0x34, 0xAB, 0xCD, 0x00, 0x01}},
+      {"P3\n1 1\n4095\n4095 0 2048\n", 2, {0xFF, 0xFF, 0, 0, 0x80, 0x08}},
+      {"P7\nWIDTH 1\nHEIGHT 1\nDEPTH 2\nMAXVAL 300\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n"
+       "\x00\x96\x01\x2C"s,
+       4,
+       {0x80, 0x00, 0xFF, 0xFF}},
+      {"P2\n2 1\n255\n0 255\n", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.substr(0, 2));
+    const std::vector<std::uint8_t> bytes(c.file.begin(), c.file.end());
+    auto reader = BandReader::open_raw(bytes);
+    ASSERT_TRUE(reader) << display(reader.error());
+    if (c.raw.empty()) {
+      EXPECT_FALSE(reader->raw_layout());
+      continue;
+    }
+    ASSERT_TRUE(reader->raw_layout());
+    EXPECT_EQ(*reader->raw_layout(), (PngLayout{16, c.colour_type, {}, {}}));
+    std::vector<std::uint8_t> band;
+    ASSERT_TRUE(reader->read_raw(1, band));
+    EXPECT_EQ(band, c.raw);
+  }
+}
+
 TEST(BandReader, ATallJpegStreamsInBandsEqualToTheWholeDecode) {
   const std::vector<std::uint8_t> bytes = jpeg_of(striped(40, 9000));
   const auto whole = decode(bytes);

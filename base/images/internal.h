@@ -89,6 +89,12 @@ struct PngRawRows {
   bool streams = true;
 };
 Result<PngRawRows> png_raw_rows(Bytes bytes, const DecodeOptions& options);
+// Raw rows of a picture decoded whole, `row_bytes` each, handed out in order.
+std::unique_ptr<RowSource> whole_raw_rows(std::vector<std::uint8_t> rows, std::uint32_t width,
+                                          std::size_t row_bytes);
+// A Netpbm file whose maximum is above 255 as raw rows of 16 bits a sample in its own channels,
+// scaled to 0–65535 (big-endian, as a 16-bit PNG holds them); none for 8-bit samples.
+Result<std::optional<PngRawRows>> pnm_raw_rows(Bytes bytes, const DecodeOptions& options);
 // The same from the start of `file`, read as the rows are; the file stays the caller's.
 Result<std::unique_ptr<RowSource>> png_file_rows(std::FILE* file, const DecodeOptions& options);
 

@@ -300,8 +300,13 @@ Result<PngRawRows> png_raw_rows(Bytes bytes, const DecodeOptions& options) {
       code != 0) {
     return png_failure(code);
   }
-  raw.source = std::make_unique<PngRawWhole>(std::move(all), ihdr.width, row_bytes);
+  raw.source = whole_raw_rows(std::move(all), ihdr.width, row_bytes);
   return raw;
+}
+
+std::unique_ptr<RowSource> whole_raw_rows(std::vector<std::uint8_t> rows, std::uint32_t width,
+                                          std::size_t row_bytes) {
+  return std::make_unique<PngRawWhole>(std::move(rows), width, row_bytes);
 }
 
 }  // namespace detail

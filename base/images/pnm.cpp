@@ -1,5 +1,6 @@
 // The Netpbm family: P1 to P3 as text, P4 to P6 as binary, and P7 (PAM) with grey, grey and
-// alpha, RGB or RGBA tuples. Samples are scaled from the file's maximum value to 0–255.
+// alpha, RGB or RGBA tuples. Samples are scaled from the file's maximum value to 0–255, or to
+// 0–65535 where a file above 255 is read in its own 16-bit layout.
 
 #include <fmt/format.h>
 
@@ -177,12 +178,19 @@ class Samples {
   }
 
   Result<std::uint8_t> next() {
-    std::uint32_t value = 0;
     if (header_.kind == '1') {
       const std::optional<std::uint32_t> bit = cursor_.bit();
       if (!bit) return sample_failure();
       return *bit ? 0 : 255;  // 1 is black
     }
+    Result<std::uint32_t> value = next_value();
+    if (!value) return std::unexpected(std::move(value.error()));
+    return scale_[*value];
+  }
+
+  // The next sample as the file holds it, from 0 to the maximum (not for P1 and P4).
+  Result<std::uint32_t> next_value() {
+    std::uint32_t value = 0;
     if (text()) {
       const std::optional<std::uint32_t> number = cursor_.number();
       if (!number) return sample_failure();
@@ -197,7 +205,7 @@ class Samples {
       return corrupt(ImageFormat::Pnm,
                      fmt::format("sample {} is above the maximum {}", value, header_.max_value));
     }
-    return scale_[value];
+    return value;
   }
 
  private:
@@ -240,6 +248,32 @@ Result<ColourType> pnm_colour(Bytes bytes) {
   Result<Header> header = checked_header(bytes);
   if (!header) return std::unexpected(std::move(header.error()));
   return ColourType{header->channels <= 2, header->channels % 2 == 0};
+}
+
+Result<std::optional<PngRawRows>> pnm_raw_rows(Bytes bytes, const DecodeOptions& options) {
+  Result<Header> header = checked_header(bytes);
+  if (!header) return std::unexpected(std::move(header.error()));
+  if (header->max_value <= 255) return std::nullopt;
+  constexpr std::array<std::uint8_t, 4> kColourTypes = {0, 4, 2, 6};
+  PngLayout layout{16, kColourTypes[header->channels - 1], {}, {}};
+  if (auto fits = check_budget(ImageFormat::Pnm, header->size, 2 * header->channels, 1, options);
+      !fits) {
+    return std::unexpected(std::move(fits.error()));
+  }
+  Samples samples(bytes, *header);
+  if (!samples.text() && !samples.complete()) return ends_early(ImageFormat::Pnm);
+  const std::size_t row_bytes = layout.row_bytes(header->size.width);
+  std::vector<std::uint8_t> rows(row_bytes * header->size.height);
+  const std::uint64_t max = header->max_value;
+  for (std::size_t i = 0; i < rows.size(); i += 2) {
+    Result<std::uint32_t> value = samples.next_value();
+    if (!value) return std::unexpected(std::move(value.error()));
+    const auto wide = static_cast<std::uint16_t>((*value * 65535ull + max / 2) / max);
+    rows[i] = static_cast<std::uint8_t>(wide >> 8);
+    rows[i + 1] = static_cast<std::uint8_t>(wide);
+  }
+  return PngRawRows{whole_raw_rows(std::move(rows), header->size.width, row_bytes),
+                    std::move(layout), false};
 }
 
 Result<RgbaImage> decode_pnm(Bytes bytes, const DecodeOptions& options) {

@@ -34,7 +34,8 @@ std::expected<void, StorageError> save_series(Connection& c, std::string_view id
 
 std::string stored_path_text(const std::filesystem::path& path) {
   const std::string& bytes = path.native();
-  if (text::is_valid_utf8(bytes)) return bytes;
+  // A path that begins like the escaped form is escaped too, or it would read as another path.
+  if (text::is_valid_utf8(bytes) && !bytes.starts_with(kEscapedPath)) return bytes;
   return std::string(kEscapedPath) + text::escape_ill_formed(bytes);
 }
 

@@ -35,10 +35,10 @@ struct LocalSource {
   friend bool operator==(const LocalSource&, const LocalSource&) = default;
 };
 
-// Paths are stored as text that reads back to their bytes. A UTF-8 path is its own text. Any other
-// is "file://" followed by its bytes with each ill-formed byte and each "%" as "%" and two
-// hexadecimal digits (text::escape_ill_formed): a form an absolute path never takes, so a plain
-// path stored by any writer, "%" and all, reads back as itself.
+// Paths are stored as text that reads back to their bytes. A UTF-8 path is its own text, unless
+// it begins with "file://". Any other is "file://" followed by its bytes with each ill-formed
+// byte and each "%" as "%" and two hexadecimal digits (text::escape_ill_formed), so a plain
+// absolute path stored by any writer, "%" and all, reads back as itself.
 std::string stored_path_text(const std::filesystem::path& path);
 std::filesystem::path path_of_stored_text(std::string_view text);
 

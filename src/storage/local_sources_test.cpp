@@ -57,6 +57,7 @@ TEST(LocalSources, StoredPathsReadBackAsTheFilesTheyName) {
       {"/books/caf\xC3\xA9.cbz", "/books/caf\xC3\xA9.cbz"},
       {"/comics/caf\xE9 100%.cbz", "file:///comics/caf%E9 100%25.cbz"},
       {"/caf\xE9/%E9", "file:///caf%E9/%25E9"},
+      {"file://books/%41.cbz", "file://file://books/%2541.cbz"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

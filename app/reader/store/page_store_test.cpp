@@ -186,20 +186,24 @@ TEST(CutPageIntoTiles, TilesAreWrittenInThePagesOwnColourType) {
 }
 
 // A PNG page of 16 bits a sample, of palette indices or of grey under 8 bits is tiled in that
-// same layout, its palette and transparency included: each tile's raw rows are the page's own,
-// whether the tiles are all written at once or tile 0 first from its rows held in memory.
+// same layout, its palette and transparency included, and a Netpbm page of 16-bit samples at 16
+// bits: each tile's raw rows are the page's own, whether the tiles are all written at once or
+// tile 0 first from its rows held in memory.
 TEST(CutPageIntoTiles, TilesOfSixteenBitAndPalettePagesKeepTheirLayout) {
   constexpr std::uint32_t kWidth = 5;
   constexpr std::uint32_t kHeight = 4100;
   struct Case {
     const char* name;
     images::PngLayout layout;
+    const char* netpbm = nullptr;  // the page is this Netpbm kind with a maximum of 65535
   };
   const Case cases[] = {
       {"rgba16", {16, 6, {}, {}}},
       {"grey16", {16, 0, {}, {0x12, 0x34}}},
       {"palette", {8, 3, {0, 0, 0, 250, 10, 10, 10, 250, 10, 10, 10, 250}, {255, 128, 0}}},
       {"grey4", {4, 0, {}, {0, 3}}},
+      {"pgm16", {16, 0, {}, {}}, "P5"},
+      {"ppm16", {16, 2, {}, {}}, "P6"},
   };
   for (const Case& c : cases) {
     for (const bool zero_first : {false, true}) {
@@ -216,14 +220,23 @@ TEST(CutPageIntoTiles, TilesOfSixteenBitAndPalettePagesKeepTheirLayout) {
       if (c.layout.bit_depth == 4) {
         for (std::size_t y = 0; y < kHeight; ++y) raw[y * row_bytes + row_bytes - 1] &= 0xF0;
       }
-      auto writer = images::PngRowWriter::start({kWidth, kHeight}, images::PngCompression::Fast,
-                                                c.layout);
-      ASSERT_TRUE(writer);
-      ASSERT_TRUE(writer->write_raw_rows(raw.data(), kHeight));
-      const auto page = writer->finish();
-      ASSERT_TRUE(page);
-      const fs::path file = folder.path() / "page.png";
-      store_write_bytes(file, *page);
+      fs::path file = folder.path() / "page.png";
+      if (c.netpbm) {
+        // Samples of two equal bytes (k·257) come to the same 8-bit value from either file.
+        for (std::size_t i = 1; i < raw.size(); i += 2) raw[i] = raw[i - 1];
+        std::string text = fmt::format("{}\n{} {}\n65535\n", c.netpbm, kWidth, kHeight);
+        text.append(raw.begin(), raw.end());
+        file = folder.path() / "page.pnm";
+        store_write_bytes(file, std::vector<std::uint8_t>(text.begin(), text.end()));
+      } else {
+        auto writer =
+            images::PngRowWriter::start({kWidth, kHeight}, images::PngCompression::Fast, c.layout);
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->write_raw_rows(raw.data(), kHeight));
+        const auto page = writer->finish();
+        ASSERT_TRUE(page);
+        store_write_bytes(file, *page);
+      }
       const fs::path tiles_folder = folder.path() / "images";
       std::vector<std::function<void()>> held;
       const TileWriting later{.later = [&held](std::function<void()> work) {

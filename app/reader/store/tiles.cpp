@@ -158,7 +158,8 @@ struct TileJob {
   std::span<const std::uint8_t> bytes;  // the page file
   images::PixelSize size;
   // The page's own colour type, its tiles' too: a PNG's layout as stored (bit depth, palette,
-  // transparency), for other formats the 8-bit layout of their colour type.
+  // transparency), a Netpbm file's 16-bit one when its samples are wider than 8 bits, for other
+  // files the 8-bit layout of their colour type.
   images::PngLayout layout;
   const std::filesystem::path& folder;
   const std::string& key;
