@@ -21,7 +21,8 @@ std::expected<BackupSummary, StorageError> reshape_snapshot(const fs::path& path
                                                             std::string_view device_id,
                                                             std::span<const BackupSetting> settings,
                                                             std::int64_t created_at) {
-  VELPRA_TRY_ASSIGN(Connection copy, Connection::open(path.string(), OpenMode::ReadWrite));
+  VELPRA_TRY_ASSIGN(const std::string text, database_path_text(path));
+  VELPRA_TRY_ASSIGN(Connection copy, Connection::open(text, OpenMode::ReadWrite));
   VELPRA_TRY(copy.execute_batch("PRAGMA journal_mode = DELETE"));
   for (std::string_view table : {"reading_time", "reading_progress"}) {
     VELPRA_TRY(copy.execute(fmt::format("UPDATE {} SET device = ?1 WHERE device = ?2", table),

@@ -89,6 +89,13 @@ TEST(Backup, AFailedSnapshotOrMoveLeavesTheDestinationAlone) {
   auto missing_folder = backup_database(*db, folder.path() / "no" / "such.backup", {}, 0);
   ASSERT_FALSE(missing_folder);
   EXPECT_TRUE(missing_folder.error().is<StorageError::Sql>());
+  // The snapshot is written, but a copy whose name is not UTF-8 is not opened: it goes again.
+  const fs::path not_utf8 = folder.path() / "\xff.velpra-backup";
+  auto refused = backup_database(*db, not_utf8, {}, 0);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().is<StorageError::Sql>()) << debug_text(refused.error());
+  EXPECT_FALSE(fs::exists(not_utf8));
+  EXPECT_FALSE(fs::exists(unfinished_backup_path(not_utf8)));
   // A folder that is not empty stands where the backup would go: the move fails and the snapshot
   // stays beside it, until the next backup to that destination clears it away first.
   const fs::path taken = folder.path() / "taken.velpra-backup";

@@ -47,7 +47,7 @@ bool LibraryDatabase::poisoned() const {
   return shared_->poisoned;
 }
 
-std::expected<LibraryDatabase, StorageError> open_database_at(const std::filesystem::path& path) {
+std::expected<std::string, StorageError> database_path_text(const std::filesystem::path& path) {
   const std::string& text = path.native();
   if (text.find('\0') != std::string::npos) {
     return std::unexpected(sql_error("path contains a NUL character"));
@@ -55,7 +55,13 @@ std::expected<LibraryDatabase, StorageError> open_database_at(const std::filesys
   if (text::check_utf8(text)) {
     return std::unexpected(sql_error("path is not valid UTF-8"));
   }
-  auto connection = Connection::open(text, OpenMode::ReadWrite);
+  return text;
+}
+
+std::expected<LibraryDatabase, StorageError> open_database_at(const std::filesystem::path& path) {
+  auto text = database_path_text(path);
+  if (!text) return std::unexpected(std::move(text.error()));
+  auto connection = Connection::open(*text, OpenMode::ReadWrite);
   if (!connection) return std::unexpected(std::move(connection.error()));
   return migrate_library_database(std::move(*connection));
 }

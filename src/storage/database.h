@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -61,6 +62,9 @@ class LibraryDatabase {
   };
   std::unique_ptr<Shared> shared_;
 };
+
+// The path as the text SQLite opens: Sql when it holds a NUL or is not valid UTF-8.
+std::expected<std::string, StorageError> database_path_text(const std::filesystem::path& path);
 
 // Opens the database file at path (created when missing) and migrates it to the current schema.
 // A path holding a NUL or that is not valid UTF-8 fails with Sql, as does a file SQLite cannot

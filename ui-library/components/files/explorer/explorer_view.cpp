@@ -650,14 +650,13 @@ void run_explorer_command(FileExplorer& e, ExplorerCx& cx, ExplorerCommand comma
 
 MenuItem explorer_menu_item(const fw::WeakEntity<FileExplorer>& explorer, std::string label,
                             std::string icon, std::vector<std::string> keys,
-                            ExplorerCommand command) {
+                            ExplorerMenuHandler handler) {
   MenuItem item = menu_item(label, label);
   item.icon = std::move(icon);
   item.kbds = std::move(keys);
-  item.on_select = [explorer, command](const std::string&, fw::Window& w, fw::App& a) {
-    with_explorer(explorer, a, [&](FileExplorer& self, ExplorerCx& scx) {
-      run_explorer_command(self, scx, command, w);
-    });
+  item.on_select = [explorer, handler = std::move(handler)](const std::string&, fw::Window& w,
+                                                            fw::App& a) {
+    with_explorer(explorer, a, [&](FileExplorer& self, ExplorerCx& scx) { handler(self, w, scx); });
   };
   return item;
 }
@@ -667,8 +666,11 @@ std::vector<MenuGroup> explorer_menu_groups(const FileExplorer& e,
   const bool nothing_selected = e.selection.empty();
   auto item = [&](std::string label, std::string icon, std::vector<std::string> keys,
                   ExplorerCommand command, bool disabled) {
-    MenuItem made = explorer_menu_item(weak, std::move(label), std::move(icon), std::move(keys),
-                                       command);
+    MenuItem made = explorer_menu_item(
+        weak, std::move(label), std::move(icon), std::move(keys),
+        [command](FileExplorer& self, fw::Window& w, ExplorerCx& scx) {
+          run_explorer_command(self, scx, command, w);
+        });
     made.disabled = disabled;
     return made;
   };

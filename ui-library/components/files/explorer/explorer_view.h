@@ -100,10 +100,12 @@ enum class ExplorerCommand : std::uint8_t {
 void run_explorer_command(FileExplorer& e, ExplorerCx& cx, ExplorerCommand command,
                           fw::Window& window);
 
-// A context-menu item that runs `command` in the explorer, when it is still there.
+// What a context-menu item does, inside an update of the explorer.
+using ExplorerMenuHandler = std::function<void(FileExplorer&, fw::Window&, ExplorerCx&)>;
+// A context-menu item that runs `handler` in the explorer, when it is still there.
 MenuItem explorer_menu_item(const fw::WeakEntity<FileExplorer>& explorer, std::string label,
                             std::string icon, std::vector<std::string> keys,
-                            ExplorerCommand command);
+                            ExplorerMenuHandler handler);
 // The context menu's groups: only "Copy Path" in a read-only explorer.
 std::vector<MenuGroup> explorer_menu_groups(const FileExplorer& e,
                                             const fw::WeakEntity<FileExplorer>& weak);

@@ -187,6 +187,8 @@ TEST_F(ExplorerView, KeysMoveTheCursorThroughTheTree) {
   EXPECT_EQ(activated_, (Paths{"/w/f100"}));
   key("right");  // a file: nothing
   EXPECT_EQ(cursor(), 1u);
+  key("left");  // a top-level file has no parent row: nothing
+  EXPECT_EQ(cursor(), 1u);
 }
 
 
@@ -413,6 +415,10 @@ TEST_F(ExplorerView, TypeAheadCyclesSearchesAndRestartsAfterASecond) {
   win_->type_text("bo");
   settle();
   EXPECT_EQ(e().cursor, path("/w/bob"));
+  app_.advance_clock(1000ms);
+  win_->type_text("b");
+  settle();
+  EXPECT_EQ(e().cursor, path("/w/bob")) << "exactly a second later the term goes on: bob";
   app_.advance_clock(1001ms);
   win_->type_text("a");
   settle();
@@ -596,6 +602,37 @@ TEST_F(ExplorerView, AReadOnlyMenuHoldsOnlyCopyPathAndDeleteIsInTheErrorColour) 
   // Choosing "Copy Path" runs the command.
   groups[2][0].on_select("Copy Path", win_->window(), app_.app());
   EXPECT_EQ(clipboard_->read_text(), "/w/a.txt");
+}
+
+// A menu item runs its own handler on the explorer it was made for, and nothing once that
+// explorer is gone.
+TEST_F(ExplorerView, AMenuItemRunsItsHandlerInTheExplorerWhileItLives) {
+  make();
+  std::vector<path> roots;
+  auto record = [&](FileExplorer& self, fw::Window& w, ExplorerCx&) {
+    EXPECT_EQ(&w, &win_->window());
+    roots.push_back(self.root);
+  };
+  MenuItem item =
+      explorer_menu_item(explorer_->downgrade(), "Mark", "i-lucide-star", {"ctrl", "m"}, record);
+  EXPECT_EQ(item.label, "Mark");
+  EXPECT_EQ(item.value, "Mark");
+  EXPECT_EQ(item.icon, "i-lucide-star");
+  EXPECT_EQ(item.kbds, (std::vector<std::string>{"ctrl", "m"}));
+  item.on_select(item.value, win_->window(), app_.app());
+  EXPECT_EQ(roots, std::vector<path>{"/w"});
+
+  std::optional<fw::WeakEntity<FileExplorer>> gone;
+  {
+    auto other = new_file_explorer({}, *ops_, "/w", "", app_.app(),
+                                   [](const FileExplorerEvent&, fw::App&) {});
+    gone = other.explorer.downgrade();
+  }
+  app_.run_until_parked();
+  ASSERT_FALSE(gone->upgrade());
+  MenuItem stale = explorer_menu_item(*gone, "Mark", "i-lucide-star", {}, record);
+  stale.on_select(stale.value, win_->window(), app_.app());
+  EXPECT_EQ(roots.size(), 1u);
 }
 
 TEST_F(ExplorerView, DragsCarryTheRightPathsAndDropsLandInTheRightFolder) {
