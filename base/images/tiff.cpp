@@ -133,7 +133,235 @@ void unpremultiply(std::vector<std::uint8_t>& pixels) {
   }
 }
 
+// How a TIFF's first page stores its samples, when a PNG row can hold them as they are.
+struct RawPlan {
+  PngLayout layout;
+  bool inverted = false;  // 0 is white: grey samples are turned over
+  bool premultiplied = false;  // associated alpha: the colours are divided by it
+  unsigned colours = 1;   // samples of colour in each pixel, before any alpha
+};
+
+// The plan for a page of one plane of unsigned grey, RGB or palette samples, in strips or tiles
+// from the top, with any alpha unassociated; none for other pages (the RGBA rows libtiff gives are
+// theirs) and for pages of 8-bit grey and RGB(A), whose RGBA rows say all there is.
+std::optional<RawPlan> raw_plan(TIFF* tiff) {
+  std::uint16_t bits = 1, samples = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
+  std::uint16_t format = SAMPLEFORMAT_UINT, orientation = ORIENTATION_TOPLEFT;
+  if (TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 1) return std::nullopt;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+  std::uint16_t extra = 0;
+  std::uint16_t* kinds = nullptr;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extra, &kinds);
+  if (format != SAMPLEFORMAT_UINT || orientation != ORIENTATION_TOPLEFT ||
+      (planar != PLANARCONFIG_CONTIG && samples > 1)) {
+    return std::nullopt;
+  }
+  RawPlan plan;
+  plan.layout.bit_depth = static_cast<std::uint8_t>(bits);
+  // Associated alpha is taken at 16 bits, its colours divided by it as the RGBA rows' are.
+  plan.premultiplied =
+      extra == 1 && kinds != nullptr && kinds[0] == EXTRASAMPLE_ASSOCALPHA && bits == 16;
+  const bool alpha = (extra == 1 && kinds != nullptr && kinds[0] == EXTRASAMPLE_UNASSALPHA) ||
+                     plan.premultiplied;
+  if (extra > 1 || (extra == 1 && !alpha)) return std::nullopt;
+  switch (photometric) {
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_MINISWHITE:
+      if (samples != 1u + alpha) return std::nullopt;
+      if (alpha ? bits != 8 && bits != 16 : bits != 1 && bits != 2 && bits != 4 && bits != 8 &&
+                                                 bits != 16) {
+        return std::nullopt;
+      }
+      plan.inverted = photometric == PHOTOMETRIC_MINISWHITE;
+      if (plan.inverted && plan.premultiplied) return std::nullopt;
+      plan.layout.colour_type = alpha ? 4 : 0;
+      // 8-bit grey as stored is what the RGBA rows hold, turned over or not.
+      if (bits == 8) return std::nullopt;
+      return plan;
+    case PHOTOMETRIC_RGB:
+      if (samples != 3u + alpha || bits != 16) return std::nullopt;
+      plan.colours = 3;
+      plan.layout.colour_type = alpha ? 6 : 2;
+      return plan;
+    case PHOTOMETRIC_PALETTE: {
+      if (samples != 1 || (bits != 1 && bits != 2 && bits != 4 && bits != 8)) return std::nullopt;
+      std::uint16_t* red = nullptr;
+      std::uint16_t* green = nullptr;
+      std::uint16_t* blue = nullptr;
+      if (TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue) != 1) return std::nullopt;
+      const std::size_t entries = std::size_t{1} << bits;
+      // Old writers store 8-bit entries in the 16-bit map.
+      bool eight = true;
+      for (std::size_t i = 0; i < entries && eight; ++i) {
+        eight = red[i] < 256 && green[i] < 256 && blue[i] < 256;
+      }
+      const auto colour = [eight](std::uint16_t v) {
+        return static_cast<std::uint8_t>(eight ? v : v >> 8);
+      };
+      plan.layout.colour_type = 3;
+      for (std::size_t i = 0; i < entries; ++i) {
+        plan.layout.palette.insert(plan.layout.palette.end(),
+                                   {colour(red[i]), colour(green[i]), colour(blue[i])});
+      }
+      return plan;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+// A page's scanlines as a PNG row of the plan's layout holds them, read as they are asked for.
+class TiffRawRows final : public RowSource {
+ public:
+  explicit TiffRawRows(Bytes bytes) : source_{bytes} {}
+
+  Result<void> open(std::uint64_t byte_budget) {
+    budget_ = byte_budget;
+    Result<TiffFile> tiff = open_tiff(source_, byte_budget);
+    if (!tiff) return std::unexpected(std::move(tiff.error()));
+    tiff_ = std::move(*tiff);
+    Result<PixelSize> size = size_of(tiff_.get(), source_);
+    if (!size) return std::unexpected(std::move(size.error()));
+    width_ = size->width;
+    return {};
+  }
+
+  // The plan, once it is known; rows are as long as the page's scanlines.
+  std::optional<RawPlan> plan() {
+    std::optional<RawPlan> plan = raw_plan(tiff_.get());
+    if (!plan) return plan;
+    plan_ = *plan;
+    row_bytes_ = plan_.layout.row_bytes(width_);
+    if (static_cast<std::size_t>(TIFFScanlineSize(tiff_.get())) != row_bytes_) return std::nullopt;
+    if (TIFFIsTiled(tiff_.get())) {
+      TIFFGetField(tiff_.get(), TIFFTAG_TILEWIDTH, &tile_width_);
+      TIFFGetField(tiff_.get(), TIFFTAG_TILELENGTH, &tile_length_);
+      // Tiles are a multiple of 16 pixels wide, so each starts on a byte.
+      if (tile_width_ == 0 || tile_length_ == 0 || tile_width_ % 16 != 0) return std::nullopt;
+    }
+    return plan;
+  }
+
+  Result<void> read_rows(std::uint8_t* out, std::uint32_t rows) override {
+    for (std::uint32_t i = 0; i < rows; ++i, ++next_, out += row_bytes_) {
+      if (tile_length_ != 0) {
+        if (auto read = read_tiled_row(out); !read) return read;
+      } else if (TIFFReadScanline(tiff_.get(), out, next_, 0) != 1) {
+        return tiff_failure(source_, "the pixel data cannot be read");
+      }
+      finish_row(out);
+    }
+    return {};
+  }
+
+  Result<void> skip_rows(std::uint32_t rows, std::uint32_t) override {
+    std::vector<std::uint8_t> scratch(row_bytes_);
+    return read_rows(scratch.data(), rows);
+  }
+
+  std::uint32_t row_width() const override { return width_; }
+
+ private:
+  // Samples over 8 bits as a PNG stores them (big-endian), grey of a "0 is white" page turned
+  // over (alpha left as it is).
+  unsigned samples_per_pixel() const {
+    return plan_.colours + (plan_.layout.colour_type == 4 || plan_.layout.colour_type == 6);
+  }
+
+  void finish_row(std::uint8_t* row) const {
+    const unsigned per_pixel = samples_per_pixel();
+    if (plan_.layout.bit_depth == 16) {
+      for (std::size_t x = 0; x < width_; ++x) {
+        std::uint8_t* pixel = row + x * per_pixel * 2;
+        std::uint16_t v[4] = {};
+        std::memcpy(v, pixel, per_pixel * 2);
+        if (plan_.inverted) v[0] = static_cast<std::uint16_t>(0xFFFF - v[0]);
+        const std::uint32_t alpha = v[per_pixel - 1];
+        if (plan_.premultiplied && alpha != 0 && alpha != 0xFFFF) {
+          for (unsigned c = 0; c + 1 < per_pixel; ++c) {
+            v[c] = static_cast<std::uint16_t>(
+                std::min<std::uint32_t>(0xFFFF, (v[c] * 65535ull + alpha / 2) / alpha));
+          }
+        }
+        for (unsigned c = 0; c < per_pixel; ++c) {
+          pixel[c * 2] = static_cast<std::uint8_t>(v[c] >> 8);
+          pixel[c * 2 + 1] = static_cast<std::uint8_t>(v[c] & 0xFF);
+        }
+      }
+      return;
+    }
+    if (plan_.inverted) {
+      // Grey under 8 bits, one sample a pixel; the bits past the width stay clear.
+      for (std::size_t i = 0; i < row_bytes_; ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
+      const std::size_t used = std::size_t{width_} * plan_.layout.bit_depth % 8;
+      if (used != 0) row[row_bytes_ - 1] &= static_cast<std::uint8_t>(0xFF00 >> used);
+    }
+  }
+
+  // Row next_ of a tiled page, from the row of tiles that holds it, read whole when it is first
+  // needed: one row of tiles is kept at a time.
+  Result<void> read_tiled_row(std::uint8_t* out) {
+    if (band_rows_ == 0 || next_ >= band_top_ + band_rows_) {
+      band_top_ = next_ / tile_length_ * tile_length_;
+      band_rows_ = tile_length_;
+      DecodeOptions budget;
+      budget.byte_budget = budget_;
+      if (auto fits = check_budget(ImageFormat::Tiff, {width_, tile_length_}, 8, 2, budget);
+          !fits) {
+        return std::unexpected(std::move(fits.error()));
+      }
+      band_.resize(row_bytes_ * tile_length_);
+      tile_.resize(static_cast<std::size_t>(TIFFTileSize(tiff_.get())));
+      const auto tile_row = static_cast<std::size_t>(TIFFTileRowSize(tiff_.get()));
+      const std::size_t pixel_bits = std::size_t{plan_.layout.bit_depth} * samples_per_pixel();
+      for (std::uint32_t x = 0; x < width_; x += tile_width_) {
+        if (TIFFReadTile(tiff_.get(), tile_.data(), x, band_top_, 0, 0) < 0) {
+          return tiff_failure(source_, "the pixel data cannot be read");
+        }
+        const std::size_t left = std::size_t{x} * pixel_bits / 8;
+        const std::size_t bytes = std::min(tile_row, row_bytes_ - left);
+        for (std::uint32_t r = 0; r < tile_length_; ++r) {
+          std::copy_n(tile_.data() + r * tile_row, bytes, band_.data() + r * row_bytes_ + left);
+        }
+      }
+    }
+    std::copy_n(band_.data() + (next_ - band_top_) * row_bytes_, row_bytes_, out);
+    return {};
+  }
+
+  Source source_;
+  TiffFile tiff_;
+  std::uint64_t budget_ = kDecodeByteBudget;
+  std::uint32_t width_ = 0;
+  RawPlan plan_;
+  std::size_t row_bytes_ = 0;
+  std::uint32_t next_ = 0;
+  std::uint32_t tile_width_ = 0;
+  std::uint32_t tile_length_ = 0;  // 0 for a page in strips
+  std::uint32_t band_top_ = 0;
+  std::uint32_t band_rows_ = 0;
+  std::vector<std::uint8_t> band_;
+  std::vector<std::uint8_t> tile_;
+};
+
 }  // namespace
+
+Result<std::optional<RawRows>> tiff_raw_rows(Bytes bytes, const DecodeOptions& options) {
+  auto rows = std::make_unique<TiffRawRows>(bytes);
+  if (auto opened = rows->open(options.byte_budget); !opened) {
+    return std::unexpected(std::move(opened.error()));
+  }
+  std::optional<RawPlan> plan = rows->plan();
+  if (!plan) return std::nullopt;
+  RawRows raw;
+  raw.layout = std::move(plan->layout);
+  raw.source = std::move(rows);
+  return raw;
+}
 
 Result<PixelSize> tiff_size(Bytes bytes) {
   Source source{bytes};
