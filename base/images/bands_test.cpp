@@ -228,6 +228,16 @@ TEST(BandReader, RawRowsOfOtherFormatsKeepTheirOwnLayout) {
     }
     return out;
   };
+  // A colour map of 16 entries, all different.
+  const auto ramp_map = [] {
+    std::vector<std::uint16_t> map(48, 0);
+    for (int i = 0; i < 16; ++i) {
+      map[i] = static_cast<std::uint16_t>(i * 4369);
+      map[16 + i] = static_cast<std::uint16_t>(65535 - i * 4369);
+      map[32 + i] = 0x8000;
+    }
+    return map;
+  };
   const Case cases[] = {
       {"pnm-p5-16.pgm", fixture("pnm-p5-16.pgm"), 16, 0, true, {}},
       {"pnm-p1.pbm", fixture("pnm-p1.pbm"), 1, 0, true, {}},
@@ -305,6 +315,31 @@ TEST(BandReader, RawRowsOfOtherFormatsKeepTheirOwnLayout) {
                                   .rows = native({16384, 8192, 0, 32768, 0, 0, 0, 0}),
                                   .premultiplied = true}),
        16, 6, true, big_endian({32768, 16384, 0, 32768, 0, 0, 0, 0}), false},
+      {"TIFF RGB at 16 bits in planes apart, strips of 2 rows, 2 × 3",
+       fixtures::tiff_of(TiffPage{.width = 2, .height = 3, .bits = 16, .samples = 3,
+                                  .photometric = 2, .rows = ramp16(18, false), .planes = true}),
+       16, 2, true, ramp16(18, true)},
+      {"TIFF RGB at 16 bits stored from the bottom right, 2 × 3 in strips of 2 rows",
+       fixtures::tiff_of(TiffPage{.width = 2, .height = 3, .bits = 16, .samples = 3,
+                                  .photometric = 2, .rows = ramp16(18, false), .orientation = 3}),
+       16, 2, true, {}},
+      {"TIFF of 10 bits stored from the top right",
+       fixtures::tiff_of(TiffPage{.width = 10, .height = 2, .bits = 1,
+                                  .rows = {0b10110011, 0b11000000, 0b00000001, 0b01000000},
+                                  .orientation = 2}),
+       1, 0, true, {0b11110011, 0b01000000, 0b10100000, 0b00000000}},
+      {"TIFF palette of 4 bits stored from the bottom left, in tiles",
+       fixtures::tiff_of(TiffPage{.width = 20, .height = 17, .bits = 4, .photometric = 3,
+                                  .colour_map = ramp_map(),
+                                  .rows = [] {
+                                    std::vector<std::uint8_t> rows(10 * 17);
+                                    for (std::size_t i = 0; i < rows.size(); ++i) {
+                                      rows[i] = static_cast<std::uint8_t>(i * 37 + i / 10);
+                                    }
+                                    return rows;
+                                  }(),
+                                  .tile = 16, .orientation = 4}),
+       4, 3, true, {}},
       {"TIFF grey at 16 bits, 0 is white",
        fixtures::tiff_of(TiffPage{.width = 3, .height = 1, .bits = 16, .photometric = 0,
                                   .rows = native({0, 1000, 65535})}),
@@ -316,15 +351,7 @@ TEST(BandReader, RawRowsOfOtherFormatsKeepTheirOwnLayout) {
       {"TIFF palette of 4 bits",
        fixtures::tiff_of(TiffPage{
            .width = 3, .height = 2, .bits = 4, .photometric = 3,
-           .colour_map = [] {
-             std::vector<std::uint16_t> map(48, 0);
-             for (int i = 0; i < 16; ++i) {
-               map[i] = static_cast<std::uint16_t>(i * 4369);
-               map[16 + i] = static_cast<std::uint16_t>(65535 - i * 4369);
-               map[32 + i] = 0x8000;
-             }
-             return map;
-           }(),
+           .colour_map = ramp_map(),
            .rows = {0x01, 0x20, 0xFE, 0xD0}}),
        4, 3, true, {0x01, 0x20, 0xFE, 0xD0}},
       {"TIFF grey at 16 bits in tiles of 16 pixels, 20 × 18",

@@ -138,12 +138,16 @@ struct RawPlan {
   PngLayout layout;
   bool inverted = false;  // 0 is white: grey samples are turned over
   bool premultiplied = false;  // associated alpha: the colours are divided by it
+  bool planes = false;         // each sample stored in a plane of its own
+  bool bottom = false;         // rows stored from the bottom up
+  bool mirrored = false;       // pixels stored from the right
   unsigned colours = 1;   // samples of colour in each pixel, before any alpha
 };
 
-// The plan for a page of one plane of unsigned grey, RGB or palette samples, in strips or tiles
-// from the top, with any alpha unassociated; none for other pages (the RGBA rows libtiff gives are
-// theirs) and for pages of 8-bit grey and RGB(A), whose RGBA rows say all there is.
+// The plan for a page of unsigned grey, RGB or palette samples, in strips or tiles from the top,
+// in one plane (or 16-bit samples in planes apart, in strips), any alpha unassociated or at 16
+// bits; none for other pages (the RGBA rows libtiff gives are theirs) and for pages of 8-bit grey
+// and RGB(A), whose RGBA rows say all there is.
 std::optional<RawPlan> raw_plan(TIFF* tiff) {
   std::uint16_t bits = 1, samples = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
   std::uint16_t format = SAMPLEFORMAT_UINT, orientation = ORIENTATION_TOPLEFT;
@@ -156,11 +160,17 @@ std::optional<RawPlan> raw_plan(TIFF* tiff) {
   std::uint16_t extra = 0;
   std::uint16_t* kinds = nullptr;
   TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extra, &kinds);
-  if (format != SAMPLEFORMAT_UINT || orientation != ORIENTATION_TOPLEFT ||
-      (planar != PLANARCONFIG_CONTIG && samples > 1)) {
+  RawPlan plan;
+  // Planes apart are taken for 16-bit samples in strips (others' RGBA rows hold them as they are).
+  plan.planes = planar == PLANARCONFIG_SEPARATE && samples > 1;
+  // Pages stored upside down or mirrored are turned as they are read; pages turned a quarter
+  // (rows stored as columns) keep the RGBA rows.
+  plan.bottom = orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_BOTRIGHT;
+  plan.mirrored = orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_BOTRIGHT;
+  if (format != SAMPLEFORMAT_UINT || orientation < ORIENTATION_TOPLEFT ||
+      orientation > ORIENTATION_BOTLEFT || (plan.planes && (bits != 16 || TIFFIsTiled(tiff)))) {
     return std::nullopt;
   }
-  RawPlan plan;
   plan.layout.bit_depth = static_cast<std::uint8_t>(bits);
   // Associated alpha is taken at 16 bits, its colours divided by it as the RGBA rows' are.
   plan.premultiplied =
@@ -227,6 +237,7 @@ class TiffRawRows final : public RowSource {
     Result<PixelSize> size = size_of(tiff_.get(), source_);
     if (!size) return std::unexpected(std::move(size.error()));
     width_ = size->width;
+    height_ = size->height;
     return {};
   }
 
@@ -236,7 +247,10 @@ class TiffRawRows final : public RowSource {
     if (!plan) return plan;
     plan_ = *plan;
     row_bytes_ = plan_.layout.row_bytes(width_);
-    if (static_cast<std::size_t>(TIFFScanlineSize(tiff_.get())) != row_bytes_) return std::nullopt;
+    const std::size_t scanline = plan_.planes ? row_bytes_ / samples_per_pixel() : row_bytes_;
+    if (static_cast<std::size_t>(TIFFScanlineSize(tiff_.get())) != scanline) return std::nullopt;
+    TIFFGetFieldDefaulted(tiff_.get(), TIFFTAG_ROWSPERSTRIP, &strip_rows_);
+    strip_rows_ = std::clamp<std::uint32_t>(strip_rows_, 1, std::max(height_, 1u));
     if (TIFFIsTiled(tiff_.get())) {
       TIFFGetField(tiff_.get(), TIFFTAG_TILEWIDTH, &tile_width_);
       TIFFGetField(tiff_.get(), TIFFTAG_TILELENGTH, &tile_length_);
@@ -248,11 +262,19 @@ class TiffRawRows final : public RowSource {
 
   Result<void> read_rows(std::uint8_t* out, std::uint32_t rows) override {
     for (std::uint32_t i = 0; i < rows; ++i, ++next_, out += row_bytes_) {
+      const std::uint32_t stored = plan_.bottom ? height_ - 1 - next_ : next_;
+      Result<void> read;
       if (tile_length_ != 0) {
-        if (auto read = read_tiled_row(out); !read) return read;
+        read = read_tiled_row(out, stored);
+      } else if (plan_.planes) {
+        read = read_planes_row(out, stored);
+      } else if (plan_.bottom) {
+        read = read_strip_row(out, stored);
       } else if (TIFFReadScanline(tiff_.get(), out, next_, 0) != 1) {
-        return tiff_failure(source_, "the pixel data cannot be read");
+        read = tiff_failure(source_, "the pixel data cannot be read");
       }
+      if (!read) return read;
+      if (plan_.mirrored) mirror(out);
       finish_row(out);
     }
     return {};
@@ -302,11 +324,62 @@ class TiffRawRows final : public RowSource {
     }
   }
 
-  // Row next_ of a tiled page, from the row of tiles that holds it, read whole when it is first
-  // needed: one row of tiles is kept at a time.
-  Result<void> read_tiled_row(std::uint8_t* out) {
-    if (band_rows_ == 0 || next_ >= band_top_ + band_rows_) {
-      band_top_ = next_ / tile_length_ * tile_length_;
+  // Whether the stored row is in the band of rows held.
+  bool in_band(std::uint32_t stored) const {
+    return band_rows_ != 0 && stored >= band_top_ && stored < band_top_ + band_rows_;
+  }
+
+  // A stored row of a page stored from the bottom up, from its strip, read whole when it is
+  // first needed: one strip is kept at a time.
+  Result<void> read_strip_row(std::uint8_t* out, std::uint32_t stored) {
+    if (!in_band(stored)) {
+      band_top_ = stored / strip_rows_ * strip_rows_;
+      band_rows_ = std::min(strip_rows_, height_ - band_top_);
+      DecodeOptions budget;
+      budget.byte_budget = budget_;
+      if (auto fits = check_budget(ImageFormat::Tiff, {width_, band_rows_}, 8, 1, budget); !fits) {
+        return std::unexpected(std::move(fits.error()));
+      }
+      band_.resize(row_bytes_ * band_rows_);
+      const std::uint32_t strip = TIFFComputeStrip(tiff_.get(), band_top_, 0);
+      if (TIFFReadEncodedStrip(tiff_.get(), strip, band_.data(),
+                               static_cast<tmsize_t>(band_.size())) < 0) {
+        return tiff_failure(source_, "the pixel data cannot be read");
+      }
+    }
+    std::copy_n(band_.data() + (stored - band_top_) * row_bytes_, row_bytes_, out);
+    return {};
+  }
+
+  // The pixels of a row in the other order.
+  void mirror(std::uint8_t* row) const {
+    const std::size_t bits = std::size_t{plan_.layout.bit_depth} * samples_per_pixel();
+    if (bits % 8 == 0) {
+      const std::size_t bytes = bits / 8;
+      for (std::size_t x = 0; x < width_ / 2; ++x) {
+        std::swap_ranges(row + x * bytes, row + (x + 1) * bytes,
+                         row + (width_ - 1 - x) * bytes);
+      }
+      return;
+    }
+    // Samples under 8 bits, packed from the high bits.
+    const unsigned mask = (1u << bits) - 1;
+    const auto get = [&](std::size_t x) {
+      return (row[x * bits / 8] >> (8 - bits - x * bits % 8)) & mask;
+    };
+    std::vector<unsigned> values(width_);
+    for (std::size_t x = 0; x < width_; ++x) values[x] = get(width_ - 1 - x);
+    std::fill_n(row, row_bytes_, 0);
+    for (std::size_t x = 0; x < width_; ++x) {
+      row[x * bits / 8] |= static_cast<std::uint8_t>(values[x] << (8 - bits - x * bits % 8));
+    }
+  }
+
+  // A stored row of a tiled page, from the row of tiles that holds it, read whole when it is
+  // first needed: one row of tiles is kept at a time.
+  Result<void> read_tiled_row(std::uint8_t* out, std::uint32_t stored) {
+    if (!in_band(stored)) {
+      band_top_ = stored / tile_length_ * tile_length_;
       band_rows_ = tile_length_;
       DecodeOptions budget;
       budget.byte_budget = budget_;
@@ -329,7 +402,40 @@ class TiffRawRows final : public RowSource {
         }
       }
     }
-    std::copy_n(band_.data() + (next_ - band_top_) * row_bytes_, row_bytes_, out);
+    std::copy_n(band_.data() + (stored - band_top_) * row_bytes_, row_bytes_, out);
+    return {};
+  }
+
+  // A stored row of a page of 16-bit samples in planes apart, from the strip of each plane that
+  // holds it, read whole and interleaved when it is first needed: one strip a plane is kept.
+  Result<void> read_planes_row(std::uint8_t* out, std::uint32_t stored) {
+    if (!in_band(stored)) {
+      band_top_ = stored / strip_rows_ * strip_rows_;
+      band_rows_ = std::min(strip_rows_, height_ - band_top_);
+      DecodeOptions budget;
+      budget.byte_budget = budget_;
+      if (auto fits = check_budget(ImageFormat::Tiff, {width_, band_rows_}, 8, 2, budget); !fits) {
+        return std::unexpected(std::move(fits.error()));
+      }
+      const unsigned samples = samples_per_pixel();
+      const std::size_t plane_row = std::size_t{width_} * 2;
+      band_.resize(row_bytes_ * band_rows_);
+      tile_.resize(plane_row * band_rows_);
+      for (unsigned s = 0; s < samples; ++s) {
+        const std::uint32_t strip = TIFFComputeStrip(tiff_.get(), band_top_, s);
+        if (TIFFReadEncodedStrip(tiff_.get(), strip, tile_.data(),
+                                 static_cast<tmsize_t>(tile_.size())) < 0) {
+          return tiff_failure(source_, "the pixel data cannot be read");
+        }
+        for (std::size_t r = 0; r < band_rows_; ++r) {
+          for (std::size_t x = 0; x < width_; ++x) {
+            std::copy_n(tile_.data() + r * plane_row + x * 2, 2,
+                        band_.data() + r * row_bytes_ + (x * samples + s) * 2);
+          }
+        }
+      }
+    }
+    std::copy_n(band_.data() + (stored - band_top_) * row_bytes_, row_bytes_, out);
     return {};
   }
 
@@ -342,6 +448,8 @@ class TiffRawRows final : public RowSource {
   std::uint32_t next_ = 0;
   std::uint32_t tile_width_ = 0;
   std::uint32_t tile_length_ = 0;  // 0 for a page in strips
+  std::uint32_t height_ = 0;
+  std::uint32_t strip_rows_ = 0;
   std::uint32_t band_top_ = 0;
   std::uint32_t band_rows_ = 0;
   std::vector<std::uint8_t> band_;

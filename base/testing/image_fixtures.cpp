@@ -64,7 +64,9 @@ std::vector<std::uint8_t> tiff_of(const TiffPage& page) {
   TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, page.bits);
   TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, page.samples);
   TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, page.photometric);
-  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_ORIENTATION, page.orientation);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG,
+               page.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
   TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
   if (page.tile == 0) TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 2u);
   if (page.tile != 0) {
@@ -84,7 +86,19 @@ std::vector<std::uint8_t> tiff_of(const TiffPage& page) {
     TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data() + entries, map.data() + 2 * entries);
   }
   const std::size_t row_bytes = (std::size_t{page.width} * page.samples * page.bits + 7) / 8;
-  if (page.tile == 0) {
+  if (page.planes) {
+    const std::size_t sample = page.bits / 8;
+    std::vector<std::uint8_t> row(std::size_t{page.width} * sample);
+    for (std::uint16_t s = 0; s < page.samples; ++s) {
+      for (std::uint32_t y = 0; y < page.height; ++y) {
+        for (std::uint32_t x = 0; x < page.width; ++x) {
+          std::copy_n(page.rows.begin() + y * row_bytes + (x * page.samples + s) * sample, sample,
+                      row.begin() + x * sample);
+        }
+        EXPECT_EQ(TIFFWriteScanline(tiff, row.data(), y, s), 1);
+      }
+    }
+  } else if (page.tile == 0) {
     std::vector<std::uint8_t> row(row_bytes);
     for (std::uint32_t y = 0; y < page.height; ++y) {
       std::copy_n(page.rows.begin() + y * row_bytes, row_bytes, row.begin());
