@@ -163,12 +163,15 @@ std::optional<RawPlan> raw_plan(TIFF* tiff) {
   RawPlan plan;
   // Planes apart are taken for 16-bit samples in strips (others' RGBA rows hold them as they are).
   plan.planes = planar == PLANARCONFIG_SEPARATE && samples > 1;
-  // Pages stored upside down or mirrored are turned as they are read; pages turned a quarter
-  // (rows stored as columns) keep the RGBA rows.
-  plan.bottom = orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_BOTRIGHT;
-  plan.mirrored = orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_BOTRIGHT;
+  // Pages stored upside down or mirrored are turned as they are read. A page turned a quarter
+  // is shown as libtiff's RGBA rows show it, and those leave the quarter turn out: its flips
+  // alone are made.
+  plan.bottom = orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_BOTRIGHT ||
+                orientation == ORIENTATION_LEFTBOT || orientation == ORIENTATION_RIGHTBOT;
+  plan.mirrored = orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_BOTRIGHT ||
+                  orientation == ORIENTATION_RIGHTTOP || orientation == ORIENTATION_RIGHTBOT;
   if (format != SAMPLEFORMAT_UINT || orientation < ORIENTATION_TOPLEFT ||
-      orientation > ORIENTATION_BOTLEFT || (plan.planes && (bits != 16 || TIFFIsTiled(tiff)))) {
+      orientation > ORIENTATION_LEFTBOT || (plan.planes && bits != 16)) {
     return std::nullopt;
   }
   plan.layout.bit_depth = static_cast<std::uint8_t>(bits);
@@ -390,15 +393,28 @@ class TiffRawRows final : public RowSource {
       band_.resize(row_bytes_ * tile_length_);
       tile_.resize(static_cast<std::size_t>(TIFFTileSize(tiff_.get())));
       const auto tile_row = static_cast<std::size_t>(TIFFTileRowSize(tiff_.get()));
-      const std::size_t pixel_bits = std::size_t{plan_.layout.bit_depth} * samples_per_pixel();
+      const unsigned samples = samples_per_pixel();
+      const std::size_t pixel_bits = std::size_t{plan_.layout.bit_depth} * samples;
       for (std::uint32_t x = 0; x < width_; x += tile_width_) {
-        if (TIFFReadTile(tiff_.get(), tile_.data(), x, band_top_, 0, 0) < 0) {
-          return tiff_failure(source_, "the pixel data cannot be read");
-        }
-        const std::size_t left = std::size_t{x} * pixel_bits / 8;
-        const std::size_t bytes = std::min(tile_row, row_bytes_ - left);
-        for (std::uint32_t r = 0; r < tile_length_; ++r) {
-          std::copy_n(tile_.data() + r * tile_row, bytes, band_.data() + r * row_bytes_ + left);
+        const std::uint32_t across = std::min(tile_width_, width_ - x);
+        for (unsigned s = 0; s < (plan_.planes ? samples : 1u); ++s) {
+          if (TIFFReadTile(tiff_.get(), tile_.data(), x, band_top_, 0,
+                           static_cast<std::uint16_t>(s)) < 0) {
+            return tiff_failure(source_, "the pixel data cannot be read");
+          }
+          for (std::uint32_t r = 0; r < tile_length_; ++r) {
+            const std::uint8_t* in = tile_.data() + r * tile_row;
+            std::uint8_t* out = band_.data() + r * row_bytes_;
+            if (!plan_.planes) {
+              const std::size_t left = std::size_t{x} * pixel_bits / 8;
+              std::copy_n(in, std::min(tile_row, row_bytes_ - left), out + left);
+              continue;
+            }
+            // One 16-bit sample of each pixel, put in its place among the others.
+            for (std::size_t px = 0; px < across; ++px) {
+              std::copy_n(in + px * 2, 2, out + ((x + px) * samples + s) * 2);
+            }
+          }
         }
       }
     }

@@ -86,7 +86,25 @@ std::vector<std::uint8_t> tiff_of(const TiffPage& page) {
     TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data() + entries, map.data() + 2 * entries);
   }
   const std::size_t row_bytes = (std::size_t{page.width} * page.samples * page.bits + 7) / 8;
-  if (page.planes) {
+  if (page.planes && page.tile != 0) {
+    const std::size_t sample = page.bits / 8;
+    std::vector<std::uint8_t> tile(std::size_t{page.tile} * page.tile * sample);
+    for (std::uint16_t s = 0; s < page.samples; ++s) {
+      for (std::uint32_t top = 0; top < page.height; top += page.tile) {
+        for (std::uint32_t left = 0; left < page.width; left += page.tile) {
+          std::fill(tile.begin(), tile.end(), 0);
+          for (std::uint32_t r = 0; r < page.tile && top + r < page.height; ++r) {
+            for (std::uint32_t x = 0; x < page.tile && left + x < page.width; ++x) {
+              std::copy_n(page.rows.begin() + (top + r) * row_bytes +
+                              ((left + x) * page.samples + s) * sample,
+                          sample, tile.begin() + (r * page.tile + x) * sample);
+            }
+          }
+          EXPECT_GE(TIFFWriteTile(tiff, tile.data(), left, top, 0, s), 0);
+        }
+      }
+    }
+  } else if (page.planes) {
     const std::size_t sample = page.bits / 8;
     std::vector<std::uint8_t> row(std::size_t{page.width} * sample);
     for (std::uint16_t s = 0; s < page.samples; ++s) {

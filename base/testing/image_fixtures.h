@@ -39,7 +39,7 @@ struct TiffPage {
   std::uint32_t tile = 0;  // in tiles this many pixels square (a multiple of 16), else strips
   bool premultiplied = false;  // the alpha is associated
   bool planes = false;  // each sample in a plane of its own (8 or 16 bits; `rows` interleaved)
-  std::uint16_t orientation = 1;  // 1 from the top left, 2 top right, 3 bottom right, 4 bottom left
+  std::uint16_t orientation = 1;  // the tag's value: 1 from the top left, 2 top right, ... 8
 };
 std::vector<std::uint8_t> tiff_of(const TiffPage& page);
 
