@@ -322,8 +322,8 @@ class BmpRawRows final : public RowSource {
       const bool alpha = header_.masks[3].mask != 0;
       std::uint8_t* sample = out;
       for (std::uint32_t x = 0; x < header_.width; ++x) {
-        const std::uint32_t word = header_.bits == 16 ? read_u16le(pixels_, at + x * 2)
-                                                      : read_u32le(pixels_, at + x * 4);
+        const std::uint32_t word =
+            header_.bits == 16 ? read_u16le(pixels_, at + x * 2) : read_u32le(pixels_, at + x * 4);
         for (unsigned c = 0; c < (alpha ? 4u : 3u); ++c, sample += 2) {
           const Mask& mask = header_.masks[c];
           const std::uint64_t value =
@@ -365,8 +365,8 @@ PngLayout palette_layout(const Palette& palette, std::size_t entries, std::uint8
 // Run-length rows decoded whole, as 8-bit indices: they are stored from the bottom row up, so
 // the top row is known only at the end. Pixels never written take an index no written pixel
 // uses, made transparent; none when all 256 are used (the RGBA rows then hold them).
-Result<std::optional<RawRows>> rle_raw_rows(Bytes pixels, const Dib& header,
-                                            const Palette& palette, const DecodeOptions& options) {
+Result<std::optional<RawRows>> rle_raw_rows(Bytes pixels, const Dib& header, const Palette& palette,
+                                            const DecodeOptions& options) {
   const PixelSize size{header.width, header.height};
   if (auto fits = check_budget(ImageFormat::Bmp, size, 2, 1, options); !fits) {
     return std::unexpected(std::move(fits.error()));
@@ -408,7 +408,93 @@ Result<std::optional<RawRows>> rle_raw_rows(Bytes pixels, const Dib& header,
   return raw;
 }
 
+// The palette index of pixel `x` of a stored row of 1, 4 or 8 bits.
+std::uint8_t index_at(const std::uint8_t* row, std::uint32_t x, unsigned bits) {
+  const std::size_t bit = std::size_t{x} * bits;
+  return static_cast<std::uint8_t>((row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1));
+}
+
+// An icon's palette rows as 8-bit indices, the pixels its mask hides given `clear`; each row read
+// from the bytes when it is asked for.
+class IconIndexRows final : public RowSource {
+ public:
+  IconIndexRows(Bytes pixels, Bytes mask, const Dib& header, std::uint8_t clear)
+      : pixels_(pixels), mask_(mask), header_(header), clear_(clear) {}
+
+  Result<void> read_rows(std::uint8_t* out, std::uint32_t rows) override {
+    const std::size_t stride = row_stride(header_.width, header_.bits);
+    const std::size_t mask_stride = row_stride(header_.width, 1);
+    for (std::uint32_t i = 0; i < rows; ++i, ++next_, out += header_.width) {
+      const std::uint32_t stored = header_.top_down ? next_ : header_.height - 1 - next_;
+      const std::uint8_t* row = pixels_.data() + stored * stride;
+      const std::uint8_t* hidden = mask_.data() + stored * mask_stride;
+      for (std::uint32_t x = 0; x < header_.width; ++x) {
+        out[x] = index_at(hidden, x, 1) ? clear_ : index_at(row, x, header_.bits);
+      }
+    }
+    return {};
+  }
+  Result<void> skip_rows(std::uint32_t rows, std::uint32_t) override {
+    next_ += rows;
+    return {};
+  }
+  std::uint32_t row_width() const override { return header_.width; }
+
+ private:
+  Bytes pixels_;
+  Bytes mask_;
+  Dib header_;
+  std::uint8_t clear_;
+  std::uint32_t next_ = 0;
+};
+
 }  // namespace
+
+// A palette icon: its indices as stored, or, when its mask hides pixels, 8-bit indices with an
+// index no shown pixel uses made transparent (black); none when all 256 are in use. Icons of
+// more bits give RGBA rows, their own 8-bit layout.
+Result<std::optional<RawRows>> icon_dib_raw_rows(Bytes dib, const DecodeOptions&) {
+  Result<Dib> header = read_dib(dib, true);
+  if (!header) return std::unexpected(std::move(header.error()));
+  if (header->bits > 8 || header->compression != kRgb) return std::nullopt;
+  Result<Palette> palette = read_palette(dib, *header, ImageFormat::Ico);
+  if (!palette) return std::unexpected(std::move(palette.error()));
+  const std::size_t pixels_at = header->palette_at + palette_count(*header) * header->palette_entry;
+  if (pixels_at > dib.size()) return ends_early(ImageFormat::Ico);
+  const Bytes pixels = dib.subspan(pixels_at);
+  const std::size_t stride = row_stride(header->width, header->bits);
+  const std::size_t mask_stride = row_stride(header->width, 1);
+  if (pixels.size() / stride < header->height) return ends_early(ImageFormat::Ico);
+  const Bytes mask = pixels.subspan(stride * header->height);
+  if (mask.size() / mask_stride < header->height) return ends_early(ImageFormat::Ico);
+  std::array<bool, 256> used{};
+  bool holes = false;
+  for (std::uint32_t row = 0; row < header->height; ++row) {
+    for (std::uint32_t x = 0; x < header->width; ++x) {
+      if (index_at(mask.data() + row * mask_stride, x, 1)) {
+        holes = true;
+      } else {
+        used[index_at(pixels.data() + row * stride, x, header->bits)] = true;
+      }
+    }
+  }
+  RawRows raw;
+  if (!holes) {
+    raw.layout = palette_layout(*palette, palette->size(), static_cast<std::uint8_t>(header->bits));
+    raw.source = std::make_unique<BmpRawRows>(pixels, *header, raw.layout.row_bytes(header->width));
+    return raw;
+  }
+  const auto free = std::find(used.begin(), used.end(), false);
+  if (free == used.end()) return std::nullopt;
+  const auto clear = static_cast<std::uint8_t>(free - used.begin());
+  const std::size_t entries = std::max<std::size_t>(palette->size(), clear + 1u);
+  raw.layout = palette_layout(*palette, entries, 8);
+  raw.layout.transparency.assign(entries, 255);
+  raw.layout.transparency[clear] = 0;
+  std::fill_n(raw.layout.palette.begin() + clear * 3, 3, 0);
+  raw.source = std::make_unique<IconIndexRows>(pixels, mask, *header, clear);
+  return raw;
+}
 
 Result<std::optional<RawRows>> bmp_raw_rows(Bytes bytes, const DecodeOptions& options) {
   if (bytes.size() < kFileHeaderSize) return ends_early(ImageFormat::Bmp);
@@ -430,14 +516,12 @@ Result<std::optional<RawRows>> bmp_raw_rows(Bytes bytes, const DecodeOptions& op
   }
   RawRows raw;
   if (header->bits <= 8) {
-    raw.layout =
-        palette_layout(*palette, palette->size(), static_cast<std::uint8_t>(header->bits));
+    raw.layout = palette_layout(*palette, palette->size(), static_cast<std::uint8_t>(header->bits));
   } else {
     raw.layout.bit_depth = 16;
     raw.layout.colour_type = header->masks[3].mask != 0 ? 6 : 2;
   }
-  raw.source =
-      std::make_unique<BmpRawRows>(pixels, *header, raw.layout.row_bytes(header->width));
+  raw.source = std::make_unique<BmpRawRows>(pixels, *header, raw.layout.row_bytes(header->width));
   return raw;
 }
 

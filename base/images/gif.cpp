@@ -201,7 +201,8 @@ Result<std::optional<RawRows>> gif_raw_rows(Bytes bytes, const DecodeOptions& op
   for (;;) {
     GifRecordType record = UNDEFINED_RECORD_TYPE;
     if (DGifGetRecordType(gif, &record) == GIF_ERROR) return gif_failure(gif->Error);
-    if (record == TERMINATE_RECORD_TYPE) return corrupt(ImageFormat::Gif, "the file holds no frame");
+    if (record == TERMINATE_RECORD_TYPE)
+      return corrupt(ImageFormat::Gif, "the file holds no frame");
     if (record == IMAGE_DESC_RECORD_TYPE) break;
     if (record != EXTENSION_RECORD_TYPE) continue;
     if (auto read = read_extension(gif, control); !read) return std::unexpected(read.error());

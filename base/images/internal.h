@@ -101,8 +101,9 @@ Result<std::optional<RawRows>> pnm_raw_rows(Bytes bytes, const DecodeOptions& op
 Result<std::optional<RawRows>> bmp_raw_rows(Bytes bytes, const DecodeOptions& options);
 Result<std::optional<RawRows>> gif_raw_rows(Bytes bytes, const DecodeOptions& options);
 Result<std::optional<RawRows>> tiff_raw_rows(Bytes bytes, const DecodeOptions& options);
-// An icon's PNG picture as stored.
+// An icon's PNG picture as stored, or its bitmap's palette.
 Result<std::optional<RawRows>> ico_raw_rows(Bytes bytes, const DecodeOptions& options);
+Result<std::optional<RawRows>> icon_dib_raw_rows(Bytes dib, const DecodeOptions& options);
 // The same from the start of `file`, read as the rows are; the file stays the caller's.
 Result<std::unique_ptr<RowSource>> png_file_rows(std::FILE* file, const DecodeOptions& options);
 

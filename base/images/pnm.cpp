@@ -296,7 +296,8 @@ class PnmRawRows final : public RowSource {
       std::uint32_t v = *value;
       if (header_.kind == '1') v = 1 - v;
       if (bit_depth_ == 16) {
-        if (header_.max_value != 65535) v = (v * 65535ull + header_.max_value / 2) / header_.max_value;
+        if (header_.max_value != 65535)
+          v = (v * 65535ull + header_.max_value / 2) / header_.max_value;
         out[i * 2] = static_cast<std::uint8_t>(v >> 8);
         out[i * 2 + 1] = static_cast<std::uint8_t>(v & 0xFF);
       } else {

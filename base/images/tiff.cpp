@@ -136,12 +136,12 @@ void unpremultiply(std::vector<std::uint8_t>& pixels) {
 // How a TIFF's first page stores its samples, when a PNG row can hold them as they are.
 struct RawPlan {
   PngLayout layout;
-  bool inverted = false;  // 0 is white: grey samples are turned over
+  bool inverted = false;       // 0 is white: grey samples are turned over
   bool premultiplied = false;  // associated alpha: the colours are divided by it
   bool planes = false;         // each sample stored in a plane of its own
   bool bottom = false;         // rows stored from the bottom up
   bool mirrored = false;       // pixels stored from the right
-  unsigned colours = 1;   // samples of colour in each pixel, before any alpha
+  unsigned colours = 1;        // samples of colour in each pixel, before any alpha
 };
 
 // The plan for a page of unsigned grey, RGB or palette samples, in strips or tiles from the top,
@@ -178,15 +178,15 @@ std::optional<RawPlan> raw_plan(TIFF* tiff) {
   // Associated alpha is taken at 16 bits, its colours divided by it as the RGBA rows' are.
   plan.premultiplied =
       extra == 1 && kinds != nullptr && kinds[0] == EXTRASAMPLE_ASSOCALPHA && bits == 16;
-  const bool alpha = (extra == 1 && kinds != nullptr && kinds[0] == EXTRASAMPLE_UNASSALPHA) ||
-                     plan.premultiplied;
+  const bool alpha =
+      (extra == 1 && kinds != nullptr && kinds[0] == EXTRASAMPLE_UNASSALPHA) || plan.premultiplied;
   if (extra > 1 || (extra == 1 && !alpha)) return std::nullopt;
   switch (photometric) {
     case PHOTOMETRIC_MINISBLACK:
     case PHOTOMETRIC_MINISWHITE:
       if (samples != 1u + alpha) return std::nullopt;
-      if (alpha ? bits != 8 && bits != 16 : bits != 1 && bits != 2 && bits != 4 && bits != 8 &&
-                                                 bits != 16) {
+      if (alpha ? bits != 8 && bits != 16
+                : bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) {
         return std::nullopt;
       }
       plan.inverted = photometric == PHOTOMETRIC_MINISWHITE;
@@ -360,8 +360,7 @@ class TiffRawRows final : public RowSource {
     if (bits % 8 == 0) {
       const std::size_t bytes = bits / 8;
       for (std::size_t x = 0; x < width_ / 2; ++x) {
-        std::swap_ranges(row + x * bytes, row + (x + 1) * bytes,
-                         row + (width_ - 1 - x) * bytes);
+        std::swap_ranges(row + x * bytes, row + (x + 1) * bytes, row + (width_ - 1 - x) * bytes);
       }
       return;
     }

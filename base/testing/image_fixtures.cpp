@@ -1,5 +1,4 @@
 #include "base/testing/image_fixtures.h"
-#include "base/testing/testdata_dir.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -13,6 +12,8 @@
 #include <iterator>
 #include <limits>
 #include <string>
+
+#include "base/testing/testdata_dir.h"
 
 namespace velpra::images::fixtures {
 
@@ -75,15 +76,15 @@ std::vector<std::uint8_t> tiff_of(const TiffPage& page) {
   }
   const std::uint16_t colours = page.photometric == PHOTOMETRIC_RGB ? 3 : 1;
   if (page.samples > colours) {
-    const std::uint16_t alpha[] = {
-        static_cast<std::uint16_t>(page.premultiplied ? EXTRASAMPLE_ASSOCALPHA
-                                                      : EXTRASAMPLE_UNASSALPHA)};
+    const std::uint16_t alpha[] = {static_cast<std::uint16_t>(
+        page.premultiplied ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA)};
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, alpha);
   }
   if (!page.colour_map.empty()) {
     const std::size_t entries = page.colour_map.size() / 3;
     std::vector<std::uint16_t> map = page.colour_map;
-    TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data() + entries, map.data() + 2 * entries);
+    TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data() + entries,
+                 map.data() + 2 * entries);
   }
   const std::size_t row_bytes = (std::size_t{page.width} * page.samples * page.bits + 7) / 8;
   if (page.planes && page.tile != 0) {

@@ -36,7 +36,7 @@ struct TiffPage {
   std::uint16_t photometric = 1;  // 0 "0 is white", 1 "0 is black", 2 RGB, 3 palette
   std::vector<std::uint16_t> colour_map;
   std::vector<std::uint8_t> rows;
-  std::uint32_t tile = 0;  // in tiles this many pixels square (a multiple of 16), else strips
+  std::uint32_t tile = 0;      // in tiles this many pixels square (a multiple of 16), else strips
   bool premultiplied = false;  // the alpha is associated
   bool planes = false;  // each sample in a plane of its own (8 or 16 bits; `rows` interleaved)
   std::uint16_t orientation = 1;  // the tag's value: 1 from the top left, 2 top right, ... 8

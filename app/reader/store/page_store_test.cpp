@@ -268,8 +268,7 @@ TEST(CutPageIntoTiles, TilesOfSixteenBitAndPalettePagesKeepTheirLayout) {
   const Case cases[] = {
       {"rgba16", png_page({16, 6, {}, {}}), "page.png", 16, 6},
       {"grey16", png_page({16, 0, {}, {0x12, 0x34}}), "page.png", 16, 0},
-      {"palette",
-       png_page({8, 3, {0, 0, 0, 250, 10, 10, 10, 250, 10, 10, 10, 250}, {255, 128, 0}}),
+      {"palette", png_page({8, 3, {0, 0, 0, 250, 10, 10, 10, 250, 10, 10, 10, 250}, {255, 128, 0}}),
        "page.png", 8, 3},
       {"grey4", png_page({4, 0, {}, {0, 3}}), "page.png", 4, 0},
       {"pnm grey16", pnm_page(), "page.pgm", 16, 0},
