@@ -25,6 +25,39 @@ Result<void> RowSource::skip_rows(std::uint32_t rows, std::uint32_t width) {
   return {};
 }
 
+namespace {
+
+class WholeRawRows final : public RowSource {
+ public:
+  WholeRawRows(std::vector<std::uint8_t> rows, std::uint32_t width, std::size_t row_bytes)
+      : rows_(std::move(rows)), width_(width), row_bytes_(row_bytes) {}
+
+  Result<void> read_rows(std::uint8_t* out, std::uint32_t rows) override {
+    std::copy_n(rows_.data() + next_ * row_bytes_, rows * row_bytes_, out);
+    next_ += rows;
+    return {};
+  }
+  Result<void> skip_rows(std::uint32_t rows, std::uint32_t) override {
+    next_ += rows;
+    return {};
+  }
+  bool buffers_whole_picture() const override { return true; }
+  std::uint32_t row_width() const override { return width_; }
+
+ private:
+  std::vector<std::uint8_t> rows_;
+  std::uint32_t width_;
+  std::size_t row_bytes_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<RowSource> whole_raw_rows(std::vector<std::uint8_t> rows, std::uint32_t width,
+                                          std::size_t row_bytes) {
+  return std::make_unique<WholeRawRows>(std::move(rows), width, row_bytes);
+}
+
 }  // namespace detail
 
 namespace {
@@ -98,34 +131,45 @@ std::expected<BandReader, CodecError> BandReader::open(std::span<const std::uint
 
 std::expected<BandReader, CodecError> BandReader::open_raw(std::span<const std::uint8_t> bytes,
                                                            const DecodeOptions& options) {
-  const std::optional<ImageFormat> format = sniff_format(bytes);
-  if (format != ImageFormat::Png && format != ImageFormat::Pnm) return open(bytes, options);
   auto info = read_info(bytes);
   if (!info) return std::unexpected(std::move(info.error()));
   if (auto row = detail::check_budget(info->format, {info->size.width, 1}, 8, 1, options); !row) {
     return std::unexpected(std::move(row.error()));
   }
+  const auto raw_rows = [&]() -> detail::Result<std::optional<detail::RawRows>> {
+    switch (info->format) {
+      case ImageFormat::Png: {
+        auto png = detail::png_raw_rows(bytes, options);
+        if (!png) return std::unexpected(std::move(png.error()));
+        return std::optional(std::move(*png));
+      }
+      case ImageFormat::Pnm:
+        return detail::pnm_raw_rows(bytes, options);
+      case ImageFormat::Bmp:
+        return detail::bmp_raw_rows(bytes, options);
+      case ImageFormat::Gif:
+        return detail::gif_raw_rows(bytes, options);
+      case ImageFormat::Tiff:
+        return detail::tiff_raw_rows(bytes, options);
+      case ImageFormat::Ico:
+        return detail::ico_raw_rows(bytes, options);
+      default:
+        return std::nullopt;
+    }
+  };
+  auto raw = raw_rows();
+  if (!raw) return std::unexpected(std::move(raw.error()));
+  if (!*raw) return open(bytes, options);
   auto colour = read_colour_type(bytes);
   if (!colour) return std::unexpected(std::move(colour.error()));
-  std::expected<detail::PngRawRows, CodecError> raw;
-  if (format == ImageFormat::Pnm) {
-    // A Netpbm file of 8-bit samples is already in the 8-bit layout of its colour type.
-    auto wide = detail::pnm_raw_rows(bytes, options);
-    if (!wide) return std::unexpected(std::move(wide.error()));
-    if (!*wide) return open(bytes, options);
-    raw = std::move(**wide);
-  } else {
-    raw = detail::png_raw_rows(bytes, options);
-  }
-  if (!raw) return std::unexpected(std::move(raw.error()));
   BandReader reader;
   reader.format_ = info->format;
   reader.colour_type_ = *colour;
   reader.size_ = info->size;
   reader.byte_budget_ = options.byte_budget;
-  reader.streams_ = raw->streams;
-  reader.raw_layout_ = std::move(raw->layout);
-  reader.source_ = std::move(raw->source);
+  reader.streams_ = (*raw)->streams;
+  reader.raw_layout_ = std::move((*raw)->layout);
+  reader.source_ = std::move((*raw)->source);
   return reader;
 }
 

@@ -30,9 +30,11 @@ class BandReader {
   // `options` bounds one band (or the whole picture where it is decoded whole).
   static std::expected<BandReader, CodecError> open(std::span<const std::uint8_t> bytes,
                                                     const DecodeOptions& options = {});
-  // The same, but a PNG hands out raw rows in its own layout (read_raw) instead of RGBA: its
-  // bit depth, palette and transparency as stored; a Netpbm file of samples above 8 bits hands
-  // them out in the 16-bit layout of its channels. Other files give RGBA as open() does.
+  // The same, but the rows come in the picture's own layout (read_raw) instead of RGBA, as a PNG
+  // row of that layout holds them: a PNG's bit depth, palette and transparency as stored; a PNM's
+  // samples over 8 bits and its bits; a BMP's or a GIF's palette; a TIFF's 16-bit samples, bits
+  // and palette. Pictures of no such layout (JPEG, WebP, 8-bit RGB(A) and grey) give RGBA as
+  // open() does.
   static std::expected<BandReader, CodecError> open_raw(std::span<const std::uint8_t> bytes,
                                                         const DecodeOptions& options = {});
 
@@ -44,7 +46,7 @@ class BandReader {
   PixelSize size() const { return size_; }
   // How the picture stores its colours (the bands are RGBA all the same).
   ColourType colour_type() const { return colour_type_; }
-  // The picture's own layout when the reader hands out raw rows (see open_raw), else none.
+  // The picture's own layout when the reader hands out raw rows (open_raw), else none.
   const std::optional<PngLayout>& raw_layout() const { return raw_layout_; }
   std::uint32_t rows_read() const { return rows_read_; }
   // Whether rows are decoded as they are asked for rather than all at the opening.

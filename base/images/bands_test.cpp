@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "base/images/png.h"
@@ -145,39 +147,404 @@ TEST(BandReader, RawRowsOfAPngWriteBackInItsOwnLayout) {
   }
 }
 
-// A Netpbm file of samples above 8 bits hands out its rows at 16 bits in its own channels, each
-// sample scaled from the file's maximum to 65535; one of 8-bit samples is read as RGBA.
-TEST(BandReader, NetpbmSamplesAboveEightBitsComeAtSixteen) {
-  using namespace std::string_literals;
+// A header as text, then the bytes after it.
+std::vector<std::uint8_t> pnm_bytes(std::string_view text, std::vector<std::uint8_t> tail = {}) {
+  std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
+}
+
+// A BMP of 32-bit pixels through channel masks, its rows from the top.
+std::vector<std::uint8_t> masked_bmp(std::int32_t width, std::int32_t height,
+                                     std::initializer_list<std::uint32_t> masks,
+                                     std::initializer_list<std::uint32_t> pixels) {
+  std::vector<std::uint8_t> dib;
+  for (const std::uint32_t v : {40u, std::uint32_t(width), std::uint32_t(-height)}) {
+    fixtures::put_u32(dib, v);
+  }
+  fixtures::put_u16(dib, 1);
+  fixtures::put_u16(dib, 32);
+  fixtures::put_u32(dib, 3);  // channel masks
+  dib.resize(40, 0);
+  for (const std::uint32_t mask : masks) fixtures::put_u32(dib, mask);
+  std::vector<std::uint8_t> bytes = {'B', 'M'};
+  fixtures::put_u32(bytes, static_cast<std::uint32_t>(14 + dib.size() + pixels.size() * 4));
+  fixtures::put_u32(bytes, 0);
+  fixtures::put_u32(bytes, static_cast<std::uint32_t>(14 + dib.size()));
+  bytes.insert(bytes.end(), dib.begin(), dib.end());
+  for (const std::uint32_t pixel : pixels) fixtures::put_u32(bytes, pixel);
+  return bytes;
+}
+
+// An icon of one picture: a PNG file, or a bitmap without its file header.
+std::vector<std::uint8_t> icon_of(const std::vector<std::uint8_t>& picture) {
+  std::vector<std::uint8_t> bytes = {0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 32, 0};
+  fixtures::put_u32(bytes, static_cast<std::uint32_t>(picture.size()));
+  fixtures::put_u32(bytes, 22);
+  bytes.insert(bytes.end(), picture.begin(), picture.end());
+  return bytes;
+}
+
+// An icon's 2 × 2 bitmap of 4-bit indices (16 grey entries) over its mask, rows from the bottom.
+std::vector<std::uint8_t> palette_icon(std::uint8_t bottom_mask) {
+  std::vector<std::uint8_t> dib;
+  for (const std::uint32_t v : {40u, 2u, 4u}) fixtures::put_u32(dib, v);
+  fixtures::put_u16(dib, 1);
+  fixtures::put_u16(dib, 4);
+  dib.resize(40, 0);
+  for (int i = 0; i < 16; ++i) {
+    const auto grey = static_cast<std::uint8_t>(i * 16);
+    dib.insert(dib.end(), {grey, grey, grey, 0});
+  }
+  dib.insert(dib.end(), {0x12, 0, 0, 0, 0x30, 0, 0, 0});
+  dib.insert(dib.end(), {bottom_mask, 0, 0, 0, 0, 0, 0, 0});
+  return icon_of(dib);
+}
+
+// 16-bit samples as a PNG row holds them, and as libtiff takes them from this machine.
+std::vector<std::uint8_t> big_endian(std::initializer_list<std::uint16_t> samples) {
+  std::vector<std::uint8_t> out;
+  for (const std::uint16_t v : samples)
+    out.insert(out.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+  return out;
+}
+std::vector<std::uint8_t> native(std::initializer_list<std::uint16_t> samples) {
+  std::vector<std::uint8_t> out(samples.size() * 2);
+  std::memcpy(out.data(), std::data(samples), out.size());
+  return out;
+}
+
+// Pages of the other formats whose own layout is more than 8-bit RGB(A) or grey (samples over
+// 8 bits, bits, palettes) hand out their rows in it; written back as a PNG of that layout they
+// show what the page shows. Pages of plain 8-bit layouts give RGBA rows.
+TEST(BandReader, RawRowsOfOtherFormatsKeepTheirOwnLayout) {
+  using fixtures::GifPicture;
+  using fixtures::TiffPage;
   struct Case {
-    std::string file;
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t bit_depth;  // 0: no layout of its own, RGBA rows
     std::uint8_t colour_type;
-    std::vector<std::uint8_t> raw;  // none: no raw layout
+    bool streams;
+    std::vector<std::uint8_t> rows;  // the raw rows, when the case spells them out
+    // Whether the format's RGBA decode is right to compare the pixels with: libtiff's RGBA rows
+    // of a page in tiles of 16-bit grey come out skewed past its first tile column.
+    bool same_as_decode = true;
+  };
+  // Samples that all differ, as libtiff takes them or as a PNG row holds them.
+  const auto ramp16 = [](std::size_t count, bool png) {
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto v = static_cast<std::uint16_t>(i * 181 + 3);
+      if (png) {
+        out.insert(out.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+      } else {
+        out.resize(out.size() + 2);
+        std::memcpy(out.data() + out.size() - 2, &v, 2);
+      }
+    }
+    return out;
+  };
+  // A colour map of 16 entries, all different.
+  const auto ramp_map = [] {
+    std::vector<std::uint16_t> map(48, 0);
+    for (int i = 0; i < 16; ++i) {
+      map[i] = static_cast<std::uint16_t>(i * 4369);
+      map[16 + i] = static_cast<std::uint16_t>(65535 - i * 4369);
+      map[32 + i] = 0x8000;
+    }
+    return map;
   };
   const Case cases[] = {
-      {"P5\n2 1\n1023\n\x00\x00\x03\xFF"s, 0, {0, 0, 0xFF, 0xFF}},
-      {"P6 1 1 65535 \x12\x34\xAB\xCD\x00\x01"s, 2, {0x12, 0x34, 0xAB, 0xCD, 0x00, 0x01}},
-      {"P3\n1 1\n4095\n4095 0 2048\n", 2, {0xFF, 0xFF, 0, 0, 0x80, 0x08}},
-      {"P7\nWIDTH 1\nHEIGHT 1\nDEPTH 2\nMAXVAL 300\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n"
-       "\x00\x96\x01\x2C"s,
+      {"pnm-p5-16.pgm", fixture("pnm-p5-16.pgm"), 16, 0, true, {}},
+      {"pnm-p1.pbm", fixture("pnm-p1.pbm"), 1, 0, true, {}},
+      {"pnm-p4.pbm", fixture("pnm-p4.pbm"), 1, 0, true, {}},
+      {"pnm-p6.ppm", fixture("pnm-p6.ppm"), 0, 0, false, {}},
+      {"P4 of 10 pixels: 1 is black, bits past the width clear",
+       pnm_bytes("P4 10 2\n", {0b10110011, 0b11000000, 0xFF, 0xFF}),
+       1,
+       0,
+       true,
+       {0b01001100, 0b00000000, 0x00, 0x00}},
+      {"P1 as text", pnm_bytes("P1\n3 2\n1 0 1\n0 1 0\n"), 1, 0, true, {0b01000000, 0b10100000}},
+      {"P2 of maximum 15 keeps 4 bits", pnm_bytes("P2 3 1 15\n0 7 15\n"), 4, 0, true, {0x07, 0xF0}},
+      {"P6 of maximum 1000 scaled to 16 bits",
+       pnm_bytes("P6 1 1 1000\n", big_endian({0, 500, 1000})), 16, 2, true,
+       big_endian({0, 32768, 65535})},
+      {"P7 grey and alpha at 16 bits",
+       pnm_bytes("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 65535\nENDHDR\n",
+                 big_endian({1, 2, 60000, 40000})),
+       16, 4, true, big_endian({1, 2, 60000, 40000})},
+      {"bmp-palette8.bmp", fixture("bmp-palette8.bmp"), 8, 3, true, {}},
+      {"bmp-palette4.bmp", fixture("bmp-palette4.bmp"), 4, 3, true, {}},
+      {"bmp-mono1.bmp", fixture("bmp-mono1.bmp"), 1, 3, true, {}},
+      {"bmp-rle8.bmp", fixture("bmp-rle8.bmp"), 8, 3, false, {}},
+      {"bmp-rgb24.bmp", fixture("bmp-rgb24.bmp"), 0, 0, false, {}},
+      {"a BMP of 10-bit channels at 16 bits",
+       masked_bmp(2, 1, {0x3FF00000, 0x000FFC00, 0x000003FF}, {0x3FF80000, 0x000003FF}), 16, 2,
+       true, big_endian({65535, 32799, 0, 0, 0, 65535})},
+      {"a BMP of 8-bit channels through masks",
+       masked_bmp(1, 1, {0xFF0000, 0xFF00, 0xFF}, {7}),
+       0,
+       0,
+       false,
+       {}},
+      {"gif-anim.gif", fixture("gif-anim.gif"), 8, 3, false, {}},
+      {"gif-interlaced.gif", fixture("gif-interlaced.gif"), 8, 3, false, {}},
+      {"a GIF frame smaller than its canvas, its transparent index for the rest",
+       fixtures::gif_of(GifPicture{.width = 3,
+                                   .height = 2,
+                                   .left = 1,
+                                   .top = 1,
+                                   .frame_width = 2,
+                                   .frame_height = 1,
+                                   .colours = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9},
+                                   .transparent = 2,
+                                   .indices = {0, 1}}),
+       8,
+       3,
+       false,
+       {2, 2, 2, 2, 0, 1}},
+      {"a GIF frame smaller than its canvas and no transparent index: one more entry",
+       fixtures::gif_of(GifPicture{.width = 2,
+                                   .height = 2,
+                                   .frame_width = 2,
+                                   .frame_height = 1,
+                                   .colours = {255, 0, 0, 0, 255, 0},
+                                   .indices = {1, 0}}),
+       8,
+       3,
+       false,
+       {1, 0, 2, 2}},
+      {"a GIF of 256 colours needing one more gives RGBA",
+       fixtures::gif_of(GifPicture{.width = 2,
+                                   .height = 2,
+                                   .frame_width = 1,
+                                   .frame_height = 1,
+                                   .colours = std::vector<std::uint8_t>(768, 7),
+                                   .indices = {0}}),
+       0,
+       0,
+       false,
+       {}},
+      {"an icon holding a palette PNG", icon_of(fixture("png-palette.png")), 8, 3, true, {}},
+      {"ico-multi.ico", fixture("ico-multi.ico"), 0, 0, false, {}},
+      {"a palette icon its mask leaves whole", palette_icon(0), 4, 3, true, {0x30, 0x12}},
+      // The pixel the mask hides takes index 2, the first no shown pixel uses.
+      {"a palette icon with a hidden pixel",
+       palette_icon(0b01000000),
+       8,
+       3,
+       true,
+       {3, 0, 1, 2},
+       false},
+      {"TIFF RGB at 16 bits",
+       fixtures::tiff_of(TiffPage{.width = 2,
+                                  .height = 3,
+                                  .bits = 16,
+                                  .samples = 3,
+                                  .photometric = 2,
+                                  .rows = native({1, 2, 3, 4, 5, 6, 700, 800, 900, 1000, 1100, 1200,
+                                                  65535, 0, 65535, 0, 65535, 0})}),
+       16, 2, true,
+       big_endian(
+           {1, 2, 3, 4, 5, 6, 700, 800, 900, 1000, 1100, 1200, 65535, 0, 65535, 0, 65535, 0})},
+      {"TIFF RGBA at 16 bits",
+       fixtures::tiff_of(TiffPage{.width = 1,
+                                  .height = 1,
+                                  .bits = 16,
+                                  .samples = 4,
+                                  .photometric = 2,
+                                  .rows = native({9000, 8000, 7000, 30000})}),
+       16, 6, true, big_endian({9000, 8000, 7000, 30000})},
+      {"TIFF RGBA at 16 bits, alpha associated: the colours divided by it",
+       fixtures::tiff_of(TiffPage{.width = 2,
+                                  .height = 1,
+                                  .bits = 16,
+                                  .samples = 4,
+                                  .photometric = 2,
+                                  .rows = native({16384, 8192, 0, 32768, 0, 0, 0, 0}),
+                                  .premultiplied = true}),
+       16, 6, true, big_endian({32768, 16384, 0, 32768, 0, 0, 0, 0}), false},
+      {"TIFF RGB at 16 bits in planes apart, strips of 2 rows, 2 × 3",
+       fixtures::tiff_of(TiffPage{.width = 2,
+                                  .height = 3,
+                                  .bits = 16,
+                                  .samples = 3,
+                                  .photometric = 2,
+                                  .rows = ramp16(18, false),
+                                  .planes = true}),
+       16, 2, true, ramp16(18, true)},
+      {"TIFF RGB at 16 bits stored from the bottom right, 2 × 3 in strips of 2 rows",
+       fixtures::tiff_of(TiffPage{.width = 2,
+                                  .height = 3,
+                                  .bits = 16,
+                                  .samples = 3,
+                                  .photometric = 2,
+                                  .rows = ramp16(18, false),
+                                  .orientation = 3}),
+       16,
+       2,
+       true,
+       {}},
+      // A page turned a quarter shows as libtiff's RGBA rows show it.
+      {"TIFF RGB at 16 bits, orientation 6",
+       fixtures::tiff_of(TiffPage{.width = 2,
+                                  .height = 3,
+                                  .bits = 16,
+                                  .samples = 3,
+                                  .photometric = 2,
+                                  .rows = ramp16(18, false),
+                                  .orientation = 6}),
+       16,
+       2,
+       true,
+       {}},
+      {"TIFF RGB at 16 bits, orientation 7",
+       fixtures::tiff_of(TiffPage{.width = 2,
+                                  .height = 3,
+                                  .bits = 16,
+                                  .samples = 3,
+                                  .photometric = 2,
+                                  .rows = ramp16(18, false),
+                                  .orientation = 7}),
+       16,
+       2,
+       true,
+       {}},
+      {"TIFF RGB at 16 bits, orientation 8",
+       fixtures::tiff_of(TiffPage{.width = 2,
+                                  .height = 3,
+                                  .bits = 16,
+                                  .samples = 3,
+                                  .photometric = 2,
+                                  .rows = ramp16(18, false),
+                                  .orientation = 8}),
+       16,
+       2,
+       true,
+       {}},
+      {"TIFF of 10 bits stored from the top right",
+       fixtures::tiff_of(TiffPage{.width = 10,
+                                  .height = 2,
+                                  .bits = 1,
+                                  .rows = {0b10110011, 0b11000000, 0b00000001, 0b01000000},
+                                  .orientation = 2}),
+       1,
+       0,
+       true,
+       {0b11110011, 0b01000000, 0b10100000, 0b00000000}},
+      {"TIFF palette of 4 bits stored from the bottom left, in tiles",
+       fixtures::tiff_of(TiffPage{.width = 20,
+                                  .height = 17,
+                                  .bits = 4,
+                                  .photometric = 3,
+                                  .colour_map = ramp_map(),
+                                  .rows =
+                                      [] {
+                                        std::vector<std::uint8_t> rows(10 * 17);
+                                        for (std::size_t i = 0; i < rows.size(); ++i) {
+                                          rows[i] = static_cast<std::uint8_t>(i * 37 + i / 10);
+                                        }
+                                        return rows;
+                                      }(),
+                                  .tile = 16,
+                                  .orientation = 4}),
        4,
-       {0x80, 0x00, 0xFF, 0xFF}},
-      {"P2\n2 1\n255\n0 255\n", 0, {}},
+       3,
+       true,
+       {}},
+      {"TIFF RGBA at 16 bits in planes apart, in tiles of 16, 18 × 17",
+       fixtures::tiff_of(TiffPage{.width = 18,
+                                  .height = 17,
+                                  .bits = 16,
+                                  .samples = 4,
+                                  .photometric = 2,
+                                  .rows = ramp16(18 * 17 * 4, false),
+                                  .tile = 16,
+                                  .planes = true}),
+       16, 6, true, ramp16(18 * 17 * 4, true), false},
+      {"TIFF grey at 16 bits, 0 is white",
+       fixtures::tiff_of(TiffPage{.width = 3,
+                                  .height = 1,
+                                  .bits = 16,
+                                  .photometric = 0,
+                                  .rows = native({0, 1000, 65535})}),
+       16, 0, true, big_endian({65535, 64535, 0})},
+      {"TIFF of 10 bits, 0 is white",
+       fixtures::tiff_of(TiffPage{.width = 10,
+                                  .height = 1,
+                                  .bits = 1,
+                                  .photometric = 0,
+                                  .rows = {0b10110011, 0b11000000}}),
+       1,
+       0,
+       true,
+       {0b01001100, 0b00000000}},
+      {"TIFF palette of 4 bits",
+       fixtures::tiff_of(TiffPage{.width = 3,
+                                  .height = 2,
+                                  .bits = 4,
+                                  .photometric = 3,
+                                  .colour_map = ramp_map(),
+                                  .rows = {0x01, 0x20, 0xFE, 0xD0}}),
+       4,
+       3,
+       true,
+       {0x01, 0x20, 0xFE, 0xD0}},
+      {"TIFF grey at 16 bits in tiles of 16 pixels, 20 × 18",
+       fixtures::tiff_of(TiffPage{
+           .width = 20, .height = 18, .bits = 16, .rows = ramp16(20 * 18, false), .tile = 16}),
+       16, 0, true, ramp16(20 * 18, true), false},
+      {"TIFF grey at 8 bits",
+       fixtures::tiff_of(TiffPage{.width = 4, .height = 1, .rows = {0, 85, 170, 255}}),
+       0,
+       0,
+       false,
+       {}},
+      {"tiff-grey-tiled.tif", fixture("tiff-grey-tiled.tif"), 0, 0, false, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file.substr(0, 2));
-    const std::vector<std::uint8_t> bytes(c.file.begin(), c.file.end());
-    auto reader = BandReader::open_raw(bytes);
+    SCOPED_TRACE(c.name);
+    auto reader = BandReader::open_raw(c.bytes);
     ASSERT_TRUE(reader) << display(reader.error());
-    if (c.raw.empty()) {
+    EXPECT_EQ(reader->streams(), c.streams);
+    if (c.bit_depth == 0) {
       EXPECT_FALSE(reader->raw_layout());
       continue;
     }
     ASSERT_TRUE(reader->raw_layout());
-    EXPECT_EQ(*reader->raw_layout(), (PngLayout{16, c.colour_type, {}, {}}));
+    const PngLayout layout = *reader->raw_layout();
+    EXPECT_EQ(layout.bit_depth, c.bit_depth);
+    EXPECT_EQ(layout.colour_type, c.colour_type);
+    const PixelSize size = reader->size();
+    std::vector<std::uint8_t> rows;
     std::vector<std::uint8_t> band;
-    ASSERT_TRUE(reader->read_raw(1, band));
-    EXPECT_EQ(band, c.raw);
+    while (reader->rows_read() < size.height) {
+      ASSERT_TRUE(reader->read_raw(2, band));
+      rows.insert(rows.end(), band.begin(), band.end());
+    }
+    ASSERT_EQ(rows.size(), layout.row_bytes(size.width) * size.height);
+    if (!c.rows.empty()) {
+      EXPECT_EQ(rows, c.rows);
+    }
+    auto writer = PngRowWriter::start(size, PngCompression::FastAdaptive, layout);
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->write_raw_rows(rows.data(), size.height));
+    auto written = writer->finish();
+    ASSERT_TRUE(written) << display(written.error());
+    if (!c.same_as_decode) continue;
+    const auto shown = decode(*written);
+    const auto page = decode(c.bytes);
+    ASSERT_TRUE(shown && page);
+    const std::vector<std::uint8_t>& a = shown->frames.front().image.pixels;
+    const std::vector<std::uint8_t>& b = page->frames.front().image.pixels;
+    ASSERT_EQ(a.size(), b.size());
+    // Samples over 8 bits come down to 8 by rounding in one decoder and by cutting in the other.
+    const int slack = c.bit_depth == 16 ? 1 : 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      ASSERT_LE(std::abs(int{a[i]} - int{b[i]}), slack) << "byte " << i;
+    }
   }
 }
 
@@ -304,6 +671,42 @@ TEST(BandReader, AJpegKeepingMoreOfThePictureThanTheBudgetIsRefusedAtTheOpening)
     if (!reader) {
       EXPECT_EQ(reader.error().kind, CodecErrorKind::TooLarge) << file;
     }
+  }
+}
+
+// A Netpbm file of samples above 8 bits hands out its rows at 16 bits in its own channels, each
+// sample scaled from the file's maximum to 65535; one of 8-bit samples is read as RGBA.
+TEST(BandReader, NetpbmSamplesAboveEightBitsComeAtSixteen) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string file;
+    std::uint8_t colour_type;
+    std::vector<std::uint8_t> raw;  // none: no raw layout
+  };
+  const Case cases[] = {
+      {"P5\n2 1\n1023\n\x00\x00\x03\xFF"s, 0, {0, 0, 0xFF, 0xFF}},
+      {"P6 1 1 65535 \x12\x34\xAB\xCD\x00\x01"s, 2, {0x12, 0x34, 0xAB, 0xCD, 0x00, 0x01}},
+      {"P3\n1 1\n4095\n4095 0 2048\n", 2, {0xFF, 0xFF, 0, 0, 0x80, 0x08}},
+      {"P7\nWIDTH 1\nHEIGHT 1\nDEPTH 2\nMAXVAL 300\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n"
+       "\x00\x96\x01\x2C"s,
+       4,
+       {0x80, 0x00, 0xFF, 0xFF}},
+      {"P2\n2 1\n255\n0 255\n", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.substr(0, 2));
+    const std::vector<std::uint8_t> bytes(c.file.begin(), c.file.end());
+    auto reader = BandReader::open_raw(bytes);
+    ASSERT_TRUE(reader) << display(reader.error());
+    if (c.raw.empty()) {
+      EXPECT_FALSE(reader->raw_layout());
+      continue;
+    }
+    ASSERT_TRUE(reader->raw_layout());
+    EXPECT_EQ(*reader->raw_layout(), (PngLayout{16, c.colour_type, {}, {}}));
+    std::vector<std::uint8_t> band;
+    ASSERT_TRUE(reader->read_raw(1, band));
+    EXPECT_EQ(band, c.raw);
   }
 }
 

@@ -200,15 +200,15 @@ void read_rows(Bytes pixels, const Dib& header, const Palette& palette, RgbaImag
   }
 }
 
-// Run-length data: pixels never written stay transparent.
-Result<void> read_rle(Bytes data, const Dib& header, const Palette& palette, RgbaImage& image) {
+// Run-length data, each palette index handed to `paint` with its place (x and the stored row).
+template <class Paint>
+Result<void> read_rle(Bytes data, const Dib& header, const Paint& paint) {
   const bool four = header.compression == kRle4;
   std::size_t at = 0;
   std::uint32_t x = 0;
   std::uint32_t row = 0;
   auto plot = [&](std::uint8_t index) {
-    if (x < header.width && row < header.height)
-      put(row_of(image, header, row) + x * 4, palette[index]);
+    if (x < header.width && row < header.height) paint(x, row, index);
     ++x;
   };
   while (row < header.height) {
@@ -255,7 +255,11 @@ Result<RgbaImage> decode_dib(Bytes dib, const Dib& header, std::size_t pixels_at
   const Bytes pixels = dib.subspan(pixels_at);
   RgbaImage image = blank_image(size);
   if (header.compression == kRle8 || header.compression == kRle4) {
-    if (auto read = read_rle(pixels, header, *palette, image); !read) {
+    // Pixels never written stay transparent.
+    const auto paint = [&](std::uint32_t x, std::uint32_t row, std::uint8_t index) {
+      put(row_of(image, header, row) + x * 4, (*palette)[index]);
+    };
+    if (auto read = read_rle(pixels, header, paint); !read) {
       return std::unexpected(std::move(read.error()));
     }
     return image;
@@ -291,7 +295,235 @@ Result<RgbaImage> decode_dib(Bytes dib, const Dib& header, std::size_t pixels_at
   return image;
 }
 
+// Whether a channel of the masks holds more than 8 bits.
+bool wide_masks(const Dib& header) {
+  return std::any_of(header.masks.begin(), header.masks.end(),
+                     [](const Mask& mask) { return mask.max > 255; });
+}
+
+// Rows as stored, each read from the file when it is asked for: a BMP row of 1, 4 or 8 bits is
+// packed as a PNG's is; channels of masks wider than 8 bits are scaled to 16.
+class BmpRawRows final : public RowSource {
+ public:
+  BmpRawRows(Bytes pixels, const Dib& header, std::size_t row_bytes)
+      : pixels_(pixels),
+        header_(header),
+        stride_(row_stride(header.width, header.bits)),
+        row_bytes_(row_bytes) {}
+
+  Result<void> read_rows(std::uint8_t* out, std::uint32_t rows) override {
+    for (std::uint32_t i = 0; i < rows; ++i, ++next_, out += row_bytes_) {
+      const std::uint32_t stored = header_.top_down ? next_ : header_.height - 1 - next_;
+      const std::size_t at = std::size_t{stored} * stride_;
+      if (header_.bits <= 8) {
+        std::copy_n(pixels_.data() + at, row_bytes_, out);
+        continue;
+      }
+      const bool alpha = header_.masks[3].mask != 0;
+      std::uint8_t* sample = out;
+      for (std::uint32_t x = 0; x < header_.width; ++x) {
+        const std::uint32_t word =
+            header_.bits == 16 ? read_u16le(pixels_, at + x * 2) : read_u32le(pixels_, at + x * 4);
+        for (unsigned c = 0; c < (alpha ? 4u : 3u); ++c, sample += 2) {
+          const Mask& mask = header_.masks[c];
+          const std::uint64_t value =
+              mask.mask == 0 ? 0 : ((word & mask.mask) >> mask.shift) * 65535ull / mask.max;
+          sample[0] = static_cast<std::uint8_t>(value >> 8);
+          sample[1] = static_cast<std::uint8_t>(value & 0xFF);
+        }
+      }
+    }
+    return {};
+  }
+  Result<void> skip_rows(std::uint32_t rows, std::uint32_t) override {
+    next_ += rows;
+    return {};
+  }
+  std::uint32_t row_width() const override { return header_.width; }
+
+ private:
+  Bytes pixels_;
+  Dib header_;
+  std::size_t stride_;
+  std::size_t row_bytes_;
+  std::uint32_t next_ = 0;
+};
+
+// The palette as a PNG holds it, `entries` long (entries past the file's are black).
+PngLayout palette_layout(const Palette& palette, std::size_t entries, std::uint8_t bit_depth) {
+  PngLayout layout;
+  layout.bit_depth = bit_depth;
+  layout.colour_type = 3;
+  for (std::size_t i = 0; i < entries; ++i) {
+    const std::array<std::uint8_t, 4> colour =
+        i < palette.size() ? palette[i] : std::array<std::uint8_t, 4>{0, 0, 0, 255};
+    layout.palette.insert(layout.palette.end(), {colour[0], colour[1], colour[2]});
+  }
+  return layout;
+}
+
+// Run-length rows decoded whole, as 8-bit indices: they are stored from the bottom row up, so
+// the top row is known only at the end. Pixels never written take an index no written pixel
+// uses, made transparent; none when all 256 are used (the RGBA rows then hold them).
+Result<std::optional<RawRows>> rle_raw_rows(Bytes pixels, const Dib& header, const Palette& palette,
+                                            const DecodeOptions& options) {
+  const PixelSize size{header.width, header.height};
+  if (auto fits = check_budget(ImageFormat::Bmp, size, 2, 1, options); !fits) {
+    return std::unexpected(std::move(fits.error()));
+  }
+  const std::size_t width = header.width;
+  std::vector<std::uint8_t> indices(width * header.height, 0);
+  std::vector<bool> written(indices.size(), false);
+  std::array<bool, 256> used{};
+  const auto paint = [&](std::uint32_t x, std::uint32_t row, std::uint8_t index) {
+    const std::uint32_t y = header.top_down ? row : header.height - 1 - row;
+    indices[std::size_t{y} * width + x] = index;
+    written[std::size_t{y} * width + x] = true;
+    used[index] = true;
+  };
+  if (auto read = read_rle(pixels, header, paint); !read) {
+    return std::unexpected(std::move(read.error()));
+  }
+  std::size_t entries = palette.size();
+  const bool holes = std::find(written.begin(), written.end(), false) != written.end();
+  RawRows raw;
+  if (holes) {
+    const auto free = std::find(used.begin(), used.end(), false);
+    if (free == used.end()) return std::nullopt;
+    const auto clear = static_cast<std::uint8_t>(free - used.begin());
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+      if (!written[i]) indices[i] = clear;
+    }
+    entries = std::max<std::size_t>(entries, clear + 1u);
+    raw.layout = palette_layout(palette, entries, 8);
+    raw.layout.transparency.assign(entries, 255);
+    raw.layout.transparency[clear] = 0;
+    // Black, as the RGBA rows leave those pixels.
+    std::fill_n(raw.layout.palette.begin() + clear * 3, 3, 0);
+  } else {
+    raw.layout = palette_layout(palette, entries, 8);
+  }
+  raw.streams = false;
+  raw.source = whole_raw_rows(std::move(indices), header.width, width);
+  return raw;
+}
+
+// The palette index of pixel `x` of a stored row of 1, 4 or 8 bits.
+std::uint8_t index_at(const std::uint8_t* row, std::uint32_t x, unsigned bits) {
+  const std::size_t bit = std::size_t{x} * bits;
+  return static_cast<std::uint8_t>((row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1));
+}
+
+// An icon's palette rows as 8-bit indices, the pixels its mask hides given `clear`; each row read
+// from the bytes when it is asked for.
+class IconIndexRows final : public RowSource {
+ public:
+  IconIndexRows(Bytes pixels, Bytes mask, const Dib& header, std::uint8_t clear)
+      : pixels_(pixels), mask_(mask), header_(header), clear_(clear) {}
+
+  Result<void> read_rows(std::uint8_t* out, std::uint32_t rows) override {
+    const std::size_t stride = row_stride(header_.width, header_.bits);
+    const std::size_t mask_stride = row_stride(header_.width, 1);
+    for (std::uint32_t i = 0; i < rows; ++i, ++next_, out += header_.width) {
+      const std::uint32_t stored = header_.top_down ? next_ : header_.height - 1 - next_;
+      const std::uint8_t* row = pixels_.data() + stored * stride;
+      const std::uint8_t* hidden = mask_.data() + stored * mask_stride;
+      for (std::uint32_t x = 0; x < header_.width; ++x) {
+        out[x] = index_at(hidden, x, 1) ? clear_ : index_at(row, x, header_.bits);
+      }
+    }
+    return {};
+  }
+  Result<void> skip_rows(std::uint32_t rows, std::uint32_t) override {
+    next_ += rows;
+    return {};
+  }
+  std::uint32_t row_width() const override { return header_.width; }
+
+ private:
+  Bytes pixels_;
+  Bytes mask_;
+  Dib header_;
+  std::uint8_t clear_;
+  std::uint32_t next_ = 0;
+};
+
 }  // namespace
+
+// A palette icon: its indices as stored, or, when its mask hides pixels, 8-bit indices with an
+// index no shown pixel uses made transparent (black); none when all 256 are in use. Icons of
+// more bits give RGBA rows, their own 8-bit layout.
+Result<std::optional<RawRows>> icon_dib_raw_rows(Bytes dib, const DecodeOptions&) {
+  Result<Dib> header = read_dib(dib, true);
+  if (!header) return std::unexpected(std::move(header.error()));
+  if (header->bits > 8 || header->compression != kRgb) return std::nullopt;
+  Result<Palette> palette = read_palette(dib, *header, ImageFormat::Ico);
+  if (!palette) return std::unexpected(std::move(palette.error()));
+  const std::size_t pixels_at = header->palette_at + palette_count(*header) * header->palette_entry;
+  if (pixels_at > dib.size()) return ends_early(ImageFormat::Ico);
+  const Bytes pixels = dib.subspan(pixels_at);
+  const std::size_t stride = row_stride(header->width, header->bits);
+  const std::size_t mask_stride = row_stride(header->width, 1);
+  if (pixels.size() / stride < header->height) return ends_early(ImageFormat::Ico);
+  const Bytes mask = pixels.subspan(stride * header->height);
+  if (mask.size() / mask_stride < header->height) return ends_early(ImageFormat::Ico);
+  std::array<bool, 256> used{};
+  bool holes = false;
+  for (std::uint32_t row = 0; row < header->height; ++row) {
+    for (std::uint32_t x = 0; x < header->width; ++x) {
+      if (index_at(mask.data() + row * mask_stride, x, 1)) {
+        holes = true;
+      } else {
+        used[index_at(pixels.data() + row * stride, x, header->bits)] = true;
+      }
+    }
+  }
+  RawRows raw;
+  if (!holes) {
+    raw.layout = palette_layout(*palette, palette->size(), static_cast<std::uint8_t>(header->bits));
+    raw.source = std::make_unique<BmpRawRows>(pixels, *header, raw.layout.row_bytes(header->width));
+    return raw;
+  }
+  const auto free = std::find(used.begin(), used.end(), false);
+  if (free == used.end()) return std::nullopt;
+  const auto clear = static_cast<std::uint8_t>(free - used.begin());
+  const std::size_t entries = std::max<std::size_t>(palette->size(), clear + 1u);
+  raw.layout = palette_layout(*palette, entries, 8);
+  raw.layout.transparency.assign(entries, 255);
+  raw.layout.transparency[clear] = 0;
+  std::fill_n(raw.layout.palette.begin() + clear * 3, 3, 0);
+  raw.source = std::make_unique<IconIndexRows>(pixels, mask, *header, clear);
+  return raw;
+}
+
+Result<std::optional<RawRows>> bmp_raw_rows(Bytes bytes, const DecodeOptions& options) {
+  if (bytes.size() < kFileHeaderSize) return ends_early(ImageFormat::Bmp);
+  const Bytes dib = bytes.subspan(kFileHeaderSize);
+  Result<Dib> header = read_dib(dib, false);
+  if (!header) return std::unexpected(std::move(header.error()));
+  if (header->bits > 8 && !wide_masks(*header)) return std::nullopt;
+  Result<Palette> palette = read_palette(dib, *header, ImageFormat::Bmp);
+  if (!palette) return std::unexpected(std::move(palette.error()));
+  const std::uint32_t pixels_at = read_u32le(bytes, 10);
+  if (pixels_at < kFileHeaderSize) return corrupt(ImageFormat::Bmp, "the pixel offset is invalid");
+  if (pixels_at - kFileHeaderSize > dib.size()) return ends_early(ImageFormat::Bmp);
+  const Bytes pixels = dib.subspan(pixels_at - kFileHeaderSize);
+  if (header->compression == kRle8 || header->compression == kRle4) {
+    return rle_raw_rows(pixels, *header, *palette, options);
+  }
+  if (pixels.size() / row_stride(header->width, header->bits) < header->height) {
+    return ends_early(ImageFormat::Bmp);
+  }
+  RawRows raw;
+  if (header->bits <= 8) {
+    raw.layout = palette_layout(*palette, palette->size(), static_cast<std::uint8_t>(header->bits));
+  } else {
+    raw.layout.bit_depth = 16;
+    raw.layout.colour_type = header->masks[3].mask != 0 ? 6 : 2;
+  }
+  raw.source = std::make_unique<BmpRawRows>(pixels, *header, raw.layout.row_bytes(header->width));
+  return raw;
+}
 
 Result<PixelSize> bmp_size(Bytes bytes) {
   if (bytes.size() < kFileHeaderSize) return ends_early(ImageFormat::Bmp);

@@ -70,31 +70,38 @@ struct Rect {
   std::uint32_t left = 0, top = 0, width = 0, height = 0;
 };
 
-// The frame's rows drawn onto the canvas: transparent pixels leave it as it was, and whatever
-// lies outside the canvas is dropped.
-Result<void> draw_frame(GifFileType* gif, const Rect& rect, const ColorMapObject& colours,
-                        int transparent, RgbaImage& canvas) {
+// The frame's rows: `paint` gets each pixel that falls on a canvas `size` big with its place and
+// its colour index; whatever lies outside the canvas is dropped.
+template <class Paint>
+Result<void> read_frame(GifFileType* gif, const Rect& rect, PixelSize size, const Paint& paint) {
   std::vector<GifPixelType> line(rect.width);
   for (const std::uint32_t row : row_order(rect.height, gif->Image.Interlace)) {
     if (DGifGetLine(gif, line.data(), static_cast<int>(rect.width)) == GIF_ERROR) {
       return gif_failure(gif->Error);
     }
     const std::uint64_t y = std::uint64_t{rect.top} + row;
-    if (y >= canvas.height) continue;
-    std::uint8_t* out = canvas.pixels.data() + y * canvas.width * 4;
+    if (y >= size.height) continue;
     for (std::uint32_t x = 0; x < rect.width; ++x) {
       const std::uint64_t cx = std::uint64_t{rect.left} + x;
-      const int index = line[x];
-      if (cx >= canvas.width || index == transparent || index >= colours.ColorCount) continue;
-      const GifColorType colour = colours.Colors[index];
-      std::uint8_t* pixel = out + cx * 4;
-      pixel[0] = colour.Red;
-      pixel[1] = colour.Green;
-      pixel[2] = colour.Blue;
-      pixel[3] = 255;
+      if (cx < size.width) paint(cx, y, line[x]);
     }
   }
   return {};
+}
+
+// The frame's rows drawn onto the canvas: transparent pixels leave it as it was.
+Result<void> draw_frame(GifFileType* gif, const Rect& rect, const ColorMapObject& colours,
+                        int transparent, RgbaImage& canvas) {
+  const auto paint = [&](std::uint64_t x, std::uint64_t y, int index) {
+    if (index == transparent || index >= colours.ColorCount) return;
+    const GifColorType colour = colours.Colors[index];
+    std::uint8_t* pixel = canvas.pixels.data() + (y * canvas.width + x) * 4;
+    pixel[0] = colour.Red;
+    pixel[1] = colour.Green;
+    pixel[2] = colour.Blue;
+    pixel[3] = 255;
+  };
+  return read_frame(gif, rect, {canvas.width, canvas.height}, paint);
 }
 
 // Skips the data of a frame that has no pixels to draw.
@@ -130,6 +137,22 @@ bool skip_extension(GifFileType* gif) {
   return true;
 }
 
+// An extension's blocks; a graphics control block is read into `control` (cleared when it does
+// not read).
+Result<void> read_extension(GifFileType* gif, GraphicsControlBlock& control) {
+  int code = 0;
+  GifByteType* block = nullptr;
+  if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return gif_failure(gif->Error);
+  if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr &&
+      DGifExtensionToGCB(block[0], block + 1, &control) == GIF_ERROR) {
+    control = GraphicsControlBlock{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+  }
+  while (block != nullptr) {
+    if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return gif_failure(gif->Error);
+  }
+  return {};
+}
+
 }  // namespace
 
 std::uint64_t gif_frame_count(Bytes bytes) {
@@ -160,6 +183,84 @@ Result<PixelSize> gif_size(Bytes bytes) {
                    static_cast<std::uint32_t>((*gif)->SHeight)};
 }
 
+// The first frame as palette indices on its canvas, as a page shows it. Decoded whole at one
+// byte a pixel: whether the picture needs a transparent entry (for pixels that are transparent,
+// past the colour table or off the frame) is known only after its last row, and the palette
+// comes before the first. None when it needs one and all 256 entries hold colours.
+Result<std::optional<RawRows>> gif_raw_rows(Bytes bytes, const DecodeOptions& options) {
+  Source source{bytes};
+  Result<GifFile> opened = open_gif(source);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  GifFileType* gif = opened->get();
+  const PixelSize size{static_cast<std::uint32_t>(gif->SWidth),
+                       static_cast<std::uint32_t>(gif->SHeight)};
+  if (auto fits = check_budget(ImageFormat::Gif, size, 3, 1, options); !fits) {
+    return std::unexpected(std::move(fits.error()));
+  }
+  GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+  for (;;) {
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &record) == GIF_ERROR) return gif_failure(gif->Error);
+    if (record == TERMINATE_RECORD_TYPE)
+      return corrupt(ImageFormat::Gif, "the file holds no frame");
+    if (record == IMAGE_DESC_RECORD_TYPE) break;
+    if (record != EXTENSION_RECORD_TYPE) continue;
+    if (auto read = read_extension(gif, control); !read) return std::unexpected(read.error());
+  }
+  if (DGifGetImageDesc(gif) == GIF_ERROR) return gif_failure(gif->Error);
+  const GifImageDesc& desc = gif->Image;
+  const Rect rect{static_cast<std::uint32_t>(desc.Left), static_cast<std::uint32_t>(desc.Top),
+                  static_cast<std::uint32_t>(desc.Width), static_cast<std::uint32_t>(desc.Height)};
+  const ColorMapObject* colours = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+  if (colours == nullptr) return corrupt(ImageFormat::Gif, "a frame has no colour table");
+  const int count = std::clamp(colours->ColorCount, 0, 256);
+  const bool empty = rect.width == 0 || rect.height == 0;
+  if (!empty) {
+    if (auto fits = check_budget(ImageFormat::Gif, {rect.width, rect.height}, 1, 1, options);
+        !fits) {
+      return std::unexpected(std::move(fits.error()));
+    }
+  }
+  // Pixels start as "clear" (past any index a frame holds) until the frame paints them.
+  constexpr std::uint16_t kClear = 256;
+  std::vector<std::uint16_t> indices(std::size_t{size.width} * size.height, kClear);
+  const int transparent = control.TransparentColor;
+  const auto paint = [&](std::uint64_t x, std::uint64_t y, int index) {
+    if (index == transparent || index >= count) return;
+    indices[y * size.width + x] = static_cast<std::uint16_t>(index);
+  };
+  if (Result<void> read = empty ? skip_frame_data(gif) : read_frame(gif, rect, size, paint);
+      !read) {
+    return std::unexpected(std::move(read.error()));
+  }
+  RawRows raw;
+  raw.layout.bit_depth = 8;
+  raw.layout.colour_type = 3;
+  for (int i = 0; i < count; ++i) {
+    const GifColorType colour = colours->Colors[i];
+    raw.layout.palette.insert(raw.layout.palette.end(), {colour.Red, colour.Green, colour.Blue});
+  }
+  const bool holes = std::find(indices.begin(), indices.end(), kClear) != indices.end();
+  std::uint16_t clear = 0;
+  if (holes) {
+    clear = transparent >= 0 && transparent < count ? static_cast<std::uint16_t>(transparent)
+                                                    : static_cast<std::uint16_t>(count);
+    if (clear == 256) return std::nullopt;
+    if (clear == count) raw.layout.palette.insert(raw.layout.palette.end(), {0, 0, 0});
+    raw.layout.transparency.assign(clear + 1u, 255);
+    raw.layout.transparency[clear] = 0;
+    // Black, as the RGBA rows leave those pixels.
+    std::fill_n(raw.layout.palette.begin() + clear * 3, 3, 0);
+  }
+  std::vector<std::uint8_t> rows(indices.size());
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    rows[i] = static_cast<std::uint8_t>(indices[i] == kClear ? clear : indices[i]);
+  }
+  raw.streams = false;
+  raw.source = whole_raw_rows(std::move(rows), size.width, size.width);
+  return raw;
+}
+
 Result<std::vector<Frame>> decode_gif(Bytes bytes, const DecodeOptions& options) {
   Source source{bytes};
   Result<GifFile> opened = open_gif(source);
@@ -186,16 +287,7 @@ Result<std::vector<Frame>> decode_gif(Bytes bytes, const DecodeOptions& options)
     }
     if (record == TERMINATE_RECORD_TYPE) break;
     if (record == EXTENSION_RECORD_TYPE) {
-      int code = 0;
-      GifByteType* block = nullptr;
-      if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return gif_failure(gif->Error);
-      if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr &&
-          DGifExtensionToGCB(block[0], block + 1, &control) == GIF_ERROR) {
-        control = GraphicsControlBlock{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
-      }
-      while (block != nullptr) {
-        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return gif_failure(gif->Error);
-      }
+      if (auto read = read_extension(gif, control); !read) return std::unexpected(read.error());
       continue;
     }
     if (record != IMAGE_DESC_RECORD_TYPE) continue;

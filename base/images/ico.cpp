@@ -79,4 +79,13 @@ Result<RgbaImage> decode_ico(Bytes bytes, const DecodeOptions& options) {
   return image;
 }
 
+Result<std::optional<RawRows>> ico_raw_rows(Bytes bytes, const DecodeOptions& options) {
+  Result<Entry> entry = pick_entry(bytes);
+  if (!entry) return std::unexpected(std::move(entry.error()));
+  if (!entry->png) return icon_dib_raw_rows(entry->data, options);
+  Result<RawRows> raw = png_raw_rows(entry->data, options);
+  if (!raw) return corrupt(ImageFormat::Ico, display(raw.error()));
+  return std::optional(std::move(*raw));
+}
+
 }  // namespace velpra::images::detail

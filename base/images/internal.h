@@ -63,7 +63,8 @@ void cmyk_to_rgba(std::span<std::uint8_t> pixels, bool bgra);
 class RowSource {
  public:
   virtual ~RowSource() = default;
-  // The next `rows` rows as RGBA, one after the other with no padding, at `out`.
+  // The next `rows` rows as RGBA (a raw source: as raw rows of its layout), one after the other
+  // with no padding, at `out`.
   virtual Result<void> read_rows(std::uint8_t* out, std::uint32_t rows) = 0;
   // Passes over the next `rows` rows of a picture `width` wide; by default decodes them one at a
   // time into a row of scratch.
@@ -81,20 +82,28 @@ class RowSource {
 Result<std::unique_ptr<RowSource>> jpeg_rows(Bytes bytes, const DecodeOptions& options,
                                              std::uint32_t eighths = 8);
 Result<std::unique_ptr<RowSource>> png_rows(Bytes bytes, const DecodeOptions& options);
-// Raw rows of a PNG in its own layout (PngLayout), with that layout; an interlaced PNG is decoded
-// whole first, within the budget.
-struct PngRawRows {
+// A picture's rows in its own layout (PngLayout: the bytes of a PNG row in that layout), with
+// that layout; `streams` when they are decoded as they are asked for.
+struct RawRows {
   std::unique_ptr<RowSource> source;
   PngLayout layout;
   bool streams = true;
 };
-Result<PngRawRows> png_raw_rows(Bytes bytes, const DecodeOptions& options);
-// Raw rows of a picture decoded whole, `row_bytes` each, handed out in order.
+// Raw rows of `width` pixels, `row_bytes` each, all decoded before the first is handed out.
 std::unique_ptr<RowSource> whole_raw_rows(std::vector<std::uint8_t> rows, std::uint32_t width,
                                           std::size_t row_bytes);
-// A Netpbm file whose maximum is above 255 as raw rows of 16 bits a sample in its own channels,
-// scaled to 0–65535 (big-endian, as a 16-bit PNG holds them); none for 8-bit samples.
-Result<std::optional<PngRawRows>> pnm_raw_rows(Bytes bytes, const DecodeOptions& options);
+// Raw rows of a PNG as stored; an interlaced PNG is decoded whole first, within the budget.
+Result<RawRows> png_raw_rows(Bytes bytes, const DecodeOptions& options);
+// Raw rows of the other formats whose own layout a PNG can hold beyond 8-bit RGB(A) and grey:
+// samples over 8 bits, palettes, bits. None where the picture has no such layout (its RGBA
+// rows then say all there is), or where the decoder gives only RGBA for it.
+Result<std::optional<RawRows>> pnm_raw_rows(Bytes bytes, const DecodeOptions& options);
+Result<std::optional<RawRows>> bmp_raw_rows(Bytes bytes, const DecodeOptions& options);
+Result<std::optional<RawRows>> gif_raw_rows(Bytes bytes, const DecodeOptions& options);
+Result<std::optional<RawRows>> tiff_raw_rows(Bytes bytes, const DecodeOptions& options);
+// An icon's PNG picture as stored, or its bitmap's palette.
+Result<std::optional<RawRows>> ico_raw_rows(Bytes bytes, const DecodeOptions& options);
+Result<std::optional<RawRows>> icon_dib_raw_rows(Bytes dib, const DecodeOptions& options);
 // The same from the start of `file`, read as the rows are; the file stays the caller's.
 Result<std::unique_ptr<RowSource>> png_file_rows(std::FILE* file, const DecodeOptions& options);
 

@@ -249,41 +249,16 @@ class PngRawStream final : public RowSource {
   bool finished_ = false;
 };
 
-// Raw rows of an interlaced picture, decoded whole.
-class PngRawWhole final : public RowSource {
- public:
-  PngRawWhole(std::vector<std::uint8_t> rows, std::uint32_t width, std::size_t row_bytes)
-      : rows_(std::move(rows)), width_(width), row_bytes_(row_bytes) {}
-
-  Result<void> read_rows(std::uint8_t* out, std::uint32_t rows) override {
-    std::copy_n(rows_.data() + next_ * row_bytes_, rows * row_bytes_, out);
-    next_ += rows;
-    return {};
-  }
-  Result<void> skip_rows(std::uint32_t rows, std::uint32_t) override {
-    next_ += rows;
-    return {};
-  }
-  bool buffers_whole_picture() const override { return true; }
-  std::uint32_t row_width() const override { return width_; }
-
- private:
-  std::vector<std::uint8_t> rows_;
-  std::uint32_t width_;
-  std::size_t row_bytes_;
-  std::size_t next_ = 0;
-};
-
 }  // namespace
 
-Result<PngRawRows> png_raw_rows(Bytes bytes, const DecodeOptions& options) {
+Result<RawRows> png_raw_rows(Bytes bytes, const DecodeOptions& options) {
   spng_ihdr ihdr{};
   Result<Context> context = open_png(bytes, options.byte_budget, ihdr);
   if (!context) return std::unexpected(std::move(context.error()));
   Result<PngLayout> layout = layout_of(context->get(), ihdr);
   if (!layout) return std::unexpected(std::move(layout.error()));
   const std::size_t row_bytes = layout->row_bytes(ihdr.width);
-  PngRawRows raw{nullptr, std::move(*layout), ihdr.interlace_method == SPNG_INTERLACE_NONE};
+  RawRows raw{nullptr, std::move(*layout), ihdr.interlace_method == SPNG_INTERLACE_NONE};
   if (raw.streams) {
     auto rows = std::make_unique<PngRawStream>(std::move(*context), ihdr.width, row_bytes);
     if (auto started = rows->start(); !started) return std::unexpected(started.error());
@@ -302,11 +277,6 @@ Result<PngRawRows> png_raw_rows(Bytes bytes, const DecodeOptions& options) {
   }
   raw.source = whole_raw_rows(std::move(all), ihdr.width, row_bytes);
   return raw;
-}
-
-std::unique_ptr<RowSource> whole_raw_rows(std::vector<std::uint8_t> rows, std::uint32_t width,
-                                          std::size_t row_bytes) {
-  return std::make_unique<PngRawWhole>(std::move(rows), width, row_bytes);
 }
 
 }  // namespace detail

@@ -1,9 +1,9 @@
 // The Netpbm family: P1 to P3 as text, P4 to P6 as binary, and P7 (PAM) with grey, grey and
-// alpha, RGB or RGBA tuples. Samples are scaled from the file's maximum value to 0–255, or to
-// 0–65535 where a file above 255 is read in its own 16-bit layout.
+// alpha, RGB or RGBA tuples. Samples are scaled from the file's maximum value to 0–255.
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 
 #include "base/images/internal.h"
@@ -178,19 +178,20 @@ class Samples {
   }
 
   Result<std::uint8_t> next() {
-    if (header_.kind == '1') {
-      const std::optional<std::uint32_t> bit = cursor_.bit();
-      if (!bit) return sample_failure();
-      return *bit ? 0 : 255;  // 1 is black
-    }
     Result<std::uint32_t> value = next_value();
     if (!value) return std::unexpected(std::move(value.error()));
+    if (header_.kind == '1') return *value ? 0 : 255;  // 1 is black
     return scale_[*value];
   }
 
-  // The next sample as the file holds it, from 0 to the maximum (not for P1 and P4).
+  // The next sample as stored, from 0 to the maximum value (a P1 bit: 1 for black).
   Result<std::uint32_t> next_value() {
     std::uint32_t value = 0;
+    if (header_.kind == '1') {
+      const std::optional<std::uint32_t> bit = cursor_.bit();
+      if (!bit) return sample_failure();
+      return *bit;
+    }
     if (text()) {
       const std::optional<std::uint32_t> number = cursor_.number();
       if (!number) return sample_failure();
@@ -236,7 +237,102 @@ void read_bits(Bytes bytes, const Header& header, RgbaImage& image) {
   }
 }
 
+// A PNG bit depth that holds every sample of `header` as it is: bits for black and white and for
+// grey of 2 or 4 bits, 16 bits for a maximum over 255; none where the 8-bit samples the RGBA rows
+// give are all there is.
+std::optional<std::uint8_t> own_bit_depth(const Header& header) {
+  if (header.kind == '1' || header.kind == '4') return 1;
+  if (header.max_value > 255) return 16;
+  if (header.channels == 1 && header.max_value == 3) return 2;
+  if (header.channels == 1 && header.max_value == 15) return 4;
+  if (header.channels == 1 && header.max_value == 1) return 1;
+  return std::nullopt;
+}
+
+// Rows in their own bit depth, read from the file as they are asked for. Samples under 8 bits
+// are kept as they are; others are scaled to the full range of their depth.
+class PnmRawRows final : public RowSource {
+ public:
+  PnmRawRows(Bytes bytes, const Header& header, std::uint8_t bit_depth)
+      : bytes_(bytes),
+        header_(header),
+        bit_depth_(bit_depth),
+        row_bytes_((std::size_t{header.size.width} * header.channels * bit_depth + 7) / 8),
+        samples_(bytes, header_),
+        at_(header.data_at) {}
+
+  bool complete() const { return samples_.text() || samples_.complete(); }
+
+  Result<void> read_rows(std::uint8_t* out, std::uint32_t rows) override {
+    for (std::uint32_t y = 0; y < rows; ++y, out += row_bytes_) {
+      if (auto read = read_row(out); !read) return read;
+    }
+    return {};
+  }
+
+  Result<void> skip_rows(std::uint32_t rows, std::uint32_t) override {
+    std::vector<std::uint8_t> scratch(row_bytes_);
+    return read_rows(scratch.data(), rows);
+  }
+
+  std::uint32_t row_width() const override { return header_.size.width; }
+
+ private:
+  Result<void> read_row(std::uint8_t* out) {
+    const std::uint32_t width = header_.size.width;
+    if (header_.kind == '4') {
+      // 1 is black in the file, 0 in a PNG; the bits past the width stay clear.
+      const std::uint8_t* in = bytes_.data() + at_;
+      for (std::size_t i = 0; i < row_bytes_; ++i) out[i] = static_cast<std::uint8_t>(~in[i]);
+      if (width % 8 != 0) out[row_bytes_ - 1] &= static_cast<std::uint8_t>(0xFF00 >> (width % 8));
+      at_ += row_bytes_;
+      return {};
+    }
+    std::fill_n(out, row_bytes_, 0);
+    const std::size_t samples = std::size_t{width} * header_.channels;
+    for (std::size_t i = 0; i < samples; ++i) {
+      Result<std::uint32_t> value = samples_.next_value();
+      if (!value) return std::unexpected(std::move(value.error()));
+      std::uint32_t v = *value;
+      if (header_.kind == '1') v = 1 - v;
+      if (bit_depth_ == 16) {
+        if (header_.max_value != 65535)
+          v = (v * 65535ull + header_.max_value / 2) / header_.max_value;
+        out[i * 2] = static_cast<std::uint8_t>(v >> 8);
+        out[i * 2 + 1] = static_cast<std::uint8_t>(v & 0xFF);
+      } else {
+        const std::size_t bit = i * bit_depth_;
+        out[bit / 8] |= static_cast<std::uint8_t>(v << (8 - bit_depth_ - bit % 8));
+      }
+    }
+    return {};
+  }
+
+  Bytes bytes_;
+  Header header_;
+  std::uint8_t bit_depth_;
+  std::size_t row_bytes_;
+  Samples samples_;
+  std::size_t at_;
+};
+
 }  // namespace
+
+Result<std::optional<RawRows>> pnm_raw_rows(Bytes bytes, const DecodeOptions&) {
+  Result<Header> header = checked_header(bytes);
+  if (!header) return std::unexpected(std::move(header.error()));
+  const std::optional<std::uint8_t> depth = own_bit_depth(*header);
+  if (!depth) return std::nullopt;
+  RawRows raw;
+  raw.layout.bit_depth = *depth;
+  const bool grey = header->channels <= 2;
+  const bool alpha = header->channels % 2 == 0;
+  raw.layout.colour_type = grey ? (alpha ? 4 : 0) : (alpha ? 6 : 2);
+  auto rows = std::make_unique<PnmRawRows>(bytes, *header, *depth);
+  if (!rows->complete()) return ends_early(ImageFormat::Pnm);
+  raw.source = std::move(rows);
+  return raw;
+}
 
 Result<PixelSize> pnm_size(Bytes bytes) {
   Result<Header> header = checked_header(bytes);
@@ -248,32 +344,6 @@ Result<ColourType> pnm_colour(Bytes bytes) {
   Result<Header> header = checked_header(bytes);
   if (!header) return std::unexpected(std::move(header.error()));
   return ColourType{header->channels <= 2, header->channels % 2 == 0};
-}
-
-Result<std::optional<PngRawRows>> pnm_raw_rows(Bytes bytes, const DecodeOptions& options) {
-  Result<Header> header = checked_header(bytes);
-  if (!header) return std::unexpected(std::move(header.error()));
-  if (header->max_value <= 255) return std::nullopt;
-  constexpr std::array<std::uint8_t, 4> kColourTypes = {0, 4, 2, 6};
-  PngLayout layout{16, kColourTypes[header->channels - 1], {}, {}};
-  if (auto fits = check_budget(ImageFormat::Pnm, header->size, 2 * header->channels, 1, options);
-      !fits) {
-    return std::unexpected(std::move(fits.error()));
-  }
-  Samples samples(bytes, *header);
-  if (!samples.text() && !samples.complete()) return ends_early(ImageFormat::Pnm);
-  const std::size_t row_bytes = layout.row_bytes(header->size.width);
-  std::vector<std::uint8_t> rows(row_bytes * header->size.height);
-  const std::uint64_t max = header->max_value;
-  for (std::size_t i = 0; i < rows.size(); i += 2) {
-    Result<std::uint32_t> value = samples.next_value();
-    if (!value) return std::unexpected(std::move(value.error()));
-    const auto wide = static_cast<std::uint16_t>((*value * 65535ull + max / 2) / max);
-    rows[i] = static_cast<std::uint8_t>(wide >> 8);
-    rows[i + 1] = static_cast<std::uint8_t>(wide);
-  }
-  return PngRawRows{whole_raw_rows(std::move(rows), header->size.width, row_bytes),
-                    std::move(layout), false};
 }
 
 Result<RgbaImage> decode_pnm(Bytes bytes, const DecodeOptions& options) {

@@ -157,9 +157,8 @@ constexpr std::uint32_t kBandRows = 64;
 struct TileJob {
   std::span<const std::uint8_t> bytes;  // the page file
   images::PixelSize size;
-  // The page's own colour type, its tiles' too: a PNG's layout as stored (bit depth, palette,
-  // transparency), a Netpbm file's 16-bit one when its samples are wider than 8 bits, for other
-  // files the 8-bit layout of their colour type.
+  // The page's own colour type, its tiles' too: the layout its decoder gives its rows in (bit
+  // depth, palette, transparency), else the 8-bit layout of its colour type.
   images::PngLayout layout;
   const std::filesystem::path& folder;
   const std::string& key;
