@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/animation/clock.h"
 #include "framework/animation/layer_element.h"
@@ -90,6 +94,24 @@ float box_x(const Window& w) {
   return -1;
 }
 
+// What the window shows of the first quad, as a span of x (none when it shows nothing).
+std::optional<std::pair<float, float>> shown_span(const Window& w) {
+  for (const auto& p : w.scene().primitives) {
+    const auto* quad = std::get_if<PaintQuad>(&p.kind);
+    if (!quad) continue;
+    const auto right = [](const Bounds& b) {
+      return Point{b.origin.x + b.size.width, b.origin.y + b.size.height};
+    };
+    const float lo =
+        std::max(apply(p.transform, p.clip.origin).x, apply(p.transform, quad->bounds.origin).x);
+    const float hi =
+        std::min(apply(p.transform, right(p.clip)).x, apply(p.transform, right(quad->bounds)).x);
+    if (hi <= lo) return std::nullopt;
+    return std::pair{lo, hi};
+  }
+  return std::nullopt;
+}
+
 struct Fixture {
   TestApp t;
   std::shared_ptr<Slide> slide = std::make_shared<Slide>();
@@ -135,21 +157,86 @@ TEST(LayerAnimation, ABoxSlidingOutOfItsParentsClipIsCutByIt) {
     });
   });
   f.start();
-  // Where the window shows the box: its clip, moved as the box is.
-  const auto shown = [&] {
-    for (const auto& p : f.win.window().scene().primitives) {
-      if (!std::holds_alternative<PaintQuad>(p.kind)) continue;
-      const Point a = apply(p.transform, p.clip.origin);
-      const Point b = apply(
-          p.transform, {p.clip.origin.x + p.clip.size.width, p.clip.origin.y + p.clip.size.height});
-      return std::pair{a.x, b.x};
-    }
-    return std::pair{-1.0f, -1.0f};
-  };
   f.win.advance_clock(100ms);  // the box at 20-40, its parent at 10-30
   EXPECT_NEAR(box_x(f.win.window()), 20, 0.01);
-  EXPECT_NEAR(shown().first, 20, 0.01);
-  EXPECT_NEAR(shown().second, 30, 0.01);
+  const auto shown = shown_span(f.win.window());
+  ASSERT_TRUE(shown);
+  EXPECT_NEAR(shown->first, 20, 0.01);
+  EXPECT_NEAR(shown->second, 30, 0.01);
+}
+
+// A stack of clipped parents, each holding a layer moved by `shift`, around one quad.
+struct ClipLevel {
+  float x, width;  // the clipped parent, from the content of the layer around it
+  float shift;     // the layer inside it
+};
+
+struct NestedView {
+  std::vector<ClipLevel> levels;
+  float quad_x = 0;
+  AnyElement render(Window&, Context<NestedView>&) {
+    Div quad;
+    quad.style() = box(quad_x, 0, 40, 20);
+    quad.style().background = Fill{Hsla{0.6f, 1, 0.5f, 1}};
+    AnyElement inside = std::move(quad);
+    for (std::size_t i = levels.size(); i-- > 0;) {
+      const ClipLevel level = levels[i];
+      Div content;
+      content.style() = full();
+      LayerHooks hooks;
+      hooks.animation = [level](const Bounds&, Window&, App&) {
+        LayerAnimation a;
+        a.targets[0] = {level.shift, 0};
+        return a;
+      };
+      Div parent;
+      parent.style() = box(level.x, i == 0 ? 10 : 0, level.width, 20);
+      parent.style().overflow_x = parent.style().overflow_y = layout::Overflow::Hidden;
+      inside = std::move(parent).child(
+          AnyElement(LayerElement(ElementId("layer" + std::to_string(i)),
+                                  std::move(content).child(std::move(inside)), std::move(hooks))));
+    }
+    Div root;
+    root.style() = full();
+    return std::move(root).child(std::move(inside));
+  }
+};
+
+// Clips from around a layer stay where they are; the layer's content is cut by them where it
+// is presented, not where it was painted before its move.
+TEST(LayerAnimation, ClipsAroundALayerStayPutWhileItsContentMoves) {
+  using Span = std::optional<std::pair<float, float>>;
+  struct Case {
+    const char* name;
+    std::vector<ClipLevel> levels;
+    float quad_x;
+    Span shown;
+  };
+  const Case cases[] = {
+      // Painted at 10-50, left of its parent (60-100); moved onto it.
+      {"moved into its parent", {{60, 40, 50}}, -50, std::pair{60.0f, 100.0f}},
+      {"moved partly out of its parent", {{60, 40, 70}}, -50, std::pair{80.0f, 100.0f}},
+      {"moved past its parent", {{60, 40, 100}}, -50, std::nullopt},
+      // Painted at 10-50; the inner parent (40-80) moves with the outer layer (+40) but not with
+      // its own (+30).
+      {"nested, inside both parents", {{30, 120, 40}, {10, 40, 30}}, -30, std::pair{80.0f, 120.0f}},
+      // The outer parent (30-110) holds still while both layers move.
+      {"nested, cut by the outer parent",
+       {{30, 80, 40}, {10, 40, 30}},
+       -30,
+       std::pair{80.0f, 110.0f}},
+  };
+  for (const Case& c : cases) {
+    TestApp t;
+    auto view = t.app().new_entity<NestedView>(NestedView{c.levels, c.quad_x});
+    TestWindow win(t, {200, 100},
+                   [&](Window&, App&) -> AnyElement { return AnyView(view).cached(full()); });
+    const Span shown = shown_span(win.window());
+    EXPECT_EQ(shown.has_value(), c.shown.has_value()) << c.name;
+    if (!shown || !c.shown) continue;
+    EXPECT_NEAR(shown->first, c.shown->first, 0.01) << c.name;
+    EXPECT_NEAR(shown->second, c.shown->second, 0.01) << c.name;
+  }
 }
 
 TEST(LayerAnimation, HitboxesFollowThePresentedTransform) {

@@ -133,7 +133,10 @@ std::uint32_t Window::enter_layer(const GlobalElementId& id, const Bounds& bound
     if (index == 0) index = match(0, std::min(im.paint_layer_cursor, layers.size()));
     if (index != 0) {
       im.paint_layer_cursor = std::max<std::size_t>(im.paint_layer_cursor, index);
+      // The clip from around the layer stays put while it moves: its content carries only the
+      // clips from inside it, and the one around is applied at present, held still.
       layers[index - 1].outer_clip = clip_;
+      clip_ = kOpenClip;
     }
   }
   if (index != 0) layer_stack_.push_back(index);
@@ -141,7 +144,13 @@ std::uint32_t Window::enter_layer(const GlobalElementId& id, const Bounds& bound
 }
 
 void Window::exit_layer() {
-  if (!layer_stack_.empty()) layer_stack_.pop_back();
+  if (layer_stack_.empty()) return;
+  auto& im = *impl_;
+  const std::uint32_t index = layer_stack_.back();
+  layer_stack_.pop_back();
+  if (im.phase == WindowPhase::Paint && index <= im.next.layers.size()) {
+    if (const auto& around = im.next.layers[index - 1].outer_clip) clip_ = *around;
+  }
 }
 
 void Window::sample_layers(bool next, std::size_t from, App& app) {
@@ -201,12 +210,19 @@ void Window::present_frame(App& app) {
     if (p.hover) present_hover(q, *p.hover);
     if (!layered) continue;
     const FrameLayer& layer = frame.layers[p.layer - 1];
-    // The clip moves with the layer, but the part of it from around the layer does not (a bar
-    // sliding in its track stays inside the track). Kept where a turn would make it no box.
-    if (layer.outer_clip) {
-      const Transform back =
-          compose(inverse(q.transform), compose(inverse(layer.own), layer.outer));
-      if (back.b == 0 && back.c == 0) q.clip = intersect(q.clip, mapped(back, *layer.outer_clip));
+    // The clip from inside the layer moves with it; each clip from around it, the layer's and
+    // those of the layers around it, stays still where its own layer is presented (a bar sliding
+    // in its track stays inside the track). Where a turn would make it no box it cuts where the
+    // content was painted.
+    const Transform inside = compose(inverse(q.transform), inverse(layer.presented));
+    for (std::uint32_t at = p.layer; at != 0; at = frame.layers[at - 1].parent) {
+      const FrameLayer& holder = frame.layers[at - 1];
+      if (!holder.outer_clip) continue;
+      const Transform around =
+          holder.parent ? frame.layers[holder.parent - 1].presented : Transform{};
+      const Transform back = compose(inside, compose(around, holder.outer));
+      q.clip = intersect(q.clip, back.b == 0 && back.c == 0 ? mapped(back, *holder.outer_clip)
+                                                            : *holder.outer_clip);
     }
     q.transform = compose(layer.presented, q.transform);
     q.opacity *= layer.opacity;
