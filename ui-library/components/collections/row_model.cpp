@@ -5,28 +5,28 @@
 
 namespace vorl::components {
 
-SelectionMark row_selection_mark(const std::string& key, const std::vector<std::string>* below,
+SelectionMark row_selection_mark(const RowKey& key, const RowKeyList* below,
                                  const RowKeys& selection) {
   if (selection.contains(key)) return SelectionMark::Checked;
   if (below && !below->empty()) {
     std::size_t n = 0;
-    for (const std::string& k : *below) n += selection.contains(k) ? 1 : 0;
+    for (const RowKey& k : *below) n += selection.contains(k) ? 1 : 0;
     if (n > 0 && n < below->size()) return SelectionMark::Indeterminate;
   }
   return SelectionMark::Unchecked;
 }
 
-SelectionMark select_all_mark(const std::vector<std::string>* keys, const RowKeys& selection) {
+SelectionMark select_all_mark(const RowKeyList* keys, const RowKeys& selection) {
   if (selection.empty() || !keys || keys->empty()) return SelectionMark::Unchecked;
   std::size_t n = 0;
-  for (const std::string& k : *keys) n += selection.contains(k) ? 1 : 0;
+  for (const RowKey& k : *keys) n += selection.contains(k) ? 1 : 0;
   if (n == 0) return SelectionMark::Unchecked;
   return n == keys->size() ? SelectionMark::Checked : SelectionMark::Indeterminate;
 }
 
-RowKeys toggle_row_with_descendants(RowKeys selection, const std::string& key,
-                                    const std::vector<std::string>* below, bool checked) {
-  auto apply = [&](const std::string& k) {
+RowKeys toggle_row_with_descendants(RowKeys selection, const RowKey& key,
+                                    const RowKeyList* below, bool checked) {
+  auto apply = [&](const RowKey& k) {
     if (checked) {
       selection.insert(k);
     } else {
@@ -35,13 +35,13 @@ RowKeys toggle_row_with_descendants(RowKeys selection, const std::string& key,
   };
   apply(key);
   if (below) {
-    for (const std::string& k : *below) apply(k);
+    for (const RowKey& k : *below) apply(k);
   }
   return selection;
 }
 
-RowKeys toggle_all_rows(RowKeys selection, const std::vector<std::string>& keys, bool checked) {
-  for (const std::string& k : keys) {
+RowKeys toggle_all_rows(RowKeys selection, const RowKeyList& keys, bool checked) {
+  for (const RowKey& k : keys) {
     if (checked) {
       selection.insert(k);
     } else {
@@ -51,7 +51,7 @@ RowKeys toggle_all_rows(RowKeys selection, const std::vector<std::string>& keys,
   return selection;
 }
 
-RowKeys toggle_expanded(RowKeys expanded, const std::string& key) {
+RowKeys toggle_expanded(RowKeys expanded, const RowKey& key) {
   if (!expanded.erase(key)) expanded.insert(key);
   return expanded;
 }

@@ -15,13 +15,17 @@
 #include <utility>
 #include <vector>
 
+#include "base/text/shared_string.h"
 #include "ui-library/components/collections/table_sort.h"
 #include "ui-library/components/collections/table_values.h"
 
 namespace vorl::components {
 
-using RowKeys = std::unordered_set<std::string>;
-using SharedKeyList = std::shared_ptr<const std::vector<std::string>>;
+// A row's key: the row's own shared text, handed on (to sets, callbacks, the drag) without a copy.
+using RowKey = velpra::text::SharedString;
+using RowKeyList = std::vector<RowKey>;
+using RowKeys = std::unordered_set<RowKey>;
+using SharedKeyList = std::shared_ptr<const RowKeyList>;
 
 // The same three values as the checkbox's state.
 enum class SelectionMark : std::uint8_t { Unchecked = 0, Checked = 1, Indeterminate = 2 };
@@ -92,10 +96,10 @@ std::vector<Row> filter_rows(std::vector<Row>& rows, const RowSearch& search,
 // list may be moved from). Gives the list's own result: each selectable row's key, then its
 // descendants'. The rows themselves may be read-only.
 template <class List, class Keep>
-std::vector<std::string> walk_descendant_keys(List& rows, Keep& keep) {
-  std::vector<std::string> out;
+RowKeyList walk_descendant_keys(List& rows, Keep& keep) {
+  RowKeyList out;
   for (auto& r : rows) {
-    std::vector<std::string> below = walk_descendant_keys(r.children, keep);
+    RowKeyList below = walk_descendant_keys(r.children, keep);
     if (!r.disabled) out.push_back(r.key);
     out.insert(out.end(), below.begin(), below.end());
     keep(r, below);
@@ -106,17 +110,17 @@ std::vector<std::string> walk_descendant_keys(List& rows, Keep& keep) {
 // Sets `descendant_keys` of every row of the tree: its selectable descendants' keys, depth
 // first. Gives the list's own result (each selectable row's key, then its descendants').
 template <class Row>
-std::vector<std::string> collect_descendant_keys(std::vector<Row>& rows) {
-  auto keep = [](Row& r, std::vector<std::string>& below) {
-    r.descendant_keys = std::make_shared<const std::vector<std::string>>(std::move(below));
+RowKeyList collect_descendant_keys(std::vector<Row>& rows) {
+  auto keep = [](Row& r, RowKeyList& below) {
+    r.descendant_keys = std::make_shared<const RowKeyList>(std::move(below));
   };
   return walk_descendant_keys(rows, keep);
 }
 
 // The selectable descendants' keys of one row, from its children as they are now.
 template <class Row>
-std::vector<std::string> descendant_keys_of(const Row& row) {
-  auto ignore = [](const Row&, std::vector<std::string>&) {};
+RowKeyList descendant_keys_of(const Row& row) {
+  auto ignore = [](const Row&, RowKeyList&) {};
   return walk_descendant_keys(row.children, ignore);
 }
 
@@ -138,27 +142,27 @@ void flatten_rows(std::vector<Row>& rows, const RowKeys& expanded, std::size_t d
 
 // A row checkbox's mark: checked when selected; else indeterminate when some but not all of its
 // descendants are; else unchecked.
-SelectionMark row_selection_mark(const std::string& key, const std::vector<std::string>* below,
+SelectionMark row_selection_mark(const RowKey& key, const RowKeyList* below,
                                  const RowKeys& selection);
 
 // The select-all box's mark over `keys`.
-SelectionMark select_all_mark(const std::vector<std::string>* keys, const RowKeys& selection);
+SelectionMark select_all_mark(const RowKeyList* keys, const RowKeys& selection);
 
 // The selection with `key` and `below` inserted (checked) or removed.
-RowKeys toggle_row_with_descendants(RowKeys selection, const std::string& key,
-                                    const std::vector<std::string>* below, bool checked);
+RowKeys toggle_row_with_descendants(RowKeys selection, const RowKey& key,
+                                    const RowKeyList* below, bool checked);
 
 // The selection with every key of `keys` inserted (checked) or removed; other keys stay.
-RowKeys toggle_all_rows(RowKeys selection, const std::vector<std::string>& keys, bool checked);
+RowKeys toggle_all_rows(RowKeys selection, const RowKeyList& keys, bool checked);
 
 // The expanded set with `key` flipped.
-RowKeys toggle_expanded(RowKeys expanded, const std::string& key);
+RowKeys toggle_expanded(RowKeys expanded, const RowKey& key);
 
 // The select-all keys of rows given directly: each shown row that is not disabled, then its
 // descendants.
 template <class Row>
-std::vector<std::string> select_all_keys(std::span<const Row> shown) {
-  std::vector<std::string> keys;
+RowKeyList select_all_keys(std::span<const Row> shown) {
+  RowKeyList keys;
   for (const Row& r : shown) {
     if (r.disabled) continue;
     keys.push_back(r.key);

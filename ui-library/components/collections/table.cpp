@@ -117,7 +117,7 @@ bool same_direct_rows_key(const DirectRowsKey& a, const DirectRowsKey& b, const 
 // A shown row by its place in the preorder walk of the rows as given, with what flattening
 // filled in. Its descendants' keys are not kept: every render takes them from the rows as given.
 struct PlacedRow {
-  std::string key;
+  RowKey key;
   std::size_t place = 0;
   std::size_t depth = 0;
   bool has_children = false;
@@ -1106,13 +1106,13 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   std::size_t body_offset = 0;       // the shown index of the first drawn body row
   std::size_t window_start = 0, window_end = 0;
   float space_above = 0, space_below = 0;
-  std::optional<std::vector<std::string>> all_keys;
+  std::optional<RowKeyList> all_keys;
   // The row-click handler that selects a row with the rows below it is made only where no check
   // box column selects and a click has something to do; only then are the shown rows' descendants
   // collected for it.
   const bool click_selects =
       !selectable && (on_row_click || (!selection.value && (selection.start || selection.binding)));
-  std::unordered_map<std::string, SharedKeyList> descendants;
+  std::unordered_map<RowKey, SharedKeyList> descendants;
   std::uint64_t n_rows = 0;
   // Under virtualisation: the spans of the body rows above the drawn ones that can reach into them.
   std::vector<std::vector<CellSpan>> spans_above;
@@ -1469,7 +1469,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
         const TableRow* r = row_at(p.place);
         if (!r || kept_below[p.place]) return;
         kept_below[p.place] =
-            std::make_shared<const std::vector<std::string>>(descendant_keys_of(*r));
+            std::make_shared<const RowKeyList>(descendant_keys_of(*r));
       };
       for (const PlacedRow& p : order->top) cover(p);
       for (std::size_t i = first; i < last; ++i) cover(placed_body[page_start + i]);
@@ -1577,7 +1577,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     if (selectable && !virtual_on) {
       all_keys.emplace();
       for (auto* list : {&top_rows, &body_rows, &bottom_rows}) {
-        std::vector<std::string> k = select_all_keys<TableRow>(*list);
+        RowKeyList k = select_all_keys<TableRow>(*list);
         all_keys->insert(all_keys->end(), k.begin(), k.end());
       }
     }
@@ -1585,7 +1585,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   if (selectable && !all_keys && !(source && virtual_on)) {
     all_keys.emplace();
     for (auto* list : {&top_rows, &body_rows, &bottom_rows}) {
-      std::vector<std::string> k = select_all_keys<TableRow>(*list);
+      RowKeyList k = select_all_keys<TableRow>(*list);
       all_keys->insert(all_keys->end(), k.begin(), k.end());
     }
   }
@@ -1622,9 +1622,9 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   if (click_selects) {
     row_click = share_value<RowEvent>(
         [set_selection, selection_shared, descendants = share_value(std::move(descendants)),
-         then = on_row_click](const std::string& key, fw::Window& w, fw::App& a) {
+         then = on_row_click](const RowKey& key, fw::Window& w, fw::App& a) {
           auto found = descendants->find(key);
-          const std::vector<std::string>* below =
+          const RowKeyList* below =
               found == descendants->end() ? nullptr : found->second.get();
           const RowKeys current = set_selection->owned ? set_selection->owned->read(a)
                                                        : *selection_shared;
@@ -1821,7 +1821,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
         }
         const SelectionMark mark = row_selection_mark(
             r->key, r->descendant_keys ? r->descendant_keys.get() : nullptr, *selection_shared);
-        std::string key = r->key;
+        RowKey key = r->key;
         SharedKeyList below = r->descendant_keys;
         rebuilt.push_back(TableCell(fw::AnyElement(
             new_checkbox("table-select-row")
@@ -1864,14 +1864,14 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     body.push_back(fw::AnyElement(fw::div().w_full().h(fw::px(space_above)).flex_shrink(0)));
     ++child_index;
   }
-  std::unordered_set<std::string> drawn_keys;
+  RowKeys drawn_keys;
   for (std::size_t di = 0; di < drawn.size(); ++di) {
     TableRow& r = *drawn[di];
     const std::size_t shown_index = di < top_rows.size() ? di : (di < top_rows.size() + drawn_body.size() ? drawn_first + (di - top_rows.size()) : body_offset + body_count + (di - top_rows.size() - drawn_body.size()));
     fw::Div row = table_row_div(shown_index + 2);
     // A repeated key would give two elements one id; the later ones take their place's id.
     const bool unique_key = !r.key.empty() && (!duplicate_keys || drawn_keys.insert(r.key).second);
-    row.id(unique_key ? fw::ElementId(r.key)
+    row.id(unique_key ? fw::ElementId(r.key.str())
                       : fw::ElementId("table-row", static_cast<std::int64_t>(shown_index)));
     (void)std::move(row)
         .relative()
@@ -1909,7 +1909,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       if (on_row_hover) {
         (void)std::move(row).on_hover(
             [f = on_row_hover, key = r.key](bool over, fw::Window& w, fw::App& a) {
-              (*f)(over ? std::optional<std::string>(key) : std::nullopt, w, a);
+              (*f)(over ? std::optional<RowKey>(key) : std::nullopt, w, a);
             });
       }
       if (on_row_context_menu) {

@@ -104,9 +104,9 @@ using TableContentBuilder =
     std::function<fw::AnyElement(const TableRow& row, fw::Window&, fw::App&)>;
 
 struct TableRow {
-  // What the pass that hashes a list given directly reads of every row comes first: 120 bytes, two
+  // What the pass that hashes a list given directly reads of every row comes first: 104 bytes, two
   // or three cache lines of a row's four.
-  std::string key;
+  RowKey key;
   RowValues values;  // read by search, filters and sort
   bool disabled = false;
   std::optional<RowPin> pin;
@@ -123,7 +123,7 @@ struct TableRow {
   std::size_t place = 0;  // in the preorder walk of the rows as given
 
   TableRow() = default;
-  explicit TableRow(std::string k) : key(std::move(k)) {}
+  explicit TableRow(RowKey k) : key(std::move(k)) {}
   TableRow&& with_disabled(bool on) && { return (disabled = on, std::move(*this)); }
   TableRow&& with_value(ColumnKey column, CellValue v) && {
     values.emplace_back(std::move(column), std::move(v));
@@ -245,7 +245,7 @@ struct TableResizeDrag {
 // The payload of a row drag.
 struct TableRowDrag {
   fw::ElementId table;
-  velpra::text::SharedString key;  // the preview holds this very text
+  RowKey key;  // the preview holds this very text
 };
 
 // The view under the pointer while a row is dragged, made when the drag starts: the row's key.
@@ -264,14 +264,14 @@ fw::AnyView build_row_drag_preview(const TableRowDrag& payload, fw::App& app);
 template <class T>
 using TableChange = std::function<void(const T&, fw::Window&, fw::App&)>;
 using RowBuilder = std::function<TableRow(std::size_t index, fw::Window&, fw::App&)>;
-using RowKeyFn = std::function<std::string(std::size_t index)>;
-using RowEvent = std::function<void(const std::string& key, fw::Window&, fw::App&)>;
+using RowKeyFn = std::function<RowKey(std::size_t index)>;
+using RowEvent = std::function<void(const RowKey& key, fw::Window&, fw::App&)>;
 using RowHoverEvent =
-    std::function<void(const std::optional<std::string>& key, fw::Window&, fw::App&)>;
+    std::function<void(const std::optional<RowKey>& key, fw::Window&, fw::App&)>;
 using RowContextMenuEvent =
-    std::function<void(const std::string& key, fw::Point at, fw::Window&, fw::App&)>;
+    std::function<void(const RowKey& key, fw::Point at, fw::Window&, fw::App&)>;
 using RowMoveEvent =
-    std::function<void(const std::string& from, const std::string& to, fw::Window&, fw::App&)>;
+    std::function<void(const RowKey& from, const RowKey& to, fw::Window&, fw::App&)>;
 using ScrollEndEvent = std::function<void(fw::Window&, fw::App&)>;
 
 // One value a caller may leave to the table, start, or control.

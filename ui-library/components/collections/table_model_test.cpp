@@ -37,7 +37,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct ModelRow {
-  std::string key;
+  RowKey key;
   bool disabled = false;
   RowValues values;
   std::vector<ModelRow> children;
@@ -504,11 +504,11 @@ TEST(TableSelection, DescendantKeysAndMarks) {
   };
   rows[0].children[1].disabled = true;
   rows[0].disabled = true;  // not selectable, still passes its children up
-  const std::vector<std::string> all = collect_descendant_keys(rows);
-  EXPECT_EQ(all, (std::vector<std::string>{"c1", "g"}));
-  EXPECT_EQ(*rows[0].descendant_keys, (std::vector<std::string>{"c1", "g"}));
+  const RowKeyList all = collect_descendant_keys(rows);
+  EXPECT_EQ(all, (RowKeyList{"c1", "g"}));
+  EXPECT_EQ(*rows[0].descendant_keys, (RowKeyList{"c1", "g"}));
 
-  const std::vector<std::string> below = {"c1", "g"};
+  const RowKeyList below = {"c1", "g"};
   struct Case {
     RowKeys selection;
     SelectionMark row;
@@ -521,7 +521,7 @@ TEST(TableSelection, DescendantKeysAndMarks) {
   };
   for (const Case& c : cases) EXPECT_EQ(row_selection_mark("p", &below, c.selection), c.row);
 
-  const std::vector<std::string> covered = {"a", "b", "c", "d", "e"};
+  const RowKeyList covered = {"a", "b", "c", "d", "e"};
   EXPECT_EQ(select_all_mark(&covered, {}), SelectionMark::Unchecked);
   EXPECT_EQ(select_all_mark(&covered, {"x"}), SelectionMark::Unchecked);
   EXPECT_EQ(select_all_mark(&covered, {"a", "b", "c"}), SelectionMark::Indeterminate);
@@ -540,7 +540,7 @@ TEST(TableSelection, SelectAllCoversShownRowsThatAreNotDisabled) {
   (void)collect_descendant_keys(rows);
   std::vector<ModelRow> shown;
   flatten_rows(rows, {}, 0, shown);  // c collapsed: c1 not shown, but it is c's descendant
-  EXPECT_EQ(select_all_keys<ModelRow>(shown), (std::vector<std::string>{"a", "c", "c1"}));
+  EXPECT_EQ(select_all_keys<ModelRow>(shown), (RowKeyList{"a", "c", "c1"}));
 }
 
 TEST(TablePages, CountsRangesAndClamps) {
@@ -609,7 +609,7 @@ TEST(TablePages, ResetKeyComparesFieldByField) {
        {mrow("a", {{"n", num(1)}})}},
       {{mrow("a", {{"n", txt("")}})}, {mrow("a", {{"n", CellValue::empty()}})}},
   };
-  for (const auto& [x, y] : apart) EXPECT_NE(hash(x), hash(y)) << x[0].key;
+  for (const auto& [x, y] : apart) EXPECT_NE(hash(x), hash(y)) << x[0].key.str();
 
   // A change of any one byte of any key, column name or text, of any bit of a number, of a kind
   // or of a disabled flag, in rows with odd and even counts of values, texts of every length
@@ -776,7 +776,7 @@ TEST(TablePages, TheRowsHashVisitsEachRowOnceInPreorder) {
     RowsHasher visited;
     hash_row_list(
         visited, rows,
-        [&](const ModelRow& r, bool top) { seen.push_back(top ? upper(r.key) : r.key); }, &walk);
+        [&](const ModelRow& r, bool top) { seen.push_back(top ? upper(r.key) : r.key.str()); }, &walk);
     EXPECT_EQ(seen, c.preorder);
     const bool trees = seen.size() != rows.size();
     ASSERT_EQ(walk.size(), trees ? seen.size() : 0);

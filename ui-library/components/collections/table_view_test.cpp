@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -635,7 +636,7 @@ TEST(TableView, ASpanFromAboveTheDrawnRowsCoversThem) {
   for (std::size_t i = 0; i < 100; ++i) {
     built.push_back(TableRow("s" + std::to_string(i))
                         .with_cells_builder([&](const TableRow& r, fw::Window&, fw::App&) {
-                          return make_row(std::stoul(r.key.substr(1))).cells;
+                          return make_row(std::stoul(std::string(r.key.substr(1)))).cells;
                         }));
   }
   const auto kept = std::make_shared<const std::vector<TableRow>>(std::move(built));
@@ -1016,6 +1017,81 @@ TEST(TableView, ContextMenuAndLoadingColour) {
   colour = theme::ColorRole::Error;
   w.refresh();
   EXPECT_EQ(fill(), t.error);
+}
+
+// What a row's handlers hand on is the row's own key, shared, never a copy of its bytes: the
+// click, the hover, the context menu, both ends of a move, and the keys of the selected and
+// expanded sets the table makes from them.
+TEST(TableView, RowHandlersHandOnTheRowsOwnKeys) {
+  const RowKey a("a"), b("b"), c("c");
+  std::vector<std::pair<std::string, RowKey>> heard;
+  TableWindow w([&] {
+    const auto row = [](const RowKey& k) {
+      return TableRow(k).with_cell(TableCell(fw::AnyElement(fw::text("row " + k))));
+    };
+    const auto tell = [&heard](const char* what, const RowKeys& keys) {
+      for (const RowKey& k : keys) heard.emplace_back(what, k);
+    };
+    return fw::AnyElement(
+        Table("shared-keys")
+            .with_columns({TableColumn("name", "Name").with_expander_column(true)})
+            .with_rows({row(a).with_child(row(c)), row(b)})
+            .with_on_row_click(
+                [&](const RowKey& k, fw::Window&, fw::App&) { heard.emplace_back("click", k); })
+            .with_on_row_hover([&](const std::optional<RowKey>& k, fw::Window&, fw::App&) {
+              if (k) heard.emplace_back("hover", *k);
+            })
+            .with_on_row_context_menu([&](const RowKey& k, fw::Point, fw::Window&, fw::App&) {
+              heard.emplace_back("menu", k);
+            })
+            .with_on_row_move([&](const RowKey& from, const RowKey& to, fw::Window&, fw::App&) {
+              heard.emplace_back("from", from);
+              heard.emplace_back("to", to);
+            })
+            .with_on_selection_change(
+                [tell](const RowKeys& s, fw::Window&, fw::App&) { tell("selected", s); })
+            .with_on_expanded_change(
+                [tell](const RowKeys& s, fw::Window&, fw::App&) { tell("expanded", s); }));
+  });
+  // Every key heard under `what` is the very text of one of `keys`, and each of them was heard.
+  const auto expect_heard = [&](const std::string& what, const std::vector<RowKey>& keys) {
+    std::vector<bool> found(keys.size(), false);
+    for (const auto& [name, key] : heard) {
+      if (name != what) continue;
+      const auto at = std::ranges::find_if(keys, [&](const RowKey& k) { return key.shares(k); });
+      EXPECT_NE(at, keys.end()) << what << " was handed a copy of \"" << key.str() << '"';
+      if (at != keys.end()) found[static_cast<std::size_t>(at - keys.begin())] = true;
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      EXPECT_TRUE(found[i]) << what << " never heard \"" << keys[i].str() << '"';
+    }
+  };
+  w.settle();
+  w.win->click(w.row("a")->center());
+  w.settle();
+  expect_heard("hover", {a});
+  expect_heard("click", {a});
+  expect_heard("selected", {a, c});  // c from the rows as given, not drawn yet
+  heard.clear();
+  w.win->click(w.win->center_of("table-row-expander"));
+  w.settle();
+  ASSERT_TRUE(w.row("c"));
+  expect_heard("expanded", {a});
+  heard.clear();
+  w.win->click(w.row("b")->center(), fw::MouseButton::Right);
+  expect_heard("menu", {b});
+  heard.clear();
+  fw::HeldButtons left;
+  left.set(fw::MouseButton::Left, true);
+  const fw::Point from = w.row("b")->center(), to = w.row("a")->center();
+  w.win->move_to(from);
+  w.win->press(from);
+  w.win->move_to({from.x + 10, from.y + 2}, left);
+  w.win->move_to(to, left);
+  w.win->release(to);
+  w.settle();
+  expect_heard("from", {b});
+  expect_heard("to", {a});
 }
 
 // A table drawn again under the same identity starts from the widths it measured before.
