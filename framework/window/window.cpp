@@ -58,7 +58,7 @@ int compare_ids(const ElementId& a, const ElementId& b) {
   if (const auto* n = std::get_if<std::int64_t>(&x)) return order(*n, std::get<std::int64_t>(y));
   if (const auto* n = std::get_if<ElementId::Named>(&x)) {
     const auto& o = std::get<ElementId::Named>(y);
-    if (int c = n->name.compare(o.name)) return c;
+    if (int c = n->name.view().compare(o.name.view())) return c;
     return order(n->key, o.key);
   }
   const auto& c = std::get<ElementId::Child>(x);
