@@ -145,7 +145,7 @@ void build_tree_into(Tree& tree, std::span<const Entry> entries, Size viewport,
         const GlobalElementId& id = e.id ? *e.id : kNoId;
         const std::size_t index = nodes_used;
         Node& node = next_node();
-        node.key.id = id;
+        assign_path(node.key.id, id);  // the node's path of the last tree is mostly this one
         node.key.occurrence = occurrences[&id]++;
         static const Properties kNone;
         const Properties& properties = e.properties ? *e.properties : kNone;

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -103,6 +104,20 @@ std::size_t hash_value(const ElementId& id) {
 bool GlobalElementId::starts_with(const GlobalElementId& prefix) const {
   if (prefix.path.size() > path.size()) return false;
   return std::equal(prefix.path.begin(), prefix.path.end(), path.begin());
+}
+
+void assign_path(GlobalElementId& to, const GlobalElementId& from) {
+  auto& parts = to.path;
+  const std::size_t both = std::min(parts.size(), from.path.size());
+  for (std::size_t i = 0; i < both; ++i) {
+    if (!(parts[i] == from.path[i])) parts[i] = from.path[i];
+  }
+  if (parts.size() > both) {
+    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(both), parts.end());
+  } else {
+    parts.insert(parts.end(), from.path.begin() + static_cast<std::ptrdiff_t>(both),
+                 from.path.end());
+  }
 }
 
 std::string to_string(const GlobalElementId& id) {

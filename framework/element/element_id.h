@@ -188,6 +188,10 @@ struct GlobalElementId {
   bool starts_with(const GlobalElementId& prefix) const;
 };
 
+// Makes `to` the path `from`, copying only the parts that differ: a path written over one kept from
+// an earlier frame mostly begins as it did, and equal parts are quicker to compare than to copy.
+void assign_path(GlobalElementId& to, const GlobalElementId& from);
+
 // "a.b.c".
 std::string to_string(const GlobalElementId& id);
 std::size_t hash_value(const GlobalElementId& id);

@@ -157,5 +157,30 @@ TEST(IdTexts, CopiesMovesAndAssignmentsKeepTheLetters) {
   }
 }
 
+// Written over a path of any length, a path becomes exactly the one given.
+TEST(GlobalIds, APathAssignedOverAnotherBecomesIt) {
+  const ElementId root("root");
+  const ElementId row("row", 3);
+  const ElementId cell = child_id(row, "cell");
+  const ElementId title(StaticText("title"));
+  const std::vector<GlobalElementId> paths = {
+      {},
+      {{root}},
+      {{root, row}},
+      {{root, row, cell, title}},
+      {{root, ElementId("row", 4), cell, title}},
+      {{title, cell, row, root}},
+  };
+  for (const auto& was : paths) {
+    for (const auto& path : paths) {
+      SCOPED_TRACE(to_string(was) + " -> " + to_string(path));
+      GlobalElementId to = was;
+      assign_path(to, path);
+      EXPECT_EQ(to, path);
+      EXPECT_EQ(hash_value(to), hash_value(path));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fw
