@@ -29,9 +29,9 @@ fw::Hsla faded(fw::Hsla colour, float share) {
   return colour;
 }
 
-fw::AnyElement card_link(std::string id, fw::AnyElement child, vorl::router::LinkTarget target,
+fw::AnyElement card_link(fw::ElementId id, fw::AnyElement child, vorl::router::LinkTarget target,
                          std::string label, fw::Window& window, fw::App& app) {
-  return vorl::components::LinkBase(fw::ElementId(id), std::move(child))
+  return vorl::components::LinkBase(std::move(id), std::move(child))
       .with_target(std::move(target))
       .with_label(std::move(label))
       .render(window, app);
@@ -85,30 +85,29 @@ fw::AnyElement cover_block(const SeriesLinkData& series, bool resumable, const C
                                .color(theme.text_inverse)
                                .render(window, app));
     block.child(fw::AnyElement(fw::div()
-                                                      .id("series-card-play")
-                                                      .absolute()
-                                                      .inset(px(0))
-                                                      .flex()
-                                                      .items_center()
-                                                      .justify_center()
-                                                      .opacity(0)
-                                                      .group_hover(std::string(kCardHoverGroup),
-                                                                   std::move(shown))
-                                                      .child(fw::AnyElement(std::move(play)))));
+                                   .id(fw::ElementId(fw::StaticText("series-card-play")))
+                                   .absolute()
+                                   .inset(px(0))
+                                   .flex()
+                                   .items_center()
+                                   .justify_center()
+                                   .opacity(0)
+                                   .group_hover(std::string(kCardHoverGroup), std::move(shown))
+                                   .child(fw::AnyElement(std::move(play)))));
   }
   if (layout.show_progress) {
     const float fraction = std::clamp(layout.progress, 0.0f, 1.0f);
-    block.child(fw::AnyElement(
-        fw::div()
-            .id("series-card-progress")
-            .absolute()
-            .left(px(0))
-            .right(px(0))
-            .bottom(px(0))
-            .h(px(3))
-            .bg(faded(theme.line, 0.6f))
-            .child(fw::AnyElement(
-                fw::div().h_full().w(percent(fraction * 100)).bg(theme.primary)))));
+    block.child(
+        fw::AnyElement(fw::div()
+                           .id(fw::ElementId(fw::StaticText("series-card-progress")))
+                           .absolute()
+                           .left(px(0))
+                           .right(px(0))
+                           .bottom(px(0))
+                           .h(px(3))
+                           .bg(faded(theme.line, 0.6f))
+                           .child(fw::AnyElement(
+                               fw::div().h_full().w(percent(fraction * 100)).bg(theme.primary)))));
   }
   return fw::AnyElement(std::move(block));
 }
@@ -122,7 +121,7 @@ fw::AnyElement text_block(const SeriesLinkData& series, bool resumable, const Ca
                    .line_clamp(2)
                    .overflow_hidden()
                    .child(fw::AnyElement(fw::text(series.title)));
-  if (resumable) title.id("series-card-title");
+  if (resumable) title.id(fw::ElementId(fw::StaticText("series-card-title")));
   auto block = fw::div().flex().flex_col().gap(rems(0.125f)).min_w(px(0)).child(
       fw::AnyElement(std::move(title)));
   if (layout.subtitle) {
@@ -154,8 +153,8 @@ fw::AnyElement render_series_card(const SeriesLinkData& series,
     auto column = card_column(layout.card_width)
                       .child(cover_block(series, false, layout, theme, window, app))
                       .child(text_block(series, false, layout, theme));
-    return card_link("series-card", fw::AnyElement(std::move(column)), series_route, series.title,
-                     window, app);
+    return card_link(fw::ElementId(fw::StaticText("series-card")),
+                     fw::AnyElement(std::move(column)), series_route, series.title, window, app);
   }
   const std::string resume_text = "Continue " + series.resume_label;
   auto resume = fw::div()
@@ -165,14 +164,16 @@ fw::AnyElement render_series_card(const SeriesLinkData& series,
                     .font_weight(500)
                     .truncate()
                     .child(fw::AnyElement(fw::text(resume_text)));
-  auto column =
-      card_column(layout.card_width)
-          .child(card_link("series-card-cover", cover_block(series, true, layout, theme, window, app),
-                           series_route, series.title, window, app))
-          .child(card_link("series-card-resume", fw::AnyElement(std::move(resume)),
-                           *continue_route, resume_text, window, app))
-          .child(card_link("series-card-open", text_block(series, true, layout, theme),
-                           series_route, series.title, window, app));
+  auto column = card_column(layout.card_width)
+                    .child(card_link(fw::ElementId(fw::StaticText("series-card-cover")),
+                                     cover_block(series, true, layout, theme, window, app),
+                                     series_route, series.title, window, app))
+                    .child(card_link(fw::ElementId(fw::StaticText("series-card-resume")),
+                                     fw::AnyElement(std::move(resume)), *continue_route,
+                                     resume_text, window, app))
+                    .child(card_link(fw::ElementId(fw::StaticText("series-card-open")),
+                                     text_block(series, true, layout, theme), series_route,
+                                     series.title, window, app));
   return fw::AnyElement(std::move(column));
 }
 
@@ -188,18 +189,18 @@ fw::AnyElement roving_card_frame(const vorl::components::RovingFocus& group, std
   const fw::Hsla ring = vorl::theme::current_resolved_theme(app).primary;
   const bool focused = handle.is_focused(window);
   auto inner = fw::div().rounded(kCardRadius).child(std::move(card));
-  auto outer = fw::div()
-                   .id(fw::ElementId("roving-card", static_cast<std::int64_t>(index)))
-                   .rounded(kCardRadius)
-                   .track_focus(handle)
-                   .accessibility(std::move(node))
-                   .on_key_down(std::move(keys))
-                   .on_mouse_down(fw::MouseButton::Left,
-                                  [group, index](const fw::MouseDownEvent&, fw::Window&,
-                                                 fw::App& app) {
-                                    if (group.active.get_untracked(app) != index)
-                                      group.active.set(index, app);
-                                  });
+  auto outer =
+      fw::div()
+          .id(fw::ElementId(fw::StaticText("roving-card"), static_cast<std::int64_t>(index)))
+          .rounded(kCardRadius)
+          .track_focus(handle)
+          .accessibility(std::move(node))
+          .on_key_down(std::move(keys))
+          .on_mouse_down(fw::MouseButton::Left,
+                         [group, index](const fw::MouseDownEvent&, fw::Window&, fw::App& app) {
+                           if (group.active.get_untracked(app) != index)
+                             group.active.set(index, app);
+                         });
   if (focused) {
     inner.shadow({fw::BoxShadow{.spread = 2, .color = ring}});
     outer.shadow({fw::BoxShadow{.spread = 3, .color = faded(ring, 0.5f)}});

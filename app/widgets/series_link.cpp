@@ -45,7 +45,7 @@ fw::Div series_card_column(const SeriesLinkData& series, std::optional<std::stri
   const float radius = 0.375f * window.rem_size();
   const auto faint = [](fw::Hsla c) { return fw::with_alpha(c, c.a * 0.6f); };
   auto cover = fw::div()
-                   .id("series-card-cover")
+                   .id(fw::ElementId(fw::StaticText("series-card-cover")))
                    .relative()
                    .w(fw::px(width))
                    .h(fw::px(width * 1.5f))
@@ -86,10 +86,10 @@ fw::Div series_card_column(const SeriesLinkData& series, std::optional<std::stri
             .h(fw::px(3))
             .bg(faint(theme.surface_emphasis))
             .child(fw::AnyElement(fw::div()
-                                     .id("series-card-progress")
-                                     .h_full()
-                                     .w(fw::px(width * share))
-                                     .bg(theme.primary)))));
+                                      .id(fw::ElementId(fw::StaticText("series-card-progress")))
+                                      .h_full()
+                                      .w(fw::px(width * share))
+                                      .bg(theme.primary)))));
   }
   auto caption =
       fw::div()
@@ -114,7 +114,7 @@ fw::Div series_card_column(const SeriesLinkData& series, std::optional<std::stri
                                      .child(fw::AnyElement(fw::text(std::move(*line))))));
   }
   return fw::div()
-      .id("series-card")
+      .id(fw::ElementId(fw::StaticText("series-card")))
       .flex()
       .flex_col()
       .gap(fw::layout::rems(0.5f))

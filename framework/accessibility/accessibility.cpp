@@ -74,6 +74,14 @@ struct KeyEqual {
 struct KeyHash {
   std::size_t operator()(const NodeKey* k) const { return std::hash<NodeKey>{}(*k); }
 };
+struct PathEqual {
+  bool operator()(const GlobalElementId* a, const GlobalElementId* b) const {
+    return a == b || *a == *b;
+  }
+};
+struct PathHash {
+  std::size_t operator()(const GlobalElementId* id) const { return hash_value(*id); }
+};
 
 std::string join(std::span<const std::string> texts) {
   std::string out;
@@ -127,7 +135,8 @@ void build_tree_into(Tree& tree, std::span<const Entry> entries, Size viewport,
     for (std::size_t i = 1; i < open.size(); ++i) tree.nodes[open[i]].text_end = text_end();
   };
   // Elements without ids of their own share their ancestor's path; they are told apart by count.
-  std::unordered_map<GlobalElementId, std::uint32_t> occurrences;
+  // Counted by the entries' own paths, which outlive the count, rather than by copies.
+  std::unordered_map<const GlobalElementId*, std::uint32_t, PathHash, PathEqual> occurrences;
   for (std::size_t at = 0; at < entries.size(); ++at) {
     const Entry& e = entries[at];
     switch (e.kind) {
@@ -136,8 +145,8 @@ void build_tree_into(Tree& tree, std::span<const Entry> entries, Size viewport,
         const GlobalElementId& id = e.id ? *e.id : kNoId;
         const std::size_t index = nodes_used;
         Node& node = next_node();
-        node.key.id = id;
-        node.key.occurrence = occurrences[id]++;
+        assign_path(node.key.id, id);  // the node's path of the last tree is mostly this one
+        node.key.occurrence = occurrences[&id]++;
         static const Properties kNone;
         const Properties& properties = e.properties ? *e.properties : kNone;
         node.role = properties.role.value_or(Role::Generic);

@@ -2,8 +2,10 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "base/hash/fnv.h"
 
@@ -12,19 +14,49 @@ namespace {
 
 std::size_t mix(std::size_t seed, std::size_t v) { return mix_id_hash(seed, v); }
 
-// Id texts are mostly a few letters ("card", "hover", "focus") and are hashed several times a
-// frame: those are hashed here in line (FNV-1a) rather than through the library's call.
-std::size_t text_hash(std::string_view s) {
-  constexpr std::size_t kShort = 16;
-  if (s.size() > kShort) return std::hash<std::string_view>()(s);
-  return static_cast<std::size_t>(velpra::hash::fnv1a64(s));
-}
-
 std::size_t child_hash(std::size_t parent_hash, std::string_view name) {
-  return mix(mix(4, parent_hash), text_hash(name));
+  return mix(mix(4, parent_hash), id_text_hash(name));
 }
 
 }  // namespace
+
+// Id texts are mostly a few letters ("card", "hover", "focus") and are hashed several times a
+// frame: those are hashed here in line (FNV-1a) rather than through the library's call.
+std::size_t id_text_hash(std::string_view s) {
+  if (s.size() > StaticText::kShortIdText) return std::hash<std::string_view>()(s);
+  return static_cast<std::size_t>(velpra::hash::fnv1a64(s));
+}
+
+// ---- Text ---------------------------------------------------------------------------------------
+
+ElementId::Text::Text(std::string_view text)
+    : hash_(id_text_hash(text)), size_(static_cast<std::uint32_t>(text.size())) {
+  if (text.size() <= kInline) {
+    if (!text.empty()) std::memcpy(letters_, text.data(), text.size());
+    kind_ = Kind::Inline;
+  } else {
+    far_ = copy_letters(text.data(), text.size());
+    kind_ = Kind::Heap;
+  }
+}
+
+ElementId::Text::Text(StaticText text)
+    : hash_(text.hashed ? text.hash : id_text_hash(text.text)),
+      size_(static_cast<std::uint32_t>(text.text.size())),
+      kind_(Kind::Borrowed) {
+  far_ = text.text.data();
+}
+
+const char* ElementId::Text::copy_letters(const char* letters, std::size_t size) {
+  char* copy = std::allocator<char>().allocate(size);
+  std::memcpy(copy, letters, size);
+  return copy;
+}
+
+void ElementId::Text::free_letters(const char* letters, std::size_t size) {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): the letters were allocated here
+  std::allocator<char>().deallocate(const_cast<char*>(letters), size);
+}
 
 ElementId child_id(const ElementId& parent, std::string_view name) {
   const std::size_t hash = child_hash(hash_value(parent), name);
@@ -48,7 +80,7 @@ std::string to_string(const ElementId& id) {
     std::string operator()(const ElementId::Text& s) const { return std::string(s.view()); }
     std::string operator()(std::int64_t n) const { return std::to_string(n); }
     std::string operator()(const ElementId::Named& n) const {
-      return fmt::format("{}:{}", n.name, n.key);
+      return fmt::format("{}:{}", n.name.view(), n.key);
     }
     std::string operator()(const ElementId::Child& c) const {
       return fmt::format("{}/{}", to_string(c.parent()), c.name());
@@ -59,10 +91,10 @@ std::string to_string(const ElementId& id) {
 
 std::size_t hash_value(const ElementId& id) {
   struct Visitor {
-    std::size_t operator()(const ElementId::Text& s) const { return mix(1, text_hash(s.view())); }
+    std::size_t operator()(const ElementId::Text& s) const { return mix(1, s.hash()); }
     std::size_t operator()(std::int64_t n) const { return mix(2, std::hash<std::int64_t>()(n)); }
     std::size_t operator()(const ElementId::Named& n) const {
-      return mix(mix(3, text_hash(n.name)), std::hash<std::int64_t>()(n.key));
+      return mix(mix(3, n.name.hash()), std::hash<std::int64_t>()(n.key));
     }
     std::size_t operator()(const ElementId::Child& c) const { return c.hash(); }
   };
@@ -72,6 +104,20 @@ std::size_t hash_value(const ElementId& id) {
 bool GlobalElementId::starts_with(const GlobalElementId& prefix) const {
   if (prefix.path.size() > path.size()) return false;
   return std::equal(prefix.path.begin(), prefix.path.end(), path.begin());
+}
+
+void assign_path(GlobalElementId& to, const GlobalElementId& from) {
+  auto& parts = to.path;
+  const std::size_t both = std::min(parts.size(), from.path.size());
+  for (std::size_t i = 0; i < both; ++i) {
+    if (!(parts[i] == from.path[i])) parts[i] = from.path[i];
+  }
+  if (parts.size() > both) {
+    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(both), parts.end());
+  } else {
+    parts.insert(parts.end(), from.path.begin() + static_cast<std::ptrdiff_t>(both),
+                 from.path.end());
+  }
 }
 
 std::string to_string(const GlobalElementId& id) {

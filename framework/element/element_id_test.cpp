@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -87,6 +88,97 @@ TEST(StaticTextIds, BorrowedAndOwnedTextsAreOneId) {
     EXPECT_TRUE(std::get<ElementId::Text>(copy.value()).borrowed());
     EXPECT_NE(borrowed, ElementId(std::string(text.text) + "x"));
     EXPECT_NE(borrowed, ElementId(std::string(text.text), 0));
+  }
+}
+
+// A (name, number) id that borrows its name is the id that owns it.
+TEST(StaticTextIds, ANamedIdThatBorrowsItsNameIsTheOwnedOne) {
+  const StaticText names[] = {"", "row", "sixteen-letters!", "seventeen-letters",
+                              "a much longer id text than most"};
+  for (const StaticText& name : names) {
+    SCOPED_TRACE(std::string(name.text));
+    const ElementId borrowed(name, 7);
+    const ElementId owned(std::string(name.text), 7);
+    const auto& kept = std::get<ElementId::Named>(borrowed.value());
+    EXPECT_TRUE(kept.name.borrowed());
+    EXPECT_EQ(kept.name.view().data(), name.text.data());
+    EXPECT_EQ(kept.key, 7);
+    EXPECT_EQ(borrowed, owned);
+    EXPECT_EQ(hash_value(borrowed), hash_value(owned));
+    EXPECT_EQ(to_string(borrowed), to_string(owned));
+    EXPECT_NE(borrowed, ElementId(name, 8));
+    EXPECT_NE(borrowed, ElementId(std::string(name.text) + "x", 7));
+    EXPECT_NE(borrowed, ElementId(name));
+  }
+}
+
+// Texts on both sides of the length an id holds in itself, owned and borrowed: copies, moves and
+// assignments between them keep each id's letters, also once the one copied from is gone.
+TEST(IdTexts, CopiesMovesAndAssignmentsKeepTheLetters) {
+  const std::string owned[] = {"", "card", "sixteen-letters!", "seventeen-letters",
+                               "a much longer id text than most"};
+  const StaticText borrowed[] = {"", "card", "sixteen-letters!", "seventeen-letters",
+                                 "a much longer id text than most"};
+  std::vector<ElementId> ids;
+  for (const auto& text : owned) ids.emplace_back(text);
+  for (const auto& text : borrowed) ids.emplace_back(text);
+  for (const ElementId& from : ids) {
+    const std::string letters = to_string(from);
+    for (const ElementId& onto : ids) {
+      SCOPED_TRACE(letters + " onto " + to_string(onto));
+      auto source = std::make_unique<ElementId>(from);
+      ElementId copied = onto;
+      copied = *source;
+      ElementId moved_onto = onto;
+      ElementId moved = *source;
+      moved_onto = std::move(moved);
+      source.reset();
+      EXPECT_EQ(to_string(copied), letters);
+      EXPECT_EQ(to_string(moved_onto), letters);
+      EXPECT_EQ(copied, from);
+      EXPECT_EQ(moved_onto, from);
+      EXPECT_EQ(hash_value(moved_onto), hash_value(from));
+      // What was moved from can be given another text.
+      moved = onto;
+      EXPECT_EQ(moved, onto);
+    }
+    ElementId self = from;
+    const ElementId& same = self;
+    self = same;
+    EXPECT_EQ(self, from);
+  }
+  // A path that grows moves its ids to new places.
+  GlobalElementId path;
+  for (int round = 0; round < 20; ++round) {
+    for (const ElementId& id : ids) path.path.push_back(id);
+  }
+  for (std::size_t i = 0; i < path.path.size(); ++i) {
+    EXPECT_EQ(path.path[i], ids[i % ids.size()]);
+  }
+}
+
+// Written over a path of any length, a path becomes exactly the one given.
+TEST(GlobalIds, APathAssignedOverAnotherBecomesIt) {
+  const ElementId root("root");
+  const ElementId row("row", 3);
+  const ElementId cell = child_id(row, "cell");
+  const ElementId title(StaticText("title"));
+  const std::vector<GlobalElementId> paths = {
+      {},
+      {{root}},
+      {{root, row}},
+      {{root, row, cell, title}},
+      {{root, ElementId("row", 4), cell, title}},
+      {{title, cell, row, root}},
+  };
+  for (const auto& was : paths) {
+    for (const auto& path : paths) {
+      SCOPED_TRACE(to_string(was) + " -> " + to_string(path));
+      GlobalElementId to = was;
+      assign_path(to, path);
+      EXPECT_EQ(to, path);
+      EXPECT_EQ(hash_value(to), hash_value(path));
+    }
   }
 }
 

@@ -58,7 +58,7 @@ int compare_ids(const ElementId& a, const ElementId& b) {
   if (const auto* n = std::get_if<std::int64_t>(&x)) return order(*n, std::get<std::int64_t>(y));
   if (const auto* n = std::get_if<ElementId::Named>(&x)) {
     const auto& o = std::get<ElementId::Named>(y);
-    if (int c = n->name.compare(o.name)) return c;
+    if (int c = n->name.view().compare(o.name.view())) return c;
     return order(n->key, o.key);
   }
   const auto& c = std::get<ElementId::Child>(x);
@@ -1234,17 +1234,7 @@ const std::shared_ptr<const GlobalElementId>& Window::shared_global_id() const {
     // The slot holds a path of an earlier frame drawn into it, which mostly begins as this one
     // does: the ids found equal stay, sparing their copies (texts, counted references).
     GlobalElementId& copy = pool->paths[pool->used++];
-    auto& to = copy.path;
-    const auto& from = id_path_.path;
-    const std::size_t both = std::min(to.size(), from.size());
-    for (std::size_t i = 0; i < both; ++i) {
-      if (!(to[i] == from[i])) to[i] = from[i];
-    }
-    if (to.size() > both) {
-      to.erase(to.begin() + static_cast<std::ptrdiff_t>(both), to.end());
-    } else {
-      to.insert(to.end(), from.begin() + static_cast<std::ptrdiff_t>(both), from.end());
-    }
+    assign_path(copy, id_path_);
     shared_id_ = std::shared_ptr<const GlobalElementId>(pool, &copy);
   }
   return shared_id_;

@@ -148,15 +148,16 @@ fw::AnyElement render_library_pick(const Library& page, std::size_t index, std::
       if (!set.erase(key)) set.insert(key);
     });
   };
-  auto pick = fw::div()
-                  .id(fw::ElementId("library-pick", static_cast<std::int64_t>(index)))
-                  .relative()
-                  .rounded(kLibraryRadius)
-                  .cursor(fw::Cursor::PointingHand)
-                  .on_click([toggle](const fw::ClickEvent&, fw::Window&, fw::App& a) { toggle(a); })
-                  .child(std::move(content))
-                  .child(fw::AnyElement(std::move(layer)))
-                  .child(fw::AnyElement(std::move(check).child(fw::AnyElement(std::move(box)))));
+  auto pick =
+      fw::div()
+          .id(fw::ElementId(fw::StaticText("library-pick"), static_cast<std::int64_t>(index)))
+          .relative()
+          .rounded(kLibraryRadius)
+          .cursor(fw::Cursor::PointingHand)
+          .on_click([toggle](const fw::ClickEvent&, fw::Window&, fw::App& a) { toggle(a); })
+          .child(std::move(content))
+          .child(fw::AnyElement(std::move(layer)))
+          .child(fw::AnyElement(std::move(check).child(fw::AnyElement(std::move(box)))));
   return widgets::roving_toggle_card(page.focus, index, shown, fw::AnyElement(std::move(pick)),
                                      std::move(node), std::move(toggle), window, app);
 }
@@ -184,8 +185,8 @@ fw::AnyElement render_library_card(const Library& page, std::size_t index, std::
   const bool responsive = vorl::components::touch_layout(app);
   // As wide as its body: the line then lays it out without measuring its content first.
   auto root = fw::div().relative().flex_none().w(fw::px(width));
-  root.child(library_card_link(page, fw::ElementId("library-card", i), index, shown, row,
-                               std::move(content), window, app));
+  root.child(library_card_link(page, fw::ElementId(fw::StaticText("library-card"), i), index, shown,
+                               row, std::move(content), window, app));
 
   auto badges = fw::div()
                     .absolute()
@@ -225,13 +226,13 @@ fw::AnyElement render_library_card(const Library& page, std::size_t index, std::
                      .flex_row()
                      .gap(fw::layout::rems(0.25f));
   const auto continue_button = [&] {
-    Button button = icon_button(fw::ElementId("library-continue", i), "i-lucide-play",
-                                "Continue " + row.manga.title, tab_stop);
+    Button button = icon_button(fw::ElementId(fw::StaticText("library-continue"), i),
+                                "i-lucide-play", "Continue " + row.manga.title, tab_stop);
     button.link_target = continue_target(row);
     return std::move(button).render(window, app);
   };
   if (!responsive && row.progress) actions.child(continue_button());
-  Button more = icon_button(fw::ElementId("library-more", i), "i-lucide-ellipsis",
+  Button more = icon_button(fw::ElementId(fw::StaticText("library-more"), i), "i-lucide-ellipsis",
                             "Actions for " + row.manga.title, tab_stop);
   more.variant = ColorVariant::Soft;
   more.variant_set = true;
@@ -301,7 +302,7 @@ fw::AnyElement render_library_row(const Library& page, std::size_t index, std::s
                                    .child(fw::AnyElement(std::move(title_line)))
                                    .child(fw::AnyElement(std::move(meta)))));
   if (const auto progress = library_progress(row)) {
-    vorl::components::Progress bar(fw::ElementId("library-progress", i));
+    vorl::components::Progress bar(fw::ElementId(fw::StaticText("library-progress"), i));
     bar.value = *progress * 100.0f;
     content.child(fw::AnyElement(
         fw::div().w(fw::px(120)).flex_none().child(std::move(bar).render(window, app))));
@@ -315,11 +316,11 @@ fw::AnyElement render_library_row(const Library& page, std::size_t index, std::s
   const bool tab_stop = tab_stop_index(page, shown, app) == index;
   auto line = fw::div().flex().flex_row().items_center().gap(fw::layout::rems(0.5f)).w_full();
   line.child(fw::AnyElement(fw::div().flex_1().min_w(fw::px(0)).child(library_card_link(
-      page, fw::ElementId("library-row", i), index, shown, row,
+      page, fw::ElementId(fw::StaticText("library-row"), i), index, shown, row,
       fw::AnyElement(std::move(content).p(fw::layout::rems(0.5f))), window, app))));
   if (row.progress) {
-    Button resume =
-        vorl::components::new_button(fw::ElementId("library-row-continue", i), "Continue");
+    Button resume = vorl::components::new_button(
+        fw::ElementId(fw::StaticText("library-row-continue"), i), "Continue");
     resume.icon = "i-lucide-play";
     resume.accessible_label = "Continue " + manga.title;
     resume.variant = ColorVariant::Soft;
@@ -329,8 +330,8 @@ fw::AnyElement render_library_row(const Library& page, std::size_t index, std::s
     resume.link_target = continue_target(row);
     line.child(std::move(resume).render(window, app));
   }
-  Button more = icon_button(fw::ElementId("library-row-more", i), "i-lucide-ellipsis-vertical",
-                            "Actions for " + manga.title, tab_stop);
+  Button more = icon_button(fw::ElementId(fw::StaticText("library-row-more"), i),
+                            "i-lucide-ellipsis-vertical", "Actions for " + manga.title, tab_stop);
   more.variant = ColorVariant::Ghost;
   more.variant_set = true;
   more.color = ColorRole::Neutral;

@@ -112,8 +112,8 @@ void confirm_delete_shelf(std::int64_t shelf_id, std::string name,
 fw::AnyElement shelf_actions_menu(const Library& page, const records::Shelf& shelf,
                                   fw::Window& window, fw::App& app) {
   using namespace vorl::components;
-  Button trigger =
-      toolbar_button(fw::ElementId("library-shelf-menu-button"), "", "i-lucide-ellipsis");
+  Button trigger = toolbar_button(fw::ElementId(fw::StaticText("library-shelf-menu-button")), "",
+                                  "i-lucide-ellipsis");
   trigger.accessible_label = "Actions for the shelf " + shelf.name;
   auto content = new_menu_props_with_static_id("library-shelf-menu-content");
   MenuItem rename = menu_item("Rename\u2026", "library-shelf-rename");
@@ -130,15 +130,15 @@ fw::AnyElement shelf_actions_menu(const Library& page, const records::Shelf& she
     confirm_delete_shelf(id, name, tab, write, a);
   };
   content.groups = {MenuGroup{std::move(rename)}, MenuGroup{std::move(remove)}};
-  DropdownMenu menu(fw::ElementId("library-shelf-menu"), std::move(trigger).render(window, app),
-                    std::move(content));
+  DropdownMenu menu(fw::ElementId(fw::StaticText("library-shelf-menu")),
+                    std::move(trigger).render(window, app), std::move(content));
   return std::move(menu).render(window, app);
 }
 
 fw::AnyElement sort_select(const Library& page, LibrarySort current, fw::Window& window,
                            fw::App& app) {
   using namespace vorl::components;
-  auto props = select_props(fw::ElementId("library-sort"));
+  auto props = select_props(fw::ElementId(fw::StaticText("library-sort")));
   std::vector<ListboxItem> items;
   std::string value;
   for (const auto& choice : kSortChoices) {
@@ -194,12 +194,12 @@ fw::AnyElement render_library_toolbar(Library& page, const LibraryShown& view, f
     item.label = tab_list[i].label;
     items.push_back(set_tab_badge(std::move(item), std::to_string(counts[i])));
   }
-  auto tabs =
-      tabs_bind_value(new_tabs(fw::ElementId("library-shelves"), std::move(items)), page.tab);
+  auto tabs = tabs_bind_value(
+      new_tabs(fw::ElementId(fw::StaticText("library-shelves")), std::move(items)), page.tab);
   tabs.content = false;
   tabs.size = ComponentSize::Sm;
   tabs.size_set = true;
-  DashboardToolbar bar(fw::ElementId("library-toolbar"));
+  DashboardToolbar bar(fw::ElementId(fw::StaticText("library-toolbar")));
   bar.left.push_back(std::move(tabs).render(window, app));
   const auto& selected = tab_list[view.tab];
   if (selected.kind == LibraryTabKind::Shelf && view.shelves) {
@@ -210,7 +210,8 @@ fw::AnyElement render_library_toolbar(Library& page, const LibraryShown& view, f
       }
     }
   }
-  Button new_shelf = toolbar_button(fw::ElementId("library-new-shelf"), "", "i-lucide-plus");
+  Button new_shelf =
+      toolbar_button(fw::ElementId(fw::StaticText("library-new-shelf")), "", "i-lucide-plus");
   new_shelf.tooltip = "New shelf";
   new_shelf =
       button_on_click(std::move(new_shelf),
@@ -219,7 +220,7 @@ fw::AnyElement render_library_toolbar(Library& page, const LibraryShown& view, f
                       });
   bar.left.push_back(std::move(new_shelf).render(window, app));
 
-  Input filter = new_input(fw::ElementId("library-filter"), page.filter_input);
+  Input filter = new_input(fw::ElementId(fw::StaticText("library-filter")), page.filter_input);
   filter.icon = "i-lucide-search";
   filter.aria_label = "Filter the library";
   filter.size = InputSize::sm;
@@ -237,8 +238,8 @@ fw::AnyElement render_library_toolbar(Library& page, const LibraryShown& view, f
           .child(view_button(page, LibraryView::Grid, prefs.view == LibraryView::Grid, window, app))
           .child(
               view_button(page, LibraryView::List, prefs.view == LibraryView::List, window, app))));
-  Button select =
-      toolbar_button(fw::ElementId("library-select"), "Select", "i-lucide-square-check-big");
+  Button select = toolbar_button(fw::ElementId(fw::StaticText("library-select")), "Select",
+                                 "i-lucide-square-check-big");
   select.accessible_label = "Select series";
   select.disabled = view.rows->empty();
   select.focus_handle = page.select_focus.tab_stop(true);
@@ -265,7 +266,8 @@ fw::AnyElement render_library_toolbar(Library& page, const LibraryShown& view, f
                                        .min_w(fw::px(0))
                                        .child(fw::AnyElement(std::move(strip))),
                                    1, window, &tabs_scroll);
-  tabs_area.child(Scrollbar{tabs_scroll, fw::ElementId("library-tabs-scrollbar"), std::nullopt, 1}
+  tabs_area.child(Scrollbar{tabs_scroll, fw::ElementId(fw::StaticText("library-tabs-scrollbar")),
+                            std::nullopt, 1}
                       .into_element());
   // Beside the scroller, not in it, so they stay put while the tabs move: the tabs fade out at
   // an edge with more of them beyond it, or a cut tab would not say that the strip scrolls.
@@ -307,7 +309,7 @@ fw::AnyElement render_library_bulk_bar(Library& page, const LibraryShown& view, 
   pairs.reserve(n);
   for (const auto& row : chosen) pairs.push_back(records::series_ref(row.manga));
 
-  DashboardToolbar bar(fw::ElementId("library-toolbar"));
+  DashboardToolbar bar(fw::ElementId(fw::StaticText("library-toolbar")));
   bar.left.push_back(fw::AnyElement(fw::div()
                                         .text_size(fw::layout::rems(0.875f))
                                         .font_weight(500)
@@ -337,8 +339,8 @@ fw::AnyElement render_library_bulk_bar(Library& page, const LibraryShown& view, 
 
   // Status.
   {
-    Button trigger = bulk_button(fw::ElementId("library-bulk-status-trigger"), "Status",
-                                 "i-lucide-list-checks", n == 0);
+    Button trigger = bulk_button(fw::ElementId(fw::StaticText("library-bulk-status-trigger")),
+                                 "Status", "i-lucide-list-checks", n == 0);
     trigger.trailing_icon = "i-lucide-chevron-down";
     auto content = new_menu_props_with_static_id("library-bulk-status-content");
     content.min_width = 180;
@@ -353,22 +355,22 @@ fw::AnyElement render_library_bulk_bar(Library& page, const LibraryShown& view, 
       items.push_back(std::move(item));
     }
     content.groups = {std::move(items)};
-    DropdownMenu menu(fw::ElementId("library-bulk-status"), std::move(trigger).render(window, app),
-                      std::move(content));
+    DropdownMenu menu(fw::ElementId(fw::StaticText("library-bulk-status")),
+                      std::move(trigger).render(window, app), std::move(content));
     menu.disabled = n == 0;
     bar.right.push_back(std::move(menu).render(window, app));
   }
   // Shelves.
   {
-    Button trigger = bulk_button(fw::ElementId("library-bulk-shelves-trigger"), "Shelves",
-                                 "i-lucide-library-big", n == 0);
+    Button trigger = bulk_button(fw::ElementId(fw::StaticText("library-bulk-shelves-trigger")),
+                                 "Shelves", "i-lucide-library-big", n == 0);
     trigger.trailing_icon = "i-lucide-chevron-down";
     static const records::Shelves no_shelves;
     auto groups = widgets::shelf_check_items(
         "library-bulk", view.shelves ? *view.shelves : no_shelves, pairs,
         widgets::shelf_change_hook(page.shelf_writes), page.shelf_dialog);
     if (n == 0) {
-      DropdownMenu menu(fw::ElementId("library-bulk-shelves"),
+      DropdownMenu menu(fw::ElementId(fw::StaticText("library-bulk-shelves")),
                         std::move(trigger).render(window, app),
                         new_menu_props_with_static_id("library-bulk-shelves-content"));
       menu.disabled = true;
@@ -381,7 +383,7 @@ fw::AnyElement render_library_bulk_bar(Library& page, const LibraryShown& view, 
   // Favorite.
   {
     const bool unfavorite = data::bulk_favorite_value(chosen) == false && n > 0;
-    Button favorite = bulk_button(fw::ElementId("library-bulk-favorite"),
+    Button favorite = bulk_button(fw::ElementId(fw::StaticText("library-bulk-favorite")),
                                   std::string(data::bulk_favorite_label(chosen)),
                                   unfavorite ? "i-lucide-heart-off" : "i-lucide-heart", n == 0);
     favorite = button_on_click(std::move(favorite),
@@ -393,7 +395,7 @@ fw::AnyElement render_library_bulk_bar(Library& page, const LibraryShown& view, 
   }
   // Mark read.
   {
-    Button read = bulk_button(fw::ElementId("library-bulk-read"), "Mark read",
+    Button read = bulk_button(fw::ElementId(fw::StaticText("library-bulk-read")), "Mark read",
                               "i-lucide-check-check", n == 0);
     read = button_on_click(std::move(read), [bulk = page.bulk, pairs, n](const fw::ClickEvent&,
                                                                          fw::Window&, fw::App& a) {
@@ -413,8 +415,8 @@ fw::AnyElement render_library_bulk_bar(Library& page, const LibraryShown& view, 
   }
   // Remove.
   {
-    Button remove =
-        bulk_button(fw::ElementId("library-bulk-remove"), "Remove", "i-lucide-trash-2", n == 0);
+    Button remove = bulk_button(fw::ElementId(fw::StaticText("library-bulk-remove")), "Remove",
+                                "i-lucide-trash-2", n == 0);
     remove.color = ColorRole::Error;
     remove =
         button_on_click(std::move(remove), [bulk = page.bulk, selection = page.selection, pairs, n](
