@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/text/shared_string.h"
+
 namespace vorl::components {
 
 // A text kept inside its record when it is short: up to N - 1 bytes in place, a longer one in a
@@ -181,7 +183,7 @@ struct FilterValue {
 bool same_filter_value(const FilterValue& a, const FilterValue& b);
 
 // (column key, value) pairs; a row must pass all of them.
-using TableColumnFilters = std::vector<std::pair<std::string, FilterValue>>;
+using TableColumnFilters = std::vector<std::pair<velpra::text::SharedString, FilterValue>>;
 bool same_filters(const TableColumnFilters& a, const TableColumnFilters& b);
 
 // A column's own filter test: the row's value (none when missing or empty) and the filter.
@@ -189,7 +191,7 @@ using ColumnFilterTest = std::function<bool(const std::optional<CellValue>&, con
 
 // A filter entry joined with the test of the first column of its key, if that column has one.
 struct ResolvedFilter {
-  std::string column;
+  velpra::text::SharedString column;
   FilterValue value;
   std::shared_ptr<const ColumnFilterTest> test;
 };
