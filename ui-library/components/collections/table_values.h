@@ -172,10 +172,10 @@ using RowValues = std::vector<std::pair<ColumnKey, CellValue>>;
 struct FilterValue {
   enum class Kind : std::uint8_t { Text, Number };
   Kind kind = Kind::Text;
-  std::string text;
+  velpra::text::SharedString text;
   double number = 0;
 
-  static FilterValue of_text(std::string t) { return {Kind::Text, std::move(t), 0}; }
+  static FilterValue of_text(velpra::text::SharedString t) { return {Kind::Text, std::move(t), 0}; }
   static FilterValue of_number(double n) { return {Kind::Number, {}, n}; }
 };
 
