@@ -11,11 +11,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/text/shared_string.h"
+
 namespace vorl::components {
 
 enum class ColumnPin : std::uint8_t { None = 0, Left = 1, Right = 2 };
 
-using ColumnSizes = std::unordered_map<std::string, float>;
+using ColumnSizes = std::unordered_map<velpra::text::SharedString, float>;
 
 // What the width rules read of a column.
 struct ColumnSizing {

@@ -63,7 +63,7 @@ bool row_passes(const Values& values, const RowSearch& search,
   for (const ResolvedFilter& f : filters) {
     std::optional<CellValue> v;
     for (const auto& [key, value] : values) {
-      if (key == f.column) {
+      if (key == std::string_view(f.column)) {
         v = value;
         break;
       }

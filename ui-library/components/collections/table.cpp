@@ -84,7 +84,7 @@ constexpr std::size_t kTableLayoutCacheLimit = 256;
 struct SourceRowsEntry {
   std::size_t row_count = 0;
   std::uint64_t revision = 0;
-  std::string search;
+  velpra::text::SharedString search;
   std::vector<std::string> searched;
   TableColumnFilters filters;
   bool all = true;  // every index passed: `filtered` is empty
@@ -654,8 +654,8 @@ struct ResizeContext {
   std::shared_ptr<fw::Point> origin;
 };
 
-void set_column_width(const ResizeContext& rc, const std::string& key, std::optional<float> width,
-                      fw::Window& w, fw::App& a) {
+void set_column_width(const ResizeContext& rc, const velpra::text::SharedString& key,
+                      std::optional<float> width, fw::Window& w, fw::App& a) {
   ColumnSizes next = *rc.sizes;
   if (width) {
     next[key] = *width;
@@ -685,8 +685,8 @@ void end_column_resize(std::shared_ptr<const ResizeContext> rc, bool cancel, fw:
 }
 
 struct ResizeColumn {
-  std::string key;
-  std::string header;
+  velpra::text::SharedString key;
+  velpra::text::SharedString header;
   std::size_t index = 0;
   float width = 0;
   ColumnBounds bounds;
@@ -942,8 +942,8 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     }
     filters.push_back(std::move(f));
   }
-  const std::string search_text =
-      search_binding ? (*search_binding->read)(app) : search.value_or(std::string());
+  const velpra::text::SharedString search_text =
+      search_binding ? (*search_binding->read)(app) : search.value_or(velpra::text::SharedString());
 
   // Pagination.
   const bool paginated = pagination.value || pagination.start || pagination.binding;
@@ -2050,11 +2050,10 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   }
   if (shown_count == 0) {
     fw::AnyElement what =
-        empty
-            ? empty->take()
-            : fw::AnyElement(fw::text(
-                  empty_text ? *empty_text
-                             : translate_in_current_locale("table.noData", {}, app).str()));
+        empty ? empty->take()
+              : fw::AnyElement(fw::text(
+                    empty_text ? empty_text->str()
+                               : translate_in_current_locale("table.noData", {}, app).str()));
     body.push_back(fw::AnyElement(fw::div()
                                       .id("table-empty")
                                       .role(fw::accessibility::Role::Row)
@@ -2185,7 +2184,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
                                                       d->reversed, d->min_width, d->max_width);
               if (next == d->current_width) return;
               d->current_width = next;
-              const std::string column = d->column;
+              const velpra::text::SharedString column = d->column;
               store_resize_drag(*rc->drag_state, std::move(d), !rc->live, a);
               if (rc->live) set_column_width(*rc, column, next, w, a);
             } else if (const auto* up = std::get_if<fw::MouseUpEvent>(&input)) {

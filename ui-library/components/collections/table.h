@@ -159,8 +159,8 @@ struct TableRow {
 using HeaderFactory = std::function<fw::AnyElement(const std::string& key, const std::string& header)>;
 
 struct TableColumn {
-  std::string key;
-  std::string header;
+  velpra::text::SharedString key;
+  velpra::text::SharedString header;
   SharedElement header_content;
   std::optional<CellAlign> header_align;
   SharedElement footer;
@@ -175,7 +175,8 @@ struct TableColumn {
        text_flag_set = false, align_set = false;
 
   TableColumn() = default;
-  TableColumn(std::string k, std::string h) : key(std::move(k)), header(std::move(h)) {}
+  TableColumn(velpra::text::SharedString k, velpra::text::SharedString h)
+      : key(std::move(k)), header(std::move(h)) {}
   TableColumn&& with_header_content(fw::AnyElement e) && {
     header_content = share_element(std::move(e));
     return std::move(*this);
@@ -235,7 +236,7 @@ struct TableVirtualization {
 // The column resize in progress.
 struct TableResizeDrag {
   std::optional<float> prior_width;
-  std::string column;
+  velpra::text::SharedString column;
   std::size_t column_index = 0;
   float start_x = 0, start_width = 0, current_width = 0, min_width = 0, max_width = 0;
   float guide_offset = 0;
@@ -305,8 +306,8 @@ struct Table {
   TableValue<ColumnSizes> column_sizes;
   std::optional<TableColumnFilters> column_filters;
   std::optional<SignalBinding<TableColumnFilters>> column_filters_binding;
-  std::optional<std::string> search;
-  std::optional<SignalBinding<std::string>> search_binding;
+  std::optional<velpra::text::SharedString> search;
+  std::optional<SignalBinding<velpra::text::SharedString>> search_binding;
   bool resizable_columns = false;
   bool live_resize = false;
   bool loading = false;
@@ -314,8 +315,8 @@ struct Table {
   theme::ColorRole color = theme::ColorRole::Primary;
   TableSticky sticky = TableSticky::None;
   std::optional<float> height, max_height;
-  std::optional<std::string> label;
-  std::optional<std::string> empty_text;
+  std::optional<velpra::text::SharedString> label;
+  std::optional<velpra::text::SharedString> empty_text;
   SharedElement empty;
   std::shared_ptr<const RowEvent> on_row_click;
   std::shared_ptr<const RowHoverEvent> on_row_hover;
@@ -408,8 +409,10 @@ struct Table {
   Table&& with_column_filters_binding(SignalBinding<TableColumnFilters> b) && {
     return (column_filters_binding = std::move(b), std::move(*this));
   }
-  Table&& with_search(std::string s) && { return (search = std::move(s), std::move(*this)); }
-  Table&& with_search_binding(SignalBinding<std::string> b) && {
+  Table&& with_search(velpra::text::SharedString s) && {
+    return (search = std::move(s), std::move(*this));
+  }
+  Table&& with_search_binding(SignalBinding<velpra::text::SharedString> b) && {
     return (search_binding = std::move(b), std::move(*this));
   }
   Table&& with_resizable_columns(bool on) && { return (resizable_columns = on, std::move(*this)); }
@@ -420,8 +423,12 @@ struct Table {
   Table&& with_sticky(TableSticky s) && { return (sticky = s, std::move(*this)); }
   Table&& with_height(float h) && { return (height = h, std::move(*this)); }
   Table&& with_max_height(float h) && { return (max_height = h, std::move(*this)); }
-  Table&& with_label(std::string l) && { return (label = std::move(l), std::move(*this)); }
-  Table&& with_empty_text(std::string t) && { return (empty_text = std::move(t), std::move(*this)); }
+  Table&& with_label(velpra::text::SharedString l) && {
+    return (label = std::move(l), std::move(*this));
+  }
+  Table&& with_empty_text(velpra::text::SharedString t) && {
+    return (empty_text = std::move(t), std::move(*this));
+  }
   Table&& with_empty(fw::AnyElement e) && {
     return (empty = share_element(std::move(e)), std::move(*this));
   }

@@ -47,7 +47,7 @@ PageClamp clamp_page(std::uint64_t rows, const TablePagination& p);
 
 // What a change of sends a paginated table back to page 0.
 struct PageResetKey {
-  std::string search;
+  velpra::text::SharedString search;
   std::optional<ColumnSort> sort;
   TableColumnFilters filters;
   std::uint64_t rows_hash = 0;

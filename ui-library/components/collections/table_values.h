@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/text/shared_string.h"
+
 namespace vorl::components {
 
 // A text kept inside its record when it is short: up to N - 1 bytes in place, a longer one in a
@@ -170,10 +172,10 @@ using RowValues = std::vector<std::pair<ColumnKey, CellValue>>;
 struct FilterValue {
   enum class Kind : std::uint8_t { Text, Number };
   Kind kind = Kind::Text;
-  std::string text;
+  velpra::text::SharedString text;
   double number = 0;
 
-  static FilterValue of_text(std::string t) { return {Kind::Text, std::move(t), 0}; }
+  static FilterValue of_text(velpra::text::SharedString t) { return {Kind::Text, std::move(t), 0}; }
   static FilterValue of_number(double n) { return {Kind::Number, {}, n}; }
 };
 
@@ -181,7 +183,7 @@ struct FilterValue {
 bool same_filter_value(const FilterValue& a, const FilterValue& b);
 
 // (column key, value) pairs; a row must pass all of them.
-using TableColumnFilters = std::vector<std::pair<std::string, FilterValue>>;
+using TableColumnFilters = std::vector<std::pair<velpra::text::SharedString, FilterValue>>;
 bool same_filters(const TableColumnFilters& a, const TableColumnFilters& b);
 
 // A column's own filter test: the row's value (none when missing or empty) and the filter.
@@ -189,7 +191,7 @@ using ColumnFilterTest = std::function<bool(const std::optional<CellValue>&, con
 
 // A filter entry joined with the test of the first column of its key, if that column has one.
 struct ResolvedFilter {
-  std::string column;
+  velpra::text::SharedString column;
   FilterValue value;
   std::shared_ptr<const ColumnFilterTest> test;
 };

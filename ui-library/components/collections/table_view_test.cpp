@@ -540,6 +540,54 @@ TEST(TableView, ResizeByKeysAndByDragging) {
   EXPECT_FALSE(tw.find("table-resize-guide"));
 }
 
+// A sort chosen in the header and a width stored by a resize carry the column's own key text,
+// never a copy of its bytes, whether the width comes from the keyboard or from a drag.
+TEST(TableView, SortAndSizesHoldTheColumnsOwnKeys) {
+  const velpra::text::SharedString name("name"), n("n");
+  std::vector<ColumnSort> sorts;
+  std::vector<ColumnSizes> sizes;
+  TableWindow w([&] {
+    return fw::AnyElement(
+        Table("shared-columns")
+            .with_columns({TableColumn(name, "Name").with_width(60),
+                           TableColumn(n, "N").with_sortable(true).with_width(100)})
+            .with_rows({text_row("r1", "a", 1)})
+            .with_resizable_columns(true)
+            .with_on_sort_change(
+                [&](const ColumnSort& s, fw::Window&, fw::App&) { sorts.push_back(s); })
+            .with_on_column_sizes_change(
+                [&](const ColumnSizes& s, fw::Window&, fw::App&) { sizes.push_back(s); }));
+  });
+  // The one entry of the newest sizes is stored under the very text of `key`.
+  const auto expect_sized = [&](const velpra::text::SharedString& key) {
+    ASSERT_FALSE(sizes.empty());
+    ASSERT_EQ(sizes.back().size(), 1u);
+    EXPECT_TRUE(sizes.back().begin()->first.shares(key)) << "a copy of \"" << key.str() << '"';
+  };
+  w.settle();
+  w.win->keystroke("tab");  // the first handle
+  w.win->keystroke("right");
+  w.settle();
+  expect_sized(name);
+  w.win->keystroke("delete");
+  w.settle();
+
+  w.win->click(w.sort_button(1));
+  w.settle();
+  ASSERT_EQ(sorts.size(), 1u);
+  EXPECT_TRUE(sorts[0].column.shares(n));
+
+  const fw::Point start = w.win->center_of(fw::ElementId("table-resize", 1));
+  fw::HeldButtons left;
+  left.set(fw::MouseButton::Left, true);
+  w.win->move_to(start);
+  w.win->press(start);
+  w.win->move_to({start.x + 12, start.y}, left);
+  w.win->release({start.x + 12, start.y});
+  w.settle();
+  expect_sized(n);
+}
+
 // What a screen reader reads of a table: counts on the table, indices on rows and cells, the
 // controls' names and the handles' values.
 TEST(TableView, TheAccessibilityTreeReadsRowsCellsAndHandles) {
