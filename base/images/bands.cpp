@@ -99,6 +99,19 @@ Result<std::unique_ptr<detail::RowSource>> whole_picture(std::span<const std::ui
 
 }  // namespace
 
+std::expected<BandReader, CodecError> BandReader::start(std::span<const std::uint8_t> bytes,
+                                                        ImageFormat format, PixelSize size,
+                                                        const DecodeOptions& options) {
+  auto colour = read_colour_type(bytes);
+  if (!colour) return std::unexpected(std::move(colour.error()));
+  BandReader reader;
+  reader.format_ = format;
+  reader.colour_type_ = *colour;
+  reader.size_ = size;
+  reader.byte_budget_ = options.byte_budget;
+  return reader;
+}
+
 std::expected<BandReader, CodecError> BandReader::open(std::span<const std::uint8_t> bytes,
                                                        const DecodeOptions& options) {
   auto info = read_info(bytes);
@@ -106,13 +119,9 @@ std::expected<BandReader, CodecError> BandReader::open(std::span<const std::uint
   if (auto row = detail::check_budget(info->format, {info->size.width, 1}, 4, 1, options); !row) {
     return std::unexpected(std::move(row.error()));
   }
-  auto colour = read_colour_type(bytes);
-  if (!colour) return std::unexpected(std::move(colour.error()));
-  BandReader reader;
-  reader.format_ = info->format;
-  reader.colour_type_ = *colour;
-  reader.size_ = info->size;
-  reader.byte_budget_ = options.byte_budget;
+  auto started = start(bytes, info->format, info->size, options);
+  if (!started) return std::unexpected(std::move(started.error()));
+  BandReader reader = std::move(*started);
   // Bands are always of the whole size.
   DecodeOptions full = options;
   full.cover_size.reset();
@@ -160,13 +169,9 @@ std::expected<BandReader, CodecError> BandReader::open_raw(std::span<const std::
   auto raw = raw_rows();
   if (!raw) return std::unexpected(std::move(raw.error()));
   if (!*raw) return open(bytes, options);
-  auto colour = read_colour_type(bytes);
-  if (!colour) return std::unexpected(std::move(colour.error()));
-  BandReader reader;
-  reader.format_ = info->format;
-  reader.colour_type_ = *colour;
-  reader.size_ = info->size;
-  reader.byte_budget_ = options.byte_budget;
+  auto started = start(bytes, info->format, info->size, options);
+  if (!started) return std::unexpected(std::move(started.error()));
+  BandReader reader = std::move(*started);
   reader.streams_ = (*raw)->streams;
   reader.raw_layout_ = std::move((*raw)->layout);
   reader.source_ = std::move((*raw)->source);

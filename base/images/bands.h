@@ -68,6 +68,10 @@ class BandReader {
 
  private:
   BandReader() = default;
+  // A reader of the picture's format, size and colour type, with no rows to give yet.
+  static std::expected<BandReader, CodecError> start(std::span<const std::uint8_t> bytes,
+                                                     ImageFormat format, PixelSize size,
+                                                     const DecodeOptions& options);
   std::unique_ptr<detail::RowSource> source_;
   ImageFormat format_ = ImageFormat::Png;
   PixelSize size_;
