@@ -1086,10 +1086,8 @@ fw::Point chart_fallback_anchor(const PlotFrame& frame, ChartKind kind, const Ch
   // A bar chart's band is its row, whatever its x column holds: an x value as a band index
   // would stand off the plot.
   const double u = kind == ChartKind::Bar ? static_cast<double>(row) : data.x_value(row);
-  float x = frame_x_position(frame, u);
   // Across horizontal bars the row's place down the side stands as the first coordinate.
-  if (frame.horizontal && frame.reversed) x = 2 * frame.plot.left + frame.plot.width - x;
-  return {x, frame.plot.top};
+  return {frame_x_position(frame, u), frame.plot.top};
 }
 
 ChartSyncSignal chart_sync_group(fw::App& app, const std::string& name) {

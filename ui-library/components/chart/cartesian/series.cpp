@@ -152,20 +152,20 @@ double baseline_value(const PlotFrame& f) {
 
 float frame_x_position(const PlotFrame& f, double x) {
   const PlotRect& r = f.plot;
-  if (f.horizontal) {
-    return static_cast<float>((x + 0.5) * r.height /
-                              static_cast<double>(std::max<std::size_t>(f.band_count, 1))) +
-           r.top;
-  }
+  // Horizontal bars run the x axis down the plot.
+  const float extent = f.horizontal ? r.height : r.width;
+  const float origin = f.horizontal ? r.top : r.left;
   float px = 0;
   if (f.band) {
-    px = static_cast<float>((x + 0.5) * r.width / static_cast<double>(std::max<std::size_t>(f.band_count, 1))) +
-         r.left;
+    px = static_cast<float>((x + 0.5) * extent /
+                            static_cast<double>(std::max<std::size_t>(f.band_count, 1))) +
+         origin;
   } else if (f.x_max > f.x_min) {
-    px = static_cast<float>((x - f.x_min) / (f.x_max - f.x_min)) * r.width + r.left;
+    px = static_cast<float>((x - f.x_min) / (f.x_max - f.x_min)) * extent + origin;
   } else {
-    px = r.width * 0.5f + r.left;
+    px = extent * 0.5f + origin;
   }
+  // The mirror is about the plot's vertical centre line, whichever way the x axis runs.
   return f.reversed ? 2 * r.left + r.width - px : px;
 }
 

@@ -69,6 +69,18 @@ TEST(SeriesRange, ValueMapping) {
   band.band_count = 4;
   band.plot = {0, 0, 400, 100};
   EXPECT_FLOAT_EQ(frame_x_position(band, 1), 150);
+  // Across a horizontal frame x runs down the plot, on its band or linear scale, and the mirror
+  // stays the one about the vertical centre line.
+  PlotFrame across = band;
+  across.horizontal = true;
+  across.plot = {10, 20, 400, 100};
+  EXPECT_FLOAT_EQ(frame_x_position(across, 1), 20 + 1.5f * 25);
+  across.band = false;
+  across.x_min = 0;
+  across.x_max = 10;
+  EXPECT_FLOAT_EQ(frame_x_position(across, 2.5), 20 + 25);
+  across.reversed = true;
+  EXPECT_FLOAT_EQ(frame_x_position(across, 2.5), 2 * 10 + 400 - 45);
 }
 
 std::vector<SeriesPoint> decimated(const ChartData& d, const PlotFrame& f, std::size_t columns,
