@@ -398,6 +398,19 @@ TEST_F(ImagePipelineTest, SizeAndClearOfTheCache) {
   settle();
   EXPECT_EQ(cleared, kPng.size());
   EXPECT_TRUE(fs::is_empty(dir));
+
+  // A folder that cannot be listed is the listing's I/O error as text, not an empty cache.
+  fs::remove_all(dir);
+  std::ofstream(dir) << "not a folder";
+  const std::string not_a_folder = std::make_error_code(std::errc::not_a_directory).message();
+  size.reset();
+  cleared.reset();
+  image_cache_size(pipeline, [&](auto r) { size = r; });
+  clear_image_cache(pipeline, [&](auto r) { cleared = r; });
+  settle();
+  ASSERT_TRUE(size && cleared);
+  EXPECT_EQ(*size, std::unexpected(not_a_folder));
+  EXPECT_EQ(*cleared, std::unexpected(not_a_folder));
 }
 
 // Against the loopback server, through the HTTP client, with file work on a pool.

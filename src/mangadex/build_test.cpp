@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <span>
 
 namespace velpra::mangadex {
 namespace {
@@ -64,6 +65,60 @@ TEST(ChaptersFromFeed, FoldsGroupsLeavesOutUnreadableAndOrders) {
   EXPECT_EQ(five.published_at_unix, 1617451200);
   EXPECT_EQ(chapters[2].groups.begin()->first, "Unknown group");
   EXPECT_EQ(chapters[3].number, "Oneshot");
+}
+
+// The group is the "name" text of the first scanlation group; any other shape of that first
+// relationship's attributes names no group, and later groups are not looked at.
+TEST(ChaptersFromFeed, TheGroupIsTheNameOfTheFirstScanlationGroup) {
+  struct Case {
+    const char* relationships;
+    const char* group;
+  } cases[] = {
+      {R"([{"id":"g1","type":"scanlation_group","attributes":{"name":"Alpha"}}])", "Alpha"},
+      {R"([{"id":"g1","type":"scanlation_group","attributes":{"name":""}}])", ""},
+      {R"([{"id":"g1","type":"scanlation_group","attributes":{"name":5}},
+           {"id":"g2","type":"scanlation_group","attributes":{"name":"Beta"}}])",
+       "Unknown group"},
+      {R"([{"id":"g1","type":"scanlation_group"},
+           {"id":"g2","type":"scanlation_group","attributes":{"name":"Beta"}}])",
+       "Unknown group"},
+      {R"([{"id":"g1","type":"scanlation_group","attributes":["name","Alpha"]}])",
+       "Unknown group"},
+      {R"([{"id":"u1","type":"user","attributes":{"name":"Uploader"}},
+           {"id":"g2","type":"scanlation_group","attributes":{"name":"Beta"}}])",
+       "Beta"},
+  };
+  for (const auto& c : cases) {
+    const auto single = payloads::parse_api_single<ChapterEntity>(
+        std::string(R"({"data":{"id":"c1","attributes":{"chapter":"1","pages":3},"relationships":)") +
+        c.relationships + "}}");
+    ASSERT_TRUE(single) << single.error().message;
+    const auto chapters = chapters_from_feed(std::span(&single->data, 1));
+    ASSERT_EQ(chapters.size(), 1u);
+    ASSERT_EQ(chapters[0].groups.size(), 1u);
+    EXPECT_EQ(chapters[0].groups.begin()->first, c.group) << c.relationships;
+  }
+}
+
+// Every author and artist with a name text, in list order; the cover from the first cover
+// relationship that has a file name.
+TEST(MangaFromEntity, NamesAndCoverFromTheRelationships) {
+  const auto single = payloads::parse_api_single<payloads::MangaEntity>(R"({"data":{"id":"m1",
+      "attributes":{"title":{"en":"T"}},"relationships":[
+        {"id":"a1","type":"author","attributes":{"name":"First"}},
+        {"id":"a2","type":"author"},
+        {"id":"x1","type":"artist","attributes":{"name":"Drawer"}},
+        {"id":"a3","type":"author","attributes":{"name":"Second"}},
+        {"id":"a4","type":"author","attributes":{"name":null}},
+        {"id":"k0","type":"cover_art","attributes":{"fileName":7}},
+        {"id":"k1","type":"cover_art","attributes":{"fileName":"one.jpg"}},
+        {"id":"k2","type":"cover_art","attributes":{"fileName":"two.jpg"}}]}})");
+  ASSERT_TRUE(single) << single.error().message;
+  const auto m = manga_from_entity(single->data, Hosts{});
+  EXPECT_EQ(m.authors, (std::vector<std::string>{"First", "Second"}));
+  EXPECT_EQ(m.artists, (std::vector<std::string>{"Drawer"}));
+  ASSERT_TRUE(m.cover);
+  EXPECT_EQ(m.cover->href(), "https://uploads.mangadex.org/covers/m1/one.jpg");
 }
 
 TEST(MangaFromEntity, ReadsTheDocumentedSearchAnswer) {

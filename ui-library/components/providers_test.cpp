@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/app/test_app.h"
@@ -67,13 +68,23 @@ TEST(Providers, ScopesRestoreTheStackTheyFound) {
 TEST(Providers, TranslationFollowsTheInnermostLocale) {
   fw::TestApp t;
   t.update([](fw::App& app) {
-    const std::string english = translate_in_current_locale("Required", {}, app);
-    auto e = std::make_shared<ProviderEntry>();
-    e->locale = locale_setting("de");
-    ProviderScope scope(app, e);
-    EXPECT_EQ(translate_in_current_locale("Required", {}, app),
-              validate::translate_with_params(validate::lookup_locale_table("de"), "Required", {}));
-    (void)english;
+    const std::pair<std::string_view, std::string_view> slide[] = {{"slide", "3"}};
+    const auto text = [&] {
+      return std::string(translate_in_current_locale("carousel.goto", slide, app));
+    };
+    EXPECT_EQ(text(), "Go to slide 3");
+    auto german = std::make_shared<ProviderEntry>();
+    german->locale = locale_setting("de");
+    ProviderScope outer(app, german);
+    EXPECT_EQ(text(), "Zu Folie 3 wechseln");
+    {
+      auto unknown = std::make_shared<ProviderEntry>();
+      unknown->locale = locale_setting("xx");
+      ProviderScope inner(app, unknown);
+      EXPECT_EQ(text(), "Go to slide 3") << "a tag without a locale ends at English";
+    }
+    EXPECT_EQ(text(), "Zu Folie 3 wechseln");
+    EXPECT_EQ(std::string(translate_in_current_locale("missing.key", slide, app)), "missing.key");
   });
 }
 

@@ -315,21 +315,21 @@ TEST_F(StreamTest, HidingLeavesAStreamThatMayRunInTheBackgroundOrWithoutANetwork
   }
 }
 
+// A watch's notice stream: each number the test sends becomes that many notices at once.
+fw::Task<void> forward_notices(fw::Receiver<int> rx, NoticeSink sink) {
+  while (auto n = co_await rx.recv()) {
+    for (int i = 0; i < *n; ++i) sink.notify();
+  }
+}
+
 TEST_F(StreamTest, AWatchInvalidatesOncePerBatchOfNotices) {
-  struct Notices {
-    static fw::Task<void> forward(fw::Receiver<int> rx, NoticeSink sink) {
-      while (auto n = co_await rx.recv()) {
-        for (int i = 0; i < *n; ++i) sink.notify();
-      }
-    }
-  };
   auto [tx, rx] = fw::unbounded_channel<int>();
   auto shared_rx = std::make_shared<std::optional<fw::Receiver<int>>>(std::move(rx));
   testing::FakeSource source;
   auto options = std::make_shared<QueryOptions<testing::DbKey, int, std::string>>();
   options->fetch_background = source.fetcher<testing::DbKey>();
   options->subscribe_fn = [shared_rx](std::shared_ptr<const testing::DbKey>, NoticeSink sink) {
-    return Notices::forward(std::move(**shared_rx), std::move(sink));
+    return forward_notices(std::move(**shared_rx), std::move(sink));
   };
   InspectLog log;
   log.install(*t.update([](fw::App& a) { return query_client(a); }));
@@ -346,6 +346,29 @@ TEST_F(StreamTest, AWatchInvalidatesOncePerBatchOfNotices) {
   observer.reset();
   t.run_until_parked();
   EXPECT_TRUE(tx.is_closed()) << "the watch stopped with the last observer";
+}
+
+// On a streamed entry that keeps its data, each invalidation restarts the stream: the number of
+// restarts is the number of invalidations, one per batch of at most 1,024 notices.
+TEST_F(StreamTest, AWatchRestartsAStreamOncePerBatchOfNotices) {
+  auto [tx, rx] = fw::unbounded_channel<int>();
+  auto shared_rx = std::make_shared<std::optional<fw::Receiver<int>>>(std::move(rx));
+  auto o = fold_options();
+  o->stream_refetch_mode = StreamRefetchMode::Append;
+  o->subscribe_fn = [shared_rx](std::shared_ptr<const NetKey>, NoticeSink sink) {
+    return forward_notices(std::move(**shared_rx), std::move(sink));
+  };
+  auto observer = observe(o);
+  send({1});
+  ASSERT_EQ(feed.attempts, 1);
+  ASSERT_TRUE(tx.send(2000).has_value());
+  t.run_until_parked();
+  EXPECT_EQ(feed.attempts, 3) << "batches of 1,024 and 976 notices";
+  send({2});
+  EXPECT_EQ(*observer->data(app()), (Values{1, 2})) << "the restarted stream folds onto the data";
+  ASSERT_TRUE(tx.send(1024).has_value());
+  t.run_until_parked();
+  EXPECT_EQ(feed.attempts, 4);
 }
 
 TEST(StreamLingerDeathTest, ALingerPastTheClocksRangeStopsTheProgram) {
