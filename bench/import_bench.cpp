@@ -253,9 +253,8 @@ void BM_MihonRefuseHugeCount(benchmark::State& state) {
 }
 BENCHMARK(BM_MihonRefuseHugeCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The read marks of one series of 4,000 read chapters, written inside one transaction on the
-// import's database file beside a library of the usual backup; with `again`, every mark is there
-// already. Timed from the first mark to the last, the commit left out.
+// The read marks of one series of 4,000 read chapters, written in one call on the import's
+// database file beside a library of the usual backup; with `again`, every mark is there already.
 void BM_MarkChaptersRead(benchmark::State& state, bool again) {
   BackupFile& file = backup_file();
   auto db = fresh_database(file.folder);
@@ -267,15 +266,9 @@ void BM_MarkChaptersRead(benchmark::State& state, bool again) {
   for (auto _ : state) {
     const records::SeriesRef ref{records::SourceId{"mangadex"},
                                  records::MangaId{series_uuid(kSeries + (again ? 0 : series++))}};
-    std::chrono::steady_clock::duration took{};
-    auto marked = db->with_connection([&](storage::Connection& c) {
-      return storage::transaction(c, [&]() -> std::expected<void, storage::StorageError> {
-        const auto begun = std::chrono::steady_clock::now();
-        auto done = storage::mark_chapters_read(c, ref, chapters, 1'700'000'000);
-        took = std::chrono::steady_clock::now() - begun;
-        return done;
-      });
-    });
+    const auto begun = std::chrono::steady_clock::now();
+    auto marked = storage::set_chapter_read(*db, ref, chapters, true, 1'700'000'000);
+    const std::chrono::steady_clock::duration took = std::chrono::steady_clock::now() - begun;
     if (!marked) state.SkipWithError(storage::display(marked.error()).c_str());
     seconds += std::chrono::duration<double>(took).count();
     state.SetIterationTime(std::chrono::duration<double>(took).count());

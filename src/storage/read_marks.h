@@ -21,13 +21,6 @@ std::expected<void, StorageError> set_chapter_read(LibraryDatabase& db,
                                                    std::span<const records::ChapterId> chapters,
                                                    bool read, std::int64_t read_at);
 
-// Marks the chapters read at read_at (a chapter marked already keeps its first time), under the
-// caller's lock and inside its transaction.
-std::expected<void, StorageError> mark_chapters_read(Connection& connection,
-                                                     const records::SeriesRef& series,
-                                                     std::span<const records::ChapterId> chapters,
-                                                     std::int64_t read_at);
-
 // Removes the marks of the same chapter numbers on every other copy of the series' title,
 // translated into each copy's chapter ids. Chapters without a number are left alone. Runs
 // under the caller's lock and inside its transaction.

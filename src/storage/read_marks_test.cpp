@@ -45,9 +45,8 @@ TEST(ReadMarks, AFailureOnTheThirdChapterLeavesNoneMarked) {
   EXPECT_EQ(rows(db, kMarks), Rows{});
 }
 
-// Marks are written many to a statement and the rest one by one: lists around those sizes, each
-// ending in a repeat of its first chapter, over marks already there at both ends of the first
-// statement's share.
+// Lists of many sizes, each ending in a repeat of its first chapter, over marks already there:
+// every chapter is marked once and an earlier mark keeps its time.
 TEST(ReadMarks, ListsOfEverySizeMarkEachChapterOnceAndKeepEarlierTimes) {
   for (const std::size_t count : {0u, 1u, 2u, 63u, 64u, 65u, 128u, 129u, 200u}) {
     SCOPED_TRACE(count);
@@ -66,6 +65,27 @@ TEST(ReadMarks, ListsOfEverySizeMarkEachChapterOnceAndKeepEarlierTimes) {
       expected.push_back(fmt::format("s|m|{}|{}", id, id == "c000" || id == "c063" ? 100 : 200));
     }
     EXPECT_EQ(rows(db, kMarks), expected);
+  }
+}
+
+// Marking prepares its two statements, the one-mark insert and the delete, whichever way the
+// marks go and however long the list: no other statement lands in the connection's cache.
+TEST(ReadMarks, MarkingPreparesTheInsertAndTheDeleteForAnyList) {
+  for (const std::size_t count : {1u, 64u, 128u}) {
+    SCOPED_TRACE(count);
+    auto db = testing::memory_database();
+    const auto cached = [&] {
+      return db.with_connection([](Connection& c) -> std::expected<std::size_t, StorageError> {
+        return c.cached_statements();
+      });
+    };
+    const auto before = cached();
+    ASSERT_TRUE(before);
+    std::vector<records::ChapterId> chapters;
+    for (std::size_t i = 0; i < count; ++i) chapters.push_back({fmt::format("c{}", i)});
+    ASSERT_TRUE(set_chapter_read(db, key("s", "m"), chapters, true, 5));
+    EXPECT_EQ(cached().value_or(0), *before + 2);
+    EXPECT_EQ(rows(db, "SELECT COUNT(*) FROM read_chapters"), Rows{std::to_string(count)});
   }
 }
 
