@@ -12,6 +12,7 @@
 
 #include "app/appearance/look_service.h"
 #include "app/backup/weekly_backup.h"
+#include "app/data/queries.h"
 #include "app/pages/testing/page_fixture.h"
 #include "app/start/launch.h"
 #include "app/start/library_stand_in.h"
@@ -19,6 +20,7 @@
 #include "framework/app/test_app.h"
 #include "src/storage/sql.h"
 #include "src/testing/storage/test_database.h"
+#include "ui-library/query/observer.h"
 #include "ui-library/testing/scratch.h"
 #include "ui-library/use/storage.h"
 
@@ -212,6 +214,45 @@ TEST(SettingsInBackups, AFailedSafetyCopyLeavesTheLibraryAsItWas) {
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().starts_with(kSafetyCopyFailed)) << result.error();
   EXPECT_EQ(storage::testing::rows(*m.db, "SELECT count(*) FROM library"), Rows{"0"});
+}
+
+// A file that is no backup fails in the database part: its text is the task's, the safety copy
+// made before it stays, and neither the settings nor the "db" views are touched. A backup that
+// restores makes the views stale.
+TEST(SettingsInBackups, OnlyARestoreThatWorkedTouchesSettingsAndViews) {
+  Machine m;
+  const fs::path good = m.folder.path() / "good.velpra-backup";
+  ASSERT_TRUE(m.back_up(good));
+  const fs::path bad = m.folder.path() / "hello.velpra-backup";
+  std::ofstream(bad) << "Hello";
+  struct Case {
+    const fs::path* file;
+    bool restores;
+  };
+  for (const Case c : {Case{&bad, false}, Case{&good, true}}) {
+    SCOPED_TRACE(c.file->filename().string());
+    // A setting the backup holds otherwise, and a view of the database nobody watches.
+    m.set(&ui::settings::persisted_notify_for, velpra::settings::NotifyFor::Off);
+    auto observer = m.t.update([](fw::App& app) {
+      return vorl::query::QueryObserver<data::ShelvesKey, records::Shelves>::observe(
+          data::shelves_query(app), app);
+    });
+    m.t.run_until_parked();
+    auto view = m.t.update([&](fw::App& app) { return observer->entry(app); });
+    m.t.update([&](fw::App& app) { observer->set_query(std::nullopt, app); });
+    ASSERT_FALSE(view->is_invalidated());
+    const std::size_t copies = m.backups().size();
+
+    const RestoreResult result = m.restore(*c.file);
+    EXPECT_EQ(result.has_value(), c.restores);
+    if (!result) {
+      EXPECT_EQ(result.error(), "this file can't be restored: it is not a Velpra backup");
+    }
+    EXPECT_EQ(m.backups().size(), copies + 1) << "the safety copy stays";
+    EXPECT_EQ(m.setting(&ui::settings::persisted_notify_for),
+              c.restores ? velpra::settings::NotifyFor::All : velpra::settings::NotifyFor::Off);
+    EXPECT_EQ(view->is_invalidated(), c.restores);
+  }
 }
 
 TEST(SettingsInBackups, NamesCarryTheUtcDay) {

@@ -76,6 +76,16 @@ fw::Task<mangadex::Result<FollowList>> fetch_follows_job(
   co_return std::move(follows);
 }
 
+// The database part, on the background executor: the import's time is read once, here; the list
+// goes when the job ends.
+FollowsOutcome write_follows_job(std::shared_ptr<storage::LibraryDatabase> db, FollowList list,
+                                 bool adult) {
+  const std::int64_t now = std::max<std::int64_t>(0, records::unix_now_seconds());
+  auto written = import_followed_series(*db, list, adult, now);
+  if (!written) return std::unexpected(storage::display(written.error()));
+  return *written;
+}
+
 fw::Task<void> mangadex_import_task(fw::Task<data::DataResult<mangadex::Result<FollowList>>> fetch,
                                     std::shared_ptr<storage::LibraryDatabase> db, bool adult,
                                     fw::WeakEntity<MangaDexImport> dialog, fw::AsyncApp app) {
@@ -88,11 +98,7 @@ fw::Task<void> mangadex_import_task(fw::Task<data::DataResult<mangadex::Result<F
   } else {
     fw::Task<FollowsOutcome> write = app.background().spawn(
         [db = std::move(db), list = std::move(**fetched), adult]() mutable -> FollowsOutcome {
-          const std::int64_t now = std::max<std::int64_t>(0, records::unix_now_seconds());
-          auto written = import_followed_series(*db, list, adult, now);
-          list.clear();
-          if (!written) return std::unexpected(storage::display(written.error()));
-          return *written;
+          return write_follows_job(std::move(db), std::move(list), adult);
         });
     outcome = co_await std::move(write);
   }
