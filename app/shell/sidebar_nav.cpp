@@ -43,10 +43,11 @@ vorl::components::NavigationMenuItem nav_entry(const PageEntry& page,
 
 fw::AnyElement nav_menu(const char* id, std::vector<vorl::components::NavigationMenuItem> items,
                         bool collapsed, fw::Window& window, fw::App& app) {
-  return vorl::components::NavigationMenu(fw::ElementId(id), std::move(items))
-      .with_orientation(vorl::components::NavMenuOrientation::Vertical)
-      .with_collapsed(collapsed)
-      .tooltip(true)
+  return vorl::components::set_navigation_tooltips(
+             vorl::components::NavigationMenu(fw::ElementId(id), std::move(items))
+                 .with_orientation(vorl::components::NavMenuOrientation::Vertical)
+                 .with_collapsed(collapsed),
+             true)
       .render(window, app);
 }
 

@@ -21,6 +21,14 @@ class SharedString {
   SharedString(std::string_view text) : SharedString(std::string(text)) {}
   SharedString(const char* text) : SharedString(std::string(text)) {}
 
+  // A text that outlives every copy (a static constant): shared without a block of its own, so
+  // handing one out allocates nothing.
+  static SharedString constant(const std::string& text) {
+    SharedString out;
+    out.text_ = std::shared_ptr<const std::string>(std::shared_ptr<const std::string>(), &text);
+    return out;
+  }
+
   const std::string& str() const { return *text_; }
   operator const std::string&() const { return *text_; }
   operator std::string_view() const { return *text_; }

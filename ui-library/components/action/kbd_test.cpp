@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
 #include "ui-library/components/action/key_glyph.h"
+#include "ui-library/testing/alloc_count.h"
 
 namespace vorl::components {
 namespace {
@@ -23,6 +27,22 @@ TEST(KeyGlyph, KnownNamesOnlyAndExactly) {
       {"f5", "f5"},           {"", ""},              {"ctrl ", "ctrl "},     {"CTRL", "CTRL"},
   };
   for (auto [name, glyph] : cases) EXPECT_EQ(key_name_glyph(name), glyph) << name;
+}
+
+// A known name's label is a constant handed out without allocating; an unknown name's text is the
+// result's own, so it stays when the name it came from is gone.
+TEST(KeyGlyph, KnownLabelsAreConstantsAndOthersOwnTheirText) {
+  std::optional<velpra::text::SharedString> shift;
+  EXPECT_EQ(vorl::testing::allocations_during([&] { shift = key_name_glyph("shift"); }), 0u);
+  EXPECT_EQ(*shift, "⇧");
+  EXPECT_TRUE(key_name_glyph("shift").shares(*shift));
+
+  const std::string long_name(48, 'k');
+  auto label = key_name_glyph(std::string(long_name));
+  // The freed block of the name is the next of its size handed out.
+  const std::string other(48, 'x');
+  EXPECT_EQ(label, long_name);
+  EXPECT_EQ(other, std::string(48, 'x'));
 }
 
 // The painted parts of one cap drawn alone in a window.

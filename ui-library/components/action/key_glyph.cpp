@@ -8,44 +8,40 @@
 namespace vorl::components {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kGlyphs = {{
-    {"alt", "Alt"},
-    {"ctrl", "Ctrl"},
-    {"meta", "Ctrl"},
-    {"escape", "Esc"},
-    {"win", "⊞"},
-    {"tab", "⇥"},
-    {"shift", "⇧"},
-    {"enter", "↵"},
-    {"home", "↖"},
-    {"end", "↘"},
-    {"pageup", "⇞"},
-    {"pagedown", "⇟"},
-    {"capslock", "⇪"},
-    {"backspace", "⌫"},
-    {"delete", "⌦"},
-    {"option", "⌥"},
-    {"control", "⌃"},
-    {"command", "⌘"},
-    {"arrowup", "↑"},
-    {"arrowdown", "↓"},
-    {"arrowleft", "←"},
-    {"arrowright", "→"},
-}};
+using GlyphTable = std::array<std::pair<std::string_view, std::string>, 22>;
+
+// Every label fits a string's own buffer, so the table holds no heap block.
+const GlyphTable& glyph_table() {
+  static const GlyphTable table = {{
+      {"alt", "Alt"},     {"ctrl", "Ctrl"},    {"meta", "Ctrl"}, {"escape", "Esc"},
+      {"win", "⊞"},       {"tab", "⇥"},        {"shift", "⇧"},   {"enter", "↵"},
+      {"home", "↖"},      {"end", "↘"},        {"pageup", "⇞"},  {"pagedown", "⇟"},
+      {"capslock", "⇪"},  {"backspace", "⌫"},  {"delete", "⌦"},  {"option", "⌥"},
+      {"control", "⌃"},   {"command", "⌘"},    {"arrowup", "↑"}, {"arrowdown", "↓"},
+      {"arrowleft", "←"}, {"arrowright", "→"},
+  }};
+  return table;
+}
+
+// Null for a name the table does not know.
+const std::string* known_glyph(std::string_view name) {
+  for (const auto& [key, glyph] : glyph_table()) {
+    if (key == name) return &glyph;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
-std::string_view key_name_glyph(std::string_view name) {
-  for (const auto& [key, glyph] : kGlyphs) {
-    if (key == name) return glyph;
+velpra::text::SharedString key_name_glyph(std::string_view name) {
+  if (const std::string* glyph = known_glyph(name)) {
+    return velpra::text::SharedString::constant(*glyph);
   }
-  return name;
+  return velpra::text::SharedString(name);
 }
 
 std::string kbd_key_label(std::string_view name) {
-  const std::string_view glyph = key_name_glyph(name);
-  // An unknown name comes back as the same view.
-  if (glyph.data() != name.data()) return std::string(glyph);
+  if (const std::string* glyph = known_glyph(name)) return *glyph;
   return velpra::text::uppercase(name);
 }
 

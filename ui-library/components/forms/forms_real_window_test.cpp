@@ -92,9 +92,9 @@ struct ControlsPage {
     std::vector<NavigationMenuItem> links;
     links.push_back(sidebar_link("Library", "/library"));
     links.push_back(sidebar_link("Browse", "/browse"));
-    NavigationMenu menu = NavigationMenu("links", std::move(links))
-                              .with_orientation(NavMenuOrientation::Vertical)
-                              .tooltip(true);
+    NavigationMenu menu = set_navigation_tooltips(
+        NavigationMenu("links", std::move(links)).with_orientation(NavMenuOrientation::Vertical),
+        true);
     return fw::AnyElement(
         fw::div()
             .size_full()

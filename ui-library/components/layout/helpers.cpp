@@ -45,7 +45,7 @@ fw::AnyElement key_box(std::string label, std::uint8_t size_step,
 
 fw::AnyElement key_cap_element(std::string_view key, std::uint8_t size_step,
                                const theme::ResolvedTheme& theme) {
-  return key_box(std::string(key_name_glyph(key)), size_step, theme);
+  return key_box(key_name_glyph(key).str(), size_step, theme);
 }
 
 fw::AnyElement kbd_hint_element(std::string_view key, std::uint8_t size_step,

@@ -269,11 +269,6 @@ struct NavigationMenu {
        content_orientation_set = false, highlight_set = false, arrow_set = false,
        trailing_icon_set = false;
 
-  // Menu-wide tooltips of a collapsed menu: on gives default settings, off none.
-  NavigationMenu&& tooltip(bool on) && {
-    tooltip_settings = on ? std::optional(NavTooltipSettings{}) : std::nullopt;
-    return std::move(*this);
-  }
   NavigationMenu&& with_tooltip(NavTooltipSettings s) && {
     return (tooltip_settings = std::move(s), std::move(*this));
   }
@@ -343,6 +338,13 @@ struct NavigationMenu {
   // The root render (navigation_menu.cpp).
   fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };
+
+// Switches the menu-wide tooltips of a collapsed vertical menu: on gives options that set nothing
+// of their own (each item then shows its label, at once, on its right), off leaves none.
+inline NavigationMenu set_navigation_tooltips(NavigationMenu props, bool on) {
+  props.tooltip_settings = on ? std::optional(NavTooltipSettings{}) : std::nullopt;
+  return props;
+}
 
 // Sets `active` of every item with a link target and no `active_fixed` from the router's answer
 // (no navigator, or an outside address: not active), children after their parent.

@@ -45,11 +45,12 @@ NavigationMenu sidebar(const Log& log, bool collapsed = false) {
   pages[0].on_select = logging_select(log, "item");
   pages[2].badge = "3";
   std::vector<NavigationMenuItem> settings = {nav_link("Settings", "/settings")};
-  NavigationMenu menu = NavigationMenu("nav", {})
-                            .with_groups({std::move(pages), std::move(settings)})
-                            .with_orientation(NavMenuOrientation::Vertical)
-                            .with_collapsed(collapsed)
-                            .tooltip(true);
+  NavigationMenu menu =
+      set_navigation_tooltips(NavigationMenu("nav", {})
+                                  .with_groups({std::move(pages), std::move(settings)})
+                                  .with_orientation(NavMenuOrientation::Vertical)
+                                  .with_collapsed(collapsed),
+                              true);
   menu.on_select = logging_select(log, "menu");
   return menu;
 }
@@ -632,6 +633,31 @@ TEST(NavigationMenuCollapsed, OnlyTheLeadingPartAndOneTooltipAtATime) {
   f.win->advance_clock(500ms);
   EXPECT_TRUE(f.win->find(tip_b));
   EXPECT_FALSE(f.win->find(tip_a));
+}
+
+// The menu-wide tooltips serve only a collapsed vertical menu; switched off, none are left.
+TEST(NavigationMenuCollapsed, MenuWideTooltipsShowOnlyWhileCollapsedAndSwitchOff) {
+  Log log = std::make_shared<std::vector<std::string>>();
+  const auto hover_shows_tip = [](NavWindow& f, const std::string& key) {
+    f.win->move_to(f.win->center_of(nav_part("link", key)));
+    f.win->advance_clock(1000ms);
+    return f.win->find(fw::child_id(nav_part("tooltip", key), "content")).has_value();
+  };
+  NavWindow expanded([&] { return sidebar(log, false); }, "/browse");
+  EXPECT_FALSE(hover_shows_tip(expanded, "group-0-item-0"));
+  NavWindow bar([&] {
+    return set_navigation_tooltips(NavigationMenu("nav", {nav_link("Library", "/library")}), true);
+  });
+  EXPECT_FALSE(hover_shows_tip(bar, "item-0"));
+
+  NavWindow on([&] { return sidebar(log, true); }, "/browse");
+  EXPECT_TRUE(hover_shows_tip(on, "group-0-item-0"));
+
+  NavigationMenu off = set_navigation_tooltips(sidebar(log, true), false);
+  EXPECT_FALSE(off.tooltip_settings.has_value());
+  NavWindow collapsed([&] { return set_navigation_tooltips(sidebar(log, true), false); },
+                      "/browse");
+  EXPECT_FALSE(hover_shows_tip(collapsed, "group-0-item-0"));
 }
 
 TEST(NavigationMenuCollapsed, CompactLabelsStayCentredAndSmallWithoutTrailing) {

@@ -110,8 +110,8 @@ std::vector<std::string> tooltip_content_step(const std::string& text,
   std::vector<std::string> pieces;
   if (!text.empty()) pieces.push_back(text);
   for (const auto& key : keys) {
-    std::string_view glyph = key_name_glyph(key);
-    if (!glyph.empty()) pieces.emplace_back(glyph);
+    const velpra::text::SharedString glyph = key_name_glyph(key);
+    if (!glyph.empty()) pieces.push_back(glyph.str());
   }
   return pieces;
 }
