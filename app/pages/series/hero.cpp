@@ -294,7 +294,9 @@ fw::AnyElement title_block(const SeriesHero& hero, const records::Series& series
             .child(fw::AnyElement(
                 fw::text(rhythm::describe_release_rhythm(rhythm, hero.rhythm->at)))))));
   }
-  block = take(std::move(block).child(also_in_library_rows(hero, also, window, app)));
+  // An empty child would still take a gap of the column below the last line.
+  if (also && !also->empty())
+    block = take(std::move(block).child(also_in_library_rows(hero, also, window, app)));
   return fw::AnyElement(std::move(block));
 }
 

@@ -466,6 +466,31 @@ TEST_F(SeriesPageTest, AlsoInLibraryRowsListOtherSourcesAndDismissingOneDropsIt)
   EXPECT_FALSE(shows(fw::ElementId("series-also", 1)));
 }
 
+// Without copies elsewhere the title block ends at its last line: the progress bar keeps the same
+// distance below it as below the rows when there are some.
+TEST_F(SeriesPageTest, WithoutCopiesElsewhereTheTitleBlockEndsAtItsLastLine) {
+  open(series_with(2));
+  ASSERT_FALSE(shows(fw::ElementId("series-also", 0)));
+  const auto last_line = [&] {
+    return shows("series-rhythm") ? window->find("series-rhythm") : window->find("series-stats");
+  };
+  const auto stats = last_line();
+  const auto bar = window->find("series-progress");
+  ASSERT_TRUE(stats && bar);
+  const float below_stats = bar->origin.y - (stats->origin.y + stats->size.height);
+
+  records::LibraryEntry entry;
+  entry.manga = storage::testing::manga("guya", "other", "Blue Period");
+  entry.manga.attribution.source_name = "Guya";
+  ASSERT_TRUE(storage::add_to_library(*f.db, entry));
+  f.t.update([](fw::App& app) { data::invalidate_db_queries(app); });
+  settle();
+  const auto rows = window->find("series-also-list");
+  const auto bar_after = window->find("series-progress");
+  ASSERT_TRUE(rows && bar_after);
+  EXPECT_FLOAT_EQ(bar_after->origin.y - (rows->origin.y + rows->size.height), below_stats);
+}
+
 // The head's facts: the count, the read chapters of the list and the bar they fill; "Updated"
 // only with a dated chapter.
 TEST_F(SeriesPageTest, TheStatRowShowsTheFactsTheSeriesHas) {
