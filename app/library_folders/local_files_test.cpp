@@ -123,6 +123,10 @@ TEST_F(LocalFilesTest, ImportReportsTable) {
   import({in / "gone.cbz"});
   EXPECT_EQ(vc::toast_plain_text(*toasts().back().description),
             "gone.cbz: No such file or directory");
+  import({in / "gone" / ""});
+  EXPECT_EQ(vc::toast_plain_text(*toasts().back().description),
+            "gone: No such file or directory")
+      << "a folder written with a separator at the end";
   EXPECT_EQ(local_rows(), 3u);
 }
 
