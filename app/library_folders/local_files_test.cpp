@@ -123,6 +123,10 @@ TEST_F(LocalFilesTest, ImportReportsTable) {
   import({in / "gone.cbz"});
   EXPECT_EQ(vc::toast_plain_text(*toasts().back().description),
             "gone.cbz: No such file or directory");
+  import({in / "gone" / ""});
+  EXPECT_EQ(vc::toast_plain_text(*toasts().back().description),
+            "gone: No such file or directory")
+      << "a folder written with a separator at the end";
   EXPECT_EQ(local_rows(), 3u);
 }
 
@@ -395,11 +399,12 @@ TEST_F(CbzExportTest, FailuresAndCancelsTable) {
   EXPECT_EQ(dialogs->asked().size(), before) << "not asked where";
 }
 
-TEST_F(CbzExportTest, WithoutADownloadsManagerTheClickIsAnswered) {
+TEST_F(CbzExportTest, WithoutADownloadsManagerTheRequestIsIgnored) {
   ui::testing::install_services_without_network(t, db, temp.path() / "data");
   save(dir("out") / "z.cbz");
-  EXPECT_EQ(toast_titles(), Strings{"Could not save the CBZ"});
-  EXPECT_EQ(vc::toast_plain_text(*toasts().back().description), "no network in these tests");
+  EXPECT_TRUE(toast_titles().empty());
+  EXPECT_TRUE(dialogs->asked().empty());
+  EXPECT_TRUE(fs::is_empty(dir("out")));
 }
 
 }  // namespace

@@ -24,7 +24,9 @@ namespace {
 namespace vc = vorl::components;
 
 std::string picked_item_name(const std::filesystem::path& path) {
-  const auto name = path.filename();
+  // A folder written with a separator at the end is still named by its last part.
+  auto name = path.filename();
+  if (name.empty() && path.has_relative_path()) name = path.parent_path().filename();
   if (name.empty()) return text::to_valid_utf8(path.native());
   return text::to_valid_utf8(name.native());
 }

@@ -140,7 +140,7 @@ fw::Task<SaveOutcome> run_deferred_save(DeferredTarget target, fw::AsyncApp cx) 
   }
   auto outcome = co_await std::move(*saving);
   remove_prepared(target.prepared, outcome ? *outcome : std::nullopt);
-  if (!outcome) co_return std::unexpected("could not save the file: " + outcome.error().message);
+  if (!outcome) co_return std::unexpected(std::string(display(outcome.error())));
   co_return outcome->has_value();
 }
 

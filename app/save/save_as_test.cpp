@@ -16,6 +16,7 @@
 #include "framework/testing/fake_platform_window.h"
 #include "ui-library/components/confirm/confirm.h"
 #include "ui-library/components/files/dialog.h"
+#include "ui-library/components/files/fs/local_ops.h"
 #include "ui-library/components/input/file_picker.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/testing/scratch.h"
@@ -262,11 +263,16 @@ TEST_F(SaveAsTest, ADeferredSaveAsksInItsWindowAndDeletesThePreparedFile) {
   EXPECT_EQ(outcome_of(deferred()), SaveOutcome(false));
   EXPECT_FALSE(std::filesystem::exists(prepared));
 
-  // A copy that cannot be made is reported; nothing is left behind.
+  // A copy that cannot be made is reported in the copy's own words; nothing is left behind.
   dialogs->script(chosen(folder / "missing" / "x.velpra-backup"));
   const auto failed = outcome_of(deferred());
   ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().starts_with("could not save the file: ")) << failed.error();
+  std::ofstream(prepared) << "backup bytes";
+  const auto copy_failed =
+      vorl::components::local_fs::copy_over(prepared, folder / "missing" / "x.velpra-backup");
+  std::filesystem::remove(prepared);
+  ASSERT_FALSE(copy_failed);
+  EXPECT_EQ(failed.error(), vorl::components::display(copy_failed.error()));
   EXPECT_FALSE(std::filesystem::exists(prepared));
   EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 

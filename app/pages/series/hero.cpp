@@ -294,7 +294,9 @@ fw::AnyElement title_block(const SeriesHero& hero, const records::Series& series
             .child(fw::AnyElement(
                 fw::text(rhythm::describe_release_rhythm(rhythm, hero.rhythm->at)))))));
   }
-  block = take(std::move(block).child(also_in_library_rows(hero, also, window, app)));
+  // An empty child would still take a gap of the column below the last line.
+  if (also && !also->empty())
+    block = take(std::move(block).child(also_in_library_rows(hero, also, window, app)));
   return fw::AnyElement(std::move(block));
 }
 
@@ -709,8 +711,8 @@ fw::Entity<SeriesHero> new_series_hero(std::string source, std::string manga, fw
       .actions = data::new_library_actions(
           app, widgets::write_failure_toast<data::LibraryEntryChange>("Couldn't change the series"),
           widgets::write_failure_toast<data::SeriesPayload>("Couldn't remove the series")),
-      .dismiss = data::new_dismiss_duplicates_mutation(
-          app, widgets::write_failure_toast<data::SeriesList>("Couldn't save that they differ")),
+      // A refused dismiss keeps its row and says nothing: the handle holds the error.
+      .dismiss = data::new_dismiss_duplicates_mutation(app),
       .duplicates = data::observe_duplicates_query(data::duplicates_query(app), app),
       .shelves = data::observe_shelves_query(data::shelves_query(app), app),
       .shelf_change = data::shelf_change_mutation(

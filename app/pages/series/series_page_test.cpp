@@ -36,6 +36,7 @@
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/components/overlay/tooltip.h"
 #include "ui-library/components/providers.h"
+#include "ui-library/components/toasts/store.h"
 #include "ui-library/router/links.h"
 #include "ui-library/testing/scratch.h"
 #include "ui-library/theme/design.h"
@@ -464,6 +465,46 @@ TEST_F(SeriesPageTest, AlsoInLibraryRowsListOtherSourcesAndDismissingOneDropsIt)
   EXPECT_NE(node_named("Also in your library from Weeb {Central}: Blue Period"), nullptr);
   EXPECT_TRUE(shows(fw::ElementId("series-also", 0)));
   EXPECT_FALSE(shows(fw::ElementId("series-also", 1)));
+
+  // A dismiss the database refuses keeps its row and shows nothing.
+  storage::testing::exec(*f.db,
+                         "CREATE TRIGGER refuse_pairs BEFORE INSERT ON not_duplicates "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  const auto pairs = storage::testing::rows(*f.db, "SELECT * FROM not_duplicates");
+  const auto* refused = node_named("Blue Period on Weeb {Central} is not the same series");
+  ASSERT_NE(refused, nullptr);
+  window->click(refused->bounds.center());
+  settle();
+  EXPECT_EQ(storage::testing::rows(*f.db, "SELECT * FROM not_duplicates"), pairs);
+  EXPECT_TRUE(shows(fw::ElementId("series-also", 0)));
+  EXPECT_TRUE(f.t.update([](fw::App& app) {
+    return vorl::components::toast_store(app).get_untracked(app).toasts.empty();
+  }));
+}
+
+// Without copies elsewhere the title block ends at its last line: the progress bar keeps the same
+// distance below it as below the rows when there are some.
+TEST_F(SeriesPageTest, WithoutCopiesElsewhereTheTitleBlockEndsAtItsLastLine) {
+  open(series_with(2));
+  ASSERT_FALSE(shows(fw::ElementId("series-also", 0)));
+  const auto last_line = [&] {
+    return shows("series-rhythm") ? window->find("series-rhythm") : window->find("series-stats");
+  };
+  const auto stats = last_line();
+  const auto bar = window->find("series-progress");
+  ASSERT_TRUE(stats && bar);
+  const float below_stats = bar->origin.y - (stats->origin.y + stats->size.height);
+
+  records::LibraryEntry entry;
+  entry.manga = storage::testing::manga("guya", "other", "Blue Period");
+  entry.manga.attribution.source_name = "Guya";
+  ASSERT_TRUE(storage::add_to_library(*f.db, entry));
+  f.t.update([](fw::App& app) { data::invalidate_db_queries(app); });
+  settle();
+  const auto rows = window->find("series-also-list");
+  const auto bar_after = window->find("series-progress");
+  ASSERT_TRUE(rows && bar_after);
+  EXPECT_FLOAT_EQ(bar_after->origin.y - (rows->origin.y + rows->size.height), below_stats);
 }
 
 // The head's facts: the count, the read chapters of the list and the bar they fill; "Updated"
