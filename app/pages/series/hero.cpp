@@ -711,8 +711,8 @@ fw::Entity<SeriesHero> new_series_hero(std::string source, std::string manga, fw
       .actions = data::new_library_actions(
           app, widgets::write_failure_toast<data::LibraryEntryChange>("Couldn't change the series"),
           widgets::write_failure_toast<data::SeriesPayload>("Couldn't remove the series")),
-      // A refused dismiss keeps its row and says nothing: the handle holds the error.
-      .dismiss = data::new_dismiss_duplicates_mutation(app),
+      .dismiss = data::new_dismiss_duplicates_mutation(
+          app, widgets::write_failure_toast<data::SeriesList>("Couldn't save that they differ")),
       .duplicates = data::observe_duplicates_query(data::duplicates_query(app), app),
       .shelves = data::observe_shelves_query(data::shelves_query(app), app),
       .shelf_change = data::shelf_change_mutation(
