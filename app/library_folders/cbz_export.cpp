@@ -136,8 +136,11 @@ std::string cbz_suggested_name(const records::DownloadRecord& record) {
 fw::Task<void> export_chapter_cbz(records::DownloadRecord record, fw::Window& window,
                                   fw::App& app) {
   const start::Services services = start::app_services(app);
-  // Without a downloads manager there is no download to save.
-  if (!services.network) return fw::Task<void>::ready();
+  if (!services.network) {
+    // No downloads manager: say so rather than ignore the click.
+    cbz_failed(services.network.error(), app);
+    return fw::Task<void>::ready();
+  }
   const auto handle = fw::window_handle_of(app, window);
   if (!handle) return fw::Task<void>::ready();
   return app.foreground().spawn(save_chapter_as_cbz(app.to_async(), (*services.network)->downloads,

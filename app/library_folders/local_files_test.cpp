@@ -399,12 +399,11 @@ TEST_F(CbzExportTest, FailuresAndCancelsTable) {
   EXPECT_EQ(dialogs->asked().size(), before) << "not asked where";
 }
 
-TEST_F(CbzExportTest, WithoutADownloadsManagerTheRequestIsIgnored) {
+TEST_F(CbzExportTest, WithoutADownloadsManagerTheClickIsAnswered) {
   ui::testing::install_services_without_network(t, db, temp.path() / "data");
   save(dir("out") / "z.cbz");
-  EXPECT_TRUE(toast_titles().empty());
-  EXPECT_TRUE(dialogs->asked().empty());
-  EXPECT_TRUE(fs::is_empty(dir("out")));
+  EXPECT_EQ(toast_titles(), Strings{"Could not save the CBZ"});
+  EXPECT_EQ(vc::toast_plain_text(*toasts().back().description), "no network in these tests");
 }
 
 }  // namespace
