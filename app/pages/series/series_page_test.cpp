@@ -36,6 +36,7 @@
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/components/overlay/tooltip.h"
 #include "ui-library/components/providers.h"
+#include "ui-library/components/toasts/store.h"
 #include "ui-library/router/links.h"
 #include "ui-library/testing/scratch.h"
 #include "ui-library/theme/design.h"
@@ -464,6 +465,24 @@ TEST_F(SeriesPageTest, AlsoInLibraryRowsListOtherSourcesAndDismissingOneDropsIt)
   EXPECT_NE(node_named("Also in your library from Weeb {Central}: Blue Period"), nullptr);
   EXPECT_TRUE(shows(fw::ElementId("series-also", 0)));
   EXPECT_FALSE(shows(fw::ElementId("series-also", 1)));
+
+  // A dismiss the database refuses keeps its row and says why.
+  storage::testing::exec(*f.db,
+                         "CREATE TRIGGER refuse_pairs BEFORE INSERT ON not_duplicates "
+                         "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
+  const auto pairs = storage::testing::rows(*f.db, "SELECT * FROM not_duplicates");
+  const auto* refused = node_named("Blue Period on Weeb {Central} is not the same series");
+  ASSERT_NE(refused, nullptr);
+  window->click(refused->bounds.center());
+  settle();
+  EXPECT_EQ(storage::testing::rows(*f.db, "SELECT * FROM not_duplicates"), pairs);
+  EXPECT_TRUE(shows(fw::ElementId("series-also", 0)));
+  const auto toasts = f.t.update(
+      [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app).toasts; });
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(vorl::components::toast_plain_text(*toasts[0].title), "Couldn't save that they differ");
+  EXPECT_NE(vorl::components::toast_plain_text(*toasts[0].description).find("the disk is full"),
+            std::string::npos);
 }
 
 // Without copies elsewhere the title block ends at its last line: the progress bar keeps the same
