@@ -51,7 +51,7 @@ void write_route_path(const Route& route, std::string& out) {
   }
 }
 
-std::vector<RouteNode> page_route_nodes(PageRoute kind, const ReaderSeries& series) {
+std::vector<RouteNode> route_stack_for_route(PageRoute kind, const ReaderSeries& series) {
   RouteNode node;
   node.role = RouteNodeRole::Page;
   node.page = kind;
@@ -83,7 +83,9 @@ std::vector<RouteNode> resolve_route_chain(const Route& route, const ReaderSerie
     shell.role = RouteNodeRole::Shell;
     shell.identity_key = kShellKey;
     chain.push_back(std::move(shell));
-    for (RouteNode& node : page_route_nodes(page->kind, series)) chain.push_back(std::move(node));
+    for (RouteNode& node : route_stack_for_route(page->kind, series)) {
+      chain.push_back(std::move(node));
+    }
   } else {
     const auto& missing = std::get<Route::Unmatched>(route);
     RouteNode node;

@@ -81,7 +81,7 @@ inline constexpr std::string_view kNotFoundTitle = "Page not found";
 
 // The page table: the nodes a page kind draws inside the window shell, one per page; the series
 // page's node loads `series` (read from its query), another series being another view.
-std::vector<RouteNode> page_route_nodes(PageRoute kind, const ReaderSeries& series);
+std::vector<RouteNode> route_stack_for_route(PageRoute kind, const ReaderSeries& series);
 
 // The chain of `route`; `series` is the series the reader route or the series page opens (read
 // from its query) and is ignored for other routes. Every route resolves.

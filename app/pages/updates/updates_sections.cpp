@@ -48,10 +48,10 @@ void push_rhythm_section(UpdatesEntries& out, std::string_view label,
   push_runs(out, positions, [](std::vector<std::size_t> run) { return RhythmRun{std::move(run)}; });
 }
 
-// Only the decimal notation reads; any other text, "inf" and "nan" too, sorts as the largest
-// finite value.
+// The words "inf", "infinity" and "nan" read too, so a "nan" ranks after an "inf"; any other
+// text sorts as the largest finite value.
 double chapter_key(std::string_view number) {
-  return text::parse_decimal_f64(number).value_or(std::numeric_limits<double>::max());
+  return text::chapter_number_key(number, std::numeric_limits<double>::max());
 }
 
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) {

@@ -107,7 +107,8 @@ TEST(UpdatesSections, GroupChapterLabels) {
       {{"Extra", "3"}, "Ch. 3–Extra · 2 new"},
       {{"12", "12"}, "Ch. 12–12 · 2 new"},
       {{"0", "-0"}, "Ch. -0–0 · 2 new"},
-      {{"nan", "inf", "1e308"}, "Ch. 1e308–inf · 3 new"},   // the words do not read
+      {{"nan", "inf", "1e308"}, "Ch. 1e308–nan · 3 new"},   // the words read: nan after inf
+      {{"Infinity", "Extra"}, "Ch. Extra–Infinity · 2 new"},  // any letter case
       {{"1e999", "abc"}, "Ch. abc–1e999 · 2 new"},          // out of range reads as infinity
       {{"Extra", "Special"}, "Ch. Extra–Special · 2 new"},  // both unread: arrival order
       {{"7"}, "Ch. 7"},
