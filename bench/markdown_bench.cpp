@@ -179,7 +179,7 @@ BENCHMARK(BM_MarkdownSelectionDragFrame)->Unit(benchmark::kMillisecond)->Iterati
 // is built.
 void BM_MarkdownFullParse(benchmark::State& state) {
   for (auto _ : state) {
-    auto s = std::make_unique<MarkdownState>();
+    auto s = std::make_unique<MarkdownParse>();
     parse_markdown_source(*s, document());
     benchmark::DoNotOptimize(s->blocks.size());
     // Letting the parse go is not part of a first frame.
@@ -188,7 +188,7 @@ void BM_MarkdownFullParse(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["blocks"] = [] {
-    MarkdownState s;
+    MarkdownParse s;
     parse_markdown_source(s, document());
     return static_cast<double>(s.blocks.size());
   }();
@@ -198,7 +198,7 @@ BENCHMARK(BM_MarkdownFullParse)->Unit(benchmark::kMillisecond);
 // The parse step of 100 more bytes at the end; argument 1 appends a reference definition ("]:"),
 // which the document model answers with a full parse.
 void BM_MarkdownAppendParse(benchmark::State& state) {
-  MarkdownState base;
+  MarkdownParse base;
   parse_markdown_source(base, document());
   const std::string more =
       state.range(0) != 0
@@ -206,7 +206,7 @@ void BM_MarkdownAppendParse(benchmark::State& state) {
           : std::string("\n\nA streamed sentence of one hundred bytes, with `code` and *emphasis*, ") +
                 std::string(29, 'x');
   const std::string grown = document() + more.substr(0, 100);
-  std::optional<MarkdownState> s;
+  std::optional<MarkdownParse> s;
   for (auto _ : state) {
     // The copy, and the previous copy's release, are not part of the step.
     state.PauseTiming();
@@ -222,7 +222,7 @@ BENCHMARK(BM_MarkdownAppendParse)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)
 // Text streaming in: one state takes 100 more bytes per step, as a view does while a text arrives
 // (the state has grown before, so its buffers have room as they do after earlier appends).
 void BM_MarkdownStreamParse(benchmark::State& state) {
-  MarkdownState s;
+  MarkdownParse s;
   std::string text = document();
   parse_markdown_source(s, text);
   std::size_t n = 0;
@@ -281,7 +281,7 @@ const char* const kHostileNames[] = {"nested brackets", "nested >", "*a **a", "_
 void BM_MarkdownHostileParse(benchmark::State& state) {
   const std::string text = hostile(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)));
   for (auto _ : state) {
-    MarkdownState s;
+    MarkdownParse s;
     parse_markdown_source(s, text);
     benchmark::DoNotOptimize(s.blocks.size());
   }

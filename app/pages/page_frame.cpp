@@ -30,17 +30,10 @@ fw::AnyElement navbar_page_frame(std::string_view id, std::string title, bool co
   navbar.title = std::move(title);
   if (collapse) navbar.leading.push_back(shell::navbar_collapse_button(window, app));
   navbar.toggle_element = shell::navbar_menu_button(window, app);
+  // The navbar heads the panel and the content is its body, which scrolls with the panel's padding.
   vorl::components::DashboardPanel panel{fw::ElementId(std::string(id))};
-  panel.children.push_back(std::move(navbar).render(window, app));
-  panel.children.push_back(fw::AnyElement(fw::div()
-                                              .flex()
-                                              .flex_col()
-                                              .flex_1()
-                                              .min_h(fw::px(0))
-                                              .w_full()
-                                              .items_center()
-                                              .justify_center()
-                                              .child(std::move(content))));
+  panel.header.push_back(std::move(navbar).render(window, app));
+  panel.body.push_back(std::move(content));
   return std::move(panel).render(window, app);
 }
 

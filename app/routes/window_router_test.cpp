@@ -125,6 +125,17 @@ class AppRoutesTest : public ::testing::Test {
     const auto* found = node(fw::accessibility::Role::Heading);
     return found != nullptr ? found->name : "";
   }
+  // The page's empty state is its panel's body, at the body's top inside its padding (24 px in an
+  // 800 px window), under the navbar; it is not centred in the rest of the panel.
+  void expect_empty_state_in_panel_body(const char* panel, const std::string& empty_title) {
+    const auto navbar = win->find(fmt::format("{}-navbar", panel).c_str());
+    const auto body = win->find(fw::child_id(fw::ElementId(panel), "body"));
+    const auto empty = win->find(("empty-" + empty_title).c_str());
+    ASSERT_TRUE(navbar && body && empty) << panel;
+    EXPECT_EQ(body->top(), navbar->bottom()) << panel;
+    EXPECT_EQ(empty->top(), body->top() + 24) << panel;
+    EXPECT_EQ(empty->left(), body->left() + 24) << panel;
+  }
 
   vorl::testing::ScratchFolder folder;
   fw::TestApp t;
@@ -206,6 +217,7 @@ TEST_F(AppRoutesTest, AFailedLoadShowsLoadFailedAndItsRetryLoadsAgain) {
   EXPECT_EQ(heading(), "Could not load");  // the navbar's title
   EXPECT_EQ(node(fw::accessibility::Role::Group)->name,
             "This series could not be loaded: The source is offline");
+  expect_empty_state_in_panel_body("load-failed", "This series could not be loaded");
   EXPECT_EQ(title(), "Could not load \xC2\xB7 Velpra") << "not the title of the page before";
   EXPECT_EQ(built["read"], 0);
 
@@ -224,6 +236,9 @@ TEST_F(AppRoutesTest, AFailedLoadShowsLoadFailedAndItsRetryLoadsAgain) {
   settle();
   EXPECT_TRUE(showing("load-failed"));
   EXPECT_TRUE(showing("load-failed-navbar"));
+  win->resize({1100, 600});  // the collapse toggle hides itself below 1024 px
+  settle();
+  EXPECT_TRUE(showing("collapse")) << "the collapse toggle leads the navbar";
   EXPECT_EQ(title(), "Could not load \xC2\xB7 Velpra");
   EXPECT_EQ(built["series"], 0);
   EXPECT_EQ(built["app"], 2) << "the failed series page stands inside the shell";
@@ -373,6 +388,12 @@ TEST_F(AppRoutesTest, TheNotFoundPageStandsOutsideTheShellAndLeadsHome) {
   EXPECT_EQ(heading(), "Not found");  // the navbar's title
   EXPECT_EQ(node(fw::accessibility::Role::Group)->name,
             "Page not found: There is nothing at this address.");
+  expect_empty_state_in_panel_body("not-found", "Page not found");
+  EXPECT_TRUE(showing("menu"));
+  EXPECT_FALSE(showing("back"));
+  win->resize({1100, 600});  // wide enough for a collapse toggle, which this navbar has not
+  settle();
+  EXPECT_FALSE(showing("collapse"));
   win->click(win->center_of("go-home"));
   settle();
   EXPECT_EQ(at(), "/");

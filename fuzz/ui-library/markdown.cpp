@@ -76,7 +76,7 @@ void check_nodes(const std::vector<Node>& nodes) {
 // Blocks follow each other without overlap, except that every node one construct yields (the
 // images of a paragraph holding only images) carries that construct's range: the parse of an
 // appended text restarts from the first block of such a run.
-void check_state(const MarkdownState& state) {
+void check_state(const MarkdownParse& state) {
   std::size_t previous_start = 0, previous_end = 0;
   const std::string source = state.source.str();
   for (std::size_t i = 0; i < state.blocks.size(); ++i) {
@@ -95,12 +95,12 @@ void check_state(const MarkdownState& state) {
 
 void markdown(Bytes data) {
   const std::string_view text = text_of(data);
-  MarkdownState whole;
+  MarkdownParse whole;
   parse_markdown_source(whole, text);
   check_state(whole);
 
   // The same text arriving in two parts, as a streamed answer does.
-  MarkdownState grown;
+  MarkdownParse grown;
   parse_markdown_source(grown, text.substr(0, text.size() / 2));
   check_state(grown);
   parse_markdown_source(grown, text);

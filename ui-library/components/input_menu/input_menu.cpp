@@ -633,6 +633,19 @@ fw::AnyElement render_input_menu_avatar(const AvatarSpec& avatar, float diameter
 
 namespace {
 
+// The control's bounds and the window's element transform, for the popup's next placement.
+void record_anchor_bounds(const InputMenuStateHandle& state, bool open, const fw::Bounds& bounds,
+                          fw::Window& window, fw::App& app) {
+  const fw::Transform t = window.element_transform();
+  const InputMenuState& st = state.read(app);
+  const bool changed = *st.anchor_bounds != bounds;
+  *st.anchor_bounds = bounds;
+  *st.anchor_transform = InputMenuAnchorTransform{{t.tx, t.ty}, t.a};
+  // An open popup follows the control at the next render.
+  if (changed && open)
+    state.update(app, [](InputMenuState&, fw::Context<InputMenuState>& cx) { cx.notify(); });
+}
+
 // A press on the frame around the text puts the caret there, and opens the menu when asked.
 fw::EventHandler<fw::MouseDownEvent> input_menu_focus_text(InputMenuStateHandle state,
                                                            InputHandle input, bool open_on_click) {
@@ -851,15 +864,7 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
                   .w(fw::percent(100))
                   .h(fw::percent(100))
                   .on_bounds([state, open](const fw::Bounds& b, fw::Window& w, fw::App& a) {
-                    const fw::Transform t = w.element_transform();
-                    const InputMenuState& st = state.read(a);
-                    const bool changed = *st.anchor_bounds != b;
-                    *st.anchor_bounds = b;
-                    *st.anchor_transform = InputMenuAnchorTransform{{t.tx, t.ty}, t.a};
-                    // An open popup follows the control at the next render.
-                    if (changed && open)
-                      state.update(
-                          a, [](InputMenuState&, fw::Context<InputMenuState>& cx) { cx.notify(); });
+                    record_anchor_bounds(state, open, b, w, a);
                   }));
 
   const InputMenuSlots slots = input_menu_slots(p);

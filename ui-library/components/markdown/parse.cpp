@@ -1749,7 +1749,7 @@ namespace {
 
 // `added` (clean text) appended to the parsed text: the last two blocks and the tail are parsed
 // again, or everything once the text holds a reference definition.
-void parse_appended(MarkdownState& state, std::string_view added) {
+void parse_appended(MarkdownParse& state, std::string_view added) {
   ++state.generation;
   const std::size_t old_end = state.source.size();
   state.source.append(added);
@@ -1787,7 +1787,7 @@ void parse_appended(MarkdownState& state, std::string_view added) {
 
 }  // namespace
 
-void parse_markdown_source(MarkdownState& state, std::string_view raw) {
+void parse_markdown_source(MarkdownParse& state, std::string_view raw) {
   const ChunkedText& old = state.source;
   // Text that starts with what was parsed needs only its new part cleaned: the parsed text is
   // clean, holds no lone carriage return or cut sequence at its end, and cleaning leaves it as

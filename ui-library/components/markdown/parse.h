@@ -21,9 +21,10 @@ inline constexpr std::size_t kMaxBlockNesting = 64;
 // The top-level blocks of a parse, shared in chunks between copies.
 using SharedBlocks = SharedChunks<Block, 32>;
 
-// The parse result a markdown view keeps between renders. Copies share the text and blocks, so a
-// copy that then takes an append costs about what the append does.
-struct MarkdownState {
+// The parse result a markdown view keeps between renders (the parse part of its `MarkdownState`).
+// Copies share the text and blocks, so a copy that then takes an append costs about what the
+// append does.
+struct MarkdownParse {
   ChunkedText source;  // cleaned text last parsed
   SharedBlocks blocks;
   std::uint64_t generation = 0;  // one more for every change of `source`
@@ -32,7 +33,7 @@ struct MarkdownState {
 
 // Brings `state` up to date with `text`: nothing when unchanged, a re-parse of the last two
 // blocks and the tail when text was appended, a full parse otherwise.
-void parse_markdown_source(MarkdownState& state, std::string_view text);
+void parse_markdown_source(MarkdownParse& state, std::string_view text);
 
 // Body rows of a long table tokenized at a time: the tokenizer's tree of a whole one outgrows
 // the processor's cache, and its last passes over the tree then slow down faster than it grows.

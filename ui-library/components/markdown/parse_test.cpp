@@ -13,7 +13,7 @@ namespace vorl::components {
 namespace {
 
 std::vector<Block> parse_full(std::string_view text) {
-  MarkdownState state;
+  MarkdownParse state;
   parse_markdown_source(state, text);
   return state.blocks.to_vector();
 }
@@ -404,7 +404,7 @@ TEST(MarkdownParse, ModelEdgeCases) {
   EXPECT_TRUE(table->body_row(2)[1].runs.at(0).style.italic);
   EXPECT_TRUE(table->row_at(4).empty());
 
-  MarkdownState state;
+  MarkdownParse state;
   parse_markdown_source(state, "");
   EXPECT_TRUE(state.blocks.empty());
   EXPECT_EQ(state.generation, 1u);
@@ -514,7 +514,7 @@ void check_incremental(const std::string& text) {
   auto full = parse_full(text);
   for (std::size_t cut = 0; cut <= text.size(); ++cut) {
     if (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) continue;
-    MarkdownState state;
+    MarkdownParse state;
     parse_markdown_source(state, std::string_view(text).substr(0, cut));
     auto gen = state.generation;
     parse_markdown_source(state, text);
@@ -561,14 +561,14 @@ TEST(MarkdownParse, CopiedStateTakesAppendsAsAFreshParse) {
       {"one", "\xff two\r"},
   };
   for (const auto& c : cases) {
-    MarkdownState base;
+    MarkdownParse base;
     parse_markdown_source(base, c.base);
     const std::vector<Block> base_blocks = base.blocks.to_vector();
     const std::string base_source = base.source.str();
-    MarkdownState copy = base;
+    MarkdownParse copy = base;
     const std::string grown = c.base + c.added;
     parse_markdown_source(copy, grown);
-    MarkdownState fresh;
+    MarkdownParse fresh;
     parse_markdown_source(fresh, grown);
     EXPECT_EQ(copy.source, fresh.source.str()) << c.added;
     EXPECT_EQ(copy.blocks, fresh.blocks.to_vector()) << c.added;
@@ -578,7 +578,7 @@ TEST(MarkdownParse, CopiedStateTakesAppendsAsAFreshParse) {
     EXPECT_EQ(base.blocks, base_blocks) << c.added;
     // And the original still takes its own append as a fresh parse does.
     parse_markdown_source(base, c.base + "\n\nOwn end.\n");
-    MarkdownState own;
+    MarkdownParse own;
     parse_markdown_source(own, c.base + "\n\nOwn end.\n");
     EXPECT_EQ(base.blocks, own.blocks.to_vector()) << c.added;
     EXPECT_EQ(copy.blocks, fresh.blocks.to_vector()) << c.added;
@@ -860,7 +860,7 @@ TEST(MarkdownParse, HostileInputsStayBounded) {
   for (int round = 0; round < 300; ++round) {
     std::string bytes(rng() % 200, '\0');
     for (auto& b : bytes) b = static_cast<char>(rng() % 256);
-    MarkdownState state;
+    MarkdownParse state;
     parse_markdown_source(state, bytes);
     for (const auto& b : state.blocks) check_node_invariants(b.node, "random");
   }
@@ -1053,7 +1053,7 @@ TEST(MarkdownParse, InputIsCleanedBeforeParsing) {
     }
   }
   EXPECT_EQ(clean_markdown_text("The quick brown fox jumps over it.\r\n\xc3\xa9"), std::nullopt);
-  MarkdownState state;
+  MarkdownParse state;
   parse_markdown_source(state, "one\rtwo");
   EXPECT_EQ(state.source, "one\ntwo");
 
@@ -1061,7 +1061,7 @@ TEST(MarkdownParse, InputIsCleanedBeforeParsing) {
   // multi-byte characters: every step ends as a fresh parse of the cleaned text would.
   const std::string grown = std::string("a\r\nb\rc \xe2\x82\xac d\xf0\x9f\x98\x80\n\n") +
                             std::string("x\0y\xff\r\r\n\xc3\xa9\n", 10);
-  MarkdownState growing;
+  MarkdownParse growing;
   for (std::size_t end = 1; end <= grown.size(); ++end) {
     const std::string_view raw = std::string_view(grown).substr(0, end);
     parse_markdown_source(growing, raw);

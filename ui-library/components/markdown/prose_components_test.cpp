@@ -50,7 +50,7 @@ std::vector<std::string> pc_texts(fw::Window& w) {
 }
 
 ComponentNode pc_component(std::string_view text) {
-  MarkdownState state;
+  MarkdownParse state;
   parse_markdown_source(state, text);
   const auto* c = state.blocks.at(0).node.as<ComponentNode>();
   return c ? *c : ComponentNode{};
@@ -87,7 +87,7 @@ TEST(ProseComponentRules, IndexPropsAndDefaultOpenLists) {
 }
 
 TEST(ProseComponentRules, JoinedTextMovesEverySpanOfTheTail) {
-  MarkdownState state;
+  MarkdownParse state;
   parse_markdown_source(state, "a [b](https://x.org) `c` :kbd{value=k} ![i](https://x.org/i.png)");
   ASSERT_FALSE(state.blocks.empty());
   const auto* paragraph = state.blocks[0].node.as<ParagraphNode>();

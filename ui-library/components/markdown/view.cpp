@@ -51,13 +51,13 @@ void register_markdown_keymap(fw::App& app) {
 
 fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
   const std::optional<fw::EntityId> view = window.current_view();
-  auto state = window.with_keyed_state<MarkdownViewState>(child_id(id, "markdown"), app,
-                                                          MarkdownViewState{});
-  state.update(app, [&](MarkdownViewState& s, fw::Context<MarkdownViewState>&) {
-    parse_markdown_source(s.parse, source ? std::string_view(*source) : std::string_view());
+  auto state =
+      window.with_keyed_state<MarkdownState>(child_id(id, "markdown"), app, MarkdownState{});
+  state.update(app, [&](MarkdownState& s, fw::Context<MarkdownState>&) {
+    parse_markdown_source(s, source ? std::string_view(*source) : std::string_view());
     if (!s.code_runs) s.code_runs = std::make_shared<CodeRunsCache>();
   });
-  const MarkdownViewState& s = state.read(app);
+  const MarkdownState& s = state.read(app);
   const fw::FocusHandle focus_handle = s.focus_handle;
   const SharedSelection selection = s.selection;
   const theme::ResolvedTheme& th = theme::current_resolved_theme(app);
@@ -69,8 +69,8 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
 
   // The parsed nodes, copied (their texts are shared).
   std::vector<Node> nodes;
-  nodes.reserve(s.parse.blocks.size());
-  for (const Block& b : s.parse.blocks) nodes.push_back(b.node);
+  nodes.reserve(s.blocks.size());
+  for (const Block& b : s.blocks) nodes.push_back(b.node);
   std::vector<fw::AnyElement> blocks = render_blocks(cx, nodes, false, window, app);
   selection->text_blocks.resize(cx.text_block_counter);
   cx.code_runs->end_render();

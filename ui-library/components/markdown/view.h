@@ -31,9 +31,8 @@ inline constexpr const char* kSelectAllTextAction = "vorl_markdown::SelectAllTex
 
 class CodeRunsCache;
 
-// What a view keeps between renders.
-struct MarkdownViewState {
-  MarkdownState parse;
+// What a view keeps between renders: its parse, focus handle and selection.
+struct MarkdownState : MarkdownParse {
   fw::FocusHandle focus_handle;
   SharedSelection selection = std::make_shared<TextSelection>();
   std::shared_ptr<CodeRunsCache> code_runs;
