@@ -85,6 +85,12 @@ std::vector<ContextValue> context_at_depth(std::span<const ContextValue> values,
 
 using LoadResult = std::expected<void, RouteError>;
 
+// What one loader of a navigation ended with, and the depth of its match.
+struct LoadOutcome {
+  std::size_t depth = 0;
+  LoadResult result;
+};
+
 class RouteLoader;
 
 // A route's loaded data as its page sees it. The outlet keeps one per level and hands it the

@@ -612,21 +612,21 @@ void RouterState::settle_route_loaders(std::uint64_t navigation, fw::App& app) {
   if (!pending_ || pending_->navigation != navigation) return;
   std::unique_ptr<Pending> done = std::move(pending_);
   loading.set(false, app);
-  std::vector<std::pair<std::size_t, const LoadResult*>> outcomes;
+  std::vector<LoadOutcome> outcomes;
   for (std::size_t k = 0; k < done->outcomes.size(); ++k) {
-    if (done->outcomes[k]) outcomes.emplace_back(done->depths[k], &*done->outcomes[k]);
+    if (done->outcomes[k]) outcomes.push_back({done->depths[k], std::move(*done->outcomes[k])});
   }
   std::stable_sort(outcomes.begin(), outcomes.end(), [](const auto& a, const auto& b) {
-    return std::is_lt(compare_loader_positions(a.first, b.first));
+    return std::is_lt(compare_loader_positions(a.depth, b.depth));
   });
   auto failed = std::find_if(outcomes.begin(), outcomes.end(),
-                             [](const auto& o) { return !o.second->has_value(); });
+                             [](const LoadOutcome& o) { return !o.result.has_value(); });
   const Resolution& res = done->resolution;
   if (failed == outcomes.end()) {
     commit(res, std::nullopt, !done->history_written, app);
     return;
   }
-  RouteError error = failed->second->error();
+  RouteError error = failed->result.error();
   if (error.kind == RouteError::Kind::Redirect && done->redirects < kMaxRedirects) {
     // A navigation through history that has not moved the cursor yet keeps its target entry, so
     // the redirect rewrites that entry rather than the one being left.
@@ -644,7 +644,7 @@ void RouterState::settle_route_loaders(std::uint64_t navigation, fw::App& app) {
   if (error.kind == RouteError::Kind::Redirect) {
     error = RouteError::text(std::string(kTooManyRedirects));
   }
-  commit(res, error_view_for(res.chain, failed->first, navigation, error), !done->history_written,
+  commit(res, error_view_for(res.chain, failed->depth, navigation, error), !done->history_written,
          app);
 }
 

@@ -280,6 +280,49 @@ TEST_F(RouterTest, NotFoundFallsBackToTheDefaultErrorView) {
             "Redirected to /x?a=1");
 }
 
+// The retry an error view is given loads the location shown again in place; once the router is
+// gone it does nothing.
+TEST_F(RouterTest, AnErrorViewsRetryLoadsTheSameLocationAgainInPlace) {
+  bool down = true;
+  int loads = 0;
+  routes->customize = [&](const std::string& path, std::vector<RouteMatch>& chain) {
+    if (path != "/flaky") return;
+    ++loads;
+    chain.back().loader = std::make_shared<TimedLoader>(
+        "flaky", 0ms, down ? LoadResult(std::unexpected(RouteError::text("down"))) : LoadResult{});
+  };
+  std::function<void(fw::App&)> retry;
+  RouterOptions options;
+  options.error_view = std::make_shared<const ErrorViewFactory::element_type>(
+      [&](const RouteError& e, std::function<void(fw::App&)> given, fw::Window&, fw::App& app) {
+        retry = std::move(given);
+        return default_error_view(e, app);
+      });
+  auto r = make(options);
+  nav(*r, "/a");
+  nav(*r, "/flaky");
+  ASSERT_TRUE(r->shown_override());
+  fw::Window window(t.app(), fw::WindowOptions{{400, 300}});
+  (void)t.update([&](fw::App& app) {
+    return (*r->shown_override()->factory)(RouteViewContext{}, nullptr, window, app);
+  });
+  ASSERT_TRUE(retry);
+
+  down = false;
+  t.update([&](fw::App& app) { retry(app); });
+  t.run_until_parked();
+  EXPECT_EQ(loads, 2);
+  EXPECT_FALSE(r->shown_override());
+  EXPECT_EQ(at(*r), "/flaky");
+  ASSERT_EQ(r->history().size(), 3u);
+  EXPECT_EQ(fmt_location(r->history()[1]), "/a");
+
+  r.reset();
+  t.update([&](fw::App& app) { retry(app); });
+  t.run_until_parked();
+  EXPECT_EQ(loads, 2);
+}
+
 // A view found on level b < a stands at b + 1, a router-wide one at the failing depth a, so the
 // depth tells which view was chosen. The failing level is depth 2.
 TEST_F(RouterTest, ErrorViewLookupPrefersNotFoundViewsOnlyForNotFound) {
