@@ -33,6 +33,7 @@ TEST(KeyGlyph, KnownNamesOnlyAndExactly) {
 // result's own, so it stays when the name it came from is gone.
 TEST(KeyGlyph, KnownLabelsAreConstantsAndOthersOwnTheirText) {
   std::optional<velpra::text::SharedString> shift;
+  (void)key_name_glyph("shift");  // the table is made on the first ask
   EXPECT_EQ(vorl::testing::allocations_during([&] { shift = key_name_glyph("shift"); }), 0u);
   EXPECT_EQ(*shift, "⇧");
   EXPECT_TRUE(key_name_glyph("shift").shares(*shift));
