@@ -35,7 +35,7 @@ using fw::px;
 using vorl::theme::ColorRole;
 
 // Which kind of part an entry is, for the space between neighbouring blocks.
-int entry_kind(const UpdatesEntry& entry) { return static_cast<int>(entry.index()); }
+int part_kind(const UpdatesPart& part) { return static_cast<int>(part.index()); }
 
 fw::AnyElement render_update_row(const UpdatesList& list, const SeriesGroup& group,
                                  fw::Window& window, fw::Context<Updates>& cx) {
@@ -192,10 +192,8 @@ fw::AnyElement more_stalled(std::size_t count, fw::Window& window, fw::Context<U
           .with_color(ColorRole::Neutral)
           .with_variant(vorl::theme::ColorVariant::Ghost),
       [weak](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-        static_cast<void>(weak.update(a, [](Updates& u, fw::Context<Updates>& c) {
-          u.show_all_stalled = true;
-          c.notify();
-        }));
+        static_cast<void>(
+            weak.update(a, [](Updates& u, fw::Context<Updates>& c) { show_more_stalled(u, c); }));
       });
   button.accessible_label = fmt::format("Show {} more stalled series", count);
   return padded_part(
@@ -264,41 +262,47 @@ std::vector<services::ChapterKey> update_download_keys(const UpdatesList& update
 }
 
 std::shared_ptr<const UpdatesList> Updates::updates_list(fw::App& app) const {
-  return updates_observer->data(app);
+  return updates->data(app);
 }
 
 std::shared_ptr<const records::Rhythms> Updates::rhythms_list(fw::App& app) const {
-  return rhythms_observer->data(app);
+  return rhythms->data(app);
 }
 
-std::shared_ptr<const UpdatesEntries> Updates::parts(fw::App& app) {
-  return grouping_cache.get(updates_list(app), rhythms_list(app), show_all_stalled, page_now_unix(app));
+std::shared_ptr<const UpdatesParts> updates_parts(Updates& page, fw::App& app) {
+  return page.part_cache.get(page.updates_list(app), page.rhythms_list(app), page.show_all_stalled,
+                             page_now_unix(app));
 }
 
-std::size_t Updates::part_count(std::optional<float>, fw::Context<Updates>& cx) {
-  return parts(cx.app())->size();
+std::size_t updates_part_count(Updates& page, fw::App& app) {
+  return updates_parts(page, app)->size();
 }
 
-fw::AnyElement Updates::render_part(std::size_t index, std::optional<float> width,
-                                    fw::Window& window, fw::Context<Updates>& cx) {
+void show_more_stalled(Updates& page, fw::Context<Updates>& cx) {
+  page.show_all_stalled = true;
+  cx.notify();
+}
+
+fw::AnyElement render_updates_part(Updates& page, std::size_t index, std::optional<float> width,
+                                   fw::Window& window, fw::Context<Updates>& cx) {
   fw::App& app = cx.app();
-  const auto items = parts(app);
+  const auto items = updates_parts(page, app);
   if (index >= items->size()) return empty_part();
   const auto& item = (*items)[index];
   const std::size_t columns = list_columns(width, kUpdatesCell);
-  const bool same_as_before = index > 0 && entry_kind((*items)[index - 1]) == entry_kind(item);
+  const bool same_as_before = index > 0 && part_kind((*items)[index - 1]) == part_kind(item);
   const float above = same_as_before ? block_space_above(columns) : 4.0f;
   if (const auto* header = std::get_if<Heading>(&item)) {
     return list_heading(header->label, header->first, app);
   }
   if (std::holds_alternative<Nothing>(item)) {
-    return updates_empty(updates_list(app) == nullptr, window, app);
+    return updates_empty(page.updates_list(app) == nullptr, window, app);
   }
   if (const auto* more = std::get_if<MoreStalled>(&item)) {
     return more_stalled(more->count, window, cx);
   }
-  if (const auto* run = std::get_if<SeriesRun>(&item)) {
-    const auto list = updates_list(app);
+  if (const auto* run = std::get_if<UpdateRows>(&item)) {
+    const auto list = page.updates_list(app);
     if (!list) return empty_part();
     std::vector<fw::AnyElement> rows;
     for (const auto& group : run->groups) {
@@ -306,20 +310,33 @@ fw::AnyElement Updates::render_part(std::size_t index, std::optional<float> widt
     }
     return list_grid(fmt::format("updates-rows-{}", index), std::move(rows), columns, above);
   }
-  const auto& run = std::get<RhythmRun>(item);
-  const auto rhythms = rhythms_list(app);
+  const auto& run = std::get<RhythmRows>(item);
+  const auto rhythms = page.rhythms_list(app);
   if (!rhythms) return empty_part();
   std::vector<fw::AnyElement> rows;
   for (std::size_t r : run.positions) rows.push_back(render_rhythm_row(*rhythms, r, window, app));
   return list_grid(fmt::format("updates-rhythms-{}", index), std::move(rows), columns, above);
 }
 
-fw::AnyElement Updates::render(fw::Window& window, fw::Context<Updates>& cx) {
+fw::AnyElement render_updates_page(fw::Window& window, fw::Context<Updates>& cx) {
   auto header = std::make_shared<const typename vc::PartRenderer<Updates>::element_type>(
       [](Updates& page, std::optional<float>, fw::Window& w, fw::Context<Updates>& c) {
         return updates_navbar(page, w, c);
       });
   return widgets::render_page_frame("updates", cx.entity(), std::move(header), window, cx.app());
+}
+
+std::size_t Updates::part_count(std::optional<float>, fw::Context<Updates>& cx) {
+  return updates_part_count(*this, cx.app());
+}
+
+fw::AnyElement Updates::render_part(std::size_t index, std::optional<float> width,
+                                    fw::Window& window, fw::Context<Updates>& cx) {
+  return render_updates_part(*this, index, width, window, cx);
+}
+
+fw::AnyElement Updates::render(fw::Window& window, fw::Context<Updates>& cx) {
+  return render_updates_page(window, cx);
 }
 
 fw::AnyView updates_route_handler(const RouteContext& route, fw::Window&, fw::App& app) {

@@ -30,23 +30,35 @@ using UpdatesResults =
 using RhythmsResults = vorl::query::QueryObserver<data::RhythmsKey, records::Rhythms>;
 
 struct Updates {
-  std::shared_ptr<UpdatesResults> updates_observer;
-  std::shared_ptr<RhythmsResults> rhythms_observer;
+  UpdatesSectionsMemo part_cache;
+  std::shared_ptr<UpdatesResults> updates;
+  std::shared_ptr<RhythmsResults> rhythms;
   data::WriteMutation<data::SomeSeries> clear_mutation;
   bool show_all_stalled = false;  // the stalled group lists every series, not the first five
   std::weak_ptr<vorl::router::RouterState> router;
-  UpdatesSectionsMemo grouping_cache;
 
   // The lists as they stand (while a stale list is fetched again, the one it replaces).
   std::shared_ptr<const UpdatesList> updates_list(fw::App& app) const;
   std::shared_ptr<const records::Rhythms> rhythms_list(fw::App& app) const;
-  // The page's parts for the lists as they stand, today's UTC day and the stalled choice.
-  std::shared_ptr<const UpdatesEntries> parts(fw::App& app);
+
+  // What the sectioned-scroll page asks of it.
   std::size_t part_count(std::optional<float> width, fw::Context<Updates>& cx);
   fw::AnyElement render_part(std::size_t index, std::optional<float> width, fw::Window& window,
                              fw::Context<Updates>& cx);
   fw::AnyElement render(fw::Window& window, fw::Context<Updates>& cx);
 };
+
+// The page's parts for the lists as they stand, today's UTC day and the stalled choice, kept
+// until one of them changes.
+std::shared_ptr<const UpdatesParts> updates_parts(Updates& page, fw::App& app);
+std::size_t updates_part_count(Updates& page, fw::App& app);
+// Part `index` at the content width when known; an index past the end draws nothing.
+fw::AnyElement render_updates_part(Updates& page, std::size_t index, std::optional<float> width,
+                                   fw::Window& window, fw::Context<Updates>& cx);
+// Lists every stalled series from now on and redraws.
+void show_more_stalled(Updates& page, fw::Context<Updates>& cx);
+// The page in its frame "updates": the navbar as header, the parts as sections.
+fw::AnyElement render_updates_page(fw::Window& window, fw::Context<Updates>& cx);
 
 // An update row or a rhythm row is at least this wide; a grid column takes 576 px.
 inline constexpr float kUpdatesCell = 560;

@@ -34,10 +34,10 @@ Updates new_updates_page(fw::Context<Updates>& cx) {
   if (marked.error) fw::log::warn(kTarget, "{} error={}", kMarkSeenFailed, *marked.error);
   if (marked.had_unseen) data::invalidate_db_queries(app);
   auto rhythms_handle = data::rhythms_query(app);
-  auto updates_observer = UpdatesResults::observe(std::move(updates_handle), app);
-  auto rhythms_observer = data::observe_rhythms_query(std::move(rhythms_handle), app);
-  return Updates{.updates_observer = std::move(updates_observer),
-                 .rhythms_observer = std::move(rhythms_observer),
+  auto updates = UpdatesResults::observe(std::move(updates_handle), app);
+  auto rhythms = data::observe_rhythms_query(std::move(rhythms_handle), app);
+  return Updates{.updates = std::move(updates),
+                 .rhythms = std::move(rhythms),
                  .clear_mutation = std::move(clear),
                  .show_all_stalled = false};
 }

@@ -107,8 +107,8 @@ TEST_F(UpdatesPageTest, OpeningMarksTheUnseenUpdatesSeen) {
     EXPECT_EQ(warnings(log), c.warnings);
     f.t.run_until_parked();
     const Updates& state = page.read(f.t.app());
-    EXPECT_TRUE(state.updates_observer->peek_data(f.t.app()));
-    EXPECT_TRUE(state.rhythms_observer->peek_data(f.t.app()));
+    EXPECT_TRUE(state.updates->peek_data(f.t.app()));
+    EXPECT_TRUE(state.rhythms->peek_data(f.t.app()));
   }
 }
 
@@ -121,7 +121,7 @@ TEST_F(UpdatesPageTest, AFailingCountLogsNothingAndInvalidatesNothing) {
   f.t.run_until_parked();
   EXPECT_FALSE(probe->is_invalidated());
   EXPECT_EQ(warnings(log), 0u);
-  EXPECT_TRUE(page.read(f.t.app()).updates_observer->entry(f.t.app())) << "the page still binds";
+  EXPECT_TRUE(page.read(f.t.app()).updates->entry(f.t.app())) << "the page still binds";
 }
 
 // The observers bind after the marking, so the list they fetch is the marked one; a list cached
@@ -129,7 +129,7 @@ TEST_F(UpdatesPageTest, AFailingCountLogsNothingAndInvalidatesNothing) {
 TEST_F(UpdatesPageTest, TheObserversBindAfterTheMarkingAndACachedListIsFetchedAgain) {
   exec(*f.database, "INSERT INTO chapter_updates VALUES ('md', 'a', 'old', '1', 5, 0);");
   const auto first = open();
-  EXPECT_TRUE(first.read(f.t.app()).updates_observer->entry(f.t.app())) << "bound at once";
+  EXPECT_TRUE(first.read(f.t.app()).updates->entry(f.t.app())) << "bound at once";
   f.t.run_until_parked();
   {
     const auto list = first.read(f.t.app()).updates_list(f.t.app());
@@ -141,7 +141,7 @@ TEST_F(UpdatesPageTest, TheObserversBindAfterTheMarkingAndACachedListIsFetchedAg
   const auto again = open();
   {
     const Updates& state = again.read(f.t.app());
-    const auto entry = state.updates_observer->entry(f.t.app());
+    const auto entry = state.updates->entry(f.t.app());
     ASSERT_TRUE(entry);
     EXPECT_TRUE(entry->is_invalidated()) << "the marking invalidated the cached list";
     const auto shown = state.updates_list(f.t.app());

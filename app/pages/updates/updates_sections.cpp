@@ -34,7 +34,7 @@ struct DayGroup {
 };
 
 template <class T>
-void push_runs(UpdatesEntries& out, const std::vector<T>& items, auto make_run) {
+void push_runs(UpdatesParts& out, const std::vector<T>& items, auto make_run) {
   for (std::size_t at = 0; at < items.size(); at += kRunLength) {
     const auto end = std::min(items.size(), at + kRunLength);
     out.push_back(make_run(std::vector<T>(items.begin() + static_cast<std::ptrdiff_t>(at),
@@ -42,10 +42,11 @@ void push_runs(UpdatesEntries& out, const std::vector<T>& items, auto make_run) 
   }
 }
 
-void push_rhythm_section(UpdatesEntries& out, std::string_view label,
+void push_rhythm_section(UpdatesParts& out, std::string_view label,
                          const std::vector<std::size_t>& positions) {
   out.push_back(Heading{label, false});
-  push_runs(out, positions, [](std::vector<std::size_t> run) { return RhythmRun{std::move(run)}; });
+  push_runs(out, positions,
+            [](std::vector<std::size_t> run) { return RhythmRows{std::move(run)}; });
 }
 
 // The words "inf", "infinity" and "nan" read too, so a "nan" ranks after an "inf"; any other
@@ -62,9 +63,9 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-UpdatesEntries build_updates_sections(const UpdatesList& updates, const records::Rhythms& rhythms,
-                                      bool stalled_expanded, std::int64_t now_unix) {
-  UpdatesEntries out;
+UpdatesParts build_updates_sections(const UpdatesList& updates, const records::Rhythms& rhythms,
+                                    bool stalled_expanded, std::int64_t now_unix) {
+  UpdatesParts out;
   const std::int64_t day_start = utc_day_start(now_unix);
 
   std::vector<DayGroup> days;
@@ -88,9 +89,8 @@ UpdatesEntries build_updates_sections(const UpdatesList& updates, const records:
   if (days.empty()) out.push_back(Nothing{});
   for (std::size_t d = 0; d < days.size(); ++d) {
     out.push_back(Heading{days[d].label, d == 0});
-    push_runs(out, days[d].series, [](std::vector<SeriesGroup> run) {
-      return SeriesRun{std::move(run)};
-    });
+    push_runs(out, days[d].series,
+              [](std::vector<SeriesGroup> run) { return UpdateRows{std::move(run)}; });
   }
 
   const auto& series = rhythms.series;
@@ -144,10 +144,10 @@ std::string group_chapter_label(const UpdatesList& updates, const SeriesGroup& g
                      updates[ordered.back()].number, group.size());
 }
 
-std::shared_ptr<const UpdatesEntries> UpdatesSectionsMemo::get(const UpdatesPtr& updates,
-                                                               const RhythmsPtr& rhythms,
-                                                               bool stalled_expanded,
-                                                               std::int64_t now_unix) {
+std::shared_ptr<const UpdatesParts> UpdatesSectionsMemo::get(const UpdatesPtr& updates,
+                                                             const RhythmsPtr& rhythms,
+                                                             bool stalled_expanded,
+                                                             std::int64_t now_unix) {
   const bool keep = updates && rhythms;
   return cell_.get({updates, rhythms, utc_day_start(now_unix), stalled_expanded}, keep, [&] {
     return build_updates_sections(updates ? *updates : UpdatesList{},

@@ -26,15 +26,15 @@ using RhythmsPtr = std::shared_ptr<const records::Rhythms>;
 using SeriesGroup = std::vector<std::size_t>;
 
 // Up to 12 series groups drawn together.
-struct SeriesRun {
+struct UpdateRows {
   std::vector<SeriesGroup> groups;
-  friend bool operator==(const SeriesRun&, const SeriesRun&) = default;
+  friend bool operator==(const UpdateRows&, const UpdateRows&) = default;
 };
 
 // Up to 12 positions in the rhythms' `series`.
-struct RhythmRun {
+struct RhythmRows {
   std::vector<std::size_t> positions;
-  friend bool operator==(const RhythmRun&, const RhythmRun&) = default;
+  friend bool operator==(const RhythmRows&, const RhythmRows&) = default;
 };
 
 // The stalled series left out until the user asks for the whole list.
@@ -43,8 +43,8 @@ struct MoreStalled {
   friend bool operator==(const MoreStalled&, const MoreStalled&) = default;
 };
 
-using UpdatesEntry = std::variant<Heading, SeriesRun, RhythmRun, MoreStalled, Nothing>;
-using UpdatesEntries = std::vector<UpdatesEntry>;
+using UpdatesPart = std::variant<Heading, UpdateRows, RhythmRows, MoreStalled, Nothing>;
+using UpdatesParts = std::vector<UpdatesPart>;
 
 inline constexpr std::string_view kExpectedSoon = "Expected soon";
 inline constexpr std::string_view kStalled = "Stalled";
@@ -55,8 +55,8 @@ inline constexpr std::size_t kStalledShown = 5;
 // instead when there are no updates; then "Expected soon" (regular rhythms expected within 7
 // days of `now`, the overdue included, soonest first) and "Stalled" (latest release first; cut
 // to 5 and a more entry unless `stalled_expanded`), each only when it has series.
-UpdatesEntries build_updates_sections(const UpdatesList& updates, const records::Rhythms& rhythms,
-                                      bool stalled_expanded, std::int64_t now_unix);
+UpdatesParts build_updates_sections(const UpdatesList& updates, const records::Rhythms& rhythms,
+                                    bool stalled_expanded, std::int64_t now_unix);
 
 // The group's rows ordered by chapter number read as a float (a number that does not read counts
 // as the largest finite value), equal numbers in arrival order.
@@ -69,11 +69,11 @@ std::string group_chapter_label(const UpdatesList& updates, const SeriesGroup& g
 // on or `stalled_expanded` changed, and at every call while either query has no data yet.
 class UpdatesSectionsMemo {
  public:
-  std::shared_ptr<const UpdatesEntries> get(const UpdatesPtr& updates, const RhythmsPtr& rhythms,
-                                            bool stalled_expanded, std::int64_t now_unix);
+  std::shared_ptr<const UpdatesParts> get(const UpdatesPtr& updates, const RhythmsPtr& rhythms,
+                                          bool stalled_expanded, std::int64_t now_unix);
 
  private:
-  MemoCell<std::tuple<UpdatesPtr, RhythmsPtr, std::int64_t, bool>, UpdatesEntries> cell_;
+  MemoCell<std::tuple<UpdatesPtr, RhythmsPtr, std::int64_t, bool>, UpdatesParts> cell_;
 };
 
 }  // namespace velpra::ui::pages::updates

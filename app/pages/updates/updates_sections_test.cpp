@@ -37,11 +37,11 @@ TEST(UpdatesSections, DayGroupsHoldSeriesGroupsInArrivalOrder) {
   const UpdatesList updates = {update("md", "a", kDay + 50), update("md", "b", kDay + 40),
                                update("md", "a", kDay + 30), update("gist", "a", kDay + 20),
                                update("md", "a", kDay - 10)};
-  const UpdatesEntries expected = {
+  const UpdatesParts expected = {
       Heading{"Today", true},
-      SeriesRun{{{0, 2}, {1}, {3}}},
+      UpdateRows{{{0, 2}, {1}, {3}}},
       Heading{"Yesterday", false},
-      SeriesRun{{{4}}},
+      UpdateRows{{{4}}},
   };
   EXPECT_EQ(build_updates_sections(updates, {}, false, kNow), expected);
 }
@@ -51,8 +51,8 @@ TEST(UpdatesSections, SeriesGroupsComeInRunsOfTwelve) {
   for (int i = 0; i < 13; ++i) updates.push_back(update("md", std::to_string(i), kDay));
   const auto entries = build_updates_sections(updates, {}, false, kNow);
   ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(std::get<SeriesRun>(entries[1]).groups.size(), 12u);
-  EXPECT_EQ(std::get<SeriesRun>(entries[2]).groups, (std::vector<SeriesGroup>{{12}}));
+  EXPECT_EQ(std::get<UpdateRows>(entries[1]).groups.size(), 12u);
+  EXPECT_EQ(std::get<UpdateRows>(entries[2]).groups, (std::vector<SeriesGroup>{{12}}));
 }
 
 TEST(UpdatesSections, ExpectedSoonWithinSevenDaysOverdueFirst) {
@@ -65,10 +65,10 @@ TEST(UpdatesSections, ExpectedSoonWithinSevenDaysOverdueFirst) {
       rhythm(kNow + 5, 0, false, Cadence::every(10)),   // a regular interval of its own
       rhythm(kNow + 5),                                 // ties keep rhythm order
   };
-  const UpdatesEntries expected = {
+  const UpdatesParts expected = {
       Nothing{},
       Heading{kExpectedSoon, false},
-      RhythmRun{{2, 4, 5, 0}},
+      RhythmRows{{2, 4, 5, 0}},
   };
   EXPECT_EQ(build_updates_sections({}, rhythms, false, kNow), expected);
 }
@@ -83,19 +83,18 @@ TEST(UpdatesSections, StalledIsCutToFiveUntilExpanded) {
     }
     std::vector<std::size_t> latest_first;
     for (std::size_t i = count; i-- > 0;) latest_first.push_back(i);
-    UpdatesEntries collapsed = {Nothing{}, Heading{kStalled, false}};
+    UpdatesParts collapsed = {Nothing{}, Heading{kStalled, false}};
     if (count == 6) {
-      collapsed.push_back(RhythmRun{{5, 4, 3, 2, 1}});
+      collapsed.push_back(RhythmRows{{5, 4, 3, 2, 1}});
       collapsed.push_back(MoreStalled{1});
     } else {
-      collapsed.push_back(RhythmRun{latest_first});
+      collapsed.push_back(RhythmRows{latest_first});
     }
     EXPECT_EQ(build_updates_sections({}, rhythms, false, kNow), collapsed) << count;
-    const UpdatesEntries expanded = {Nothing{}, Heading{kStalled, false},
-                                     RhythmRun{latest_first}};
+    const UpdatesParts expanded = {Nothing{}, Heading{kStalled, false}, RhythmRows{latest_first}};
     EXPECT_EQ(build_updates_sections({}, rhythms, true, kNow), expanded) << count;
   }
-  EXPECT_EQ(build_updates_sections({}, {}, false, kNow), UpdatesEntries{Nothing{}});
+  EXPECT_EQ(build_updates_sections({}, {}, false, kNow), UpdatesParts{Nothing{}});
 }
 
 TEST(UpdatesSections, GroupChapterLabels) {
@@ -144,7 +143,7 @@ TEST(UpdatesSections, MemoFollowsListIdentityDayAndExpansion) {
 
   // A query without data: computed at every call.
   auto a = memo.get(nullptr, rhythms, false, kNow);
-  EXPECT_EQ(*a, UpdatesEntries{Nothing{}});
+  EXPECT_EQ(*a, UpdatesParts{Nothing{}});
   EXPECT_NE(memo.get(nullptr, rhythms, false, kNow), a);
   EXPECT_NE(memo.get(updates, nullptr, false, kNow), memo.get(updates, nullptr, false, kNow));
 }

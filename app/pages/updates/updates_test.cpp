@@ -2,15 +2,15 @@
 // navbar's clear button, and opening the page while another connection holds the database's lock.
 #include "app/pages/updates/updates.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include <fmt/format.h>
-
 #include "app/pages/testing/routed_page_fixture.h"
 #include "app/pages/updates/updates_page.h"
 #include "app/routes/route_query.h"
+#include "app/updates/update_checker.h"
 #include "src/storage/database.h"
 #include "src/storage/library.h"
 #include "src/storage/manifests.h"
@@ -19,6 +19,7 @@
 #include "ui-library/components/providers.h"
 #include "ui-library/router/links.h"
 #include "ui-library/testing/scratch.h"
+#include "ui-library/use/relative_time.h"
 
 namespace velpra::ui::pages::updates {
 namespace {
@@ -121,7 +122,7 @@ TEST_F(UpdatesTest, DownloadQueuesLowestFirstAndDismissTakesTheSeriesFromEveryGr
   found("a", "10", kToday - 1);
   found("b", "12", kToday);
   auto page = show();
-  const auto list = page.read(f.t.app()).updates_observer->peek_data(f.t.app());
+  const auto list = page.read(f.t.app()).updates->peek_data(f.t.app());
   ASSERT_TRUE(list);
   SeriesGroup group;
   for (std::size_t i = 0; i < list->size(); ++i) {
@@ -154,7 +155,7 @@ TEST_F(UpdatesTest, ANewUpdateShowsNewUntilTheNextOpeningAndClearAllAsksNothing)
   EXPECT_TRUE(clear->properties.disabled) << "nothing to clear";
 
   found("b", "13", kToday + 20, /*seen=*/false);
-  page.read(f.t.app()).updates_observer->refetch(f.t.app());
+  page.read(f.t.app()).updates->refetch(f.t.app());
   draw();
   EXPECT_TRUE(has_text("New"));
   clear = node(Role::Button, "Clear all");
@@ -212,6 +213,40 @@ TEST_F(UpdatesTest, BelowTheNarrowWidthClassTheCheckAndClearButtonsShowOnlyTheir
   EXPECT_NE(node(Role::Button, "Check for new chapters"), nullptr);
 }
 
+// The fixture's services have no network stack, so the check button is never enabled; a running
+// check shows its progress in every width, the time of the last check only when wide.
+TEST_F(UpdatesTest, TheCheckButtonShowsARunningCheckAndTheLastCheckOnlyWhenWide) {
+  found("b", "12", kToday);
+  f.t.update([](fw::App& app) { app.set_global(vorl::components::ResponsiveLayout{1}); });
+  show();
+  const auto checked = [&] {
+    const auto& texts = f.win.window().accessibility_tree().texts;
+    return std::ranges::count_if(texts,
+                                 [](const std::string& t) { return t.starts_with("Checked"); });
+  };
+  const auto* check = node(Role::Button, "Check for new chapters");
+  ASSERT_NE(check, nullptr);
+  EXPECT_TRUE(check->properties.disabled) << "without a network stack";
+  EXPECT_EQ(checked(), 0) << "never checked";
+
+  f.t.update([](fw::App& app) {
+    ui::updates::update_checker_state(app).set(
+        ui::updates::CheckStatus{.state = 1, .done = 3, .total = 7, .last_checked = kToday}, app);
+  });
+  draw();
+  EXPECT_TRUE(has_text("Checking 3/7"));
+  EXPECT_FALSE(has_text("Check now"));
+  EXPECT_TRUE(has_text("Checked " + vorl::use::format_relative_time(3'600)));
+  check = node(Role::Button, "Check for new chapters");
+  ASSERT_NE(check, nullptr);
+  EXPECT_TRUE(check->properties.disabled);
+
+  f.win.resize({700, 600});
+  draw();
+  EXPECT_TRUE(has_text("Checking 3/7")) << "the progress in any width";
+  EXPECT_EQ(checked(), 0);
+}
+
 // Another connection (a second process, a backup) holds the database's write lock while the page
 // opens: the marking waits for it on the UI thread as long as the connection's busy wait (5 s in
 // the program, shortened here), then fails; the page logs it once and opens on the updates as
@@ -243,14 +278,14 @@ TEST(UpdatesOpening, AnotherConnectionHoldingTheLockPastTheWaitLeavesTheUpdatesU
     warned += record.message.starts_with("could not mark updates seen error=");
   }
   EXPECT_EQ(warned, 1u);
-  EXPECT_TRUE(page.read(f.t.app()).updates_observer->entry(f.t.app())) << "the page still binds";
+  EXPECT_TRUE(page.read(f.t.app()).updates->entry(f.t.app())) << "the page still binds";
 
   exec(*other, "COMMIT;");
   f.shown = fw::AnyView(page);
   f.t.run_until_parked();
   f.win.refresh();
   EXPECT_EQ(rows(*db, "SELECT seen FROM chapter_updates"), (Rows{"0"}));
-  const auto list = page.read(f.t.app()).updates_observer->peek_data(f.t.app());
+  const auto list = page.read(f.t.app()).updates->peek_data(f.t.app());
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 1u);
   EXPECT_FALSE(list->front().seen);
