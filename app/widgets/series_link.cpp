@@ -110,7 +110,6 @@ fw::Div series_card_column(const SeriesLinkData& series, std::optional<std::stri
                                      .text_size(fw::layout::rems(0.75f))
                                      .line_height(fw::LineHeight{fw::LineHeight::Unit::Rem, 1})
                                      .text_color(theme.text_muted)
-                                     .truncate()
                                      .child(fw::AnyElement(fw::text(std::move(*line))))));
   }
   return fw::div()

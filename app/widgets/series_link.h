@@ -23,7 +23,7 @@ std::optional<vorl::components::ImageOrigin> cover_origin(const std::optional<ur
 
 // A card `width` wide: the 2:3 cover (or the placeholder icon) under a faint ring, with
 // `progress` (clamped to [0, 1]) as a thin bar along its bottom edge when given, then the title
-// in at most two lines and, when given, `line` in muted text. No link of its own.
+// in at most two lines and, when given, `line` in muted text, wrapping. No link of its own.
 fw::AnyElement series_card_frame(const SeriesLinkData& series, std::optional<std::string> line,
                                  float width, fw::Window& window, fw::App& app,
                                  std::optional<float> progress = std::nullopt);

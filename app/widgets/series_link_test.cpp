@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "base/images/png.h"
 #include "framework/app/test_app.h"
@@ -128,6 +130,52 @@ TEST(SeriesCard, TheProgressBarIsClampedToTheCover) {
     EXPECT_FLOAT_EQ(fill->size.width, *c.width);
     EXPECT_FLOAT_EQ(fill->size.height, 3);
     EXPECT_FLOAT_EQ(fill->origin.y + 3, 10 + 225) << "on the cover's bottom edge";
+  }
+}
+
+// The title stops at two lines; the line under it wraps rather than being cut.
+TEST(SeriesCard, TheCaptionClampsTheTitleAndWrapsTheSecondLine) {
+  static std::shared_ptr<fw::TextSystem> text = fw::testing::bundled_text_system();
+  fw::TestApp t;
+  t.update([](fw::App& app) {
+    vorl::components::install_builtin_icons(app);
+    vorl::theme::swap_resolved_theme(
+        app, vorl::theme::resolve_theme(vorl::theme::default_theme(), false));
+  });
+  const std::string long_title = "The Long Voyage of the Kestrel Across the Northern Bay";
+  const std::string long_line = "Written and drawn by Annemarie Vanderbilt-Oyelaran";
+  struct Case {
+    std::string title;
+    std::optional<std::string> line;
+    float caption;  // px under the cover and its 8 px gap; a line of the title is 20, of the line 16
+    bool at_least;  // the caption is at least this high (a wrapped line's count is the font's)
+  };
+  const Case cases[] = {
+      {"Kestrel Bay", std::nullopt, 20, false},
+      {long_title, std::nullopt, 40, false},
+      {"Kestrel Bay", "Reading", 20 + 2 + 16, false},
+      {"Kestrel Bay", long_line, 20 + 2 + 32, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title + " / " + c.line.value_or("none"));
+    const SeriesLinkData series{.source_id = "local", .series_id = "s1", .title = c.title};
+    fw::testing::TestWindow win(
+        t, fw::Size{200, 400},
+        [&](fw::Window& w, fw::App& app) {
+          return fw::AnyElement(
+              fw::div().p(fw::px(10)).child(series_card_frame(series, c.line, 150, w, app)));
+        },
+        1, text);
+    win.refresh();
+    t.run_until_parked();
+    const auto card = win.find(fw::ElementId("series-card"));
+    ASSERT_TRUE(card);
+    const float caption = card->size.height - 225 - 8;
+    if (c.at_least) {
+      EXPECT_GE(caption, c.caption);
+    } else {
+      EXPECT_FLOAT_EQ(caption, c.caption);
+    }
   }
 }
 
