@@ -128,6 +128,7 @@ fw::AnyElement render_nav_viewport(const NavMenuContext& ctx, fw::Window& window
       fw::div()
           .id(nav_child_id(ctx, "viewport", keep_all ? "kept" : content_value))
           .relative()
+          .flex_none()  // its own width, even where the bar is narrower than offset and panel
           .overflow_hidden()
           .bg(t.surface)
           .border(1)

@@ -268,6 +268,40 @@ TEST(NavigationMenuHorizontal, ContentGridsTakeTwoColumnsOrOne) {
   }
 }
 
+// A 240 px panel hangs under its trigger by the alignment, right to left as well: there its
+// offset becomes the right margin, so it lands at the same place from the root's left edge. The
+// bar here is 240 px wide, narrower than offset and panel together: the panel keeps its width.
+TEST(NavigationMenuHorizontal, AVerticalContentPanelHangsUnderItsTriggerEitherWay) {
+  using A = NavViewportAlign;
+  for (const bool rtl : {false, true}) {
+    for (const A align : {A::Start, A::Center, A::End}) {
+      Bar bar;
+      NavWindow f(
+          [&] {
+            NavigationMenu menu = bar.make().with_content_orientation(NavMenuOrientation::Vertical);
+            menu.viewport_align = align;
+            return menu;
+          },
+          "/", {900, 500});
+      if (rtl) f.window().set_layout_direction(fw::layout::Direction::Rtl);
+      f.win->refresh();
+      f.win->draw();
+      f.win->move_to(f.win->center_of(nav_part("link", "item-1")));
+      f.win->advance_clock(100ms);
+      const auto root = f.win->find(fw::ElementId("nav"));
+      const auto trigger = f.win->find(nav_part("link", "item-1"));
+      const auto panel = f.win->find(nav_part("viewport", "item-1"));
+      ASSERT_TRUE(root && trigger && panel) << rtl;
+      const float want =
+          root->origin.x + nav_viewport_offset(trigger->origin.x, trigger->size.width,
+                                               root->origin.x, root->origin.x, 900, align);
+      EXPECT_FLOAT_EQ(panel->origin.x, want)
+          << "rtl " << rtl << " align " << static_cast<int>(align);
+      EXPECT_FLOAT_EQ(panel->size.width, 240);
+    }
+  }
+}
+
 TEST(NavigationMenuHorizontal, ContentLinksKeepTheirLineHeightInRem) {
   Bar bar;
   NavWindow f([&] { return bar.make(); }, "/", {900, 500});

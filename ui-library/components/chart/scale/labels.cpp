@@ -25,12 +25,6 @@ std::string fixed_text(double v, int decimals) {
   return std::string(buf.data(), r.ptr);
 }
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
-
 std::string two_digits(unsigned v) {
   return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
 }
@@ -75,8 +69,14 @@ CivilTime civil_from_days(std::int64_t z) {
 
 CivilTime civil_from_seconds(double seconds) {
   const std::int64_t s = saturate_to_i64(std::floor(seconds));
-  const std::int64_t days = floor_div(s, 86400);
-  const auto second_of_day = static_cast<unsigned>(s - days * 86400);
+  // From the remainder, not s − days × 86400: near −2^63 that product leaves the 64-bit range.
+  std::int64_t days = s / 86400;
+  std::int64_t rest = s % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  const auto second_of_day = static_cast<unsigned>(rest);
   CivilTime c = civil_from_days(days);
   c.hour = second_of_day / 3600;
   c.minute = second_of_day / 60 % 60;

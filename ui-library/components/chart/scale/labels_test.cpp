@@ -94,6 +94,8 @@ TEST(ChartTimeText, CalendarOverTheWholeRange) {
       {-62167219201, "Dec 31, -1, 23:59:59"},
       {9223372036854775807.0, "Dec 4, 292277026596, 15:30:07"},
       {1e300, "Dec 4, 292277026596, 15:30:07"},
+      {-9223372036854775808.0, "Jan 27, -292277022657, 08:29:52"},
+      {-1e300, "Jan 27, -292277022657, 08:29:52"},
   };
   for (const Case& c : cases) EXPECT_EQ(format_time_tick_label(c.t, TimeLabelUnit::Seconds, 1), c.want);
   // Every day of 1900..2100 round-trips and steps through the calendar one day at a time.
