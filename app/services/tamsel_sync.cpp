@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/credentials/keyring.h"
+#include "app/data/mutations.h"
 #include "app/services/list_server_connect.h"
 #include "app/services/sync_job.h"
 #include "app/services/sync_notice.h"
@@ -499,19 +500,6 @@ std::string tamsel_status_line(const TamselStatus& status, const settings::Tamse
   return line;
 }
 
-std::optional<std::uint64_t> parse_list_choice(std::string_view value) {
-  if (!value.empty() && value.front() == '+') value.remove_prefix(1);
-  if (value.empty()) return std::nullopt;
-  std::uint64_t id = 0;
-  for (const char c : value) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (id > (UINT64_MAX - digit) / 10) return std::nullopt;
-    id = id * 10 + digit;
-  }
-  return id;
-}
-
 void sync_tamsel_now(fw::App& app) {
   with_tamsel_sync(app, [](TamselSync& s, fw::App& a) { sync_now(s, a); });
 }
@@ -522,7 +510,7 @@ void disconnect_tamsel(fw::App& app) {
   with_tamsel_sync(app, [](TamselSync& s, fw::App& a) { disconnect(s, a); });
 }
 void choose_tamsel_list(fw::App& app, std::string_view value) {
-  const auto id = parse_list_choice(value);
+  const auto id = data::read_choice_value(value, UINT64_MAX);
   if (!id) return;
   with_tamsel_sync(app, [&](TamselSync& s, fw::App& a) { choose_list(s, *id, a); });
 }

@@ -150,7 +150,4 @@ void set_tamsel_add_earlier(fw::App& app, bool on);
 std::string tamsel_status_line(const TamselStatus& status, const settings::TamselPrefs& prefs,
                                std::string_view age);
 
-// The read of a list select's value: an optional "+" then digits, within 64 bits.
-std::optional<std::uint64_t> parse_list_choice(std::string_view value);
-
 }  // namespace velpra::ui::services

@@ -154,29 +154,20 @@ fw::AnyElement render_settings_download_folder(Settings& page, fw::Window& windo
       "download-folder-path", prefs.folder.empty() ? fmt::format("{} (default)", current) : current,
       theme.text_muted));
 
-  auto choose = vorl::components::button_on_click(
-      vorl::components::new_button("download-folder-choose", "Choose folder")
-          .with_icon("i-lucide-folder-open")
-          .with_disabled(!network),
-      [weak](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
-        on_settings_page(weak, a, [&](Settings& s, fw::Context<Settings>& c) {
-          choose_download_folder(s, w, c);
-        });
-      });
-  auto open = vorl::components::button_on_click(
-      neutral_button("download-folder-open", "Open folder")
-          .with_icon("i-lucide-external-link")
-          .with_disabled(!network),
-      [current](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-        open_download_folder(current, a);
-      });
-  auto use_default = vorl::components::button_on_click(
+  auto choose = page_button(vorl::components::new_button("download-folder-choose", "Choose folder")
+                                .with_icon("i-lucide-folder-open")
+                                .with_disabled(!network),
+                            weak, &choose_download_folder);
+  auto open =
+      vorl::components::button_on_click(neutral_button("download-folder-open", "Open folder")
+                                            .with_icon("i-lucide-external-link")
+                                            .with_disabled(!network),
+                                        [current](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+                                          open_download_folder(current, a);
+                                        });
+  auto use_default = page_button(
       neutral_button("download-folder-default", "Use default").with_disabled(prefs.folder.empty()),
-      [weak](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-        on_settings_page(weak, a, [](Settings&, fw::Context<Settings>& c) {
-          use_default_download_folder(c.app());
-        });
-      });
+      weak, [](Settings&, fw::Context<Settings>& c) { use_default_download_folder(c.app()); });
   column.child(fw::div()
                    .flex()
                    .flex_wrap()
@@ -194,16 +185,11 @@ fw::AnyElement render_settings_download_folder(Settings& page, fw::Window& windo
                                   ? fmt::format("Moving {}/{}", page.moving_downloads->first,
                                                 page.moving_downloads->second)
                                   : std::string("Move them here");
-    auto move = vorl::components::button_on_click(
-        neutral_button("download-folder-move", label)
-            .with_icon("i-lucide-folder-input")
-            .with_loading(page.moving_downloads.has_value())
-            .with_disabled(page.moving_downloads.has_value()),
-        [weak](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-          on_settings_page(weak, a, [](Settings& s, fw::Context<Settings>& c) {
-            move_downloads_here(s, c);
-          });
-        });
+    auto move = page_button(neutral_button("download-folder-move", label)
+                                .with_icon("i-lucide-folder-input")
+                                .with_loading(page.moving_downloads.has_value())
+                                .with_disabled(page.moving_downloads.has_value()),
+                            weak, &move_downloads_here);
     column.child(fw::div()
                      .flex()
                      .items_center()

@@ -1,10 +1,13 @@
 #pragma once
 // Small pieces the settings sections share: texts in the page's sizes, the neutral outline
-// button, and the row of a title and description beside one button. UI thread, inside render.
+// button, the button that runs a page action, and the row of a title and description beside one
+// button. UI thread, inside render.
 
+#include <concepts>
 #include <string>
 #include <string_view>
 
+#include "app/pages/settings/settings.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "ui-library/components/action/button.h"
@@ -35,6 +38,23 @@ inline vorl::components::Button neutral_button(std::string id, std::string label
   return vorl::components::new_button(fw::ElementId(std::move(id)), std::move(label))
       .with_color(vorl::theme::ColorRole::Neutral)
       .with_variant(vorl::theme::ColorVariant::Outline);
+}
+
+// `button` running `action` on the page, with (page, context) or (page, window, context), while
+// the page exists; a press after the page closed does nothing.
+template <class F>
+vorl::components::Button page_button(vorl::components::Button button,
+                                     const fw::WeakEntity<Settings>& page, F action) {
+  return vorl::components::button_on_click(
+      std::move(button), [page, action](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
+        on_settings_page(page, a, [&](Settings& s, fw::Context<Settings>& c) {
+          if constexpr (std::invocable<const F&, Settings&, fw::Window&, fw::Context<Settings>&>) {
+            action(s, w, c);
+          } else {
+            action(s, c);
+          }
+        });
+      });
 }
 
 // A title above a description at the left, `end` pushed to the right, centred.

@@ -52,16 +52,6 @@ std::string image_cache_text(const ImageCacheSize& size) {
   return format_byte_size(size.bytes);
 }
 
-template <class F>
-vorl::components::Button settings_button(vorl::components::Button button,
-                                         const fw::WeakEntity<Settings>& weak, F action) {
-  return vorl::components::button_on_click(
-      std::move(button), [weak, action](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
-        on_settings_page(weak, a,
-                         [&](Settings& s, fw::Context<Settings>& c) { action(s, w, c); });
-      });
-}
-
 }  // namespace
 
 fw::AnyElement render_settings_storage(Settings& page, fw::Window& window,
@@ -70,15 +60,13 @@ fw::AnyElement render_settings_storage(Settings& page, fw::Window& window,
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const bool has_bytes = page.image_cache_size.kind == ImageCacheSize::Kind::Known &&
                          page.image_cache_size.bytes > 0;
-  auto clear = settings_button(vorl::components::new_button("clear-cache", "Clear")
-                                   .with_icon("i-lucide-trash-2")
-                                   .with_color(vorl::theme::ColorRole::Neutral)
-                                   .with_variant(vorl::theme::ColorVariant::Outline)
-                                   .with_loading(page.clearing_cache)
-                                   .with_disabled(!has_bytes),
-                               page.self, [](Settings& s, fw::Window&, fw::Context<Settings>& c) {
-                                 clear_image_cache(s, c);
-                               });
+  auto clear = page_button(vorl::components::new_button("clear-cache", "Clear")
+                               .with_icon("i-lucide-trash-2")
+                               .with_color(vorl::theme::ColorRole::Neutral)
+                               .with_variant(vorl::theme::ColorVariant::Outline)
+                               .with_loading(page.clearing_cache)
+                               .with_disabled(!has_bytes),
+                           page.self, &clear_image_cache);
   auto manage = neutral_button("open-downloads", "Manage")
                     .with_trailing_icon("i-lucide-chevron-right")
                     .with_link(vorl::router::Location{.path = "/downloads"});
@@ -118,16 +106,16 @@ fw::AnyElement render_settings_backup(Settings& page, fw::Window& window,
   const auto prefs_signal = ui::settings::persisted_backup_prefs(app);
   const velpra::settings::BackupPrefs prefs = prefs_signal.get(app);
 
-  auto back_up = settings_button(vorl::components::new_button("backup-now", "Back up")
-                                     .with_icon("i-lucide-hard-drive-download")
-                                     .with_loading(page.backing_up)
-                                     .with_disabled(page.restoring),
-                                 page.self, &back_up_to_file);
-  auto restore = settings_button(neutral_button("backup-restore", "Restore")
-                                     .with_icon("i-lucide-history")
-                                     .with_loading(page.restoring)
-                                     .with_disabled(page.backing_up),
-                                 page.self, &restore_from_file);
+  auto back_up = page_button(vorl::components::new_button("backup-now", "Back up")
+                                 .with_icon("i-lucide-hard-drive-download")
+                                 .with_loading(page.backing_up)
+                                 .with_disabled(page.restoring),
+                             page.self, &back_up_to_file);
+  auto restore = page_button(neutral_button("backup-restore", "Restore")
+                                 .with_icon("i-lucide-history")
+                                 .with_loading(page.restoring)
+                                 .with_disabled(page.backing_up),
+                             page.self, &restore_from_file);
   auto folder = vorl::components::button_on_click(
       neutral_button("backup-folder", "Open backups folder").with_icon("i-lucide-folder-open"),
       [](const fw::ClickEvent&, fw::Window&, fw::App& a) { open_backups_folder(a); });

@@ -31,15 +31,6 @@ std::int64_t stored_time(std::uint64_t at) {
   return static_cast<std::int64_t>(std::min<std::uint64_t>(at, INT64_MAX));
 }
 
-template <class F>
-vorl::components::Button page_button(vorl::components::Button button,
-                                     const fw::WeakEntity<Settings>& weak, F action) {
-  return vorl::components::button_on_click(
-      std::move(button), [weak, action](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-        on_settings_page(weak, a, [&](Settings& s, fw::Context<Settings>& c) { action(s, c); });
-      });
-}
-
 std::string cubari_status_text(const services::CubariStatus& status, std::int64_t now) {
   switch (status.state.activity) {
     case CubariActivity::SigningIn:

@@ -1043,6 +1043,32 @@ TEST(ChartReveal, OnceOnTheFirstDrawingWithData) {
   EXPECT_EQ(clipped, 5u);
 }
 
+// In a right-to-left window the series come in from the right: the clip box starts shifted by
+// the distance from the canvas's left edge to the plot's right edge.
+TEST(ChartReveal, RightToLeftComesInFromTheRight) {
+  Harness h{{600, 400}};
+  h.window().set_layout_direction(fw::layout::Direction::Rtl);
+  h.set([&](fw::Window&, fw::App&) -> fw::AnyElement {
+    CartesianChart chart = cartesian_chart_defaults("mirrored", reading_data(), ChartKind::Line);
+    chart.height = 240;
+    fw::Div root = overlay_testing::full_root();
+    root.child(fw::div().p(fw::px(20)).child(std::move(chart)));
+    return root;
+  });
+  h.refresh();
+  const auto clip = h.layer_of("reveal");
+  const auto content = h.layer_of("reveal-content");
+  ASSERT_TRUE(clip && content);
+  const fw::Bounds canvas = *h.win->find(fw::child_id("mirrored", "plot"));
+  const auto span = grid_span(h.window(), theme::current_resolved_theme(h.app()).line);
+  ASSERT_GT(span[1], 100);
+  const float start = span[0] + span[1] - canvas.origin.x;
+  EXPECT_GT(start, 0);
+  EXPECT_FLOAT_EQ(clip->x, start);
+  EXPECT_FLOAT_EQ(clip->y, 0);
+  EXPECT_FLOAT_EQ(content->x, -start);
+}
+
 // With reduced motion the series show at rest from the first drawing on.
 TEST(ChartReveal, NoneWithReducedMotion) {
   Harness h{{600, 400}};
