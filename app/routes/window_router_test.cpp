@@ -236,9 +236,9 @@ TEST_F(AppRoutesTest, AFailedLoadShowsLoadFailedAndItsRetryLoadsAgain) {
   settle();
   EXPECT_TRUE(showing("load-failed"));
   EXPECT_TRUE(showing("load-failed-navbar"));
-  win->resize({1100, 600});  // the collapse toggle hides itself below 1024 px
-  settle();
+  // An 800 px desktop window is a wide one: the collapse toggle leads the navbar, no menu.
   EXPECT_TRUE(showing("collapse")) << "the collapse toggle leads the navbar";
+  EXPECT_FALSE(showing("menu"));
   EXPECT_EQ(title(), "Could not load \xC2\xB7 Velpra");
   EXPECT_EQ(built["series"], 0);
   EXPECT_EQ(built["app"], 2) << "the failed series page stands inside the shell";
@@ -389,11 +389,10 @@ TEST_F(AppRoutesTest, TheNotFoundPageStandsOutsideTheShellAndLeadsHome) {
   EXPECT_EQ(node(fw::accessibility::Role::Group)->name,
             "Page not found: There is nothing at this address.");
   expect_empty_state_in_panel_body("not-found", "Page not found");
-  EXPECT_TRUE(showing("menu"));
+  // Outside the shell an 800 px desktop window is still a wide one: no drawer's menu toggle.
+  EXPECT_FALSE(showing("menu"));
   EXPECT_FALSE(showing("back"));
-  win->resize({1100, 600});  // wide enough for a collapse toggle, which this navbar has not
-  settle();
-  EXPECT_FALSE(showing("collapse"));
+  EXPECT_FALSE(showing("collapse")) << "this navbar has none";
   win->click(win->center_of("go-home"));
   settle();
   EXPECT_EQ(at(), "/");

@@ -31,6 +31,8 @@ struct CollapseButtonView {
   fw::AnyElement render(fw::Window& window, fw::Context<CollapseButtonView>& cx) {
     fw::App& app = cx.app();
     vorl::components::DashboardSidebarCollapse collapse(fw::ElementId("collapse"));
+    // Drawn only with touch mode off, where every window is wide, inside the shell's group or not.
+    collapse.hide_when_narrow = false;
     collapse.collapsed = settings::persisted_sidebar_collapsed(app).get(app);
     collapse.on_collapse = std::make_shared<const FlagSetter>(
         [](bool value, fw::Window&, fw::App& a) {
@@ -39,6 +41,13 @@ struct CollapseButtonView {
     return std::move(collapse).render(window, app);
   }
 };
+
+// Touch mode off, every window is of the large class; a page drawn outside the shell's group
+// (the not-found page, the reader's load-failed page) would go by the window's own width.
+bool outside_wide_dashboard(fw::Window& window, fw::App& app) {
+  return vorl::components::current_dashboard_context(window, app).viewport_width <
+         vorl::components::kDashboardWideWidth;
+}
 
 }  // namespace
 
@@ -60,6 +69,8 @@ std::optional<fw::AnyElement> navbar_back_button(fw::Window& window, fw::App& ap
 
 fw::AnyElement navbar_menu_button(fw::Window& window, fw::App& app) {
   if (vorl::components::touch_layout(app)) return fw::AnyElement(fw::div());
+  // As the toggle hides itself in a wide window.
+  if (outside_wide_dashboard(window, app)) return fw::AnyElement(fw::div().hidden());
   vorl::components::DashboardSidebarToggle toggle(fw::ElementId("menu"));
   toggle.open = sidebar_open(app).get(app);
   toggle.on_toggle = std::make_shared<const FlagSetter>(
@@ -69,11 +80,6 @@ fw::AnyElement navbar_menu_button(fw::Window& window, fw::App& app) {
 
 fw::AnyElement navbar_collapse_button(fw::Window& window, fw::App& app) {
   if (vorl::components::touch_layout(app)) return fw::AnyElement(fw::div());
-  // Hidden as the button hides itself: a narrow window keeps no view for it.
-  if (vorl::components::current_dashboard_context(window, app).viewport_width <
-      vorl::components::kDashboardWideWidth) {
-    return fw::AnyElement(fw::div().hidden());
-  }
   const fw::ElementId key("collapse-view");
   bool made = false;
   auto view = window.with_element_state<fw::Entity<CollapseButtonView>>(

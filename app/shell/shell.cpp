@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -129,6 +131,23 @@ void refresh_bottom_cover(Shell& shell, const fw::Window& window, fw::App& app) 
   shell.bottom_cover.set(window_bottom_cover(window), app);
 }
 
+namespace {
+
+// The breakpoint width the dashboard's pieces go by, none where the group reads the window's own.
+std::optional<float> dashboard_viewport_width(std::uint8_t width_class, fw::Window& window,
+                                              fw::App& app) {
+  namespace vc = vorl::components;
+  if (width_class == 1) return vc::kDashboardWideWidth;
+  // Touch mode off, every window is of the large class: the dashboard's pieces must not go by
+  // the real width of a narrow window (drawer sidebar, no collapse toggle).
+  if (!vc::touch_layout(app) && vc::reached_breakpoint_width(window) < vc::kDashboardWideWidth) {
+    return vc::kDashboardWideWidth;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 fw::AnyElement Shell::render(fw::Window& window, fw::Context<Shell>& cx) {
   return render_shell(*this, window, cx);
 }
@@ -245,7 +264,7 @@ fw::AnyElement render_shell(Shell& shell, fw::Window& window, fw::Context<Shell>
   vorl::components::DashboardGroup group;
   group.id = fw::ElementId("dashboard");
   group.storage_key = "dashboard";
-  if (width_class == 1) group.viewport_width = vorl::components::kDashboardWideWidth;
+  group.viewport_width = dashboard_viewport_width(width_class, window, app);
   group.sidebar_open = drawer_open;
   group.on_sidebar_open_change =
       std::make_shared<const std::function<void(bool, fw::Window&, fw::App&)>>(

@@ -551,6 +551,51 @@ TEST_F(ShellWindow, TouchClassOneHoldsTheSidebarCollapsed) {
       t.update([](fw::App& app) { return settings::persisted_sidebar_collapsed(app).get(app); }));
 }
 
+// Touch mode off: a narrow window is laid out as a wide one, with the sidebar inline as the
+// settings say and the page navbar's collapse toggle in place of the drawer's menu button.
+TEST_F(ShellWindow, ANarrowDesktopWindowKeepsTheWideLayout) {
+  auto sidebar_width = [&] {
+    const auto box = shell_win->find(fw::ElementId("main"));
+    return box ? box->size.width : -1.0f;
+  };
+  auto expect_wide = [&](float width) {
+    EXPECT_TRUE(showing("collapse")) << width;
+    EXPECT_FALSE(showing("menu")) << width;
+    EXPECT_FALSE(showing("tab-bar")) << width;
+    EXPECT_TRUE(shell_win->find(fw::child_id(fw::ElementId("main"), "handle"))) << width;
+    EXPECT_EQ(sidebar_width(), 240) << width;
+  };
+  for (const float width : {1180.0f, 1023.0f, 900.0f, 767.0f, 700.0f}) {
+    root.reset();
+    open({width, 600});
+    go_to("/library");
+    expect_wide(width);
+
+    click("collapse");
+    EXPECT_TRUE(t.update(
+        [](fw::App& app) { return settings::persisted_sidebar_collapsed(app).get(app); }))
+        << width;
+    advance(200ms);
+    EXPECT_EQ(sidebar_width(), 64) << width;
+    EXPECT_TRUE(showing("collapse")) << width << ": drawn again, still there to expand";
+    set(settings::persisted_sidebar_collapsed, false);
+    advance(200ms);
+
+    // A page drawn outside the shell has no drawer to open either.
+    go_to("/nowhere");
+    ASSERT_TRUE(showing("not-found")) << width;
+    EXPECT_FALSE(showing("menu")) << width;
+  }
+
+  // Narrowing a wide window across both breakpoints changes nothing either.
+  root.reset();
+  open({1180, 600});
+  go_to("/library");
+  shell_win->resize({700, 600});
+  settle();
+  expect_wide(700);
+}
+
 TEST_F(ShellWindow, NavbarPiecesOnTheDesktop) {
   navbar = true;
   open();
@@ -958,15 +1003,15 @@ TEST_F(NavbarCollapseAlone, ATogglePaintsTheButtonAnewWithoutRenderingThePage) {
   EXPECT_EQ(win.window().render_count(page.id()), page_renders) << "the page was replayed";
 }
 
-TEST_F(NavbarCollapseAlone, TheBoxIsTheButtonsAndHiddenBelowTheWideWidth) {
+// Outside the shell's group too, a desktop window of any width is wide: the button shows.
+TEST_F(NavbarCollapseAlone, TheBoxIsTheButtonsAtEveryDesktopWidth) {
   struct Case {
     float width;
     bool large_controls;
-    bool shown;
   };
   const Case cases[] = {
-      {1180, false, true}, {1024, false, true}, {1023, false, false},
-      {700, false, false}, {1180, true, true},  // the size floor stays: last
+      {1180, false}, {1024, false}, {1023, false},
+      {700, false},  {1180, true},  // the size floor stays: last
   };
   for (const Case& c : cases) {
     if (c.large_controls) {
@@ -976,12 +1021,7 @@ TEST_F(NavbarCollapseAlone, TheBoxIsTheButtonsAndHiddenBelowTheWideWidth) {
     win.draw();
     const auto button = win.find(fw::ElementId("collapse"));
     const auto after = win.find(fw::ElementId("after"));
-    ASSERT_TRUE(after);
-    EXPECT_EQ(button.has_value(), c.shown) << c.width;
-    if (!button) {
-      EXPECT_EQ(after->left(), 0) << c.width << ": the hidden button takes no room";
-      continue;
-    }
+    ASSERT_TRUE(button && after) << c.width;
     EXPECT_EQ(button->size.height, button->size.width) << c.width;
     EXPECT_GT(button->size.width, 0) << c.width;
     EXPECT_EQ(after->left(), button->right()) << c.width << ": the box is the button's width";
