@@ -46,11 +46,18 @@ TEST(MoveTarget, SummaryTakesTheHighestFiniteNumber) {
             "4 chapters, up to " + data::format_chapter_number("2.5"));
   EXPECT_EQ(move_target_summary(with({{"a", "x"}, {"b", "inf"}, {"c", "nan"}}, true)),
             "3 chapters");
+  // Of equal numbers the later chapter wins; the total order puts -0 below 0.
+  EXPECT_EQ(move_target_summary(with({{"a", "2"}, {"b", " 02 "}, {"c", "1"}}, true)),
+            "3 chapters, up to Ch. 02");
+  EXPECT_EQ(move_target_summary(with({{"a", "0"}, {"b", "-0"}}, true)), "2 chapters, up to Ch. 0");
   EXPECT_EQ(move_target_summary(with({{"a", "1"}}, true)), "1 chapter");
   EXPECT_EQ(move_target_summary(with({}, true)), "No chapters");
   EXPECT_EQ(move_target_summary(with({}, false)), "Its chapters couldn't be loaded");
-  EXPECT_EQ(read_chapter_number(" 3 "), 3.0);
-  EXPECT_EQ(read_chapter_number("-inf"), std::nullopt);
+  EXPECT_EQ(parse_chapter_number(" 3 "), 3.0);
+  EXPECT_EQ(parse_chapter_number("-inf"), std::nullopt);
+  EXPECT_EQ(parse_chapter_number("+3"), 3.0);
+  EXPECT_EQ(parse_chapter_number("1e400"), std::nullopt) << "not finite";
+  EXPECT_EQ(parse_chapter_number("3a"), std::nullopt);
 }
 
 TEST(MoveTarget, CarryOverLines) {
@@ -77,6 +84,18 @@ TEST(MoveTarget, CarryOverLines) {
   EXPECT_EQ(texts({.shelves = 2, .position = false, .library = true}),
             (Lines{"- Where you are: that chapter isn't on Guya",
                    "+ Library status, favorite, pin and date added", "+ Its 2 shelves",
+                   "- What isn't on Guya stays with Blue on MangaDex"}));
+  // Every line at once, in the panel's order.
+  EXPECT_EQ(texts({.read_chapters = 3, .read_chapters_total = 3, .bookmarks = 1,
+                   .bookmarks_total = 2, .shelves = 1, .seconds = 125, .position = true,
+                   .history = true, .library = true, .mal_match = true}),
+            (Lines{"+ 3 of 3 read chapters found on Guya", "+ Where you are in it",
+                   "+ 1 of 2 bookmarks", "+ Its place in the history",
+                   "+ Library status, favorite, pin and date added", "+ Its shelf",
+                   "+ 2 min of reading time on this device", "+ Its MyAnimeList match, for Tamsel",
+                   "- What isn't on Guya stays with Blue on MangaDex"}));
+  EXPECT_EQ(texts({.bookmarks_total = 2, .history = false}),
+            (Lines{"- 0 of 2 bookmarks", "- Its place in the history stays: the chapter isn't there",
                    "- What isn't on Guya stays with Blue on MangaDex"}));
 }
 

@@ -2,26 +2,19 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 
 #include "app/data/chapter_label.h"
+#include "base/text/chapter_number.h"
 #include "base/text/plural.h"
 #include "base/text/white_space.h"
 
 namespace velpra::ui::pages::series {
 
-std::optional<double> read_chapter_number(std::string_view text) {
-  const std::string_view trimmed = text::trim_white_space(text);
-  if (trimmed.empty()) return std::nullopt;
-  double value = 0;
-  const auto [end, error] =
-      std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
-  // from_chars reads "inf" and "nan": neither is a chapter number.
-  if (error != std::errc() || end != trimmed.data() + trimmed.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
+std::optional<double> parse_chapter_number(std::string_view text) {
+  const auto value = text::parse_decimal_f64(text::trim_white_space(text));
+  if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
 }
 
@@ -33,10 +26,10 @@ std::string move_target_summary(const MoveTarget& target) {
   const records::Chapter* highest = nullptr;
   double best = 0;
   for (const auto& chapter : target.chapters) {
-    const auto number = read_chapter_number(chapter.number);
+    const auto number = parse_chapter_number(chapter.number);
     if (!number) continue;
     // Total order of floats; the later chapter wins a tie.
-    if (!highest || std::strong_order(*number, best) >= 0) {
+    if (!highest || !text::total_order_less(*number, best)) {
       highest = &chapter;
       best = *number;
     }

@@ -28,7 +28,7 @@ struct MoveTarget {
 std::string move_target_summary(const MoveTarget& target);
 
 // A chapter number as a finite decimal, white space around it ignored; none otherwise.
-std::optional<double> read_chapter_number(std::string_view text);
+std::optional<double> parse_chapter_number(std::string_view text);
 
 struct CarryLine {
   bool carried = false;  // a check; else a minus
