@@ -109,7 +109,10 @@ layout::NodeId Div::request_layout(Window& window, App& app) {
   if (Seldom* sp = seldom_part(); sp && sp->tooltip && id_) {
     auto& slots = app.global_or_default<ElementTooltips>().windows;
     auto rest = slots.find(&window);
-    if (rest != slots.end() && rest->second.shown && rest->second.owner == window.current_global_id()) {
+    const bool owns = rest != slots.end() && rest->second.owner == window.current_global_id();
+    // The pointer rests on it: its paint keeps or ends that rest.
+    if (owns) window.hold_prepaint();
+    if (owns && rest->second.shown) {
       children_.push_back(AnyElement(deferred(
           AnyElement(anchored()
                          .absolute()
@@ -121,6 +124,7 @@ layout::NodeId Div::request_layout(Window& window, App& app) {
           3)));
     }
   }
+  if (holds_prepaint(window)) window.hold_prepaint();
   // The children's nodes go on one list shared by the nested requests (each takes its own off
   // the end before returning), so a div allocates no list of its own.
   thread_local std::vector<layout::NodeId> nodes;
@@ -452,6 +456,17 @@ void Div::in_scope(const Bounds& bounds, Window& window, F&& f) {
   }
 }
 
+// What a frame must see of this div wherever it lies: its bounds reported, the focus it tracks
+// (and a reveal of it), its place in the tab order.
+bool Div::holds_prepaint(const Window& window) const {
+  const Seldom* s = seldom_part();
+  if (s && (s->on_bounds || s->on_children_bounds)) return true;
+  if (!rare_ || !rare_->focus) return false;
+  const FocusHandle& f = *rare_->focus;
+  return window.focus_or_reveal_of(f.id()) ||
+         (f.is_tab_stop() && !(s && s->leaves_tab_order));
+}
+
 void Div::prepaint(const Bounds& bounds, Window& window, App& app) {
   if (resolved().layout.display == layout::Display::None) return;
   if (Seldom* s = seldom_part()) {
@@ -571,7 +586,16 @@ void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
       }
       window.with_scroll_handle(*rare_->seldom->scroll, [&] {
         window.with_element_offset(scroll_offset_, [&] {
-          for (auto& c : children_) c.prepaint(window, app);
+          const std::optional<float> margin = rare_->seldom->reach;
+          if (!margin) {
+            for (auto& c : children_) c.prepaint(window, app);
+            return;
+          }
+          const Bounds reach{bounds.origin - Point{*margin, *margin},
+                             {bounds.size.width + 2 * *margin, bounds.size.height + 2 * *margin}};
+          window.with_reach(reach, [&] {
+            for (auto& c : children_) c.prepaint(window, app);
+          });
         });
       });
     };

@@ -209,6 +209,9 @@ class Div final : public Element, public Styled<Div> {
   Div&& track_scroll(const ScrollHandle& handle) && {
     return (seldom().scroll = handle, std::move(*this));
   }
+  // Children lying wholly beyond `margin` px around the div's box wait unprepainted and unpainted
+  // (see `Window::with_reach`): a scroller of long content prepaints what can come into view.
+  Div&& reach(float margin) && { return (seldom().reach = margin, std::move(*this)); }
   // A div that scrolls only sideways (a strip of tabs) turns a plain wheel sideways too; any
   // div that scrolls sideways does so with Shift held.
   Div&& sideways_wheel() && { return (seldom().sideways_wheel = true, std::move(*this)); }
@@ -275,6 +278,7 @@ class Div final : public Element, public Styled<Div> {
     std::optional<ScrollHandle> scroll;
     bool sideways_wheel = false;
     bool leaves_tab_order = false;
+    std::optional<float> reach;
     std::optional<ActiveDrag> drag;
     std::vector<std::pair<std::type_index, DropFn>> drops;
     std::vector<std::pair<std::type_index, StyleRefinement>> drag_over;
@@ -327,6 +331,7 @@ class Div final : public Element, public Styled<Div> {
 
   Div&& add_mouse(std::optional<DispatchPhase> phase, bool over, InputListener f) &&;
   bool takes_input() const;
+  bool holds_prepaint(const Window& window) const;
   bool scrolls() const;
   void prepaint_inner(const Bounds& bounds, Window& window, App& app);
   void prepaint_rare(const Bounds& bounds, Window& window, App& app);

@@ -26,15 +26,29 @@ layout::NodeId AnyElement::request_layout(Window& window, App& app) {
     Window& w;
     ~Done() { --w.layout_requests_; }
   } done{window};
+  const std::uint64_t holds = window.prepaint_holds_;
   node_ = window.with_id(element_->id(), [&] { return element_->request_layout(window, app); });
+  holds_prepaint_ = window.prepaint_holds_ != holds;
   laid_out_ = true;
   return node_;
 }
 
 void AnyElement::prepaint(Window& window, App& app) {
+  out_of_reach_ = false;
   if (!element_ || !laid_out_) return;
   Bounds bounds = window.layout_bounds(node_);
   const ElementId* id = element_->id();
+  // Out of reach, it waits as built: its states stay for when it comes back into reach.
+  if (id && !holds_prepaint_ && window.out_of_reach(bounds)) {
+    out_of_reach_ = true;
+    ++window.out_of_reach_count_;
+    window.note_views_within(node_);
+    window.with_id(id, [&] {
+      window.record_element_bounds(bounds);
+      window.keep_element_states(window.current_global_id());
+    });
+    return;
+  }
   window.with_id(id, [&] {
     if (id) window.record_element_bounds(bounds);
     element_->prepaint(bounds, window, app);
@@ -42,7 +56,7 @@ void AnyElement::prepaint(Window& window, App& app) {
 }
 
 void AnyElement::paint(Window& window, App& app) {
-  if (!element_ || !laid_out_) return;
+  if (!element_ || !laid_out_ || out_of_reach_) return;
   Bounds bounds = window.layout_bounds(node_);
   window.with_id(element_->id(), [&] { element_->paint(bounds, window, app); });
 }

@@ -118,6 +118,8 @@ class AnyElement {
   layout::NodeId node_{};
   bool laid_out_ = false;  // `node_` holds its layout node
   bool drops_anywhere_ = false;
+  bool holds_prepaint_ = false;  // it or a descendant held its prepaint while laid out
+  bool out_of_reach_ = false;    // skipped in this frame's prepaint, so in its paint too
 };
 
 // The element a component becomes.

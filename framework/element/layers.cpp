@@ -47,6 +47,12 @@ Anchored::Anchored() {
   refinement_.height = px(0);
 }
 
+// What floats over the window (a menu, a tooltip) is drawn wherever its owner lies.
+layout::NodeId Deferred::request_layout(Window& window, App& app) {
+  window.hold_prepaint();
+  return child_.request_layout(window, app);
+}
+
 layout::NodeId Anchored::request_layout(Window& window, App&) {
   return window.request_layout(to_style(refinement_), {});
 }

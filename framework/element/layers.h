@@ -92,9 +92,7 @@ class Deferred final : public Element {
   Deferred(AnyElement child, std::int32_t priority)
       : child_(std::move(child)), priority_(priority) {}
 
-  layout::NodeId request_layout(Window& window, App& app) override {
-    return child_.request_layout(window, app);
-  }
+  layout::NodeId request_layout(Window& window, App& app) override;
   void prepaint(const Bounds&, Window& window, App&) override {
     window.defer_draw(std::move(child_), priority_);
   }

@@ -10,13 +10,19 @@ namespace fw {
 
 layout::NodeId ViewElement::request_layout(Window& window, App& app) {
   if (view_.is_cached()) return window.request_layout(to_style(*view_.cache_style()), {});
-  window.enter_view(view_.entity_id());
-  struct Exit {
-    Window& w;
-    ~Exit() { w.exit_view(); }
-  } exit{window};
-  element_ = window.render_view(view_, app);
-  return element_.request_layout(window, app);
+  const std::optional<EntityId> parent = window.current_view();
+  layout::NodeId node;
+  {
+    window.enter_view(view_.entity_id());
+    struct Exit {
+      Window& w;
+      ~Exit() { w.exit_view(); }
+    } exit{window};
+    element_ = window.render_view(view_, app);
+    node = element_.request_layout(window, app);
+  }
+  window.note_laid_out_view(node, view_.entity_id(), parent);
+  return node;
 }
 
 void ViewElement::prepaint(const Bounds& bounds, Window& window, App& app) {

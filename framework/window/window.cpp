@@ -522,6 +522,7 @@ void Window::draw(App& app) {
   layer_transform_ = {};
   im.next.clear();
   im.tree.clear();
+  im.laid_out_views.clear();
   im.root_origins.clear();
   im.deferred.clear();
   im.deferred_sequence = 0;
@@ -540,6 +541,8 @@ void Window::draw(App& app) {
   groups_.clear();
   hover_variant_.reset();
   text_styles_.resize(1);
+  reach_.reset();
+  out_of_reach_count_ = 0;
 
   AnyElement root;
   if (im.root) root = AnyView(*im.root).into_element();
@@ -2025,6 +2028,31 @@ std::uint64_t Window::render_count(EntityId view) const {
   return found == impl_->render_counts.end() ? 0 : found->second;
 }
 
+void Window::note_laid_out_view(layout::NodeId node, EntityId view,
+                                std::optional<EntityId> parent) {
+  auto& im = *impl_;
+  if (im.drawing_ahead) return;
+  im.laid_out_views.push_back({static_cast<std::uint32_t>(node), view, parent});
+}
+
+void Window::note_views_within(layout::NodeId node) {
+  auto& im = *impl_;
+  if (im.laid_out_views.empty()) return;
+  // A subtree's nodes were made one after another, its first (innermost first child) first.
+  const auto& tree = im.layout_tree();
+  layout::NodeId first = node;
+  for (auto kids = tree.children(first); !kids.empty(); kids = tree.children(first)) {
+    first = kids.front();
+  }
+  const auto from = static_cast<std::uint32_t>(first), to = static_cast<std::uint32_t>(node);
+  auto it = std::lower_bound(im.laid_out_views.begin(), im.laid_out_views.end(), from,
+                             [](const Impl::LaidOutView& v, std::uint32_t n) { return v.node < n; });
+  auto& next = im.next;
+  for (; it != im.laid_out_views.end() && it->node <= to; ++it) {
+    if (next.noted.insert(it->view).second) next.views.emplace_back(it->view, it->parent);
+  }
+}
+
 void Window::note_view_drawn(EntityId view) {
   auto& next = impl_->next;
   if (!next.noted.insert(view).second) return;
@@ -2109,6 +2137,9 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   const ViewRecord& old = found->second;
   if (!old.reusable || old.bounds.size != bounds.size || old.transform != transform_ ||
       old.opacity != opacity_) {
+    return false;
+  }
+  if (old.skipped && (old.skipped_focus != focused_ || im.reveal_focus || im.reveal_target)) {
     return false;
   }
   // A view that only moved (scrolled) replays its output at the new place, when nothing in it
@@ -2395,12 +2426,23 @@ void Window::begin_cached_prepaint(const AnyView& view, const Bounds& bounds) {
   context.hover.reset();
   im.next.records[view.entity_id()] = std::move(record);
   clip_ = kOpenClip;
+  // A kept drawing is replayed wherever the view comes to lie: all of it is drawn.
+  reach_outside_views_.emplace_back(std::exchange(reach_, std::nullopt), out_of_reach_count_);
 }
 
 void Window::end_cached_prepaint(EntityId view) {
   auto& record = impl_->next.records[view];
+  const auto [reach, skipped_before] = reach_outside_views_.back();
+  reach_outside_views_.pop_back();
+  reach_ = reach;
   clip_ = record.clip;
   close_recorded_prepaint(record);
+  // What it left out of reach would stay out wherever it moved: moved, it is drawn anew.
+  if (out_of_reach_count_ != skipped_before) {
+    record.movable = false;
+    record.skipped = true;
+    record.skipped_focus = focused_;
+  }
 }
 
 void Window::close_recorded_prepaint(ViewRecord& record) {

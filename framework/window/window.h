@@ -602,6 +602,30 @@ class Window {
   // reveal of it, or of the focused element it is, is pending; called by elements tracking a focus
   // handle.
   void reveal_if_pending(FocusId id, const Bounds& bounds);
+  // Whether `id` has the focus or a reveal of it waits for its next prepaint. Read as layout
+  // runs, it makes no view a reader of the focus (a view that left elements out of reach is
+  // drawn anew when the focus moves instead).
+  bool focus_or_reveal_of(FocusId id) const;
+
+  // ---- Out of reach (during prepaint) ----
+  //
+  // Inside `f`, an element with an id that lies wholly outside `reach` (window coordinates,
+  // widened by what is in force) is neither prepainted nor painted: its element states are kept,
+  // and it takes no hitbox, focus node or accessibility node. An element is always prepainted
+  // while it or a descendant holds its prepaint (`hold_prepaint`), while a screen reader
+  // listens, under a transform, and inside a view whose drawing is kept for later frames.
+  template <class F>
+  decltype(auto) with_reach(const Bounds& reach, F&& f);
+  bool out_of_reach(const Bounds& bounds) const;
+  // Called while an element requests its layout: it reports its bounds, tracks the focus, or is
+  // a tab stop, so it and its ancestors are prepainted wherever they lie.
+  void hold_prepaint() { ++prepaint_holds_; }
+  // A view rendered while laid out, at its layout node; `parent` the view it is drawn in.
+  void note_laid_out_view(layout::NodeId node, EntityId view, std::optional<EntityId> parent);
+  // An element at `node` left out of reach: the views laid out inside it count as drawn.
+  void note_views_within(layout::NodeId node);
+  // Elements skipped as out of reach in the frame being prepainted (or the last one).
+  std::size_t out_of_reach_count() const { return out_of_reach_count_; }
 
   // ---- Layer animation ----
   //
@@ -882,6 +906,11 @@ class Window {
   std::function<void(std::span<const Primitive>, std::span<const Bounds>)> on_drawn_ahead_;
   std::uint64_t frame_ = 0;
   int layout_requests_ = 0;                 // depth of layout requests (and renders) running
+  std::optional<Bounds> reach_;             // see `with_reach`
+  std::uint64_t prepaint_holds_ = 0;        // `hold_prepaint` calls so far
+  std::size_t out_of_reach_count_ = 0;
+  // The reach in force around each cached view being prepainted, and the count skipped before it.
+  std::vector<std::pair<std::optional<Bounds>, std::size_t>> reach_outside_views_;
   bool full_draw_ = true;                   // something beyond the animated layers changed
   std::vector<std::uint32_t> layer_stack_;  // animated layers in force (index + 1)
   std::shared_ptr<const HoverVariant> hover_variant_;  // the hover look being painted
@@ -1036,6 +1065,18 @@ decltype(auto) Window::with_content_mask(const Bounds& mask, F&& f) {
     Bounds saved;
     ~Restore() { at = saved; }
   } restore{clip_, saved};
+  return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_reach(const Bounds& reach, F&& f) {
+  std::optional<Bounds> saved = reach_;
+  reach_ = saved ? intersect(*saved, reach) : reach;
+  struct Restore {
+    std::optional<Bounds>& at;
+    std::optional<Bounds> saved;
+    ~Restore() { at = saved; }
+  } restore{reach_, saved};
   return std::forward<F>(f)();
 }
 

@@ -426,6 +426,10 @@ struct ViewRecord {
   // Nothing in it is transformed, follows its place in an animated layer, takes text input or is
   // a cached view that cannot move: it can be replayed moved, by `moved` in this frame.
   bool movable = true;
+  // It left elements out of reach (`Window::with_reach`), with this focus: a focus moved or a
+  // reveal asked for may need one of them, so it is replayed only while neither happened.
+  bool skipped = false;
+  std::optional<FocusId> skipped_focus;
   Point moved;
   // Where it hangs in the frame: the dispatch node, accessibility record and animated layer in
   // force around it; and how it was drawn (none once it was replayed moved).
@@ -761,6 +765,14 @@ struct Window::Impl {
   // This frame's views replayed from `ahead`, with the hover look they were painted inside.
   std::unordered_map<EntityId, std::shared_ptr<const HoverVariant>> replayed_ahead;
   bool drawing_ahead = false;
+  // The views rendered as the frame's tree was laid out, by the layout node each stands at (in
+  // the order the nodes were made): a subtree left out of reach still counts its views drawn.
+  struct LaidOutView {
+    std::uint32_t node;
+    EntityId view;
+    std::optional<EntityId> parent;
+  };
+  std::vector<LaidOutView> laid_out_views;
   // A view drawn ahead lays out in a tree of its own: the frame's tree stays as it was drawn.
   layout::LayoutTree ahead_tree;
   layout::LayoutTree& layout_tree() { return drawing_ahead ? ahead_tree : tree; }

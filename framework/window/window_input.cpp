@@ -455,6 +455,19 @@ void Window::reveal(const FocusHandle& handle) {
   if (impl_->phase == WindowPhase::Idle) refresh();
 }
 
+bool Window::focus_or_reveal_of(FocusId id) const {
+  return focused_ == id || impl_->reveal_target == id;
+}
+
+bool Window::out_of_reach(const Bounds& b) const {
+  if (!reach_ || accessibility_active_ || !transform_.is_identity() || impl_->drawing_ahead) {
+    return false;
+  }
+  const Bounds& r = *reach_;
+  return b.origin.x + b.size.width < r.origin.x || b.origin.x > r.origin.x + r.size.width ||
+         b.origin.y + b.size.height < r.origin.y || b.origin.y > r.origin.y + r.size.height;
+}
+
 void Window::reveal_if_pending(FocusId id, const Bounds& bounds) {
   const bool focused = impl_->reveal_focus && focused_ == id;
   const bool target = impl_->reveal_target == id;

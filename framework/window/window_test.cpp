@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -2191,6 +2192,104 @@ TEST_F(WindowTest, ThePresentedSceneHoldsOnlyWhatReachesTheWindow) {
   EXPECT_EQ(colors(window.scene()),
             (std::vector<Hsla>{rgb(0x102030), rgb(0x102031), rgb(0x102032), rgb(0x102033)}));
   EXPECT_EQ(colors(window.recorded_scene()).size(), 11u);
+}
+
+// A scroller with a reach prepaints and paints only what lies within it of its viewport; what
+// lies beyond keeps its states and holds its prepaint when it reports its bounds, has the focus
+// or is a tab stop. A screen reader listening, everything is drawn.
+TEST_F(WindowTest, AScrollersReachLeavesWhatLiesBeyondItUndrawnWithItsStates) {
+  ScrollHandle scroll;
+  const FocusHandle focused, passed, stop;
+  stop.tab_stop(true);
+  int reported = 0;
+  set_root([&](Window&, App&) -> AnyElement {
+    std::vector<AnyElement> rows;
+    for (int i = 0; i < 20; ++i) {
+      Div row = div().id(ElementId("row", i)).h(px(30)).flex_none().bg(Fill(rgb(0x100000 + i)));
+      if (i == 8) row = Div(std::move(row).track_focus(focused));
+      if (i == 9) row = Div(std::move(row).track_focus(passed));
+      if (i == 10) row = Div(std::move(row).track_focus(stop));
+      if (i == 11) row = Div(std::move(row).on_bounds([&](const Bounds&, Window&, App&) {
+        ++reported;
+      }));
+      // A nested scroller keeps its offset as an element state made in prepaint.
+      if (i == 12) row = Div(std::move(row).child(div().id("inner").h(px(30)).overflow_y_scroll()));
+      rows.emplace_back(std::move(row));
+    }
+    return div()
+        .id("scroller")
+        .h(px(100))
+        .flex_col()
+        .overflow_y_scroll()
+        .track_scroll(scroll)
+        .reach(45)
+        .children(std::move(rows));
+  });
+  const auto painted = [&] {
+    std::vector<int> rows;
+    for (const Primitive& p : window.recorded_scene().primitives) {
+      const auto* q = std::get_if<PaintQuad>(&p.kind);
+      if (!q || !q->background) continue;
+      for (int i = 0; i < 20; ++i) {
+        if (std::get<Hsla>(*q->background) == rgb(0x100000 + i)) rows.push_back(i);
+      }
+    }
+    return rows;
+  };
+  window.focus(focused);
+  draw();
+  // Rows 0 to 4 lie within 45 px of the 100 px viewport; 8, 10 and 11 hold their prepaint.
+  EXPECT_EQ(painted(), (std::vector<int>{0, 1, 2, 3, 4, 8, 10, 11}));
+  EXPECT_EQ(window.out_of_reach_count(), 12u);
+  EXPECT_EQ(reported, 1);
+  EXPECT_EQ(window.focused(), focused.id());
+
+  // Row 12 in reach makes its inner scroller's state; out of reach again, the state stays.
+  scroll.set_offset({0, -300});
+  window.refresh();
+  draw();
+  EXPECT_EQ(std::ranges::count(painted(), 12), 1);
+  const std::size_t states = window.element_state_count();
+  scroll.set_offset({0, 0});
+  window.refresh();
+  draw();
+  EXPECT_EQ(std::ranges::count(painted(), 12), 0);
+  EXPECT_EQ(window.element_state_count(), states);
+
+  window.set_accessibility_active(true);
+  draw();
+  EXPECT_EQ(painted().size(), 20u);
+  EXPECT_EQ(window.out_of_reach_count(), 0u);
+}
+
+// A kept drawing that left rows out of reach is not replayed once the focus moves: the row given
+// the focus is drawn, and keeps it.
+TEST_F(WindowTest, AViewThatLeftRowsOutOfReachDrawsAnewWhenTheFocusMoves) {
+  const FocusHandle far;
+  auto inner = t.app().new_entity<Scripted>(Scripted{[&](Window&, App&) -> AnyElement {
+    std::vector<AnyElement> rows;
+    for (int i = 0; i < 20; ++i) {
+      Div row = div().id(ElementId("row", i)).h(px(30)).flex_none();
+      if (i == 15) row = Div(std::move(row).track_focus(far));
+      rows.emplace_back(std::move(row));
+    }
+    return div().id("scroller").size_full().flex_col().overflow_y_scroll().reach(0).children(
+        std::move(rows));
+  }});
+  StyleRefinement box;
+  box.width = px(400);
+  box.height = px(100);
+  set_root([&](Window&, App&) -> AnyElement { return div().child(AnyView(inner).cached(box)); });
+  draw();
+  ASSERT_EQ(window.out_of_reach_count(), 16u);
+  // Kept while nothing changes.
+  const auto renders = window.render_count(inner.id());
+  draw();
+  EXPECT_EQ(window.render_count(inner.id()), renders);
+  window.focus(far);
+  draw();
+  EXPECT_TRUE(window.is_focus_drawn());
+  EXPECT_EQ(window.out_of_reach_count(), 15u);
 }
 
 // Paths recorded in one frame (bounds, accessibility nodes, click targets) are copies a later

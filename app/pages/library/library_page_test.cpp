@@ -552,7 +552,9 @@ TEST_F(LibraryPageTest, PartsAreTwentyFourPixelsApartInTheGridAndFourInTheList) 
 // be measured, and from then on only the lines near the viewport.
 // Every card is built until its line is measured, but only the covers near the viewport load:
 // the others start nothing.
-TEST_F(LibraryPageTest, ALargeLibraryDrawsEveryCardUntilMeasuredButLoadsOnlyTheCoversNearBy) {
+// Every card is built and laid out (beyond the scroll's reach it is not drawn, but its place is
+// known) until the page knows its width.
+TEST_F(LibraryPageTest, ALargeLibraryLaysOutEveryCardUntilMeasuredButLoadsOnlyTheCoversNearBy) {
   constexpr int kSeries = 1500;
   for (int i = 0; i < kSeries; ++i) {
     records::LibraryEntry entry;
@@ -567,7 +569,7 @@ TEST_F(LibraryPageTest, ALargeLibraryDrawsEveryCardUntilMeasuredButLoadsOnlyTheC
   };
   const auto cards_drawn = [&] {
     int n = 0;
-    for (int i = 0; i < kSeries; ++i) n += shows(fw::ElementId("library-card", i)) ? 1 : 0;
+    for (int i = 0; i < kSeries; ++i) n += shows(fw::ElementId("roving-card", i)) ? 1 : 0;
     return n;
   };
   library = f.t.update([&](fw::App& app) { return new_library_page(f.route(), app); });

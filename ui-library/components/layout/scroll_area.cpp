@@ -213,6 +213,7 @@ fw::AnyElement ScrollArea::render(fw::Window& window, fw::App& app) && {
   fw::Div container;
   container.id(id);
   container = fw::Div(std::move(container).track_scroll(own));
+  if (reach) container = fw::Div(std::move(container).reach(*reach));
   const theme::ResolvedTheme& theme = theme::current_resolved_theme(app);
   // Kept in every mode: an area that changes to scrolling by itself keeps the same handle.
   const fw::FocusHandle focus = window.with_element_state<fw::FocusHandle>(

@@ -49,6 +49,9 @@ struct ScrollArea {
   bool fade_edges = false;
   std::optional<fw::Hsla> fade_color;  // none: the theme's surface
   float fade_size = 24;
+  // Content lying wholly beyond this many px of the viewport waits unprepainted and unpainted
+  // (`fw::Div::reach`); none: all of it is prepainted.
+  std::optional<float> reach;
 
   explicit ScrollArea(fw::ElementId area_id) : id(std::move(area_id)) {}
 

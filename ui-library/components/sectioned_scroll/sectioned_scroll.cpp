@@ -352,6 +352,8 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
   ScrollArea area(p.id);
   area.style = p.style;
   area.handle = handle;
+  // What the scroll builds beyond the overscan (to measure it) is neither prepainted nor painted.
+  area.reach = p.overscan;
   area.content = [gap](fw::Div d) { return fw::Div(std::move(d).gap(fw::px(gap))); };
   area.children = std::move(elements);
   return std::move(area).render(window, app);
