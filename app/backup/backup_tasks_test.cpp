@@ -334,14 +334,16 @@ TEST(SettingsInBackups, TheNextStartRemovesTheSnapshotOfAKilledBackupToAChosenFo
 
   // While the backup waits for the database, its note names the snapshot; it goes at the end.
   const fs::path kept = chosen / "kept.velpra-backup";
+  const Rows note_of_kept{storage::unfinished_backup_path(kept).string()};
   Rows seen_while_waiting;
   std::promise<void> holding;
   auto holder = std::async(std::launch::async, [&] {
     return m.db->with_connection(
         [&](storage::Connection&) -> std::expected<void, storage::StorageError> {
           holding.set_value();
+          // The note is made, then written: it is seen once it holds the whole name.
           const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-          while (noted().empty() && std::chrono::steady_clock::now() < deadline)
+          while (noted() != note_of_kept && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
           seen_while_waiting = noted();
           return {};
@@ -350,7 +352,7 @@ TEST(SettingsInBackups, TheNextStartRemovesTheSnapshotOfAKilledBackupToAChosenFo
   holding.get_future().wait();
   ASSERT_TRUE(m.back_up(kept));
   ASSERT_TRUE(holder.get());
-  EXPECT_EQ(seen_while_waiting, Rows{storage::unfinished_backup_path(kept).string()});
+  EXPECT_EQ(seen_while_waiting, note_of_kept);
   EXPECT_EQ(noted(), Rows{});
 
   // A run killed while its backup wrote: the note and the snapshot with its journal stay. A note
