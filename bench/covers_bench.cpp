@@ -88,14 +88,14 @@ void BM_TwoHundredCoversSettleTogether(benchmark::State& state) {
     c.t.update([&](fw::App& app) {
       for (const auto& u : urls) benchmark::DoNotOptimize(services::cover_path(std::string_view(u), app));
     });
-    const std::uint64_t before = c.t.update([](fw::App& app) { return services::covers_revision(app); });
+    const std::uint64_t before = c.t.update([](fw::App& app) { return services::covers_version(app); });
     state.ResumeTiming();
     c.served.release("/cover/");
     if (!c.settled(urls)) state.SkipWithError("the covers did not settle");
     c.t.advance_clock(60ms);
     c.t.run_until_parked();
     state.PauseTiming();
-    wakes = c.t.update([](fw::App& app) { return services::covers_revision(app); }) - before;
+    wakes = c.t.update([](fw::App& app) { return services::covers_version(app); }) - before;
     state.ResumeTiming();
   }
   state.counters["wakes"] = static_cast<double>(wakes);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "app/data/source_tasks.h"
@@ -26,10 +27,6 @@ constexpr auto kCoverSetDismissDelay = 3500ms;
 
 Covers& covers_of(fw::App& app) { return app.global<Covers>(); }
 
-void bump_covers_revision(fw::App& app) {
-  covers_of(app).revision.update(app, [](std::uint64_t& v) { ++v; });
-}
-
 bool regular_file(const std::filesystem::path& path) {
   std::error_code error;
   auto status = std::filesystem::symlink_status(path, error);
@@ -45,14 +42,24 @@ fw::Task<images::ImageResult> load_cover_on_io(start::SharedNetworkStack stack, 
   co_return co_await operation;
 }
 
+// Enough for most headers; a header further in (a JPEG's frame behind large EXIF blocks, a
+// TIFF's directory at its end) is read from the whole file.
+constexpr std::size_t kCoverHeadBytes = 64 * 1024;
+
 // Whether the cache file holds a picture (format from its content, then its size); a file that
 // does not is removed, so that the next attempt downloads it again.
 bool holds_a_picture(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  std::vector<std::uint8_t> head(64 * 1024);
+  std::vector<std::uint8_t> head(kCoverHeadBytes);
   in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<std::size_t>(in.gcount()));
   if (images::read_info(head)) return true;
+  if (head.size() == kCoverHeadBytes) {
+    std::vector<std::uint8_t> rest((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+    head.insert(head.end(), rest.begin(), rest.end());
+    if (images::read_info(head)) return true;
+  }
   fw::log::debug(kCoversLog, "cover is not an image");
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
@@ -85,7 +92,7 @@ fw::Task<void> fetch_cover(fw::AsyncApp app, start::SharedNetworkStack stack, ur
   co_await app.foreground().timer(kCoverWakeDelay);
   static_cast<void>(app.update([](fw::App& a) {
     covers_of(a).notify_scheduled = false;
-    bump_covers_revision(a);
+    set_covers_signal(a);
   }));
 }
 
@@ -112,12 +119,12 @@ void put_cover_state(Covers& covers, std::string url, CoverState state) {
 }
 
 void install_covers(fw::App& app) {
-  app.set_global(Covers{.revision = vorl::use::Signal<std::uint64_t>(0, app)});
+  app.set_global(Covers{.version = vorl::use::Signal<std::uint64_t>(0, app)});
 }
 
 std::optional<std::filesystem::path> cover_path(const url::Url& url, fw::App& app) {
   auto& covers = covers_of(app);
-  static_cast<void>(covers.revision.get(app));
+  static_cast<void>(covers.version.get(app));
   std::string key(url.href());
   if (auto found = covers.states.find(key); found != covers.states.end()) {
     if (const auto* ready = std::get_if<CoverReady>(&found->second)) return ready->path;
@@ -166,12 +173,12 @@ void retry_failed_covers(const std::string& name, const std::vector<std::string>
       put_cover_state(covers, url, CoverFailed{});
     }
   }
-  bump_covers_revision(app);
+  set_covers_signal(app);
 }
 
 void set_aside_covers(const std::string& name, fw::App& app) {
   covers_of(app).sets.erase(name);
-  bump_covers_revision(app);
+  set_covers_signal(app);
 }
 
 void dismiss_cover_set(const std::string& name, std::vector<std::string> urls, fw::App& app) {
@@ -182,7 +189,7 @@ void dismiss_cover_set(const std::string& name, std::vector<std::string> urls, f
          auto found = covers.sets.find(name);
          if (found == covers.sets.end() || found->second != urls) return;
          covers.sets.erase(found);
-         bump_covers_revision(a);
+         set_covers_signal(a);
        }));
      })
       .detach();
@@ -191,7 +198,7 @@ void dismiss_cover_set(const std::string& name, std::vector<std::string> urls, f
 std::pair<std::size_t, std::size_t> count_cover_states(const std::vector<std::string>& urls,
                                                        fw::App& app) {
   auto& covers = covers_of(app);
-  static_cast<void>(covers.revision.get(app));
+  static_cast<void>(covers.version.get(app));
   std::size_t failed = 0;
   std::size_t pending = 0;
   for (const auto& url : urls) {
@@ -205,14 +212,18 @@ std::pair<std::size_t, std::size_t> count_cover_states(const std::vector<std::st
 
 std::optional<std::vector<std::string>> cover_retry_set(const std::string& name, fw::App& app) {
   auto& covers = covers_of(app);
-  static_cast<void>(covers.revision.get(app));
+  static_cast<void>(covers.version.get(app));
   auto found = covers.sets.find(name);
   if (found == covers.sets.end()) return std::nullopt;
   return found->second;
 }
 
-std::uint64_t covers_revision(fw::App& app) {
-  return covers_of(app).revision.get_untracked(app);
+void set_covers_signal(fw::App& app) {
+  covers_of(app).version.update(app, [](std::uint64_t& v) { ++v; });
+}
+
+std::uint64_t covers_version(fw::App& app) {
+  return covers_of(app).version.get_untracked(app);
 }
 
 }  // namespace velpra::ui::services

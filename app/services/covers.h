@@ -38,7 +38,7 @@ struct Covers {
   std::unordered_map<std::string, std::vector<std::string>, hash::KeyedTextHash, std::equal_to<>>
       sets;
   bool notify_scheduled = false;
-  vorl::use::Signal<std::uint64_t> revision;
+  vorl::use::Signal<std::uint64_t> version;
 };
 
 // Sets the state of the cover `url`, adding its entry or replacing the one it had.
@@ -60,14 +60,17 @@ void set_aside_covers(const std::string& name, fw::App& app);
 // 3.5 s later, drops the set `name` if it still holds exactly `urls`.
 void dismiss_cover_set(const std::string& name, std::vector<std::string> urls, fw::App& app);
 
-// (failed, pending) among `urls`; a tracked read of the revision.
+// (failed, pending) among `urls`; a tracked read of the version.
 std::pair<std::size_t, std::size_t> count_cover_states(const std::vector<std::string>& urls,
                                                        fw::App& app);
 
-// The retry set `name`, if any; a tracked read of the revision.
+// The retry set `name`, if any; a tracked read of the version.
 std::optional<std::vector<std::string>> cover_retry_set(const std::string& name, fw::App& app);
 
-// The revision the views follow (untracked), for tests.
-std::uint64_t covers_revision(fw::App& app);
+// Adds one to the version the views follow and wakes them.
+void set_covers_signal(fw::App& app);
+
+// The version the views follow (untracked), for tests.
+std::uint64_t covers_version(fw::App& app);
 
 }  // namespace velpra::ui::services

@@ -65,7 +65,7 @@ class CoversTest : public ::testing::Test {
     return t.update([&](fw::App& app) { return count_cover_states(urls, app); });
   }
   std::uint64_t version() {
-    return t.update([](fw::App& app) { return covers_revision(app); });
+    return t.update([](fw::App& app) { return covers_version(app); });
   }
   Covers& covers() { return t.app().global<Covers>(); }
   bool settled(const std::vector<std::string>& urls) {
@@ -137,6 +137,27 @@ TEST_F(CoversTest, ABodyThatIsNoImageFailsAndLeavesNoCacheFile) {
     }
   }
   EXPECT_EQ(files, 0u);
+}
+
+// A picture's header may lie past the first bytes read: a JPEG whose frame follows 128 KiB of
+// EXIF-like blocks is still a picture, kept and shown.
+TEST_F(CoversTest, AHeaderFarIntoTheFileIsStillAPicture) {
+  install();
+  velpra::images::RgbaImage solid{4, 6, std::vector<std::uint8_t>(4 * 6 * 4, 200)};
+  const auto jpeg = fw::testing::encode_test_jpeg(solid);
+  std::string body(jpeg.begin(), jpeg.begin() + 2);  // SOI
+  for (int block = 0; block < 2; ++block) {
+    body += "\xFF\xEF\xFF\xFF";  // APP15 of the largest length
+    body.append(0xFFFF - 2, '\0');
+  }
+  body.append(jpeg.begin() + 2, jpeg.end());
+  served.set_body(cover_url(1), body);
+  EXPECT_FALSE(path(cover_url(1)).has_value());
+  ASSERT_TRUE(settled({cover_url(1)}));
+  EXPECT_EQ(counts({cover_url(1)}), (std::pair<std::size_t, std::size_t>{0, 0}));
+  const auto file = path(cover_url(1));
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(fs::file_size(*file), body.size());
 }
 
 // Cover URLs come from sources: each install hashes them, and the set names, under a new key.
