@@ -27,6 +27,7 @@
 
 #include "framework/app/app.h"
 #include "framework/async/channel.h"
+#include "framework/diag/panic.h"
 #include "ui-library/use/global_signal.h"
 #include "ui-library/use/signal.h"
 
@@ -171,7 +172,7 @@ fw::Task<void> inbox_listener(InboxLease<T> lease, void (*deliver)(T, fw::App&),
     auto event = co_await lease.receiver->recv();
     if (!event) co_return;
     auto delivered = cx.update([&](fw::App& app) { deliver(std::move(*event), app); });
-    if (!delivered) co_return;
+    if (!delivered) fw::diag::panic("app was released before async operation completed");
   }
 }
 

@@ -167,8 +167,13 @@ fw::AnyElement section_frame(std::size_t index, bool row, fw::AnyElement body, f
                    .w_full()
                    .max_w(fw::px(1280))
                    .child(std::move(header))
-                   .child(fw::div().flex().flex_col().flex_1().min_w(fw::px(0)).child(
-                       std::move(body)));
+                   .child(fw::div()
+                              .id(fw::ElementId(fmt::format("settings-section-{}-body", index)))
+                              .flex()
+                              .flex_col()
+                              .flex_1()
+                              .min_w(fw::px(0))
+                              .child(std::move(body)));
   if (row) {
     frame.flex_row().gap(fw::rems(2.5f));
   } else {

@@ -210,16 +210,38 @@ TEST_F(SettingsPageTest, TheFrameIsARowFromNineHundredPixels) {
     win.draw();
     const auto header = win.find("settings-section-2-header");
     const auto frame = win.find("settings-section-2");
-    ASSERT_TRUE(header && frame);
+    const auto body = win.find("settings-section-2-body");
+    ASSERT_TRUE(header && frame && body);
     if (c.row) {
       EXPECT_FLOAT_EQ(header->size.width, 320.0f);
+      EXPECT_FLOAT_EQ(body->origin.x - (header->origin.x + header->size.width), 40.0f);
+      EXPECT_FLOAT_EQ(body->origin.y, header->origin.y);
     } else {
       EXPECT_FLOAT_EQ(header->size.width, frame->size.width);
+      EXPECT_FLOAT_EQ(body->origin.y - (header->origin.y + header->size.height), 16.0f);
     }
   }
   auto wide = section_window(section::kContent, true, 1300);
   wide.draw();
   EXPECT_LE(wide.find("settings-section-2")->size.width, 1280.0f);
+
+  // The header: a semibold title, then the small muted description a quarter rem below it.
+  const fw::PaintText* title = nullptr;
+  const fw::PaintText* description = nullptr;
+  for (const auto& p : wide.window().scene().primitives) {
+    if (const auto* text = std::get_if<fw::PaintText>(&p.kind)) {
+      if (text->text == "Content") title = text;
+      if (text->text == "What Explore and links may open.") description = text;
+    }
+  }
+  ASSERT_TRUE(title && description);
+  EXPECT_EQ(title->style.font_weight, 600);
+  EXPECT_FLOAT_EQ(description->font_size, 14.0f);
+  EXPECT_FLOAT_EQ(description->line_height, 20.0f);
+  EXPECT_EQ(description->style.color, vorl::theme::current_resolved_theme(f.t.app()).text_muted);
+  EXPECT_FLOAT_EQ(description->bounds.origin.y -
+                      (title->bounds.origin.y + title->bounds.size.height),
+                  4.0f);
 }
 
 TEST_F(SettingsPageTest, TheAppearancePanelTakesTwoFontColumnsWhenNarrow) {
