@@ -27,7 +27,6 @@
 
 #include "framework/app/app.h"
 #include "framework/async/channel.h"
-#include "framework/diag/panic.h"
 #include "ui-library/use/global_signal.h"
 #include "ui-library/use/signal.h"
 
@@ -172,7 +171,7 @@ fw::Task<void> inbox_listener(InboxLease<T> lease, void (*deliver)(T, fw::App&),
     auto event = co_await lease.receiver->recv();
     if (!event) co_return;
     auto delivered = cx.update([&](fw::App& app) { deliver(std::move(*event), app); });
-    if (!delivered) fw::diag::panic("app was released before async operation completed");
+    if (!delivered) co_return;
   }
 }
 
