@@ -69,6 +69,45 @@ TEST(ProgressValues, HalfFillWithStatusAndTheAccessibilityNode) {
   EXPECT_EQ(f.node()->properties.min, 0);
 }
 
+// The status text sits where the fill ends: at its right end for a normal bar, its left end for
+// an inverted one, mirrored in a right-to-left window; 14 px text on 20 px lines at size 2.
+TEST(ProgressValues, TheStatusTextFollowsTheEndOfTheFill) {
+  struct Case {
+    bool inverted, rtl;
+    bool text_ends_at_fill;  // the text's right edge at the fill's end, else its left edge
+  };
+  for (const Case& c : {Case{false, false, true}, Case{true, false, false}, Case{false, true, false},
+                        Case{true, true, true}}) {
+    BarFixture f([&] {
+      Progress p("bar");
+      p.value = 50;
+      p.status = true;
+      p.inverted = c.inverted;
+      return p;
+    });
+    if (c.rtl) {
+      f.h.window().set_layout_direction(fw::layout::Direction::Rtl);
+      f.h.refresh();
+    }
+    const fw::PaintText* text = nullptr;
+    for (const fw::Primitive& prim : f.h.window().scene().primitives) {
+      if (const auto* t = std::get_if<fw::PaintText>(&prim.kind); t && t->text == "50%") text = t;
+    }
+    ASSERT_NE(text, nullptr) << c.inverted << c.rtl;
+    const float middle = f.track().origin.x + 100;  // the fill's end at half of 200 px
+    const fw::Bounds ind = f.indicator();
+    // A fill from the left edge ends at its right edge, and the text ends there too.
+    EXPECT_FLOAT_EQ(c.text_ends_at_fill ? ind.origin.x + ind.size.width : ind.origin.x, middle)
+        << c.inverted << c.rtl;
+    EXPECT_NEAR(c.text_ends_at_fill ? text->bounds.origin.x + text->bounds.size.width
+                                    : text->bounds.origin.x,
+                middle, 0.5)
+        << c.inverted << c.rtl;
+    EXPECT_FLOAT_EQ(text->font_size, 14);
+    EXPECT_FLOAT_EQ(text->line_height, 20);
+  }
+}
+
 TEST(ProgressValues, StepLabels) {
   struct Case {
     float value;

@@ -584,5 +584,43 @@ TEST(MenuLevelSheet, AnItemWithChildrenShowsTheBackHeaderAndBackReturns) {
   EXPECT_EQ(f.highlight(), "");
 }
 
+// A right-to-left window opens sub-levels on the left of their row, and the sheet's Back button
+// points right.
+TEST(MenuLevelRender, RightToLeftOpensSubLevelsLeftAndTurnsTheBackArrow) {
+  LevelFixture f;
+  f.at = {600, 20};  // room on both sides
+  f.h.window().set_layout_direction(fw::layout::Direction::Rtl);
+  f.h.refresh();
+  f.h.win->move_to(f.row_centre(kMenu, 5));
+  f.h.win->draw();
+  auto owner = f.row(kMenu, item_id(5));
+  auto sub = f.h.win->find(sub_of(5));
+  ASSERT_TRUE(owner && sub);
+  EXPECT_LT(sub->origin.x + sub->size.width, owner->origin.x + 1);
+
+  LevelFixture sheet;
+  sheet.adjust = [](MenuLevel& level, MenuShared&) { level.sheet = true; };
+  sheet.h.window().set_layout_direction(fw::layout::Direction::Rtl);
+  sheet.h.refresh();
+  sheet.h.win->click(sheet.row_centre(kMenu, 5));
+  ASSERT_TRUE(sheet.sub_open(5));
+  EXPECT_TRUE(sheet.h.win->find("i-lucide-arrow-right"));
+  EXPECT_FALSE(sheet.h.win->find("i-lucide-arrow-left"));
+}
+
+// A single empty group still draws its container (only its padding), and without a term there is
+// no no-match row.
+TEST(MenuLevelRender, AnEmptyGroupKeepsItsContainer) {
+  LevelFixture f;
+  f.groups = {{}};
+  f.h.refresh();
+  const auto group = f.h.win->find(fw::ElementId("menu-group", 0));
+  ASSERT_TRUE(group);
+  EXPECT_FLOAT_EQ(group->size.height, 8);
+  for (const std::string& t : f.h.window().accessibility_tree().texts) {
+    EXPECT_EQ(t.find("No matching data"), std::string::npos) << t;
+  }
+}
+
 }  // namespace
 }  // namespace vorl::components

@@ -1211,14 +1211,14 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
 
   std::optional<fw::Div> legend;
   if (chart_legend_shown(legend_position, cx.entries.size())) {
-    std::shared_ptr<const LegendToggle> toggle;
-    std::shared_ptr<const LegendHighlight> highlight;
+    std::shared_ptr<const LegendToggle> legend_toggle_handler;
+    std::shared_ptr<const LegendHighlight> legend_highlight_handler;
     if (interactive) {
-      toggle = std::make_shared<const LegendToggle>(
+      legend_toggle_handler = std::make_shared<const LegendToggle>(
           [hidden_value, hidden](const std::string& key, fw::Window& w, fw::App& a) {
             toggle_hidden_series(*hidden_value, hidden, key, w, a);
           });
-      highlight = std::make_shared<const LegendHighlight>(
+      legend_highlight_handler = std::make_shared<const LegendHighlight>(
           [state](const std::string& key, bool entered, fw::Window&, fw::App& a) {
             // Leaving an item clears only its own highlight: the next item's entry may come
             // first.
@@ -1231,7 +1231,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
             set_highlighted_series(state, std::move(next), a);
           });
     }
-    legend = chart_legend(id, cx.entries, t, std::move(toggle), std::move(highlight), window, app);
+    legend = chart_legend(id, cx.entries, t, std::move(legend_toggle_handler),
+                          std::move(legend_highlight_handler), window, app);
   }
   const bool legend_bottom = legend_position == LegendPosition::Bottom;
   // The view mode: the caller's, or kept from the default under the chart's "as-table" id.

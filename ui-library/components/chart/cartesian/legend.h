@@ -27,10 +27,11 @@ bool chart_legend_shown(std::optional<LegendPosition> position, std::size_t seri
 std::vector<std::string> toggled_hidden_series(std::vector<std::string> hidden,
                                                const std::string& key);
 
-// Without `on_toggle` the items take no focus and no input.
+// Without `legend_toggle_handler` the items take no focus and no input.
 fw::Div chart_legend(const fw::ElementId& chart_id, const std::vector<SeriesEntry>& entries,
-                     const theme::ResolvedTheme& t, std::shared_ptr<const LegendToggle> on_toggle,
-                     std::shared_ptr<const LegendHighlight> on_highlight, fw::Window& window,
-                     fw::App& app);
+                     const theme::ResolvedTheme& t,
+                     std::shared_ptr<const LegendToggle> legend_toggle_handler,
+                     std::shared_ptr<const LegendHighlight> legend_highlight_handler,
+                     fw::Window& window, fw::App& app);
 
 }  // namespace vorl::components

@@ -330,6 +330,35 @@ TEST(ChartLegend, ManySeriesScrollInEightyPixels) {
   EXPECT_LT(f.h.win->find(fw::child_id("reading", "legend-41"))->origin.y, last.origin.y);
 }
 
+// A hidden series keeps its item, greyed: a border-coloured swatch and the faint text; a shown
+// one has its own colour and the muted text. Items are 12 px text on 16 px lines.
+TEST(ChartLegend, AHiddenSeriesItemIsGreyed) {
+  LinesFixture f(ChartKind::Line, [](CartesianChart& c) { c.default_hidden_series = {"minutes"}; });
+  const theme::ResolvedTheme& t = f.theme();
+  struct Case {
+    const char* label;
+    fw::Hsla text, swatch;
+  };
+  for (const Case& c : {Case{"Pages", t.text_muted, t.chart[0]}, Case{"Minutes", t.text_faint, t.line_strong}}) {
+    const fw::PaintText* text = chart_testing::painted_text(f.h.window(), c.label);
+    ASSERT_NE(text, nullptr) << c.label;
+    EXPECT_EQ(text->style.color, c.text) << c.label;
+    EXPECT_FLOAT_EQ(text->font_size, 12) << c.label;
+    EXPECT_FLOAT_EQ(text->line_height, 16) << c.label;
+    // The swatch: an 8 px, fully rounded dot 6 px before the label.
+    std::size_t swatches = 0;
+    for (const auto& q : painted_quads(f.h.window())) {
+      swatches += q.background == fw::Fill{c.swatch} && q.bounds.size.width == 8 &&
+                  q.bounds.size.height == 8 && q.corner_radii.top_left == 9999 &&
+                  q.bounds.origin.x + 8 + 6 == text->bounds.origin.x;
+    }
+    EXPECT_EQ(swatches, 1u) << c.label;
+  }
+  const auto items = f.legend_buttons();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[1].properties.checked, fw::accessibility::Toggle::False);
+}
+
 TEST(ChartLegend, ControlledHiddenListAndPlacement) {
   // Controlled: a click only reports; the caller's list stays in force.
   LinesFixture controlled(ChartKind::Line, [](CartesianChart& c) { c.hidden_series = {{"pages"}}; });
