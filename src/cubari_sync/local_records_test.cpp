@@ -70,6 +70,21 @@ TEST_F(LocalRecordsTest, LinkedCopyWritesIntoThePreferredCopysDocument) {
   EXPECT_EQ(plan->linked.at("imgur-a").manga.id.text, "imgur:a");
 }
 
+// A series that a mirror document and a remote document both name is written into the mirror's.
+TEST_F(LocalRecordsTest, AMirrorDocumentWinsOverARemoteOneForTheSameSeries) {
+  auto md = series("mangadex", "p");
+  visit(md, 100);
+  RecordMap mirror{{"kept", {"e1", bare_record("p", "md")}}};
+  RecordMap remote{{"mangadex-p", {"e2", bare_record(" p ", "mangadex")}}};
+  auto plan = build_local_cubari_records(db, mirror, remote);
+  ASSERT_TRUE(plan);
+  ASSERT_EQ(plan->local.size(), 1u);
+  const auto& entry = plan->local.at("kept");
+  EXPECT_EQ(entry.record.source, "md");
+  EXPECT_EQ(entry.record.url, "/read/md/p/");
+  EXPECT_TRUE(plan->linked.empty());
+}
+
 // The first copy that can be written for Cubari is the one chosen; when its key names another
 // series (its manifest address has a query) the title gives no record, not another copy's.
 TEST_F(LocalRecordsTest, AChosenCopyWhoseKeyNamesAnotherSeriesGivesNoRecord) {
