@@ -55,8 +55,8 @@ Query<PagesKey, records::ChapterPages> pages_query(const std::string& source,
                                                    const records::Chapter& chapter,
                                                    const std::string& group, fw::App& app);
 
-// The series from its source. Unless the source is "local", or adult-only while `adult` is off,
-// its saved copy shows at once, dated 1,200 s before now so that the source is asked at once.
+// The series from its source. Unless the source is "local", its saved copy shows at once, dated
+// 1,200 s before now so that the source is asked at once.
 Query<SeriesKey, records::Series> series_details_query(const std::string& source,
                                                        const std::string& manga,
                                                        start::Services services, bool adult,
