@@ -352,6 +352,7 @@ void submit_page_jump(Reader& reader, fw::Window& window, fw::Context<Reader>& c
   toast = vorl::components::toast_with_description_owned(
       std::move(toast), fmt::format("This chapter has pages 1 to {}.", n));
   toast.icon = "i-lucide-circle-alert";
+  toast.color = vorl::theme::ColorRole::Error;  // a failure the user caused
   vorl::components::add_toast(std::move(toast), cx);
 }
 

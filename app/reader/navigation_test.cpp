@@ -172,6 +172,8 @@ TEST_F(ReaderNavigationTest, TheJumpDialogTakesOnlyPagesOfTheChapter) {
   EXPECT_EQ(vorl::components::toast_plain_text(*shown.back().title), "No such page");
   EXPECT_EQ(vorl::components::toast_plain_text(*shown.back().description),
             "This chapter has pages 1 to 20.");
+  EXPECT_EQ(shown.back().icon, "i-lucide-circle-alert");
+  EXPECT_EQ(shown.back().color, vorl::theme::ColorRole::Error) << "a refused number is a failure";
 
   type_and_submit(" +7 ");
   with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
@@ -237,6 +239,7 @@ TEST_F(ReaderNavigationTest, AtTheLastChapterTheNextOneSaysCaughtUp) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(vorl::components::toast_plain_text(*shown[0].title), "You're caught up");
   EXPECT_EQ(vorl::components::toast_plain_text(*shown[0].description), "This is the latest chapter.");
+  EXPECT_EQ(shown[0].icon, "i-lucide-check-check");
 }
 
 TEST_F(ReaderNavigationTest, TheComfortToggleRemembersDimAndWarmth) {

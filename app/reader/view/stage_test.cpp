@@ -619,6 +619,42 @@ TEST_F(ReaderStageTest, ThePagedWheelGathersFromWhereTheSmoothScrollIsHeading) {
   EXPECT_EQ(page(), 1u);
 }
 
+// A pause over 0.3 s starts the count afresh; a turn back by the wheel shows the previous page
+// from its bottom, where the wheel was heading.
+TEST_F(ReaderStageTest, AWheelPauseRestartsTheCountAndAWheelTurnBackLandsAtTheBottom) {
+  auto reader = show(kStageChapter);
+  set(reader, [](ReaderSettings& s) { s.fit = PageFit::LimitWidth; });
+  answer_all(800, 3000);
+  f.win.advance_clock(1s);
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    r.scroll.set_offset({0, -r.scroll.max_offset().height});
+    cx.notify();
+    return 0;
+  });
+  f.win.refresh();
+  const auto at = [&] {
+    return with(reader, [](Reader& r, fw::Context<Reader>&) {
+      return std::tuple(r.current_page, -r.scroll.offset().y, r.scroll.max_offset().height);
+    });
+  };
+  f.win.scroll({400, 300}, fw::line_delta(0, -3));
+  f.win.advance_clock(400ms);
+  f.win.scroll({400, 300}, fw::line_delta(0, -3));
+  EXPECT_EQ(std::get<0>(at()), 0u) << "120 px, a pause, 120 px: never 140 together";
+  f.win.scroll({400, 300}, fw::line_delta(0, -1));
+  ASSERT_EQ(std::get<0>(at()), 1u);
+  EXPECT_EQ(std::get<1>(at()), 0) << "the next page starts at its top";
+
+  f.win.advance_clock(1s);
+  f.win.scroll({400, 300}, fw::line_delta(0, 3));
+  f.win.scroll({400, 300}, fw::line_delta(0, 1));
+  f.win.refresh();
+  const auto [page, position, largest] = at();
+  EXPECT_EQ(page, 0u);
+  EXPECT_GT(largest, 0);
+  EXPECT_FLOAT_EQ(position, largest) << "back by the wheel: the page shows from its bottom";
+}
+
 // A page taller than the stage is read down with Page Down before the next one comes.
 TEST_F(ReaderStageTest, PageDownScrollsATallPageBeforeItTurns) {
   auto reader = show(kStageChapter);
