@@ -31,6 +31,9 @@ TEST(EstimateRhythm, ClassifiesRegularAndIrregularGaps) {
       {{3, 10, 30}, Cadence::irregular(), 10}, {{20, 20}, Cadence::every(20), 20},
       {{10, 10}, Cadence::every(10), 10},      {{1, 1}, Cadence::every(1), 1},
       {{3, 3, 3}, Cadence::every(3), 3},
+      // Only the last ten releases count: their nine gaps are five of 30 days and four of 7,
+      // while ten gaps (or all eleven) would give another median.
+      {{7, 7, 30, 30, 30, 30, 30, 7, 7, 7, 7}, Cadence::monthly(), 30},
   };
   for (const auto& c : cases) {
     const auto chapters = releases_after(c.gaps);
