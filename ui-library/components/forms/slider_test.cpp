@@ -41,6 +41,8 @@ TEST(SliderValues, SetThumbValueTable) {
       {"bounds the other way round, snapped", 100, 0, 1, 0, {50}, 0, 41.6, Values{42}, 0, false},
       {"closer than the gap", 0, 100, 1, 10, {20, 60}, 1, 29, std::nullopt, 0, false},
       {"exactly the gap", 0, 100, 1, 10, {20, 60}, 1, 30, Values{20, 30}, 1, false},
+      // 0.5 − 0.2 falls a hair short of three steps of 0.1; one gap apart still counts.
+      {"exactly the gap, rounded", 0, 1, 0.1, 3, {0.2, 0.9}, 1, 0.5, Values{0.2, 0.5}, 1, false},
       {"crossing a neighbour", 0, 100, 1, 0, {20, 60}, 0, 70, Values{60, 70}, 1, true},
       {"the same list", 0, 100, 1, 0, {20, 60}, 1, 60.2, std::nullopt, 0, false},
       {"no such thumb", 0, 100, 1, 0, {20, 60}, 2, 10, std::nullopt, 0, false},
