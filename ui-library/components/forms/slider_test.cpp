@@ -95,6 +95,27 @@ TEST(SliderValues, NormalisationPushesUpToTheGapAndFillsAnEmptyList) {
   EXPECT_TRUE(std::isnan(sorted[3]));
 }
 
+// Inverting turns round the arrows along the slider's own axis only; those across it keep their
+// sense ("up" and "right" increase).
+TEST(SliderValues, InvertedArrowsTurnRoundAlongTheAxisOnly) {
+  struct Case {
+    bool vertical, inverted;
+    const char* key;
+    double want;
+  };
+  const Case cases[] = {
+      {true, true, "up", 49},    {true, true, "down", 51},   {true, true, "right", 51},
+      {true, true, "left", 49},  {true, false, "up", 51},    {true, false, "down", 49},
+      {false, true, "left", 51}, {false, true, "down", 49},
+  };
+  const SliderRange range = slider_range(0, 100, 1, 0);
+  for (const Case& c : cases) {
+    EXPECT_EQ(slider_key_target(c.key, false, 50, 1, 2, range, c.vertical, c.inverted),
+              std::pair(std::size_t{1}, c.want))
+        << c.key << (c.vertical ? " vertical" : " horizontal") << (c.inverted ? " inverted" : "");
+  }
+}
+
 TEST(SliderValues, PointerFractionAlongTheTrack) {
   const fw::Bounds wide{{10, 0}, {100, 20}}, flat{{10, 0}, {0, 20}}, tall{{0, 10}, {20, 100}};
   EXPECT_DOUBLE_EQ(slider_fraction_at({35, 5}, wide, false, false), 0.25);
