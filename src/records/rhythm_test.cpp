@@ -46,6 +46,10 @@ TEST(EstimateRhythm, ClassifiesRegularAndIrregularGaps) {
     EXPECT_EQ(rhythm->next_expected, last + c.interval_days * kDay);
     EXPECT_FALSE(rhythm->stalled);
   }
+  // A day count half way between two rounds up: every two and a half days is every 3 days.
+  const std::vector<ChapterTime> halves{
+      {"1", kStart}, {"2", kStart + 5 * kDay / 2}, {"3", kStart + 5 * kDay}};
+  EXPECT_EQ(estimate_rhythm("mangadex", halves, {}, kStart + 5 * kDay)->cadence, Cadence::every(3));
 }
 
 TEST(EstimateRhythm, StallsAfterSixtyDaysForAWeeklySeries) {
