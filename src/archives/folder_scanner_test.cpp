@@ -229,6 +229,18 @@ TEST_F(FolderScan, SeriesRemovedFromTheLibraryComeBackOnlyWhenRequested) {
   EXPECT_EQ(scan(), (FolderScanResult{"No such file or directory", 0, 0, 0, 3}));
 }
 
+// Without the stored sources a scan cannot tell a series the user removed from a new one: it
+// stops with the storage's error rather than bring the removed series back.
+TEST_F(FolderScan, StoredSourcesThatCannotBeListedEndTheScan) {
+  scan();
+  ASSERT_TRUE(storage::remove_from_library(db_, ref(lib() / "Solo.cbz")));
+  storage::testing::exec(db_, "DROP TABLE local_groups");
+  const FolderScanResult status = scan();
+  EXPECT_TRUE(status.error.has_value());
+  EXPECT_EQ(status.added, 0u);
+  EXPECT_FALSE(storage::get_library_entry(db_, ref(lib() / "Solo.cbz")).value());
+}
+
 TEST_F(FolderScan, ForgettingAFolderRemovesOnlyItsLibraryRows) {
   scan();
   write_file(dir_.path() / "Other" / "S" / "1.jpg");

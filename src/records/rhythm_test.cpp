@@ -31,6 +31,9 @@ TEST(EstimateRhythm, ClassifiesRegularAndIrregularGaps) {
       {{3, 10, 30}, Cadence::irregular(), 10}, {{20, 20}, Cadence::every(20), 20},
       {{10, 10}, Cadence::every(10), 10},      {{1, 1}, Cadence::every(1), 1},
       {{3, 3, 3}, Cadence::every(3), 3},
+      // Only the last ten releases count: their nine gaps are five of 30 days and four of 7,
+      // while ten gaps (or all eleven) would give another median.
+      {{7, 7, 30, 30, 30, 30, 30, 7, 7, 7, 7}, Cadence::monthly(), 30},
   };
   for (const auto& c : cases) {
     const auto chapters = releases_after(c.gaps);
@@ -43,6 +46,10 @@ TEST(EstimateRhythm, ClassifiesRegularAndIrregularGaps) {
     EXPECT_EQ(rhythm->next_expected, last + c.interval_days * kDay);
     EXPECT_FALSE(rhythm->stalled);
   }
+  // A day count half way between two rounds up: every two and a half days is every 3 days.
+  const std::vector<ChapterTime> halves{
+      {"1", kStart}, {"2", kStart + 5 * kDay / 2}, {"3", kStart + 5 * kDay}};
+  EXPECT_EQ(estimate_rhythm("mangadex", halves, {}, kStart + 5 * kDay)->cadence, Cadence::every(3));
 }
 
 TEST(EstimateRhythm, StallsAfterSixtyDaysForAWeeklySeries) {

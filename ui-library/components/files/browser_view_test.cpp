@@ -135,6 +135,7 @@ TEST_F(BrowserView, TheTrailsGapMarkKeepsItsWidth) {
 }
 
 TEST_F(BrowserView, ThePreviewPaneDescribesTheSelection) {
+  fake_->add_link("/w/dangling", "/nowhere");
   make({.files = true, .multiple = true, .preview = true});
   select({"/w/cover.png"});
   EXPECT_TRUE(shows("PNG image"));
@@ -143,6 +144,10 @@ TEST_F(BrowserView, ThePreviewPaneDescribesTheSelection) {
   select({"/w/sub"});
   EXPECT_TRUE(shows("Folder"));
   EXPECT_FALSE(shows("Size"));
+  // Only a folder goes without a size; a link that leads nowhere shows its own.
+  select({"/w/dangling"});
+  EXPECT_TRUE(shows("Link"));
+  EXPECT_TRUE(shows("Size"));
   select({"/w/notes.txt", "/w/old.cbz", "/w/cover.png"});
   EXPECT_TRUE(shows("3 items selected"));
   EXPECT_TRUE(shows("Ctrl and Shift change the selection."));

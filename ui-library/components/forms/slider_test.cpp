@@ -41,6 +41,8 @@ TEST(SliderValues, SetThumbValueTable) {
       {"bounds the other way round, snapped", 100, 0, 1, 0, {50}, 0, 41.6, Values{42}, 0, false},
       {"closer than the gap", 0, 100, 1, 10, {20, 60}, 1, 29, std::nullopt, 0, false},
       {"exactly the gap", 0, 100, 1, 10, {20, 60}, 1, 30, Values{20, 30}, 1, false},
+      // 0.5 − 0.2 falls a hair short of three steps of 0.1; one gap apart still counts.
+      {"exactly the gap, rounded", 0, 1, 0.1, 3, {0.2, 0.9}, 1, 0.5, Values{0.2, 0.5}, 1, false},
       {"crossing a neighbour", 0, 100, 1, 0, {20, 60}, 0, 70, Values{60, 70}, 1, true},
       {"the same list", 0, 100, 1, 0, {20, 60}, 1, 60.2, std::nullopt, 0, false},
       {"no such thumb", 0, 100, 1, 0, {20, 60}, 2, 10, std::nullopt, 0, false},
@@ -91,6 +93,27 @@ TEST(SliderValues, NormalisationPushesUpToTheGapAndFillsAnEmptyList) {
   EXPECT_TRUE(std::signbit(sorted[1]) && sorted[1] == 0);
   EXPECT_TRUE(!std::signbit(sorted[2]) && sorted[2] == 0);
   EXPECT_TRUE(std::isnan(sorted[3]));
+}
+
+// Inverting turns round the arrows along the slider's own axis only; those across it keep their
+// sense ("up" and "right" increase).
+TEST(SliderValues, InvertedArrowsTurnRoundAlongTheAxisOnly) {
+  struct Case {
+    bool vertical, inverted;
+    const char* key;
+    double want;
+  };
+  const Case cases[] = {
+      {true, true, "up", 49},    {true, true, "down", 51},   {true, true, "right", 51},
+      {true, true, "left", 49},  {true, false, "up", 51},    {true, false, "down", 49},
+      {false, true, "left", 51}, {false, true, "down", 49},
+  };
+  const SliderRange range = slider_range(0, 100, 1, 0);
+  for (const Case& c : cases) {
+    EXPECT_EQ(slider_key_target(c.key, false, 50, 1, 2, range, c.vertical, c.inverted),
+              std::pair(std::size_t{1}, c.want))
+        << c.key << (c.vertical ? " vertical" : " horizontal") << (c.inverted ? " inverted" : "");
+  }
 }
 
 TEST(SliderValues, PointerFractionAlongTheTrack) {
