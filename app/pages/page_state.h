@@ -29,15 +29,9 @@ struct PageListState {
 // A list state at the top of its list, version 0.
 PageListState create_page_signal(fw::App& app);
 
-// A page's handle on one kind of database write: a run that succeeds makes every "db" query
-// stale, then tells the sync services; a failed one does neither.
+// A page's handle on one kind of database write: a run that succeeds tells the sync services;
+// after either outcome every "db" query goes stale.
 template <class V>
 using WriteHandle = data::WriteMutation<V>;
-
-template <class V>
-WriteHandle<V> new_write_handle(
-    fw::App& app, std::function<data::WriteResult(storage::LibraryDatabase&, const V&)> write) {
-  return data::new_write_mutation<V>(app, std::move(write));
-}
 
 }  // namespace velpra::ui::pages

@@ -851,6 +851,7 @@ void QueryEntry<K, D, E>::settle_fetch_error(std::uint64_t fetch_id, E error, fw
     const fw::Instant at = detail::deadline_or_panic(query_clock_now(app), *delay);
     push_query_timer(at, QueryTimerKind::Retry, fetch_id, app);
     emit(inspect::kRetryScheduled, 0, f.attempt, app);
+    // The fetch goes on: a refetch asked for meanwhile waits for its end.
   } else {
     InFlightFetch record = std::move(f);
     inner_.in_flight.reset();
@@ -880,8 +881,8 @@ void QueryEntry<K, D, E>::settle_fetch_error(std::uint64_t fetch_id, E error, fw
       report.error_text = detail::error_text_of(*shared);
       c->report_error(report, app);
     }
+    after_settle(app);
   }
-  after_settle(app);
 }
 
 template <QueryKey K, class D, class E>

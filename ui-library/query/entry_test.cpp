@@ -173,6 +173,26 @@ TEST_F(QueryEntryTest, AnInvalidationDuringAFetchThatFailsForGoodStartsOneMoreFe
   EXPECT_FALSE(entry->is_stale());
 }
 
+// A retry keeps the fetch going, and with it the refetch an invalidation asked for meanwhile:
+// that refetch starts once the retried fetch has ended.
+TEST_F(QueryEntryTest, AnInvalidationDuringAFetchThatIsRetriedStartsOneMoreFetchAfterTheRetry) {
+  auto options = testing::options_from<DbKey>(source);
+  options->retry = 1;
+  auto observer = observe(DbKey{"a"}, options);
+  auto entry = observer->entry(app());
+  t.run_until_parked();
+  t.update([&](fw::App& a) { entry->invalidate_and_refetch_entry(a); });
+  fail("locked");
+  EXPECT_EQ(source.started(), 1) << "the retry waits for its delay";
+  t.advance_clock(1s);
+  answer(1);
+  EXPECT_EQ(source.started(), 3) << "the retried attempt, then the invalidation's refetch";
+  answer(2);
+  EXPECT_EQ(source.started(), 3);
+  EXPECT_EQ(*observer->data(app()), 2);
+  EXPECT_FALSE(entry->is_stale());
+}
+
 TEST_F(QueryEntryTest, ARefetchAskedForDuringAFetchIsDroppedByACancelOrWithoutObservers) {
   auto cancelled = observe(DbKey{"a"}, testing::options_from<DbKey>(source));
   auto entry = cancelled->entry(app());

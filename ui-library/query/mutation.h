@@ -343,7 +343,7 @@ struct MutationRun {
                 : default_retry_delay(self->failure_count);
         ++self->failure_count;
         require_app(static_cast<bool>(app.update([&](fw::App& a) { self->record_failure(a); })));
-        co_await app.foreground().timer(delay);
+        co_await app.background().timer(delay);
         continue;
       }
       require_app(static_cast<bool>(

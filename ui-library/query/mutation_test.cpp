@@ -371,6 +371,36 @@ TEST_F(MutationTest, ARunOutlivingItsHandleStillDeliversAndInvalidates) {
   EXPECT_EQ(source.started(), 2);
 }
 
+// A failed run invalidates as a successful one does, and before its handle and its record show
+// the outcome: a view that waits for the error finds the queries already stale.
+TEST_F(MutationTest, AFailedRunInvalidatesBeforeItsStateAndRecordShowTheOutcome) {
+  FakeSource source;
+  auto observer = t.update([&](fw::App& a) {
+    return QueryObserver<DbKey, int>::observe({DbKey{"q"}, testing::options_from<DbKey>(source)},
+                                              a);
+  });
+  t.run_until_parked();
+  source.succeed(1);
+  t.run_until_parked();
+  std::shared_ptr<Handle> h;
+  const std::shared_ptr<QueryClient> c = client();
+  std::vector<std::string> seen;
+  auto o = options();
+  o.invalidates = [&](const std::string&, const MutationOutcome<int, std::string>& out) {
+    seen.push_back(fmt::format("failed {} state {} record {}", !out.has_value(),
+                               static_cast<int>(h->state().get_untracked(app()).status),
+                               static_cast<int>(c->mutations().log.records.front().status)));
+    return std::optional<QueryFilter>(exact_key_filter(DbKey{"q"}));
+  };
+  h = create(o);
+  auto task = run(h, "A");
+  answer("A", std::unexpected(std::string("no")));
+  EXPECT_EQ(seen, std::vector<std::string>{"failed true state 1 record 1"}) << "both still Pending";
+  EXPECT_EQ(source.started(), 2) << "the observed query is fetched again after the failure";
+  EXPECT_EQ(h->state().get_untracked(app()).status, MutationStatus::Error);
+  EXPECT_EQ(record(1)->status, MutationStatus::Error);
+}
+
 TEST_F(MutationTest, TheErrorHookNamesTheKeyAndTheVariablesType) {
   std::vector<MutationErrorReport> reports;
   client()->mutations().error_hook = std::make_shared<MutationErrorHook>(

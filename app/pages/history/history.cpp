@@ -6,6 +6,7 @@
 #include <chrono>
 #include <utility>
 
+#include "app/data/mutations.h"
 #include "app/pages/history/continue_target.h"
 #include "app/pages/history/list_page.h"
 #include "app/routes/route_query.h"
@@ -293,9 +294,9 @@ fw::AnyElement History::render(fw::Window& window, fw::Context<History>& cx) {
 fw::Entity<History> new_history_page(const RouteContext&, fw::App& app) {
   auto slot = app.reserve_entity<History>();
   auto history = data::observe_history_query(data::services_query(app), app);
-  auto pin = new_write_handle<data::HistoryPin>(app, data::pin_history);
-  auto remove = new_write_handle<records::SeriesRef>(app, data::write_remove_history);
-  auto prune = new_write_handle<std::monostate>(app, data::prune_history);
+  auto pin = data::pin_history_mutation(app);
+  auto remove = data::remove_history_mutation(app);
+  auto prune = data::clear_history_mutation(app);
   return app.insert_entity(std::move(slot),
                            History{std::move(history), std::move(pin), std::move(remove),
                                    std::move(prune), HistoryGroupsMemo{}, std::nullopt});

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/data/mutations.h"
 #include "app/data/queries.h"
 #include "app/data/writes.h"
 #include "app/pages/explore/open_search.h"
@@ -381,10 +382,8 @@ fw::Entity<Home> new_home(const RouteContext& route, fw::App& app, LinkLookup lo
   auto search = new_home_search(route.router, app);
   auto opener = new_link_input(route.router, app, std::move(lookup));
   auto history = data::observe_history_query(data::services_query(app), app);
-  auto remove = vorl::query::create_mutation(
-      data::library_write_mutation<records::SeriesRef>(app, data::write_remove_history), app);
-  auto pin = vorl::query::create_mutation(
-      data::library_write_mutation<data::HistoryPin>(app, data::pin_history), app);
+  auto remove = data::remove_history_mutation(app);
+  auto pin = data::pin_history_mutation(app);
   auto library = data::observe_library_query(data::services_query_for_entry(app), app);
   auto welcome = welcome::new_welcome(route.router, app);
   return app.insert_entity(
