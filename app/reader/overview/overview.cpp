@@ -101,7 +101,7 @@ std::vector<fw::AnyElement> overview_cells(const Reader& reader, const ReaderSet
                      .relative()
                      .w(fw::px(kOverviewCellWidth))
                      .h(fw::px(kOverviewThumbHeight))
-                     .rounded(6)
+                     .rounded(0.375f * window.rem_size())
                      .border(2)
                      .border_color(on_screen ? theme.primary : fw::Hsla{0, 0, 0, 0})
                      .overflow_hidden()

@@ -12,6 +12,7 @@
 #include "app/data/observed_queries.h"
 #include "app/reader/view/testing/view_fixture.h"
 #include "base/images/png.h"
+#include "ui-library/theme/design.h"
 
 namespace velpra::ui::testing {
 namespace {
@@ -170,11 +171,35 @@ TEST_F(PageOverview, MarksThisChaptersBookmarksAndThePagesOnScreen) {
   change([](Reader& r, fw::Context<Reader>& cx) { reader::toggle_page_bookmark(r, cx); });
   f.t.update([](fw::App& app) { data::invalidate_db_queries(app); });
   for (int i = 0; i < 5; ++i) settle();
+  f.win.window().set_rem_size(20);
   open_overview(4);
   EXPECT_NE(node_named("Page 5, bookmarked"), nullptr);
   EXPECT_NE(node_named("Page 4"), nullptr);
   const auto on_screen = f.win.style_of(fw::ElementId("reader-overview-page", 4));
   ASSERT_TRUE(on_screen.has_value());
+  // Only the page behind the overview has a visible border; every box is rounded 0.375 rem.
+  const vorl::theme::ResolvedTheme& theme =
+      f.t.update([](fw::App& app) { return vorl::theme::current_resolved_theme(app); });
+  std::vector<fw::Bounds> bordered;
+  int boxes = 0;
+  for (const auto& p : f.win.window().scene().primitives) {
+    const auto* quad = std::get_if<fw::PaintQuad>(&p.kind);
+    if (!quad || quad->border_widths.top != 2 ||
+        quad->bounds.size.width != reader::kOverviewCellWidth) {
+      continue;
+    }
+    ++boxes;
+    EXPECT_FLOAT_EQ(quad->corner_radii.top_left, 0.375f * 20);
+    if (quad->border_color.a > 0) {
+      EXPECT_EQ(quad->border_color, theme.primary);
+      bordered.push_back(quad->bounds);
+    }
+  }
+  EXPECT_GT(boxes, 1);
+  ASSERT_EQ(bordered.size(), 1u);
+  const auto cell = f.win.find(fw::ElementId("reader-overview-page", 4));
+  ASSERT_TRUE(cell.has_value());
+  EXPECT_TRUE(cell->contains(bordered[0].center()));
 
   // Another chapter of the series has no badge on the same page.
   navigate("/read?source=mangadex&manga=m1&chapter=c3&page=5");

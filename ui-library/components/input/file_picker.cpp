@@ -29,9 +29,14 @@ const FilePicker* file_picker(fw::App& app) {
 }
 
 std::optional<std::string> picked_file_name(const std::filesystem::path& path) {
-  const std::filesystem::path name = path.filename();
-  if (name.empty() || name == "." || name == "..") return std::nullopt;
-  return velpra::text::to_valid_utf8(name.native());
+  // A trailing separator and "." components name the folder before them, as "/a/b/." is "/a/b".
+  for (auto it = path.end(); it != path.begin();) {
+    const std::filesystem::path& part = *--it;
+    if (part.empty() || part == ".") continue;
+    if (part == ".." || part.has_root_path()) return std::nullopt;
+    return velpra::text::to_valid_utf8(part.native());
+  }
+  return std::nullopt;
 }
 
 }  // namespace vorl::components

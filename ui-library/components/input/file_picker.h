@@ -30,7 +30,7 @@ void set_file_picker(fw::App& app, FilePicker picker);
 const FilePicker* file_picker(fw::App& app);
 
 // The name shown for a picked path: its last component, ill-formed UTF-8 replaced by U+FFFD;
-// nothing for a path that ends in a root, "." or "..".
+// nothing for a path that ends in a root or "..". A trailing "/" or "." is passed over.
 std::optional<std::string> picked_file_name(const std::filesystem::path& path);
 
 }  // namespace vorl::components

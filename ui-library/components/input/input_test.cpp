@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "framework/accessibility/accessibility.h"
 #include "framework/app/test_app.h"
@@ -493,9 +494,12 @@ TEST(InputComponent, PickedFileNames) {
                              "e.pdf"),
             "r\xEF\xBF\xBD"
             "e.pdf");
-  EXPECT_EQ(picked_file_name("/"), std::nullopt);
-  EXPECT_EQ(picked_file_name("/a/.."), std::nullopt);
-  EXPECT_EQ(picked_file_name("/a/."), std::nullopt);
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"/", std::nullopt},       {"/a/..", std::nullopt}, {"..", std::nullopt},
+      {".", std::nullopt},       {"/a/.", "a"},           {"/a/b/", "b"},
+      {"/a/b/./", "b"},          {"/./", std::nullopt},   {"/a/../b", "b"},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(picked_file_name(path), name) << path;
 }
 
 TEST(InputComponent, ValueBindingSetsTheTextWithoutAChange) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/app/test_app.h"
@@ -88,6 +89,46 @@ TEST(NavKeyboardList, OpenChildrenOnlyAndNeitherLabelsNorDisabled) {
     collect_nav_tree_items(items, "", 0, 0, 1, c.vertical, c.collapsed, {"item-0", "item-1"},
                            {"item-0-0", "item-1-0"}, out);
     EXPECT_EQ(out, c.want) << c.what;
+  }
+}
+
+// A bar's content entries: with `unmount_on_hide` only the item of the content value (none
+// without one); else every item with children and every childless item with a Content
+// renderer, group by group, each with its index in its own group.
+TEST(NavContentEntries, FollowUnmountOnHideAndTheContentSlots) {
+  const auto renderer = std::make_shared<const NavSlotRenderFn>(
+      [](const NavItemSlotProps&, fw::Window&, fw::App&) { return fw::AnyElement(fw::div()); });
+  const NavSlots slots{{{std::string("panel"), NavSlotPart::Content}, renderer},
+                       {{std::string("side"), NavSlotPart::Leading}, renderer}};
+  NavigationMenuItem plain, parent, panel, leading_only;
+  parent.children.resize(1);
+  panel.slot = "panel";
+  leading_only.slot = "side";
+  const SharedNavGroups groups = std::make_shared<const std::vector<std::vector<NavigationMenuItem>>>(
+      std::vector<std::vector<NavigationMenuItem>>{{plain, parent, leading_only}, {panel, parent}});
+  using Entries = std::vector<std::pair<std::string, std::size_t>>;
+  struct Case {
+    const char* what;
+    bool unmount;
+    std::optional<std::string> content;
+    Entries want;
+  };
+  const Case cases[] = {
+      {"kept", false, std::nullopt,
+       {{"group-0-item-1", 1}, {"group-1-item-0", 0}, {"group-1-item-1", 1}}},
+      {"kept, whatever is open", false, "group-0-item-0",
+       {{"group-0-item-1", 1}, {"group-1-item-0", 0}, {"group-1-item-1", 1}}},
+      {"unmounted, never open", true, std::nullopt, {}},
+      {"unmounted, the content value only", true, "group-1-item-1", {{"group-1-item-1", 1}}},
+      {"unmounted, a childless item", true, "group-0-item-0", {{"group-0-item-0", 0}}},
+  };
+  for (const Case& c : cases) {
+    Entries got;
+    NavItemCursor cursor;
+    while (auto entry = next_nav_item(groups, cursor, c.unmount, c.content, slots)) {
+      got.emplace_back(entry->value, entry->index);
+    }
+    EXPECT_EQ(got, c.want) << c.what;
   }
 }
 
