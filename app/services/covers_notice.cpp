@@ -23,6 +23,17 @@ vorl::components::Button notice_button(std::string_view prefix, const std::strin
   return vorl::components::button_on_click(std::move(button), std::move(click));
 }
 
+// Fetches again every failed cover of the page's whole list, not only those of the set: the new
+// set is exactly the covers failed by then.
+vorl::components::Button covers_retry_button(std::string_view prefix, const std::string& name,
+                                              std::string label,
+                                              const std::vector<std::string>& urls) {
+  return notice_button(prefix, name, std::move(label), false,
+                       [name, urls](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+                         retry_failed_covers(name, urls, a);
+                       });
+}
+
 }  // namespace
 
 std::string covers_element_id(std::string_view prefix, std::string_view name) {
@@ -66,9 +77,6 @@ std::optional<fw::AnyElement> render_covers_panel(const std::string& name,
                                                   fw::Window& window, fw::App& app) {
   auto notice = covers_notice(name, urls, app);
   if (!notice) return std::nullopt;
-  auto retry = [name, urls](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-    retry_failed_covers(name, urls, a);
-  };
   std::string_view prefix;
   std::string icon;
   auto color = vorl::theme::ColorRole::Warning;
@@ -100,9 +108,9 @@ std::optional<fw::AnyElement> render_covers_panel(const std::string& name,
           .with_variant(vorl::components::AlertVariant::Subtle);
   alert.description = notice->description;
   if (notice->state == CoversNoticeState::Missing) {
-    alert.actions.push_back(notice_button("covers-retry", name, "Fetch them again", false, retry));
+    alert.actions.push_back(covers_retry_button("covers-retry", name, "Fetch them again", urls));
   } else if (notice->state == CoversNoticeState::StillMissing) {
-    alert.actions.push_back(notice_button("covers-retry-again", name, "Try again", false, retry));
+    alert.actions.push_back(covers_retry_button("covers-retry-again", name, "Try again", urls));
     alert.actions.push_back(notice_button(
         "covers-set-aside", name, "Not now", true,
         [name](const fw::ClickEvent&, fw::Window&, fw::App& a) { set_aside_covers(name, a); }));

@@ -304,6 +304,46 @@ TEST_F(CoversTest, TheNoticeInAWindowRetriesAndLeavesWhenAllAreBack) {
   EXPECT_FALSE(window.find(fw::ElementId("covers-missing-library")).has_value());
 }
 
+// Some of the set still missing: "Try again" then "Not now". Trying again fetches every cover of
+// the page that has failed by then, one outside the set too, and only those.
+TEST_F(CoversTest, TryAgainTakesThePagesFailedCoversAndNotNowSetsTheSetAside) {
+  install();
+  std::vector<std::string> page = {cover_url(1), cover_url(2), cover_url(3), cover_url(4)};
+  put_cover_state(covers(), cover_url(1), CoverFailed{});
+  put_cover_state(covers(), cover_url(2), CoverReady{"/ready"});
+  put_cover_state(covers(), cover_url(3), CoverFailed{});
+  put_cover_state(covers(), cover_url(4), CoverReady{"/ready"});
+  covers().sets["library"] = {cover_url(1), cover_url(2)};
+  served.hold("/cover/");
+  fw::testing::TestWindow window(t, {800, 300}, [&](fw::Window& w, fw::App& app) {
+    auto panel = render_covers_panel("library", page, w, app);
+    return panel ? std::move(*panel) : fw::AnyElement(fw::div());
+  });
+  window.draw();
+  ASSERT_TRUE(window.find(fw::ElementId("covers-still-library")).has_value());
+  const auto again = window.find(fw::ElementId("covers-retry-again-library"));
+  const auto aside = window.find(fw::ElementId("covers-set-aside-library"));
+  ASSERT_TRUE(again && aside);
+  EXPECT_LT(again->origin.x, aside->origin.x);
+
+  window.click(window.center_of(fw::ElementId("covers-retry-again-library")));
+  window.draw();
+  EXPECT_EQ(covers().sets["library"], (std::vector<std::string>{cover_url(1), cover_url(3)}));
+  EXPECT_TRUE(window.find(fw::ElementId("covers-fetching-library")).has_value());
+
+  served.release("/cover/");
+  ASSERT_TRUE(settled(page));
+  put_cover_state(covers(), cover_url(3), CoverFailed{});
+  t.update([](fw::App& app) { set_covers_signal(app); });
+  window.advance_clock(60ms);
+  window.draw();
+  ASSERT_TRUE(window.find(fw::ElementId("covers-set-aside-library")).has_value());
+  window.click(window.center_of(fw::ElementId("covers-set-aside-library")));
+  window.draw();
+  EXPECT_FALSE(covers().sets.contains("library"));
+  EXPECT_TRUE(window.find(fw::ElementId("covers-missing-library")).has_value());
+}
+
 }  // namespace
 }  // namespace velpra::ui::services
 

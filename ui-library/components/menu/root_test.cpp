@@ -218,6 +218,19 @@ TEST(DropdownMenuRoot, FlipsOnlyWithStrictlyMoreRoomAndLimitsTheHeight) {
   // Room below: 600 − 224 − 8 − 8 = 360.
   EXPECT_FLOAT_EQ(q->size.height, 360);
 
+  // The same room above and below (38 px), too little for the 64 px floor: the menu stays below,
+  // pushed up to 8 px from the window's bottom (a flip would put it 8 px from the top).
+  RootFixture even({800, 100});
+  even.count = 30;
+  even.at = {100, 38};
+  even.h.refresh();
+  even.h.win->click(even.trigger_centre());
+  even.settle();
+  auto e = even.panel();
+  ASSERT_TRUE(e);
+  EXPECT_FLOAT_EQ(e->size.height, 64);
+  EXPECT_FLOAT_EQ(e->origin.y, 100 - 8 - 64);
+
   // A window too short either way still gives 64 px.
   RootFixture tiny({800, 60});
   tiny.count = 30;
