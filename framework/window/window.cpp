@@ -222,11 +222,57 @@ StateMap::iterator Window::Impl::add_state(StateKey key, StateSlot slot) {
   return at;
 }
 
+namespace {
+
+// The part of a prefix list at `depth` as the index orders it: its bytes in memory order, as
+// `compare_hashes` compares them (a list that ends before `depth` comes first).
+std::uint64_t order_part(const StateEntry* e, std::size_t depth) {
+  const PrefixHashes& h = e->second.prefixes;
+  return __builtin_bswap64(static_cast<std::uint64_t>(h[depth]));
+}
+
+// Sorts `[begin, end)` in the index's order, all of whose lists begin alike up to `depth`. Part
+// by part from the front: the states a frame makes share most of their paths, and sorting whole
+// lists compared the shared parts again in every comparison.
+void sort_by_parts(std::vector<StateEntry*>::iterator begin, std::vector<StateEntry*>::iterator end,
+                   std::size_t depth) {
+  const StateKeyOrder order;
+  while (end - begin > 1) {
+    // The lists that end here come first, in the whole order (type, then id).
+    auto longer = std::partition(begin, end, [&](const StateEntry* e) {
+      return e->second.prefixes.size() <= depth;
+    });
+    if (longer - begin > 1) {
+      std::sort(begin, longer, [&](const StateEntry* a, const StateEntry* b) { return order(a, b); });
+    }
+    begin = longer;
+    if (end - begin <= 1) return;
+    const std::uint64_t first = order_part(*begin, depth);
+    const bool alike = std::all_of(begin + 1, end, [&](const StateEntry* e) {
+      return order_part(e, depth) == first;
+    });
+    if (!alike) break;
+    ++depth;  // one run: the next part, without recursing
+  }
+  if (end - begin <= 1) return;
+  std::sort(begin, end, [&](const StateEntry* a, const StateEntry* b) {
+    return order_part(a, depth) < order_part(b, depth);
+  });
+  for (auto run = begin; run != end;) {
+    const std::uint64_t part = order_part(*run, depth);
+    auto next = std::find_if(run + 1, end, [&](const StateEntry* e) {
+      return order_part(e, depth) != part;
+    });
+    sort_by_parts(run, next, depth + 1);
+    run = next;
+  }
+}
+
+}  // namespace
+
 StateIndex& Window::Impl::index() {
   if (unindexed.empty()) return state_order;
-  const StateKeyOrder order;
-  std::sort(unindexed.begin(), unindexed.end(),
-            [&](const StateEntry* a, const StateEntry* b) { return order(a, b); });
+  sort_by_parts(unindexed.begin(), unindexed.end(), 0);
   // In order, each goes in at the place after the one before when nothing lies between.
   auto hint = state_order.end();
   for (StateEntry* entry : unindexed) {
