@@ -109,7 +109,7 @@ namespace {
 // Part by part; a prefix comes before the lists it begins. The parts are compared as bytes, not
 // as numbers: any order of the parts keeps the lists under a prefix together, and the paths of
 // neighbouring states share most of their parts, which one memcmp passes faster than a loop.
-int compare_hashes(const PrefixHashes& a, const PrefixHashes& b) {
+int compare_hashes(HashSpan a, HashSpan b) {
   const std::size_t n = std::min(a.size(), b.size());
   if (n > 0) {
     if (int c = std::memcmp(a.data(), b.data(), n * sizeof(std::size_t))) return c;
@@ -117,7 +117,7 @@ int compare_hashes(const PrefixHashes& a, const PrefixHashes& b) {
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-bool begins_with(const PrefixHashes& list, const PrefixHashes& prefix) {
+bool begins_with(HashSpan list, HashSpan prefix) {
   return list.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), list.begin());
 }
 
@@ -130,11 +130,11 @@ bool StateKeyOrder::operator()(const StateEntry* a, const StateEntry* b) const {
   return compare_paths(*a->first.id, *b->first.id) < 0;
 }
 
-bool StateKeyOrder::operator()(const StateEntry* a, const PrefixHashes& prefix) const {
+bool StateKeyOrder::operator()(const StateEntry* a, HashSpan prefix) const {
   return compare_hashes(a->second.prefixes, prefix) < 0;
 }
 
-bool StateKeyOrder::operator()(const PrefixHashes& prefix, const StateEntry* a) const {
+bool StateKeyOrder::operator()(HashSpan prefix, const StateEntry* a) const {
   return compare_hashes(prefix, a->second.prefixes) < 0;
 }
 
@@ -1408,12 +1408,23 @@ void Window::put_back_element_states(ElementStateStash stash) {
 void Window::keep_element_states(const GlobalElementId& prefix) {
   auto& im = *impl_;
   const std::uint64_t frame = im.building_frame(frame_);
-  const PrefixHashes hashes = prefix_hashes(prefix);
+  // Asked for each element out of reach, mostly at the current path, whose hashes the window
+  // keeps as it enters it.
+  PrefixHashes made;
+  HashSpan hashes;
+  if (&prefix == &id_path_) {
+    current_id_hash();
+    hashes = HashSpan(id_hashes_).first(id_path_.path.size());
+  } else {
+    made = prefix_hashes(prefix);
+    hashes = made;
+  }
   StateIndex& order = im.index();
   for (auto it = order.lower_bound(hashes);
        it != order.end() && begins_with((*it)->second.prefixes, hashes); ++it) {
     if (!(*it)->first.id->starts_with(prefix)) continue;  // its hashes only collide
-    im.use_state(*im.states.find((*it)->first), frame);
+    // The index holds the map's own entries.
+    im.use_state(*const_cast<StateEntry*>(*it), frame);
   }
 }
 
