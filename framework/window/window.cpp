@@ -109,7 +109,7 @@ namespace {
 // Part by part; a prefix comes before the lists it begins. The parts are compared as bytes, not
 // as numbers: any order of the parts keeps the lists under a prefix together, and the paths of
 // neighbouring states share most of their parts, which one memcmp passes faster than a loop.
-int compare_hashes(const PrefixHashes& a, const PrefixHashes& b) {
+int compare_hashes(HashSpan a, HashSpan b) {
   const std::size_t n = std::min(a.size(), b.size());
   if (n > 0) {
     if (int c = std::memcmp(a.data(), b.data(), n * sizeof(std::size_t))) return c;
@@ -117,7 +117,7 @@ int compare_hashes(const PrefixHashes& a, const PrefixHashes& b) {
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-bool begins_with(const PrefixHashes& list, const PrefixHashes& prefix) {
+bool begins_with(HashSpan list, HashSpan prefix) {
   return list.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), list.begin());
 }
 
@@ -130,11 +130,11 @@ bool StateKeyOrder::operator()(const StateEntry* a, const StateEntry* b) const {
   return compare_paths(*a->first.id, *b->first.id) < 0;
 }
 
-bool StateKeyOrder::operator()(const StateEntry* a, const PrefixHashes& prefix) const {
+bool StateKeyOrder::operator()(const StateEntry* a, HashSpan prefix) const {
   return compare_hashes(a->second.prefixes, prefix) < 0;
 }
 
-bool StateKeyOrder::operator()(const PrefixHashes& prefix, const StateEntry* a) const {
+bool StateKeyOrder::operator()(HashSpan prefix, const StateEntry* a) const {
   return compare_hashes(prefix, a->second.prefixes) < 0;
 }
 
@@ -222,11 +222,57 @@ StateMap::iterator Window::Impl::add_state(StateKey key, StateSlot slot) {
   return at;
 }
 
+namespace {
+
+// The part of a prefix list at `depth` as the index orders it: its bytes in memory order, as
+// `compare_hashes` compares them (a list that ends before `depth` comes first).
+std::uint64_t order_part(const StateEntry* e, std::size_t depth) {
+  const PrefixHashes& h = e->second.prefixes;
+  return __builtin_bswap64(static_cast<std::uint64_t>(h[depth]));
+}
+
+// Sorts `[begin, end)` in the index's order, all of whose lists begin alike up to `depth`. Part
+// by part from the front: the states a frame makes share most of their paths, and sorting whole
+// lists compared the shared parts again in every comparison.
+void sort_by_parts(std::vector<StateEntry*>::iterator begin, std::vector<StateEntry*>::iterator end,
+                   std::size_t depth) {
+  const StateKeyOrder order;
+  while (end - begin > 1) {
+    // The lists that end here come first, in the whole order (type, then id).
+    auto longer = std::partition(begin, end, [&](const StateEntry* e) {
+      return e->second.prefixes.size() <= depth;
+    });
+    if (longer - begin > 1) {
+      std::sort(begin, longer, [&](const StateEntry* a, const StateEntry* b) { return order(a, b); });
+    }
+    begin = longer;
+    if (end - begin <= 1) return;
+    const std::uint64_t first = order_part(*begin, depth);
+    const bool alike = std::all_of(begin + 1, end, [&](const StateEntry* e) {
+      return order_part(e, depth) == first;
+    });
+    if (!alike) break;
+    ++depth;  // one run: the next part, without recursing
+  }
+  if (end - begin <= 1) return;
+  std::sort(begin, end, [&](const StateEntry* a, const StateEntry* b) {
+    return order_part(a, depth) < order_part(b, depth);
+  });
+  for (auto run = begin; run != end;) {
+    const std::uint64_t part = order_part(*run, depth);
+    auto next = std::find_if(run + 1, end, [&](const StateEntry* e) {
+      return order_part(e, depth) != part;
+    });
+    sort_by_parts(run, next, depth + 1);
+    run = next;
+  }
+}
+
+}  // namespace
+
 StateIndex& Window::Impl::index() {
   if (unindexed.empty()) return state_order;
-  const StateKeyOrder order;
-  std::sort(unindexed.begin(), unindexed.end(),
-            [&](const StateEntry* a, const StateEntry* b) { return order(a, b); });
+  sort_by_parts(unindexed.begin(), unindexed.end(), 0);
   // In order, each goes in at the place after the one before when nothing lies between.
   auto hint = state_order.end();
   for (StateEntry* entry : unindexed) {
@@ -1362,12 +1408,23 @@ void Window::put_back_element_states(ElementStateStash stash) {
 void Window::keep_element_states(const GlobalElementId& prefix) {
   auto& im = *impl_;
   const std::uint64_t frame = im.building_frame(frame_);
-  const PrefixHashes hashes = prefix_hashes(prefix);
+  // Asked for each element out of reach, mostly at the current path, whose hashes the window
+  // keeps as it enters it.
+  PrefixHashes made;
+  HashSpan hashes;
+  if (&prefix == &id_path_) {
+    current_id_hash();
+    hashes = HashSpan(id_hashes_).first(id_path_.path.size());
+  } else {
+    made = prefix_hashes(prefix);
+    hashes = made;
+  }
   StateIndex& order = im.index();
   for (auto it = order.lower_bound(hashes);
        it != order.end() && begins_with((*it)->second.prefixes, hashes); ++it) {
     if (!(*it)->first.id->starts_with(prefix)) continue;  // its hashes only collide
-    im.use_state(*im.states.find((*it)->first), frame);
+    // The index holds the map's own entries.
+    im.use_state(*const_cast<StateEntry*>(*it), frame);
   }
 }
 

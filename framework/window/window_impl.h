@@ -73,14 +73,15 @@ using StateEntry = std::pair<const StateKey, StateSlot>;
 // The hashes of an id path's prefixes as the window folds them, the whole path's last.
 using PrefixHashes = std::vector<std::size_t>;
 PrefixHashes prefix_hashes(const GlobalElementId& id);
+using HashSpan = std::span<const std::size_t>;
 // States by the hashes of their path's prefixes, then type: the states under one id prefix are
 // neighbours, and placing one compares numbers instead of the ids of long shared paths. Paths
 // whose hashes collide are told apart by their ids (and a prefix's range is checked by ids).
 struct StateKeyOrder {
   using is_transparent = void;
   bool operator()(const StateEntry* a, const StateEntry* b) const;
-  bool operator()(const StateEntry* a, const PrefixHashes& prefix) const;
-  bool operator()(const PrefixHashes& prefix, const StateEntry* a) const;
+  bool operator()(const StateEntry* a, HashSpan prefix) const;
+  bool operator()(HashSpan prefix, const StateEntry* a) const;
 };
 // The map's entries in that order (its nodes never move, so the pointers stay valid).
 using StateIndex = std::set<const StateEntry*, StateKeyOrder>;

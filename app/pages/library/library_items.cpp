@@ -57,7 +57,7 @@ fw::AnyElement library_card_menu(const Library& page, const std::string& menu_id
                                  fw::AnyElement trigger, fw::Window& window, fw::App& app) {
   auto content = vorl::components::new_menu_props_with_string_id(menu_id + "-content");
   content.min_width = 208;
-  content.groups = series::library_entry_menu(menu_id, *row, page.entry_writes);
+  content.groups = series::library_entry_menu(menu_id, std::move(row), page.entry_writes);
   vorl::components::DropdownMenu menu(fw::ElementId(menu_id), std::move(trigger),
                                       std::move(content));
   return std::move(menu).render(window, app);

@@ -445,21 +445,21 @@ void set_series_status(const records::LibraryEntry& entry, records::LibraryStatu
   static_cast<void>(vorl::query::mutate(save, data::status_set(entry, status), app));
 }
 
-vorl::components::MenuGroup status_items(std::string_view prefix,
-                                         const records::LibraryEntry& entry,
+vorl::components::MenuGroup status_items(std::string_view prefix, const SharedEntry& entry,
                                          const data::LibraryActions& actions) {
   using namespace vorl::components;
   MenuGroup items;
+  items.reserve(5);
   for (const auto status : {records::LibraryStatus::Reading, records::LibraryStatus::Planned,
                             records::LibraryStatus::Completed, records::LibraryStatus::OnHold,
                             records::LibraryStatus::Dropped}) {
     MenuItem item =
-        menu_checkbox_item(std::string(records::status_label(status)), entry.status == status,
+        menu_checkbox_item(std::string(records::status_label(status)), entry->status == status,
                         std::string(prefix) + "-" + std::string(records::stored_text(status)));
     item.color = widgets::library_status_role(status);
     item.on_select = [save = actions.save, entry, status](const std::string&, fw::Window&,
                                                           fw::App& app) {
-      set_series_status(entry, status, save, app);
+      set_series_status(*entry, status, save, app);
     };
     items.push_back(std::move(item));
   }
@@ -484,43 +484,50 @@ void remove_series_with_confirm(const data::LibraryActions& actions, const recor
 
 }  // namespace
 
-// The library menu's items over one entry; the library page's cards and rows use them too.
+// The library menu's items over one entry; the library page's cards and rows use them too. A
+// page of thousands of cards builds one for each, so the items share the entry and are moved,
+// never copied, into their groups.
 std::vector<vorl::components::MenuGroup> library_entry_menu(std::string_view prefix,
-                                                            const records::LibraryEntry& entry,
+                                                            SharedEntry entry,
                                                             const data::LibraryActions& actions) {
   using namespace vorl::components;
   const std::string p(prefix);
   MenuItem favorite =
-      menu_item(entry.favorite ? "Remove from favorites" : "Add to favorites", p + "-favorite");
-  favorite.icon = entry.favorite ? "i-lucide-heart-off" : "i-lucide-heart";
+      menu_item(entry->favorite ? "Remove from favorites" : "Add to favorites", p + "-favorite");
+  favorite.icon = entry->favorite ? "i-lucide-heart-off" : "i-lucide-heart";
   favorite.on_select = [save = actions.save, entry](const std::string&, fw::Window&, fw::App& app) {
-    toggle_series_favorite(entry, save, app);
+    toggle_series_favorite(*entry, save, app);
   };
-  MenuItem pin = menu_item(entry.pinned ? "Unpin" : "Pin to top", p + "-pin");
-  pin.icon = entry.pinned ? "i-lucide-pin-off" : "i-lucide-pin";
-  pin.on_select = [save = actions.save, change = data::pin_toggled(entry)](
-                      const std::string&, fw::Window&, fw::App& app) {
-    static_cast<void>(vorl::query::mutate(save, change, app));
+  MenuItem pin = menu_item(entry->pinned ? "Unpin" : "Pin to top", p + "-pin");
+  pin.icon = entry->pinned ? "i-lucide-pin-off" : "i-lucide-pin";
+  pin.on_select = [save = actions.save, entry](const std::string&, fw::Window&, fw::App& app) {
+    static_cast<void>(vorl::query::mutate(save, data::pin_toggled(*entry), app));
   };
   MenuItem status = menu_item("Status", p + "-status");
   status.icon = "i-lucide-list-checks";
-  status.children = {status_items(prefix, entry, actions)};
-  MenuGroup middle{std::move(status)};
+  status.children.push_back(status_items(prefix, entry, actions));
+  MenuGroup middle;
+  middle.push_back(std::move(status));
   if (actions.move) {
     MenuItem move_item = menu_item("Move to another source\u2026", p + "-move");
     move_item.icon = "i-lucide-arrow-right-left";
-    move_item.on_select = [move = actions.move, manga = entry.manga](
-                              const std::string&, fw::Window&, fw::App& app) { move(manga, app); };
+    move_item.on_select = [move = actions.move, entry](const std::string&, fw::Window&,
+                                                       fw::App& app) { move(entry->manga, app); };
     middle.push_back(std::move(move_item));
   }
   MenuItem remove = menu_item("Remove from library", p + "-remove");
   remove.icon = "i-lucide-trash-2";
   remove.color = ColorRole::Error;
-  remove.on_select = [actions, manga = entry.manga](const std::string&, fw::Window&, fw::App& app) {
-    remove_series_with_confirm(actions, manga, app);
+  remove.on_select = [actions, entry](const std::string&, fw::Window&, fw::App& app) {
+    remove_series_with_confirm(actions, entry->manga, app);
   };
-  return {MenuGroup{std::move(favorite), std::move(pin)}, std::move(middle),
-          MenuGroup{std::move(remove)}};
+  std::vector<MenuGroup> groups(3);
+  groups[0].reserve(2);
+  groups[0].push_back(std::move(favorite));
+  groups[0].push_back(std::move(pin));
+  groups[1] = std::move(middle);
+  groups[2].push_back(std::move(remove));
+  return groups;
 }
 
 namespace {
@@ -558,7 +565,8 @@ std::vector<fw::AnyElement> library_controls(const SeriesHero& hero, const recor
                      .with_color(widgets::library_status_role(entry.status)));
   auto content = vorl::components::new_menu_props_with_static_id("series-library-content");
   content.min_width = 208;
-  content.groups = library_entry_menu("series-library", entry, hero.actions);
+  content.groups = library_entry_menu(
+      "series-library", std::make_shared<const records::LibraryEntry>(entry), hero.actions);
   vorl::components::DropdownMenu menu(fw::ElementId("series-library"),
                                       std::move(trigger).render(window, app), std::move(content));
   menu.side_offset = 8;

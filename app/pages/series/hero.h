@@ -78,8 +78,9 @@ void update_series_head(SeriesHero& hero, fw::Context<SeriesHero>& cx, SeriesDat
 // The library menu's items over one shown entry, ids "{prefix}-favorite", "-pin", "-status",
 // "-move" (only when the actions hold a move), "-remove": each change sends the one field it
 // changes; the library page's cards and rows use them too.
+using SharedEntry = std::shared_ptr<const records::LibraryEntry>;
 std::vector<vorl::components::MenuGroup> library_entry_menu(std::string_view prefix,
-                                                            const records::LibraryEntry& entry,
+                                                            SharedEntry entry,
                                                             const data::LibraryActions& actions);
 
 // A window at least 768 px wide and wider than 1.2 times its height, with the responsive layout

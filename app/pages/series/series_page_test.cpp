@@ -720,7 +720,7 @@ TEST(SeriesLibraryMenu, OffersTheMoveOnlyWithAMoveDialog) {
   entry.manga = series_with(0).manifest.manga;
   const auto values = [&] {
     std::vector<std::string> found;
-    for (const auto& group : library_entry_menu("p", entry, actions)) {
+    for (const auto& group : library_entry_menu("p", std::make_shared<const records::LibraryEntry>(entry), actions)) {
       for (const auto& item : group) found.push_back(item.value);
     }
     return found;
