@@ -224,46 +224,59 @@ StateMap::iterator Window::Impl::add_state(StateKey key, StateSlot slot) {
 
 namespace {
 
-// The part of a prefix list at `depth` as the index orders it: its bytes in memory order, as
-// `compare_hashes` compares them (a list that ends before `depth` comes first).
-std::uint64_t order_part(const StateEntry* e, std::size_t depth) {
-  const PrefixHashes& h = e->second.prefixes;
-  return __builtin_bswap64(static_cast<std::uint64_t>(h[depth]));
+// A new state as the index sorts it, its prefix list at hand rather than behind its map node.
+struct SortItem {
+  const std::size_t* parts;
+  std::size_t size;
+  StateEntry* entry;
+};
+
+// A part as the index orders it: its bytes in memory order, as `compare_hashes` compares them.
+std::uint64_t order_part(const SortItem& item, std::size_t depth) {
+  return __builtin_bswap64(static_cast<std::uint64_t>(item.parts[depth]));
 }
 
-// Sorts `[begin, end)` in the index's order, all of whose lists begin alike up to `depth`. Part
-// by part from the front: the states a frame makes share most of their paths, and sorting whole
-// lists compared the shared parts again in every comparison.
-void sort_by_parts(std::vector<StateEntry*>::iterator begin, std::vector<StateEntry*>::iterator end,
-                   std::size_t depth) {
+// Sorts `items` in the index's order, all of whose lists begin alike up to `depth`. Part by part
+// from the front, a shared run of parts passed at once: the states a frame makes share most of
+// their paths, and sorting whole lists compared the shared parts again in every comparison.
+void sort_by_parts(std::span<SortItem> items, std::size_t depth) {
   const StateKeyOrder order;
-  while (end - begin > 1) {
+  while (items.size() > 1) {
     // The lists that end here come first, in the whole order (type, then id).
-    auto longer = std::partition(begin, end, [&](const StateEntry* e) {
-      return e->second.prefixes.size() <= depth;
-    });
-    if (longer - begin > 1) {
-      std::sort(begin, longer, [&](const StateEntry* a, const StateEntry* b) { return order(a, b); });
+    auto longer = std::partition(items.begin(), items.end(),
+                                 [&](const SortItem& i) { return i.size <= depth; });
+    if (longer - items.begin() > 1) {
+      std::sort(items.begin(), longer,
+                [&](const SortItem& a, const SortItem& b) { return order(a.entry, b.entry); });
     }
-    begin = longer;
-    if (end - begin <= 1) return;
-    const std::uint64_t first = order_part(*begin, depth);
-    const bool alike = std::all_of(begin + 1, end, [&](const StateEntry* e) {
-      return order_part(e, depth) == first;
-    });
-    if (!alike) break;
-    ++depth;  // one run: the next part, without recursing
+    items = items.subspan(static_cast<std::size_t>(longer - items.begin()));
+    if (items.size() <= 1) return;
+    // How far all the others run alike from here.
+    const SortItem& first = items.front();
+    std::size_t common = first.size;
+    for (const SortItem& i : items.subspan(1)) {
+      const std::size_t n = std::min(common, i.size);
+      if (std::memcmp(first.parts + depth, i.parts + depth, (n - depth) * sizeof(std::size_t))) {
+        std::size_t k = depth;
+        while (first.parts[k] == i.parts[k]) ++k;
+        common = k;
+        if (common == depth) break;
+      } else {
+        common = n;
+      }
+    }
+    if (common == depth) break;
+    depth = common;
   }
-  if (end - begin <= 1) return;
-  std::sort(begin, end, [&](const StateEntry* a, const StateEntry* b) {
+  if (items.size() <= 1) return;
+  std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
     return order_part(a, depth) < order_part(b, depth);
   });
-  for (auto run = begin; run != end;) {
+  for (auto run = items.begin(); run != items.end();) {
     const std::uint64_t part = order_part(*run, depth);
-    auto next = std::find_if(run + 1, end, [&](const StateEntry* e) {
-      return order_part(e, depth) != part;
-    });
-    sort_by_parts(run, next, depth + 1);
+    auto next = std::find_if(run + 1, items.end(),
+                             [&](const SortItem& i) { return order_part(i, depth) != part; });
+    sort_by_parts(std::span<SortItem>(run, next), depth + 1);
     run = next;
   }
 }
@@ -272,7 +285,13 @@ void sort_by_parts(std::vector<StateEntry*>::iterator begin, std::vector<StateEn
 
 StateIndex& Window::Impl::index() {
   if (unindexed.empty()) return state_order;
-  sort_by_parts(unindexed.begin(), unindexed.end(), 0);
+  std::vector<SortItem> items;
+  items.reserve(unindexed.size());
+  for (StateEntry* e : unindexed) {
+    items.push_back({e->second.prefixes.data(), e->second.prefixes.size(), e});
+  }
+  sort_by_parts(items, 0);
+  for (std::size_t i = 0; i < items.size(); ++i) unindexed[i] = items[i].entry;
   // In order, each goes in at the place after the one before when nothing lies between.
   auto hint = state_order.end();
   for (StateEntry* entry : unindexed) {
