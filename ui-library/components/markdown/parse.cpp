@@ -523,18 +523,26 @@ class MdConverter {
   }
 
   void push_text_piece(RichText& rich, std::string_view piece, const TextStyle& style) {
-    if (style.code || style.link) {
+    if (style.code) {
       push_styled_text(rich, piece, style);
       return;
     }
+    // Link text takes superscript and subscript too, but no components and no second link.
+    const auto push = [&](std::string_view text, const TextStyle& s) {
+      if (s.link) {
+        push_styled_text(rich, text, s);
+      } else {
+        push_component_text(rich, text, s);
+      }
+    };
     if (!md_holds_any(piece, "^~")) {
-      push_component_text(rich, piece, style);
+      push(piece, style);
       return;
     }
     for (const auto& part : md_script_parts(piece)) {
       TextStyle s = style;
       if (part.script != TextStyle::Script::None) s.script = part.script;
-      push_component_text(rich, part.text, s);
+      push(part.text, s);
     }
   }
 
