@@ -40,8 +40,7 @@ TEST(SourceRowEntry, LowerCasesAndCollapsesTheTermAndKeepsNoKeyForAProviderSwitc
   for (const auto& c : cases) {
     const vorl::use::Signal<SearchQuery> search(SearchQuery{.q = std::string(c.q)}, app);
     const vorl::use::Signal<bool> adult(c.adult, app);
-    EXPECT_EQ(source_row_entry(c.provider, prefs, search, adult, app), c.key)
-        << c.provider << c.q;
+    EXPECT_EQ(source_row_entry(c.provider, prefs, search, adult, app), c.key) << c.provider << c.q;
   }
 }
 
