@@ -205,12 +205,13 @@ class AppRouteTable final : public vorl::router::RouteTable {
 
 }  // namespace
 
-SeriesQueryMaker data_service_series_query() {
-  return [](const std::string& source, const std::string& manga, fw::App& app) {
-    const bool adult = settings::persisted_adult_content(app).get_untracked(app);
-    return data::series_details_query(source, manga, start::app_services(app), adult, app);
-  };
+SeriesDetailsQuery series_details(const std::string& source, const std::string& series,
+                                  fw::App& app) {
+  const bool adult = settings::persisted_adult_content(app).get_untracked(app);
+  return data::series_details_query(source, series, start::app_services(app), adult, app);
 }
+
+SeriesQueryMaker data_service_series_query() { return series_details; }
 
 std::shared_ptr<SeriesDataHandle> loaded_series_handle(const RouteContext& route,
                                                        std::string_view route_name) {

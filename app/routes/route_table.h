@@ -40,7 +40,12 @@ std::shared_ptr<SeriesDataHandle> loaded_series_handle(const RouteContext& route
 // How long the old view stays while the series loads before the pending view shows.
 inline constexpr fw::Duration kSeriesPendingDelay = std::chrono::milliseconds(120);
 
-// The data service's series query, with the installed services and the adult-content setting.
+// The series-details query of (source, series), with the installed services and the
+// adult-content setting as it is now (read without subscribing).
+SeriesDetailsQuery series_details(const std::string& source, const std::string& series,
+                                  fw::App& app);
+
+// `series_details`, as the routes take it.
 SeriesQueryMaker data_service_series_query();
 
 // "Home" … "Settings"; the series page's title comes from its series ("Series" names it where

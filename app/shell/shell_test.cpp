@@ -7,8 +7,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -762,11 +764,19 @@ TEST(ShellTables, TabOfPathAndBadges) {
 }
 
 TEST(ShellTables, ContentHeightIsTheGroupsAndTheirGaps) {
-  EXPECT_EQ(sidebar_content_height({}), 0);
+  fw::TestApp t;
+  fw::App& app = t.app();
+  const vorl::use::Signal<float> height(std::numeric_limits<float>::quiet_NaN(), app);
   const fw::Bounds one[] = {{{0, 0}, {10, 30}}};
-  EXPECT_EQ(sidebar_content_height(one), 30);
   const fw::Bounds three[] = {{{0, 0}, {10, 30}}, {{0, 46}, {10, 20}}, {{0, 500}, {10, 40}}};
-  EXPECT_EQ(sidebar_content_height(three), 30 + 20 + 40 + 2 * 16);
+  struct Case {
+    std::span<const fw::Bounds> rows;
+    float total;
+  } cases[] = {{one, 30}, {three, 30 + 20 + 40 + 2 * 16}, {{}, 0}};
+  for (const auto& c : cases) {
+    measure_sidebar_rows(c.rows, height, app);
+    EXPECT_EQ(height.get_untracked(app), c.total) << c.rows.size();
+  }
 }
 
 // The launch installs these services before any window; a window that finds one missing has no

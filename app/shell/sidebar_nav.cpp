@@ -172,9 +172,7 @@ fw::AnyElement SidebarNav::render(fw::Window& window, fw::Context<SidebarNav>& c
           .min_h(fw::percent(100))
           .on_children_bounds([height = content_height](std::span<const fw::Bounds> children,
                                                         fw::Window&, fw::App& a) {
-            const float total = sidebar_content_height(children);
-            // Written on a change only: nothing sizes the lists by it, so it cannot feed itself.
-            if (height.get_untracked(a) != total) height.set(total, a);
+            measure_sidebar_rows(children, height, a);
           }));
 }
 
@@ -205,13 +203,16 @@ fw::AnyElement sidebar_nav_links(bool collapsed, float slide, std::uint64_t acti
       nav_links_column(collapsed, slide, active_downloads, unseen_updates, touch, window, app));
 }
 
-float sidebar_content_height(std::span<const fw::Bounds> children) {
-  if (children.empty()) return 0;
+void measure_sidebar_rows(std::span<const fw::Bounds> children,
+                          const vorl::use::Signal<float>& height, fw::App& app) {
   float total = 0;
   for (const fw::Bounds& child : children) total += child.size.height;
-  const float gap =
-      children.size() < 2 ? 0.0f : children[1].top() - children[0].bottom();
-  return total + static_cast<float>(children.size() - 1) * gap;
+  if (children.size() >= 2) {
+    const float gap = children[1].top() - children[0].bottom();
+    total += static_cast<float>(children.size() - 1) * gap;
+  }
+  // Written on a change only: nothing sizes the lists by it, so it cannot feed itself.
+  if (height.get_untracked(app) != total) height.set(total, app);
 }
 
 fw::AnyElement sidebar_header(bool collapsed, fw::Window&, fw::App& app) {

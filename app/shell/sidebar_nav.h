@@ -41,9 +41,11 @@ fw::AnyElement sidebar_nav_links(bool collapsed, float slide, std::uint64_t acti
                                  std::uint32_t unseen_updates, bool touch, fw::Window& window,
                                  fw::App& app);
 
-// The height of the lists from their groups' bounds: their heights plus one gap (the first two
-// groups' distance) between each two; 0 without groups.
-float sidebar_content_height(std::span<const fw::Bounds> children);
+// The layout callback of the link lists: their height from the groups' bounds (their heights plus
+// one gap, the first two groups' distance, between each two; 0 without groups), written to
+// `height` when it differs from the value there (a NaN always differs).
+void measure_sidebar_rows(std::span<const fw::Bounds> children,
+                          const vorl::use::Signal<float>& height, fw::App& app);
 
 fw::AnyElement sidebar_header(bool collapsed, fw::Window& window, fw::App& app);
 

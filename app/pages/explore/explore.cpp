@@ -42,7 +42,7 @@ ProviderRow build_explore_row(const sources::SearchProvider& provider,
                              fw::App& app) {
   auto key = Signal<std::optional<data::SearchKey>>::computed(
       [provider = provider.key, prefs, search, adult](fw::App& a) {
-        return explore_row_key(provider, prefs.get(a), search.get(a).q, adult.get(a));
+        return source_row_entry(provider, prefs, search, adult, a);
       },
       app);
   auto results = SearchResults::create(app);
@@ -608,13 +608,13 @@ fw::AnyElement render_search_header(Explore& page, const std::string& q, fw::Win
 
 }  // namespace
 
-std::optional<data::SearchKey> explore_row_key(std::string_view provider,
-                                               const ProviderPrefs& prefs, std::string_view q,
-                                               bool adult) {
-  if (std::find(prefs.off.begin(), prefs.off.end(), provider) != prefs.off.end()) {
-    return std::nullopt;
-  }
-  return records::make_text_entry(provider, q, adult);
+std::optional<data::SearchKey> source_row_entry(std::string_view provider,
+                                                const Signal<ProviderPrefs>& prefs,
+                                                const Signal<SearchQuery>& search,
+                                                const Signal<bool>& adult, fw::App& app) {
+  const ProviderPrefs now = prefs.get(app);
+  if (std::find(now.off.begin(), now.off.end(), provider) != now.off.end()) return std::nullopt;
+  return records::make_text_entry(provider, search.get(app).q, adult.get(app));
 }
 
 std::vector<ExplorePart> explore_parts(const ProviderPrefs& prefs) {

@@ -105,11 +105,13 @@ struct Explore {
   fw::AnyElement render(fw::Window& window, fw::Context<Explore>& cx);
 };
 
-// The search a row runs: none while `provider` is in `prefs.off`; otherwise the provider, `q`
+// The search a source row runs, a tracked read: none while `provider` is in the switched-off list
+// (then the search text and the adult flag are not read); otherwise the provider, the search text
 // with its white space collapsed, and the adult flag.
-std::optional<data::SearchKey> explore_row_key(std::string_view provider,
-                                               const velpra::settings::ProviderPrefs& prefs,
-                                               std::string_view q, bool adult);
+std::optional<data::SearchKey> source_row_entry(
+    std::string_view provider, const vorl::use::Signal<velpra::settings::ProviderPrefs>& prefs,
+    const vorl::use::Signal<SearchQuery>& search, const vorl::use::Signal<bool>& adult,
+    fw::App& app);
 
 // Search, a `Source` per switched-on provider in ranked order (else `NoSource`), then OpenLink.
 std::vector<ExplorePart> explore_parts(const velpra::settings::ProviderPrefs& prefs);

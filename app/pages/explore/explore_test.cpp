@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "app/pages/testing/routed_page_fixture.h"
+#include "framework/app/test_app.h"
 #include "app/settings/persisted.h"
 #include "src/sources/catalog.h"
 #include "ui-library/query/entry.h"
@@ -17,8 +18,11 @@ using namespace std::chrono_literals;
 using PageFixture = ui::testing::RoutedPageFixture;
 using Kind = ExplorePart::Kind;
 
-TEST(ExploreRowKey, LowerCasesAndCollapsesTheTermAndKeepsNoKeyForAProviderSwitchedOff) {
-  const velpra::settings::ProviderPrefs prefs{{}, {"guya"}};
+TEST(SourceRowEntry, LowerCasesAndCollapsesTheTermAndKeepsNoKeyForAProviderSwitchedOff) {
+  fw::TestApp t;
+  fw::App& app = t.app();
+  const vorl::use::Signal<velpra::settings::ProviderPrefs> prefs(
+      velpra::settings::ProviderPrefs{{}, {"guya"}}, app);
   struct Case {
     std::string_view provider, q;
     bool adult;
@@ -34,7 +38,9 @@ TEST(ExploreRowKey, LowerCasesAndCollapsesTheTermAndKeepsNoKeyForAProviderSwitch
       {"guya", "a", false, std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(explore_row_key(c.provider, prefs, c.q, c.adult), c.key) << c.provider << c.q;
+    const vorl::use::Signal<SearchQuery> search(SearchQuery{.q = std::string(c.q)}, app);
+    const vorl::use::Signal<bool> adult(c.adult, app);
+    EXPECT_EQ(source_row_entry(c.provider, prefs, search, adult, app), c.key) << c.provider << c.q;
   }
 }
 

@@ -149,19 +149,19 @@ fw::AnyElement library_empty(std::string_view title, std::string_view icon,
 
 }  // namespace
 
-fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page_width,
-                                    fw::Window& window, fw::Context<Library>& cx) {
+fw::AnyElement render_library_part(fw::Window& window, Library& library, std::size_t index,
+                                   std::optional<float> page_width, fw::Context<Library>& cx) {
   fw::App& app = cx.app();
-  if (const auto groups = selected_duplicates(*this, app)) {
+  if (const auto groups = selected_duplicates(library, app)) {
     if (index < groups->groups.size()) {
       return fw::AnyElement(fw::div().w_full().child(render_duplicate_group(
-          *this, index, DuplicateGroupPtr(groups, &groups->groups[index]), window, app)));
+          library, index, DuplicateGroupPtr(groups, &groups->groups[index]), window, app)));
     }
     return library_empty("No duplicates", "i-lucide-copy",
                          "No two series in your library look like the same title.", false, false,
                          window, app);
   }
-  const auto view = sort_library_rows(*this, app);
+  const auto view = sort_library_rows(library, app);
   const auto& shown = *view.shown;
   const std::size_t n = shown.size();
   if (n == 0) {
@@ -173,10 +173,10 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
     return library_empty("No series match", "i-lucide-library-big", "Try another shelf or filter.",
                          false, false, window, app);
   }
-  const auto prefs_now = prefs.get(app);
+  const auto prefs_now = library.prefs.get(app);
   const std::optional<float> width = page_width;
   const bool responsive = vorl::components::touch_layout(app);
-  focus.count = n;
+  library.focus.count = n;
   const auto keys_of = [](vorl::components::RovingFocus group) {
     return [group](const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
       vorl::components::handle_roving_key(group, event, w, a);
@@ -188,27 +188,27 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
     };
   };
   if (prefs_now.view == LibraryView::List) {
-    focus.columns.reset();
-    focus.vertical = true;
-    auto keys = keys_of(focus);
+    library.focus.columns.reset();
+    library.focus.vertical = true;
+    auto keys = keys_of(library.focus);
     const auto [s, e] = list_part(n, index);
     auto column = fw::div().flex().flex_col().gap(fw::layout::rems(0.25f)).w_full();
     for (std::size_t i = s; i < e; ++i) {
-      column.child(render_library_row(*this, i, n, EntryPtr(view.rows, &(*view.rows)[shown[i]]),
+      column.child(render_library_row(library, i, n, EntryPtr(view.rows, &(*view.rows)[shown[i]]),
                                       window, app));
     }
     return fw::AnyElement(fw::div()
                               .w_full()
                               .on_key_down(std::move(keys))
-                              .capture_pointer(pointer_of(focus))
+                              .capture_pointer(pointer_of(library.focus))
                               .child(fw::AnyElement(std::move(column))));
   }
   if (!width) {
     // Until the page knows its width: every card in one wrapping part at the base width; the
     // measurement then splits it into lines.
-    focus.columns.reset();
-    focus.vertical = false;
-    auto keys = keys_of(focus);
+    library.focus.columns.reset();
+    library.focus.vertical = false;
+    auto keys = keys_of(library.focus);
     auto cards = fw::div()
                      .flex()
                      .flex_row()
@@ -217,29 +217,34 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
                      .gap_y(fw::layout::rems(1.5f))
                      .w_full();
     for (std::size_t i = 0; i < n; ++i) {
-      cards.child(render_library_card(*this, i, n, EntryPtr(view.rows, &(*view.rows)[shown[i]]),
+      cards.child(render_library_card(library, i, n, EntryPtr(view.rows, &(*view.rows)[shown[i]]),
                                       kLibraryCardWidth, window, app));
     }
     return fw::AnyElement(fw::div()
                               .w_full()
                               .on_key_down(std::move(keys))
-                              .capture_pointer(pointer_of(focus))
+                              .capture_pointer(pointer_of(library.focus))
                               .child(fw::AnyElement(std::move(cards))));
   }
   const auto [grid, s, e] = grid_part(*width, responsive, n, index);
-  focus.columns = grid.columns;
-  focus.vertical = false;
-  auto keys = keys_of(focus);
+  library.focus.columns = grid.columns;
+  library.focus.vertical = false;
+  auto keys = keys_of(library.focus);
   auto line = fw::div().flex().flex_row().gap(fw::layout::rems(1)).w_full();
   for (std::size_t i = s; i < e; ++i) {
-    line.child(render_library_card(*this, i, n, EntryPtr(view.rows, &(*view.rows)[shown[i]]),
+    line.child(render_library_card(library, i, n, EntryPtr(view.rows, &(*view.rows)[shown[i]]),
                                    grid.card_width, window, app));
   }
   return fw::AnyElement(fw::div()
                             .w_full()
                             .on_key_down(std::move(keys))
-                            .capture_pointer(pointer_of(focus))
+                            .capture_pointer(pointer_of(library.focus))
                             .child(fw::AnyElement(std::move(line))));
+}
+
+fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page_width,
+                                    fw::Window& window, fw::Context<Library>& cx) {
+  return render_library_part(window, *this, index, page_width, cx);
 }
 
 fw::AnyElement Library::render(fw::Window& window, fw::Context<Library>& cx) {

@@ -120,6 +120,11 @@ struct Library {
   fw::AnyElement render(fw::Window& window, fw::Context<Library>& cx);
 };
 
+// Part `index` of the page body: a duplicate group, an empty state, eight list rows, one line of
+// cards, or (before the page is measured) every card; `library_part_count` gives how many.
+fw::AnyElement render_library_part(fw::Window& window, Library& library, std::size_t index,
+                                   std::optional<float> width, fw::Context<Library>& cx);
+
 // The rows and the order shown under the selected tab, the filter and the sort (tracked reads),
 // kept while none of them changed.
 LibraryShown sort_library_rows(Library& page, fw::App& app);

@@ -56,19 +56,13 @@ RowKeys toggle_expanded(RowKeys expanded, const RowKey& key) {
   return expanded;
 }
 
-std::vector<std::size_t> filter_source_rows(std::size_t row_count, const RowValueFn& value,
-                                            const RowSearch& search,
-                                            std::span<const std::string> searched,
-                                            std::span<const ResolvedFilter> filters) {
-  std::vector<std::size_t> out;
-  // Room for every index at once: growing by doubling writes the list's pages about twice over.
-  out.reserve(row_count);
-  std::string scratch;
-  for (std::size_t i = 0; i < row_count; ++i) {
-    if (!search.empty()) {
+std::optional<std::size_t> table_rows_step(RowSourceWalk& walk) {
+  while (walk.next < walk.row_count) {
+    const std::size_t i = walk.next++;
+    if (!walk.search->empty()) {
       bool found = false;
-      for (const std::string& column : searched) {
-        if (value_contains_text(value(i, column), search.needle, scratch)) {
+      for (const std::string& column : walk.searched) {
+        if (value_contains_text((*walk.value)(i, column), walk.search->needle, walk.scratch)) {
           found = true;
           break;
         }
@@ -76,14 +70,26 @@ std::vector<std::size_t> filter_source_rows(std::size_t row_count, const RowValu
       if (!found) continue;
     }
     bool ok = true;
-    for (const ResolvedFilter& f : filters) {
-      if (!passes_filter(value(i, f.column), f)) {
+    for (const ResolvedFilter& f : walk.filters) {
+      if (!passes_filter((*walk.value)(i, f.column), f)) {
         ok = false;
         break;
       }
     }
-    if (ok) out.push_back(i);
+    if (ok) return i;
   }
+  return std::nullopt;
+}
+
+std::vector<std::size_t> filter_source_rows(std::size_t row_count, const RowValueFn& value,
+                                            const RowSearch& search,
+                                            std::span<const std::string> searched,
+                                            std::span<const ResolvedFilter> filters) {
+  std::vector<std::size_t> out;
+  // Room for every index at once: growing by doubling writes the list's pages about twice over.
+  out.reserve(row_count);
+  RowSourceWalk walk{row_count, &value, &search, searched, filters};
+  while (const auto i = table_rows_step(walk)) out.push_back(*i);
   return out;
 }
 

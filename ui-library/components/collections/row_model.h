@@ -176,6 +176,21 @@ RowKeyList select_all_keys(std::span<const Row> shown) {
 // A row source's value of one row under one column.
 using RowValueFn = std::function<CellValue(std::size_t index, const std::string& column)>;
 
+// A walk over a row source's indices, upward from `next`, by the search (over `searched`
+// columns) and the filters. Borrows everything it names.
+struct RowSourceWalk {
+  std::size_t row_count = 0;
+  const RowValueFn* value = nullptr;
+  const RowSearch* search = nullptr;
+  std::span<const std::string> searched;
+  std::span<const ResolvedFilter> filters;
+  std::size_t next = 0;
+  std::string scratch;
+};
+
+// The next index of the walk that passes, or none once the indices are used up.
+std::optional<std::size_t> table_rows_step(RowSourceWalk& walk);
+
 // The indices of a row source that pass the search (over `searched` columns) and the filters.
 std::vector<std::size_t> filter_source_rows(std::size_t row_count, const RowValueFn& value,
                                             const RowSearch& search,

@@ -246,6 +246,12 @@ TEST(TableSearch, ARowSourceIsSearchedOnlyThroughSearchableColumns) {
   ResolvedFilter f{"n", FilterValue::of_number(10), nullptr};
   EXPECT_EQ(filter_source_rows(3, value, RowSearch{}, searched, std::span(&f, 1)),
             (std::vector<std::size_t>{1}));
+  // Step by step: the one passing index, then the end, which stays the end.
+  const RowSearch twenty{"20", {}};
+  RowSourceWalk walk{3, &value, &twenty, searched, {}};
+  EXPECT_EQ(table_rows_step(walk), std::optional<std::size_t>(2));
+  EXPECT_EQ(table_rows_step(walk), std::nullopt);
+  EXPECT_EQ(table_rows_step(walk), std::nullopt);
 }
 
 std::vector<std::string> sorted_texts(const std::vector<CellValue>& values, SortDirection dir) {

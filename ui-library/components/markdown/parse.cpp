@@ -523,18 +523,26 @@ class MdConverter {
   }
 
   void push_text_piece(RichText& rich, std::string_view piece, const TextStyle& style) {
-    if (style.code || style.link) {
+    if (style.code) {
       push_styled_text(rich, piece, style);
       return;
     }
+    // Link text takes superscript and subscript too, but no components and no second link.
+    const auto push = [&](std::string_view text, const TextStyle& s) {
+      if (s.link) {
+        push_styled_text(rich, text, s);
+      } else {
+        push_component_text(rich, text, s);
+      }
+    };
     if (!md_holds_any(piece, "^~")) {
-      push_component_text(rich, piece, style);
+      push(piece, style);
       return;
     }
     for (const auto& part : md_script_parts(piece)) {
       TextStyle s = style;
       if (part.script != TextStyle::Script::None) s.script = part.script;
-      push_component_text(rich, part.text, s);
+      push(part.text, s);
     }
   }
 
@@ -1562,19 +1570,19 @@ std::optional<std::string> clean_markdown_text(std::string_view text) {
   return out;
 }
 
-void push_autolinked_text(RichText& rich, std::string_view piece, const TextStyle& style) {
+void push_autolinked_text(RichText& rich_text, std::string_view piece, const TextStyle& style) {
   if (!md_holds_any(piece, ".:@")) {
-    push_styled_text(rich, piece, style);
+    push_styled_text(rich_text, piece, style);
     return;
   }
   std::size_t at = 0;
   TextStyle link = style;
   link.link = true;
   for (const auto& found : find_addresses(piece)) {
-    push_styled_text(rich, piece.substr(at, found.start - at), style);
+    push_styled_text(rich_text, piece.substr(at, found.start - at), style);
     auto address = piece.substr(found.start, found.end - found.start);
-    std::size_t from = rich.text.size();
-    push_styled_text(rich, address, link);
+    std::size_t from = rich_text.text.size();
+    push_styled_text(rich_text, address, link);
     std::string url;
     if (found.kind == AddressKind::Email) {
       url = "mailto:" + std::string(address);
@@ -1583,13 +1591,13 @@ void push_autolinked_text(RichText& rich, std::string_view piece, const TextStyl
     } else {
       url = "https://" + std::string(address);
     }
-    rich.links.push_back({from, rich.text.size(), std::move(url)});
+    rich_text.links.push_back({from, rich_text.text.size(), std::move(url)});
     at = found.end;
   }
-  push_styled_text(rich, piece.substr(at), style);
+  push_styled_text(rich_text, piece.substr(at), style);
 }
 
-void push_component_text(RichText& rich, std::string_view piece, const TextStyle& style) {
+void push_component_text(RichText& rich_text, std::string_view piece, const TextStyle& style) {
   std::size_t at = 0;
   InlineSearchMemo memo;
   while (at < piece.size()) {
@@ -1613,18 +1621,18 @@ void push_component_text(RichText& rich, std::string_view piece, const TextStyle
       if (valid) kind = IconSpan{*name, std::nullopt};
     }
     if (!valid) {
-      push_autolinked_text(rich, piece.substr(at, c->end - at), style);
+      push_autolinked_text(rich_text, piece.substr(at, c->end - at), style);
       at = c->end;
       continue;
     }
-    push_autolinked_text(rich, piece.substr(at, c->start - at), style);
-    std::size_t from = rich.text.size();
+    push_autolinked_text(rich_text, piece.substr(at, c->start - at), style);
+    std::size_t from = rich_text.text.size();
     auto spacer = [&](ComponentPart part) {
       TextStyle s = style;
       s.component_part = part;
-      std::size_t start = rich.text.size();
-      push_styled_text(rich, kSpacer, s);
-      rich.spacers.push_back({start, rich.text.size()});
+      std::size_t start = rich_text.text.size();
+      push_styled_text(rich_text, kSpacer, s);
+      rich_text.spacers.push_back({start, rich_text.text.size()});
     };
     if (c->name == "icon") {
       spacer(ComponentPart::Placeholder);
@@ -1633,13 +1641,13 @@ void push_component_text(RichText& rich, std::string_view piece, const TextStyle
       spacer(kbd ? ComponentPart::KbdSpacer : ComponentPart::BadgeSpacer);
       TextStyle s = style;
       s.component_part = kbd ? ComponentPart::KbdLabel : ComponentPart::BadgeLabel;
-      push_styled_text(rich, *label, s);
+      push_styled_text(rich_text, *label, s);
       spacer(kbd ? ComponentPart::KbdSpacer : ComponentPart::BadgeSpacer);
     }
-    rich.component_spans.push_back({from, rich.text.size(), std::move(kind)});
+    rich_text.component_spans.push_back({from, rich_text.text.size(), std::move(kind)});
     at = c->end;
   }
-  if (at < piece.size()) push_autolinked_text(rich, piece.substr(at), style);
+  if (at < piece.size()) push_autolinked_text(rich_text, piece.substr(at), style);
 }
 
 std::uint64_t markdown_tokenized_bytes() { return md_tokenized_bytes.load(std::memory_order_relaxed); }

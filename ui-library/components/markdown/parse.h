@@ -52,7 +52,7 @@ std::uint64_t markdown_tokenized_bytes();
 std::optional<std::string> clean_markdown_text(std::string_view text);
 
 // Collects plain text under a style through the inline-component and address passes.
-void push_component_text(RichText& rich, std::string_view piece, const TextStyle& style);
-void push_autolinked_text(RichText& rich, std::string_view piece, const TextStyle& style);
+void push_component_text(RichText& rich_text, std::string_view piece, const TextStyle& style);
+void push_autolinked_text(RichText& rich_text, std::string_view piece, const TextStyle& style);
 
 }  // namespace vorl::components

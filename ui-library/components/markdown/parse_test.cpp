@@ -614,6 +614,9 @@ TEST(MarkdownParse, ScriptMarkersPair) {
       {"^a ~b ^c~", "^a ~(b ^c)"},
       {"^a ^^b^", "^(a ^^b)"},
       {"x~a~ y", "x~(a) y"},
+      // Inside link text as well; inside code never.
+      {"[E=mc^2^](https://x.example)", "E=mc^(2)"},
+      {"`a^b^c`", "\u00A0a^b^c\u00A0"},
   };
   for (const auto& [md, want] : cases) EXPECT_EQ(shown(md), want) << md;
 }
