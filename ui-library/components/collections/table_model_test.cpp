@@ -326,6 +326,32 @@ TEST(TableSort, EmptyRowsKeepTheirOrderAndChildrenStillSort) {
   EXPECT_EQ(keys_of(rows[0].children), (std::vector<std::string>{"c1", "c2"}));
 }
 
+TEST(TableSort, RowsCompareByTheirFirstEntryUnderTheKey) {
+  // "a" holds the key twice: its first entry (5) is its value, not the later 1.
+  const ModelRow a = mrow("a", {{"n", num(5)}, {"n", num(1)}});
+  const ModelRow b = mrow("b", {{"x", num(0)}, {"n", num(3)}});
+  const ModelRow c = mrow("c", {{"n", txt("t")}});
+  const ModelRow none = mrow("none", {{"x", num(-1)}});
+  const ColumnSort up{"n", SortDirection::Ascending}, down{"n", SortDirection::Descending};
+  struct Case {
+    const ModelRow *first, *second;
+    bool up_before, down_before;
+  };
+  const Case cases[] = {
+      {&b, &a, true, false},  {&a, &b, false, true},       {&a, &c, true, false},
+      {&a, &a, false, false},  // equal rows keep their order in both directions
+      {&a, &none, true, true}, {&none, &a, false, false},  // no value: after, not reversed
+  };
+  for (const Case& k : cases) {
+    const auto at = &k - cases;
+    EXPECT_EQ(compare_rows_by_column(up, *k.first, *k.second), k.up_before) << at;
+    EXPECT_EQ(compare_rows_by_column(down, *k.first, *k.second), k.down_before) << at;
+  }
+  std::vector<ModelRow> rows = {c, none, a, b};
+  sort_row_list(rows, up);
+  EXPECT_EQ(keys_of(rows), (std::vector<std::string>{"b", "a", "c", "none"}));
+}
+
 TEST(TableSort, ASourceIsAskedOncePerIndex) {
   std::size_t calls = 0;
   RowValueFn value = [&](std::size_t i, const std::string&) {

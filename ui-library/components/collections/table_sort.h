@@ -91,6 +91,17 @@ const CellValue* row_value_near(const Row& row, const std::string& key, std::siz
   return nullptr;
 }
 
+// Whether row `a` goes strictly before row `b` under `sort`, by the first entry of each row under
+// the sort's key; rows without one go last. The order `sort_row_list` gives a list.
+template <class Row>
+bool compare_rows_by_column(const ColumnSort& sort, const Row& a, const Row& b) {
+  std::size_t hint = 0;
+  const CellValue* va = row_value_near(a, sort.column, hint);
+  const CellValue* vb = row_value_near(b, sort.column, hint);
+  return sort_key_before(va ? make_sort_key(*va) : SortKey{}, vb ? make_sort_key(*vb) : SortKey{},
+                         sort.direction);
+}
+
 // Asks for the whole of `item` to be brought near: a row is a few cache lines.
 template <class T>
 void prefetch_whole(const T* item) {

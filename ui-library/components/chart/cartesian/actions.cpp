@@ -43,6 +43,16 @@ std::string chart_table_value_text(const CartesianChart& chart, const std::strin
   return format_chart_value(chart.format_value, *v);
 }
 
+TableRow chart_point_labels(const CartesianChart& chart, const std::vector<std::string>& keys,
+                            std::size_t index) {
+  TableRow row;
+  row.key = std::to_string(index);
+  row.cells.emplace_back(fw::AnyElement(fw::text(format_chart_category_label(chart, index))));
+  for (const std::string& k : keys)
+    row.cells.emplace_back(fw::AnyElement(fw::text(chart_table_value_text(chart, k, index))));
+  return row;
+}
+
 std::vector<TableColumn> chart_table_columns(const CartesianChart& chart,
                                              const std::vector<SeriesEntry>& visible) {
   std::vector<TableColumn> columns;
@@ -66,12 +76,7 @@ fw::AnyElement chart_table_view(const ChartRenderContext& cx, std::optional<fw::
                     .with_columns(chart_table_columns(c, cx.visible))
                     .with_row_count(cx.rows)
                     .with_row_builder([chart, keys](std::size_t r, fw::Window&, fw::App&) {
-                      TableRow row;
-                      row.key = std::to_string(r);
-                      row.cells.emplace_back(fw::AnyElement(fw::text(format_chart_category_label(*chart, r))));
-                      for (const std::string& k : keys)
-                        row.cells.emplace_back(fw::AnyElement(fw::text(chart_table_value_text(*chart, k, r))));
-                      return row;
+                      return chart_point_labels(*chart, keys, r);
                     })
                     .with_virtualization(53, 8);
   table.sticky = TableSticky::Header;

@@ -34,6 +34,11 @@ std::string chart_csv(const ChartCsvSource& source);
 std::string chart_table_value_text(const CartesianChart& chart, const std::string& key,
                                    std::size_t row);
 
+// Row `index` of the table view: key `index` in decimal, the x label, then the value text of
+// each of `keys` in order.
+TableRow chart_point_labels(const CartesianChart& chart, const std::vector<std::string>& keys,
+                            std::size_t index);
+
 // The table's columns: the x labels (key "x"), then one end-aligned column per visible series.
 std::vector<TableColumn> chart_table_columns(const CartesianChart& chart,
                                              const std::vector<SeriesEntry>& visible);

@@ -196,6 +196,10 @@ TEST(ChartTexts, TableValueCells) {
       {"left", 0, "v1"}, {"right", 0, "r2"}, {"left", 1, "\u2013"}, {"right", 1, "\u2013"}, {"gone", 0, "\u2013"},
   };
   for (const Case& c : cases) EXPECT_EQ(chart_table_value_text(chart, c.key, c.row), c.want) << c.key << c.row;
+  // A row past the data: its index as its key, the x label and a cell per series asked for.
+  const TableRow row = chart_point_labels(chart, {"left", "gone"}, 1234);
+  EXPECT_EQ(std::string_view(row.key), "1234");
+  EXPECT_EQ(row.cells.size(), 3u);
 }
 
 // The card opens below only while the room above the anchor is both the smaller and less than

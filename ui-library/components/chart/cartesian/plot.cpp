@@ -447,12 +447,6 @@ ValueAxis primary_value_axis(const PlotInput& in, double min, double max, std::s
   return a;
 }
 
-// A value tick's text: the application's formatter when it gave one.
-std::string value_tick_text(const PlotInput& in, double value, double step) {
-  if (in.value_label) return in.value_label(value, step);
-  // On a logarithmic axis each tick's decimals follow its own size.
-  return format_compact_number(value, in.log_scale && !in.stacked ? value : step);
-}
 
 // Bars across the plot: categories down the left side, values along the bottom and the grid
 // standing upright.
@@ -546,7 +540,7 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
   for (const TickEntry& t : entries) {
     const float x = frame_value_position(f, t.value);
     if (in.show_y_axis && t.opacity > 0.01f && x >= pr.left - 0.5f && x <= pr.left + pr.width + 0.5f) {
-      PlacedLabel lab = placed_label(in, value_tick_text(in, t.value, t.step));
+      PlacedLabel lab = placed_label(in, format_y_tick_label(in, t.value, t.step));
       lab.origin = {std::clamp(x - lab.width / 2, bounds.origin.x, std::max(bounds.origin.x, hi_x - lab.width)),
                     pr.top + pr.height + 8};
       lab.opacity = t.opacity;
@@ -634,7 +628,7 @@ namespace {
 void add_bar_value_labels(const PlotInput& in, PlotLayout& l) {
   const std::size_t rows = in.data->rows();
   const auto add = [&](double v, const BarMark& m) {
-    std::string text = value_tick_text(in, v, l.step);
+    std::string text = format_y_tick_label(in, v, l.step);
     std::optional<fw::ShapedLine> outside;
     if (in.shape) outside = in.shape(text, 400, std::nullopt);
     const float w = in.measure(text);
@@ -685,6 +679,20 @@ void add_bar_value_labels(const PlotInput& in, PlotLayout& l) {
 }
 
 }  // namespace
+
+std::string format_x_tick_label(const PlotInput& in, double value, double step) {
+  if (in.x_tick_label) return in.x_tick_label(value, step);
+  if (in.time_axis && in.data) {
+    const TimeSpan span = axis_time_span(*in.data);
+    return format_time_tick_label(value, span.unit, span.step);
+  }
+  return format_compact_number(value, step);
+}
+
+std::string format_y_tick_label(const PlotInput& in, double value, double step) {
+  if (in.value_label) return in.value_label(value, step);
+  return format_compact_number(value, in.log_scale && !in.stacked ? value : step);
+}
 
 PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   if (in.horizontal && in.kind == ChartKind::Bar && in.layout != SeriesLayout::Candlestick)
@@ -786,7 +794,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   float widest = 0;
   if (in.show_y_axis) {
     for (double t : ticks) {
-      PlacedLabel p = placed_label(in, value_tick_text(in, t, l.step));
+      PlacedLabel p = placed_label(in, format_y_tick_label(in, t, l.step));
       if (new_tick_opacity(t) > 0.01f) widest = std::max(widest, p.width);
       value_labels.push_back(std::move(p));
     }
@@ -833,7 +841,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
     place_value_label(std::move(value_labels[i]), ticks[i], new_tick_opacity(ticks[i]));
   if (in.show_y_axis) {
     for (double t : leaving) {
-      PlacedLabel lab = placed_label(in, value_tick_text(in, t, glide.old_step));
+      PlacedLabel lab = placed_label(in, format_y_tick_label(in, t, glide.old_step));
       place_value_label(std::move(lab), t, leaving_opacity);
     }
   }
@@ -900,7 +908,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
       const double step = nice_tick_step(std::abs(xhi - xlo), cx);
       for (double t : nice_ticks(xlo, xhi, cx)) {
         if (t < xlo || t > xhi) continue;
-        place_x_label(in.x_tick_label ? in.x_tick_label(t, step) : format_compact_number(t, step), at(t));
+        place_x_label(format_x_tick_label(in, t, step), at(t));
       }
     }
   }

@@ -225,6 +225,15 @@ float band_center(std::size_t index, std::size_t band_count, const PlotRect& plo
 
 PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds);
 
+// The text of an x tick `step` apart from the next: the application's x text when it gave one;
+// else on a time axis the date at the granularity of the data's spacing (not of the ticks); else
+// the compact tick form.
+std::string format_x_tick_label(const PlotInput& in, double value, double step);
+// The text of a primary value tick: the application's value text when it gave one; else the
+// compact tick form, whose decimals follow the tick's own size on a logarithmic axis (never a
+// stacked one) and the step otherwise.
+std::string format_y_tick_label(const PlotInput& in, double value, double step);
+
 // The labels of an index or category x axis, handed out one at a time: the indices `next`,
 // `next` + `stride`, ... (`left` of them), each at its place on the frame (mirrored when
 // reversed) and only when that lies within [lo, hi]; a label is built only for those.

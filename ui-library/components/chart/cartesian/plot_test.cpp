@@ -77,6 +77,38 @@ TEST(ChartValueAxis, LogTicksWriteTheirOwnDecimalsAndBothLayoutsShareTheDomain) 
 
 // The application's value formatter writes the value-axis ticks and the bar value labels,
 // both on vertical and on horizontal bars.
+TEST(ChartTickTexts, EachAxisTakesItsFormatterElseItsOwnForm) {
+  ChartData days = ChartData::with_numbers({1709596800, 1709683200, 1709769600});
+  days.set_column("a", {1, 2, 3});
+  PlotInput in = input_over(days, {"a"});
+  // y: decimals from the step, on a logarithmic axis from the tick itself, but a stacked axis
+  // is never logarithmic.
+  struct YCase {
+    bool log, stacked;
+    double value, step;
+    const char* want;
+  };
+  const YCase ys[] = {{false, false, 0.01, 0.5, "0"},    {true, false, 0.01, 0.5, "0.01"},
+                      {true, true, 0.01, 0.5, "0"},      {false, false, 25000, 5000, "25k"},
+                      {false, false, 1500000, 500000, "1.5M"}, {false, false, -0.0, 1, "0"}};
+  for (const YCase& c : ys) {
+    in.log_scale = c.log;
+    in.stacked = c.stacked;
+    EXPECT_EQ(format_y_tick_label(in, c.value, c.step), c.want) << c.value << " " << c.log;
+  }
+  // x: the compact form, or on a time axis the date at the data's daily spacing whatever the
+  // ticks' step.
+  EXPECT_EQ(format_x_tick_label(in, 0.25, 0.05), "0.25");
+  in.time_axis = true;
+  EXPECT_EQ(format_x_tick_label(in, 1709596800, 3600), "Mar 5, 2024");
+  // A formatter writes every tick of its axis, the empty text too.
+  in.x_tick_label = [](double, double) { return std::string(); };
+  in.value_label = [](double v, double) { return "v" + std::to_string(static_cast<int>(v)); };
+  in.log_scale = true;
+  EXPECT_EQ(format_x_tick_label(in, 1709596800, 3600), "");
+  EXPECT_EQ(format_y_tick_label(in, 10, 5), "v10");
+}
+
 TEST(ChartValueAxis, ValueFormatterWritesTicksAndBarLabels) {
   ChartData d;
   d.set_column("a", {4, 6});
