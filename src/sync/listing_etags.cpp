@@ -2,20 +2,9 @@
 
 #include <string_view>
 
-#include "base/text/white_space.h"
+#include "src/remote_storage/documents.h"
 
 namespace velpra::sync {
-namespace {
-
-std::string bare_etag(std::string_view etag) {
-  etag = text::trim_white_space(etag);
-  while (etag.starts_with("W/")) etag.remove_prefix(2);
-  while (etag.starts_with('"')) etag.remove_prefix(1);
-  while (etag.ends_with('"')) etag.remove_suffix(1);
-  return std::string(etag);
-}
-
-}  // namespace
 
 std::optional<ListedDocument> next_listing_etag(std::span<const json::Member>& items) {
   while (!items.empty()) {
@@ -28,7 +17,7 @@ std::optional<ListedDocument> next_listing_etag(std::span<const json::Member>& i
     } else if (const auto* member = item.value.find("ETag")) {
       if (const auto* text = member->as_string()) etag = *text;
     }
-    return ListedDocument{item.key, bare_etag(etag)};
+    return ListedDocument{item.key, remote_storage::normalize_etag(etag)};
   }
   return std::nullopt;
 }

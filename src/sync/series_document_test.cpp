@@ -103,6 +103,42 @@ TEST(SeriesDocument, LocalCopySkipsV) {
   EXPECT_EQ(twice.error().message, "duplicate field `read`");
 }
 
+// A local copy is read from text, a fetched document from parsed values: both readers agree
+// on every body rule, failures included (their positions aside). A surplus array value fails
+// in both, as the text reader's syntax error "trailing characters" and the value reader's
+// invalid length.
+TEST(SeriesDocument, TextAndValueReadersAgree) {
+  struct Case {
+    std::string_view body;
+    bool same_message = true;
+  } cases[] = {
+      {R"("read":{"c1":5,"c1":7,"a":-1})"},
+      {R"("shelves":["b","a","b"])"},
+      {R"("library":{},"history":["c","Ch. 1"],"progress":null)"},
+      {R"("bookmarks":[{"chapter":"c","page":4294967295,"created_at":-5},["d",1]])"},
+      {R"("x":{"y":[1,{"z":null}]},"source":"md")"},
+      {R"("series":{"id":"1"})"},
+      {R"("library":{"pinned":true,"pinned":false})"},
+      {R"("library":["reading",true,false,0,1])", false},
+      {R"("progress":{"page":-1})"},
+      {R"("bookmarks":[{"created_at":1.5}])"},
+      {R"("read":{"c":"5"})"},
+      {R"("shelves":[1])"},
+      {R"("manga":null)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const auto from_text = parse_series_record("{" + std::string(c.body) + "}");
+    const auto from_values = parse_series_document(document(c.body));
+    ASSERT_EQ(from_text.has_value(), from_values.has_value());
+    if (from_text) {
+      EXPECT_EQ(*from_text, from_values->body);
+    } else if (c.same_message) {
+      EXPECT_EQ(from_text.error().message, from_values.error().message);
+    }
+  }
+}
+
 // The field writers write their key and value into the object at hand; the nested records'
 // readers read from a parsed value or from where a reader stands.
 TEST(SeriesDocument, FieldWritersAndNestedRecordReaders) {

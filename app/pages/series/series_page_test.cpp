@@ -387,6 +387,54 @@ TEST_F(SeriesPageTest, MarkAllAsksAndThenMarksEveryChapter) {
   }
 }
 
+// The library menu's removal asks first: cancelled, the series stays; confirmed, it leaves the
+// library with a toast and the head offers to add it again.
+TEST_F(SeriesPageTest, RemovingFromTheLibraryAsksThenRemovesWithAToast) {
+  f.t.update([](fw::App& app) { vorl::components::install_confirmations(app); });
+  framed = true;
+  open(series_with(2));
+  const records::SeriesRef key{records::SourceId{"mangadex"}, records::MangaId{"m1"}};
+  records::LibraryEntry entry;
+  entry.manga = series_with(2).manifest.manga;
+  entry.status = records::LibraryStatus::OnHold;
+  ASSERT_TRUE(storage::add_to_library(*f.db, entry));
+  f.t.update([](fw::App& app) { data::invalidate_db_queries(app); });
+  settle();
+  const auto click_named = [&](std::string_view name) {
+    const auto* node = node_named(name);
+    ASSERT_NE(node, nullptr) << name;
+    window->click(node->bounds.center());
+    f.t.advance_clock(1s);
+    settle();
+  };
+  const auto in_library = [&] {
+    auto stored = storage::get_library_entry(*f.db, key);
+    return stored && stored->has_value();
+  };
+  const std::string title = "Remove Blue Period from the library?";
+  for (const char* answer : {"Cancel", "Remove from library"}) {
+    SCOPED_TRACE(answer);
+    click_named("In the library: On Hold");
+    click_named("Remove from library");
+    const auto* dialog = node_named(title);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->role, fw::accessibility::Role::Dialog);
+    const auto& texts = window->window().accessibility_tree().texts;
+    EXPECT_NE(std::ranges::find(texts, "Its reading progress and history stay."), texts.end());
+    // The dialog's button, not the menu item behind it: the menu has closed.
+    click_named(answer);
+    EXPECT_EQ(node_named(title), nullptr);
+    EXPECT_EQ(in_library(), std::string_view(answer) == "Cancel");
+  }
+  EXPECT_FALSE(in_library());
+  const auto toasts = f.t.update(
+      [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app).toasts; });
+  ASSERT_EQ(toasts.size(), 1u) << "cancelling shows none";
+  EXPECT_EQ(vorl::components::toast_plain_text(*toasts[0].title), "Removed from the library");
+  EXPECT_EQ(vorl::components::toast_plain_text(*toasts[0].description), "Blue Period");
+  EXPECT_NE(node_named("Add to library"), nullptr);
+}
+
 // A series the source lists no chapters for says so, and there is nothing to mark.
 TEST_F(SeriesPageTest, WithoutChaptersTheListSaysSoAndMarkAllIsOff) {
   open(series_with(0));

@@ -90,8 +90,8 @@ std::optional<ChartActive> end_pointer_hover(const ChartEntity& state, fw::App& 
 bool take_brush_click(const ChartEntity& state, fw::App& a) {
   bool ends_brush = false;
   state.update(a, [&](ChartState& cs, auto&) {
-    ends_brush = cs.swallow_click || (cs.brush && std::abs(cs.brush->current - cs.brush->start) >= 4);
-    cs.swallow_click = false;
+    ends_brush = cs.brush_ended || (cs.brush && std::abs(cs.brush->current - cs.brush->start) >= 4);
+    cs.brush_ended = false;
   });
   return ends_brush;
 }
@@ -500,7 +500,7 @@ void update_chart_brush(const PlotLayout& l, const ChartEntity& state, Controlla
   state.update(a, [&](ChartState& cs, auto& cx) {
     ended = cs.brush;
     cs.brush.reset();
-    if (ended && std::abs(ended->current - ended->start) >= 4) cs.swallow_click = true;
+    if (ended && std::abs(ended->current - ended->start) >= 4) cs.brush_ended = true;
     cx.notify();
   });
   if (ended && std::abs(ended->current - ended->start) >= 4) {
@@ -789,7 +789,7 @@ void start_chart_brush(const ChartListeners& c, const fw::MouseDownEvent& e, fw:
   }
   c.state.update(a, [&](ChartState& cs, auto& cx) {
     cs.brush = ChartBrush{e.position.x, e.position.x};
-    cs.swallow_click = false;
+    cs.brush_ended = false;
     cx.notify();
   });
 }

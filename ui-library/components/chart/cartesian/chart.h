@@ -235,7 +235,7 @@ struct ChartState {
   std::optional<fw::Point> key_pointer;       // where the pointer was when a key moved the row
   std::optional<std::string> highlighted_series;  // the legend item under the pointer
   std::optional<ChartBrush> brush;
-  bool swallow_click = false;  // the click that ends a brush is not a click on a point
+  bool brush_ended = false;  // a release just completed a brush: the click it makes is no point click
   fw::FocusHandle focus_handle;
   std::shared_ptr<ChartGeometryCell> cell = std::make_shared<ChartGeometryCell>();
 };
