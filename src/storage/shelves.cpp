@@ -40,9 +40,9 @@ std::expected<void, StorageError> rename_shelf(LibraryDatabase& db, std::int64_t
   });
 }
 
+// Two statements, no transaction: a shelf whose row will not go keeps none of its series.
 std::expected<void, StorageError> delete_shelf(LibraryDatabase& db, std::int64_t shelf_id) {
-  return db.with_connection(
-      [&](Connection& c) { return transaction(c, [&] { return delete_shelf(c, shelf_id); }); });
+  return db.with_connection([&](Connection& c) { return delete_shelf(c, shelf_id); });
 }
 
 std::expected<void, StorageError> set_series_shelves(LibraryDatabase& db, std::int64_t shelf_id,

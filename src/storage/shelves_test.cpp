@@ -77,7 +77,7 @@ TEST(Shelves, MembershipsCountsAndDeletion) {
   EXPECT_EQ(rows(db, "SELECT COUNT(*) FROM library"), Rows{"2"});
 }
 
-TEST(Shelves, FailuresLeaveMembershipsAndShelvesAsTheyWere) {
+TEST(Shelves, AFailedAssignKeepsTheMembershipsAndAFailedShelfDeleteKeepsOnlyTheShelf) {
   auto db = testing::memory_database();
   const std::int64_t shelf = create(db, "S");
   ASSERT_TRUE(set_series_shelves(db, shelf, std::vector{key("s", "a")}, true));
@@ -88,9 +88,11 @@ TEST(Shelves, FailuresLeaveMembershipsAndShelvesAsTheyWere) {
        " BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
   EXPECT_FALSE(set_series_shelves(db, shelf, std::vector{key("s", "b"), key("s", "boom")}, true));
   EXPECT_EQ(rows(db, kMemberRows), Rows{"1|s|a"});
-  // Deleting is one transaction: the memberships stay with their shelf.
-  EXPECT_FALSE(delete_shelf(db, shelf));
-  EXPECT_EQ(rows(db, kMemberRows), Rows{"1|s|a"});
+  // Deleting is two statements: a shelf row that will not go stays without its memberships.
+  const auto refused = delete_shelf(db, shelf);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(display(refused.error()), "database operation failed: injected failure");
+  EXPECT_EQ(rows(db, kMemberRows), Rows{});
   EXPECT_EQ(rows(db, kShelfRows), Rows{"1|S|1"});
 }
 

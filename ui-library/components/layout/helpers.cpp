@@ -121,8 +121,9 @@ fw::AnyElement avatar_element(std::string fallback, const std::optional<std::str
 }
 
 void append_highlighted_field(std::string& combined, std::vector<fw::HighlightRun>& runs,
-                              const HighlightedField& field, fw::Hsla plain, fw::Hsla highlight) {
-  if (!combined.empty()) combined.push_back(' ');
+                              const HighlightedField& field, fw::Hsla plain, fw::Hsla highlight,
+                              bool first) {
+  if (!first) combined.push_back(' ');
   const std::size_t base = combined.size();
   fw::Hsla soft = highlight;
   soft.a *= 0.15f;

@@ -78,10 +78,12 @@ struct HighlightedField {
   std::string_view text;
   std::span<const std::pair<std::size_t, std::size_t>> matches;  // [begin, end), in order
 };
-// Appends the field to `combined` (after one space unless it is empty) with its runs: plain
-// stretches in `plain`, matches in `highlight` on the highlight at 0.15 × its alpha.
+// Appends the field to `combined` with its runs: plain stretches in `plain`, matches in
+// `highlight` on the highlight at 0.15 × its alpha. Every field but the first follows one space,
+// also when the fields before it were empty.
 void append_highlighted_field(std::string& combined, std::vector<fw::HighlightRun>& runs,
-                              const HighlightedField& field, fw::Hsla plain, fw::Hsla highlight);
+                              const HighlightedField& field, fw::Hsla plain, fw::Hsla highlight,
+                              bool first);
 
 // Heading positions within the scrolled content of a document, by the heading's element id.
 struct ScrollspyPositions {

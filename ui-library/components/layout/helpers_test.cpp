@@ -141,14 +141,14 @@ TEST(LayoutHelpers, HighlightedFieldsBuildOneStyledText) {
   std::string combined;
   std::vector<fw::HighlightRun> runs;
   const std::pair<std::size_t, std::size_t> first[] = {{0, 3}};
-  append_highlighted_field(combined, runs, {"One Piece", first}, plain, mark);
-  EXPECT_EQ(combined, "One Piece");  // no leading space on an empty text
+  append_highlighted_field(combined, runs, {"One Piece", first}, plain, mark, true);
+  EXPECT_EQ(combined, "One Piece");  // no space before the first field
   ASSERT_EQ(runs.size(), 2u);        // no empty plain run before a match at 0
   EXPECT_EQ(runs[0], (fw::HighlightRun{.begin = 0, .end = 3, .color = mark, .background = soft}));
   EXPECT_EQ(runs[1], (fw::HighlightRun{.begin = 3, .end = 9, .color = plain}));
 
   const std::pair<std::size_t, std::size_t> second[] = {{2, 4}};
-  append_highlighted_field(combined, runs, {"vol 3", second}, plain, mark);
+  append_highlighted_field(combined, runs, {"vol 3", second}, plain, mark, false);
   EXPECT_EQ(combined, "One Piece vol 3");
   ASSERT_EQ(runs.size(), 5u);
   EXPECT_EQ(runs[2], (fw::HighlightRun{.begin = 10, .end = 12, .color = plain}));

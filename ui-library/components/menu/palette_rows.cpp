@@ -43,12 +43,12 @@ std::vector<std::pair<std::size_t, std::size_t>> palette_snippet_ranges(
 // One segment of the label line: the snippet when the row has one, else the plain text.
 void append_palette_segment(std::string& combined, std::vector<fw::HighlightRun>& runs,
                             const std::optional<MatchSnippet>& snippet, const std::string& plain,
-                            fw::Hsla plain_color, fw::Hsla match_color) {
+                            fw::Hsla plain_color, fw::Hsla match_color, bool first) {
   const auto ranges = palette_snippet_ranges(snippet);
   append_highlighted_field(
       combined, runs,
       HighlightedField{snippet ? std::string_view(snippet->text) : std::string_view(plain), ranges},
-      plain_color, match_color);
+      plain_color, match_color, first);
 }
 
 }  // namespace
@@ -171,11 +171,14 @@ fw::AnyElement render_palette_row(const PaletteResultRow& row, std::size_t posit
       const fw::Hsla match =
           theme::role_color(theme, theme::ColorRole::Primary).value_or(theme.text_strong);
       if (item.prefix) {
-        append_palette_segment(combined, runs, std::nullopt, *item.prefix, theme.text_body, match);
+        append_palette_segment(combined, runs, std::nullopt, *item.prefix, theme.text_body, match,
+                               true);
       }
-      append_palette_segment(combined, runs, row.label, item.label, theme.text_strong, match);
+      append_palette_segment(combined, runs, row.label, item.label, theme.text_strong, match,
+                             !item.prefix);
       if (item.suffix) {
-        append_palette_segment(combined, runs, row.suffix, *item.suffix, theme.text_faint, match);
+        append_palette_segment(combined, runs, row.suffix, *item.suffix, theme.text_faint, match,
+                               false);
       }
       label_box.child(fw::styled_text(std::move(combined), std::move(runs)));
     }
@@ -192,7 +195,7 @@ fw::AnyElement render_palette_row(const PaletteResultRow& row, std::size_t posit
       const fw::Hsla match =
           theme::role_color(theme, theme::ColorRole::Primary).value_or(theme.text_strong);
       append_palette_segment(text, runs, row.description, *item.description, theme.text_muted,
-                             match);
+                             match, true);
       column.child(palette_truncating()
                        .text_color(theme.text_muted)
                        .child(fw::styled_text(std::move(text), std::move(runs))));

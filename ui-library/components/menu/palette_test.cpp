@@ -772,14 +772,22 @@ TEST(CommandPaletteRows, TheLabelLineJoinsPrefixLabelAndSuffixInTheirColours) {
   CommandPaletteItem item = command("Library", "library");
   item.prefix = "Go";
   item.suffix = "shelves";
-  f.groups = {CommandPaletteGroup{"g", "G", {item}}};
+  // A prefix set to an empty text is still the first segment: the label follows one space.
+  CommandPaletteItem bare = command("Home", "home");
+  bare.prefix = "";
+  f.groups = {CommandPaletteGroup{"g", "G", {item, bare}}};
   f.h.refresh();
   const theme::ResolvedTheme& theme = theme::current_resolved_theme(f.app());
-  std::optional<fw::PaintText> line;
+  std::optional<fw::PaintText> line, bare_line;
   for (const auto& p : f.h.window().scene().primitives) {
     const auto* text = std::get_if<fw::PaintText>(&p.kind);
     if (text && text->text == "Go Library shelves") line = *text;
+    if (text && text->text == " Home") bare_line = *text;
   }
+  ASSERT_TRUE(bare_line);
+  ASSERT_EQ(bare_line->runs.size(), 1u);
+  EXPECT_EQ(bare_line->runs[0].begin, 1u);
+  EXPECT_EQ(bare_line->runs[0].end, 5u);
   ASSERT_TRUE(line);
   ASSERT_EQ(line->runs.size(), 3u);
   const std::pair<std::size_t, std::size_t> spans[] = {{0, 2}, {3, 10}, {11, 18}};
