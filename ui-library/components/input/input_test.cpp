@@ -609,5 +609,31 @@ TEST(InputComponent, AFormFieldsSizeAppliesUnlessTheCallerChoseOne) {
   EXPECT_EQ(f.win->find("in")->size.height, input_metrics(InputSize::xs).height);
 }
 
+TEST(InputComponent, LargeControlsRaiseTheSmallSizesAfterTheFieldsSize) {
+  InputSize own = InputSize::xs;
+  bool in_field = false;
+  InputTestWindow f([&] {
+    Input in = new_input("in");
+    if (in_field) return std::move(in).with_field(FormFieldContext{.size = ComponentSize::Sm});
+    return std::move(in).with_size(own);
+  });
+  f.t.update([](fw::App& app) { app.set_global(LargeControls{}); });
+  struct Case {
+    InputSize asked;
+    bool in_field;
+    InputSize shown;
+  };
+  for (const Case c : {Case{InputSize::xs, false, InputSize::lg},
+                       Case{InputSize::md, false, InputSize::lg},
+                       Case{InputSize::xl, false, InputSize::xl},
+                       Case{InputSize::xs, true, InputSize::lg}}) {
+    own = c.asked;
+    in_field = c.in_field;
+    f.win->refresh();
+    EXPECT_EQ(f.win->find("in")->size.height, input_metrics(c.shown).height)
+        << static_cast<int>(c.asked) << (c.in_field ? " in a field" : "");
+  }
+}
+
 }  // namespace
 }  // namespace vorl::components

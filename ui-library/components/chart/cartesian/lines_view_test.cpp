@@ -708,6 +708,40 @@ TEST(ChartZoomKeys, ZoomResetAndTheClip) {
   EXPECT_EQ(bars.figure()->properties.description, "Bar chart, 2 series, 5 rows");
 }
 
+// A zoom window is in force only with its end past its start, on a zoomable, interactive chart
+// that is not a bar chart; otherwise the whole range shows.
+TEST(ChartZoomKeys, AGivenWindowHoldsOnlyWhenItIsOpenAndZoomIsAllowed) {
+  const std::string line = "Line chart, 2 series, 5 rows";
+  const std::string zoomed = line + ", zoomed: 0 shows everything";
+  const std::string zoomable = line + ", plus and minus zoom";
+  struct Case {
+    double start, end;
+    bool zoomable, interactive;
+    std::string description;
+  } cases[] = {
+      {4, 20, true, true, zoomed},
+      {10, 10, true, true, zoomable},
+      {10, 5, true, true, zoomable},
+      {std::nan(""), 20, true, true, zoomable},
+      {4, 20, false, true, line},
+      {4, 20, true, false, ""},
+  };
+  for (const Case& c : cases) {
+    LinesFixture f(ChartKind::Line, [&](CartesianChart& chart) {
+      chart.zoomable = c.zoomable;
+      chart.interactive = c.interactive;
+      chart.x_range = ChartZoom(std::pair{c.start, c.end});
+    });
+    const auto* figure = f.figure();
+    if (c.description.empty()) {
+      EXPECT_FALSE(f.h.win->find(fw::child_id("reading", "reset-zoom")).has_value());
+      continue;
+    }
+    ASSERT_NE(figure, nullptr) << c.start << ".." << c.end;
+    EXPECT_EQ(figure->properties.description, c.description) << c.start << ".." << c.end;
+  }
+}
+
 // Two wheel turns heard before the chart draws again: the second pans on from where the first
 // left the range, not from the range of the last drawing.
 TEST(ChartZoomKeys, TwoTurnsInOneFrameBothPan) {
