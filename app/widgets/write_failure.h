@@ -1,7 +1,7 @@
 #pragma once
-// How the library and series pages say that a database write failed: one toast in the error
-// colour whose title names what failed ("Couldn't change the shelves") and whose description is
-// the storage error's text. Successes are announced by the callers, after the write. UI thread.
+// How the library and series pages say that a database write (or another thing the user asked
+// for, such as showing a folder) failed: one toast in the error colour whose title names what
+// failed ("Couldn't change the shelves") and whose description is the error's text. Successes are announced by the callers, after the write. UI thread.
 
 #include <string>
 #include <string_view>

@@ -406,6 +406,38 @@ TEST_F(QueryClientTest, ActiveInvalidationRefetchesOnlyEntriesWithEnabledObserve
   EXPECT_EQ(source.started(), 0);
 }
 
+TEST_F(QueryClientTest, EachRefetchTypeRefetchesItsEntriesAfterMarkingEveryOne) {
+  struct Case {
+    RefetchType type;
+    bool unobserved, observed_disabled, observed_enabled;  // refetched?
+  };
+  const Case cases[] = {
+      {RefetchType::Active, false, false, true},
+      {RefetchType::Inactive, true, false, false},
+      {RefetchType::All, true, false, true},
+      {RefetchType::Skip, false, false, false},
+  };
+  auto c = client();
+  for (const auto& k : cases) {
+    auto unobserved = add_recording_entry(*c, {text("u")});
+    auto disabled = add_recording_entry(*c, {text("d")});
+    disabled->activity.observer_count = 2;
+    auto enabled = add_recording_entry(*c, {text("e")});
+    enabled->activity.observer_count = 1;
+    enabled->activity.has_enabled_observers = true;
+    t.update([&](fw::App& a) {
+      c->invalidate_query_entries({unobserved, disabled, enabled}, true, k.type, a);
+    });
+    const std::pair<std::shared_ptr<RecordingEntry>, bool> expected[] = {
+        {unobserved, k.unobserved}, {disabled, k.observed_disabled}, {enabled, k.observed_enabled}};
+    for (const auto& [entry, refetched] : expected) {
+      const auto want = refetched ? std::vector<std::string>{"mark_invalidated", "refetch!"}
+                                  : std::vector<std::string>{"mark_invalidated"};
+      EXPECT_EQ(entry->calls, want) << static_cast<int>(k.type) << " " << entry->key_debug();
+    }
+  }
+}
+
 TEST_F(QueryClientTest, AnInvalidationBatchInvalidatesEachEntryOnce) {
   auto c = client();
   auto a = add_recording_entry(*c, {text("db"), text("a")}, {Tag{"t", 1}});

@@ -617,16 +617,23 @@ std::vector<fw::AnyElement> library_controls(const SeriesHero& hero, const recor
   return controls;
 }
 
+constexpr std::string_view kFolderFailure = "Couldn't show the folder";
+constexpr std::string_view kSourceFailure = "Couldn't open the source page";
+
 void reveal_local_series(const url::Url& address, fw::App& app) {
   auto path = url::path_from_file_url(address);
   if (!path) {
     fw::log::warn(kHeroLog, "not showing a series folder that is not a file address url={}",
                   address.href());
+    widgets::show_write_failure(kFolderFailure,
+                                fmt::format("{} is not a file address.", address.href()), app);
     return;
   }
   // The file manager is asked even for a path that is gone; the desktop refuses one.
   if (!fw::reveal_path(*path, app)) {
     fw::log::warn(kHeroLog, "could not show the series folder path={}", *path);
+    widgets::show_write_failure(kFolderFailure,
+                                fmt::format("The file manager did not open {}.", *path), app);
   }
 }
 
@@ -640,10 +647,14 @@ void open_source_link(const records::Manga& manga, bool local, fw::App& app) {
   if (scheme != "http" && scheme != "https") {
     fw::log::warn(kHeroLog, "not opening a source address that is not a web address url={}",
                   address.href());
+    widgets::show_write_failure(kSourceFailure,
+                                fmt::format("{} is not a web address.", address.href()), app);
     return;
   }
   if (!vorl::router::open_external_url(address.href(), app)) {
     fw::log::warn(kHeroLog, "could not open the source address url={}", address.href());
+    widgets::show_write_failure(kSourceFailure,
+                                fmt::format("The browser did not open {}.", address.href()), app);
   }
 }
 

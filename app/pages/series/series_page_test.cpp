@@ -209,34 +209,43 @@ TEST_F(SeriesPageTest, ScrollingTheChaptersRendersTheListAloneNotThePage) {
 }
 
 // Only web addresses go to the browser; a local series' file address goes to the file manager.
-// Anything else does nothing.
+// Anything else, and a desktop that refuses, is told in an error toast.
 TEST(SeriesSourceButton, OpensWebAddressesAndShowsLocalFilesOnly) {
   vorl::testing::ScratchFolder files;
   const auto archive = files.path() / "Blue Period.cbz";
   std::ofstream(archive) << "zip";
   const std::string archive_url(url::file_url_from_path(archive.string())->href());
+  const std::string gone_url(
+      url::file_url_from_path((files.path() / "gone.cbz").string())->href());
   struct Case {
     std::string source;
     std::string address;
+    bool desktop_accepts;
     std::vector<std::string> opened;
     std::vector<std::filesystem::path> revealed;
+    std::string failure;  // the toast's title; empty: none
   };
+  const std::string web = "Couldn't open the source page";
+  const std::string folder = "Couldn't show the folder";
   const Case cases[] = {
-      {"mangadex", "https://mangadex.org/title/m1", {"https://mangadex.org/title/m1"}, {}},
-      {"mangadex", "http://example.com/m1", {"http://example.com/m1"}, {}},
-      {"mangadex", archive_url, {}, {}},
-      {"mangadex", "ftp://example.com/m1", {}, {}},
-      {"local", archive_url, {}, {archive}},
+      {"mangadex", "https://mangadex.org/title/m1", true, {"https://mangadex.org/title/m1"}, {}, ""},
+      {"mangadex", "http://example.com/m1", true, {"http://example.com/m1"}, {}, ""},
+      {"mangadex", archive_url, true, {}, {}, web},
+      {"mangadex", "ftp://example.com/m1", true, {}, {}, web},
+      {"mangadex", "https://mangadex.org/title/m1", false, {"https://mangadex.org/title/m1"}, {},
+       web},
+      {"local", archive_url, true, {}, {archive}, ""},
       // Asked for all the same: the desktop's revealer is the one that refuses a missing path.
-      {"local", std::string(url::file_url_from_path((files.path() / "gone.cbz").string())->href()),
-       {},
-       {files.path() / "gone.cbz"}},
-      {"local", "https://mangadex.org/title/m1", {}, {}},
+      {"local", gone_url, true, {}, {files.path() / "gone.cbz"}, ""},
+      {"local", gone_url, false, {}, {files.path() / "gone.cbz"}, folder},
+      {"local", "https://mangadex.org/title/m1", true, {}, {}, folder},
   };
   for (const auto& c : cases) {
     SeriesPageHarness h;
     fw::testing::FakeUrlOpener opener;
     fw::testing::FakePathRevealer revealer;
+    opener.set_accepts(c.desktop_accepts);
+    revealer.set_accepts(c.desktop_accepts);
     h.f.t.update([&](fw::App& app) {
       vorl::router::set_url_opener(opener.opener(), app);
       revealer.install(app);
@@ -250,6 +259,15 @@ TEST(SeriesSourceButton, OpensWebAddressesAndShowsLocalFilesOnly) {
     h.settle();
     EXPECT_EQ(opener.opened(), c.opened) << c.source << " " << c.address;
     EXPECT_EQ(revealer.revealed(), c.revealed) << c.source << " " << c.address;
+    const auto toasts = h.f.t.update(
+        [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app).toasts; });
+    std::vector<std::string> titles;
+    for (const auto& toast : toasts) {
+      if (toast.title) titles.push_back(vorl::components::toast_plain_text(*toast.title));
+    }
+    EXPECT_EQ(titles, c.failure.empty() ? std::vector<std::string>{}
+                                        : std::vector<std::string>{c.failure})
+        << c.source << " " << c.address << " " << c.desktop_accepts;
   }
 }
 

@@ -244,6 +244,45 @@ TEST_F(ReaderStageTest, SpreadPageSizesHalveWidePagesAndFollowTheDirection) {
   }
 }
 
+TEST_F(ReaderStageTest, ASpreadOfTwoHalvesWidePagesOnlyOnATallResponsiveStage) {
+  auto reader = show(kStageChapter);
+  const auto file = picture("wide", 8, 8, 0xffffff);
+  set_slot(reader, 0, {PageSlot::Ready{ready_page(file, 2000, 1400)}});
+  struct Case {
+    std::string what;
+    bool responsive, when_wide;
+    ReaderSize stage;
+    bool halved;
+  };
+  const Case cases[] = {
+      {"tall responsive stage", true, true, {3000, 4000}, true},
+      {"wide stage", true, true, {4000, 3000}, false},
+      {"not responsive", false, true, {3000, 4000}, false},
+      {"single pages when wide off", true, false, {3000, 4000}, false},
+  };
+  for (const Case& c : cases) {
+    with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+      ReaderSettings s = r.settings.get_untracked(cx);
+      s.fit = PageFit::Original;
+      s.spread = SpreadMode::Double;
+      s.split_wide = true;
+      s.spread_when_wide = c.when_wide;
+      const bool responsive = r.responsive;
+      const ReaderSize viewport = r.viewport.viewport_size;
+      r.responsive = c.responsive;
+      r.viewport.viewport_size = c.stage;
+      const auto pages = spread_page_sizes(r, s, {0, 1}, c.stage, false);
+      r.responsive = responsive;
+      r.viewport.viewport_size = viewport;
+      EXPECT_EQ(pages.size(), 1U) << c.what;
+      if (pages.empty()) return 0;
+      EXPECT_FLOAT_EQ(pages[0].size.width, c.halved ? 1000 : 2000) << c.what;
+      EXPECT_EQ(pages[0].crop, (c.halved ? VisiblePart{0, 0, 0.5f, 1} : kWholePage)) << c.what;
+      return 0;
+    });
+  }
+}
+
 TEST_F(ReaderStageTest, RightToLeftPutsTheLowerPageOnTheRight) {
   auto reader = show(kStageChapter);
   set(reader, [](ReaderSettings& s) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text/shared_string.h"
 #include "framework/element/element.h"
 #include "framework/style/style.h"
 #include "ui-library/theme/variant_colors.h"
@@ -42,7 +43,7 @@ class Kbd {
   fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 
  private:
-  std::string value_;
+  velpra::text::SharedString value_;
   theme::ColorRole color_ = theme::ColorRole::Neutral;
   theme::ColorVariant variant_ = theme::ColorVariant::Outline;
   KbdSize size_ = KbdSize::Md;
