@@ -15,6 +15,7 @@
 #include "base/text/white_space.h"
 #include "framework/log/log.h"
 #include "src/storage/library.h"
+#include "ui-library/use/links.h"
 
 namespace velpra::ui::notify {
 namespace {
@@ -146,7 +147,12 @@ std::size_t show_notifications(std::span<const ChapterNotification> notification
                                const std::filesystem::path& icon) {
   std::size_t shown = 0;
   for (const auto& notification : notifications) {
-    auto done = vorl::use::spawn_notification_thread(new_chapters_notification(notification, icon));
+    // A click opens the chapter as a link handed to the app would, whatever the answer says.
+    auto done = vorl::use::spawn_notification_thread(
+        new_chapters_notification(notification, icon),
+        [link = notification.link](std::optional<std::string>) {
+          vorl::use::push_opened_urls(vorl::use::OpenedUrls{{link}});
+        });
     if (done) {
       ++shown;
     } else {

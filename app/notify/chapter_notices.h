@@ -3,8 +3,8 @@
 // ones the user asked to hear about ("notify-for") in series of the library, grouped by series,
 // and shown as up to three notifications of one series each or one summary of them all. A click
 // opens the chapter, the series' updates or the updates page through the notification's deep
-// link (the window shell follows the answer). Texts from sources reach the desktop cleaned of
-// control characters and never as markup.
+// link, handed to the app as an opened link (the window shell opens it). Texts from sources reach
+// the desktop cleaned of control characters and never as markup.
 
 #include <cstdint>
 #include <filesystem>
@@ -64,12 +64,13 @@ std::vector<ChapterNotification> build_chapter_notifications(
     std::span<const records::ChapterUpdate> kept);
 
 // The notification as the desktop gets it: "Velpra" with its icon and desktop entry, one click
-// target, the link as what the click answers with.
+// target, the link as its identifier and payload.
 vorl::use::Notification new_chapters_notification(const ChapterNotification& notification,
                                                 const std::filesystem::path& icon);
 
 // Shows each in order; one that fails is logged ("could not show a notification") and the rest
-// still go out. Gives how many were shown. Any thread.
+// still go out. A click on one pushes its link as one opened link. Gives how many were shown. Any
+// thread.
 std::size_t show_notifications(std::span<const ChapterNotification> notifications,
                                const std::filesystem::path& icon);
 

@@ -9,6 +9,7 @@
 #include "app/pages/testing/page_fixture.h"
 #include "app/settings/persisted.h"
 #include "framework/testing/fake_notifications.h"
+#include "ui-library/use/links.h"
 #include "src/storage/library.h"
 #include "src/testing/storage/test_database.h"
 #include "ui-library/testing/scratch.h"
@@ -191,6 +192,33 @@ TEST(ChapterNotices, EachGoesToTheDesktopAsVelpraAndAFailureDoesNotStopTheRest) 
     }
   }
   EXPECT_TRUE(logged);
+}
+
+// A click, on the notification or on an action, comes back as the chapter's link opened with the
+// app, not as an answer.
+TEST(ChapterNotices, AClickHandsTheLinkToTheAppAsAnOpenedLink) {
+  fw::TestApp t;
+  auto links = t.update([](fw::App& app) { return vorl::use::opened_urls_list(app); });
+  auto answers = t.update([](fw::App& app) { return vorl::use::notification_responses_list(app); });
+  t.run_until_parked();
+  const auto links_before = links.get_untracked(t.app()).size();
+  const auto answers_before = answers.get_untracked(t.app()).size();
+  auto desktop = std::make_shared<fw::testing::FakeNotifications>();
+  vorl::use::set_notification_service(desktop);
+  const std::vector<ChapterNotification> notices{
+      {"Title a", "Chapter 1", notice_read_link("a", "a-1")},
+      {"Title b", "Chapter 2", notice_read_link("b", "b-2")},
+  };
+  EXPECT_EQ(show_notifications(notices, "/data/notification-icon.png"), 2u);
+  vorl::use::set_notification_service(nullptr);
+  ASSERT_TRUE(desktop->activate(1));
+  ASSERT_TRUE(desktop->activate(0, "default"));
+  t.run_until_parked();
+  const auto opened = links.get_untracked(t.app());
+  ASSERT_EQ(opened.size(), links_before + 2);
+  EXPECT_EQ(opened[links_before], notices[1].link);
+  EXPECT_EQ(opened[links_before + 1], notices[0].link);
+  EXPECT_EQ(answers.get_untracked(t.app()).size(), answers_before);
 }
 
 // The library is read when the check ends, on the UI thread: a series leaving the library just

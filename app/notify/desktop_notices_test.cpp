@@ -11,6 +11,7 @@
 #include "framework/platform/qt/testing/offscreen.h"
 #include "framework/platform/qt/testing/private_bus.h"
 #include "ui-library/testing/scratch.h"
+#include "ui-library/use/links.h"
 #include "ui-library/use/notification.h"
 
 namespace velpra::ui::notify {
@@ -18,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(DesktopNotices, ReachTheServerAsVelpraAndAClickAnswersWithTheLink) {
+TEST(DesktopNotices, ReachTheServerAsVelpraAndAClickOpensTheLink) {
   fw::testing::offscreen_platform();
   fw::testing::PrivateBus bus;
   if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon is not available";
@@ -27,7 +28,10 @@ TEST(DesktopNotices, ReachTheServerAsVelpraAndAClickAnswersWithTheLink) {
   vorl::use::set_notification_service(fw::platform::make_dbus_notifications(bus.address()));
   vorl::testing::LogCapture log;
   fw::TestApp t;
+  auto links = t.update([](fw::App& app) { return vorl::use::opened_urls_list(app); });
   auto responses = t.update([](fw::App& app) { return vorl::use::notification_responses_list(app); });
+  t.run_until_parked();
+  const auto links_before = links.get_untracked(t.app()).size();
 
   const std::vector<ChapterNotification> notices{
       {"Tom & Jerry", "Chapter <b>1</b> & more", "velpra://app/read?source=s&manga=a&chapter=1"},
@@ -59,14 +63,16 @@ TEST(DesktopNotices, ReachTheServerAsVelpraAndAClickAnswersWithTheLink) {
   server.invoke_action(99, "default");
   server.invoke_action(1, "default");
   const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (responses.get_untracked(t.app()).empty() && std::chrono::steady_clock::now() < deadline) {
+  while (links.get_untracked(t.app()).size() == links_before &&
+         std::chrono::steady_clock::now() < deadline) {
     t.run_until_parked();
     std::this_thread::sleep_for(10ms);
   }
-  const auto got = responses.get_untracked(t.app());
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].action, std::nullopt);
-  EXPECT_EQ(got[0].payload, "velpra://app/read?source=s&manga=b&chapter=2");
+  // The click comes back as the notification's link opened with the app, not as an answer.
+  const auto got = links.get_untracked(t.app());
+  ASSERT_EQ(got.size(), links_before + 1);
+  EXPECT_EQ(got.back(), "velpra://app/read?source=s&manga=b&chapter=2");
+  EXPECT_TRUE(responses.get_untracked(t.app()).empty());
   vorl::use::set_notification_service(nullptr);
   t.quit();
 }

@@ -36,6 +36,7 @@
 #include "framework/platform/qt/testing/private_bus.h"
 #include "framework/platform/qt/testing/real_window_session.h"
 #include "framework/platform/qt/testing/xvfb.h"
+#include "ui-library/use/links.h"
 #include "ui-library/use/notification.h"
 
 namespace velpra::ui::notify {
@@ -131,7 +132,9 @@ TEST(RealNotificationServer, ShowsTheNewChaptersAndAClickOpensTheChapter) {
 
   vorl::use::set_notification_service(fw::platform::make_dbus_notifications(bus.address()));
   fw::TestApp t;
-  auto responses = t.update([](fw::App& app) { return vorl::use::notification_responses_list(app); });
+  auto links = t.update([](fw::App& app) { return vorl::use::opened_urls_list(app); });
+  t.run_until_parked();
+  const auto links_before = links.get_untracked(t.app()).size();
 
   // A check found chapters 12 and 11 of a series the user reads.
   const std::vector<records::ChapterUpdate> found{found_chapter("12"), found_chapter("11")};
@@ -147,19 +150,18 @@ TEST(RealNotificationServer, ShowsTheNewChaptersAndAClickOpensTheChapter) {
   ASSERT_TRUE(Dunst::within([&] { return dunst.ctl("count displayed").starts_with("1\n"); }))
       << dunst.ctl("count displayed");
 
-  // A click on it: dunst answers with its default action, and the answer's link opens the reader
-  // at the lowest new chapter.
+  // A click on it: dunst answers with its default action, and the notification's link, handed to
+  // the app as an opened link, opens the reader at the lowest new chapter.
   EXPECT_NE(dunst.ctl("action 0").find("status=0"), std::string::npos);
   const auto answered = [&] {
     t.run_until_parked();
-    return !responses.get_untracked(t.app()).empty();
+    return links.get_untracked(t.app()).size() > links_before;
   };
-  ASSERT_TRUE(Dunst::within(answered)) << "no answer came back from the click";
-  const auto got = responses.get_untracked(t.app());
-  ASSERT_EQ(got.size(), 1u);
-  ASSERT_TRUE(got[0].payload);
-  const auto opened = parse_app_deep_link(*got[0].payload);
-  ASSERT_TRUE(opened) << *got[0].payload;
+  ASSERT_TRUE(Dunst::within(answered)) << "no link came back from the click";
+  const auto got = links.get_untracked(t.app());
+  ASSERT_EQ(got.size(), links_before + 1);
+  const auto opened = parse_app_deep_link(got.back());
+  ASSERT_TRUE(opened) << got.back();
   EXPECT_EQ(*opened, reader_route_path("mangadex", "blue-harbour", "ch-11", std::nullopt));
 
   // Closed, it is in dunst's history with its texts and the program's name and icon.

@@ -55,15 +55,20 @@ std::string generate_notification_id(std::uint64_t nanoseconds_since_1970) {
 std::expected<void, std::string> spawn_notification_thread(Notification notification) {
   auto id =
       notification.id ? std::move(*notification.id) : generate_notification_id(nanoseconds_now());
+  auto on_activated = [id = std::move(id), payload = notification.payload](
+                          std::optional<std::string> action) {
+    push_notification_response(NotificationResponse{id, std::move(action), payload});
+  };
+  return spawn_notification_thread(std::move(notification), std::move(on_activated));
+}
+
+std::expected<void, std::string> spawn_notification_thread(
+    Notification notification, fw::platform::NotificationActivated on_activated) {
   fw::platform::DesktopNotification shown{
       notification.app_name ? std::move(*notification.app_name) : executable_name(),
       std::move(notification.app_id), std::move(notification.title),
       notification.body.value_or(std::string()), std::move(notification.actions),
       notification.app_icon.value_or(std::string())};
-  auto on_activated = [id = std::move(id), payload = std::move(notification.payload)](
-                          std::optional<std::string> action) {
-    push_notification_response(NotificationResponse{id, std::move(action), payload});
-  };
   const auto service = notification_service();
   if (!service) return std::unexpected(std::string("no notification service is installed"));
   return service->show(shown, std::move(on_activated));

@@ -62,6 +62,11 @@ std::string generate_notification_id(std::uint64_t nanoseconds_since_1970);
 // `push_notification_response`.
 std::expected<void, std::string> spawn_notification_thread(Notification notification);
 
+// The same, with the caller's own handler of the answer in place of the response: it runs on the
+// service's thread, at most once; `id` and `payload` are not used.
+std::expected<void, std::string> spawn_notification_thread(
+    Notification notification, fw::platform::NotificationActivated on_activated);
+
 // Sets the process's notification service; null removes it.
 void set_notification_service(std::shared_ptr<fw::platform::DesktopNotifications> service);
 
