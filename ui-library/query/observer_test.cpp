@@ -156,6 +156,24 @@ TEST_F(QueryObserverTest, DroppingTheLastObserverQueuesTheUnobservedStep) {
   EXPECT_TRUE(cancel->is_cancelled());
 }
 
+// The dropped observer's notice comes after a new observer bound the entry: the notice finds it
+// observed and leaves its fetch, its interval and its collection clock alone.
+TEST_F(QueryObserverTest, AnEntryObservedAgainBeforeTheReleaseTaskWakesIsLeftAlone) {
+  auto polling = options();
+  polling->refetch_interval = 1s;
+  auto first = observe("a", polling);
+  auto entry = first->entry(app());
+  t.run_until_parked();
+  ASSERT_EQ(source.started(), 1);
+  auto cancel = source.front().cancel;
+  first.reset();
+  auto second = observe("a", polling);
+  t.run_until_parked();
+  EXPECT_FALSE(cancel->is_cancelled());
+  EXPECT_EQ(entry->observers(), 1U);
+  EXPECT_TRUE(entry->interval_armed());
+}
+
 TEST_F(QueryObserverTest, AnEntryRemovedBeforeTheReleaseTaskWakesIsLeftAlone) {
   auto observer = observe("a", options());
   answer(1);

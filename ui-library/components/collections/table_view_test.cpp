@@ -767,6 +767,59 @@ TEST(TableView, RowDragReportsMovesWithinTheTableOnly) {
   EXPECT_EQ(moves[0], (std::pair<std::string, std::string>{"a", "b"}));
 }
 
+// Two tables on one page: a row dragged over its own table tints the row under the pointer and
+// drops there; over the other table it tints nothing and its drop reports nothing.
+TEST(TableView, ARowDragCountsOnlyOverItsOwnTable) {
+  std::vector<std::tuple<std::string, std::string, std::string>> moves;  // (table, from, to)
+  const auto table = [&](std::string id, std::string first, std::string second) {
+    return fw::AnyElement(
+        Table(fw::ElementId(id))
+            .with_columns({TableColumn("name", "Name")})
+            .with_rows({TableRow(first).with_cell(TableCell(fw::AnyElement(fw::text(first)))),
+                        TableRow(second).with_cell(TableCell(fw::AnyElement(fw::text(second))))})
+            .with_on_row_move([&moves, id](const std::string& from, const std::string& to,
+                                           fw::Window&, fw::App&) {
+              moves.emplace_back(id, from, to);
+            }));
+  };
+  TableWindow w(
+      [&] {
+        return fw::AnyElement(fw::div()
+                                  .flex()
+                                  .flex_col()
+                                  .gap(fw::px(16))
+                                  .child(table("first", "a", "b"))
+                                  .child(table("second", "c", "d")));
+      },
+      {640, 480});
+  w.settle();
+  const fw::Hsla raised = theme::current_resolved_theme(w.t.app()).surface_raised;
+  const fw::Fill tint(fw::Hsla{raised.h, raised.s, raised.l, raised.a * 0.5f});
+  const auto tinted = [&](const std::string& key) {
+    const fw::Bounds row = *w.row(key);
+    for (const auto& p : w.win->window().scene().primitives) {
+      const auto* q = std::get_if<fw::PaintQuad>(&p.kind);
+      if (q && q->bounds == row && q->background == tint) return true;
+    }
+    return false;
+  };
+  fw::HeldButtons left;
+  left.set(fw::MouseButton::Left, true);
+  for (const std::string target : {"c", "b"}) {
+    const fw::Point a = w.row("a")->center(), to = w.row(target)->center();
+    w.win->move_to(a);
+    w.win->press(a);
+    w.win->move_to({a.x + 10, a.y + 2}, left);
+    w.win->move_to(to, left);
+    w.win->draw();
+    EXPECT_EQ(tinted(target), target == "b") << target;
+    w.win->release(to);
+    w.settle();
+  }
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0], std::make_tuple(std::string("first"), std::string("a"), std::string("b")));
+}
+
 // The chip under the pointer names the dragged row by its key, not its cells, for every frame of
 // the drag, and goes with the drag.
 TEST(TableView, ARowDragShowsTheRowsKeyUnderThePointerUntilTheDrop) {
