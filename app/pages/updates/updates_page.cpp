@@ -17,7 +17,12 @@ constexpr std::string_view kTarget = "velpra::ui::pages::updates";
 SeenMarking mark_unseen_updates_seen(storage::LibraryDatabase& db) {
   SeenMarking out;
   const auto unseen = storage::count_unseen_updates(db);
-  if (!unseen || *unseen == 0) return out;
+  // A failed count leaves the updates unseen as surely as a failed marking, so it is told alike.
+  if (!unseen) {
+    out.error = storage::display(unseen.error());
+    return out;
+  }
+  if (*unseen == 0) return out;
   out.had_unseen = true;
   if (auto marked = storage::mark_all_updates_seen(db); !marked) {
     out.error = storage::display(marked.error());

@@ -16,8 +16,8 @@ namespace velpra::ui::pages::updates {
 
 inline constexpr std::string_view kMarkSeenFailed = "could not mark updates seen";
 
-// What marking the unseen updates seen did: whether anything was unseen (a failed count reads as
-// nothing unseen), and the storage error's text when the marking failed.
+// What marking the unseen updates seen did: whether anything was unseen, and the storage error's
+// text when the count or the marking failed (a failed count marks and invalidates nothing).
 struct SeenMarking {
   bool had_unseen = false;
   std::optional<std::string> error;

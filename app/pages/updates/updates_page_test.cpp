@@ -112,7 +112,7 @@ TEST_F(UpdatesPageTest, OpeningMarksTheUnseenUpdatesSeen) {
   }
 }
 
-TEST_F(UpdatesPageTest, AFailingCountLogsNothingAndInvalidatesNothing) {
+TEST_F(UpdatesPageTest, AFailingCountIsLoggedAndInvalidatesNothing) {
   exec(*f.database, "INSERT INTO chapter_updates VALUES ('md', 'a', 'new', '2', 5, 0);");
   vorl::testing::LogCapture log;
   auto probe = unobserved_db_entry();
@@ -120,7 +120,7 @@ TEST_F(UpdatesPageTest, AFailingCountLogsNothingAndInvalidatesNothing) {
   auto page = open();
   f.t.run_until_parked();
   EXPECT_FALSE(probe->is_invalidated());
-  EXPECT_EQ(warnings(log), 0u);
+  EXPECT_EQ(warnings(log), 1u);
   EXPECT_TRUE(page.read(f.t.app()).updates->entry(f.t.app())) << "the page still binds";
 }
 

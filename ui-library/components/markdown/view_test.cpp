@@ -429,6 +429,43 @@ TEST(MarkdownCodeBlock, CopyButtonPlaceHoverAndFeedback) {
   EXPECT_TRUE(labelled);
 }
 
+// A fenced block is framed and rounds its top: on the header when it has one, else on the body.
+TEST(MarkdownCodeBlock, FrameAndRoundedTopFollowTheHeader) {
+  MarkdownWindow m("```rust [src/main.rs]\nfn main() {}\n```\n\n```\nplain\n```\n");
+  const theme::ResolvedTheme th = theme::resolve_theme(theme::default_theme(), false);
+  const auto quads = [&](fw::Hsla background) {
+    std::vector<fw::PaintQuad> out;
+    for (const auto& p : m.win->window().scene().primitives) {
+      const auto* q = std::get_if<fw::PaintQuad>(&p.kind);
+      if (q && q->background && std::get<fw::Hsla>(*q->background) == background) {
+        out.push_back(*q);
+      }
+    }
+    return out;
+  };
+  const auto headers = quads(th.surface);
+  const auto bodies = quads(th.surface_subtle);
+  ASSERT_EQ(headers.size(), 1u);
+  ASSERT_EQ(bodies.size(), 2u);
+  constexpr float r = 0.375f * 16;
+  EXPECT_EQ(headers[0].corner_radii, (fw::Corners<float>{r, r, 0, 0}));
+  EXPECT_EQ(headers[0].border_widths, (fw::Edges<float>{1, 1, 0, 1}));
+  EXPECT_EQ(headers[0].border_color, th.line_subtle);
+  struct Case {
+    const char* name;
+    fw::Corners<float> corners;
+  };
+  const Case cases[] = {{"under a header", {0, 0, r, r}}, {"without a header", {r, r, r, r}}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(bodies[i].corner_radii, cases[i].corners);
+    EXPECT_EQ(bodies[i].border_widths, (fw::Edges<float>{1, 1, 1, 1}));
+    EXPECT_EQ(bodies[i].border_color, th.line_subtle);
+  }
+  EXPECT_FLOAT_EQ(bodies[0].bounds.origin.y,
+                  headers[0].bounds.origin.y + headers[0].bounds.size.height);
+}
+
 // The header's icon is the file name's, else the language's, else none; the name is shown anyway.
 TEST(MarkdownCodeBlock, HeaderIconFallsBackOnTheLanguage) {
   struct Case {
