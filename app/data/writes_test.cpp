@@ -111,6 +111,25 @@ TEST(Writes, ClearingUpdatesOfOneSeriesOrOfAll) {
   EXPECT_EQ(rows(db, "SELECT COUNT(*) FROM chapter_updates"), (std::vector<std::string>{"0"}));
 }
 
+// The task a write function gives is the whole write: it runs only once spawned, and it holds
+// its payload and its own handle of the database, so the function may be gone by then.
+TEST(Writes, AWriteFunctionsTaskRunsOnlyWhenSpawnedAndOwnsWhatItWrites) {
+  fw::TestApp t;
+  auto db = std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database());
+  auto fn = db_write_fn<LibraryEntryChange>(db, write_library_entry);
+  auto task = fn(LibraryEntryChange{entry("md", "a")}, vorl::query::FetcherContext{});
+  EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM library"), (std::vector<std::string>{"0"}))
+      << "the call itself writes nothing";
+  fn = nullptr;
+  EXPECT_EQ(db.use_count(), 2) << "the task holds its own handle of the database";
+
+  auto spawned = t.update([&](fw::App& app) { return app.background().spawn(std::move(task)); });
+  t.run_until_parked();
+  ASSERT_TRUE(spawned.is_finished());
+  EXPECT_TRUE(spawned.get());
+  EXPECT_EQ(rows(*db, "SELECT manga_id FROM library"), (std::vector<std::string>{"a"}));
+}
+
 // A sync service that notes when it is told.
 struct RecordingListener : LocalChangeListener {
   RecordingListener(std::vector<std::string>& log, std::string name)

@@ -300,7 +300,8 @@ TEST_F(ReaderFrameTest, TheReaderTakesTheOtherModesThemeOnlyWhenItDiffers) {
   const bool app_dark =
       f.t.update([](fw::App& app) { return vorl::theme::current_resolved_theme(app).dark; });
   ASSERT_FALSE(app_dark) << "the app's theme stays light";
-  EXPECT_TRUE(f.win.find("reader-theme")) << "system background, dark desktop";
+  const auto wrapper = f.win.find("reader-theme");
+  EXPECT_TRUE(wrapper) << "system background, dark desktop";
   const auto dark_surface = f.t.update([](fw::App& app) {
     return vorl::theme::resolve_theme(vorl::theme::current_theme_for_appearance(app), true).surface;
   });
@@ -311,6 +312,7 @@ TEST_F(ReaderFrameTest, TheReaderTakesTheOtherModesThemeOnlyWhenItDiffers) {
   look.appearance = fw::Appearance::Light;
   f.win.refresh();
   EXPECT_FALSE(f.win.find("reader-theme"));
+  EXPECT_EQ(f.win.find("reader"), wrapper) << "the wrapper fills what the reader alone fills";
 
   with(reader, [](Reader& r, fw::Context<Reader>& cx) {
     r.settings.update(cx, [](ReaderSettings& s) {
