@@ -594,25 +594,29 @@ bool rounded_clips_miss(const RoundedClip* chain, const QRectF& area, double mar
   return true;
 }
 
-// The picture `prim` draws, with the corners of the rounded clips whose box it fills taken as
-// its own; none when it draws no picture or fills none.
-std::optional<PaintImage> folded_picture(const Primitive& prim) {
+// The corners a picture takes from the rounded clips whose box it fills, with its own; none when
+// it draws no picture or fills none.
+std::optional<Corners<float>> folded_corners(const Primitive& prim) {
   const auto* im = std::get_if<PaintImage>(&prim.kind);
   if (!im || !prim.rounded_clip) return std::nullopt;
-  std::optional<PaintImage> folded;
+  std::optional<Corners<float>> folded;
   for (const RoundedClip* c = prim.rounded_clip.get(); c; c = c->outer.get()) {
     if (!folds_into(*c, *im)) continue;
-    if (!folded) {
-      folded = *im;
-      folded->corner_radii =
-          fitted(im->corner_radii, im->bounds.size.width, im->bounds.size.height);
-    }
-    Corners<float>& r = folded->corner_radii;
+    if (!folded) folded = fitted(im->corner_radii, im->bounds.size.width, im->bounds.size.height);
+    Corners<float>& r = *folded;
     r = {std::max(r.top_left, c->radii.top_left), std::max(r.top_right, c->radii.top_right),
          std::max(r.bottom_right, c->radii.bottom_right),
          std::max(r.bottom_left, c->radii.bottom_left)};
   }
   return folded;
+}
+
+// Whether a picture made for its box fills it pixel for pixel at `scale`: then corners it takes
+// from a clip are cut as it is copied, from its own pixels.
+bool cut_as_copied(const PaintImage& im, float scale) {
+  return drawable(im) && im.image->drawn_size && im.corner_radii == Corners<float>{} &&
+         im.image->width == device_pixels(im.bounds.size.width, scale) &&
+         im.image->height == device_pixels(im.bounds.size.height, scale);
 }
 
 // The rounded box `box` (its radii fitted) between the rows `from` and `to`, as a polygon through
@@ -874,9 +878,16 @@ void ScenePainter::keep_cached(const Primitive& prim, float scale) {
   } else if (const auto* s = std::get_if<PaintShadow>(&prim.kind)) {
     if (s->shadow.color.a > 0) shadows_.find(shadow_key(*s, scale));
   } else if (const auto* own = std::get_if<PaintImage>(&prim.kind)) {
-    // Kept as it is drawn, with the corners of the clip it fills.
-    const std::optional<PaintImage> folded = folded_picture(prim);
-    const PaintImage* im = folded ? &*folded : own;
+    // Kept as it is drawn, with the corners of the clip it fills: cut into a copy, or as it is
+    // copied from its own pixels (nothing kept).
+    const std::optional<Corners<float>> folded = folded_corners(prim);
+    if (folded && cut_as_copied(*own, scale)) return;
+    std::optional<PaintImage> cut;
+    if (folded) {
+      cut = *own;
+      cut->corner_radii = *folded;
+    }
+    const PaintImage* im = cut ? &*cut : own;
     if (!im->image || im->image->frames.empty() || im->image->width == 0 ||
         im->image->height == 0 || (im->image->drawn_size && im->corner_radii == Corners<float>{})) {
       return;
@@ -1141,7 +1152,7 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
         cut = rounded_clip_cuts(*c, prim, *rounded_area);
       }
     }
-    const std::optional<PaintImage> folded = folded_picture(prim);
+    const std::optional<Corners<float>> folded = folded_corners(prim);
     const bool own_state =
         !cut && opacity == base_opacity &&
         ((((quad && quad->border_style == BorderStyle::Solid) || (glyph && glyph->rotation == 0) ||
@@ -1189,8 +1200,10 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
             if constexpr (std::is_same_v<K, PaintImage>) {
               if (!folded) {
                 paint_image(kind, p, scale);
-              } else if (!paint_drawn_size_cut(kind, folded->corner_radii, p, scale)) {
-                paint_image(*folded, p, scale);
+              } else if (!paint_drawn_size_cut(kind, *folded, p, scale)) {
+                PaintImage cut = kind;
+                cut.corner_radii = *folded;
+                paint_image(cut, p, scale);
               }
             }
             if constexpr (std::is_same_v<K, PaintSvg>) paint_svg(kind, p, scale, own_state);
@@ -2567,16 +2580,11 @@ void ScenePainter::paint_drawn_size(const PaintImage& im, QPainter& p, float sca
 
 bool ScenePainter::paint_drawn_size_cut(const PaintImage& im, const Corners<float>& radii,
                                         QPainter& p, float scale) {
-  if (!drawable(im) || !im.image->drawn_size || im.corner_radii != Corners<float>{} ||
-      p.transform().type() > QTransform::TxTranslate || !(scale > 0)) {
+  // Only a picture filling its box: its corners are the box's.
+  if (!(scale > 0) || !cut_as_copied(im, scale) || p.transform().type() > QTransform::TxTranslate) {
     return false;
   }
   const auto& image = *im.image;
-  // Only a picture filling its box: its corners are the box's.
-  if (image.width != device_pixels(im.bounds.size.width, scale) ||
-      image.height != device_pixels(im.bounds.size.height, scale)) {
-    return false;
-  }
   const auto& f = image.frames[std::min(im.frame, image.frames.size() - 1)];
   const bool copied = p.opacity() >= 1;
   const auto format =
@@ -2595,38 +2603,42 @@ bool ScenePainter::paint_drawn_size_cut(const PaintImage& im, const Corners<floa
   br = std::min(br, w - bl);
   const int top = std::min(std::max(tl, tr), h);
   const int bottom = std::min(std::max(bl, br), h - top);
-  const auto piece = [&](int x, int y, int pw, int ph, const Corners<float>* corner) {
+  const auto piece = [&](int x, int y, int pw, int ph) {
     if (pw <= 0 || ph <= 0) return;
     const QImage view(f.bgra.data() + static_cast<qsizetype>(y) * stride + x * 4, pw, ph, stride,
                       format);
-    const QPointF at = origin + QPointF(x / scale, y / scale);
-    if (!corner) {
-      blit(p, at, view, scale);
-      return;
-    }
+    blit(p, origin + QPointF(x / scale, y / scale), view, scale);
+  };
+  // The box's outline at a corner's square, against the box's corner; past the square's inner
+  // sides, so that only the curve cuts (the square lies on whole device pixels, the box's corner
+  // may not).
+  const auto outline = [&](QPainterPath& path, int pw, int ph, const Corners<float>& corner) {
+    if (pw <= 0 || ph <= 0) return;
+    QRectF square(QPointF(), QSizeF(pw / scale + 2, ph / scale + 2));
+    if (corner.top_left > 0) square.moveTopLeft(box.topLeft());
+    if (corner.top_right > 0) square.moveTopRight(box.topRight());
+    if (corner.bottom_right > 0) square.moveBottomRight(box.bottomRight());
+    if (corner.bottom_left > 0) square.moveBottomLeft(box.bottomLeft());
+    path.addPath(rounded(square, corner));
+  };
+  // A band's corner squares, within one clip of their curves.
+  const auto corners = [&](int y, int ph, int left, const Corners<float>& at_left, int right,
+                           const Corners<float>& at_right) {
+    if (ph <= 0 || (left <= 0 && right <= 0)) return;
+    QPainterPath path;
+    outline(path, left, ph, at_left);
+    outline(path, right, ph, at_right);
     p.save();
-    // The box's outline at the square's corner, against the box's corner; past the square's
-    // inner sides, so that only the curve cuts (the square lies on whole device pixels, the
-    // box's corner may not).
-    const QSizeF size(pw / scale + 2, ph / scale + 2);
-    QRectF square(at, size);
-    if (corner->top_left > 0) square.moveTopLeft(box.topLeft());
-    if (corner->top_right > 0) square.moveTopRight(box.topRight());
-    if (corner->bottom_right > 0) square.moveBottomRight(box.bottomRight());
-    if (corner->bottom_left > 0) square.moveBottomLeft(box.bottomLeft());
-    p.setClipPath(rounded(square, *corner), Qt::IntersectClip);
-    blit(p, at, view, scale);
+    p.setClipPath(path, Qt::IntersectClip);
+    piece(0, y, left, ph);
+    piece(w - right, y, right, ph);
     p.restore();
   };
-  const Corners<float> at_tl{radii.top_left, 0, 0, 0}, at_tr{0, radii.top_right, 0, 0};
-  const Corners<float> at_br{0, 0, radii.bottom_right, 0}, at_bl{0, 0, 0, radii.bottom_left};
-  piece(0, 0, tl, top, tl > 0 ? &at_tl : nullptr);
-  piece(tl, 0, w - tl - tr, top, nullptr);
-  piece(w - tr, 0, tr, top, tr > 0 ? &at_tr : nullptr);
-  piece(0, top, w, h - top - bottom, nullptr);
-  piece(0, h - bottom, bl, bottom, bl > 0 ? &at_bl : nullptr);
-  piece(bl, h - bottom, w - bl - br, bottom, nullptr);
-  piece(w - br, h - bottom, br, bottom, br > 0 ? &at_br : nullptr);
+  corners(0, top, tl, {radii.top_left, 0, 0, 0}, tr, {0, radii.top_right, 0, 0});
+  piece(tl, 0, w - tl - tr, top);
+  piece(0, top, w, h - top - bottom);
+  corners(h - bottom, bottom, bl, {0, 0, 0, radii.bottom_left}, br, {0, 0, radii.bottom_right, 0});
+  piece(bl, h - bottom, w - bl - br, bottom);
   return true;
 }
 
