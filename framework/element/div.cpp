@@ -55,6 +55,31 @@ std::optional<Bounds> child_mask(const Style& style, const Bounds& bounds) {
   return mask;
 }
 
+// Where the div rounds the clip it puts on its children: its padding box (inside its borders)
+// with the radii of the borders' inner edge. The clip's rectangle is that box too on each axis
+// it clips. None without radii.
+std::optional<std::pair<Bounds, Corners<float>>> rounded_child_mask(const Style& style,
+                                                                    const Bounds& bounds,
+                                                                    Bounds& mask) {
+  if (style.corner_radii == Corners<float>{}) return std::nullopt;
+  const Edges<float>& w = style.layout.border;
+  const float left = std::max(0.0f, w.left), top = std::max(0.0f, w.top);
+  const Bounds box{{bounds.origin.x + left, bounds.origin.y + top},
+                   {std::max(0.0f, bounds.size.width - left - std::max(0.0f, w.right)),
+                    std::max(0.0f, bounds.size.height - top - std::max(0.0f, w.bottom))}};
+  const Corners<float> radii = inner_radii(style.corner_radii, bounds.size, w);
+  if (radii == Corners<float>{}) return std::nullopt;
+  if (style.layout.overflow_x != layout::Overflow::Visible) {
+    mask.origin.x = box.origin.x;
+    mask.size.width = box.size.width;
+  }
+  if (style.layout.overflow_y != layout::Overflow::Visible) {
+    mask.origin.y = box.origin.y;
+    mask.size.height = box.size.height;
+  }
+  return std::pair{box, radii};
+}
+
 // The element tooltip of each window: whose it is, since when the pointer rests there, and
 // whether it shows. Kept app-wide because the rest outlives frames and one window has one.
 struct TooltipRest {
@@ -810,7 +835,10 @@ void Div::paint(const Bounds& bounds, Window& window, App& app) {
           for (auto& c : children_) c.paint(window, app);
         });
       };
-      if (mask) {
+      const auto rounded = mask ? rounded_child_mask(resolved(), bounds, *mask) : std::nullopt;
+      if (rounded) {
+        window.with_content_mask(*mask, rounded->first, rounded->second, run);
+      } else if (mask) {
         window.with_content_mask(*mask, run);
       } else {
         run();

@@ -255,7 +255,73 @@ bool operator==(const HoverVariant& a, const HoverVariant& b) {
 
 bool operator==(const Primitive& a, const Primitive& b) {
   return a.kind == b.kind && a.clip == b.clip && a.transform == b.transform &&
-         a.opacity == b.opacity && a.layer == b.layer && same_variant(a.hover, b.hover);
+         a.opacity == b.opacity && a.layer == b.layer && same_variant(a.hover, b.hover) &&
+         same_rounded_clips(a.rounded_clip, b.rounded_clip);
+}
+
+Corners<float> fitted_radii(const Corners<float>& r, Size size) {
+  Corners<float> c{std::max(0.0f, r.top_left), std::max(0.0f, r.top_right),
+                   std::max(0.0f, r.bottom_right), std::max(0.0f, r.bottom_left)};
+  float f = 1;
+  auto limit = [&](float side, float a, float b) {
+    if (a + b > side && a + b > 0) f = std::min(f, std::max(0.0f, side) / (a + b));
+  };
+  limit(size.width, c.top_left, c.top_right);
+  limit(size.width, c.bottom_left, c.bottom_right);
+  limit(size.height, c.top_left, c.bottom_left);
+  limit(size.height, c.top_right, c.bottom_right);
+  return {c.top_left * f, c.top_right * f, c.bottom_right * f, c.bottom_left * f};
+}
+
+Corners<float> inner_radii(const Corners<float>& radii, Size size, const Edges<float>& widths) {
+  const Corners<float> c = fitted_radii(radii, size);
+  const float top = std::max(0.0f, widths.top), right = std::max(0.0f, widths.right);
+  const float bottom = std::max(0.0f, widths.bottom), left = std::max(0.0f, widths.left);
+  return {std::max(0.0f, c.top_left - std::max(top, left)),
+          std::max(0.0f, c.top_right - std::max(top, right)),
+          std::max(0.0f, c.bottom_right - std::max(bottom, right)),
+          std::max(0.0f, c.bottom_left - std::max(bottom, left))};
+}
+
+bool operator==(const RoundedClip& a, const RoundedClip& b) {
+  return a.box == b.box && a.radii == b.radii && a.transform == b.transform &&
+         same_rounded_clips(a.outer, b.outer);
+}
+
+bool same_rounded_clips(const std::shared_ptr<const RoundedClip>& a,
+                        const std::shared_ptr<const RoundedClip>& b) {
+  return a == b || (a && b && *a == *b);
+}
+
+std::shared_ptr<const RoundedClip> RoundedClipCopies::rebased(
+    const std::shared_ptr<const RoundedClip>& inner,
+    const std::shared_ptr<const RoundedClip>& around, Point d, const Transform& t) {
+  if (!inner) return around;
+  if (d == Point{} && t.is_identity()) {
+    // A chain that ends in `around` is cut by it already (a replayed view is closed again).
+    for (const RoundedClip* c = inner.get(); c; c = c->outer.get()) {
+      if (c == around.get()) return inner;
+    }
+    if (!around) return inner;
+  }
+  // Primitives in a row mostly share their chain: the latest copies are looked at first.
+  for (auto m = made_.rbegin(); m != made_.rend(); ++m) {
+    if (m->inner == inner.get() && m->around == around.get() && m->d == d && m->t == t) {
+      return m->copy;
+    }
+  }
+  auto copy = std::make_shared<RoundedClip>(*inner);
+  copy->transform = compose(t, compose(Transform::translation(d.x, d.y), copy->transform));
+  const Transform& m = copy->transform;
+  if (m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1) {
+    // A move alone is kept in the box, so that a moved clip compares as the clip moved.
+    copy->box.origin = copy->box.origin + Point{m.tx, m.ty};
+    copy->transform = {};
+  }
+  copy->outer = rebased(inner->outer, around, d, t);
+  std::shared_ptr<const RoundedClip> made = std::move(copy);
+  made_.push_back({inner.get(), around.get(), d, t, made});
+  return made;
 }
 
 void remap_colors(std::span<Primitive> primitives, std::span<const ColorPair> pairs, float t) {

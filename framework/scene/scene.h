@@ -244,6 +244,51 @@ struct HoverVariant {
   friend bool operator==(const HoverVariant& a, const HoverVariant& b);
 };
 
+// Radii scaled down together until adjacent ones fit their side of a box of `size`, as CSS does.
+Corners<float> fitted_radii(const Corners<float>& radii, Size size);
+
+// The radii of the inner edge of a border of `widths` round a box of `size` with `radii`: the
+// fitted radii less the wider of the two sides meeting at each corner, at least 0.
+Corners<float> inner_radii(const Corners<float>& radii, Size size, const Edges<float>& widths);
+
+// The corners' curves of a rounded box that clips what is painted inside it: within `box`, what
+// lies outside a corner's curve is cut away (the box's straight edges cut through the
+// primitive's rectangular `clip`, so along an axis that does not clip, past the box, nothing is
+// cut). `radii` are fitted to the box. `transform` maps the box into the primitive's space: the
+// identity but where an animated layer moves its content under a clip from around it. The clips
+// a primitive is painted in chain through `outer`, innermost first; all of them cut it.
+struct RoundedClip {
+  Bounds box;
+  Corners<float> radii;
+  Transform transform;
+  std::shared_ptr<const RoundedClip> outer;
+  friend bool operator==(const RoundedClip& a, const RoundedClip& b);
+};
+
+// The same clips (or both none).
+bool same_rounded_clips(const std::shared_ptr<const RoundedClip>& a,
+                        const std::shared_ptr<const RoundedClip>& b);
+
+// The copies made while chains are rebased, so that primitives sharing a chain share its copy.
+class RoundedClipCopies {
+ public:
+  // `inner`'s clips moved by `d` and mapped by `t` (after the move), chained onto `around`: all
+  // of them then cut what it cuts. Shares what it can: `around` itself when `inner` has none.
+  std::shared_ptr<const RoundedClip> rebased(const std::shared_ptr<const RoundedClip>& inner,
+                                             const std::shared_ptr<const RoundedClip>& around,
+                                             Point d = {}, const Transform& t = {});
+
+ private:
+  struct Made {
+    const RoundedClip* inner;
+    const RoundedClip* around;
+    Point d;
+    Transform t;
+    std::shared_ptr<const RoundedClip> copy;
+  };
+  std::vector<Made> made_;
+};
+
 struct Primitive {
   std::variant<PaintQuad, PaintShadow, PaintPath, PaintText, PaintImage, PaintSvg, PaintLine> kind;
   Bounds clip;
@@ -251,6 +296,9 @@ struct Primitive {
   float opacity = 1;
   std::uint32_t layer = 0;  // the animated layer it was painted in (index + 1; 0 none)
   std::shared_ptr<const HoverVariant> hover;  // the hover look it belongs to, if any
+  // The rounded corners of the boxes clipping it, in its space like `clip`; none on the common
+  // path, where every clip is a plain rectangle.
+  std::shared_ptr<const RoundedClip> rounded_clip;
   friend bool operator==(const Primitive& a, const Primitive& b);
 };
 

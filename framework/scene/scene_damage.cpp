@@ -310,6 +310,38 @@ std::optional<Point> anchor(const Primitive& p) {
       p.kind);
 }
 
+// Whether the rounded clips `now` are `was` moved by `d` (clips inside what moved).
+bool rounded_moved_by(const RoundedClip* now, const RoundedClip* was, Point d) {
+  for (; now && was; now = now->outer.get(), was = was->outer.get()) {
+    if (!near(now->box, moved(was->box, d)) || now->radii != was->radii ||
+        now->transform != was->transform) {
+      return false;
+    }
+  }
+  return !now && !was;
+}
+
+// Adds the squares at the corners of the rounded clips `chain`, where their curves cut, with the
+// anti-aliased edge; false (adding what it found) where a clip is turned and its corners are
+// not known here.
+bool add_corner_squares(const RoundedClip* chain, std::vector<Bounds>& out) {
+  for (const RoundedClip* c = chain; c; c = c->outer.get()) {
+    if (!c->transform.is_identity()) return false;
+    const Bounds& b = c->box;
+    const auto& r = c->radii;
+    const Bounds squares[] = {
+        {{b.left(), b.top()}, {r.top_left, r.top_left}},
+        {{b.right() - r.top_right, b.top()}, {r.top_right, r.top_right}},
+        {{b.right() - r.bottom_right, b.bottom() - r.bottom_right},
+         {r.bottom_right, r.bottom_right}},
+        {{b.left(), b.bottom() - r.bottom_left}, {r.bottom_left, r.bottom_left}}};
+    for (const Bounds& q : squares) {
+      if (!empty(q)) out.push_back(inflate(q, kEdge));
+    }
+  }
+  return true;
+}
+
 // Whether `a` is `b` moved by `d`, their clips aside (a scroll keeps the viewport's clip).
 bool moved_by(const Primitive& b, const Primitive& a, Point d) {
   // The frame presented has its layers' motion and its hover looks applied already: the layer
@@ -434,12 +466,22 @@ std::optional<std::pair<Bounds, Bounds>> flat_parts(const Primitive& p) {
   const float border = std::max({w.top, w.right, w.bottom, w.left, 0.0f}) + kEdge;
   const float radius = std::max({r.top_left, r.top_right, r.bottom_right, r.bottom_left, 0.0f});
   const Bounds inner = intersect(inflate(q->bounds, -border), inflate(p.clip, -kEdge));
-  auto cut = [&](float dx, float dy) {
-    return intersect(inner, {{q->bounds.left() + dx, q->bounds.top() + dy},
-                             {std::max(0.0f, q->bounds.size.width - 2 * dx),
-                              std::max(0.0f, q->bounds.size.height - 2 * dy)}});
+  auto cut = [&](const Bounds& b, float dx, float dy) {
+    return intersect(
+        inner, {{b.left() + dx, b.top() + dy},
+                {std::max(0.0f, b.size.width - 2 * dx), std::max(0.0f, b.size.height - 2 * dy)}});
   };
-  return std::pair{cut(radius, 0), cut(0, radius)};
+  std::pair parts{cut(q->bounds, radius, 0), cut(q->bounds, 0, radius)};
+  // The rounded clips around it leave it flat only between their corners too.
+  for (const RoundedClip* c = p.rounded_clip.get(); c; c = c->outer.get()) {
+    if (!c->transform.is_identity()) return std::nullopt;
+    const auto& cr = c->radii;
+    const float round =
+        std::max({cr.top_left, cr.top_right, cr.bottom_right, cr.bottom_left}) + kEdge;
+    parts.first = intersect(parts.first, cut(c->box, round, 0));
+    parts.second = intersect(parts.second, cut(c->box, 0, round));
+  }
+  return parts;
 }
 
 }  // namespace
@@ -616,8 +658,38 @@ std::optional<SceneScroll> scroll_by(const ScrollRun& run, Point d, float& cost)
     for (const Bounds& o : out) add(o);
   };
   // A moved primitive whose clip differs within the area shows more or less of itself there.
+  // Rounded clips that held still while it moved (a rounded list's corners) cut it there as
+  // before: only their corners, and where the pixels moved there come from, are painted again.
+  // Others, unless they moved with it, are as a clip that differs where their corners meet it.
+  std::vector<const RoundedClip*> still_rounded;
+  std::vector<Bounds> corners;
   for (const auto& [bi, ai] : pairs) {
-    if (!near(intersect(as[ai].clip, moving), intersect(moved(bs[bi].clip, d), moving))) {
+    const auto& now = as[ai].rounded_clip;
+    const auto& was = bs[bi].rounded_clip;
+    bool differs = !near(intersect(as[ai].clip, moving), intersect(moved(bs[bi].clip, d), moving));
+    if (!differs && (now || was) && !rounded_moved_by(now.get(), was.get(), d)) {
+      corners.clear();
+      const bool known = add_corner_squares(now.get(), corners) &&
+                         (now == was || add_corner_squares(was.get(), corners));
+      const bool meets = std::any_of(corners.begin(), corners.end(), [&](const Bounds& c) {
+        return !empty(intersect(c, moving)) || !empty(intersect(moved(c, d), moving));
+      });
+      if (!known) {
+        differs = true;
+      } else if (meets && same_rounded_clips(now, was)) {
+        if (std::find(still_rounded.begin(), still_rounded.end(), now.get()) ==
+            still_rounded.end()) {
+          still_rounded.push_back(now.get());
+          for (const Bounds& c : corners) {
+            landed(c);
+            carried(c);
+          }
+        }
+      } else {
+        differs = meets;
+      }
+    }
+    if (differs) {
       came.push_back(ai);
       gone.push_back(bi);
     }

@@ -190,6 +190,38 @@ const std::vector<Bounds>& Window::Impl::relative_clips(const Frame& last, const
   return clip_scratch;
 }
 
+const std::vector<std::shared_ptr<const RoundedClip>>& Window::Impl::relative_rounded(
+    const Frame& last, const ViewRecord& view, std::span<const EntityId> anew) {
+  rounded_scratch.clear();
+  const auto own_begin = last.scene_rounded.begin() + static_cast<std::ptrdiff_t>(view.scene_begin);
+  const auto own_end = last.scene_rounded.begin() + static_cast<std::ptrdiff_t>(view.scene_end);
+  // Most views lie in no rounded clip: nothing is copied for them.
+  bool any = std::any_of(own_begin, own_end, [](const auto& r) { return r != nullptr; });
+  for (std::size_t v = view.begin.views; v < view.end.views && !any; ++v) {
+    auto nested = last.records.find(last.views[v].first);
+    any = nested != last.records.end() && nested->second.paint_rounded != nullptr;
+  }
+  if (!any) return rounded_scratch;
+  rounded_scratch.assign(own_begin, own_end);
+  RoundedClipCopies copies;
+  for (std::size_t v = view.begin.views; v < view.end.views; ++v) {
+    const EntityId id = last.views[v].first;
+    auto nested = last.records.find(id);
+    if (nested == last.records.end()) continue;
+    const auto& r = nested->second;
+    if (std::find(anew.begin(), anew.end(), id) != anew.end()) {
+      if (r.end.views > v + 1) v = r.end.views - 1;
+      continue;
+    }
+    if (!r.paint_rounded) continue;
+    for (std::size_t i = r.scene_begin; i < r.scene_end; ++i) {
+      auto& own = rounded_scratch[i - view.scene_begin];
+      own = copies.rebased(own, r.paint_rounded);
+    }
+  }
+  return rounded_scratch;
+}
+
 void Window::Impl::use_state(StateMap::value_type& state, std::uint64_t frame) {
   if (state.second.frame == frame) return;
   state.second.frame = frame;
@@ -358,6 +390,7 @@ Window::Window(App& app, WindowOptions options)
     }
   });
   clip_ = {{0, 0}, viewport_};
+  rounded_clip_.reset();
 }
 
 Window::~Window() {
@@ -598,6 +631,7 @@ void Window::draw(App& app) {
   scroll_stack_.clear();
   offset_ = {};
   clip_ = {{0, 0}, viewport_};
+  rounded_clip_.reset();
   opacity_ = 1;
   transform_ = {};
   id_path_.path.clear();
@@ -901,6 +935,7 @@ void Window::paint_deferred(Deferred& d, App& app) {
   drawn.paint_styles_begin = next.styles.size();
   drawn.paint_scrolls_begin = next.scene.scrolls.size();
   drawn.paint_clip = clip_;
+  drawn.paint_rounded = rounded_clip_;
   const std::size_t cursor_sets = next.cursor_sets;
   if (d.replay) {
     const ViewRecord& old = im.rendered.deferred[*d.replay].drawn;
@@ -908,7 +943,8 @@ void Window::paint_deferred(Deferred& d, App& app) {
     auto& one = im.stretch_scratch;
     one.assign(1, d.part);
     replay_paint(im.rendered, old, paint_begin(old), paint_end(old), d.part,
-                 im.relative_clips(im.rendered, old, true), one, d.shift);
+                 im.relative_clips(im.rendered, old, true), im.relative_rounded(im.rendered, old),
+                 one, d.shift);
     im.paint_layer_cursor = std::max(im.paint_layer_cursor, drawn.end.layers);
   } else {
     offset_ = d.offset;
@@ -921,8 +957,10 @@ void Window::paint_deferred(Deferred& d, App& app) {
       im.view_scopes.push_back(std::make_unique<App::ViewScope>(*d.view));
     }
     clip_ = kOpenClip;
+    rounded_clip_.reset();
     d.element.paint(*this, app);
     clip_ = drawn.paint_clip;
+    rounded_clip_ = drawn.paint_rounded;
     if (d.view) exit_view();
     text_styles_.pop_back();
   }
@@ -1937,8 +1975,9 @@ void Window::set_focus_visible_element(std::optional<GlobalElementId> id) {
 namespace {
 template <class P>
 Primitive primitive(P p, const Bounds& clip, const Transform& t, float opacity, std::uint32_t layer,
-                    const std::shared_ptr<const HoverVariant>& hover) {
-  return Primitive{std::move(p), clip, t, opacity, layer, hover};
+                    const std::shared_ptr<const HoverVariant>& hover,
+                    const std::shared_ptr<const RoundedClip>& rounded) {
+  return Primitive{std::move(p), clip, t, opacity, layer, hover, rounded};
 }
 }  // namespace
 
@@ -1953,9 +1992,10 @@ void Window::pop_hover_variant() {
 }
 
 void Window::paint_quad(PaintQuad quad) {
-  impl_->next.scene.primitives.push_back(
-      primitive(std::move(quad), clip_, transform_, opacity_, current_layer(), hover_variant_));
+  impl_->next.scene.primitives.push_back(primitive(std::move(quad), clip_, transform_, opacity_,
+                                                   current_layer(), hover_variant_, rounded_clip_));
   impl_->next.scene_clips.push_back(clip_);
+  impl_->next.scene_rounded.push_back(rounded_clip_);
 }
 
 void Window::paint_shadows(const Bounds& bounds, const Corners<float>& radii,
@@ -1963,40 +2003,46 @@ void Window::paint_shadows(const Bounds& bounds, const Corners<float>& radii,
   for (const auto& s : shadows) {
     impl_->next.scene.primitives.push_back(primitive(PaintShadow{bounds, radii, s}, clip_,
                                                      transform_, opacity_, current_layer(),
-                                                     hover_variant_));
+                                                     hover_variant_, rounded_clip_));
     impl_->next.scene_clips.push_back(clip_);
+    impl_->next.scene_rounded.push_back(rounded_clip_);
   }
 }
 
 void Window::paint_path(Path path, Fill fill) {
   impl_->next.scene.primitives.push_back(primitive(PaintPath{std::move(path), std::move(fill)},
                                                    clip_, transform_, opacity_, current_layer(),
-                                                   hover_variant_));
+                                                   hover_variant_, rounded_clip_));
   impl_->next.scene_clips.push_back(clip_);
+  impl_->next.scene_rounded.push_back(rounded_clip_);
 }
 
 void Window::paint_text(PaintText text) {
-  impl_->next.scene.primitives.push_back(
-      primitive(std::move(text), clip_, transform_, opacity_, current_layer(), hover_variant_));
+  impl_->next.scene.primitives.push_back(primitive(std::move(text), clip_, transform_, opacity_,
+                                                   current_layer(), hover_variant_, rounded_clip_));
   impl_->next.scene_clips.push_back(clip_);
+  impl_->next.scene_rounded.push_back(rounded_clip_);
 }
 
 void Window::paint_image(PaintImage image) {
-  impl_->next.scene.primitives.push_back(
-      primitive(std::move(image), clip_, transform_, opacity_, current_layer(), hover_variant_));
+  impl_->next.scene.primitives.push_back(primitive(std::move(image), clip_, transform_, opacity_,
+                                                   current_layer(), hover_variant_, rounded_clip_));
   impl_->next.scene_clips.push_back(clip_);
+  impl_->next.scene_rounded.push_back(rounded_clip_);
 }
 
 void Window::paint_svg(PaintSvg svg) {
-  impl_->next.scene.primitives.push_back(
-      primitive(std::move(svg), clip_, transform_, opacity_, current_layer(), hover_variant_));
+  impl_->next.scene.primitives.push_back(primitive(std::move(svg), clip_, transform_, opacity_,
+                                                   current_layer(), hover_variant_, rounded_clip_));
   impl_->next.scene_clips.push_back(clip_);
+  impl_->next.scene_rounded.push_back(rounded_clip_);
 }
 
 void Window::paint_line(PaintLine line) {
-  impl_->next.scene.primitives.push_back(
-      primitive(std::move(line), clip_, transform_, opacity_, current_layer(), hover_variant_));
+  impl_->next.scene.primitives.push_back(primitive(std::move(line), clip_, transform_, opacity_,
+                                                   current_layer(), hover_variant_, rounded_clip_));
   impl_->next.scene_clips.push_back(clip_);
+  impl_->next.scene_rounded.push_back(rounded_clip_);
 }
 
 void Window::record_scroll_area(std::uint64_t key, const Bounds& box, Point offset) {
@@ -2334,11 +2380,13 @@ void Window::replay_prepaint(const Frame& last, const ViewRecord& old, const Fra
     auto at = landed_in(&FrameMarks::layers, layer - 1, std::nullopt);
     return at ? static_cast<std::uint32_t>(*at + 1) : around.layer;
   };
+  RoundedClipCopies rounded_layers;
   for (std::size_t i = from.layers; i < to.layers; ++i) {
     FrameLayer& layer = next.layers.emplace_back(last.layers[i]);
     layer.parent = move_layer(layer.parent);
     layer.bounds.origin = layer.bounds.origin + d;
     if (layer.outer_clip) layer.outer_clip = translated(*layer.outer_clip, d);
+    layer.outer_rounded = rounded_layers.rebased(layer.outer_rounded, nullptr, d);
   }
   sample_layers(true, part.at.layers, *im.app);
   for (std::size_t i = from.hitboxes; i < to.hitboxes; ++i) {
@@ -2553,6 +2601,7 @@ void Window::begin_cached_paint(EntityId view) {
   record.paint_styles_begin = im.next.styles.size();
   record.paint_scrolls_begin = im.next.scene.scrolls.size();
   record.paint_clip = clip_;
+  record.paint_rounded = rounded_clip_;
   if (record.context) {
     record.context->paint_offset = offset_;
     record.context->paint_transform = transform_;
@@ -2560,11 +2609,13 @@ void Window::begin_cached_paint(EntityId view) {
     record.context->hover = hover_variant_;
   }
   clip_ = kOpenClip;
+  rounded_clip_.reset();
 }
 
 void Window::end_cached_paint(EntityId view) {
   auto& record = impl_->next.records[view];
   clip_ = record.paint_clip;
+  rounded_clip_ = record.paint_rounded;
   close_recorded_paint(record);
 }
 
@@ -2577,9 +2628,11 @@ void Window::close_recorded_paint(ViewRecord& record) {
   record.paint_styles_end = im.next.styles.size();
   record.paint_scrolls_end = im.next.scene.scrolls.size();
   if (im.next.cursor_sets != record.cursor_sets_begin) record.cursor = im.next.cursor;
+  RoundedClipCopies copies;
   for (std::size_t i = record.scene_begin; i < record.scene_end; ++i) {
     auto& p = im.next.scene.primitives[i];
     p.clip = intersect(clip_, p.clip);
+    if (rounded_clip_) p.rounded_clip = copies.rebased(p.rounded_clip, rounded_clip_);
     if (!p.transform.is_identity()) record.movable = false;
   }
   if (record.paint_inputs_end != record.paint_inputs_begin) record.movable = false;
@@ -2610,7 +2663,7 @@ void Window::reuse_view_paint(EntityId view) {
     auto& one = im.stretch_scratch;
     one.assign(1, Stretch{old.begin, old.end, next.records[view].begin});
     replay_paint(last, old, paint_begin(old), paint_end(old), one[0],
-                 im.relative_clips(last, old, true), one, d);
+                 im.relative_clips(last, old, true), im.relative_rounded(last, old), one, d);
     // Drawn ahead inside another hover look than the one in force here: its primitives take
     // this one, as they would drawn here.
     if (auto ahead = im.replayed_ahead.find(view);
@@ -2627,16 +2680,17 @@ void Window::reuse_view_paint(EntityId view) {
     for (const auto& [child, element] : spliced->second.children) anew.push_back(child);
     const Impl::HeldClips held(im, last, old, true, anew);
     const std::vector<Bounds>& clips = held.clips();
+    const auto& rounded = held.rounded();
     const auto& stretches = spliced->second.stretches;
     PaintMarks from = paint_begin(old);
     for (std::size_t k = 0; k < spliced->second.children.size(); ++k) {
       auto& [child, element] = spliced->second.children[k];
       const ViewRecord& r = last.records.find(child)->second;
-      replay_paint(last, old, from, paint_begin(r), stretches[k], clips, stretches, d);
+      replay_paint(last, old, from, paint_begin(r), stretches[k], clips, rounded, stretches, d);
       splice_paint(last, child, r, *element, d);
       from = paint_end(r);
     }
-    replay_paint(last, old, from, paint_end(old), stretches.back(), clips, stretches, d);
+    replay_paint(last, old, from, paint_end(old), stretches.back(), clips, rounded, stretches, d);
   }
   auto& record = next.records[view];
   record.scene_begin = begin.scene;
@@ -2652,14 +2706,16 @@ void Window::reuse_view_paint(EntityId view) {
   record.paint_scrolls_begin = begin.scrolls;
   record.paint_scrolls_end = next.scene.scrolls.size();
   record.paint_clip = clip_;
+  record.paint_rounded = rounded_clip_;
   record.cursor = next.cursor_sets != cursor_sets ? next.cursor : std::nullopt;
   im.paint_layer_cursor = std::max(im.paint_layer_cursor, record.end.layers);
 }
 
 void Window::replay_paint(const Frame& last, const ViewRecord& old, const PaintMarks& from,
                           const PaintMarks& to, const Stretch& part,
-                          const std::vector<Bounds>& clips, const std::vector<Stretch>& stretches,
-                          Point d) {
+                          const std::vector<Bounds>& clips,
+                          const std::vector<std::shared_ptr<const RoundedClip>>& rounded,
+                          const std::vector<Stretch>& stretches, Point d) {
   auto& im = *impl_;
   auto& next = im.next;
   const PaintMarks at{next.scene.primitives.size(), next.accessed.size(),
@@ -2668,6 +2724,7 @@ void Window::replay_paint(const Frame& last, const ViewRecord& old, const PaintM
   // Layer references move with the view's layers.
   const std::uint32_t here_layer = current_layer();
   const auto& prims = last.scene.primitives;
+  RoundedClipCopies copies;
   for (std::size_t i = from.scene; i < to.scene; ++i) {
     // Copied in place: a copy moved in moved a text's words and style once more.
     Primitive& p = next.scene.primitives.emplace_back(prims[i]);
@@ -2678,6 +2735,10 @@ void Window::replay_paint(const Frame& last, const ViewRecord& old, const PaintM
     if (d != Point{}) translate_primitive(p, d);
     p.clip = intersect(clip_, translated(clips[i - old.scene_begin], d));
     next.scene_clips.push_back(translated(last.scene_clips[i], d));
+    // Its rounded clips move with it, as its rectangle does, inside those in force here.
+    const auto& own = rounded.empty() ? nullptr : rounded[i - old.scene_begin];
+    p.rounded_clip = copies.rebased(own, rounded_clip_, d);
+    next.scene_rounded.push_back(copies.rebased(last.scene_rounded[i], nullptr, d));
   }
   im.use_states_again(last, from.accessed, to.accessed, im.building_frame(frame_));
   auto accessed_landed = [&](std::size_t i) {
@@ -2717,6 +2778,7 @@ void Window::replay_paint(const Frame& last, const ViewRecord& old, const PaintM
     n.paint_scrolls_begin = w.paint_scrolls_begin - from.scrolls + at.scrolls;
     n.paint_scrolls_end = w.paint_scrolls_end - from.scrolls + at.scrolls;
     n.paint_clip = translated(w.paint_clip, d);
+    n.paint_rounded = copies.rebased(w.paint_rounded, nullptr, d);
   }
 }
 
@@ -2732,6 +2794,8 @@ void Window::splice_paint(const Frame& last, EntityId view, const ViewRecord& r,
   auto hover = std::exchange(hover_variant_, context.hover);
   const Point offset = std::exchange(offset_, context.paint_offset);
   const Bounds clip = std::exchange(clip_, translated(r.paint_clip, d));
+  RoundedClipCopies copies;
+  auto rounded = std::exchange(rounded_clip_, copies.rebased(r.paint_rounded, nullptr, d));
   const Transform transform = std::exchange(transform_, context.paint_transform);
   const float opacity = std::exchange(opacity_, context.paint_opacity);
   text_styles_.push_back(context.text);
@@ -2743,6 +2807,7 @@ void Window::splice_paint(const Frame& last, EntityId view, const ViewRecord& r,
   for (std::size_t i = scene; i < im.next.scene.primitives.size(); ++i) {
     auto& p = im.next.scene.primitives[i];
     p.clip = intersect(clip, p.clip);
+    if (rounded) p.rounded_clip = copies.rebased(p.rounded_clip, rounded);
   }
   if (parent) im.view_stack.pop_back();
   text_styles_.pop_back();
@@ -2754,6 +2819,7 @@ void Window::splice_paint(const Frame& last, EntityId view, const ViewRecord& r,
   hover_variant_ = std::move(hover);
   offset_ = offset;
   clip_ = clip;
+  rounded_clip_ = std::move(rounded);
   transform_ = transform;
   opacity_ = opacity;
 }

@@ -348,7 +348,13 @@ class Window {
   // Clips what `f` paints to `mask` (intersected with the clip in force).
   template <class F>
   decltype(auto) with_content_mask(const Bounds& mask, F&& f);
+  // The same, and where `radii` round `box` (a clipping box's padding box), also cuts away what
+  // lies outside its corners' curves; nested rounded clips all cut. Hitboxes keep the rectangle.
+  template <class F>
+  decltype(auto) with_content_mask(const Bounds& mask, const Bounds& box,
+                                   const Corners<float>& radii, F&& f);
   Bounds content_mask() const { return clip_; }
+  const std::shared_ptr<const RoundedClip>& rounded_content_mask() const { return rounded_clip_; }
   // Multiplies the opacity of what `f` paints by `opacity` (clamped to 0..1).
   template <class F>
   decltype(auto) with_opacity(float opacity, F&& f);
@@ -804,6 +810,7 @@ class Window {
   void mark_ahead_dirty(EntityId view);
   void replay_paint(const Frame& last, const ViewRecord& old, const PaintMarks& from,
                     const PaintMarks& to, const Stretch& part, const std::vector<Bounds>& clips,
+                    const std::vector<std::shared_ptr<const RoundedClip>>& rounded,
                     const std::vector<Stretch>& stretches, Point d);
   // Draws what `draw_ahead` asked for into the ahead frame, between frames.
   void draw_ahead_now(EntityId view, App& app);
@@ -886,6 +893,7 @@ class Window {
   }
   Point offset_;
   Bounds clip_;
+  std::shared_ptr<const RoundedClip> rounded_clip_;  // the rounded corners cutting within clip_
   float opacity_ = 1;
   Transform transform_;
   std::optional<Point> mouse_;
@@ -1066,6 +1074,21 @@ decltype(auto) Window::with_content_mask(const Bounds& mask, F&& f) {
     ~Restore() { at = saved; }
   } restore{clip_, saved};
   return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_content_mask(const Bounds& mask, const Bounds& box,
+                                         const Corners<float>& radii, F&& f) {
+  const Corners<float> fitted = fitted_radii(radii, box.size);
+  if (fitted == Corners<float>{}) return with_content_mask(mask, std::forward<F>(f));
+  auto saved = std::exchange(rounded_clip_, std::make_shared<const RoundedClip>(
+                                                RoundedClip{box, fitted, {}, rounded_clip_}));
+  struct Restore {
+    std::shared_ptr<const RoundedClip>& at;
+    std::shared_ptr<const RoundedClip> saved;
+    ~Restore() { at = std::move(saved); }
+  } restore{rounded_clip_, std::move(saved)};
+  return with_content_mask(mask, std::forward<F>(f));
 }
 
 template <class F>

@@ -154,6 +154,7 @@ struct FrameLayer {
   Transform own;  // its own part of `presented`, without the layers around it
   // The clip in force where the layer was painted: it stays put while the layer moves.
   std::optional<Bounds> outer_clip;
+  std::shared_ptr<const RoundedClip> outer_rounded;  // its rounded corners
 };
 
 struct DragOffsetEntry {
@@ -424,6 +425,7 @@ struct ViewRecord {
   // The clip in force around the view in paint; the view draws inside an open clip, and its
   // primitives and hitboxes keep their own clips, so the view can be replayed under another.
   Bounds paint_clip;
+  std::shared_ptr<const RoundedClip> paint_rounded;  // the rounded corners of paint_clip
   // Nothing in it is transformed, follows its place in an animated layer, takes text input or is
   // a cached view that cannot move: it can be replayed moved, by `moved` in this frame.
   bool movable = true;
@@ -513,6 +515,8 @@ struct Window::Frame {
   // Each hitbox's and primitive's clip within the innermost cached view drawing it, before the
   // clips around that view (same order as `hitboxes` and the scene).
   std::vector<Bounds> hitbox_clips, scene_clips;
+  // Each primitive's rounded clips within that view, likewise.
+  std::vector<std::shared_ptr<const RoundedClip>> scene_rounded;
   // The states it used, by their entries in the map: a reused view marks them used again without
   // looking them up or copying their keys. An entry leaves the map while a drawn frame may point
   // to it only when taken out (a stash, or one put back in its place); such a node stays, marked
@@ -589,6 +593,7 @@ struct Window::Frame {
     f(self.hitboxes, now.hitboxes);
     f(self.hitbox_clips, now.hitbox_clips);
     f(self.scene_clips, now.scene_clips);
+    f(self.scene_rounded, now.scene_rounded);
     f(self.accessed, now.accessed);
     f(self.bounds, now.bounds);
     f(self.views, now.views);
@@ -615,6 +620,7 @@ struct Window::Frame {
     hitboxes.clear();
     hitbox_clips.clear();
     scene_clips.clear();
+    scene_rounded.clear();
     accessed.clear();
     bounds.clear();
     bounds_copied.reset();
@@ -842,6 +848,11 @@ struct Window::Impl {
   const std::vector<Bounds>& relative_clips(const Frame& last, const ViewRecord& view, bool scene,
                                             std::span<const EntityId> anew = {});
   std::vector<Bounds> clip_scratch;
+  // The rounded clips of a cached view's primitives in the last frame within that view alone,
+  // as `relative_clips` gives the rectangles; empty when none of them has one.
+  const std::vector<std::shared_ptr<const RoundedClip>>& relative_rounded(
+      const Frame& last, const ViewRecord& view, std::span<const EntityId> anew = {});
+  std::vector<std::shared_ptr<const RoundedClip>> rounded_scratch;
   // Copies of `relative_clips` held while the views drawn anew inside a reused view are drawn
   // (which may hold copies of their own): one a depth, kept with their storage, so a frame that
   // replays a large view does not allocate its clips again.
@@ -853,17 +864,27 @@ struct Window::Impl {
       if (im.held_depth == im.held_clips.size()) im.held_clips.emplace_back();
       clips_ = &im.held_clips[im.held_depth++];
       *clips_ = im.relative_clips(last, view, scene, anew);
+      if (im.held_depth > im.held_rounded.size()) im.held_rounded.emplace_back();
+      rounded_ = &im.held_rounded[im.held_depth - 1];
+      if (scene) {
+        *rounded_ = im.relative_rounded(last, view, anew);
+      } else {
+        rounded_->clear();
+      }
     }
     ~HeldClips() { --im_.held_depth; }
     HeldClips(const HeldClips&) = delete;
     HeldClips& operator=(const HeldClips&) = delete;
     const std::vector<Bounds>& clips() const { return *clips_; }
+    const std::vector<std::shared_ptr<const RoundedClip>>& rounded() const { return *rounded_; }
 
    private:
     Impl& im_;
     std::vector<Bounds>* clips_;
+    std::vector<std::shared_ptr<const RoundedClip>>* rounded_;
   };
   std::deque<std::vector<Bounds>> held_clips;  // its elements stay put as it grows
+  std::deque<std::vector<std::shared_ptr<const RoundedClip>>> held_rounded;
   std::size_t held_depth = 0;
   std::unordered_set<EntityId> dirty;
   // Views with a dirty view inside them: reused, with that view drawn anew in its place.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "framework/animation/clock.h"
 #include "framework/scene/scene_damage.h"
@@ -136,6 +137,7 @@ std::uint32_t Window::enter_layer(const GlobalElementId& id, const Bounds& bound
       // The clip from around the layer stays put while it moves: its content carries only the
       // clips from inside it, and the one around is applied at present, held still.
       layers[index - 1].outer_clip = clip_;
+      layers[index - 1].outer_rounded = std::exchange(rounded_clip_, nullptr);
       clip_ = kOpenClip;
     }
   }
@@ -149,7 +151,10 @@ void Window::exit_layer() {
   const std::uint32_t index = layer_stack_.back();
   layer_stack_.pop_back();
   if (im.phase == WindowPhase::Paint && index <= im.next.layers.size()) {
-    if (const auto& around = im.next.layers[index - 1].outer_clip) clip_ = *around;
+    if (const auto& around = im.next.layers[index - 1].outer_clip) {
+      clip_ = *around;
+      rounded_clip_ = im.next.layers[index - 1].outer_rounded;
+    }
   }
 }
 
@@ -200,6 +205,7 @@ void Window::present_frame(App& app) {
   auto& out = im.presented.primitives;
   out.reserve(frame.scene.primitives.size());
   std::size_t n = 0;
+  RoundedClipCopies rounded_copies;
   for (const Primitive& p : frame.scene.primitives) {
     if (p.hover && !shown_by_hover(*p.hover)) continue;
     const bool layered = p.layer != 0 && p.layer <= frame.layers.size();
@@ -223,6 +229,11 @@ void Window::present_frame(App& app) {
       const Transform back = compose(inside, compose(around, holder.outer));
       q.clip = intersect(q.clip, back.b == 0 && back.c == 0 ? mapped(back, *holder.outer_clip)
                                                             : *holder.outer_clip);
+      // Its rounded corners stay still with it, turned or not.
+      if (holder.outer_rounded) {
+        q.rounded_clip = rounded_copies.rebased(
+            q.rounded_clip, rounded_copies.rebased(holder.outer_rounded, nullptr, {}, back));
+      }
     }
     q.transform = compose(layer.presented, q.transform);
     q.opacity *= layer.opacity;

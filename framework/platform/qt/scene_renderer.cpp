@@ -63,19 +63,7 @@ QBrush brush(const Fill& fill, const QRectF& over) {
 }
 
 // Radii scaled down together until adjacent ones fit their side, as CSS does.
-Corners<float> fitted(const Corners<float>& r, float w, float h) {
-  Corners<float> c{std::max(0.0f, r.top_left), std::max(0.0f, r.top_right),
-                   std::max(0.0f, r.bottom_right), std::max(0.0f, r.bottom_left)};
-  float f = 1;
-  auto limit = [&](float side, float a, float b) {
-    if (a + b > side && a + b > 0) f = std::min(f, std::max(0.0f, side) / (a + b));
-  };
-  limit(w, c.top_left, c.top_right);
-  limit(w, c.bottom_left, c.bottom_right);
-  limit(h, c.top_left, c.bottom_left);
-  limit(h, c.top_right, c.bottom_right);
-  return {c.top_left * f, c.top_right * f, c.bottom_right * f, c.bottom_left * f};
-}
+Corners<float> fitted(const Corners<float>& r, float w, float h) { return fitted_radii(r, {w, h}); }
 
 QPainterPath rounded(const QRectF& r, const Corners<float>& radii) {
   QPainterPath path;
@@ -523,6 +511,196 @@ bool clip_holds_shape(const Primitive& prim, const QTransform& to_device) {
   return clip.toRect().contains(touched_pixels(shape).adjusted(-1, -1, 1, 1));
 }
 
+// Whether the rounded clip `c` keeps the point `p` (the primitive's space) by `margin` px inside
+// its curves. Past the box's edges it cuts nothing: the point is brought inside the box first.
+bool rounded_clip_keeps(const RoundedClip& c, QPointF p, double margin) {
+  const QRectF box = qrect(c.box);
+  p = {std::clamp(p.x(), box.left(), box.right()), std::clamp(p.y(), box.top(), box.bottom())};
+  const auto keeps = [&](QPointF corner, float radius, QPointF inward) {
+    if (radius <= 0) return true;
+    const QPointF d = p - (corner + inward * radius);
+    // Only points in the corner's square are cut by its curve.
+    if (d.x() * inward.x() >= 0 || d.y() * inward.y() >= 0) return true;
+    return std::hypot(d.x(), d.y()) <= radius - margin;
+  };
+  const Corners<float>& r = c.radii;
+  return keeps(box.topLeft(), r.top_left, {1, 1}) && keeps(box.topRight(), r.top_right, {-1, 1}) &&
+         keeps(box.bottomRight(), r.bottom_right, {-1, -1}) &&
+         keeps(box.bottomLeft(), r.bottom_left, {1, -1});
+}
+
+// Whether the rounded clip `c` cuts nothing of the box `shape` rounded by `radii`, as it is
+// drawn: a round corner's curve (traced at a few points) lies inside the clip's, as a card's ring
+// inside the card's own clip does; a square corner keeps its anti-aliased pixel `margin` px clear
+// of the clip's curves. A convex box is held when its outline is.
+bool rounded_clip_holds(const RoundedClip& c, const QRectF& shape, const Corners<float>& radii,
+                        double margin) {
+  if (!c.transform.is_identity()) return false;
+  const Corners<float> r =
+      fitted(radii, static_cast<float>(shape.width()), static_cast<float>(shape.height()));
+  const auto holds = [&](QPointF corner, float radius, QPointF inward) {
+    if (radius <= 0) return rounded_clip_keeps(c, corner, margin);
+    const QPointF centre = corner + inward * radius;
+    constexpr int kSteps = 8;
+    for (int k = 0; k <= kSteps; ++k) {
+      const double a = k * std::numbers::pi / (2 * kSteps);
+      const QPointF on =
+          centre - QPointF(inward.x() * std::cos(a), inward.y() * std::sin(a)) * radius;
+      // A curve traced along the clip's own is held by it.
+      if (!rounded_clip_keeps(c, on, -0.05)) return false;
+    }
+    return true;
+  };
+  return holds(shape.topLeft(), r.top_left, {1, 1}) &&
+         holds(shape.topRight(), r.top_right, {-1, 1}) &&
+         holds(shape.bottomRight(), r.bottom_right, {-1, -1}) &&
+         holds(shape.bottomLeft(), r.bottom_left, {1, -1});
+}
+
+// Whether a picture fills the box of the rounded clip `c`: then it takes the clip's corners as
+// its own, cut into its pixels once as its own are, rather than clipped every frame.
+bool folds_into(const RoundedClip& c, const PaintImage& im) {
+  const auto near = [](float a, float b) { return std::abs(a - b) <= 0.01f; };
+  return c.transform.is_identity() && near(c.box.left(), im.bounds.left()) &&
+         near(c.box.top(), im.bounds.top()) && near(c.box.right(), im.bounds.right()) &&
+         near(c.box.bottom(), im.bounds.bottom());
+}
+
+// Whether the rounded clip `c` cuts what `prim` paints; `area` is its reach within its clip, for
+// what is not a box.
+bool rounded_clip_cuts(const RoundedClip& c, const Primitive& prim, const QRectF& area) {
+  if (const auto* im = std::get_if<PaintImage>(&prim.kind)) {
+    return !folds_into(c, *im) && !rounded_clip_holds(c, qrect(im->bounds), im->corner_radii, 1);
+  }
+  if (const auto* q = std::get_if<PaintQuad>(&prim.kind)) {
+    return !rounded_clip_holds(c, qrect(q->bounds), q->corner_radii, 1);
+  }
+  const auto* s = std::get_if<PaintShadow>(&prim.kind);
+  if (s && s->shadow.inset) return !rounded_clip_holds(c, qrect(s->bounds), s->corner_radii, 1);
+  if (!c.transform.is_identity()) return true;
+  return !rounded_clip_keeps(c, area.topLeft(), 1) || !rounded_clip_keeps(c, area.topRight(), 1) ||
+         !rounded_clip_keeps(c, area.bottomRight(), 1) ||
+         !rounded_clip_keeps(c, area.bottomLeft(), 1);
+}
+
+// Whether `area` (the primitive's space) lies where the rounded clips `chain` cut nothing.
+bool rounded_clips_miss(const RoundedClip* chain, const QRectF& area, double margin) {
+  for (const RoundedClip* c = chain; c; c = c->outer.get()) {
+    if (!c->transform.is_identity()) return false;
+    for (QPointF p : {area.topLeft(), area.topRight(), area.bottomRight(), area.bottomLeft()}) {
+      if (!rounded_clip_keeps(*c, p, margin)) return false;
+    }
+  }
+  return true;
+}
+
+// The corners a picture takes from the rounded clips whose box it fills, with its own; none when
+// it draws no picture or fills none.
+std::optional<Corners<float>> folded_corners(const Primitive& prim) {
+  const auto* im = std::get_if<PaintImage>(&prim.kind);
+  if (!im || !prim.rounded_clip) return std::nullopt;
+  std::optional<Corners<float>> folded;
+  for (const RoundedClip* c = prim.rounded_clip.get(); c; c = c->outer.get()) {
+    if (!folds_into(*c, *im)) continue;
+    if (!folded) folded = fitted(im->corner_radii, im->bounds.size.width, im->bounds.size.height);
+    Corners<float>& r = *folded;
+    r = {std::max(r.top_left, c->radii.top_left), std::max(r.top_right, c->radii.top_right),
+         std::max(r.bottom_right, c->radii.bottom_right),
+         std::max(r.bottom_left, c->radii.bottom_left)};
+  }
+  return folded;
+}
+
+// Whether a picture made for its box fills it pixel for pixel at `scale`: then corners it takes
+// from a clip are cut as it is copied, from its own pixels.
+bool cut_as_copied(const PaintImage& im, float scale) {
+  return drawable(im) && im.image->drawn_size && im.corner_radii == Corners<float>{} &&
+         im.image->width == device_pixels(im.bounds.size.width, scale) &&
+         im.image->height == device_pixels(im.bounds.size.height, scale);
+}
+
+// The rounded box `box` (its radii fitted) between the rows `from` and `to`, as a polygon through
+// its curves at their own rows: Qt rasterises a clip over all the rows its outline spans, so a
+// thin bar along a card's foot is not clipped with all of the card.
+QPainterPath rounded_rows(const QRectF& box, const Corners<float>& radii, double from, double to) {
+  from = std::max(from, box.top());
+  to = std::min(to, box.bottom());
+  QPainterPath path;
+  if (!(to > from)) return path;
+  const Corners<float> r =
+      fitted(radii, static_cast<float>(box.width()), static_cast<float>(box.height()));
+  // How far in from the side a curve of `radius` is at `dy` from its end row.
+  const auto in = [](double radius, double dy) {
+    if (radius <= 0 || dy >= radius) return 0.0;
+    const double h = radius - std::max(0.0, dy);
+    return radius - std::sqrt(std::max(0.0, radius * radius - h * h));
+  };
+  const auto left_at = [&](double y) {
+    return box.left() +
+           std::max(in(r.top_left, y - box.top()), in(r.bottom_left, box.bottom() - y));
+  };
+  const auto right_at = [&](double y) {
+    return box.right() -
+           std::max(in(r.top_right, y - box.top()), in(r.bottom_right, box.bottom() - y));
+  };
+  std::vector<double> ys{from, to};
+  constexpr int kSteps = 12;
+  for (float radius : {r.top_left, r.top_right, r.bottom_right, r.bottom_left}) {
+    if (radius <= 0) continue;
+    for (int k = 1; k < kSteps; ++k) {
+      const double d = radius * (1 - std::cos(k * std::numbers::pi / (2 * kSteps)));
+      for (double y : {box.top() + d, box.bottom() - d}) {
+        if (y > from && y < to) ys.push_back(y);
+      }
+    }
+  }
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  QPolygonF outline;
+  outline.reserve(static_cast<qsizetype>(2 * ys.size()));
+  for (double y : ys) outline << QPointF(left_at(y), y);
+  for (auto y = ys.rbegin(); y != ys.rend(); ++y) outline << QPointF(right_at(*y), *y);
+  path.addPolygon(outline);
+  path.closeSubpath();
+  return path;
+}
+
+// What the rounded clip `c` keeps of the primitive's space within `within` (all it may paint
+// there): its rounded box and, past the box's edges, the rest of `within`.
+QPainterPath rounded_clip_path(const RoundedClip& c, const QRectF& within) {
+  const QRectF box = qrect(c.box);
+  const QTransform t = qtransform(c.transform);
+  const QRectF around = t.inverted().mapRect(within);
+  if (t.isIdentity() && box.left() <= around.left() && box.right() >= around.right()) {
+    QPainterPath rows = rounded_rows(box, c.radii, around.top(), around.bottom());
+    // Above and below the box, along an axis the clip leaves open, all is kept.
+    rows.setFillRule(Qt::WindingFill);
+    if (around.top() < box.top()) {
+      rows.addRect(
+          QRectF(QPointF(around.left(), around.top()), QPointF(around.right(), box.top())));
+    }
+    if (around.bottom() > box.bottom()) {
+      rows.addRect(
+          QRectF(QPointF(around.left(), box.bottom()), QPointF(around.right(), around.bottom())));
+    }
+    return rows;
+  }
+  QPainterPath path = rounded(box, c.radii);
+  if (!box.contains(around)) {
+    path.setFillRule(Qt::WindingFill);
+    const auto band = [&](double l, double top, double r, double b) {
+      if (r > l && b > top) path.addRect(QRectF(QPointF(l, top), QPointF(r, b)));
+    };
+    band(around.left(), around.top(), around.right(), box.top());
+    band(around.left(), box.bottom(), around.right(), around.bottom());
+    const double top = std::max(around.top(), box.top());
+    const double bottom = std::min(around.bottom(), box.bottom());
+    band(around.left(), top, box.left(), bottom);
+    band(box.right(), top, around.right(), bottom);
+  }
+  return t.isIdentity() ? path : t.map(path);
+}
+
 // Whether `clip` holds all the glyph can cover, also turned about its centre.
 bool clip_holds(const Bounds& clip, const PaintSvg& svg) {
   const Bounds& b = svg.bounds;
@@ -699,7 +877,17 @@ void ScenePainter::keep_cached(const Primitive& prim, float scale) {
     }
   } else if (const auto* s = std::get_if<PaintShadow>(&prim.kind)) {
     if (s->shadow.color.a > 0) shadows_.find(shadow_key(*s, scale));
-  } else if (const auto* im = std::get_if<PaintImage>(&prim.kind)) {
+  } else if (const auto* own = std::get_if<PaintImage>(&prim.kind)) {
+    // Kept as it is drawn, with the corners of the clip it fills: cut into a copy, or as it is
+    // copied from its own pixels (nothing kept).
+    const std::optional<Corners<float>> folded = folded_corners(prim);
+    if (folded && cut_as_copied(*own, scale)) return;
+    std::optional<PaintImage> cut;
+    if (folded) {
+      cut = *own;
+      cut->corner_radii = *folded;
+    }
+    const PaintImage* im = cut ? &*cut : own;
     if (!im->image || im->image->frames.empty() || im->image->width == 0 ||
         im->image->height == 0 || (im->image->drawn_size && im->corner_radii == Corners<float>{})) {
       return;
@@ -786,6 +974,31 @@ QRect ScenePainter::opaque_cover(const Primitive& prim, const QTransform& to_dev
 
 namespace {
 
+// What of `cover` (device pixels an untransformed or scaled primitive hides) its rounded clips
+// leave whole: where their curves cut into it, the larger of its parts across or down each box
+// between its corners.
+QRect rounded_cover(const Primitive& prim, QRect cover, const QTransform& to_device) {
+  const QTransform device = qtransform(prim.transform) * to_device;
+  for (const RoundedClip* c = prim.rounded_clip.get(); c && !cover.isEmpty(); c = c->outer.get()) {
+    if (!c->transform.is_identity()) return {};
+    const QRectF hidden = device.inverted().mapRect(QRectF(cover));
+    if (rounded_clip_holds(*c, hidden, {}, 1)) continue;
+    const Corners<float>& r = c->radii;
+    const QRectF box = qrect(c->box);
+    const QRectF across = box.adjusted(0, std::max(r.top_left, r.top_right), 0,
+                                       -std::max(r.bottom_left, r.bottom_right));
+    const QRectF down = box.adjusted(std::max(r.top_left, r.bottom_left), 0,
+                                     -std::max(r.top_right, r.bottom_right), 0);
+    const QRect a = cover & inner_pixels(device.mapRect(across));
+    const QRect d = cover & inner_pixels(device.mapRect(down));
+    const auto size = [](const QRect& q) {
+      return q.isEmpty() ? 0 : static_cast<qint64>(q.width()) * q.height();
+    };
+    cover = size(a) >= size(d) ? a : d;
+  }
+  return cover;
+}
+
 // Whether `region` holds none of the pixels `reach` (logical px) touches.
 bool outside(const QRegion& region, const Bounds& reach) {
   return !region.intersects(
@@ -856,7 +1069,8 @@ QRegion ScenePainter::find_hidden(const Scene& scene, const QTransform& to_devic
         }
       }
     }
-    const QRect cover = opaque_cover(prim, to_device, base, scale) & painted;
+    QRect cover = opaque_cover(prim, to_device, base, scale) & painted;
+    if (prim.rounded_clip && !cover.isEmpty()) cover = rounded_cover(prim, cover, to_device);
     if (static_cast<qint64>(cover.width()) * cover.height() >= kMinCoverArea &&
         covers.rectCount() < kMaxCoverRects) {
       covers += cover;
@@ -928,8 +1142,19 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
     const auto* glyph = std::get_if<PaintSvg>(&prim.kind);
     const bool text = std::holds_alternative<PaintText>(prim.kind) ||
                       std::holds_alternative<PaintLine>(prim.kind);
+    // Clipped to rounded corners only where their curves reach what it paints: a label padded
+    // inside a rounded card is painted as in a plain clip.
+    std::optional<QRectF> rounded_area;
+    bool cut = false;
+    if (prim.rounded_clip) {
+      rounded_area = rounded_reach(prim);
+      for (const RoundedClip* c = prim.rounded_clip.get(); c && !cut; c = c->outer.get()) {
+        cut = rounded_clip_cuts(*c, prim, *rounded_area);
+      }
+    }
+    const std::optional<Corners<float>> folded = folded_corners(prim);
     const bool own_state =
-        opacity == base_opacity &&
+        !cut && opacity == base_opacity &&
         ((((quad && quad->border_style == BorderStyle::Solid) || (glyph && glyph->rotation == 0) ||
            std::holds_alternative<PaintImage>(prim.kind) ||
            std::holds_alternative<PaintShadow>(prim.kind)) &&
@@ -947,8 +1172,21 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
         // Intersected: the window may have cut the frame to what changed.
         p.setClipRect(qrect(prim.clip), Qt::IntersectClip);
       }
+      if (cut) {
+        // Within what the primitive reaches on the device, so that only its rows are clipped
+        // (and a clip open along an axis reaches no further).
+        const QRectF within =
+            qrect(prim.clip) & *rounded_area &
+            p.deviceTransform().inverted().mapRect(QRectF(device).adjusted(-2, -2, 2, 2));
+        for (const RoundedClip* c = prim.rounded_clip.get(); c; c = c->outer.get()) {
+          if (rounded_clip_cuts(*c, prim, *rounded_area)) {
+            p.setClipPath(rounded_clip_path(*c, within), Qt::IntersectClip);
+          }
+        }
+      }
       p.setOpacity(opacity);
     }
+    rounded_cut_ = cut;
     const auto paint_kind = [&](std::optional<QRect> band) {
       band_ = band;
       std::visit(
@@ -959,7 +1197,15 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
             if constexpr (std::is_same_v<K, PaintPath>) paint_path(kind, p);
             if constexpr (std::is_same_v<K, PaintText>) paint_text(kind, p, prim.clip, own_state);
             if constexpr (std::is_same_v<K, PaintLine>) paint_line(kind, p, prim.clip, own_state);
-            if constexpr (std::is_same_v<K, PaintImage>) paint_image(kind, p, scale);
+            if constexpr (std::is_same_v<K, PaintImage>) {
+              if (!folded) {
+                paint_image(kind, p, scale);
+              } else if (!paint_drawn_size_cut(kind, *folded, p, scale)) {
+                PaintImage cut = kind;
+                cut.corner_radii = *folded;
+                paint_image(cut, p, scale);
+              }
+            }
             if constexpr (std::is_same_v<K, PaintSvg>) paint_svg(kind, p, scale, own_state);
           },
           prim.kind);
@@ -974,6 +1220,7 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
       const QRect rows = primitive_rows(p, reach_[i], to_device, device);
       if (!paint_in_bands(p, rows, band, culled_pixels_, paint_kind)) keep_cached(prim, scale);
     }
+    rounded_cut_ = false;
     if (!own_state) p.restore();
   }
   coverage_painter_.reset();
@@ -1013,11 +1260,8 @@ const QPainterPath& ScenePainter::SolidFill::path() const {
   QRectF inner = r.adjusted(std::max(0.0f, w.left), std::max(0.0f, w.top),
                             -std::max(0.0f, w.right), -std::max(0.0f, w.bottom));
   if (inner.width() > 0 && inner.height() > 0) {
-    auto c = fitted(shape->radii, static_cast<float>(r.width()), static_cast<float>(r.height()));
-    Corners<float> ir{std::max(0.0f, c.top_left - std::max(w.top, w.left)),
-                      std::max(0.0f, c.top_right - std::max(w.top, w.right)),
-                      std::max(0.0f, c.bottom_right - std::max(w.bottom, w.right)),
-                      std::max(0.0f, c.bottom_left - std::max(w.bottom, w.left))};
+    const Corners<float> ir = inner_radii(
+        shape->radii, {static_cast<float>(r.width()), static_cast<float>(r.height())}, w);
     // The hole winds the other way: where a side has no width its edges coincide with the
     // outer ones, and an odd-even fill would count a pixel they both cut twice, leaving a
     // faint line at a fractional x.
@@ -1483,7 +1727,9 @@ bool ScenePainter::fill_box_masked(QPainter& p, const Bounds& clip, const SolidF
 
 bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const SolidFill& fill,
                                     const QRegion* visible) {
-  if (!blends_here_ || !clip_known_ || fill.brush.style() != Qt::SolidPattern) return false;
+  if (!blends_here_ || !clip_known_ || rounded_cut_ || fill.brush.style() != Qt::SolidPattern) {
+    return false;
+  }
   QPaintDevice* device = p.device();
   if (!device || device->devType() != QInternal::Image || !p.paintEngine() ||
       p.paintEngine()->type() != QPaintEngine::Raster ||
@@ -1701,8 +1947,8 @@ void ScenePainter::paint_shadow(const PaintShadow& s, QPainter& p, float scale) 
 }
 
 bool ScenePainter::blit_here(QPainter& p, QPointF origin, const QImage& img) {
-  if (!blends_here_ || !clip_known_ || cull_ || band_ || p.hasClipping() || p.opacity() != 1.0 ||
-      p.compositionMode() != QPainter::CompositionMode_SourceOver ||
+  if (!blends_here_ || !clip_known_ || rounded_cut_ || cull_ || band_ || p.hasClipping() ||
+      p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
       img.format() != QImage::Format_ARGB32_Premultiplied || img.devicePixelRatio() != 1) {
     return false;
   }
@@ -1892,8 +2138,8 @@ void ScenePainter::paint_text_pixels(const PaintText& t,
   // device pixels, holds them all: there the region, the painter's one clip, cuts nothing.
   const bool in_region = cull_ && anywhere && uniform_scale(frame_to_device_);
   // Only where what Qt would blend is known: no clip but that region, no band, source over.
-  if ((cull_ && !in_region) || band_ || (p.hasClipping() && !in_region) || !device ||
-      device->devType() != QInternal::Image || to_device.type() > QTransform::TxScale ||
+  if ((cull_ && !in_region) || band_ || (p.hasClipping() && !in_region) || rounded_cut_ ||
+      !device || device->devType() != QInternal::Image || to_device.type() > QTransform::TxScale ||
       p.compositionMode() != QPainter::CompositionMode_SourceOver) {
     paint();
     return;
@@ -2116,7 +2362,7 @@ std::optional<QRgb> ScenePainter::ground_under(std::span<const Primitive> primit
     const auto* solid = q && q->background ? std::get_if<Hsla>(&*q->background) : nullptr;
     if (!solid || solid->a <= 0 || under.opacity < 1 || under.layer != 0 ||
         !under.transform.is_identity() || under.hover || !qrect(clips[j]).contains(area) ||
-        !inside_box(*q, area, 1)) {
+        !rounded_clips_miss(under.rounded_clip.get(), area, 1) || !inside_box(*q, area, 1)) {
       return std::nullopt;
     }
     if (solid->a >= 1) return laid_color(qcolor(*solid), 1);
@@ -2185,6 +2431,13 @@ void ScenePainter::warm_texts(std::span<const Primitive> primitives, std::span<c
   }
   text_pixels_.ahead = runs_.ahead = 0;
   warming_ = false;
+}
+
+QRectF ScenePainter::rounded_reach(const Primitive& prim) {
+  const auto* t = std::get_if<PaintText>(&prim.kind);
+  const Bounds shape = t ? text_reach(*t) : shape_reach(prim);
+  // With the anti-aliased edge.
+  return inflate(qrect(intersect(shape, prim.clip)), 1);
 }
 
 Bounds ScenePainter::text_reach(const PaintText& t) {
@@ -2323,6 +2576,70 @@ void ScenePainter::paint_drawn_size(const PaintImage& im, QPainter& p, float sca
   p.drawImage(target, view);
   p.restore();
   ++stretched_pictures_;
+}
+
+bool ScenePainter::paint_drawn_size_cut(const PaintImage& im, const Corners<float>& radii,
+                                        QPainter& p, float scale) {
+  // Only a picture filling its box: its corners are the box's.
+  if (!(scale > 0) || !cut_as_copied(im, scale) || p.transform().type() > QTransform::TxTranslate) {
+    return false;
+  }
+  const auto& image = *im.image;
+  const auto& f = image.frames[std::min(im.frame, image.frames.size() - 1)];
+  const bool copied = p.opacity() >= 1;
+  const auto format =
+      image.opaque && copied ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+  const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
+  const qsizetype stride = static_cast<qsizetype>(image.width) * 4;
+  const QRectF box = qrect(im.bounds);
+  const QPointF origin = box.center() - QPointF(w / scale / 2, h / scale / 2);
+  // Each corner's square in device pixels, a pixel more for its anti-aliased edge.
+  const auto side = [&](float r) { return r > 0 ? static_cast<int>(std::ceil(r * scale)) + 1 : 0; };
+  int tl = side(radii.top_left), tr = side(radii.top_right);
+  int br = side(radii.bottom_right), bl = side(radii.bottom_left);
+  tl = std::min(tl, w);
+  tr = std::min(tr, w - tl);
+  bl = std::min(bl, w);
+  br = std::min(br, w - bl);
+  const int top = std::min(std::max(tl, tr), h);
+  const int bottom = std::min(std::max(bl, br), h - top);
+  const auto piece = [&](int x, int y, int pw, int ph) {
+    if (pw <= 0 || ph <= 0) return;
+    const QImage view(f.bgra.data() + static_cast<qsizetype>(y) * stride + x * 4, pw, ph, stride,
+                      format);
+    blit(p, origin + QPointF(x / scale, y / scale), view, scale);
+  };
+  // The box's outline at a corner's square, against the box's corner; past the square's inner
+  // sides, so that only the curve cuts (the square lies on whole device pixels, the box's corner
+  // may not).
+  const auto outline = [&](QPainterPath& path, int pw, int ph, const Corners<float>& corner) {
+    if (pw <= 0 || ph <= 0) return;
+    QRectF square(QPointF(), QSizeF(pw / scale + 2, ph / scale + 2));
+    if (corner.top_left > 0) square.moveTopLeft(box.topLeft());
+    if (corner.top_right > 0) square.moveTopRight(box.topRight());
+    if (corner.bottom_right > 0) square.moveBottomRight(box.bottomRight());
+    if (corner.bottom_left > 0) square.moveBottomLeft(box.bottomLeft());
+    path.addPath(rounded(square, corner));
+  };
+  // A band's corner squares, within one clip of their curves.
+  const auto corners = [&](int y, int ph, int left, const Corners<float>& at_left, int right,
+                           const Corners<float>& at_right) {
+    if (ph <= 0 || (left <= 0 && right <= 0)) return;
+    QPainterPath path;
+    outline(path, left, ph, at_left);
+    outline(path, right, ph, at_right);
+    p.save();
+    p.setClipPath(path, Qt::IntersectClip);
+    piece(0, y, left, ph);
+    piece(w - right, y, right, ph);
+    p.restore();
+  };
+  corners(0, top, tl, {radii.top_left, 0, 0, 0}, tr, {0, radii.top_right, 0, 0});
+  piece(tl, 0, w - tl - tr, top);
+  piece(0, top, w, h - top - bottom);
+  corners(h - bottom, bottom, bl, {0, 0, 0, radii.bottom_left}, br, {0, 0, radii.bottom_right, 0});
+  piece(bl, h - bottom, w - bl - br, bottom);
+  return true;
 }
 
 void ScenePainter::paint_image(const PaintImage& im, QPainter& p, float scale) {

@@ -185,6 +185,9 @@ class ScenePainter {
   void paint_text(const PaintText& text, QPainter& p, const Bounds& clip, bool shared);
   // Where a text's laid-out rows reach, in its own space.
   Bounds text_reach(const PaintText& text);
+  // What a primitive can paint in its own space within its clip, its edge's pixel included, as
+  // the rounded clips around it are asked about (a text by its laid-out rows).
+  QRectF rounded_reach(const Primitive& prim);
   // A text's rows as the text system lays them out in its box.
   std::shared_ptr<const TextBlock> laid(const PaintText& text);
   // The box of what the rows of `text`, laid out as `block`, paint, or none when a row has
@@ -243,6 +246,11 @@ class ScenePainter {
   void paint_image(const PaintImage& image, QPainter& p, float scale);
   // A picture made for its box, drawn from its own pixels.
   void paint_drawn_size(const PaintImage& image, QPainter& p, float scale);
+  // A picture made for its box, drawn with `radii` cut at its corners: the corners' squares are
+  // copied within a clip of their own curve, the rest as it is. False, with nothing drawn, where
+  // it is not copied pixel for pixel.
+  bool paint_drawn_size_cut(const PaintImage& image, const Corners<float>& radii, QPainter& p,
+                            float scale);
   // With `shared` (the painter's state is the frame's own), the opacity it sets is put back.
   void paint_svg(const PaintSvg& svg, QPainter& p, float scale, bool shared);
   // The raster of `svg` at w × h device pixels in its colour, made on first use.
@@ -304,6 +312,9 @@ class ScenePainter {
   // For the frame being painted: whether the painter's clip is all this painter set (none came
   // with it), so that the coverage copy can be clipped alike.
   bool clip_known_ = false;
+  // The primitive being painted is clipped to rounded corners as well, which only Qt's own
+  // painting honours: the fills, copies and blends done here in place of Qt's stay off.
+  bool rounded_cut_ = false;
   QTransform frame_base_, frame_to_device_;
   // Of the device's size and pixel ratio, clear outside a fill in progress; and the painter on it
   // for the frame being painted.
