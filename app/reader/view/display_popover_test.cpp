@@ -125,6 +125,23 @@ TEST_F(DisplayPopover, ZoomButtonsStepAndResetNamesTheZoom) {
   EXPECT_EQ(reader::zoom_text(0.67f), "67%");
 }
 
+// The zoom steps hand the keys back to the reader; the reset leaves the focus where it was.
+TEST_F(DisplayPopover, OnlyTheZoomStepsGiveTheFocusBackToTheReader) {
+  open();
+  const std::pair<const char*, bool> cases[] = {
+      {"Zoom in", true}, {"Zoom 125%, reset", false}, {"Zoom out", true}};
+  for (const auto& [name, to_root] : cases) {
+    SCOPED_TRACE(name);
+    auto elsewhere = f.t.update([](fw::App&) { return fw::FocusHandle(); });
+    f.t.update([&](fw::App&) { f.win.window().focus(elsewhere); });
+    press(name);
+    EXPECT_EQ(with(*shown_reader, [&](Reader& r, fw::Context<Reader>&) {
+                return r.focus.is_focused(f.win.window());
+              }),
+              to_root);
+  }
+}
+
 TEST_F(DisplayPopover, FitSelectShowsTheCurrentFit) {
   open();
   const auto* fit = node_named("Page size");
