@@ -9,6 +9,7 @@
 #include "app/data/source_tasks.h"
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
+#include "app/widgets/dialog_input.h"
 #include "base/text/white_space.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
@@ -109,10 +110,6 @@ fw::Task<void> mangadex_import_task(fw::Task<data::DataResult<mangadex::Result<F
   }));
 }
 
-std::string field_text(const fw::Entity<c::InputState>& input, fw::App& app) {
-  return *input.read(app).text;
-}
-
 fw::AnyElement credential_field(std::string label, std::string id,
                                 const fw::Entity<c::InputState>& state, bool masked,
                                 fw::Window& window, fw::App& app) {
@@ -211,10 +208,10 @@ void open_mangadex_settings(fw::App& app) {
 void start_mangadex_import(MangaDexImport& dialog, fw::Context<MangaDexImport>& cx) {
   fw::App& app = cx.app();
   if (dialog.busy || !credentials_complete(dialog, app)) return;
-  mangadex::Credentials credentials{field_text(dialog.username, app),
-                                    field_text(dialog.password, app),
-                                    field_text(dialog.client_id, app),
-                                    field_text(dialog.client_secret, app)};
+  mangadex::Credentials credentials{widgets::read_input_text(dialog.username, app),
+                                    widgets::read_input_text(dialog.password, app),
+                                    widgets::read_input_text(dialog.client_id, app),
+                                    widgets::read_input_text(dialog.client_secret, app)};
   c::clear_input_state(dialog.client_secret, app);
   c::clear_input_state(dialog.password, app);
   const start::Services services = start::app_services(app);

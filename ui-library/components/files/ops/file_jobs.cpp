@@ -49,7 +49,8 @@ fw::Task<FsResult<void>> rename_path(std::shared_ptr<FileSystem> fs, path from, 
   if (!same_folder || name_key(from_name) != name_key(file_name_bytes(to))) {
     co_return co_await fs->rename(from, to);
   }
-  path temp = from.parent_path() / fmt::format(".{}.renaming", from_name);
+  path temp = (from_parent ? *from_parent : from.parent_path()) /
+              fmt::format(".{}.renaming", from_name);
   if (auto first = co_await fs->rename(from, temp); !first) co_return first;
   auto second = co_await fs->rename(temp, to);
   if (second) co_return second;

@@ -392,7 +392,9 @@ fw::Task<FsResult<path>> create_entry(FileOperations& ops, Ops& cx, const path& 
 
 fw::Task<FsResult<path>> rename_entry(FileOperations& ops, Ops& cx, const path& p,
                                       std::string_view new_name) {
-  path to = p.parent_path() / std::string(new_name);
+  // The entry's own name is replaced, also when its path ends in a slash.
+  const auto parent = parent_folder(p);
+  path to = (parent ? *parent : p.parent_path()) / std::string(new_name);
   auto refusal = validate_entry_name(new_name);
   return start(ops, cx, [fs = ops.fs, p, to, refusal](Weak weak, fw::AsyncApp app) {
     return rename_job(std::move(weak), std::move(app), fs, p, to, refusal);

@@ -221,6 +221,25 @@ TEST(FileOperationsOnDisk, NamesKeepTheirBytes) {
   EXPECT_FALSE(fs::exists(scratch.home_trash() / "info" / (raw + ".trashinfo")));
 }
 
+// A rename replaces the entry's own name, also when its path is spelt with a closing slash.
+TEST(FileOperationsOnDisk, RenameReplacesTheLastComponent) {
+  testing::TrashScratch scratch;
+  fw::TestApp app;
+  const path work = scratch.work();
+  fs::create_directories(work / "d");
+  auto ops = app.app().new_entity<FileOperations>(
+      FileOperations(std::make_shared<LocalFileSystem>(app.app().background())));
+  auto task = ops.update(app.app(), [&](FileOperations& o, Ops& cx) {
+    return rename_entry(o, cx, work.string() + "/d/", "e");
+  });
+  app.run_until_parked();
+  auto renamed = task.get();
+  ASSERT_TRUE(renamed.has_value()) << renamed.error().message;
+  EXPECT_EQ(*renamed, work / "e");
+  EXPECT_TRUE(fs::is_directory(work / "e"));
+  EXPECT_FALSE(fs::exists(work / "d"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, NoDataLoss, ::testing::Values(1u, 2u, 3u));
 
 }  // namespace

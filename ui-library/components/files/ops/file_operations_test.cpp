@@ -296,6 +296,17 @@ TEST_F(FileOps, CaseOnlyRenameGoesThroughAHiddenNameAndComesBackOnFailure) {
   EXPECT_FALSE(fake_->exists("/w/.notes.txt.renaming"));
 }
 
+// A Trash that cannot give entries back leaves nothing to undo.
+TEST_F(FileOps, ATrashWithoutRestoreRecordsNoChange) {
+  fake_->set_capabilities({.trash = true, .watch_changes = true, .restore = false});
+  fake_->add_file("/w/a.txt", "a");
+  auto deleted =
+      run([](auto& ops, auto& cx) { return delete_entries(ops, cx, {"/w/a.txt"}, false); });
+  EXPECT_TRUE(deleted.has_value());
+  EXPECT_FALSE(fake_->exists("/w/a.txt"));
+  EXPECT_TRUE(ops().undo_stack.empty());
+}
+
 TEST_F(FileOps, WithoutATrashUndoLeavesAChangedEntryInPlace) {
   fake_->add_dir("/w");
   run([](auto& ops, auto& cx) { return create_entry(ops, cx, "/w", "New Folder", true); });
