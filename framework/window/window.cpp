@@ -160,6 +160,29 @@ void translate_primitive(Primitive& p, Point d) {
 
 }  // namespace
 
+namespace {
+
+// Calls `f` with the record of each cached view nested in `view` that is replayed with it, outer
+// before inner. A view drawn anew is not replayed, nor is anything inside it: a page's scroller
+// that renders alone holds nearly all the page's items.
+template <class Frame, class F>
+void for_each_replayed_nested(const Frame& last, const ViewRecord& view,
+                              std::span<const EntityId> anew, F&& f) {
+  for (std::size_t v = view.begin.views; v < view.end.views; ++v) {
+    const EntityId id = last.views[v].first;
+    auto nested = last.records.find(id);
+    if (nested == last.records.end()) continue;
+    const auto& r = nested->second;
+    if (std::find(anew.begin(), anew.end(), id) != anew.end()) {
+      if (r.end.views > v + 1) v = r.end.views - 1;
+      continue;
+    }
+    f(r);
+  }
+}
+
+}  // namespace
+
 const std::vector<Bounds>& Window::Impl::relative_clips(const Frame& last, const ViewRecord& view,
                                                         bool scene,
                                                         std::span<const EntityId> anew) {
@@ -169,24 +192,14 @@ const std::vector<Bounds>& Window::Impl::relative_clips(const Frame& last, const
   const auto& own = scene ? last.scene_clips : last.hitbox_clips;
   clip_scratch.assign(own.begin() + static_cast<std::ptrdiff_t>(from),
                       own.begin() + static_cast<std::ptrdiff_t>(to));
-  for (std::size_t v = view.begin.views; v < view.end.views; ++v) {
-    const EntityId id = last.views[v].first;
-    auto nested = last.records.find(id);
-    if (nested == last.records.end()) continue;
-    const auto& r = nested->second;
-    // A view drawn anew is not replayed, nor is anything inside it: a page's scroller that
-    // renders alone holds nearly all the page's items.
-    if (std::find(anew.begin(), anew.end(), id) != anew.end()) {
-      if (r.end.views > v + 1) v = r.end.views - 1;
-      continue;
-    }
+  for_each_replayed_nested(last, view, anew, [&](const ViewRecord& r) {
     const std::size_t b = scene ? r.scene_begin : r.begin.hitboxes;
     const std::size_t e = scene ? r.scene_end : r.end.hitboxes;
     const Bounds& around = scene ? r.paint_clip : r.clip;
     for (std::size_t i = b; i < e; ++i) {
       clip_scratch[i - from] = intersect(around, clip_scratch[i - from]);
     }
-  }
+  });
   return clip_scratch;
 }
 
@@ -204,21 +217,13 @@ const std::vector<std::shared_ptr<const RoundedClip>>& Window::Impl::relative_ro
   if (!any) return rounded_scratch;
   rounded_scratch.assign(own_begin, own_end);
   RoundedClipCopies copies;
-  for (std::size_t v = view.begin.views; v < view.end.views; ++v) {
-    const EntityId id = last.views[v].first;
-    auto nested = last.records.find(id);
-    if (nested == last.records.end()) continue;
-    const auto& r = nested->second;
-    if (std::find(anew.begin(), anew.end(), id) != anew.end()) {
-      if (r.end.views > v + 1) v = r.end.views - 1;
-      continue;
-    }
-    if (!r.paint_rounded) continue;
+  for_each_replayed_nested(last, view, anew, [&](const ViewRecord& r) {
+    if (!r.paint_rounded) return;
     for (std::size_t i = r.scene_begin; i < r.scene_end; ++i) {
       auto& own = rounded_scratch[i - view.scene_begin];
       own = copies.rebased(own, r.paint_rounded);
     }
-  }
+  });
   return rounded_scratch;
 }
 
