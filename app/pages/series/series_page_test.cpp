@@ -495,6 +495,8 @@ TEST_F(SeriesPageTest, AddingToTheLibrarySwitchesTheHeadToItsLibraryControls) {
   const float line_gap = original_at->center().y - sources_at->center().y;
   EXPECT_TRUE(line_gap > 8 || (line_gap > -8 && sources_at->origin.x < original_at->origin.x))
       << "the sources button comes before the source link";
+  EXPECT_FLOAT_EQ(sources_at->size.height, original_at->size.height)
+      << "the sources button is as large as the row's other buttons";
   window->click(window->center_of("series-library-trigger"));
   settle();
   const auto* move = node_named("Move to another source\u2026");

@@ -200,6 +200,8 @@ fw::AnyElement SeriesSources::render(fw::Window& window, fw::Context<SeriesSourc
           .with_tooltip(trigger_text.tooltip)
           .with_color(ColorRole::Neutral)
           .with_variant(ColorVariant::Outline);
+  // It stands in the series head's row of buttons, all of them large.
+  trigger.size = ButtonSize::Lg;
 
   fw::Div out = fw::div().child(std::move(trigger).render(window, app));
   if (!open.get(app)) return fw::AnyElement(std::move(out));
