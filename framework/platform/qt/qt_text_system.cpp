@@ -70,6 +70,77 @@ Utf16Text to_utf16(std::string_view s) {
   return out;
 }
 
+// The row of a cut text, made of its row as shaped: the glyphs before `keep`, then the mark's
+// as `tail` (the last character kept, `lead` glyphs, shaped with the mark) places them, so the
+// pair's kerning holds. Only where the row's and the tail's glyphs are their characters one to
+// one, in order, each at its caret stop, and nothing is drawn under or over them; elsewhere
+// (ligatures, clusters, right to left, decorations) the kept text is shaped again with the mark,
+// which cost as much as shaping the whole line, for every cut title of a grid.
+bool one_glyph_a_stop(const TextRow& row, std::string_view line) {
+  if (!row.decorations.empty() || row.carets.empty()) return false;
+  std::size_t at = 0;
+  for (const GlyphRun& run : row.glyphs) {
+    for (const Point& p : run.positions) {
+      if (at + 1 >= row.carets.size() || p.x != row.carets[at].second ||
+          (at > 0 && p.x < row.carets[at - 1].second)) {
+        return false;
+      }
+      ++at;
+    }
+  }
+  // A wrapped row's white space at its end has stops but no glyphs.
+  for (; at + 1 < row.carets.size(); ++at) {
+    const std::size_t ix = row.carets[at].first;
+    if (ix >= line.size() || line[ix] != ' ') return false;
+  }
+  return true;
+}
+
+std::optional<TextRow> cut_row(const TextRow& row, std::string_view line, std::size_t keep,
+                               const TextRow& tail, std::string_view tail_text,
+                               std::size_t lead) {
+  if (!one_glyph_a_stop(row, line) || !one_glyph_a_stop(tail, tail_text) ||
+      tail.carets.size() <= lead + 1) {
+    return std::nullopt;
+  }
+  std::size_t kept = row.carets.size();
+  for (std::size_t i = 0; i < row.carets.size(); ++i) {
+    if (row.carets[i].first == keep) kept = i;
+  }
+  if (kept == row.carets.size() || (kept > 0) != (lead == 1)) return std::nullopt;
+  const float x0 = kept > 0 ? row.carets[kept - 1].second : 0;
+  TextRow out;
+  out.begin = row.begin;
+  out.end = row.end;
+  // Each part keeps a run of its own, as shaping the kept text with the mark gives them.
+  const auto add = [&](const GlyphRun& run, std::size_t from, std::size_t to, float dx) {
+    if (from >= to) return;
+    GlyphRun& into = out.glyphs.emplace_back(GlyphRun{run.font, run.color, {}, {}});
+    for (std::size_t g = from; g < to; ++g) {
+      into.glyphs.push_back(run.glyphs[g]);
+      into.positions.push_back({run.positions[g].x + dx, run.positions[g].y});
+    }
+  };
+  std::size_t left = kept;
+  for (const GlyphRun& run : row.glyphs) {
+    const std::size_t n = std::min(left, run.glyphs.size());
+    add(run, 0, n, 0);
+    left -= n;
+  }
+  std::size_t skip = lead;
+  for (const GlyphRun& run : tail.glyphs) {
+    const std::size_t n = std::min(skip, run.glyphs.size());
+    add(run, n, run.glyphs.size(), x0);
+    skip -= n;
+  }
+  out.carets.assign(row.carets.begin(), row.carets.begin() + static_cast<std::ptrdiff_t>(kept));
+  for (std::size_t i = lead; i < tail.carets.size(); ++i) {
+    out.carets.emplace_back(keep, tail.carets[i].second + x0);
+  }
+  out.width = x0 + tail.width;
+  return out;
+}
+
 // Whether every character of `text` takes the left-to-right level of a left-to-right paragraph
 // and shapes as a plain glyph: no right-to-left or embedding characters, no tabs, controls or
 // separators Qt lays out specially.
@@ -821,25 +892,43 @@ std::shared_ptr<const TextBlock> QtTextSystem::build_block(std::string_view text
       mark_runs.resize(1);
       mark_runs.front().len = s.truncation->size();
       // The mark is the same few glyphs in every cut text of a look: kept, not shaped each time.
-      float mark_width =
-          shape_kept(*s.truncation, style.font_size, mark_runs, std::nullopt)->unwrapped_width;
+      const auto mark = shape_kept(*s.truncation, style.font_size, mark_runs, std::nullopt);
+      const float mark_width = mark->unwrapped_width;
       std::size_t keep = row.begin;
       for (const auto& [ix, x] : row.carets) {
         if (ix <= row.end && x + mark_width <= wrap.width) keep = std::max(keep, ix);
       }
       while (keep > row.begin && line_text[keep - 1] == ' ') --keep;
-      std::string shown(line_text.substr(row.begin, keep - row.begin));
-      auto shown_runs = slice_runs(line_text, line_runs, row.begin, keep);
-      if (keep == row.begin) shown_runs.clear();
-      shown += *s.truncation;
-      shown_runs.push_back(mark_runs.front());
-      auto marked = shape(shown, style.font_size, shown_runs, std::nullopt);
+      std::optional<TextRow> replaced;
+      if (quick_paths_) {
+        std::size_t lead = keep;
+        for (const auto& [ix, x] : row.carets) {
+          if (ix < keep) lead = ix;
+        }
+        std::string tail(line_text.substr(lead, keep - lead));
+        tail += *s.truncation;
+        auto tail_runs = slice_runs(line_text, line_runs, lead, keep);
+        if (keep == lead) tail_runs.clear();
+        tail_runs.push_back(mark_runs.front());
+        const auto pair = shape_kept(tail, style.font_size, tail_runs, std::nullopt);
+        if (pair->rows.size() == 1) {
+          replaced = cut_row(row, line_text, keep, pair->rows.front(), tail, keep > lead ? 1 : 0);
+        }
+      }
+      if (!replaced) {
+        std::string shown(line_text.substr(row.begin, keep - row.begin));
+        auto shown_runs = slice_runs(line_text, line_runs, row.begin, keep);
+        if (keep == row.begin) shown_runs.clear();
+        shown += *s.truncation;
+        shown_runs.push_back(mark_runs.front());
+        auto marked = shape(shown, style.font_size, shown_runs, std::nullopt);
+        replaced = std::move(marked->rows.front());
+        for (auto& [ix, x] : replaced->carets) ix = std::min(ix + row.begin, keep);
+        replaced->begin = row.begin;
+        replaced->end = row.end;
+      }
       auto copy = std::make_shared<LineLayout>(last);
-      TextRow replaced = std::move(marked->rows.front());
-      for (auto& [ix, x] : replaced.carets) ix = std::min(ix + row.begin, keep);
-      replaced.begin = row.begin;
-      replaced.end = row.end;
-      copy->rows.back() = std::move(replaced);
+      copy->rows.back() = std::move(*replaced);
       block->lines.back() = WrappedLine(std::move(copy));
     }
   }

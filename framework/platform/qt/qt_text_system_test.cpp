@@ -417,6 +417,59 @@ TEST_F(QtText, BlocksClampAndTruncateWithTheMark) {
   EXPECT_EQ(text->layout_block(s, rl, {}, {TextWrap::Kind::Width, 100}), cut);
 }
 
+// A cut row made of the row as shaped and the mark's glyphs is the row shaping the kept text
+// with the mark gives: cut at kerned pairs, in runs of other weights and colours, clamped or on
+// one line, and where glyphs and characters do not pair off (ligatures, marks, right to left,
+// a background) or the whole row goes.
+TEST_F(QtText, ACutRowIsTheRowShapingTheKeptTextWithTheMarkGives) {
+  auto* qt = dynamic_cast<platform::QtTextSystem*>(text.get());
+  ASSERT_NE(qt, nullptr);
+  TextStyle clamped, label, bold;
+  clamped.line_clamp = 2;
+  clamped.truncation = "\u2026";
+  label.white_space = WhiteSpace::NoWrap;
+  label.truncation = "\u2026";
+  bold = clamped;
+  bold.font_weight = 700;
+  const std::string texts[] = {
+      "The Chronicles of the Long Road, volume 5035",
+      "AVATAR To Ty We Yo LT 'quoted' -- fifty office waffle To Ty",
+      "e\u0301le\u0300ve n\u0303o o\u0308 A\u030a and more marks e\u0301e\u0301e\u0301",
+      "abc \u05e9\u05dc\u05d5\u05dd 123 def \u05e9\u05dc\u05d5\u05dd ghi jkl mno",
+      "\u4e2d\u6587\u6df7\u5408 text \u65e5\u672c\u8a9e \u4e2d\u6587\u6df7\u5408",
+      "digits 0123456789 1,234.56 and 7,890.12 again",
+  };
+  const std::vector<HighlightRun> runs[] = {
+      {},
+      {HighlightRun{.begin = 4, .end = 14, .color = rgb(0xff0000), .font_weight = 700}},
+      {HighlightRun{.begin = 0, .end = 40, .background = rgb(0xffff00)}},
+  };
+  for (const TextStyle* style : {&clamped, &label, &bold}) {
+    const ResolvedTextStyle r{style, 14, 20};
+    for (const std::string& s : texts) {
+      for (const auto& highlights : runs) {
+        // Too narrow for a word, a wrapped row's stops past its room differ between the
+        // ways of shaping; a label that narrow loses all its text to the mark.
+        for (float width : {style == &label ? 12.0f : 57.5f, 90.0f, 131.0f}) {
+          const TextWrap room{TextWrap::Kind::Width, width};
+          qt->clear_cache();
+          qt->set_quick_paths(false);
+          const auto shaped = text->layout_block(s, r, highlights, room);
+          qt->clear_cache();
+          qt->set_quick_paths(true);
+          const auto cut = text->layout_block(s, r, highlights, room);
+          ASSERT_EQ(shaped->lines.size(), cut->lines.size()) << s;
+          EXPECT_EQ(shaped->size, cut->size) << s << " in " << width;
+          for (std::size_t i = 0; i < shaped->lines.size(); ++i) {
+            EXPECT_EQ(shaped->lines[i].layout()->rows, cut->lines[i].layout()->rows)
+                << s << " in " << width;
+          }
+        }
+      }
+    }
+  }
+}
+
 // Frames that draw more texts than a generation of the cache holds (a long menu): after a few
 // frames every text is found again instead of being shaped anew each frame.
 TEST_F(QtText, TextsInUseBeyondOneGenerationStayCached) {
