@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/app/test_app.h"
+#include "ui-library/testing/fake_windows.h"
 #include "ui-library/testing/scratch.h"
 #include "ui-library/use/bus.h"
 #include "ui-library/use/links.h"
@@ -163,6 +164,39 @@ TEST(SingleInstance, ALaterStartHandsItsArgumentsToTheRunningInstance) {
   t.run_until_parked();
   EXPECT_THAT(published, ElementsAre(SecondInstance{args, std::filesystem::path("/work")}));
   EXPECT_EQ(links.get_untracked(t.app()).back(), "a://b");
+}
+
+TEST(SingleInstance, ADeliveredStartBringsTheActiveOrElseTheFirstWindowForward) {
+  struct Case {
+    const char* what;
+    std::vector<WindowId> open;
+    std::optional<WindowId> active;
+    std::vector<std::string> requests;
+  };
+  const Case cases[] = {
+      {"the active window", {8, 9}, 9, {"activate app", "activate 9"}},
+      {"no active window: the first", {8, 9}, std::nullopt, {"activate app", "activate 8"}},
+      {"no window at all", {}, std::nullopt, {"activate app"}},
+  };
+  for (const auto& c : cases) {
+    fw::TestApp t;
+    auto windows = std::make_shared<vorl::testing::FakeWindows>();
+    for (WindowId id : c.open) windows->window_map[id] = {};
+    windows->active = c.active;
+    std::vector<SecondInstance> published;
+    auto subscription = subscribe<SecondInstance>(
+        [&](const auto&, const SecondInstance& record, fw::App&) { published.push_back(record); },
+        t.app());
+    auto links = t.update([&](fw::App& app) {
+      set_window_system(app, windows);
+      return opened_urls_list(app);
+    });
+    t.update([](fw::App& app) { deliver_second_instance(SecondInstance{{}, std::nullopt}, app); });
+    t.run_until_parked();
+    EXPECT_EQ(windows->requests, c.requests) << c.what;
+    EXPECT_THAT(published, ElementsAre(SecondInstance{{}, std::nullopt})) << c.what;
+    EXPECT_TRUE(links.get_untracked(t.app()).empty()) << c.what << ": a start without links";
+  }
 }
 
 TEST(SingleInstance, MalformedMessagesAreClosedWithoutAnAnswer) {
