@@ -45,7 +45,7 @@ fw::Task<void> run_release_queue(std::weak_ptr<QueryClient> weak,
     auto updated = app.update([&](fw::App& a) {
       if (!weak.lock()) return;
       for (const auto& weak_entry : batch) {
-        if (auto entry = weak_entry.lock()) entry->on_unobserved(a);
+        if (auto entry = weak_entry.lock()) entry->unobserved(a);
       }
     });
     if (!updated) co_return;

@@ -142,11 +142,11 @@ class ErasedQueryEntry {
   virtual void cancel_entry(fw::App& app) = 0;
   virtual void reset_entry(fw::App& app) = 0;
   virtual void on_timer(QueryTimerAction payload, fw::App& app) = 0;
-  virtual void on_unobserved(fw::App& app) = 0;
+  virtual void unobserved(fw::App& app) = 0;
   virtual void invalidate_and_refetch_entry(fw::App& app) = 0;
-  virtual void on_window_focus(fw::App& app) = 0;
-  virtual void on_reconnect(fw::App& app) = 0;
-  virtual void on_visibility_change(bool visible, fw::App& app) = 0;
+  virtual void window_focused(fw::App& app) = 0;
+  virtual void reconnected(fw::App& app) = 0;
+  virtual void visibility_changed(bool visible, fw::App& app) = 0;
   virtual void on_removed(fw::App& app) = 0;
   virtual EntrySnapshot entry_snapshot(bool with_data, fw::App& app) const = 0;
   // A tracked read of the fetch status with its meta (the page direction of the fetch).
@@ -352,7 +352,7 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
 
   // ---- Release channel and connectivity ----
 
-  // Hands an entry whose last observer went back to the UI thread: its `on_unobserved` runs on the
+  // Hands an entry whose last observer went back to the UI thread: its `unobserved` runs on the
   // next wake of the release task. Dropped when the channel is closed.
   void post_entry_release(std::weak_ptr<ErasedQueryEntry> entry) const;
 

@@ -157,11 +157,11 @@ class QueryEntry final : public ErasedQueryEntry,
   void cancel_entry(fw::App& app) override;
   void reset_entry(fw::App& app) override;
   void on_timer(QueryTimerAction payload, fw::App& app) override;
-  void on_unobserved(fw::App& app) override;
+  void unobserved(fw::App& app) override;
   void invalidate_and_refetch_entry(fw::App& app) override;
-  void on_window_focus(fw::App& app) override;
-  void on_reconnect(fw::App& app) override;
-  void on_visibility_change(bool visible, fw::App& app) override;
+  void window_focused(fw::App& app) override;
+  void reconnected(fw::App& app) override;
+  void visibility_changed(bool visible, fw::App& app) override;
   void on_removed(fw::App& app) override;
   EntrySnapshot entry_snapshot(bool with_data, fw::App& app) const override;
   std::pair<FetchStatus, std::uint8_t> entry_fetch_status(fw::App& app) const override {
@@ -1133,14 +1133,14 @@ bool QueryEntry<K, D, E>::drop_observer(bool was_enabled) {
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::detach_observer(bool was_enabled, fw::App& app) {
   if (drop_observer(was_enabled)) {
-    on_unobserved(app);
+    unobserved(app);
   } else if (auto c = client()) {
     c->notify_query_client_changed(app);
   }
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::on_unobserved(fw::App& app) {
+void QueryEntry<K, D, E>::unobserved(fw::App& app) {
   std::optional<Watch> subscription;
   bool idle = false;
   bool cancel_now = false;
@@ -1268,12 +1268,12 @@ void QueryEntry<K, D, E>::invalidate_and_refetch_entry(fw::App& app) {
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::cancel_entry(fw::App& app) {
   cancel_entry_fetch(app);
-  bool unobserved = false;
+  bool no_observers = false;
   {
     auto borrow = borrow_.shared();
-    unobserved = inner_.observer_count == 0;
+    no_observers = inner_.observer_count == 0;
   }
-  if (unobserved) release(app);
+  if (no_observers) release(app);
 }
 
 template <QueryKey K, class D, class E>
@@ -1351,7 +1351,7 @@ void QueryEntry<K, D, E>::on_timer(QueryTimerAction payload, fw::App& app) {
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::on_window_focus(fw::App& app) {
+void QueryEntry<K, D, E>::window_focused(fw::App& app) {
   RefetchTrigger mode = RefetchTrigger::Never;
   {
     auto borrow = borrow_.shared();
@@ -1363,7 +1363,7 @@ void QueryEntry<K, D, E>::on_window_focus(fw::App& app) {
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::on_reconnect(fw::App& app) {
+void QueryEntry<K, D, E>::reconnected(fw::App& app) {
   std::optional<std::uint64_t> paused;
   RefetchTrigger mode = RefetchTrigger::Never;
   bool streamed = false;
@@ -1388,7 +1388,7 @@ void QueryEntry<K, D, E>::on_reconnect(fw::App& app) {
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::on_visibility_change(bool visible, fw::App& app) {
+void QueryEntry<K, D, E>::visibility_changed(bool visible, fw::App& app) {
   bool resume = false;
   bool streamed = false;
   bool enabled = false;

@@ -958,8 +958,8 @@ TEST(QueryEntryDeathTest, AnOperationOnAnEntryWhoseStateIsBorrowedStopsTheProgra
        [](ErasedQueryEntry& e, fw::App& a) { e.invalidate_and_refetch_entry(a); }},
       {"cancel", [](ErasedQueryEntry& e, fw::App& a) { e.cancel_entry(a); }},
       {"reset", [](ErasedQueryEntry& e, fw::App& a) { e.reset_entry(a); }},
-      {"unobserved", [](ErasedQueryEntry& e, fw::App& a) { e.on_unobserved(a); }},
-      {"focus", [](ErasedQueryEntry& e, fw::App& a) { e.on_window_focus(a); }},
+      {"unobserved", [](ErasedQueryEntry& e, fw::App& a) { e.unobserved(a); }},
+      {"focus", [](ErasedQueryEntry& e, fw::App& a) { e.window_focused(a); }},
       {"removed", [](ErasedQueryEntry& e, fw::App& a) { e.on_removed(a); }},
   };
   for (const auto& c : cases) {

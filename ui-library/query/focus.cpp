@@ -86,7 +86,7 @@ void set_app_focused(bool focused, fw::App& app) {
   if (!focused) return;
   auto client = existing_query_client(app);
   if (!client) return;
-  for (const auto& entry : client->snapshot_entries()) entry->on_window_focus(app);
+  for (const auto& entry : client->snapshot_entries()) entry->window_focused(app);
 }
 
 void set_app_visible(bool visible, fw::App& app) {
@@ -95,7 +95,7 @@ void set_app_visible(bool visible, fw::App& app) {
   focus.visible = visible;
   auto client = existing_query_client(app);
   if (!client) return;
-  for (const auto& entry : client->snapshot_entries()) entry->on_visibility_change(visible, app);
+  for (const auto& entry : client->snapshot_entries()) entry->visibility_changed(visible, app);
 }
 
 bool query_app_visible(fw::App& app) {

@@ -4,7 +4,7 @@
 //
 // Focus: the application counts as focused while some watched window is active, allowing a gap of
 // 50 ms so that switching between two of its windows is not a loss of focus; regaining focus
-// tells every entry `on_window_focus`, losing it tells none. It counts as visible while some
+// tells every entry `window_focused`, losing it tells none. It counts as visible while some
 // watched window is not hidden; every change of visibility tells every entry.
 //
 // UI thread only. Before the client exists, focus and visibility changes update `Focus` alone.
@@ -66,9 +66,9 @@ void watch_window(WatchedWindow& window, fw::App& app);
 // Focus from the windows' activation: gained at once, lost only after 50 ms without an active
 // window.
 void recompute_focus(fw::App& app);
-// Stores the focus; becoming focused tells every entry `on_window_focus`.
+// Stores the focus; becoming focused tells every entry `window_focused`.
 void set_app_focused(bool focused, fw::App& app);
-// Stores the visibility; every change tells every entry `on_visibility_change`.
+// Stores the visibility; every change tells every entry `visibility_changed`.
 void set_app_visible(bool visible, fw::App& app);
 // The app's visibility; true when `Focus` does not exist.
 bool query_app_visible(fw::App& app);

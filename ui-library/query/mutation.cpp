@@ -101,7 +101,7 @@ void set_client_online(QueryClient& client, bool online, fw::App& app) {
   if (client.online().get_untracked(app) == online) return;
   client.online().set(online, app);
   if (!online) return;
-  for (const auto& entry : client.snapshot_entries()) entry->on_reconnect(app);
+  for (const auto& entry : client.snapshot_entries()) entry->reconnected(app);
   auto paused = std::exchange(client.mutations().paused, {});
   for (auto& start : paused) start(app);
 }

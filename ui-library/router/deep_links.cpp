@@ -5,7 +5,6 @@
 #include "framework/app/app.h"
 #include "ui-library/router/windows.h"
 #include "ui-library/use/bus.h"
-#include "ui-library/use/links.h"
 
 namespace vorl::router {
 
@@ -79,7 +78,15 @@ std::shared_ptr<DeepLinkTarget> router_deep_link_target(
   return std::make_shared<RouterTarget>(router);
 }
 
-const DeepLinks* deep_links_global(fw::App& app) { return app.try_global<DeepLinks>(); }
+const DeepLinks& deep_links_global(fw::App& app) { return app.global<DeepLinks>(); }
+
+void notify_deep_link_listener(const fw::WeakEntity<Listener>& listener,
+                               const use::OpenedUrls& event, fw::App& app) {
+  // A URL nobody takes at this moment is dropped.
+  static_cast<void>(listener.update(app, [&](Listener&, fw::Context<Listener>& cx) {
+    for (const auto& url : event.urls) static_cast<void>(deliver_deep_link(url, cx.app()));
+  }));
+}
 
 void register_deep_link_target(std::shared_ptr<DeepLinkTarget> target, fw::App& app) {
   app.global_or_default<DeepLinks>();
@@ -94,14 +101,18 @@ void register_deep_link_target(std::shared_ptr<DeepLinkTarget> target, fw::App& 
     deliver_deep_links(std::move(waiting), app);
     return;
   }
-  // Each URL of an event is offered once, in order; one nobody takes is dropped.
-  fw::Subscription subscription = use::subscribe<use::OpenedUrls>(
-      [](const auto&, const use::OpenedUrls& event, fw::App& a) {
-        for (const auto& url : event.urls) static_cast<void>(deliver_deep_link(url, a));
+  // The subscription ends with the listener, which the global keeps for the App's life.
+  fw::Entity<Listener> listener = app.new_entity<Listener>(Listener{});
+  use::subscribe<use::OpenedUrls>(
+      [weak = listener.downgrade()](const auto&, const use::OpenedUrls& event, fw::App& a) {
+        if (!weak.upgrade()) return false;
+        notify_deep_link_listener(weak, event, a);
+        return true;
       },
-      app);
+      app)
+      .detach();
   app.update_global<DeepLinks>(
-      [&](DeepLinks& links, fw::App&) { links.listener = std::move(subscription); });
+      [&](DeepLinks& links, fw::App&) { links.listener = std::move(listener); });
   // URLs that came before the first router are not lost.
   deliver_deep_links(use::opened_urls_list(app).get_untracked(app), app);
 }

@@ -12,13 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/app/subscription.h"
+#include "framework/app/app.h"
 #include "ui-library/router/links.h"
 #include "ui-library/router/router.h"
-
-namespace fw {
-class App;
-}
+#include "ui-library/use/links.h"
 
 namespace vorl::router {
 
@@ -35,11 +32,15 @@ class DeepLinkTarget {
   virtual bool navigate(DeepLinkMode mode, const Location& location, fw::App& app) = 0;
 };
 
+// The entity on whose behalf the `OpenedUrls` subscription is made; the subscription lasts as
+// long as it does. One per App, kept by `DeepLinks`.
+struct Listener {};
+
 // The App global made by the first registration.
 struct DeepLinks {
   std::vector<std::shared_ptr<DeepLinkTarget>> targets;  // registration order
   std::vector<std::string> pending;
-  std::optional<fw::Subscription> listener;  // the `OpenedUrls` subscription
+  std::optional<fw::Entity<Listener>> listener;  // present once the subscription exists
 };
 
 void register_deep_link_target(std::shared_ptr<DeepLinkTarget> target, fw::App& app);
@@ -47,8 +48,12 @@ void register_deep_link_target(std::shared_ptr<DeepLinkTarget> target, fw::App& 
 bool deliver_deep_link(std::string_view url, fw::App& app);
 // Offers each URL in order; the refused ones become the pending list.
 void deliver_deep_links(std::vector<std::string> urls, fw::App& app);
-// The global, or null before the first registration.
-const DeepLinks* deep_links_global(fw::App& app);
+// The global; it exists once the first target has registered, before anything asks for it.
+const DeepLinks& deep_links_global(fw::App& app);
+// The subscription's callback: offers each URL of the event once, in order, inside an update of
+// the listener; nothing once the listener is gone.
+void notify_deep_link_listener(const fw::WeakEntity<Listener>& listener,
+                               const use::OpenedUrls& event, fw::App& app);
 
 // The deep-link receiver of a router: its routes decide, its window is the one activated.
 std::shared_ptr<DeepLinkTarget> router_deep_link_target(const std::shared_ptr<RouterState>& router);

@@ -53,7 +53,7 @@ TEST_F(DeepLinkTest, ActiveWindowThenStackThenNewestRegistration) {
   windows->open = {WindowId{2}};
   EXPECT_TRUE(deliver("web://app/fourth"));
   EXPECT_EQ(fmt_location(second->location()), "/app/fourth");
-  EXPECT_EQ(t.update([](fw::App& app) { return deep_links_global(app)->targets.size(); }), 1u);
+  EXPECT_EQ(t.update([](fw::App& app) { return deep_links_global(app).targets.size(); }), 1u);
 
   EXPECT_FALSE(deliver("Web://app/x"));
   EXPECT_FALSE(deliver("web:/none/here"));
@@ -66,7 +66,7 @@ TEST_F(DeepLinkTest, EarlyUrlsWaitForARouterAndEventUrlsAreOfferedOnce) {
   t.run_until_parked();
   auto first = in_window(WindowId{1});
   EXPECT_EQ(fmt_location(first->location()), "/early");
-  EXPECT_EQ(t.update([](fw::App& app) { return deep_links_global(app)->pending; }),
+  EXPECT_EQ(t.update([](fw::App& app) { return deep_links_global(app).pending; }),
             (std::vector<std::string>{"web:/none/1"}));
 
   t.update([](fw::App& app) {
@@ -74,7 +74,7 @@ TEST_F(DeepLinkTest, EarlyUrlsWaitForARouterAndEventUrlsAreOfferedOnce) {
   });
   t.run_until_parked();
   EXPECT_EQ(fmt_location(first->location()), "/late");
-  EXPECT_EQ(t.update([](fw::App& app) { return deep_links_global(app)->pending; }),
+  EXPECT_EQ(t.update([](fw::App& app) { return deep_links_global(app).pending; }),
             (std::vector<std::string>{"web:/none/1"}));
 
   // Every URL of one event is offered, in order: both open, the last ends on top.
@@ -102,6 +102,32 @@ TEST_F(DeepLinkTest, EarlyUrlsWaitForARouterAndEventUrlsAreOfferedOnce) {
   ASSERT_EQ(windows->opened.size(), 1u);
   EXPECT_EQ(fmt_location(windows->opened[0]), "/n");
   EXPECT_FALSE(deliver("x:bad"));
+}
+
+// The bus subscription is made for the listener entity that the global keeps: the URLs of an event
+// reach the routers through it while it exists, and not once it is gone.
+TEST_F(DeepLinkTest, EventsReachTheRoutersThroughTheListenerWhileItExists) {
+  auto first = in_window(WindowId{1});
+  const auto listener = t.update([](fw::App& app) {
+    const auto& kept = deep_links_global(app).listener;
+    EXPECT_TRUE(kept.has_value());
+    return kept->downgrade();
+  });
+  t.update([&](fw::App& app) {
+    notify_deep_link_listener(listener, {.urls = {"web:/a", "web:/b"}}, app);
+  });
+  t.run_until_parked();
+  ASSERT_GE(first->history().size(), 2u);
+  EXPECT_EQ(fmt_location(first->history().end()[-2]), "/a");
+  EXPECT_EQ(fmt_location(first->location()), "/b");
+
+  const auto gone = t.update([](fw::App& app) {
+    return app.new_entity<Listener>(Listener{}).downgrade();
+  });
+  t.run_until_parked();
+  t.update([&](fw::App& app) { notify_deep_link_listener(gone, {.urls = {"web:/c"}}, app); });
+  t.run_until_parked();
+  EXPECT_EQ(fmt_location(first->location()), "/b");
 }
 
 }  // namespace

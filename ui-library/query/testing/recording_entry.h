@@ -49,11 +49,11 @@ class RecordingEntry final : public ErasedQueryEntry {
     fired.push_back(payload);
     if (timer_hook) timer_hook(payload, app);
   }
-  void on_unobserved(fw::App&) override { calls.push_back("unobserved"); }
+  void unobserved(fw::App&) override { calls.push_back("unobserved"); }
   void invalidate_and_refetch_entry(fw::App&) override { calls.push_back("invalidate"); }
-  void on_window_focus(fw::App&) override { calls.push_back("window_focused"); }
-  void on_reconnect(fw::App&) override { calls.push_back("reconnected"); }
-  void on_visibility_change(bool visible, fw::App&) override {
+  void window_focused(fw::App&) override { calls.push_back("window_focused"); }
+  void reconnected(fw::App&) override { calls.push_back("reconnected"); }
+  void visibility_changed(bool visible, fw::App&) override {
     calls.push_back(visible ? "visible" : "hidden");
   }
   void on_removed(fw::App&) override { calls.push_back("remove"); }
