@@ -132,6 +132,7 @@ fw::AnyElement preview_pane(const FileBrowser& b, fw::EntityId id, fw::Window& w
   preview.fs = b.operations->read(app).fs;
   preview.layout = FilePreviewLayout::Pane;
   preview.size = PreviewSize::Medium;
+  preview.preview_size = {224, 168};
   pane.child(fw::AnyElement(
       fw::div().h(fw::px(168)).flex_none().child(std::move(preview).render(window, app))));
   pane.child(fw::AnyElement(fw::div()

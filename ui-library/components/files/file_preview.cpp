@@ -300,8 +300,8 @@ fw::AnyElement FilePreview::render(fw::Window& window, fw::App& app) && {
   if (thumb.is_image) {
     return fw::AnyElement(std::move(outer).child(fw::AnyElement(
         fw::div().absolute().inset(fw::rems(1)).child(render_image_element(
-            thumb.image_placeholder, dims.icon, provider, entry, preview_width, preview_height,
-            fw::ObjectFit::Contain)))));
+            thumb.image_placeholder, dims.icon, provider, entry, preview_size.width,
+            preview_size.height, fw::ObjectFit::Contain)))));
   }
   if (text) {
     return fw::AnyElement(std::move(outer).child(fw::AnyElement(

@@ -52,7 +52,7 @@ struct FilePreview {
   fw::ElementId id = "file-preview";
   std::shared_ptr<FileSystem> fs;  // null: the app's file system
   std::shared_ptr<const FilePreviewClick> on_click;
-  float preview_width = 224, preview_height = 168;
+  fw::Size preview_size{224, 168};  // what the pane decodes a picture at
   bool selected = false;
   std::optional<bool> plain_icons;  // unset: the app's `PlainFileIcons`, else coloured
   FilePreviewLayout layout = FilePreviewLayout::Pane;

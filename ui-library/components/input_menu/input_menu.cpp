@@ -478,26 +478,26 @@ struct InputMenuFrameColors {
 };
 
 InputMenuFrameColors input_menu_frame_colors(const theme::ResolvedTheme& t,
-                                             InputMenuVariant variant, fw::Hsla accent,
+                                             InputVariant variant, fw::Hsla accent,
                                              bool focused, bool highlight, bool disabled) {
   const fw::Hsla clear = input_menu_alpha(t.surface, 0);
   const fw::Hsla outline_border = focused || highlight ? accent : t.line_strong;
   const fw::Hsla soft_border = highlight ? accent : clear;
   InputMenuFrameColors c{t.surface, outline_border, std::nullopt};
   switch (variant) {
-    case InputMenuVariant::Outline:
+    case InputVariant::outline:
       break;
-    case InputMenuVariant::Soft:
+    case InputVariant::soft:
       c = {focused ? t.surface_raised : input_menu_alpha(t.surface_raised, 0.5f), soft_border,
            t.surface_raised};
       break;
-    case InputMenuVariant::Subtle:
+    case InputVariant::subtle:
       c = {t.surface_raised, outline_border, std::nullopt};
       break;
-    case InputMenuVariant::Ghost:
+    case InputVariant::ghost:
       c = {focused ? t.surface_raised : clear, soft_border, t.surface_raised};
       break;
-    case InputMenuVariant::None:
+    case InputVariant::none:
       c = {clear, soft_border, std::nullopt};
       break;
   }
@@ -707,7 +707,7 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
 
   // 2, 3. Provided defaults and the app-wide size floor.
   std::optional<ComponentSize> provided_size;
-  std::optional<InputMenuVariant> provided_variant;
+  std::optional<InputVariant> provided_variant;
   std::optional<theme::ColorRole> provided_color;
   visit_component_defaults<InputMenuDefaults>(app, [&](const InputMenuDefaults& d) {
     if (!provided_size) provided_size = d.size;
@@ -851,7 +851,7 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
     hovered.background = fw::Fill(*colors.hover);
     frame = fw::Div(std::move(frame).hover(std::move(hovered)));
   }
-  if (focused && p.variant != InputMenuVariant::None) {
+  if (focused && p.variant != InputVariant::none) {
     frame.shadow({fw::BoxShadow{{0, 0}, 0, 3, input_menu_alpha(accent, 0.25f), false}});
   }
   if (p.disabled) frame.opacity(0.75f);

@@ -22,6 +22,7 @@
 #include "ui-library/components/controllable.h"
 #include "ui-library/components/form_field/context.h"
 #include "ui-library/components/forms/size.h"
+#include "ui-library/components/input/input.h"
 #include "ui-library/components/input_menu/placement.h"
 #include "ui-library/components/input_menu/state.h"
 #include "ui-library/components/items_query/items_query.h"
@@ -30,7 +31,6 @@
 
 namespace vorl::components {
 
-enum class InputMenuVariant : std::uint8_t { Outline = 0, Soft = 1, Subtle = 2, Ghost = 3, None = 4 };
 // Whether the control has a trigger: never, always, or when an icon asks for one.
 enum class TrailingMode : std::uint8_t { Off = 0, On = 1, Auto = 2 };
 enum class CreateItemPosition : std::uint8_t { Top = 0, Bottom = 1 };
@@ -46,7 +46,7 @@ enum class ContentWidth : std::uint8_t { Match = 0, AtLeast = 1, Auto = 2 };
 // What an enclosing provider sets for the input menus inside it.
 struct InputMenuDefaults {
   std::optional<ComponentSize> size;
-  std::optional<InputMenuVariant> variant;
+  std::optional<InputVariant> variant;
   std::optional<theme::ColorRole> color;
 };
 
@@ -93,7 +93,7 @@ struct InputMenu {
   bool hide_when_empty = false;
 
   // Look.
-  InputMenuVariant variant = InputMenuVariant::Outline;
+  InputVariant variant = InputVariant::outline;
   bool variant_set = false;
   ComponentSize size = ComponentSize::Md;
   bool size_set = false;
@@ -155,7 +155,7 @@ struct InputMenu {
     size_set = true;
     return *this;
   }
-  InputMenu& with_variant(InputMenuVariant v) & {
+  InputMenu& with_variant(InputVariant v) & {
     variant = v;
     variant_set = true;
     return *this;

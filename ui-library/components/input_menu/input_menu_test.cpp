@@ -779,7 +779,7 @@ TEST(InputMenu, ControlLookBySizeGroupAndState) {
   }
 
   // Soft: half-transparent until focused, then the full raised surface and the ring.
-  InputMenuFixture soft([](InputMenu& m) { m.with_variant(InputMenuVariant::Soft); });
+  InputMenuFixture soft([](InputMenu& m) { m.with_variant(InputVariant::soft); });
   const fw::Style rest = *soft.h.win->style_of(kInputMenuId);
   const fw::Hsla raised = theme::current_resolved_theme(soft.h.app()).surface_raised;
   ASSERT_TRUE(rest.background);

@@ -204,6 +204,22 @@ TEST(NavigationMenuHorizontal, ContentLinksTakeTheirHoverLookFromTheHoveredLink)
   EXPECT_EQ(background("item-0/0"), std::nullopt) << "the pointer moved on";
 }
 
+// Down on the trigger of an item that is already open moves into its content without shutting it.
+TEST(NavigationMenuHorizontal, DownOnAnOpenItemKeepsItOpenAndFocusesItsFirstLink) {
+  Bar bar;
+  NavWindow f([&] { return bar.make(); }, "/", {900, 500});
+  f.win->keystroke("tab");
+  f.win->keystroke("enter");  // opens Docs
+  f.win->advance_clock(100ms);
+  ASSERT_EQ(bar.changes, std::vector<NavValues>{NavValues{"item-0"}});
+  f.win->keystroke("down");
+  f.win->advance_clock(100ms);
+  EXPECT_EQ(bar.changes.size(), 1u) << "the open item was not toggled shut";
+  f.win->keystroke("enter");  // on docs0
+  EXPECT_EQ(*bar.log, std::vector<std::string>{"select item-1-0"});
+  EXPECT_EQ(*f.navigator->log, std::vector<std::string>{"follow /docs0"});
+}
+
 TEST(NavigationMenuHorizontal, DownIntoCustomContentLeavesTheFocusOnTheTrigger) {
   Bar bar;
   bar.content_renderer = true;
