@@ -107,8 +107,11 @@ void finish_removal(FolderScanner& scanner, const std::expected<std::size_t, std
   scanner.busy = false;
   data::invalidate_db_queries(app);
   if (!removed) {
+    // The user asked for the removal and waits for it: a failure is said, not only logged.
     fw::log::warn(kScannerLog, "could not remove a library folder's series error={}",
                   removed.error());
+    scanner_toast("Could not remove the folder's series", removed.error(), "i-lucide-circle-alert",
+                  ColorRole::Error, app);
   } else if (*removed > 0) {
     scanner_toast(fmt::format("Removed {}", series_count_text(*removed)),
                   std::string("Their reading progress and history stay."), "i-lucide-trash-2",
@@ -228,6 +231,16 @@ fw::Task<void> forget_folder_task(fw::AsyncApp cx, fw::Task<bool> first, std::st
   });
   auto counted = co_await std::move(counting).join();
   const std::uint64_t count = counted && *counted ? (*counted)->size() : 0;
+  if (!counted || !*counted) {
+    // The folder is still forgotten; its series stay, and the user is told why nobody asked.
+    const std::string why =
+        counted ? storage::display(counted->error()) : fw::display(counted.error());
+    static_cast<void>(cx.update([&](fw::App& app) {
+      fw::log::warn(kScannerLog, "could not count a library folder's series error={}", why);
+      scanner_toast("Could not count the folder's series", why, "i-lucide-circle-alert",
+                    ColorRole::Error, app);
+    }));
+  }
   bool remove_series = false;
   if (count > 0) {
     auto second = cx.update([&](fw::App& app) {

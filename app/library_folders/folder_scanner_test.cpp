@@ -275,6 +275,38 @@ TEST_F(FolderScannerTest, ForgettingAFolderAsksAboutItsSeries) {
   EXPECT_TRUE(folders().empty());
 }
 
+TEST_F(FolderScannerTest, AFailedCountOrRemovalWhileForgettingIsSaid) {
+  const std::string shelf = listed_shelf();
+  check();
+  ASSERT_EQ(local_rows(), 2u);
+
+  // The series cannot be counted: the folder is forgotten without the second question, the
+  // series stay, and the user hears why nobody asked.
+  storage::testing::exec(*db, "ALTER TABLE local_series RENAME TO local_series_away");
+  t.update([&](fw::App& app) { confirm_forget_library_folder(shelf, app); });
+  answer(true);
+  EXPECT_EQ(questions(), 0u);
+  EXPECT_TRUE(folders().empty());
+  EXPECT_EQ(local_rows(), 2u);
+  ASSERT_FALSE(toasts().empty());
+  EXPECT_EQ(toast_titles().back(), "Could not count the folder's series");
+  EXPECT_EQ(toasts().back().color, vorl::theme::ColorRole::Error);
+  storage::testing::exec(*db, "ALTER TABLE local_series_away RENAME TO local_series");
+
+  // The removal the user confirmed is refused by the database: said, and the rows stay.
+  storage::testing::exec(*db,
+                         "CREATE TRIGGER refuse_removal BEFORE DELETE ON library "
+                         "BEGIN SELECT RAISE(ABORT, 'removal refused'); END");
+  t.update([&](fw::App& app) { queue_folder_removal(shelf, app); });
+  t.run_until_parked();
+  EXPECT_EQ(local_rows(), 2u);
+  EXPECT_EQ(toast_titles().back(), "Could not remove the folder's series");
+  ASSERT_TRUE(toasts().back().description.has_value());
+  EXPECT_NE(vorl::components::toast_plain_text(*toasts().back().description).find("removal refused"),
+            std::string::npos);
+  EXPECT_EQ(toasts().back().color, vorl::theme::ColorRole::Error);
+}
+
 TEST_F(FolderScannerTest, RemovedSeriesComeBackOnlyWhenTheirFolderIsAddedAgain) {
   const std::string shelf = listed_shelf();
   check();

@@ -460,7 +460,7 @@ TEST_F(AppRoutesTest, ViewsAskedForAfterTheRouterWentAreEmpty) {
   fw::Window window(t.app(), fw::WindowOptions{{400, 300}});
   auto view = t.update(
       [&](fw::App& app) { return (*chain.front().view_factory)({}, nullptr, window, app); });
-  EXPECT_EQ(view.type_name(), "vorl::router::tree::Empty");
+  EXPECT_EQ(view.type_name(), "vorl_router::tree::Empty");
   EXPECT_TRUE(built.empty());
   auto client = t.update([](fw::App& app) { return vorl::query::query_client(app); });
   EXPECT_FALSE((vorl::query::find_entry<data::SeriesKey, records::Series, std::string>(
