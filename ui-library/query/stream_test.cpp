@@ -240,10 +240,11 @@ TEST_F(StreamTest, AMapStreamKeepsTheLastChunkOfEachBatchAndAnEqualObject) {
 // that one instant however long the mapping takes.
 TEST_F(StreamTest, AMapStreamStampsItsDataWithTheInstantItsBatchBegan) {
   auto o = std::make_shared<Options>();
-  o->fetch_stream = stream_map<NetKey, Values, std::string, int>(feed.producer(), [this](const int& c) {
-    t.advance_clock(1s);
-    return Values{c};
-  });
+  o->fetch_stream =
+      stream_map<NetKey, Values, std::string, int>(feed.producer(), [this](const int& c) {
+        t.advance_clock(1s);
+        return Values{c};
+      });
   auto observer = observe(o);
   const fw::Instant began = t.now();
   send({7});

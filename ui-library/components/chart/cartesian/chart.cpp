@@ -929,8 +929,9 @@ std::optional<fw::AnyElement> chart_hover_layer(const CartesianChart& chart, con
   ChartHoverDatum datum =
       chart_hover_datum(*chart.data, input.keys, row, cx.hovered_series.value_or(0))
           .value_or(ChartHoverDatum{std::string(), row, NAN});
-  std::string title = chart.point_title && *chart.point_title ? (*chart.point_title)(datum)
-                                                              : format_chart_category_label(chart, row);
+  std::string title = chart.point_title && *chart.point_title
+                          ? (*chart.point_title)(datum)
+                          : format_chart_category_label(chart, row);
   fw::Div card;
   if (chart.render_tooltip && *chart.render_tooltip) {
     // The caller's content in the card's frame, with no title or rows of the chart's own.

@@ -396,7 +396,8 @@ TEST(ChartView, APointTitleNamesTheCardFromTheHoveredPoint) {
   EXPECT_NE(painted_text(f.h.window(), "chapters #5 = 15"), nullptr);
   const fw::Bounds card = *f.h.win->find(fw::child_id("weekly", "tooltip"));
   for (const fw::PaintText& text : chart_testing::painted_texts(f.h.window())) {
-    EXPECT_FALSE(text.text == "Sat" && card.contains(text.bounds.origin)) << "the card names no row";
+    EXPECT_FALSE(text.text == "Sat" && card.contains(text.bounds.origin))
+        << "the card names no row";
   }
 }
 
