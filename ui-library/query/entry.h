@@ -254,12 +254,13 @@ class QueryEntry final : public ErasedQueryEntry,
   void start_stream_attempt(std::uint32_t attempt, fw::App& app);
   void check_fetch_network_mode(std::uint64_t fetch_id, fw::App& app);
   void complete_entry_fetch(std::uint64_t fetch_id, SharedResult result, fw::App& app);
-  void store_data(D data, bool keep_equal, fw::App& app, bool& changed);
+  // Stored as of `now`, the instant the caller also records as the entry's `updated_at`.
+  void store_data(D data, bool keep_equal, fw::Instant now, fw::App& app, bool& changed);
   // `data` may be the pointer the entry holds already: a background fetch hands that back
   // when its result equals it, having compared it with `compared_with` on its own thread, so
   // while the entry still holds that, nothing is compared here.
-  void store_entry_data(DataPtr data, bool keep_equal, fw::App& app, bool& changed,
-                        const D* compared_with = nullptr);
+  void store_entry_data(DataPtr data, bool keep_equal, fw::Instant now, fw::App& app,
+                        bool& changed, const D* compared_with = nullptr);
   void settle_fetch_error(std::uint64_t fetch_id, E error, fw::App& app);
   // Staleness, then the collection countdown of an unobserved entry.
   void schedule_entry_gc(fw::App& app);
@@ -746,14 +747,14 @@ void QueryEntry<K, D, E>::check_fetch_network_mode(std::uint64_t fetch_id, fw::A
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::store_data(D data, bool keep_equal, fw::App& app, bool& changed) {
-  store_entry_data(std::make_shared<D>(std::move(data)), keep_equal, app, changed);
+void QueryEntry<K, D, E>::store_data(D data, bool keep_equal, fw::Instant now, fw::App& app,
+                                     bool& changed) {
+  store_entry_data(std::make_shared<D>(std::move(data)), keep_equal, now, app, changed);
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::store_entry_data(DataPtr data, bool keep_equal, fw::App& app,
-                                           bool& changed, const D* compared_with) {
-  const fw::Instant now = query_clock_now(app);
+void QueryEntry<K, D, E>::store_entry_data(DataPtr data, bool keep_equal, fw::Instant now,
+                                           fw::App& app, bool& changed, const D* compared_with) {
   State current = state_.get_untracked(app);
   bool equal = keep_equal && current.data && current.data == data;
   if constexpr (std::equality_comparable<D>) {
@@ -792,14 +793,16 @@ void QueryEntry<K, D, E>::complete_entry_fetch(std::uint64_t fetch_id, SharedRes
     settle_fetch_error(fetch_id, std::move(result.error()), app);
     return;
   }
+  // One instant for the entry's `updated_at` and the data's `data_updated_at`.
+  const fw::Instant now = query_clock_now(app);
   if (!inner_.in_flight || inner_.in_flight->fetch_id != fetch_id) return;
   InFlightFetch record = std::move(*inner_.in_flight);
   inner_.in_flight.reset();
-  inner_.updated_at = query_clock_now(app);
+  inner_.updated_at = now;
   inner_.invalidated = inner_.refetch_pending;
   record.task.detach();  // the task running this step
   bool changed = false;
-  store_entry_data(std::move(*result), true, app, changed, record.compared_with);
+  store_entry_data(std::move(*result), true, now, app, changed, record.compared_with);
   if (changed) update_entry_size(app);
   refresh_entry_tags(app);
   set_fetch_state(FetchState{0, FetchStatus::Idle, 0}, app);
@@ -973,7 +976,7 @@ bool QueryEntry<K, D, E>::apply_stream_batch(std::uint64_t fetch_id,
     const fw::Instant now = query_clock_now(app);
     bool changed = true;
     if (const auto* latest = std::get_if<StreamLatest<D>>(&stream->fold)) {
-      store_data(latest->latest_value(std::move(chunks.back())), true, app, changed);
+      store_data(latest->latest_value(std::move(chunks.back())), true, now, app, changed);
     } else {
       const auto& reduce = std::get<StreamReduce<D>>(stream->fold);
       state_.update(app, [&](State& s) {

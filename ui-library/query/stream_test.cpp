@@ -236,6 +236,24 @@ TEST_F(StreamTest, AMapStreamKeepsTheLastChunkOfEachBatchAndAnEqualObject) {
   EXPECT_EQ(*observer->data(app()), Values{4});
 }
 
+// The batch's instant is read once, before its chunk is mapped: the data and the entry carry
+// that one instant however long the mapping takes.
+TEST_F(StreamTest, AMapStreamStampsItsDataWithTheInstantItsBatchBegan) {
+  auto o = std::make_shared<Options>();
+  o->fetch_stream =
+      stream_map<NetKey, Values, std::string, int>(feed.producer(), [this](const int& c) {
+        t.advance_clock(1s);
+        return Values{c};
+      });
+  auto observer = observe(o);
+  const fw::Instant began = t.now();
+  send({7});
+  const auto entry = observer->entry(app());
+  EXPECT_EQ(*observer->data(app()), Values{7});
+  EXPECT_EQ(entry->state().get_untracked(app()).data_updated_at, began);
+  EXPECT_EQ(entry->updated_at(), began);
+}
+
 TEST_F(StreamTest, AStreamThatEndsWithoutChunksClosesItsWaitersEmpty) {
   auto options = fold_options();
   auto waiting = t.update([&](fw::App& a) {

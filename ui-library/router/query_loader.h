@@ -87,12 +87,15 @@ class QueryLoader final : public RouteLoader {
     if (query::get_query_data<K, D, E>(*client, q.key, app))
       return fw::Task<LoadResult>::ready(LoadResult{});
     auto [entry, created] = query::get_or_create_entry<K, D, E>(*client, q.key, q.options, app);
-    // Nobody observes the new entry yet: releasing it (there is nothing to cancel) starts its
-    // collection clock, so unless the page comes to observe it, it goes after its gc time like
-    // any entry its last observer left.
-    if (created) entry->cancel_entry(app);
-    // A new entry seeded with initial data needs no fetch.
-    if (entry->data_untracked(app)) return fw::Task<LoadResult>::ready(LoadResult{});
+    if (q.options->initial_data) {
+      // Nobody observes an entry seeded here and no fetch may follow: releasing it (there is
+      // nothing to cancel) starts its collection clock, so unless the page comes to observe it,
+      // it goes after its gc time like any entry its last observer left. An entry that fetches
+      // starts that clock when its fetch ends.
+      if (created) entry->cancel_entry(app);
+      // A new entry seeded with initial data needs no fetch.
+      if (entry->data_untracked(app)) return fw::Task<LoadResult>::ready(LoadResult{});
+    }
     return wait_for(entry->fetch_and_wait(app));
   }
 

@@ -105,6 +105,21 @@ TEST_F(QueryLoaderTest, AnEntryALoadSeedsIsCollectedWhenNobodyObservesIt) {
   EXPECT_EQ(source.started(), 0);
 }
 
+TEST_F(QueryLoaderTest, AnEntryALoadFetchesStartsItsGcClockWhenTheFetchEnds) {
+  Loader loader("q", "plain", make_query);
+  auto load = t.update([&](fw::App& app) { return loader.load(app); });
+  auto client = t.update([](fw::App& app) { return query::query_client(app); });
+  const auto entry = query::find_entry<NetKey, int, std::string>(*client, NetKey{"q/plain"});
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(source.started(), 1);
+  EXPECT_FALSE(entry->entry_unobserved_since()) << "no clock runs while the load's fetch does";
+  t.advance_clock(10s);
+  source.succeed(7);
+  t.run_until_parked();
+  EXPECT_EQ(entry->entry_unobserved_since(), t.now());
+  EXPECT_EQ(entry->entry_gc_deadline(), t.now() + 300s);
+}
+
 TEST_F(QueryLoaderTest, FailedAndCancelledFetchesShowTheirTexts) {
   auto r = make();
   nav(*r, "/q/bad");

@@ -926,13 +926,16 @@ std::optional<fw::AnyElement> chart_hover_layer(const CartesianChart& chart, con
   const float card_h = cell->tooltip_height > 0 ? cell->tooltip_height : estimate;
   const bool put_below =
       chart_tooltip_below(anchor.y, card_h, window.viewport_size().height, window.content_insets());
-  std::string title = chart.point_title ? *chart.point_title : format_chart_category_label(chart, row);
+  ChartHoverDatum datum =
+      chart_hover_datum(*chart.data, input.keys, row, cx.hovered_series.value_or(0))
+          .value_or(ChartHoverDatum{std::string(), row, NAN});
+  std::string title = chart.point_title && *chart.point_title
+                          ? (*chart.point_title)(datum)
+                          : format_chart_category_label(chart, row);
   fw::Div card;
   if (chart.render_tooltip && *chart.render_tooltip) {
     // The caller's content in the card's frame, with no title or rows of the chart's own.
-    ChartTooltipInput tip{std::move(tip_rows),
-                          chart_hover_datum(*chart.data, input.keys, row, cx.hovered_series.value_or(0))
-                              .value_or(ChartHoverDatum{std::string(), row, NAN}),
+    ChartTooltipInput tip{std::move(tip_rows), std::move(datum),
                           std::make_shared<const std::string>(std::move(title))};
     card = style_chart_tooltip_card(fw::div(), cx.theme).child((*chart.render_tooltip)(tip, window, app));
   } else {

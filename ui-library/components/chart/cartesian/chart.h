@@ -83,6 +83,8 @@ using ChartPointCallback =
     std::shared_ptr<const std::function<void(const std::optional<ChartPoint>&, fw::Window&, fw::App&)>>;
 using ChartPointClick =
     std::shared_ptr<const std::function<void(const ChartPoint&, fw::Window&, fw::App&)>>;
+// The title text of a point, from its record.
+using ChartPointTitle = std::shared_ptr<const std::function<std::string(const ChartPoint&)>>;
 using ChartPointsCallback =
     std::shared_ptr<const std::function<void(const std::vector<ChartPoint>&, fw::Window&, fw::App&)>>;
 
@@ -193,7 +195,7 @@ struct CartesianChart {
   std::optional<float> width;
   std::optional<float> aspect_ratio;  // width / height of the chart; the plot takes what is left
   float height = 300;  // the plot's, without an aspect ratio
-  std::optional<std::string> point_title;  // the tooltip's title when set
+  ChartPointTitle point_title;  // the tooltip's title of the hovered point; none: its category
 
   CartesianChart&& with_max_bar_width(float w) && {
     return (max_bar_width = std::max(w, 1.0f), std::move(*this));

@@ -382,6 +382,25 @@ TEST(ChartView, HoverShowsTheBandAndTheCard) {
   EXPECT_FALSE(f.h.win->find(fw::child_id("weekly", "tooltip")).has_value());
 }
 
+// An owner's point title names the card from the hovered point's record, in place of the row's
+// category.
+TEST(ChartView, APointTitleNamesTheCardFromTheHoveredPoint) {
+  ChartFixture f([](CartesianChart& c) {
+    c.point_title = std::make_shared<const std::function<std::string(const ChartPoint&)>>(
+        [](const ChartPoint& p) { return p.key + " #" + std::to_string(p.index) + " = " +
+                                         std::to_string(static_cast<int>(p.value)); });
+  });
+  const fw::Bounds sat = f.bars()[4].bounds;
+  f.h.win->move_to({sat.origin.x + sat.size.width / 2, sat.origin.y + sat.size.height - 2});
+  f.h.refresh();
+  EXPECT_NE(painted_text(f.h.window(), "chapters #5 = 15"), nullptr);
+  const fw::Bounds card = *f.h.win->find(fw::child_id("weekly", "tooltip"));
+  for (const fw::PaintText& text : chart_testing::painted_texts(f.h.window())) {
+    EXPECT_FALSE(text.text == "Sat" && card.contains(text.bounds.origin))
+        << "the card names no row";
+  }
+}
+
 // A bar chart's line series gets the hovered row's dot; its bars get none.
 TEST(ChartView, OverBarsOnlyTheLineSeriesHasTheHoveredDot) {
   ChartFixture f([](CartesianChart& c) {
