@@ -114,8 +114,30 @@ std::optional<std::filesystem::path> settle_file_cover(Covers& covers, const url
 
 }  // namespace
 
+namespace {
+
+bool unsettled(const CoverState& state) { return !std::holds_alternative<CoverReady>(state); }
+
+}  // namespace
+
 void put_cover_state(Covers& covers, std::string url, CoverState state) {
-  covers.states.insert_or_assign(std::move(url), std::move(state));
+  if (unsettled(state)) ++covers.unsettled;
+  auto found = covers.states.find(url);
+  if (found == covers.states.end()) {
+    covers.states.emplace(std::move(url), std::move(state));
+    return;
+  }
+  if (unsettled(found->second)) --covers.unsettled;
+  found->second = std::move(state);
+}
+
+void erase_cover_states(Covers& covers,
+                        const std::function<bool(const std::string&, const CoverState&)>& drop) {
+  std::erase_if(covers.states, [&](const auto& entry) {
+    if (!drop(entry.first, entry.second)) return false;
+    if (unsettled(entry.second)) --covers.unsettled;
+    return true;
+  });
 }
 
 void install_covers(fw::App& app) {
@@ -136,8 +158,9 @@ std::optional<std::filesystem::path> cover_path(const url::Url& url, fw::App& ap
   const auto& stack = *services.network;
   auto cache_file = images::image_cache_file(*stack->images, url);
   if (covers.states.size() >= kCoverStatesPurgeAt) {
-    std::erase_if(covers.states,
-                  [](const auto& entry) { return !std::holds_alternative<CoverPending>(entry.second); });
+    erase_cover_states(covers, [](const std::string&, const CoverState& state) {
+      return !std::holds_alternative<CoverPending>(state);
+    });
   }
   if (regular_file(cache_file)) {
     put_cover_state(covers, std::move(key), CoverReady{cache_file});
@@ -164,7 +187,10 @@ void retry_failed_covers(const std::string& name, const std::vector<std::string>
       kept.push_back(url);
     }
   }
-  for (const auto& url : kept) covers.states.erase(url);
+  for (const auto& url : kept) {
+    covers.states.erase(url);
+    --covers.unsettled;  // each was failed
+  }
   covers.sets[name] = kept;
   for (const auto& url : kept) {
     if (auto parsed = url::parse(url)) {
@@ -201,6 +227,7 @@ std::pair<std::size_t, std::size_t> count_cover_states(const std::vector<std::st
   static_cast<void>(covers.version.get(app));
   std::size_t failed = 0;
   std::size_t pending = 0;
+  if (covers.unsettled == 0) return {0, 0};
   for (const auto& url : urls) {
     auto found = covers.states.find(url);
     if (found == covers.states.end()) continue;

@@ -39,10 +39,17 @@ struct Covers {
       sets;
   bool notify_scheduled = false;
   vorl::use::Signal<std::uint64_t> version;
+  // How many of `states` are pending or failed: with none, a page's covers need no count (a
+  // library of 10,000 series hashed every URL for each frame of its header).
+  std::size_t unsettled = 0;
 };
 
-// Sets the state of the cover `url`, adding its entry or replacing the one it had.
+// Sets the state of the cover `url`, adding its entry or replacing the one it had. Every change
+// of `states` goes through here or `erase_cover_states`, which keep `unsettled`.
 void put_cover_state(Covers& covers, std::string url, CoverState state);
+// Drops the states `drop` picks.
+void erase_cover_states(Covers& covers,
+                        const std::function<bool(const std::string&, const CoverState&)>& drop);
 
 // Installs the service empty. UI thread, once, after the services hub.
 void install_covers(fw::App& app);
