@@ -100,8 +100,8 @@ void write_then_toast(const data::WriteMutation<V>& mutation, V payload, std::st
       .detach();
 }
 
-fw::AnyElement hero_meta_row(fw::Hsla colour, std::string icon, std::string text,
-                             fw::Window& window, fw::App& app) {
+fw::AnyElement icon_label(fw::Hsla colour, std::string icon, std::string text, fw::Window& window,
+                          fw::App& app) {
   return fw::AnyElement(
       fw::div()
           .flex()
@@ -130,34 +130,34 @@ fw::AnyElement stat_row(const records::Series& series, const records::SeriesStat
                  .text_size(rems(0.875f))
                  .text_color(theme.text_medium);
   row = take(std::move(row).child(
-      hero_meta_row(icon, "i-lucide-layers", chapter_count_text(n), window, app)));
+      icon_label(icon, "i-lucide-layers", chapter_count_text(n), window, app)));
   row = take(std::move(row).child(
-      hero_meta_row(icon, "i-lucide-circle-check", fmt::format("{} read", r), window, app)));
+      icon_label(icon, "i-lucide-circle-check", fmt::format("{} read", r), window, app)));
   if (d > 0) {
-    row = take(std::move(row).child(hero_meta_row(icon, "i-lucide-hard-drive-download",
-                                                  fmt::format("{} downloaded", d), window, app)));
+    row = take(std::move(row).child(icon_label(icon, "i-lucide-hard-drive-download",
+                                               fmt::format("{} downloaded", d), window, app)));
   }
   if (auto newest = newest_publication(chapters)) {
-    row = take(std::move(row).child(hero_meta_row(
+    row = take(std::move(row).child(icon_label(
         icon, "i-lucide-clock",
         "Updated " + vorl::use::format_relative_time(hero_unix_now(app) - *newest), window, app)));
   }
   if (state.stats.last_device) {
-    row = take(std::move(row).child(hero_meta_row(icon, "i-lucide-monitor-smartphone",
-                                                  "Last read on " + *state.stats.last_device,
-                                                  window, app)));
+    row = take(
+        std::move(row).child(icon_label(icon, "i-lucide-monitor-smartphone",
+                                        "Last read on " + *state.stats.last_device, window, app)));
   }
   if (state.stats.seconds >= 60) {
     row = take(std::move(row).child(
-        hero_meta_row(icon, "i-lucide-timer",
-                      format_reading_duration(state.stats.seconds) + " read", window, app)));
+        icon_label(icon, "i-lucide-timer", format_reading_duration(state.stats.seconds) + " read",
+                   window, app)));
   }
   const float pace = state.stats.chapters_per_week;
   if (pace > 0) {
     row = take(std::move(row).child(
-        hero_meta_row(icon, "i-lucide-trending-up", format_pace(pace) + " a week", window, app)));
+        icon_label(icon, "i-lucide-trending-up", format_pace(pace) + " a week", window, app)));
     if (r < n) {
-      row = take(std::move(row).child(hero_meta_row(
+      row = take(std::move(row).child(icon_label(
           icon, "i-lucide-flag", "Caught up " + caught_up_estimate(n - r, pace), window, app)));
     }
   }
@@ -392,7 +392,7 @@ std::optional<fw::AnyElement> bookmarks_section(const SeriesHero& hero,
                                                 const records::SeriesState& state,
                                                 fw::Window& window, fw::App& app) {
   const auto& chapters = series.manifest.chapters;
-  const auto chips = bookmark_chips(chapters, state.bookmarks);
+  const auto chips = series_bookmark_chips(chapters, state.bookmarks);
   if (chips.empty()) return std::nullopt;
   const auto& theme = vorl::theme::current_resolved_theme(app);
   auto strip = fw::div().flex().flex_wrap().gap(rems(0.375f));
