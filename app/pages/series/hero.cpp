@@ -722,41 +722,44 @@ fw::AnyElement actions_row(const SeriesHero& hero, const records::Series& series
 
 }  // namespace
 
-fw::Entity<SeriesHero> new_series_hero(std::string source, std::string manga, fw::App& app) {
-  SeriesHero hero{
-      .source = std::move(source),
-      .manga = std::move(manga),
-      .size = vorl::use::Signal<HeroSize>(HeroSize{0, 0}, app),
-      .actions = data::new_library_actions(
-          app, widgets::write_failure_toast<data::LibraryEntryChange>("Couldn't change the series"),
-          widgets::write_failure_toast<data::SeriesPayload>("Couldn't remove the series")),
-      .dismiss = data::new_dismiss_duplicates_mutation(
-          app, widgets::write_failure_toast<data::SeriesList>("Couldn't save that they differ")),
-      .duplicates = data::observe_duplicates_query(data::duplicates_query(app), app),
-      .shelves = data::observe_shelves_query(data::shelves_query(app), app),
-      .shelf_change = data::shelf_change_mutation(
-          app, widgets::write_failure_toast<data::ShelfChange>("Couldn't change the shelves")),
-  };
-  hero.shelf_dialog = widgets::new_shelf_dialog(app);
-  return app.new_entity<SeriesHero>(std::move(hero));
-}
-
-void attach_series_moves(const fw::Entity<SeriesHero>& hero,
-                         std::weak_ptr<vorl::router::RouterState> router, fw::App& app) {
+fw::Entity<SeriesHero> new_series_hero(std::string source, std::string manga,
+                                       std::weak_ptr<vorl::router::RouterState> router,
+                                       fw::App& app) {
+  // Made in this order: the move dialog first, since the sources panel and the library menu
+  // open it.
   auto dialog = new_move_dialog(router, app);
   auto sources = new_series_sources(
-      records::SourceId{hero.read(app).source}, records::MangaId{hero.read(app).manga},
+      records::SourceId{source}, records::MangaId{manga},
       [dialog](const records::Manga& series, const records::Manga& target, fw::App& a) {
         open_move_dialog(dialog, series, target, a);
       },
       std::move(router), app);
-  hero.update(app, [&](SeriesHero& h, fw::Context<SeriesHero>& cx) {
-    h.actions.move = [dialog](const records::Manga& series, fw::App& a) {
-      open_move_dialog(dialog, series, std::nullopt, a);
-    };
-    h.move_dialog = std::move(dialog);
-    h.sources = std::move(sources);
-    if (h.data) set_series(*h.sources, h.data->first->manifest.manga, cx.app());
+  auto actions = data::new_library_actions(
+      app, widgets::write_failure_toast<data::LibraryEntryChange>("Couldn't change the series"),
+      widgets::write_failure_toast<data::SeriesPayload>("Couldn't remove the series"));
+  actions.move = [dialog](const records::Manga& series, fw::App& a) {
+    open_move_dialog(dialog, series, std::nullopt, a);
+  };
+  auto duplicates = data::observe_duplicates_query(data::duplicates_query(app), app);
+  auto dismiss = data::new_dismiss_duplicates_mutation(
+      app, widgets::write_failure_toast<data::SeriesList>("Couldn't save that they differ"));
+  auto shelves = data::observe_shelves_query(data::shelves_query(app), app);
+  auto shelf_change = data::shelf_change_mutation(
+      app, widgets::write_failure_toast<data::ShelfChange>("Couldn't change the shelves"));
+  auto shelf_dialog = widgets::new_shelf_dialog(app);
+  auto size = vorl::use::Signal<HeroSize>(HeroSize{0, 0}, app);
+  return app.new_entity<SeriesHero>(SeriesHero{
+      .source = std::move(source),
+      .manga = std::move(manga),
+      .size = std::move(size),
+      .actions = std::move(actions),
+      .dismiss = std::move(dismiss),
+      .duplicates = std::move(duplicates),
+      .shelves = std::move(shelves),
+      .shelf_change = std::move(shelf_change),
+      .shelf_dialog = std::move(shelf_dialog),
+      .move_dialog = std::move(dialog),
+      .sources = std::move(sources),
   });
 }
 
