@@ -317,6 +317,53 @@ TEST_F(LocalPagesQueryTest, AChapterOpenedAgainReadsItsArchiveAgain) {
   }
 }
 
+// A series read that fails is tried once more after the cache's back-off; a second failure is
+// final. (Failures first: a read that succeeds leaves a saved copy to fall back on.)
+TEST_F(LocalPagesQueryTest, ASeriesFetchIsTriedOnceMoreAndThenHoldsItsError) {
+  const auto other = data / "Comics" / "Other";
+  archives::testing::write_cbz(other / "Ch 1.cbz", 1);
+  const std::string other_id = archives::local_series_id({storage::LocalSource::Series{other}});
+  ASSERT_TRUE(storage::save_local_series(*db, other_id, other, 10));
+  struct Case {
+    std::string id;
+    std::filesystem::path folder;
+    bool back_for_the_retry;
+  };
+  for (const Case& c : {Case{id, series(), false}, Case{other_id, other, true}}) {
+    SCOPED_TRACE(c.folder.string());
+    const auto moved = data / "Moved";
+    std::filesystem::rename(c.folder, moved);
+    auto observer = t.update([&](fw::App& app) {
+      return QueryObserver<SeriesKey, records::Series>::observe(
+          series_details_query("local", c.id, start::app_services(app), false, app), app);
+    });
+    t.run_until_parked();
+    const auto entry = observer->entry(t.app());
+    EXPECT_EQ(entry->fetch_state().failure_count, 1u);
+    EXPECT_FALSE(observer->peek_data(t.app()));
+    if (c.back_for_the_retry) std::filesystem::rename(moved, c.folder);
+    t.advance_clock(std::chrono::seconds(1));
+    t.run_until_parked();
+    const auto state = entry->state().get_untracked(t.app());
+    if (c.back_for_the_retry) {
+      ASSERT_TRUE(state.data) << (state.error ? *state.error : "");
+      EXPECT_FALSE(state.error);
+      EXPECT_FALSE(state.data->offline_reason);
+      EXPECT_EQ(state.data->manifest.chapters.size(), 1u);
+    } else {
+      EXPECT_EQ(state.status, vorl::query::QueryStatus::Error);
+      ASSERT_TRUE(state.error);
+      EXPECT_TRUE(state.error->starts_with(c.folder.string() + ": ")) << *state.error;
+      t.advance_clock(std::chrono::seconds(30));
+      t.run_until_parked();
+      EXPECT_EQ(entry->fetch_state().failure_count, 2u) << "no third attempt";
+      std::filesystem::rename(moved, c.folder);
+    }
+    t.update([&](fw::App&) { observer.reset(); });
+    t.run_until_parked();
+  }
+}
+
 TEST(SearchQuery, PagesFollowTheNextCursor) {
   const auto query = search_query({"mangadex", "q", false}, {});
   EXPECT_EQ(query.initial_page_param(query.key), std::nullopt);

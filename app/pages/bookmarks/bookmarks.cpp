@@ -62,11 +62,23 @@ std::size_t Bookmarks::part_count(std::optional<float> width, fw::Context<Bookma
                              vorl::components::touch_layout(cx.app()));
 }
 
-fw::AnyElement Bookmarks::render_part(std::size_t index, std::optional<float> page_width,
-                                      fw::Window& window, fw::Context<Bookmarks>& cx) {
-  fw::App& app = cx.app();
-  const std::optional<float> width = page_width;
-  const auto list = observer->data(app);
+fw::AnyElement render_bookmark_card(const records::BookmarkItem& item, std::size_t i,
+                                    float card_width, std::int64_t now_unix, fw::Window& window,
+                                    fw::App& app) {
+  auto card = widgets::series_card_frame(widgets::series_link_of(item.manga, app),
+                                         bookmark_line(item, now_unix), card_width, window, app);
+  return vorl::components::LinkBase(fw::ElementId("bookmark-card", static_cast<std::int64_t>(i)),
+                                    std::move(card))
+      .with_target(reader_route_path(item.manga.attribution.source.text, item.manga.id.text,
+                                     item.chapter_id.text, item.page + 1))
+      .with_label(item.manga.title + ", " + bookmark_place(item))
+      .render(window, app);
+}
+
+fw::AnyElement render_bookmarks_part(const Bookmarks& page, std::size_t index,
+                                     std::optional<float> width, fw::Window& window,
+                                     fw::App& app) {
+  const auto list = page.observer->data(app);
   const bool responsive = vorl::components::touch_layout(app);
   if (!list || list->empty()) {
     auto empty = vorl::components::new_empty_state("No bookmarks yet");
@@ -82,34 +94,32 @@ fw::AnyElement Bookmarks::render_part(std::size_t index, std::optional<float> pa
   const std::size_t end = std::min(list->size(), first + grid.columns);
   const std::int64_t now = bookmarks_now(app);
   auto row = fw::div().flex().flex_row().gap(fw::px(widgets::kCardGridGap));
-  for (std::size_t i = first; i < end; ++i) {
-    const auto& item = (*list)[i];
-    auto card = widgets::series_card_frame(widgets::series_link_of(item.manga, app),
-                                           bookmark_line(item, now), grid.card_width, window, app);
-    row.child(vorl::components::LinkBase(fw::ElementId("bookmark-card", static_cast<std::int64_t>(i)),
-                                         std::move(card))
-                  .with_target(reader_route_path(item.manga.attribution.source.text,
-                                                 item.manga.id.text, item.chapter_id.text,
-                                                 item.page + 1))
-                  .with_label(item.manga.title + ", " + bookmark_place(item))
-                  .render(window, app));
-  }
+  for (std::size_t i = first; i < end; ++i)
+    row.child(render_bookmark_card((*list)[i], i, grid.card_width, now, window, app));
   return fw::AnyElement(std::move(row));
+}
+
+fw::AnyElement bookmarks_navbar(const Bookmarks& page, fw::Window& window, fw::App& app) {
+  const auto list = page.observer->data(app);
+  auto badge = vorl::components::Badge{}
+                   .with_label(bookmark_count_label(list ? list->size() : 0))
+                   .with_variant(vorl::theme::ColorVariant::Soft)
+                   .with_color(vorl::theme::ColorRole::Neutral)
+                   .render(window, app);
+  std::vector<fw::AnyElement> actions;
+  actions.push_back(std::move(badge));
+  return widgets::browsing_navbar("bookmarks", "Bookmarks", std::move(actions), window, app);
+}
+
+fw::AnyElement Bookmarks::render_part(std::size_t index, std::optional<float> width,
+                                      fw::Window& window, fw::Context<Bookmarks>& cx) {
+  return render_bookmarks_part(*this, index, width, window, cx.app());
 }
 
 fw::AnyElement Bookmarks::render(fw::Window& window, fw::Context<Bookmarks>& cx) {
   auto header = widgets::page_header<Bookmarks>(
       [](Bookmarks& page, std::optional<float>, fw::Window& w, fw::Context<Bookmarks>& c) {
-        fw::App& app = c.app();
-        const auto list = page.observer->data(app);
-        auto badge = vorl::components::Badge{}
-                         .with_label(bookmark_count_label(list ? list->size() : 0))
-                         .with_variant(vorl::theme::ColorVariant::Soft)
-                         .with_color(vorl::theme::ColorRole::Neutral)
-                         .render(w, app);
-        std::vector<fw::AnyElement> actions;
-        actions.push_back(std::move(badge));
-        return widgets::browsing_navbar("bookmarks", "Bookmarks", std::move(actions), w, app);
+        return bookmarks_navbar(page, w, c.app());
       });
   return widgets::render_page_frame("bookmarks", cx.entity(), std::move(header), window,
                                     cx.app());

@@ -47,6 +47,21 @@ std::string bookmark_line(const records::BookmarkItem& item, std::int64_t now_un
 // its B key.
 std::string_view bookmarks_empty_description(bool responsive);
 
+// Part `index` of the page: a row of cards, an empty element before the width is measured, or
+// the empty state while the list is loading or empty.
+fw::AnyElement render_bookmarks_part(const Bookmarks& page, std::size_t index,
+                                     std::optional<float> width, fw::Window& window,
+                                     fw::App& app);
+
+// The card of the item at position `i`: its series' card with the place and age, linking to the
+// reader at the bookmarked page.
+fw::AnyElement render_bookmark_card(const records::BookmarkItem& item, std::size_t i,
+                                    float card_width, std::int64_t now_unix, fw::Window& window,
+                                    fw::App& app);
+
+// The page's navbar: "Bookmarks" with the count badge.
+fw::AnyElement bookmarks_navbar(const Bookmarks& page, fw::Window& window, fw::App& app);
+
 // The view of the bookmarks page.
 fw::AnyView bookmarks_route_handler(const RouteContext& route, fw::Window& window, fw::App& app);
 

@@ -341,6 +341,108 @@ fw::AnyElement render_library_row(const Library& page, std::size_t index, std::s
   return fw::AnyElement(std::move(line));
 }
 
+namespace {
+
+// The move buttons of entry `e` (element number `m`): one for every other copy in the group.
+std::vector<fw::AnyElement> duplicate_move_items(const Library& page,
+                                                 const std::vector<records::LibraryEntry>& group,
+                                                 const records::LibraryEntry& e, std::int64_t m,
+                                                 fw::Window& window, fw::App& app) {
+  std::vector<fw::AnyElement> items;
+  std::int64_t k = 0;
+  for (const auto& other : group) {
+    if (records::series_ref(other.manga) == records::series_ref(e.manga)) continue;
+    Button move = vorl::components::new_button(fw::ElementId("duplicates-move", k + 100 * m),
+                                               "Move to " + other.manga.attribution.source_name);
+    move.icon = "i-lucide-arrow-right-left";
+    move.accessible_label =
+        fmt::format("Move {} from {} to {}", e.manga.title, e.manga.attribution.source_name,
+                    other.manga.attribution.source_name);
+    move.size = vorl::components::ButtonSize::Xs;
+    move.variant = ColorVariant::Soft;
+    move.variant_set = true;
+    move.color = ColorRole::Neutral;
+    move.color_set = true;
+    move = vorl::components::button_on_click(
+        std::move(move), [dialog = page.move_dialog, series = e.manga, target = other.manga](
+                             const fw::ClickEvent&, fw::Window&, fw::App& a) {
+          series::open_move_dialog(dialog, series, target, a);
+        });
+    items.push_back(std::move(move).render(window, app));
+    ++k;
+  }
+  return items;
+}
+
+// The row of entry `j` of duplicate group `g`.
+fw::AnyElement render_duplicate_member(const Library& page, std::size_t g,
+                                       const DuplicateGroupPtr& shared, std::size_t j,
+                                       fw::Window& window, fw::App& app) {
+  const auto& theme = vorl::theme::current_resolved_theme(app);
+  const auto& e = (*shared)[j];
+  const auto m = static_cast<std::int64_t>(100 * g + j);
+  Button open = vorl::components::new_button(fw::ElementId("duplicates-open", m), e.manga.title);
+  open.accessible_label =
+      fmt::format("Open {} on {}", e.manga.title, e.manga.attribution.source_name);
+  open.variant = ColorVariant::Link;
+  open.variant_set = true;
+  open.link_target = series_target(e.manga);
+  Button more = icon_button(
+      fw::ElementId("duplicates-more", m), "i-lucide-ellipsis",
+      fmt::format("Actions for {} on {}", e.manga.title, e.manga.attribution.source_name), true);
+  more.variant = ColorVariant::Ghost;
+  more.variant_set = true;
+  more.color = ColorRole::Neutral;
+  more.color_set = true;
+  auto meta = fw::div()
+                  .flex()
+                  .flex_row()
+                  .flex_wrap()
+                  .items_center()
+                  .gap(fw::layout::rems(0.5f))
+                  .text_size(fw::layout::rems(0.75f));
+  meta.child(small_badge(e.manga.attribution.source_name, ColorRole::Neutral, window, app));
+  meta.child(small_badge(std::string(records::status_label(e.status)),
+                         widgets::library_status_role(e.status), window, app));
+  if (e.chapters) {
+    meta.child(fw::AnyElement(
+        fw::div()
+            .text_color(theme.text_muted)
+            .child(fw::text(fmt::format("{} of {} read", e.chapters->read, e.chapters->total)))));
+  }
+  auto moves = fw::div().flex().flex_row().flex_wrap().gap(fw::layout::rems(0.5f));
+  for (auto& item : duplicate_move_items(page, *shared, e, m, window, app))
+    moves.child(std::move(item));
+  auto column = fw::div()
+                    .flex()
+                    .flex_col()
+                    .flex_1()
+                    .min_w(fw::px(0))
+                    .gap(fw::layout::rems(0.375f))
+                    .child(fw::AnyElement(
+                        fw::div()
+                            .flex()
+                            .flex_row()
+                            .items_start()
+                            .justify_between()
+                            .child(std::move(open).render(window, app))
+                            .child(library_card_menu(
+                                page, fmt::format("duplicates-menu-{}", m), EntryPtr(shared, &e),
+                                std::move(more).render(window, app), window, app))))
+                    .child(fw::AnyElement(std::move(meta)))
+                    .child(fw::AnyElement(std::move(moves)));
+  return fw::AnyElement(fw::div()
+                            .flex()
+                            .flex_row()
+                            .items_start()
+                            .gap(fw::layout::rems(0.75f))
+                            .p(fw::layout::rems(0.5f))
+                            .child(series::cover_image(e.manga.cover, 48, window, app))
+                            .child(fw::AnyElement(std::move(column))));
+}
+
+}  // namespace
+
 fw::AnyElement render_duplicate_group(const Library& page, std::size_t g,
                                       const DuplicateGroupPtr& shared, fw::Window& window,
                                       fw::App& app) {
@@ -387,88 +489,8 @@ fw::AnyElement render_duplicate_group(const Library& page, std::size_t g,
                                     .child(fw::text(fmt::format(
                                         "PROBABLY THE SAME \xC2\xB7 {} SOURCES", group.size())))))
           .child(std::move(dismiss).render(window, app))));
-  for (std::size_t j = 0; j < group.size(); ++j) {
-    const auto& e = group[j];
-    const auto m = static_cast<std::int64_t>(100 * g + j);
-    Button open = vorl::components::new_button(fw::ElementId("duplicates-open", m), e.manga.title);
-    open.accessible_label =
-        fmt::format("Open {} on {}", e.manga.title, e.manga.attribution.source_name);
-    open.variant = ColorVariant::Link;
-    open.variant_set = true;
-    open.link_target = series_target(e.manga);
-    Button more = icon_button(
-        fw::ElementId("duplicates-more", m), "i-lucide-ellipsis",
-        fmt::format("Actions for {} on {}", e.manga.title, e.manga.attribution.source_name), true);
-    more.variant = ColorVariant::Ghost;
-    more.variant_set = true;
-    more.color = ColorRole::Neutral;
-    more.color_set = true;
-    auto meta = fw::div()
-                    .flex()
-                    .flex_row()
-                    .flex_wrap()
-                    .items_center()
-                    .gap(fw::layout::rems(0.5f))
-                    .text_size(fw::layout::rems(0.75f));
-    meta.child(small_badge(e.manga.attribution.source_name, ColorRole::Neutral, window, app));
-    meta.child(small_badge(std::string(records::status_label(e.status)),
-                           widgets::library_status_role(e.status), window, app));
-    if (e.chapters) {
-      meta.child(fw::AnyElement(
-          fw::div()
-              .text_color(theme.text_muted)
-              .child(fw::text(fmt::format("{} of {} read", e.chapters->read, e.chapters->total)))));
-    }
-    auto moves = fw::div().flex().flex_row().flex_wrap().gap(fw::layout::rems(0.5f));
-    std::int64_t k = 0;
-    for (const auto& other : group) {
-      if (records::series_ref(other.manga) == records::series_ref(e.manga)) continue;
-      Button move = vorl::components::new_button(fw::ElementId("duplicates-move", k + 100 * m),
-                                                 "Move to " + other.manga.attribution.source_name);
-      move.icon = "i-lucide-arrow-right-left";
-      move.accessible_label =
-          fmt::format("Move {} from {} to {}", e.manga.title, e.manga.attribution.source_name,
-                      other.manga.attribution.source_name);
-      move.size = vorl::components::ButtonSize::Xs;
-      move.variant = ColorVariant::Soft;
-      move.variant_set = true;
-      move.color = ColorRole::Neutral;
-      move.color_set = true;
-      move = vorl::components::button_on_click(
-          std::move(move), [dialog = page.move_dialog, series = e.manga, target = other.manga](
-                               const fw::ClickEvent&, fw::Window&, fw::App& a) {
-            series::open_move_dialog(dialog, series, target, a);
-          });
-      moves.child(std::move(move).render(window, app));
-      ++k;
-    }
-    auto column = fw::div()
-                      .flex()
-                      .flex_col()
-                      .flex_1()
-                      .min_w(fw::px(0))
-                      .gap(fw::layout::rems(0.375f))
-                      .child(fw::AnyElement(
-                          fw::div()
-                              .flex()
-                              .flex_row()
-                              .items_start()
-                              .justify_between()
-                              .child(std::move(open).render(window, app))
-                              .child(library_card_menu(
-                                  page, fmt::format("duplicates-menu-{}", m), EntryPtr(shared, &e),
-                                  std::move(more).render(window, app), window, app))))
-                      .child(fw::AnyElement(std::move(meta)))
-                      .child(fw::AnyElement(std::move(moves)));
-    panel.child(fw::AnyElement(fw::div()
-                                   .flex()
-                                   .flex_row()
-                                   .items_start()
-                                   .gap(fw::layout::rems(0.75f))
-                                   .p(fw::layout::rems(0.5f))
-                                   .child(series::cover_image(e.manga.cover, 48, window, app))
-                                   .child(fw::AnyElement(std::move(column)))));
-  }
+  for (std::size_t j = 0; j < group.size(); ++j)
+    panel.child(render_duplicate_member(page, g, shared, j, window, app));
   return fw::AnyElement(std::move(panel));
 }
 

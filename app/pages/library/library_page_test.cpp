@@ -380,6 +380,32 @@ TEST_F(LibraryPageTest, DuplicatesTabListsTheGroupAndNotTheSameDismissesIt) {
   EXPECT_TRUE(has_text("No series match"));
 }
 
+// Three copies: each offers a move to the two others, numbered by the buttons shown, and "Not
+// the same" stores every pair once, the smaller key first.
+TEST_F(LibraryPageTest, ThreeCopiesOfferTwoMovesEachAndNotTheSameStoresEveryPair) {
+  add("mangadex", "b", "Blue Period", 300);
+  add("local", "a", "Blue Period", 200);
+  add("weebcentral", "c", "Blue Period", 100);
+  show();
+  f.t.update([&](fw::App& app) { page().tab.set(9, app); });
+  draw();
+  EXPECT_TRUE(has_text("PROBABLY THE SAME \xC2\xB7 3 SOURCES"));
+  for (std::int64_t m = 0; m < 3; ++m) {
+    EXPECT_TRUE(shows(fw::ElementId("duplicates-move", 100 * m))) << m;
+    EXPECT_TRUE(shows(fw::ElementId("duplicates-move", 1 + 100 * m))) << m;
+    EXPECT_FALSE(shows(fw::ElementId("duplicates-move", 2 + 100 * m))) << m;
+  }
+  for (const auto& text : tree().texts) {
+    EXPECT_FALSE(text.find(" of ") != std::string::npos && text.ends_with(" read")) << text;
+  }
+  click(fw::ElementId("duplicates-dismiss", 0));
+  EXPECT_EQ(storage::testing::rows(*f.db,
+                                   "SELECT source_a, manga_a, source_b, manga_b FROM "
+                                   "not_duplicates ORDER BY source_a, source_b"),
+            (std::vector<std::string>{"local|a|mangadex|b", "local|a|weebcentral|c",
+                                      "mangadex|b|weebcentral|c"}));
+}
+
 TEST_F(LibraryPageTest, ArrowKeysMoveBetweenCardsAndEnterOpensTheSeries) {
   add("md", "1", "Blue Period", 300);
   add("md", "2", "Dandadan", 200);

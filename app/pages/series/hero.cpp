@@ -100,8 +100,8 @@ void write_then_toast(const data::WriteMutation<V>& mutation, V payload, std::st
       .detach();
 }
 
-fw::AnyElement hero_meta_row(fw::Hsla colour, std::string icon, std::string text,
-                             fw::Window& window, fw::App& app) {
+fw::AnyElement icon_label(fw::Hsla colour, std::string icon, std::string text, fw::Window& window,
+                          fw::App& app) {
   return fw::AnyElement(
       fw::div()
           .flex()
@@ -130,34 +130,34 @@ fw::AnyElement stat_row(const records::Series& series, const records::SeriesStat
                  .text_size(rems(0.875f))
                  .text_color(theme.text_medium);
   row = take(std::move(row).child(
-      hero_meta_row(icon, "i-lucide-layers", chapter_count_text(n), window, app)));
+      icon_label(icon, "i-lucide-layers", chapter_count_text(n), window, app)));
   row = take(std::move(row).child(
-      hero_meta_row(icon, "i-lucide-circle-check", fmt::format("{} read", r), window, app)));
+      icon_label(icon, "i-lucide-circle-check", fmt::format("{} read", r), window, app)));
   if (d > 0) {
-    row = take(std::move(row).child(hero_meta_row(icon, "i-lucide-hard-drive-download",
-                                                  fmt::format("{} downloaded", d), window, app)));
+    row = take(std::move(row).child(icon_label(icon, "i-lucide-hard-drive-download",
+                                               fmt::format("{} downloaded", d), window, app)));
   }
   if (auto newest = newest_publication(chapters)) {
-    row = take(std::move(row).child(hero_meta_row(
+    row = take(std::move(row).child(icon_label(
         icon, "i-lucide-clock",
         "Updated " + vorl::use::format_relative_time(hero_unix_now(app) - *newest), window, app)));
   }
   if (state.stats.last_device) {
-    row = take(std::move(row).child(hero_meta_row(icon, "i-lucide-monitor-smartphone",
-                                                  "Last read on " + *state.stats.last_device,
-                                                  window, app)));
+    row = take(
+        std::move(row).child(icon_label(icon, "i-lucide-monitor-smartphone",
+                                        "Last read on " + *state.stats.last_device, window, app)));
   }
   if (state.stats.seconds >= 60) {
     row = take(std::move(row).child(
-        hero_meta_row(icon, "i-lucide-timer",
-                      format_reading_duration(state.stats.seconds) + " read", window, app)));
+        icon_label(icon, "i-lucide-timer", format_reading_duration(state.stats.seconds) + " read",
+                   window, app)));
   }
   const float pace = state.stats.chapters_per_week;
   if (pace > 0) {
     row = take(std::move(row).child(
-        hero_meta_row(icon, "i-lucide-trending-up", format_pace(pace) + " a week", window, app)));
+        icon_label(icon, "i-lucide-trending-up", format_pace(pace) + " a week", window, app)));
     if (r < n) {
-      row = take(std::move(row).child(hero_meta_row(
+      row = take(std::move(row).child(icon_label(
           icon, "i-lucide-flag", "Caught up " + caught_up_estimate(n - r, pace), window, app)));
     }
   }
@@ -392,7 +392,7 @@ std::optional<fw::AnyElement> bookmarks_section(const SeriesHero& hero,
                                                 const records::SeriesState& state,
                                                 fw::Window& window, fw::App& app) {
   const auto& chapters = series.manifest.chapters;
-  const auto chips = bookmark_chips(chapters, state.bookmarks);
+  const auto chips = series_bookmark_chips(chapters, state.bookmarks);
   if (chips.empty()) return std::nullopt;
   const auto& theme = vorl::theme::current_resolved_theme(app);
   auto strip = fw::div().flex().flex_wrap().gap(rems(0.375f));
@@ -722,41 +722,44 @@ fw::AnyElement actions_row(const SeriesHero& hero, const records::Series& series
 
 }  // namespace
 
-fw::Entity<SeriesHero> new_series_hero(std::string source, std::string manga, fw::App& app) {
-  SeriesHero hero{
-      .source = std::move(source),
-      .manga = std::move(manga),
-      .size = vorl::use::Signal<HeroSize>(HeroSize{0, 0}, app),
-      .actions = data::new_library_actions(
-          app, widgets::write_failure_toast<data::LibraryEntryChange>("Couldn't change the series"),
-          widgets::write_failure_toast<data::SeriesPayload>("Couldn't remove the series")),
-      .dismiss = data::new_dismiss_duplicates_mutation(
-          app, widgets::write_failure_toast<data::SeriesList>("Couldn't save that they differ")),
-      .duplicates = data::observe_duplicates_query(data::duplicates_query(app), app),
-      .shelves = data::observe_shelves_query(data::shelves_query(app), app),
-      .shelf_change = data::shelf_change_mutation(
-          app, widgets::write_failure_toast<data::ShelfChange>("Couldn't change the shelves")),
-  };
-  hero.shelf_dialog = widgets::new_shelf_dialog(app);
-  return app.new_entity<SeriesHero>(std::move(hero));
-}
-
-void attach_series_moves(const fw::Entity<SeriesHero>& hero,
-                         std::weak_ptr<vorl::router::RouterState> router, fw::App& app) {
+fw::Entity<SeriesHero> new_series_hero(std::string source, std::string manga,
+                                       std::weak_ptr<vorl::router::RouterState> router,
+                                       fw::App& app) {
+  // Made in this order: the move dialog first, since the sources panel and the library menu
+  // open it.
   auto dialog = new_move_dialog(router, app);
   auto sources = new_series_sources(
-      records::SourceId{hero.read(app).source}, records::MangaId{hero.read(app).manga},
+      records::SourceId{source}, records::MangaId{manga},
       [dialog](const records::Manga& series, const records::Manga& target, fw::App& a) {
         open_move_dialog(dialog, series, target, a);
       },
       std::move(router), app);
-  hero.update(app, [&](SeriesHero& h, fw::Context<SeriesHero>& cx) {
-    h.actions.move = [dialog](const records::Manga& series, fw::App& a) {
-      open_move_dialog(dialog, series, std::nullopt, a);
-    };
-    h.move_dialog = std::move(dialog);
-    h.sources = std::move(sources);
-    if (h.data) set_series(*h.sources, h.data->first->manifest.manga, cx.app());
+  auto actions = data::new_library_actions(
+      app, widgets::write_failure_toast<data::LibraryEntryChange>("Couldn't change the series"),
+      widgets::write_failure_toast<data::SeriesPayload>("Couldn't remove the series"));
+  actions.move = [dialog](const records::Manga& series, fw::App& a) {
+    open_move_dialog(dialog, series, std::nullopt, a);
+  };
+  auto duplicates = data::observe_duplicates_query(data::duplicates_query(app), app);
+  auto dismiss = data::new_dismiss_duplicates_mutation(
+      app, widgets::write_failure_toast<data::SeriesList>("Couldn't save that they differ"));
+  auto shelves = data::observe_shelves_query(data::shelves_query(app), app);
+  auto shelf_change = data::shelf_change_mutation(
+      app, widgets::write_failure_toast<data::ShelfChange>("Couldn't change the shelves"));
+  auto shelf_dialog = widgets::new_shelf_dialog(app);
+  auto size = vorl::use::Signal<HeroSize>(HeroSize{0, 0}, app);
+  return app.new_entity<SeriesHero>(SeriesHero{
+      .source = std::move(source),
+      .manga = std::move(manga),
+      .size = std::move(size),
+      .actions = std::move(actions),
+      .dismiss = std::move(dismiss),
+      .duplicates = std::move(duplicates),
+      .shelves = std::move(shelves),
+      .shelf_change = std::move(shelf_change),
+      .shelf_dialog = std::move(shelf_dialog),
+      .move_dialog = std::move(dialog),
+      .sources = std::move(sources),
   });
 }
 

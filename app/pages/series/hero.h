@@ -63,12 +63,11 @@ struct SeriesHero {
   fw::AnyElement render(fw::Window& window, fw::Context<SeriesHero>& cx);
 };
 
-// A new head for the series (source, manga) with its handles; no data yet, synopsis folded.
-fw::Entity<SeriesHero> new_series_hero(std::string source, std::string manga, fw::App& app);
-
-// Gives the head the page's move dialog and sources panel, both navigating `router`.
-void attach_series_moves(const fw::Entity<SeriesHero>& hero,
-                         std::weak_ptr<vorl::router::RouterState> router, fw::App& app);
+// A new head for the series (source, manga) with its handles, among them the page's move dialog
+// and sources panel, both navigating `router`; no data yet, synopsis folded.
+fw::Entity<SeriesHero> new_series_hero(std::string source, std::string manga,
+                                       std::weak_ptr<vorl::router::RouterState> router,
+                                       fw::App& app);
 
 // Takes the pair unless it holds these very objects: stores it with the series' rhythm, resets
 // the measured size to (0, 0) and draws again.

@@ -312,8 +312,7 @@ SeriesPage build_series_page_state(std::shared_ptr<vorl::router::RouterState> ro
         static_cast<void>(vorl::query::mutate(mutation, data::ReadMarks{std::move(ids), read}, a));
       });
   page.chapter_list = new_chapter_list(page.source, page.manga, page.mark_chapters_read, app);
-  page.hero = new_series_hero(page.source, page.manga, app);
-  attach_series_moves(*page.hero, router, app);
+  page.hero = new_series_hero(page.source, page.manga, router, app);
   page.filter = vorl::components::new_input_state_with_str(app, "Filter chapters");
   page.filter_watch = cx.observe(*page.filter, notify_on_filter_edit);
   page.series = take(std::move(series));

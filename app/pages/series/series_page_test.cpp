@@ -802,7 +802,7 @@ TEST(SeriesLibraryMenu, OffersTheMoveOnlyWithAMoveDialog) {
 TEST(SeriesHead, TakesANewPairEvenWithEqualContentAndIgnoresTheSamePair) {
   ui::testing::PageFixture f;
   const auto hero =
-      f.t.update([](fw::App& app) { return new_series_hero("mangadex", "m1", app); });
+      f.t.update([](fw::App& app) { return new_series_hero("mangadex", "m1", {}, app); });
   auto series = std::make_shared<const records::Series>(series_with(2));
   auto st = std::make_shared<const records::SeriesState>();
   auto hand_over = [&](StateData state, std::optional<HeroSize> size_before = std::nullopt) {
@@ -836,7 +836,7 @@ TEST(SeriesHead, TakesANewPairEvenWithEqualContentAndIgnoresTheSamePair) {
   series = std::make_shared<const records::Series>(weekly);
   hand_over(std::make_shared<const records::SeriesState>());
   EXPECT_TRUE(hero.read(f.t.app()).rhythm->rhythm);
-  const auto local = f.t.update([](fw::App& app) { return new_series_hero("local", "m1", app); });
+  const auto local = f.t.update([](fw::App& app) { return new_series_hero("local", "m1", {}, app); });
   f.t.update([&](fw::App& app) {
     local.update(app, [&](SeriesHero& h, fw::Context<SeriesHero>& cx) {
       update_series_head(h, cx, series, st);

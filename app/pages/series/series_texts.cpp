@@ -209,9 +209,9 @@ ReadingButtons reading_buttons(std::span<const records::Chapter> chapters,
   return buttons;
 }
 
-std::vector<BookmarkChip> bookmark_chips(std::span<const records::Chapter> chapters,
-                                         std::span<const records::PageBookmark> bookmarks,
-                                         std::size_t limit) {
+std::vector<BookmarkChip> series_bookmark_chips(std::span<const records::Chapter> chapters,
+                                                std::span<const records::PageBookmark> bookmarks,
+                                                std::size_t limit) {
   std::vector<BookmarkChip> chips;
   for (const auto& bookmark : bookmarks) {
     if (chips.size() >= limit) break;

@@ -75,9 +75,9 @@ struct BookmarkChip {
 inline constexpr std::size_t kBookmarkChipLimit = 12;
 // The bookmarks, in the state's order, whose chapter is listed; at most `limit`, skipped ones
 // not counted.
-std::vector<BookmarkChip> bookmark_chips(std::span<const records::Chapter> chapters,
-                                         std::span<const records::PageBookmark> bookmarks,
-                                         std::size_t limit = kBookmarkChipLimit);
+std::vector<BookmarkChip> series_bookmark_chips(std::span<const records::Chapter> chapters,
+                                                std::span<const records::PageBookmark> bookmarks,
+                                                std::size_t limit = kBookmarkChipLimit);
 
 // ---- Chapter rows ----
 

@@ -168,7 +168,7 @@ TEST(SeriesBookmarkChips, TwelveListedBookmarksSkippedOnesDoNotCount) {
   for (int i = 1; i <= 13; ++i) {
     bookmarks.push_back({records::ChapterId{"c" + std::to_string(i)}, 0, 0});
   }
-  const auto chips = bookmark_chips(chapters, bookmarks);
+  const auto chips = series_bookmark_chips(chapters, bookmarks);
   ASSERT_EQ(chips.size(), 12u);
   EXPECT_EQ(chips.front().chapter, 0u);
   EXPECT_EQ(chips.front().page, 1u);

@@ -337,25 +337,32 @@ void move_downloads_here(Settings& page, fw::Context<Settings>& cx) {
   if (records.empty()) return;
   page.moving_downloads = std::pair<std::uint64_t, std::uint64_t>(0, records.size());
   cx.notify();
-  cx.app().foreground()
+  cx.app()
+      .foreground()
       .spawn(run_move(page.self, cx.app().to_async(), (*network)->downloads, std::move(records)))
       .detach();
 }
 
-bool open_folder_with_system(const std::filesystem::path& folder, fw::App& app) {
+std::expected<void, std::string> open_folder_with_system(const std::filesystem::path& folder,
+                                                         fw::App& app) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error || !std::filesystem::is_directory(folder, error)) {
     fw::log::warn("velpra::settings", "could not create the folder {} error={}", folder.string(),
                   error.message());
-    return false;
+    if (error)
+      return std::unexpected(fmt::format("{} can't be made: {}", folder.string(), error.message()));
+    return std::unexpected(fmt::format("{} is not a folder.", folder.string()));
   }
   const auto url = url::file_url_from_path(folder.string());
   if (!url) {
     fw::log::warn("velpra::settings", "the folder {} has no file address", folder.string());
-    return false;
+    return std::unexpected(fmt::format("{} has no file address.", folder.string()));
   }
-  return vorl::router::open_external_url(url->href(), app);
+  if (!vorl::router::open_external_url(url->href(), app)) {
+    return std::unexpected(fmt::format("The file browser did not open {}.", folder.string()));
+  }
+  return {};
 }
 
 void open_download_folder(const std::string& folder, fw::App& app) {
@@ -364,7 +371,11 @@ void open_download_folder(const std::string& folder, fw::App& app) {
 }
 
 void open_backups_folder(fw::App& app) {
-  static_cast<void>(open_folder_with_system(backup::backups_folder(app), app));
+  // Pressing the button and seeing nothing would leave the user guessing.
+  if (auto opened = open_folder_with_system(backup::backups_folder(app), app); !opened) {
+    show_settings_toast(app, "Couldn't open the backups folder", std::move(opened.error()),
+                        kSettingsAlertIcon, vorl::theme::ColorRole::Error);
+  }
 }
 
 void open_logs_folder(fw::App& app) {

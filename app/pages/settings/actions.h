@@ -4,6 +4,7 @@
 // and open the app's folders with the system. Each reaches the page through a weak handle and
 // reports with a toast. UI thread only.
 
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,8 +32,10 @@ void use_default_download_folder(fw::App& app);
 void move_downloads_here(Settings& page, fw::Context<Settings>& cx);
 
 // Creates the folder with its parents and opens it with the system through the app's URL
-// opener as a file URL; a folder that cannot be made opens nothing. False when nothing opened.
-bool open_folder_with_system(const std::filesystem::path& folder, fw::App& app);
+// opener as a file URL; a folder that cannot be made opens nothing. The error says why nothing
+// opened.
+std::expected<void, std::string> open_folder_with_system(const std::filesystem::path& folder,
+                                                         fw::App& app);
 void open_download_folder(const std::string& folder, fw::App& app);
 void open_backups_folder(fw::App& app);
 void open_logs_folder(fw::App& app);

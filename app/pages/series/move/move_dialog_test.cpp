@@ -613,6 +613,29 @@ TEST_F(MoveSearchTest, EachProviderHasItsSectionItsStatusAndAtMostSixRowsNumbere
     return widgets::read_input_text(dialog->read(app).query, app);
   }),
             "Harbour");
+
+  // Opened again for another series: no results, no target and the keep switch off.
+  f.t.update([&](fw::App& app) {
+    const auto& d = dialog->read(app);
+    d.keep.set(true, app);
+    pick_move_target(*dialog, *picked, app);
+  });
+  auto other = storage::testing::manga("guya", "tide", "Tide");
+  other.attribution.source_name = "Guya";
+  f.t.update([&](fw::App& app) { open_move_dialog(*dialog, other, std::nullopt, app); });
+  f.win.refresh();
+  EXPECT_FALSE(f.win.find(fw::ElementId("move-result", 0)));
+  EXPECT_FALSE(f.win.find(fw::ElementId("move-result", 200)));
+  EXPECT_NE(std::ranges::find(texts(),
+                              "Search MangaDex, WeebCentral and MangaKatana for the "
+                              "title, as written above or as you change it."),
+            texts().end());
+  f.t.update([&](fw::App& app) {
+    const auto& d = dialog->read(app);
+    EXPECT_FALSE(d.picked);
+    EXPECT_FALSE(d.keep.get_untracked(app));
+    EXPECT_EQ(widgets::read_input_text(d.query, app), "Tide");
+  });
 }
 
 }  // namespace
