@@ -372,6 +372,7 @@ TEST_F(TamselSyncTest, ConnectPicksTheOnlyQualifyingList) {
            Case{{tamsel_list(1, {"jikan"}, {"anime"})}, std::nullopt},
            Case{{tamsel_list(1, {"jikan", "anilist"})}, 1},
            Case{{tamsel_list(1, {"jikan"}, {"manga", "anime"})}, 1},
+           Case{{tamsel_list(1, {"jikan"}), tamsel_list(2, {"jikan"})}, std::nullopt},
        }) {
     t.update([](fw::App& app) { disconnect_tamsel(app); });
     server.lists = c.lists;

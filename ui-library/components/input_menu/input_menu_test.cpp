@@ -113,6 +113,31 @@ TEST(InputMenuRows, RowListsAndCreateOffers) {
   EXPECT_EQ(input_menu_virtual_list_height(0, 32), 8);
 }
 
+// The avatar frame's line height: the theme's step for the rounded size, else 1.5 times the
+// size up to 47 px, else the size itself.
+TEST(InputMenuAvatar, LineHeightFollowsTheRoundedTextSize) {
+  struct Case {
+    float text_size, line;
+  };
+  const Case cases[] = {{12, 16}, {14.4f, 20}, {20, 28}, {24, 32}, {36, 40},
+                        {13, 20},  {47.2f, 71}, {50, 50}};
+  for (const Case& c : cases) {
+    Harness h{{200, 100}};
+    h.set([&c](fw::Window& w, fw::App& a) {
+      AvatarSpec spec;
+      spec.name = velpra::text::SharedString("Ada Lovelace");
+      return fw::AnyElement(
+          fw::div().child(render_input_menu_avatar(spec, 40, c.text_size, w, a)));
+    });
+    const fw::PaintText* initials = nullptr;
+    for (const auto& p : h.window().scene().primitives) {
+      if (const auto* t = std::get_if<fw::PaintText>(&p.kind); t && t->text == "AL") initials = t;
+    }
+    ASSERT_NE(initials, nullptr) << c.text_size;
+    EXPECT_EQ(initials->line_height, c.line) << c.text_size;
+  }
+}
+
 TEST(InputMenuSlots, IconRules) {
   struct Case {
     const char* name;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -541,6 +542,88 @@ TEST(InputMenuState, AChangeCallbackMayReenterTheControl) {
   choose_entry(*f.state, *f.input, state_test_item("b", "Banana"), f.w(), f.a());
   EXPECT_EQ(std::ranges::count(f.log, "reentered"), 1);
   EXPECT_EQ(f.values(), (InputMenuValues{"b"}));
+}
+
+// Entering a target replaces the one recorded; leaving clears only when it is that very target.
+// A measured size is stored, and told, only when it differs; a NaN always differs.
+TEST(InputMenuState, HoverAndMeasuredSizeChangeOnlyWhenTheyDiffer) {
+  InputMenuStateFixture f;
+  f.install(f.snapshot());
+  const HoverTarget clear{HoverTarget::Kind::ClearButton, 0};
+  const HoverTarget tag0{HoverTarget::Kind::Tag, 0};
+  const HoverTarget tag1{HoverTarget::Kind::Tag, 1};
+  struct Step {
+    HoverTarget target;
+    bool hovered;
+    std::optional<HoverTarget> after;
+    bool notified;
+  };
+  const Step steps[] = {
+      {tag0, true, tag0, true},   {tag0, true, tag0, false},  {tag1, true, tag1, true},
+      {tag0, false, tag1, false}, {clear, false, tag1, false}, {tag1, false, std::nullopt, true},
+      {clear, true, clear, true},
+  };
+  for (const Step& step : steps) {
+    f.log.clear();
+    track_hover(*f.state, step.target, step.hovered, f.a());
+    f.h.refresh();
+    EXPECT_EQ(f.st().hovered, step.after);
+    EXPECT_EQ(std::ranges::count(f.log, "notify"), step.notified ? 1 : 0);
+  }
+
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Measure {
+    std::optional<fw::Size> size;
+    bool notified;
+  };
+  const Measure measures[] = {
+      {fw::Size{100, 40}, true}, {fw::Size{100, 40}, false}, {fw::Size{100, 41}, true},
+      {std::nullopt, true},      {std::nullopt, false},      {fw::Size{nan, 40}, true},
+      {fw::Size{nan, 40}, true},
+  };
+  for (const Measure& m : measures) {
+    f.log.clear();
+    input_menu_measure_content(*f.state, m.size, f.a());
+    f.h.refresh();
+    EXPECT_EQ(f.st().content_size.has_value(), m.size.has_value());
+    EXPECT_EQ(std::ranges::count(f.log, "notify"), m.notified ? 1 : 0);
+  }
+}
+
+// The change handler compares with the kept list when the menu keeps its own values, else with
+// the list it was rendered with; an equal list is neither stored nor told.
+TEST(InputMenuState, CommitValuesIgnoresAnEqualList) {
+  InputMenuStateFixture f;
+  std::vector<std::string> told;
+  auto then = std::make_shared<const InputMenuValuesCallback>(
+      [&told](const InputMenuValues& v, fw::Window&, fw::App&) {
+        told.push_back(v.empty() ? std::string() : v.front().str());
+      });
+  std::optional<fw::Entity<InputMenuValues>> owned;
+  f.h.t.update([&](fw::App& a) { owned = a.new_entity<InputMenuValues>(InputMenuValues{"a"}); });
+  int stores = 0;
+  fw::Subscription stored = f.h.app().observe(
+      *owned, [&stores](const fw::Entity<InputMenuValues>&, fw::App&) { ++stores; });
+
+  // Kept values: the rendered list is stale, the kept one decides.
+  auto kept = commit_values({"b"}, owned, then);
+  (*kept)(InputMenuValues{"a"}, f.w(), f.a());
+  f.h.refresh();
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(stores, 0);
+  (*kept)(InputMenuValues{"b"}, f.w(), f.a());
+  f.h.refresh();
+  EXPECT_EQ(owned->read(f.a()), (InputMenuValues{"b"}));
+  EXPECT_EQ(stores, 1);
+  EXPECT_EQ(told, (std::vector<std::string>{"b"}));
+
+  // Controlled values: the list it was rendered with decides, and nothing is stored.
+  told.clear();
+  auto controlled = commit_values({"c", "d"}, std::nullopt, then);
+  (*controlled)(InputMenuValues{"c", "d"}, f.w(), f.a());
+  EXPECT_TRUE(told.empty());
+  (*controlled)(InputMenuValues{"c"}, f.w(), f.a());
+  EXPECT_EQ(told, (std::vector<std::string>{"c"}));
 }
 
 TEST(InputMenuState, SubscriptionsFollowTheInputEntity) {
