@@ -47,8 +47,8 @@ DataResult<records::ParsedManifest> reload_local_series_files(const start::Servi
                                                               const std::string& manga);
 
 // The series from its source (source "local": from its files), saved with the time for offline
-// reading. When the source cannot answer, the saved copy with the reason, else the
-// error; with adult content off, an adult-only source's refusal comes without the copy.
+// reading. When the source cannot answer (a refusal of adult content among its answers), the
+// saved copy with the reason, else the error.
 fw::Task<DataResult<records::Series>> load_series(start::Services services, bool adult,
                                                   std::string source, std::string manga);
 

@@ -155,6 +155,26 @@ TEST_F(SourceTasksTest, ALocalSeriesIsReadFromItsFilesAndSaved) {
   EXPECT_EQ(unknown.error(), "This series' files were not added to Velpra.");
 }
 
+TEST_F(SourceTasksTest, ASeriesThatCannotBeSavedIsStillShown) {
+  const auto services = offline();
+  vorl::testing::LogCapture log;
+  const auto folder = data / "pictures" / "Series";
+  write_file(folder / "1.png");
+  const std::string id = archives::local_series_id({storage::LocalSource::Series{folder}});
+  ASSERT_TRUE(storage::save_local_series(*db, id, folder, 10));
+  // The disk refuses the copy, and only the copy.
+  exec(*db,
+       "CREATE TRIGGER refuse_copies BEFORE INSERT ON series_manifests "
+       "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  const auto series = run(load_series(services, true, "local", id));
+  ASSERT_TRUE(series) << series.error();
+  EXPECT_FALSE(series->offline_reason);
+  EXPECT_EQ(series->manifest.chapters.size(), 1u);
+  ASSERT_EQ(log.records().size(), 1u);
+  EXPECT_EQ(log.records()[0].message,
+            "could not save a local series error=database operation failed: disk full");
+}
+
 records::Page remote_page(std::string_view address) { return {*url::parse(address), std::nullopt}; }
 
 TEST_F(SourceTasksTest, OnlyACompleteDownloadStandsInForTheGroupsPages) {
