@@ -860,15 +860,25 @@ std::shared_ptr<const TextBlock> QtTextSystem::build_block(std::string_view text
   std::size_t rows = 0;
   bool cut = false;
   std::pair<std::size_t, std::size_t> last_line{0, 0};
+  std::shared_ptr<LineLayout> owned_last;
   for (std::size_t i = 0; i < lines.size() && rows < limit; ++i) {
     auto [begin, end] = lines[i];
     auto line_runs = slice_parts(parts, begin, end, next_part);
     std::shared_ptr<const LineLayout> layout =
         shape_kept(text.substr(begin, end - begin), style.font_size, line_runs, wrap_width);
     if (rows + layout->rows.size() > limit) {
-      // The kept line stays whole for the blocks that show all of it.
-      auto clamped = std::make_shared<LineLayout>(*layout);
-      clamped->rows.resize(limit - rows);
+      // The kept line stays whole for the blocks that show all of it: the block has a copy of
+      // the rows it shows (and of no others), its own to cut with the mark.
+      auto clamped = std::make_shared<LineLayout>();
+      clamped->len = layout->len;
+      clamped->font_size = layout->font_size;
+      clamped->ascent = layout->ascent;
+      clamped->descent = layout->descent;
+      clamped->unwrapped_width = layout->unwrapped_width;
+      clamped->wrap_width = layout->wrap_width;
+      clamped->rows.assign(layout->rows.begin(),
+                           layout->rows.begin() + static_cast<std::ptrdiff_t>(limit - rows));
+      owned_last = clamped;
       layout = std::move(clamped);
       cut = true;
     }
@@ -927,7 +937,7 @@ std::shared_ptr<const TextBlock> QtTextSystem::build_block(std::string_view text
         replaced->begin = row.begin;
         replaced->end = row.end;
       }
-      auto copy = std::make_shared<LineLayout>(last);
+      auto copy = owned_last ? owned_last : std::make_shared<LineLayout>(last);
       copy->rows.back() = std::move(*replaced);
       block->lines.back() = WrappedLine(std::move(copy));
     }
