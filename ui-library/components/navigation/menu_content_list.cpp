@@ -171,9 +171,8 @@ std::optional<fw::AnyElement> next_nav_content(NavContentWalk& walk, const NavMe
   fw::Div area =
       fw::div().id(nav_child_id(ctx, "viewport-scroll", entry.value)).max_h(fw::px(walk.max_height));
   if (!visible) area.hidden();
-  area = make_scrollable(std::move(area), 0, window);
   area.child(std::move(content));
-  return fw::AnyElement(std::move(area));
+  return fw::AnyElement(with_scrollbars(std::move(area), 0, window));
 }
 
 }  // namespace vorl::components

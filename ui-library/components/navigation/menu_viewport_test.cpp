@@ -400,6 +400,7 @@ TEST(NavigationMenuHorizontal, AHiddenContentKeepsItsScrollPosition) {
   f.win->advance_clock(1s);
   const float scrolled = f.win->find(first)->origin.y;
   ASSERT_LT(scrolled, rest - 50);
+  EXPECT_TRUE(f.win->find(fw::child_id(area, "scrollbar"))) << "the long list has its scrollbar";
 
   f.win->move_to(f.win->center_of(nav_part("link", "item-1")));
   f.win->advance_clock(100ms);
