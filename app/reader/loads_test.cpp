@@ -482,6 +482,17 @@ TEST_F(ReaderLoadsTest, TheControlsHideAfterAPauseAndAClickTogglesThemLater) {
   });
   f.t.advance_clock(1s);
   EXPECT_FALSE(visible()) << "a double click toggles nothing";
+
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    start_single_click_timer(r, cx);
+    return 0;
+  });
+  f.t.advance_clock(250ms);
+  EXPECT_TRUE(visible()) << "a single click shows them";
+  f.t.advance_clock(2100ms);
+  EXPECT_TRUE(visible());
+  f.t.advance_clock(100ms);
+  EXPECT_FALSE(visible()) << "and starts a fresh 2.2 s wait";
 }
 
 }  // namespace
