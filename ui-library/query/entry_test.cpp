@@ -639,6 +639,54 @@ TEST_F(QueryEntryTest, AStreamWinsOverAUiThreadFetcherWhichWinsOverABackgroundOn
   EXPECT_EQ(source.started(), 0);
 }
 
+fw::Task<testing::Reply> reply_after_a_second(std::shared_ptr<int> held, fw::AsyncApp app) {
+  co_await app.foreground().timer(1s);
+  co_return *held;
+}
+
+// A UI-thread fetch lets go of what its work held before anyone sees the value it brought; one
+// cancelled while it waits lets go at once and delivers nothing.
+TEST_F(QueryEntryTest, AUiThreadFetchLetsGoOfItsWorkBeforeItsValueIsSeen) {
+  auto held = std::make_shared<std::weak_ptr<int>>();
+  auto options = testing::options_from<DbKey>(source);
+  options->fetch_foreground = [held](std::shared_ptr<const DbKey>, FetcherContext,
+                                     std::shared_ptr<const int>, PageDirection, fw::AsyncApp app) {
+    auto token = std::make_shared<int>(5);
+    *held = token;
+    return reply_after_a_second(std::move(token), std::move(app));
+  };
+
+  auto observer = observe(DbKey{"delivered"}, options);
+  std::optional<bool> released_when_seen;
+  auto effect = t.update([&](fw::App& a) {
+    return use::tracked_effect(
+        [&](fw::App& app) {
+          if (observer->data(app)) released_when_seen = held->expired();
+        },
+        a);
+  });
+  t.run_until_parked();
+  EXPECT_FALSE(held->expired());
+  t.advance_clock(1s);
+  t.run_until_parked();
+  ASSERT_NE(observer->data(app()), nullptr);
+  EXPECT_EQ(*observer->data(app()), 5);
+  EXPECT_EQ(released_when_seen, true);
+
+  auto cancelled = observe(DbKey{"cancelled"}, options);
+  t.run_until_parked();
+  ASSERT_FALSE(held->expired());
+  auto entry = cancelled->entry(app());
+  cancelled.reset();
+  t.run_until_parked();
+  EXPECT_TRUE(held->expired());
+  t.advance_clock(1s);
+  t.run_until_parked();
+  EXPECT_EQ(entry->data_untracked(app()), nullptr);
+  EXPECT_FALSE(entry->has_fetch());
+  EXPECT_EQ(source.started(), 0);
+}
+
 TEST_F(QueryEntryTest, ResetReturnsToTheInitialStateAndRefetches) {
   auto observer = observe(DbKey{"a"}, testing::options_from<DbKey>(source));
   answer(1);

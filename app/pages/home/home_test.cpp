@@ -371,6 +371,38 @@ LinkLookup delayed_lookup(std::chrono::milliseconds delay_a, std::chrono::millis
   };
 }
 
+// Enter in the box submits the form; Enter on the focused "Open" button is its click alone, so
+// each way opens the link once.
+TEST_F(HomePageTest, EnterOpensTheLinkOnceFromTheBoxOrTheButton) {
+  int asked = 0;
+  const auto lookup = delayed_lookup(100ms, 100ms);
+  show([&](std::string id, fw::App& app) {
+    ++asked;
+    return lookup(std::move(id), app);
+  });
+  const std::string link = "https://mangadex.org/chapter/" + std::string(kChapterA);
+  f.win.click(f.win.center_of(fw::ElementId("link")));
+  type_link(link);
+  f.win.keystroke("enter");
+  draw();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(opener().busy);
+
+  f.t.advance_clock(100ms);
+  draw();
+  type_link(link);
+  draw();
+  f.win.keystroke("tab");  // to the button
+  draw();
+  f.win.keystroke("enter");
+  draw();
+  EXPECT_EQ(asked, 2);
+  f.t.advance_clock(100ms);
+  draw();
+  EXPECT_EQ(opener().error, std::nullopt);
+  EXPECT_EQ(location(), "/read?source=mangadex&manga=m-0&chapter=" + std::string(kChapterA));
+}
+
 TEST_F(HomePageTest, EachChapterLookupAppliesItsOwnAnswerWhenItEnds) {
   show(delayed_lookup(1000ms, 100ms, true));
   const std::string link_a = "https://mangadex.org/chapter/" + std::string(kChapterA);

@@ -99,6 +99,15 @@ fw::AnyElement LinkOpener::render(fw::Window& window, fw::Context<LinkOpener>& c
                     .with_icon("i-lucide-arrow-right")
                     .with_loading(busy)
                     .render(window, app);
+  // The form submits from its box only: Enter on the focused button is already its click.
+  auto box_cell =
+      fw::div()
+          .flex_1()
+          .min_w(fw::px(0))
+          .on_key_down([submit](const fw::KeyDownEvent& event, fw::Window&, fw::App& a) {
+            if (event.keystroke.key == "enter") submit(a);
+          })
+          .child(std::move(box));
   auto form = fw::div()
                   .id("open-link")
                   .flex()
@@ -106,10 +115,7 @@ fw::AnyElement LinkOpener::render(fw::Window& window, fw::Context<LinkOpener>& c
                   .items_center()
                   .gap(fw::px(8))
                   .w_full()
-                  .on_key_down([submit](const fw::KeyDownEvent& event, fw::Window&, fw::App& a) {
-                    if (event.keystroke.key == "enter") submit(a);
-                  })
-                  .child(fw::AnyElement(fw::div().flex_1().min_w(fw::px(0)).child(std::move(box))))
+                  .child(fw::AnyElement(std::move(box_cell)))
                   .child(std::move(button));
   auto column = fw::div().flex().flex_col().gap(fw::px(8)).w_full().child(
       fw::AnyElement(std::move(form)));

@@ -881,11 +881,6 @@ void toggle_hidden_series(Controllable<std::vector<std::string>>& hidden_value,
   set_controllable(hidden_value, toggled_hidden_series(hidden, key), w, a);
 }
 
-// The table toggle: the other view.
-void toggle_flag_callback(Controllable<bool>& flag, bool current, fw::Window& w, fw::App& a) {
-  set_controllable(flag, !current, w, a);
-}
-
 // The height of the first of the laid-out children, when there is one, into `height`.
 void record_first_child_height(std::span<const fw::Bounds> children, float& height) {
   if (!children.empty()) height = children.front().size.height;
@@ -1251,8 +1246,13 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
         [f = on_as_table_change](const bool& v, fw::Window& w, fw::App& a) { (*f)(v, w, a); });
   }
   const bool table_mode = current_controllable_value(*mode_value, app);
-  const auto toggle_view_mode = [mode_value, table_mode](fw::Window& w, fw::App& a) {
-    toggle_flag_callback(*mode_value, table_mode, w, a);
+  const auto view_mode_setter =
+      std::make_shared<const std::function<void(bool, fw::Window&, fw::App&)>>(
+          [mode_value](bool mode, fw::Window& w, fw::App& a) {
+            set_controllable(*mode_value, mode, w, a);
+          });
+  const auto toggle_view_mode = [view_mode_setter, table_mode](fw::Window& w, fw::App& a) {
+    (*view_mode_setter)(!table_mode, w, a);
   };
   const std::shared_ptr<const CartesianChart>& self = cx.props;
   std::vector<fw::AnyElement> actions;
