@@ -205,6 +205,8 @@ struct Reader {
 
   // The position this reader last wrote: chapter id and page index.
   std::optional<std::pair<std::string, std::uint64_t>> last_saved;
+  // A write of the position failed since the last that went through: the user was told once.
+  bool place_unsaved_told = false;
   fw::Task<void> save_task;
   float reading_seconds = 0;
   std::uint32_t pages_turned = 0;

@@ -10,7 +10,9 @@
 #include "framework/log/log.h"
 #include "src/storage/library.h"
 #include "src/storage/reading_time.h"
+#include "ui-library/components/feedback/toast.h"
 #include "ui-library/components/scroll_spring.h"
+#include "ui-library/components/toasts/store.h"
 
 namespace velpra::ui::reader {
 
@@ -24,19 +26,36 @@ fw::Task<void> progress_save_timer(fw::WeakEntity<Reader> self, fw::AsyncApp app
       app, [](Reader& reader, fw::Context<Reader>& cx) { save_reading_progress(reader, cx); }));
 }
 
-// Writes the position unless it is the one written last or the reader is incognito; the place
-// written, or nothing.
-std::optional<std::pair<std::string, std::uint64_t>> write_position(Reader& reader, fw::App& app) {
+// The outcome of a write of the position: the place written, nothing to write, or the
+// storage's refusal.
+struct PositionWrite {
+  std::optional<std::pair<std::string, std::uint64_t>> written;
+  std::optional<std::string> refused;
+};
+
+// Writes the position unless it is the one written last or the reader is incognito.
+PositionWrite write_position(Reader& reader, fw::App& app) {
   const auto snapshot = progress_snapshot(reader, unix_now(app));
-  if (!snapshot || reader.incognito || !reader.db) return std::nullopt;
+  if (!snapshot || reader.incognito || !reader.db) return {};
   std::pair<std::string, std::uint64_t> at{snapshot->chapter_id.text, snapshot->page_index};
-  if (reader.last_saved == at) return std::nullopt;
+  if (reader.last_saved == at) return {};
   if (auto written = storage::upsert_reading_progress(*reader.db, *snapshot); !written) {
-    fw::log::warn(kSavingLogTarget, "could not save the reading progress error={}",
-                  storage::display(written.error()));
-    return std::nullopt;
+    std::string why = storage::display(written.error());
+    fw::log::warn(kSavingLogTarget, "could not save the reading progress error={}", why);
+    return {std::nullopt, std::move(why)};
   }
-  return at;
+  return {std::move(at), std::nullopt};
+}
+
+// The next save tries again, but a place that keeps failing would be lost without a word: the
+// user hears of it once, until a write goes through.
+void tell_place_unsaved(Reader& reader, const std::string& why, fw::App& app) {
+  if (std::exchange(reader.place_unsaved_told, true)) return;
+  auto toast = vorl::components::toast_with_description_owned(
+      vorl::components::toast_titled_owned("", "Couldn't save your place"), why);
+  toast.icon = "i-lucide-circle-alert";
+  toast.color = vorl::theme::ColorRole::Error;
+  vorl::components::add_toast(std::move(toast), app);
 }
 
 // The rest of the program hears of a position written.
@@ -85,8 +104,11 @@ void save_reading_time(Reader& reader, fw::App& app) {
 void save_reading_progress(Reader& reader, fw::Context<Reader>& cx) {
   reader.save_task = fw::Task<void>();
   save_reading_time(reader, cx);
-  if (auto at = write_position(reader, cx)) {
-    reader.last_saved = std::move(*at);
+  auto write = write_position(reader, cx);
+  if (write.refused) tell_place_unsaved(reader, *write.refused, cx);
+  if (write.written) {
+    reader.last_saved = std::move(*write.written);
+    reader.place_unsaved_told = false;
     tell_position_written(cx);
   }
 }
@@ -133,8 +155,10 @@ void flush_reading_state(Reader& reader, fw::App& app) {
   if (std::exchange(reader.torn_down, true)) return;
   close_reading_span(reader, app.now());
   save_reading_time(reader, app);
-  // The reader and its context are going away: the place is written and nobody is told.
-  static_cast<void>(write_position(reader, app));
+  // The reader and its context are going away: the place is written, and only a refusal is told.
+  if (auto write = write_position(reader, app); write.refused) {
+    tell_place_unsaved(reader, *write.refused, app);
+  }
 }
 
 }  // namespace velpra::ui::reader

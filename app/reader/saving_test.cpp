@@ -491,8 +491,20 @@ namespace velpra::ui::reader {
 namespace {
 
 // A place the database refused is not taken as saved: the next save writes it, also when the
-// page has not changed since.
+// page has not changed since. The user hears of a refusal once, until a write goes through.
 TEST_F(ReaderSavingTest, APlaceTheDatabaseRefusedIsWrittenByTheNextSaveOnTheSamePage) {
+  const auto unsaved = [&] {
+    std::vector<std::string> said;
+    for (const auto& toast : toasts()) {
+      if (!toast.title || vorl::components::toast_plain_text(*toast.title) !=
+                              "Couldn't save your place") {
+        continue;
+      }
+      said.push_back(toast.description ? vorl::components::toast_plain_text(*toast.description)
+                                       : std::string());
+    }
+    return said;
+  };
   storage::testing::exec(*f.database,
                          "CREATE TEMP TRIGGER refuse_places BEFORE INSERT ON reading_progress "
                          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
@@ -500,6 +512,8 @@ TEST_F(ReaderSavingTest, APlaceTheDatabaseRefusedIsWrittenByTheNextSaveOnTheSame
   f.t.advance_clock(1600ms);
   settle();
   EXPECT_FALSE(saved()) << "the write failed";
+  ASSERT_EQ(unsaved().size(), 1u);
+  EXPECT_NE(unsaved()[0].find("refused"), std::string::npos) << unsaved()[0];
 
   storage::testing::exec(*f.database, "DROP TRIGGER refuse_places");
   turn(reader, 2);
@@ -508,6 +522,18 @@ TEST_F(ReaderSavingTest, APlaceTheDatabaseRefusedIsWrittenByTheNextSaveOnTheSame
   f.t.advance_clock(1600ms);
   settle();
   EXPECT_EQ(saved_page(), 2u);
+
+  // A refusal after a write that went through is told again, and only once.
+  storage::testing::exec(*f.database,
+                         "CREATE TEMP TRIGGER refuse_moves BEFORE UPDATE ON reading_progress "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  for (std::uint32_t page : {4u, 5u}) {
+    turn(reader, page);
+    f.t.advance_clock(1600ms);
+    settle();
+  }
+  EXPECT_EQ(saved_page(), 2u);
+  EXPECT_EQ(unsaved().size(), 2u);
 }
 
 TEST_F(ReaderSavingTest, ATeardownWriteTheDatabaseRefusesIsLoggedOnceAndTheTimeIsStillWritten) {
