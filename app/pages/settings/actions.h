@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/pages/settings/settings.h"
@@ -32,6 +33,11 @@ void move_downloads_here(Settings& page, fw::Context<Settings>& cx);
 
 // Creates the folder with its parents and opens it with the system through the app's URL
 // opener as a file URL; a folder that cannot be made opens nothing. False when nothing opened.
+// Logs `log_text` with the error as a warning and shows the error toast `title` with the error
+// as its description.
+void report_failure(fw::App& app, std::string_view log_text, std::string title,
+                    const std::string& error);
+
 bool open_folder_with_system(const std::filesystem::path& folder, fw::App& app);
 void open_download_folder(const std::string& folder, fw::App& app);
 void open_backups_folder(fw::App& app);
