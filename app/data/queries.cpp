@@ -171,14 +171,10 @@ Query<SeriesKey, records::Series> series_details_query(const std::string& source
 }
 
 std::optional<SearchObserver::Handle> search_observer_handle(const std::optional<SearchKey>& key,
-                                                             const start::Services& services,
-                                                             bool keep_previous) {
+                                                             const start::Services& services) {
   if (!key) return std::nullopt;
   SearchQuery query = search_query(*key, services);
-  if (!keep_previous) return SearchObserver::Handle{std::move(query.key), std::move(query.query)};
-  auto options = std::make_shared<SearchObserver::Options>(*query.query);
-  options->placeholder = vorl::query::Placeholder<SearchData>::keep_previous();
-  return SearchObserver::Handle{std::move(query.key), std::move(options)};
+  return SearchObserver::Handle{std::move(query.key), std::move(query.query)};
 }
 
 namespace {
@@ -200,6 +196,8 @@ SearchQuery search_query(SearchKey key, start::Services services) {
   auto options = std::make_shared<QueryOptions<SearchKey, SearchData, std::string>>();
   options->stale_time = StaleTime::after_duration(kSearchStaleTime);
   options->retry_if = search_should_retry;
+  // The results of the text before stay on show until the new text has its own.
+  options->placeholder = vorl::query::Placeholder<SearchData>::keep_previous();
   query.query = std::move(options);
   query.initial_page_param = [](const SearchKey&) { return std::optional<std::string>(); };
   query.next_page_param = [](const records::SearchPage& last, const std::optional<std::string>&,

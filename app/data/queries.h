@@ -97,14 +97,13 @@ inline auto observe_pages_query(Query<PagesKey, records::ChapterPages> handle, f
   return observe_query(std::move(handle), app);
 }
 
-// A provider's search, one page per cursor until a page names no next cursor.
+// A provider's search, one page per cursor until a page names no next cursor; the last results
+// stay on show while the next search runs.
 SearchQuery search_query(SearchKey key, start::Services services);
 
-// What a search observer is pointed at for `key` (none: no search); with `keep_previous` the last
-// results stay on show while the next search runs.
+// What a search observer is pointed at for `key` (none: no search).
 using SearchObserver = vorl::query::QueryObserver<SearchKey, SearchData>;
 std::optional<SearchObserver::Handle> search_observer_handle(const std::optional<SearchKey>& key,
-                                                             const start::Services& services,
-                                                             bool keep_previous);
+                                                             const start::Services& services);
 
 }  // namespace velpra::ui::data

@@ -50,7 +50,7 @@ ProviderRow build_explore_row(const sources::SearchProvider& provider,
   auto rebind = data::follow_signal_with_query(
       results, key,
       [services](const std::optional<data::SearchKey>& now, fw::App&) {
-        return data::search_observer_handle(now, services, true);
+        return data::search_observer_handle(now, services);
       },
       app);
   results->set_on_drop([rebind = std::move(rebind)]() mutable { rebind.dispose(); });

@@ -51,12 +51,6 @@ void show_settings_toast(fw::App& app, std::string title, std::optional<std::str
   vorl::components::add_toast(std::move(toast), app);
 }
 
-void report_failure(fw::App& app, std::string_view log_text, std::string title,
-                    const std::string& error) {
-  fw::log::warn(kActionsLog, "{} error={}", log_text, error);
-  show_settings_toast(app, std::move(title), error, kSettingsAlertIcon, vorl::theme::ColorRole::Error);
-}
-
 // ---- Back up ----
 
 // The backup's outcome as reported: the summary, nothing (the file did not stay), or a failure.
@@ -272,6 +266,13 @@ fw::Task<void> run_choose_folder(fw::WeakEntity<Settings> page, fw::AsyncApp app
 }
 
 }  // namespace
+
+void report_failure(fw::App& app, std::string_view log_text, std::string title,
+                    const std::string& error) {
+  fw::log::warn(kActionsLog, "{} error={}", log_text, error);
+  show_settings_toast(app, std::move(title), error, kSettingsAlertIcon,
+                      vorl::theme::ColorRole::Error);
+}
 
 void back_up_to_file(Settings& page, fw::Window& window, fw::Context<Settings>& cx) {
   fw::App& app = cx.app();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/pages/settings/settings.h"
@@ -30,6 +31,11 @@ inline void settings_page_task(const fw::WeakEntity<Settings>& page, fw::App& ap
 void choose_download_folder(Settings& page, fw::Window& window, fw::Context<Settings>& cx);
 void use_default_download_folder(fw::App& app);
 void move_downloads_here(Settings& page, fw::Context<Settings>& cx);
+
+// Logs `log_text` with the error as a warning and shows the error toast `title` with the error
+// as its description.
+void report_failure(fw::App& app, std::string_view log_text, std::string title,
+                    const std::string& error);
 
 // Creates the folder with its parents and opens it with the system through the app's URL
 // opener as a file URL; a folder that cannot be made opens nothing. The error says why nothing

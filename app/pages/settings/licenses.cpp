@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <system_error>
 
+#include "app/pages/settings/actions.h"
 #include "base/embed/embed_file.h"
 #include "base/url/file_url.h"
-#include "framework/log/log.h"
 #include "framework/platform/private_folder.h"
 #include "ui-library/router/links.h"
 
@@ -51,8 +51,9 @@ void open_license_notices(fw::App& app) {
   auto written = folder ? write_license_notices(*folder)
                         : std::unexpected(std::string("no private folder for this user"));
   if (!written) {
-    fw::log::warn("velpra::ui::pages::settings", "the license notices can't be written error={}",
-                  written.error());
+    // The press would otherwise do nothing at all; the toast says why.
+    report_failure(app, "the license notices can't be written", "Could not write the licenses",
+                   written.error());
     return;
   }
   if (const auto url = url::file_url_from_path(written->string()))

@@ -23,7 +23,7 @@ std::expected<std::filesystem::path, std::string> write_license_notices(
     const std::filesystem::path& folder);
 
 // Writes the file into the private folder and opens it; a failure is logged as "the license
-// notices can't be written" and opens nothing.
+// notices can't be written", shown as an error toast and opens nothing.
 void open_license_notices(fw::App& app);
 
 }  // namespace velpra::ui::pages::settings

@@ -5,12 +5,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "framework/app/test_app.h"
+#include "ui-library/components/feedback/toast.h"
+#include "ui-library/components/toasts/store.h"
 #include "ui-library/testing/scratch.h"
 
 namespace velpra::ui::pages::settings {
@@ -78,6 +83,39 @@ TEST(LicenseNotices, AFileThatMayNotBeWrittenIsLeftAsItWas) {
   ASSERT_FALSE(written);
   EXPECT_FALSE(written.error().empty());
   EXPECT_EQ(read_text(target), "old");
+}
+
+// A press whose file cannot be written opens nothing, logs the warning and tells the user why.
+TEST(LicenseNotices, APressThatCannotWriteTheFileShowsAnErrorToast) {
+  vorl::testing::ScratchFolder runtime;
+  const fs::path folder = runtime.path() / "velpra";
+  fs::create_directories(folder / "Velpra third-party notices.txt");  // a folder in its place
+  fs::permissions(runtime.path(), fs::perms::owner_all);
+  fs::permissions(folder, fs::perms::owner_all);
+  const char* before = std::getenv("XDG_RUNTIME_DIR");
+  const std::optional<std::string> saved =
+      before ? std::optional<std::string>(before) : std::nullopt;
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  vorl::testing::LogCapture log;
+  fw::TestApp t;
+  t.update([](fw::App& app) { open_license_notices(app); });
+  if (saved) {
+    ::setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_RUNTIME_DIR");
+  }
+
+  bool logged = false;
+  for (const auto& record : log.records())
+    logged = logged || record.message.starts_with("the license notices can't be written error=");
+  EXPECT_TRUE(logged);
+  const auto toasts = t.update(
+      [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app).toasts; });
+  ASSERT_EQ(toasts.size(), 1U);
+  ASSERT_TRUE(toasts[0].title && toasts[0].description);
+  EXPECT_EQ(vorl::components::toast_plain_text(*toasts[0].title), "Could not write the licenses");
+  EXPECT_FALSE(vorl::components::toast_plain_text(*toasts[0].description).empty());
+  EXPECT_EQ(toasts[0].color, vorl::theme::ColorRole::Error);
 }
 
 // Every library package the built program loads, but the C and C++ runtimes and the sanitizers'

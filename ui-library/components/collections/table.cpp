@@ -365,6 +365,19 @@ struct CellLayout {
   std::shared_ptr<std::vector<float>> content_widths;
 };
 
+// Raises the column's entry of the content-width record to the content's first child's width
+// plus `pad`. The column as 32 bits, so that the callback fits in the function's own storage
+// rather than a block of its own: a page of rows makes one for each of its hundreds of cells.
+fw::ChildrenBoundsCallback record_cell_content_width(std::shared_ptr<std::vector<float>> widths,
+                                                     std::uint32_t column, float pad) {
+  return [widths = std::move(widths), column, pad](std::span<const fw::Bounds> children,
+                                                   fw::Window&, fw::App&) {
+    if (children.empty() || column >= widths->size()) return;
+    const float w = children.front().size.width + pad;
+    if (!std::isnan(w)) (*widths)[column] = std::max((*widths)[column], w);
+  };
+}
+
 fw::Div table_cell_content(CellDescription& d, const CellLayout& layout) {
   const theme::ResolvedTheme& t = *layout.theme;
   const bool header_style = d.kind != CellKind::Body;
@@ -412,16 +425,8 @@ fw::Div table_cell_content(CellDescription& d, const CellLayout& layout) {
                      [](const fw::MouseUpEvent&, fw::Window& w, fw::App&) { w.stop_propagation(); });
   }
   if (d.column_span == 1 && d.content && layout.content_widths) {
-    const float pad = d.compact ? 16.0f : 32.0f;
-    // The column as 32 bits, so that the callback fits in the function's own storage rather than
-    // a block of its own: a page of rows makes one for each of its hundreds of cells.
-    (void)std::move(cell).on_children_bounds(
-        [widths = layout.content_widths, i = static_cast<std::uint32_t>(d.column), pad](
-            std::span<const fw::Bounds> children, fw::Window&, fw::App&) {
-          if (children.empty() || i >= widths->size()) return;
-          const float w = children.front().size.width + pad;
-          if (!std::isnan(w)) (*widths)[i] = std::max((*widths)[i], w);
-        });
+    (void)std::move(cell).on_children_bounds(record_cell_content_width(
+        layout.content_widths, static_cast<std::uint32_t>(d.column), d.compact ? 16.0f : 32.0f));
   }
   if (d.content) cell.child(std::move(*d.content));
   if (d.resize_handle) {
@@ -524,14 +529,12 @@ struct LayoutMeasure {
   std::size_t first_row = 0;  // the shown index of measured row 0
   bool virtualized = false;
   fw::GlobalElementId identity;
-  // While columns resize: where the content starts, taken from the probe (child 0), which moves
-  // with the content as the body scrolls.
-  std::shared_ptr<fw::Point> origin;
+  fw::ChildrenBoundsCallback record_origin;  // while columns resize
 };
 
 fw::ChildrenBoundsCallback measure_table_layout(std::shared_ptr<LayoutMeasure> m) {
-  return [m](std::span<const fw::Bounds> children, fw::Window& window, fw::App&) {
-    if (m->origin && !children.empty()) *m->origin = children.front().origin;
+  return [m](std::span<const fw::Bounds> children, fw::Window& window, fw::App& cx_app) {
+    if (m->record_origin) m->record_origin(children, window, cx_app);
     const fw::Size viewport = window.viewport_size();
     // The bounds are laid out before the transform in force (a scaled or moved ancestor); the
     // window shows them after it.
@@ -643,6 +646,40 @@ std::pair<std::shared_ptr<const T>, ControllableSetter<T>> resolve_table_set(
   return {std::move(shown), std::move(setter)};
 }
 
+// Where the header cells and the table's content were laid out, for the column resize; made anew
+// on every render while resizing is on.
+struct TableHeaderBounds {
+  std::vector<fw::Bounds> cells;  // one per column, in column order
+  fw::Point origin;               // the content's top-left corner; (0, 0) until measured
+};
+
+// The header row's cells into `bounds`: the first `column_count` children, then each sticky copy
+// of a pinned column (drawn after the cells) in place of the column it stands for.
+fw::ChildrenBoundsCallback record_header_cell_bounds(std::shared_ptr<TableHeaderBounds> bounds,
+                                                     std::size_t column_count,
+                                                     std::vector<std::size_t> sticky_columns) {
+  return [bounds = std::move(bounds), column_count, sticky = std::move(sticky_columns)](
+             std::span<const fw::Bounds> children, fw::Window&, fw::App&) {
+    const std::size_t k = std::min(column_count, children.size());
+    bounds->cells.assign(children.begin(), children.begin() + static_cast<long>(k));
+    for (std::size_t j = 0; j < sticky.size(); ++j) {
+      const std::size_t child = k + j;
+      if (sticky[j] < bounds->cells.size() && child < children.size()) {
+        bounds->cells[sticky[j]] = children[child];
+      }
+    }
+  };
+}
+
+// The content's origin: the top-left corner of the first child of the element that holds the
+// content. Called from the layout element with its probe, which moves with the content as the
+// body scrolls (the root's own child is laid out before its scroll offset).
+fw::ChildrenBoundsCallback record_table_origin(std::shared_ptr<TableHeaderBounds> bounds) {
+  return [bounds = std::move(bounds)](std::span<const fw::Bounds> children, fw::Window&, fw::App&) {
+    if (!children.empty()) bounds->origin = children.front().origin;
+  };
+}
+
 struct ResizeContext {
   std::optional<fw::Entity<std::optional<TableResizeDrag>>> drag_state;
   std::optional<TableResizeDrag> drag;
@@ -650,8 +687,7 @@ struct ResizeContext {
   SharedSetter<ColumnSizes> set_sizes;
   bool live = false;
   bool rtl = false;
-  std::shared_ptr<std::vector<fw::Bounds>> header_cells;
-  std::shared_ptr<fw::Point> origin;
+  std::shared_ptr<TableHeaderBounds> header_bounds;
 };
 
 void set_column_width(const ResizeContext& rc, const velpra::text::SharedString& key,
@@ -752,11 +788,12 @@ fw::AnyElement resize_handle(std::shared_ptr<const ResizeContext> rc, ResizeColu
                        d.start_x = e.position.x;
                        d.start_width = col.width;
                        d.guide_offset = 0;
-                       if (col.index < rc->header_cells->size()) {
-                         const fw::Bounds& b = (*rc->header_cells)[col.index];
+                       const TableHeaderBounds& hb = *rc->header_bounds;
+                       if (col.index < hb.cells.size()) {
+                         const fw::Bounds& b = hb.cells[col.index];
                          if (b.size.width > 0) d.start_width = b.size.width;
                          const float edge = b.origin.x + (col.reversed ? 0 : b.size.width);
-                         d.guide_offset = edge - rc->origin->x;
+                         d.guide_offset = edge - hb.origin.x;
                        }
                        auto prior = rc->sizes->find(col.key);
                        if (prior != rc->sizes->end()) d.prior_width = prior->second;
@@ -775,9 +812,9 @@ fw::AnyElement resize_handle(std::shared_ptr<const ResizeContext> rc, ResizeColu
           return;
         }
         float base = col.width;
-        if (col.index < rc->header_cells->size() &&
-            (*rc->header_cells)[col.index].size.width > 0) {
-          base = (*rc->header_cells)[col.index].size.width;
+        const TableHeaderBounds& hb = *rc->header_bounds;
+        if (col.index < hb.cells.size() && hb.cells[col.index].size.width > 0) {
+          base = hb.cells[col.index].size.width;
         }
         ResizeKeyResult r = resize_key(key, e.keystroke.modifiers.shift, col.reversed, base,
                                        col.bounds.min, col.bounds.max);
@@ -1663,8 +1700,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     resize->set_sizes = set_sizes;
     resize->live = live_resize;
     resize->rtl = rtl;
-    resize->header_cells = std::make_shared<std::vector<fw::Bounds>>();
-    resize->origin = std::make_shared<fw::Point>();
+    resize->header_bounds = std::make_shared<TableHeaderBounds>();
   }
   const std::shared_ptr<const ResizeContext> resize_ro = resize;
 
@@ -1770,18 +1806,9 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     for (std::size_t i = 0; i < header_cells.size(); ++i) {
       if (header_cells[i].second) sticky_columns.push_back(i);
     }
-    (void)std::move(header_row).on_children_bounds(
-        [rc = resize, n = ncols, sticky = std::move(sticky_columns)](
-            std::span<const fw::Bounds> children, fw::Window&, fw::App&) {
-          const std::size_t k = std::min(n, children.size());
-          rc->header_cells->assign(children.begin(), children.begin() + static_cast<long>(k));
-          for (std::size_t j = 0; j < sticky.size(); ++j) {
-            const std::size_t child = k + j;
-            if (sticky[j] < rc->header_cells->size() && child < children.size()) {
-              (*rc->header_cells)[sticky[j]] = children[child];
-            }
-          }
-        });
+    (void)std::move(header_row)
+        .on_children_bounds(
+            record_header_cell_bounds(resize->header_bounds, ncols, std::move(sticky_columns)));
   }
   add_cell_elements(header_row, std::move(header_cells));
   fw::Div thead = fw::div().id("table-thead").relative().w_full();
@@ -2114,7 +2141,8 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   // ---- The layout element ----
   auto measure = std::make_shared<LayoutMeasure>(LayoutMeasure{
       layout_state, cells.content_widths, explicit_flags, std::nullopt, std::nullopt, {},
-      shown_count, 0, virtual_on, identity, resize ? resize->origin : nullptr});
+      shown_count, 0, virtual_on, identity, {}});
+  if (resize) measure->record_origin = record_table_origin(resize->header_bounds);
   fw::Div layout_el = fw::div().relative().flex().flex_col().w_full();
   if (layout_complete) (void)std::move(layout_el).min_w(fw::px(content_width));
   layout_el.child(fw::AnyElement(fw::div().w_full().h(fw::px(0))));

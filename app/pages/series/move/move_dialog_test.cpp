@@ -638,5 +638,21 @@ TEST_F(MoveSearchTest, EachProviderHasItsSectionItsStatusAndAtMostSixRowsNumbere
   });
 }
 
+// A new text is a new search: until it answers, each section keeps the rows of the text before,
+// under "Searching…".
+TEST_F(MoveSearchTest, ANewTextKeepsTheEarlierRowsOnShowUntilItsOwnArrive) {
+  f.t.update([&](fw::App& app) { open_move_dialog(*dialog, series, std::nullopt, app); });
+  f.win.refresh();
+  f.win.click(f.win.center_of("move-search"));
+  ASSERT_TRUE(sections_settled()) << fmt::format("{}", fmt::join(texts(), " | "));
+  server.route("/md/manga",
+               net::testing::TestAnswer{.body = testing::mangadex_series_page("Harbour", 8),
+                                        .delay = std::chrono::milliseconds(1500)});
+  f.t.update([&](fw::App& app) { run_move_search(*dialog, "Harbour nights", app); });
+  f.win.refresh();
+  EXPECT_NE(std::ranges::find(texts(), "Searching\xE2\x80\xA6"), texts().end());
+  EXPECT_TRUE(f.win.find(fw::ElementId("move-result", 0))) << "the earlier rows are gone";
+}
+
 }  // namespace
 }  // namespace velpra::ui::pages::series

@@ -16,7 +16,7 @@ ProviderSlot new_provider_slot(sources::SearchProvider provider, start::Services
   auto rebind = data::follow_signal_with_query(
       results, request,
       [services](const std::optional<data::SearchKey>& now, fw::App&) {
-        return data::search_observer_handle(now, services, false);
+        return data::search_observer_handle(now, services);
       },
       app);
   results->set_on_drop([rebind = std::move(rebind)]() mutable { rebind.dispose(); });
