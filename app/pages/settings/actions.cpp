@@ -366,22 +366,32 @@ std::expected<void, std::string> open_folder_with_system(const std::filesystem::
   return {};
 }
 
-void open_download_folder(const std::string& folder, fw::App& app) {
-  if (folder.empty()) return;
-  static_cast<void>(open_folder_with_system(std::filesystem::path(folder), app));
-}
+namespace {
 
-void open_backups_folder(fw::App& app) {
-  // Pressing the button and seeing nothing would leave the user guessing.
-  if (auto opened = open_folder_with_system(backup::backups_folder(app), app); !opened) {
-    show_settings_toast(app, "Couldn't open the backups folder", std::move(opened.error()),
-                        kSettingsAlertIcon, vorl::theme::ColorRole::Error);
+// Pressing an "Open" button and seeing nothing would leave the user guessing: a folder the
+// system did not open is said with `title` and the reason.
+void open_folder_or_say(const std::filesystem::path& folder, std::string title, fw::App& app) {
+  if (auto opened = open_folder_with_system(folder, app); !opened) {
+    show_settings_toast(app, std::move(title), std::move(opened.error()), kSettingsAlertIcon,
+                        vorl::theme::ColorRole::Error);
   }
 }
 
+}  // namespace
+
+void open_download_folder(const std::string& folder, fw::App& app) {
+  if (folder.empty()) return;
+  open_folder_or_say(std::filesystem::path(folder), "Couldn't open the download folder", app);
+}
+
+void open_backups_folder(fw::App& app) {
+  open_folder_or_say(backup::backups_folder(app), "Couldn't open the backups folder", app);
+}
+
 void open_logs_folder(fw::App& app) {
-  if (const auto folder = start::log_folder())
-    static_cast<void>(open_folder_with_system(*folder, app));
+  if (const auto folder = start::log_folder()) {
+    open_folder_or_say(*folder, "Couldn't open the logs folder", app);
+  }
 }
 
 }  // namespace velpra::ui::pages::settings
