@@ -46,13 +46,22 @@ class RhythmCache {
       std::function<std::expected<std::optional<Chapters>, std::string>(const SeriesRef&)>;
   using SeriesChapters = std::vector<std::pair<SeriesRef, ChaptersPtr>>;
 
+  // The library's series with their manifest times, or the failure's text.
+  using ListLibrary = std::function<std::expected<std::vector<ManifestTime>, std::string>()>;
+
   // The chapter lists of the library's series in the given order, leaving out the source "local"
   // and series without a manifest time (their entries stay as they are). A manifest is read only
   // when its update time differs from the recorded one, and what it gave (nothing, when it is no
   // longer stored) is recorded with that time; series no longer given leave the cache. A failing
   // read ends the refresh with its text: what was recorded before it stays, nothing leaves.
-  std::expected<SeriesChapters, std::string> refresh(const std::vector<ManifestTime>& library,
+  // `list` runs under the cache's lock too, so two refreshes never see the library apart.
+  std::expected<SeriesChapters, std::string> refresh(const ListLibrary& list,
                                                      const ReadManifest& read);
+  std::expected<SeriesChapters, std::string> refresh(const std::vector<ManifestTime>& library,
+                                                     const ReadManifest& read) {
+    return refresh([&] { return std::expected<std::vector<ManifestTime>, std::string>(library); },
+                   read);
+  }
 
   std::size_t size() const {
     std::lock_guard lock(mutex_);
@@ -77,13 +86,14 @@ std::shared_ptr<RhythmCache<Chapters>> rhythm_cache(fw::App& app);
 // Implementation.
 
 template <class Chapters>
-auto RhythmCache<Chapters>::refresh(const std::vector<ManifestTime>& library,
-                                    const ReadManifest& read)
+auto RhythmCache<Chapters>::refresh(const ListLibrary& list, const ReadManifest& read)
     -> std::expected<SeriesChapters, std::string> {
   std::lock_guard lock(mutex_);
+  auto library = list();
+  if (!library) return std::unexpected(std::move(library.error()));
   SeriesChapters out;
   std::set<SeriesRef> seen;
-  for (const auto& item : library) {
+  for (const auto& item : *library) {
     if (item.series.source == kLocalSource) continue;
     seen.insert(item.series);
     if (!item.updated_at) continue;

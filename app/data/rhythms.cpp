@@ -9,17 +9,23 @@ DataResult<records::Rhythms> fetch_rhythms(storage::LibraryDatabase& db, Release
                                            std::int64_t now) {
   auto updates = storage::list_all_chapter_updates(db);
   if (!updates) return std::unexpected(storage::display(updates.error()));
-  // The series' records are read only for those that have a rhythm.
-  auto rows = storage::list_library_manifest_rows(db);
-  if (!rows) return std::unexpected(storage::display(rows.error()));
-
-  std::vector<ManifestTime> stored;
-  stored.reserve(rows->size());
-  for (const auto& row : *rows) {
-    stored.push_back({{row.series.first.text, row.series.second.text}, row.manifest_updated_at});
-  }
+  // The library is listed under the cache's lock, so a fetch running beside this one cannot
+  // refresh the cache from an older listing in between. The series' records are read only for
+  // those that have a rhythm.
+  std::vector<storage::LibraryManifestRow> rows;
   auto chapters = cache.refresh(
-      stored,
+      [&]() -> std::expected<std::vector<ManifestTime>, std::string> {
+        auto listed = storage::list_library_manifest_rows(db);
+        if (!listed) return std::unexpected(storage::display(listed.error()));
+        rows = std::move(*listed);
+        std::vector<ManifestTime> stored;
+        stored.reserve(rows.size());
+        for (const auto& row : rows) {
+          stored.push_back(
+              {{row.series.first.text, row.series.second.text}, row.manifest_updated_at});
+        }
+        return stored;
+      },
       [&](const SeriesRef& series) -> std::expected<std::optional<ReleaseTimes>, std::string> {
         auto manifest = storage::get_series_manifest(
             db, {records::SourceId{series.source}, records::MangaId{series.manga}});
@@ -32,7 +38,7 @@ DataResult<records::Rhythms> fetch_rhythms(storage::LibraryDatabase& db, Release
   std::size_t next = 0;
   records::Rhythms out;
   static const ReleaseTimes kNone;
-  for (const auto& row : *rows) {
+  for (const auto& row : rows) {
     const records::SeriesRef& key = row.series;
     const ReleaseTimes* times = &kNone;
     if (next < chapters->size() && (*chapters)[next].first.source == key.first.text &&

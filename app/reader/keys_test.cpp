@@ -71,6 +71,34 @@ TEST_F(ReaderKeysTest, ZoomKeysAndModifiers) {
   EXPECT_EQ(look(reader, [](Reader& r, auto&) { return r.current_page; }), 0u);
 }
 
+TEST_F(ReaderKeysTest, AnOpenOverlayTakesEveryKeyAndTheReaderChangesNothing) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=2");
+  const std::string before = vorl::router::fmt_location(router->location());
+  for (std::size_t i = 0; i < 8; ++i) {
+    const auto flag = [i](Reader& r) { return overlay_flags(r)[i]; };
+    look(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+      flag(r)->set(true, cx);
+      return 0;
+    });
+    for (const char* key : {"j", "escape", "right", "h", "o"}) {
+      EXPECT_FALSE(press(reader, key_down(key))) << "flag " << i << ", key " << key;
+    }
+    EXPECT_FALSE(press(reader, key_down("=", kCtrl))) << "flag " << i;
+    look(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+      EXPECT_FALSE(r.hide_everything) << "flag " << i;
+      EXPECT_EQ(r.current_page, 1u) << "flag " << i;
+      EXPECT_FLOAT_EQ(r.zoom.zoom, 1.0f) << "flag " << i;
+      for (std::size_t j = 0; j < 8; ++j) {
+        EXPECT_EQ(overlay_flags(r)[j]->get_untracked(cx), i == j) << "flag " << i << ", " << j;
+      }
+      flag(r)->set(false, cx);
+      return 0;
+    });
+    EXPECT_EQ(vorl::router::fmt_location(router->location()), before) << "flag " << i;
+  }
+  EXPECT_TRUE(press(reader, key_down("right"))) << "with every overlay shut the keys work again";
+}
+
 TEST_F(ReaderKeysTest, HideEverythingLeavesOnlyH) {
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=1");
   EXPECT_TRUE(press(reader, key_down("h")));

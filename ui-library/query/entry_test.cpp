@@ -309,6 +309,46 @@ TEST_F(QueryEntryTest, ACancelWhileWaitingForARetryClosesTheWaitersAndKeepsTheFa
   EXPECT_EQ(source.started(), 1);
 }
 
+TEST_F(QueryEntryTest, ACancelStopsAPausedOrRunningFetchAndKeepsTheResult) {
+  auto observer = observe(NetKey{"a"}, testing::options_from<NetKey>(source));
+  answer(1);
+  auto entry = observer->entry(app());
+
+  // A fetch paused while offline: its waiter gets nothing and the status goes back to idle.
+  set_online(false);
+  t.update([&](fw::App& a) { entry->invalidate_entry(a); });
+  auto paused = ensure(NetKey{"a"}, testing::options_from<NetKey>(source));
+  t.run_until_parked();
+  ASSERT_EQ(entry->fetch_state().status, FetchStatus::Paused);
+  t.update([&](fw::App& a) { entry->cancel_entry(a); });
+  t.run_until_parked();
+  ASSERT_TRUE(paused.is_finished());
+  EXPECT_FALSE(paused.get().has_value());
+  EXPECT_EQ(entry->fetch_state(), (FetchState{0, FetchStatus::Idle, 0}));
+  EXPECT_FALSE(entry->has_fetch());
+  const auto kept = entry->state().get_untracked(app());
+  EXPECT_EQ(kept.status, QueryStatus::Success);
+  EXPECT_EQ(*kept.data, 1);
+
+  // A running fetch: its abort callback runs once, however often the entry is cancelled, and
+  // the answer that still comes is dropped.
+  set_online(true);  // the observed entry is still stale: the reconnection fetches it
+  t.run_until_parked();
+  ASSERT_EQ(source.waiting(), 1U);
+  int aborted = 0;
+  source.front().cancel->on_cancel([&] { ++aborted; });
+  t.update([&](fw::App& a) {
+    entry->cancel_entry(a);
+    entry->cancel_entry(a);
+  });
+  t.run_until_parked();
+  EXPECT_EQ(aborted, 1);
+  source.succeed(7);
+  t.run_until_parked();
+  EXPECT_EQ(*entry->state().get_untracked(app()).data, 1);
+  EXPECT_EQ(entry->fetch_state(), (FetchState{0, FetchStatus::Idle, 0}));
+}
+
 TEST_F(QueryEntryTest, OfflinePausesAndResumesKeepTheAttemptNumber) {
   InspectLog log;
   log.install(*client());

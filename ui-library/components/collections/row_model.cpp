@@ -16,7 +16,7 @@ SelectionMark row_selection_mark(const RowKey& key, const RowKeyList* below,
   return SelectionMark::Unchecked;
 }
 
-SelectionMark select_all_mark(const RowKeyList* keys, const RowKeys& selection) {
+SelectionMark select_all_state(const RowKeyList* keys, const RowKeys& selection) {
   if (selection.empty() || !keys || keys->empty()) return SelectionMark::Unchecked;
   std::size_t n = 0;
   for (const RowKey& k : *keys) n += selection.contains(k) ? 1 : 0;

@@ -145,8 +145,8 @@ void flatten_rows(std::vector<Row>& rows, const RowKeys& expanded, std::size_t d
 SelectionMark row_selection_mark(const RowKey& key, const RowKeyList* below,
                                  const RowKeys& selection);
 
-// The select-all box's mark over `keys`.
-SelectionMark select_all_mark(const RowKeyList* keys, const RowKeys& selection);
+// The select-all box's state over `keys`: unchecked with no keys or none of them selected.
+SelectionMark select_all_state(const RowKeyList* keys, const RowKeys& selection);
 
 // The selection with `key` and `below` inserted (checked) or removed.
 RowKeys toggle_row_with_descendants(RowKeys selection, const RowKey& key,

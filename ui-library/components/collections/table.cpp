@@ -1732,7 +1732,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       c.header_content.reset();
     } else if (c.selection_column) {
       if (all_keys) {
-        const SelectionMark mark = select_all_mark(&*all_keys, *selection_shared);
+        const SelectionMark mark = select_all_state(&*all_keys, *selection_shared);
         d.content = fw::AnyElement(
             new_checkbox(fw::ElementId("table-select-all", static_cast<std::int64_t>(i)))
                 .with_accessible_label("Select all")

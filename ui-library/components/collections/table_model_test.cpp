@@ -554,11 +554,11 @@ TEST(TableSelection, DescendantKeysAndMarks) {
   for (const Case& c : cases) EXPECT_EQ(row_selection_mark("p", &below, c.selection), c.row);
 
   const RowKeyList covered = {"a", "b", "c", "d", "e"};
-  EXPECT_EQ(select_all_mark(&covered, {}), SelectionMark::Unchecked);
-  EXPECT_EQ(select_all_mark(&covered, {"x"}), SelectionMark::Unchecked);
-  EXPECT_EQ(select_all_mark(&covered, {"a", "b", "c"}), SelectionMark::Indeterminate);
-  EXPECT_EQ(select_all_mark(&covered, {"a", "b", "c", "d", "e"}), SelectionMark::Checked);
-  EXPECT_EQ(select_all_mark(nullptr, {"a"}), SelectionMark::Unchecked);
+  EXPECT_EQ(select_all_state(&covered, {}), SelectionMark::Unchecked);
+  EXPECT_EQ(select_all_state(&covered, {"x"}), SelectionMark::Unchecked);
+  EXPECT_EQ(select_all_state(&covered, {"a", "b", "c"}), SelectionMark::Indeterminate);
+  EXPECT_EQ(select_all_state(&covered, {"a", "b", "c", "d", "e"}), SelectionMark::Checked);
+  EXPECT_EQ(select_all_state(nullptr, {"a"}), SelectionMark::Unchecked);
   EXPECT_EQ(toggle_all_rows({"a", "x"}, covered, false), (RowKeys{"x"}));
   EXPECT_EQ(toggle_all_rows({"x"}, covered, true).size(), 6u);
   EXPECT_EQ(toggle_row_with_descendants({}, "p", &below, true), (RowKeys{"p", "c1", "g"}));

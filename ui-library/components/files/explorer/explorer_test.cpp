@@ -321,6 +321,29 @@ TEST_F(ExplorerModel, CutPastesOnceCopyTwiceAndOnlyASubfolderTargetOpens) {
   EXPECT_EQ(e().cursor, path("/w/dest/b.txt")) << "the pasted entry is revealed";
 }
 
+TEST_F(ExplorerModel, NewAndPastedEntriesGoIntoTheFocusedFolderOrTheFocusedFilesFolder) {
+  fake_->add_dir("/w/sub/inner");
+  fake_->add_file("/w/sub/f.txt", "f");
+  fake_->add_file("/w/top.txt", "t");
+  fake_->add_link("/w/sub/dangling", "/nowhere");
+  make();
+  expand("/w/sub");
+  const std::pair<std::optional<path>, path> cases[] = {
+      {std::nullopt, "/w"},
+      {path("/w/sub"), "/w/sub"},
+      {path("/w/sub/inner"), "/w/sub/inner"},      // a closed folder is still the target
+      {path("/w/sub/f.txt"), "/w/sub"},            // a file: its folder
+      {path("/w/top.txt"), "/w"},
+      {path("/w/sub/dangling"), "/w/sub"},         // a broken link counts as a file
+      {path("/w/sub/gone.txt"), "/w"},             // a cursor no row shows
+  };
+  for (const auto& [cursor, target] : cases) {
+    const_cast<FileExplorer&>(e()).cursor = cursor;
+    EXPECT_EQ(explorer_path_key(target_folder(e())), explorer_path_key(target))
+        << (cursor ? cursor->string() : "no cursor");
+  }
+}
+
 TEST_F(ExplorerModel, APasteOfSeveralSelectsThemAllAndRevealsTheLast) {
   fake_->add_dir("/w/dest");
   for (auto name : {"a", "b", "c"}) fake_->add_file(path("/w") / name, name);
