@@ -36,7 +36,8 @@ std::expected<std::int64_t, StorageError> create_shelf(Connection& connection,
 std::expected<void, StorageError> rename_shelf(LibraryDatabase& db, std::int64_t shelf_id,
                                                std::string_view name);
 
-// Deletes the shelf with its memberships, in one transaction; the series stay in the library.
+// Deletes the shelf's memberships, then the shelf (two statements, no transaction); the series
+// stay in the library.
 std::expected<void, StorageError> delete_shelf(LibraryDatabase& db, std::int64_t shelf_id);
 
 // Puts the series on the shelf (those already there stay as they are) or takes them off
