@@ -93,6 +93,13 @@ inline auto observe_series_state_query(Query<SeriesStateKey, records::SeriesStat
                                        fw::App& app) {
   return observe_query(std::move(handle), app);
 }
+inline auto observe_stats_query(Query<StatsKey, records::Stats> handle, fw::App& app) {
+  return observe_query(std::move(handle), app);
+}
+inline auto observe_bookmarks_query(Query<BookmarksKey, std::vector<records::BookmarkItem>> handle,
+                                    fw::App& app) {
+  return observe_query(std::move(handle), app);
+}
 inline auto observe_pages_query(Query<PagesKey, records::ChapterPages> handle, fw::App& app) {
   return observe_query(std::move(handle), app);
 }

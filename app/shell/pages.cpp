@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 #include "framework/diag/panic.h"
+#include "ui-library/router/router.h"
 
 namespace velpra::ui::shell {
 namespace {
@@ -28,6 +30,11 @@ const PageEntry& shell_page(PageRoute kind) {
   const auto index = static_cast<std::size_t>(kind);
   if (index >= kShellPages.size()) fw::diag::panic("the series page has no entry of its own");
   return kShellPages[index];
+}
+
+void navigate_to_route(vorl::router::RouterState& router, PageRoute kind,
+                       vorl::router::HistoryMode mode, fw::App& app) {
+  router.navigate(vorl::router::Location{std::string(shell_page(kind).path), {}, {}}, mode, app);
 }
 
 std::optional<Tab> tab_of_path(std::string_view path) {

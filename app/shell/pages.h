@@ -8,6 +8,12 @@
 #include <string_view>
 
 #include "app/routes/route_path.h"
+#include "framework/app/app.h"
+#include "ui-library/router/navigator.h"
+
+namespace vorl::router {
+class RouterState;
+}
 
 namespace velpra::ui::shell {
 
@@ -24,6 +30,10 @@ struct PageEntry {
 std::span<const PageEntry> shell_pages();
 // The entry of one of the nine pages (the series page has none).
 const PageEntry& shell_page(PageRoute kind);
+
+// Navigates the window's router to the page's path, with an empty query and no fragment.
+void navigate_to_route(vorl::router::RouterState& router, PageRoute kind,
+                       vorl::router::HistoryMode mode, fw::App& app);
 
 // The tab bar's entries, by number.
 enum class Tab : std::uint8_t { Home = 0, Library = 1, Updates = 2, Explore = 3, More = 4 };

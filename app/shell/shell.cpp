@@ -51,10 +51,6 @@ constexpr Chord kChords[] = {
     {"g-s", PageRoute::Settings},
 };
 
-vorl::router::Location page_location(PageRoute kind) {
-  return vorl::router::Location{std::string(shell_page(kind).path), {}, {}};
-}
-
 // Any change of the window's location closes an open drawer.
 vorl::use::EffectDisposer close_drawer_on_navigation(const vorl::router::RouterState& router,
                                                      fw::App& app) {
@@ -67,6 +63,14 @@ vorl::use::EffectDisposer close_drawer_on_navigation(const vorl::router::RouterS
       app);
 }
 
+// The notice's close button: the shell keeps the trouble it closed and draws again.
+void dismiss_trouble(const fw::WeakEntity<Shell>& shell, std::uint8_t trouble, fw::App& app) {
+  static_cast<void>(shell.update(app, [trouble](Shell& s, fw::Context<Shell>& c) {
+    s.dismissed_trouble = trouble;
+    c.notify();
+  }));
+}
+
 }  // namespace
 
 vorl::components::ShortcutSet shell_chords(std::weak_ptr<vorl::router::RouterState> router) {
@@ -77,7 +81,7 @@ vorl::components::ShortcutSet shell_chords(std::weak_ptr<vorl::router::RouterSta
           const auto contexts = window.key_context_stack();
           if (std::ranges::find(contexts, kReaderContext) != contexts.end()) return;
           if (auto live = router.lock()) {
-            live->navigate(page_location(page), vorl::router::HistoryMode::push(), app);
+            navigate_to_route(*live, page, vorl::router::HistoryMode::push(), app);
           }
         });
   }
@@ -235,12 +239,7 @@ fw::AnyElement render_shell(Shell& shell, fw::Window& window, fw::Context<Shell>
   } else if (trouble != shell.dismissed_trouble) {
     main.child(connection_notice(
         connection,
-        [weak = cx.weak_entity(), trouble](fw::App& a) {
-          static_cast<void>(weak.update(a, [trouble](Shell& s, fw::Context<Shell>& c) {
-            s.dismissed_trouble = trouble;
-            c.notify();
-          }));
-        },
+        [weak = cx.weak_entity(), trouble](fw::App& a) { dismiss_trouble(weak, trouble, a); },
         window, app));
   }
   main.child(fw::AnyElement(fw::div()

@@ -47,8 +47,7 @@ void press_tab(const TabEntry& entry, bool current,
     return;
   }
   if (current || !router) return;
-  router->navigate(vorl::router::Location{std::string(shell_page(*entry.page).path), {}, {}},
-                   vorl::router::HistoryMode::replace(), app);
+  navigate_to_route(*router, *entry.page, vorl::router::HistoryMode::replace(), app);
 }
 
 }  // namespace
@@ -147,7 +146,7 @@ fw::AnyElement tab_bar(const TabBarInput& input, fw::Window& window, fw::App& ap
                                     .top(px(-2))
                                     .left(px(32))
                                     .min_w(px(18))
-                                    .h(px(18))
+                                    .min_h(px(18))
                                     .px_(rems(0.25f))
                                     .rounded(9999)
                                     .bg(b)

@@ -127,7 +127,7 @@ fw::AnyElement Bookmarks::render(fw::Window& window, fw::Context<Bookmarks>& cx)
 
 fw::AnyView bookmarks_route_handler(const RouteContext&, fw::Window&, fw::App& app) {
   auto reservation = app.reserve_entity<Bookmarks>();
-  Bookmarks page{BookmarksObserver::observe(data::bookmarks_query(app), app)};
+  Bookmarks page{data::observe_bookmarks_query(data::bookmarks_query(app), app)};
   return fw::AnyView(app.insert_entity(std::move(reservation), std::move(page)));
 }
 

@@ -248,23 +248,27 @@ fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page
 }
 
 fw::AnyElement Library::render(fw::Window& window, fw::Context<Library>& cx) {
+  return render_library_page(*this, window, cx);
+}
+
+fw::AnyElement render_library_page(Library& page, fw::Window& window, fw::Context<Library>& cx) {
   fw::App& app = cx.app();
-  const auto view = sort_library_rows(*this, app);
-  LibraryListKey list{view.tab, filter.get(app), prefs.get(app)};
-  if (list_drawn && *list_drawn != list) scroll.scroll_handle().set_offset({0, 0});
-  list_drawn = std::move(list);
+  const auto view = sort_library_rows(page, app);
+  LibraryListKey list{view.tab, page.filter.get(app), page.prefs.get(app)};
+  if (page.list_drawn && *page.list_drawn != list) page.scroll.scroll_handle().set_offset({0, 0});
+  page.list_drawn = std::move(list);
   auto header = widgets::page_header<Library>(
-      [](Library& page, std::optional<float>, fw::Window& w, fw::Context<Library>& c) {
+      [](Library& shown, std::optional<float>, fw::Window& w, fw::Context<Library>& c) {
         auto column = fw::div().flex().flex_col().w_full();
-        for (auto& e : render_library_header(page, sort_library_rows(page, c.app()), w, c)) {
+        for (auto& e : render_library_header(shown, sort_library_rows(shown, c.app()), w, c)) {
           column.child(std::move(e));
         }
         return fw::AnyElement(std::move(column));
       });
-  const float gap = library_gap(list_drawn->prefs.view);
+  const float gap = library_section_spacing(page.list_drawn->prefs.view);
   auto frame = widgets::render_page_frame("library", cx.entity(), std::move(header), window, app,
-                                          gap, scroll);
-  auto input = filter_input;
+                                          gap, page.scroll);
+  auto input = page.filter_input;
   return fw::AnyElement(
       fw::div()
           .size_full()
@@ -272,8 +276,8 @@ fw::AnyElement Library::render(fw::Window& window, fw::Context<Library>& cx) {
             widgets::focus_search_on_slash(input, event, w, a);
           })
           .child(std::move(frame))
-          .child(fw::AnyView(shelf_dialog).into_element())
-          .child(fw::AnyView(move_dialog).into_element()));
+          .child(fw::AnyView(page.shelf_dialog).into_element())
+          .child(fw::AnyView(page.move_dialog).into_element()));
 }
 
 fw::Entity<Library> new_library_page(const RouteContext& route, fw::App& app) {

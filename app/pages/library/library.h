@@ -150,6 +150,10 @@ fw::AnyView library_route_handler(const RouteContext& route, fw::Window& window,
 
 // ---- Header, items and duplicate panels (library_toolbar.cpp, library_items.cpp) ----
 
+// The page: its panel with the header part and the body's sections, "/" moving the focus into the
+// filter, and the shelf and move dialogs.
+fw::AnyElement render_library_page(Library& page, fw::Window& window, fw::Context<Library>& cx);
+
 // The navbar, the toolbar (or the bulk bar in select mode) and the covers notice.
 std::vector<fw::AnyElement> render_library_header(Library& page, const LibraryShown& view,
                                                   fw::Window& window, fw::Context<Library>& cx);

@@ -306,7 +306,7 @@ std::size_t library_part_count(bool duplicates_tab, std::size_t groups, std::siz
   return (shown + columns - 1) / columns;
 }
 
-float library_gap(velpra::settings::LibraryView view) {
+float library_section_spacing(velpra::settings::LibraryView view) {
   return view == velpra::settings::LibraryView::List ? 4.0f : 24.0f;
 }
 

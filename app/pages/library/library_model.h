@@ -104,6 +104,6 @@ std::size_t library_part_count(bool duplicates_tab, std::size_t groups, std::siz
 
 // The gap between the body's parts in pixels: 4 between blocks of rows, as between the rows
 // inside a block; 24 between lines of cards, whatever the window's width.
-float library_gap(velpra::settings::LibraryView view);
+float library_section_spacing(velpra::settings::LibraryView view);
 
 }  // namespace velpra::ui::pages::library

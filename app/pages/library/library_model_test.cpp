@@ -195,9 +195,9 @@ TEST(LibraryParts, CountsByViewWidthAndTab) {
               c.parts)
         << i;
   }
-  EXPECT_EQ(library_gap(LibraryView::List), 4.0f);
+  EXPECT_EQ(library_section_spacing(LibraryView::List), 4.0f);
   // Lines of cards keep 24 px apart in a narrow window too, where the panel's own gap is 16.
-  EXPECT_EQ(library_gap(LibraryView::Grid), 24.0f);
+  EXPECT_EQ(library_section_spacing(LibraryView::Grid), 24.0f);
 }
 
 }  // namespace

@@ -234,7 +234,7 @@ fw::AnyElement Stats::render(fw::Window& window, fw::Context<Stats>& cx) {
 
 fw::AnyView stats_route_handler(const RouteContext&, fw::Window&, fw::App& app) {
   auto reservation = app.reserve_entity<Stats>();
-  Stats page{StatsObserver::observe(data::stats_query(app), app)};
+  Stats page{data::observe_stats_query(data::stats_query(app), app)};
   return fw::AnyView(app.insert_entity(std::move(reservation), std::move(page)));
 }
 

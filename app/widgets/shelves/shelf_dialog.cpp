@@ -95,10 +95,17 @@ bool save_shelf_dialog(const fw::Entity<ShelfDialog>& dialog, fw::App& app) {
 }
 
 fw::AnyElement ShelfDialog::render(fw::Window& window, fw::Context<ShelfDialog>& cx) {
+  return render_shelf_dialog(*this, window, cx);
+}
+
+fw::AnyElement render_shelf_dialog(const ShelfDialog& dialog, fw::Window& window,
+                                   fw::Context<ShelfDialog>& cx) {
   using namespace vorl::components;
   fw::App& app = cx.app();
   const auto self = cx.weak_entity();
-  const ShelfDialogTexts texts = shelf_dialog_texts(mode);
+  const ShelfDialogTexts texts = shelf_dialog_texts(dialog.mode);
+  const auto& name = dialog.name;
+  const auto& open = dialog.open;
   const bool savable = replace_control_chars(read_input_text(name, app)).has_value();
 
   Input input = new_input(fw::ElementId("shelf-name"), name);

@@ -54,6 +54,11 @@ struct ShelfDialog {
   fw::AnyElement render(fw::Window& window, fw::Context<ShelfDialog>& cx);
 };
 
+// The dialog: a 400 px modal with the mode's texts, the name field, Cancel and the save button
+// (disabled while the cleaned name is empty); Enter saves whatever modifiers are held.
+fw::AnyElement render_shelf_dialog(const ShelfDialog& dialog, fw::Window& window,
+                                   fw::Context<ShelfDialog>& cx);
+
 // A closed dialog in create mode with no series and an empty name, with its own shelf write.
 fw::Entity<ShelfDialog> new_shelf_dialog(fw::App& app);
 

@@ -720,6 +720,25 @@ void end_column_resize(std::shared_ptr<const ResizeContext> rc, bool cancel, fw:
   if (!cancel && !rc->live) set_column_width(*rc, drag->column, drag->current_width, w, a);
 }
 
+// A pointer move during a drag: the rounded, bounded width; with live resizing it is stored at
+// once. A move without the left button ends the drag as a release does.
+void drag_column_resize(const std::shared_ptr<const ResizeContext>& rc,
+                        const fw::MouseMoveEvent& move, fw::Window& w, fw::App& a) {
+  std::optional<TableResizeDrag> d = rc->drag_state->read(a);
+  if (!d) return;
+  if (!move.held.has(fw::MouseButton::Left)) {
+    end_column_resize(rc, false, w, a);
+    return;
+  }
+  const float next = dragged_column_width(d->start_width, d->start_x, move.position.x,
+                                          d->reversed, d->min_width, d->max_width);
+  if (next == d->current_width) return;
+  d->current_width = next;
+  const velpra::text::SharedString column = d->column;
+  store_resize_drag(*rc->drag_state, std::move(d), !rc->live, a);
+  if (rc->live) set_column_width(*rc, column, next, w, a);
+}
+
 struct ResizeColumn {
   velpra::text::SharedString key;
   velpra::text::SharedString header;
@@ -728,6 +747,62 @@ struct ResizeColumn {
   ColumnBounds bounds;
   bool reversed = false;
 };
+
+// A left press on a handle: a double click drops the stored width; a single press starts a drag
+// from the header cell's width.
+void begin_column_resize(const std::shared_ptr<const ResizeContext>& rc, const ResizeColumn& col,
+                         const fw::MouseDownEvent& e, fw::Window& w, fw::App& a) {
+  w.stop_propagation();
+  if (e.click_count >= 2) {
+    store_resize_drag(*rc->drag_state, std::nullopt, true, a);
+    set_column_width(*rc, col.key, std::nullopt, w, a);
+    return;
+  }
+  TableResizeDrag d;
+  d.column = col.key;
+  d.column_index = col.index;
+  d.start_x = e.position.x;
+  d.start_width = col.width;
+  d.guide_offset = 0;
+  const TableHeaderBounds& hb = *rc->header_bounds;
+  if (col.index < hb.cells.size()) {
+    const fw::Bounds& b = hb.cells[col.index];
+    if (b.size.width > 0) d.start_width = b.size.width;
+    const float edge = b.origin.x + (col.reversed ? 0 : b.size.width);
+    d.guide_offset = edge - hb.origin.x;
+  }
+  auto prior = rc->sizes->find(col.key);
+  if (prior != rc->sizes->end()) d.prior_width = prior->second;
+  d.current_width = d.start_width;
+  d.min_width = col.bounds.min;
+  d.max_width = col.bounds.max;
+  d.reversed = col.reversed;
+  store_resize_drag(*rc->drag_state, d, true, a);
+}
+
+// A key on a focused handle: arrows step the width, Home and End go to the bounds, Delete and
+// Backspace drop the stored width, Escape cancels a drag. Keys it does not use pass on.
+void column_resize_key_down(const std::shared_ptr<const ResizeContext>& rc,
+                            const ResizeColumn& col, const fw::KeyDownEvent& e, fw::Window& w,
+                            fw::App& a) {
+  const std::string& key = e.keystroke.key;
+  if (key == "escape") {
+    if (!rc->drag_state->read(a)) return;
+    end_column_resize(rc, true, w, a);
+    w.stop_propagation();
+    return;
+  }
+  float base = col.width;
+  const TableHeaderBounds& hb = *rc->header_bounds;
+  if (col.index < hb.cells.size() && hb.cells[col.index].size.width > 0) {
+    base = hb.cells[col.index].size.width;
+  }
+  ResizeKeyResult r = resize_key(key, e.keystroke.modifiers.shift, col.reversed, base,
+                                 col.bounds.min, col.bounds.max);
+  if (!r.handled) return;
+  set_column_width(*rc, col.key, r.width, w, a);
+  w.stop_propagation();
+}
 
 fw::AnyElement resize_handle(std::shared_ptr<const ResizeContext> rc, ResizeColumn col,
                              fw::FocusHandle focus, const theme::ResolvedTheme& t) {
@@ -776,51 +851,10 @@ fw::AnyElement resize_handle(std::shared_ptr<const ResizeContext> rc, ResizeColu
       .hover(std::move(hover))
       .on_mouse_down(fw::MouseButton::Left,
                      [rc, col](const fw::MouseDownEvent& e, fw::Window& w, fw::App& a) {
-                       w.stop_propagation();
-                       if (e.click_count >= 2) {
-                         store_resize_drag(*rc->drag_state, std::nullopt, true, a);
-                         set_column_width(*rc, col.key, std::nullopt, w, a);
-                         return;
-                       }
-                       TableResizeDrag d;
-                       d.column = col.key;
-                       d.column_index = col.index;
-                       d.start_x = e.position.x;
-                       d.start_width = col.width;
-                       d.guide_offset = 0;
-                       const TableHeaderBounds& hb = *rc->header_bounds;
-                       if (col.index < hb.cells.size()) {
-                         const fw::Bounds& b = hb.cells[col.index];
-                         if (b.size.width > 0) d.start_width = b.size.width;
-                         const float edge = b.origin.x + (col.reversed ? 0 : b.size.width);
-                         d.guide_offset = edge - hb.origin.x;
-                       }
-                       auto prior = rc->sizes->find(col.key);
-                       if (prior != rc->sizes->end()) d.prior_width = prior->second;
-                       d.current_width = d.start_width;
-                       d.min_width = col.bounds.min;
-                       d.max_width = col.bounds.max;
-                       d.reversed = col.reversed;
-                       store_resize_drag(*rc->drag_state, d, true, a);
+                       begin_column_resize(rc, col, e, w, a);
                      })
       .on_key_down([rc, col](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-        const std::string& key = e.keystroke.key;
-        if (key == "escape") {
-          if (!rc->drag_state->read(a)) return;
-          end_column_resize(rc, true, w, a);
-          w.stop_propagation();
-          return;
-        }
-        float base = col.width;
-        const TableHeaderBounds& hb = *rc->header_bounds;
-        if (col.index < hb.cells.size() && hb.cells[col.index].size.width > 0) {
-          base = hb.cells[col.index].size.width;
-        }
-        ResizeKeyResult r = resize_key(key, e.keystroke.modifiers.shift, col.reversed, base,
-                                       col.bounds.min, col.bounds.max);
-        if (!r.handled) return;
-        set_column_width(*rc, col.key, r.width, w, a);
-        w.stop_propagation();
+        column_resize_key_down(rc, col, e, w, a);
       });
   line.child(fw::AnyElement(std::move(inner)));
   handle.child(fw::AnyElement(std::move(line)));
@@ -2202,19 +2236,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
                            fw::App& a) {
             if (phase != fw::DispatchPhase::Bubble) return;
             if (const auto* move = std::get_if<fw::MouseMoveEvent>(&input)) {
-              std::optional<TableResizeDrag> d = rc->drag_state->read(a);
-              if (!d) return;
-              if (!move->held.has(fw::MouseButton::Left)) {
-                end_column_resize(rc, false, w, a);
-                return;
-              }
-              const float next = dragged_column_width(d->start_width, d->start_x, move->position.x,
-                                                      d->reversed, d->min_width, d->max_width);
-              if (next == d->current_width) return;
-              d->current_width = next;
-              const velpra::text::SharedString column = d->column;
-              store_resize_drag(*rc->drag_state, std::move(d), !rc->live, a);
-              if (rc->live) set_column_width(*rc, column, next, w, a);
+              drag_column_resize(rc, *move, w, a);
             } else if (const auto* up = std::get_if<fw::MouseUpEvent>(&input)) {
               if (up->button == fw::MouseButton::Left) end_column_resize(rc, false, w, a);
             }

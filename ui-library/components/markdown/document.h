@@ -113,7 +113,9 @@ struct Node;
 
 // Component syntax records.
 struct PropValue {
-  std::variant<std::string, std::vector<std::string>> value;  // Text or TextList
+  using Text = std::string;
+  using TextList = std::vector<std::string>;
+  std::variant<Text, TextList> value;
   friend bool operator==(const PropValue&, const PropValue&) = default;
 };
 struct Prop {

@@ -533,7 +533,7 @@ std::optional<std::string> find_prop(const Props& props, std::string_view name) 
   return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> find_prop_list(const Props& props, std::string_view name) {
+std::vector<std::string> find_prop_list(const Props& props, std::string_view name) {
   for (const auto& p : props) {
     if (p.name != name) continue;
     if (const auto* s = std::get_if<std::string>(&p.value.value)) {
@@ -541,7 +541,7 @@ std::optional<std::vector<std::string>> find_prop_list(const Props& props, std::
     }
     return std::get<std::vector<std::string>>(p.value.value);
   }
-  return std::nullopt;
+  return {};
 }
 
 void parse_attribute_list(std::string_view text, Props& props) {

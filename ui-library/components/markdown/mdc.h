@@ -62,8 +62,8 @@ std::optional<InlineComponent> find_inline_component(std::string_view text, std:
 void parse_attribute_list(std::string_view text, Props& props);
 void set_prop(Props& props, std::string_view name, PropValue value);
 std::optional<std::string> find_prop(const Props& props, std::string_view name);
-// The list form of a prop: a list as it is, a text as one item; none when missing.
-std::optional<std::vector<std::string>> find_prop_list(const Props& props, std::string_view name);
+// The list form of a prop: a list as it is, a text as one item; empty when missing.
+std::vector<std::string> find_prop_list(const Props& props, std::string_view name);
 CodeInfo parse_code_info(std::string_view info);
 std::string dedent(std::string_view text);
 std::string unquote(std::string_view text);

@@ -243,6 +243,47 @@ TEST(MarkdownComponentSyntax, LinesThatAreAndAreNotComponents) {
   EXPECT_TRUE(para(split[1]).links.empty());
 }
 
+// The lines that look like props or slot markers and are not, read from one component each.
+TEST(MarkdownComponentSyntax, NearMissesOfPropsAndSlots) {
+  const auto component = [](const std::string& text) {
+    auto blocks = parse_full(text);
+    const ComponentNode* c = blocks.empty() ? nullptr : blocks[0].node.as<ComponentNode>();
+    return c ? *c : ComponentNode{};
+  };
+  using List = std::vector<std::string>;
+
+  // The name is the text before the first colon, so a leading colon leaves it empty.
+  auto c = component("::a\n---\n:items: [a]\n---\n::\n");
+  ASSERT_EQ(c.props.size(), 1u);
+  EXPECT_EQ(c.props[0].name, "");
+  EXPECT_EQ(find_prop(c.props, ""), "items: [a]");
+
+  // Quotes do not protect a comma.
+  c = component("::a\n---\nl: ['a,b']\n---\n::\n");
+  EXPECT_EQ(find_prop_list(c.props, "l"), (List{"'a", "b'"}));
+
+  // An item without indentation ends the list before it starts, and is no prop line itself.
+  c = component("::a\n---\ntags:\n- x\nk: v\n---\n::\n");
+  EXPECT_EQ(find_prop_list(c.props, "tags"), List{});
+  EXPECT_EQ(find_prop_list(c.props, "missing"), List{}) << "a missing prop lists nothing";
+  EXPECT_EQ(find_prop_list(c.props, "k"), List{"v"});
+  EXPECT_EQ(find_prop(c.props, "k"), "v");
+  EXPECT_EQ(c.props.size(), 2u);
+
+  // A blank line before the first "---": no props block, both lines are body text.
+  c = component("::a\n\n---\nk: v\n---\n::\n");
+  EXPECT_TRUE(c.props.empty());
+  ASSERT_EQ(c.slots.size(), 1u);
+  EXPECT_EQ(c.slots[0].source, "\n---\nk: v\n---\n");
+
+  // A heading and a marker with more after it are slot text.
+  c = component("::a\nx\n# Title\n#title {x}\n#t\ny\n::\n");
+  ASSERT_EQ(c.slots.size(), 2u);
+  EXPECT_EQ(c.slots[0].source, "x\n# Title\n#title {x}\n");
+  EXPECT_EQ(c.slots[1].name, "t");
+  EXPECT_EQ(c.slots[1].source, "y\n");
+}
+
 TEST(MarkdownComponentSyntax, InlineGrammarAndInfoStrings) {
   EXPECT_FALSE(find_inline_component("10:30", 0));
   EXPECT_FALSE(find_inline_component("a:b", 0));

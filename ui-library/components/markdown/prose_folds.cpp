@@ -19,6 +19,7 @@
 #include "ui-library/components/markdown/prose_components.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/components/scroll_spring.h"
+#include "ui-library/validate/locale.h"
 
 namespace vorl::components {
 namespace {
@@ -110,7 +111,7 @@ fw::AnyElement take_cached_row_element(RowElementCache& cache, std::size_t index
 std::vector<std::size_t> accordion_default_open(const ComponentNode& node) {
   std::vector<std::size_t> open;
   for (const char* name : {"defaultValue", "default-value"}) {
-    for (const std::string& value : find_prop_list(node.props, name).value_or(std::vector<std::string>{})) {
+    for (const std::string& value : find_prop_list(node.props, name)) {
       if (auto index = parse_prose_index(value)) open.push_back(*index);
     }
   }
@@ -174,8 +175,11 @@ fw::AnyElement render_collapsible_trigger(const CollapsibleTrigger& trigger, boo
 fw::AnyElement render_prose_collapsible(ProseContext& cx, const ComponentNode& node,
                                         fw::Window& window, fw::App& app) {
   const fw::ElementId id = child_element_id(cx, "collapsible");
+  // One table for the three texts, asked for only where a prop is missing.
+  const validate::Locale& locale = validate::lookup_locale_table(current_locale_tag(app).tag);
   auto text = [&](const char* prop, const char* key) {
-    return find_prop(node.props, prop).value_or(translate_in_current_locale(key, {}, app));
+    if (auto value = find_prop(node.props, prop)) return std::move(*value);
+    return validate::translate_with_params(locale, key, {});
   };
   CollapsibleTrigger trigger{text("closeText", "prose.collapsible.closeText"),
                              text("openText", "prose.collapsible.openText"),

@@ -387,8 +387,7 @@ fw::AnyElement render_prose_prompt(ProseContext& cx, const ComponentNode& node,
     use::copy_to_clipboard(text, state, a);
   });
   buttons.child(fw::AnyElement(std::move(copy)));
-  const std::vector<std::string> actions =
-      find_prop_list(node.props, "actions").value_or(std::vector<std::string>{});
+  const std::vector<std::string> actions = find_prop_list(node.props, "actions");
   for (const PromptTarget& target : prompt_targets()) {
     if (std::find(actions.begin(), actions.end(), target.id) == actions.end()) continue;
     const std::pair<std::string_view, std::string_view> name[] = {{"name", target.label}};
