@@ -48,24 +48,5 @@ TEST(BackupsFolder, IsCreatedThenOnlyOpenedAndAFolderThatCannotBeMadeOpensNothin
   EXPECT_EQ(toasts[0].color, vorl::theme::ColorRole::Error);
 }
 
-TEST(DownloadFolder, AFolderThatCannotBeMadeOpensNothingButSaysSo) {
-  ui::testing::PageFixture f;
-  fw::testing::FakeUrlOpener opener;
-  f.t.update([&](fw::App& app) { vorl::router::set_url_opener(opener.opener(), app); });
-  const auto blocker = f.folder.path() / "taken";
-  { std::ofstream(blocker) << "x"; }
-  const std::string folder = (blocker / "downloads").string();
-  f.t.update([&](fw::App& app) { open_download_folder(folder, app); });
-  EXPECT_TRUE(opener.opened().empty());
-  const auto toasts = f.t.update(
-      [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app).toasts; });
-  ASSERT_EQ(toasts.size(), 1u);
-  ASSERT_TRUE(toasts[0].title && toasts[0].description);
-  EXPECT_EQ(vorl::components::toast_plain_text(*toasts[0].title),
-            "Couldn't open the download folder");
-  EXPECT_TRUE(vorl::components::toast_plain_text(*toasts[0].description).starts_with(folder))
-      << vorl::components::toast_plain_text(*toasts[0].description);
-}
-
 }  // namespace
 }  // namespace velpra::ui::pages::settings

@@ -396,13 +396,13 @@ TEST_F(SettingsPageTest, OpenFolderMakesTheMissingFolderFirstAndOpensNothingWhen
   EXPECT_TRUE(opener.opened()[0].starts_with("file://")) << opener.opened()[0];
   EXPECT_TRUE(opener.opened()[0].ends_with("/new/chapters")) << opener.opened()[0];
 
-  // Under a plain file no folder can be made.
+  // Under a plain file no folder can be made: nothing opens, and the user is told.
   std::ofstream(f.folder.path() / "plain") << "x";
   f.t.update([&](fw::App& app) {
     open_download_folder((f.folder.path() / "plain" / "chapters").string(), app);
   });
   EXPECT_EQ(opener.opened().size(), 1u);
-  EXPECT_TRUE(toast_titles().empty());
+  EXPECT_EQ(toast_titles(), std::vector<std::string>{"Couldn't open the download folder"});
 }
 
 TEST_F(SettingsPageTest, TheNotifySelectMapsPositionsToTheStoredWords) {
