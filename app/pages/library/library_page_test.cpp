@@ -512,6 +512,14 @@ TEST_F(LibraryPageTest, AShelfTabOffersItsMenuAndDeletingItGoesBackToAll) {
   EXPECT_EQ(page().tab.get_untracked(f.t.app()), 7u);
   EXPECT_EQ(shown_titles("library-card"), (std::vector<std::string>{"Blue Period"}));
   ASSERT_TRUE(named(tree(), "Actions for the shelf Later"));
+  // A position past the tabs (a Stalled tab that went away): the list falls back to the last
+  // tab, but no shelf's menu stands for a tab that is not chosen.
+  f.t.update([&](fw::App& app) { page().tab.set(8, app); });
+  draw();
+  EXPECT_EQ(shown_titles("library-card"), (std::vector<std::string>{"Blue Period"}));
+  EXPECT_FALSE(shows(fw::ElementId("library-shelf-menu-button")));
+  f.t.update([&](fw::App& app) { page().tab.set(7, app); });
+  draw();
   click(fw::ElementId("library-shelf-menu-button"));
   click_named("Delete shelf");
   ASSERT_TRUE(has_text("Delete the shelf Later?"));
@@ -818,7 +826,9 @@ TEST_F(LibraryPageTest, TheSortSelectStoresWhatItShows) {
             std::optional<std::string>("{\n  \"view\": \"grid\",\n  \"sort\": \"unread\"\n}"));
 }
 
-TEST_F(LibraryPageTest, TheViewButtonOfTheShownViewStillTellsThePreferencesReaders) {
+// The view or order already shown, chosen again, changes nothing: the page's readers hear of
+// nothing and nothing is written.
+TEST_F(LibraryPageTest, ChoosingTheShownViewOrOrderChangesNothing) {
   add("md", "1", "Blue Period", 300);
   show();
   int heard = 0;
@@ -826,12 +836,16 @@ TEST_F(LibraryPageTest, TheViewButtonOfTheShownViewStillTellsThePreferencesReade
     return vorl::use::watch(
         page().prefs, [&](const velpra::settings::LibraryPrefs&, fw::App&) { ++heard; }, app);
   });
-  // Grid is shown already: the write is in place, so the page's readers hear of it.
   click(fw::ElementId("view-grid"));
-  EXPECT_EQ(heard, 1);
-  EXPECT_EQ(page().prefs.get_untracked(f.t.app()).view, LibraryView::Grid);
+  EXPECT_EQ(heard, 0);
+  click(fw::ElementId("library-sort"));
+  click_role(fw::accessibility::Role::Option, "Last read");
+  f.win.advance_clock(std::chrono::seconds(1));
+  draw();
+  EXPECT_EQ(heard, 0);
+  EXPECT_EQ(page().prefs.get_untracked(f.t.app()).sort, LibrarySort::LastRead);
   click(fw::ElementId("view-list"));
-  EXPECT_EQ(heard, 2);
+  EXPECT_EQ(heard, 1);
   EXPECT_EQ(page().prefs.get_untracked(f.t.app()).view, LibraryView::List);
 }
 

@@ -156,8 +156,10 @@ fw::AnyElement sort_select(const Library& page, LibrarySort current, fw::Window&
         if (values.empty()) return;
         for (const auto& choice : kSortChoices) {
           if (choice.id != values.front()) continue;
-          // In place: choosing the order already shown still tells the page's readers.
-          prefs.update(a, [&](velpra::settings::LibraryPrefs& p) { p.sort = choice.sort; });
+          // The order already shown changes nothing.
+          auto next = prefs.get_untracked(a);
+          next.sort = choice.sort;
+          prefs.set(next, a);
         }
       });
   return render_select(std::move(props), window, app);
@@ -173,7 +175,9 @@ fw::AnyElement view_button(const Library& page, LibraryView view, bool current, 
   button = vorl::components::button_on_click(
       std::move(button),
       [prefs = page.prefs, view](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-        prefs.update(a, [&](velpra::settings::LibraryPrefs& p) { p.view = view; });
+        auto next = prefs.get_untracked(a);
+        next.view = view;
+        prefs.set(next, a);
       });
   return std::move(button).render(window, app);
 }
@@ -201,8 +205,11 @@ fw::AnyElement render_library_toolbar(Library& page, const LibraryShown& view, f
   tabs.size_set = true;
   DashboardToolbar bar(fw::ElementId(fw::StaticText("library-toolbar")));
   bar.left.push_back(std::move(tabs).render(window, app));
-  const auto& selected = tab_list[view.tab];
-  if (selected.kind == LibraryTabKind::Shelf && view.shelves) {
+  // The list falls back to the last tab when the chosen one is gone; the shelf menu does not.
+  const std::size_t position = page.tab.get(app);
+  if (position < tab_list.size() && tab_list[position].kind == LibraryTabKind::Shelf &&
+      view.shelves) {
+    const auto& selected = tab_list[position];
     for (const auto& shelf : view.shelves->shelves) {
       if (shelf.id == selected.shelf_id) {
         bar.left.push_back(shelf_actions_menu(page, shelf, window, app));

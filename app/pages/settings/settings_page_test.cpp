@@ -1266,6 +1266,57 @@ TEST_F(StorageActionsTest, TheMoveToastCountsWhatWasMoved) {
   }
 }
 
+// The folder line names the default folder while none is chosen, and "Use default" waits for a
+// chosen one; with chapter checks off the two options that hang on them are disabled, their
+// stored values kept and shown.
+TEST_F(StorageActionsTest, TheDownloadOptionsFollowTheStoredSettings) {
+  using velpra::settings::NotifyFor;
+  const auto node = [](fw::testing::TestWindow& win, fw::accessibility::Role role,
+                       std::string_view name) -> std::optional<fw::accessibility::Node> {
+    for (const auto& n : win.window().accessibility_tree().nodes)
+      if (n.role == role && n.name == name) return n;
+    return std::nullopt;
+  };
+  page = open();
+  auto win = section_window(section::kDownloads, true, 1000);
+  win.window().set_accessibility_active(true);
+  win.draw();
+  EXPECT_TRUE(drawn(win, (f.folder.path() / "downloads").string() + " (default)"));
+  ASSERT_TRUE(button(win, "Use default"));
+  EXPECT_TRUE(button(win, "Use default")->properties.disabled);
+
+  const struct {
+    bool check_updates;
+    NotifyFor notify;
+    const char* shown;
+  } cases[] = {{true, NotifyFor::Off, "Off"}, {false, NotifyFor::All, "Every followed series"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    f.t.update([&](fw::App& app) {
+      auto prefs = ui::settings::persisted_download_prefs(app);
+      auto value = prefs.get_untracked(app);
+      value.check_updates = c.check_updates;
+      value.auto_download = true;
+      prefs.set(value, app);
+      ui::settings::persisted_notify_for(app).set(c.notify, app);
+    });
+    win.refresh();
+    const auto download = node(win, fw::accessibility::Role::Switch, "Download new chapters");
+    ASSERT_TRUE(download);
+    EXPECT_EQ(download->properties.disabled, !c.check_updates);
+    EXPECT_EQ(download->properties.checked, fw::accessibility::Toggle::True);
+    const auto notify =
+        node(win, fw::accessibility::Role::ComboBox, "Notify about new chapters");
+    ASSERT_TRUE(notify);
+    EXPECT_EQ(notify->properties.disabled, !c.check_updates);
+    EXPECT_EQ(notify->properties.value, std::optional<std::string>(c.shown));
+    const auto clean_up =
+        node(win, fw::accessibility::Role::ComboBox, "Delete read chapters' downloads");
+    ASSERT_TRUE(clean_up);
+    EXPECT_FALSE(clean_up->properties.disabled);
+  }
+}
+
 TEST_F(StorageActionsTest, ChooseFolderStoresThePickedFolderAndACancelChangesNothing) {
   std::vector<vorl::components::FileBrowserOptions> asked;
   vorl::components::FilePickAnswer answer;  // none: the browser was cancelled

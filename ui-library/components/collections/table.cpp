@@ -611,9 +611,10 @@ std::pair<T, ControllableSetter<T>> resolve_table_value(const fw::ElementId& tab
                                                         std::string_view name,
                                                         const TableValue<T>& v, T built_in,
                                                         fw::Window& window, fw::App& app) {
+  // A value the caller took over and hands back starts again from its start value.
   return resolve_controllable_value<T>(fw::child_id(table_id, std::string(name)), v.binding,
                                        v.value, v.start.value_or(std::move(built_in)),
-                                       v.on_change, window, app);
+                                       v.on_change, window, app, false);
 }
 
 template <class T>

@@ -247,6 +247,30 @@ TEST(TableView, AControlledNoSortStaysUnsortedWhileClicksAreTold) {
   EXPECT_EQ(w.order({"r1", "r2"}), (std::vector<std::string>{"r1", "r2"}));
 }
 
+// A sort the table kept, then taken over by the caller for a frame: handed back, the table starts
+// again from its start value (none here), not from the sort it had before.
+TEST(TableView, AValueHandedBackStartsAgainFromItsStartValue) {
+  bool controlled = false;
+  TableWindow w([&] {
+    Table table = Table("handed")
+                      .with_columns({TableColumn("name", "Name").with_sortable(true)})
+                      .with_rows({text_row("r1", "b", 3), text_row("r2", "a", 1)});
+    if (controlled) (void)std::move(table).with_sort(std::nullopt);
+    return fw::AnyElement(std::move(table));
+  });
+  w.settle();
+  w.win->click(w.sort_button(0));
+  w.settle();
+  ASSERT_EQ(w.order({"r1", "r2"}), (std::vector<std::string>{"r2", "r1"}));
+  controlled = true;
+  w.refresh();
+  w.settle();
+  controlled = false;
+  w.refresh();
+  w.settle();
+  EXPECT_EQ(w.order({"r1", "r2"}), (std::vector<std::string>{"r1", "r2"}));
+}
+
 TEST(TableView, SelectAllAndRowBoxesFollowTheSelection) {
   std::vector<RowKeys> told;
   TableWindow w([&] {

@@ -41,19 +41,21 @@ struct ControllableSetter {
 // The value to draw and the setter's captures. A binding's setter runs before `on_change`; a
 // plain value is the caller's; with neither the control owns the value in an entity under the
 // child id "value" of `id`, made from `default_value` on the first render (later defaults have
-// no effect) and kept while the control is drawn, even through renders that the caller owns.
+// no effect) and, with `keep_owned`, kept while the control is drawn, even through renders that
+// the caller owns. Without it the owned value goes with the first such render, and a control
+// handed back starts again from `default_value`.
 template <class T>
 std::pair<T, ControllableSetter<T>> resolve_controllable_value(
     const fw::ElementId& id, const std::optional<SignalBinding<T>>& binding,
     const std::optional<T>& value, const T& default_value,
     std::shared_ptr<const typename Controllable<T>::OnChange> on_change, fw::Window& window,
-    fw::App& app) {
+    fw::App& app, bool keep_owned = true) {
   using OnChange = typename Controllable<T>::OnChange;
   ControllableSetter<T> setter;
   const fw::ElementId own = fw::child_id(id, "value");
   // A control handed over to its caller keeps the value it owned, unread, for when it is handed
   // back; it makes none while the caller owns the value.
-  if ((binding || value) && window.has_element_state<fw::Entity<T>>(own)) {
+  if (keep_owned && (binding || value) && window.has_element_state<fw::Entity<T>>(own)) {
     (void)window.with_keyed_state<T>(own, app, default_value);
   }
   if (binding) {
