@@ -797,14 +797,14 @@ bool hero_compact(fw::Window& window, fw::App& app) {
 float cover_placeholder_icon_size(float width) { return std::clamp(width / 4, 14.0f, 32.0f); }
 
 fw::AnyElement cover_image(const std::optional<url::Url>& cover, float width, fw::Window& window,
-                           fw::App& app) {
+                           fw::App& app, float radius) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   auto box = fw::div()
                  .id("series-cover")
                  .w(px(width))
                  .h(px(width * 1.5f))
                  .flex_none()
-                 .rounded(6)
+                 .rounded(radius)
                  .overflow_hidden()
                  .bg(theme.surface_subtle)
                  .flex()
