@@ -100,7 +100,7 @@ fw::AnyElement small_text(std::string text, fw::Hsla colour, float size_rem, flo
 
 std::string last_check_text(std::int64_t last_check, std::int64_t now) {
   if (last_check <= 0) return "never";
-  return vorl::use::format_relative_time(records::seconds_since(now, last_check));
+  return vorl::use::format_relative_time(records::seconds_since(now, last_check)).str();
 }
 
 std::string update_status_line(const UpdateState& state, bool has_feed, std::int64_t last_check,

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <string>
 #include <string_view>
 
 namespace vorl::use {
@@ -26,7 +27,7 @@ constexpr Unit kUnits[] = {
 
 }  // namespace
 
-std::string format_relative_time(std::int64_t seconds) {
+velpra::text::SharedString format_relative_time(std::int64_t seconds) {
   const bool past = seconds >= 0;
   // The magnitude in unsigned arithmetic, so that the most negative value has one too.
   const std::uint64_t magnitude =

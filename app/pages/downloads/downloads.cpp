@@ -480,7 +480,7 @@ fw::AnyElement Downloads::render_part(std::size_t index, std::optional<float> wi
     out.push_back(download_row(
         cx.weak_entity(),
         DownloadRowInputs{p, record, shown->states[p], narrow,
-                          vorl::use::format_relative_time(now - record.updated_at_unix)},
+                          vorl::use::format_relative_time(now - record.updated_at_unix).str()},
         window, app));
   }
   const float above = index > 0 && columns >= 2 ? 16.0f : 0.0f;

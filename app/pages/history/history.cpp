@@ -79,7 +79,7 @@ fw::AnyElement render_history_row(std::size_t i, const records::HistoryEntry& en
                                            .with_color(vorl::theme::ColorRole::Neutral)
                                            .with_variant(vorl::theme::ColorVariant::Subtle)
                                            .render(window, app))
-                                .child(fw::text(vorl::use::format_relative_time(ago)))));
+                                .child(fw::text(vorl::use::format_relative_time(ago).str()))));
   auto bar = [&] {
     return vc::Progress(fw::ElementId("history-progress", static_cast<std::int64_t>(i)))
         .with_value(*progress * 100)

@@ -289,7 +289,7 @@ fw::AnyElement render_library_row(const Library& page, std::size_t index, std::s
         fw::AnyElement(fw::div()
                            .text_size(fw::layout::rems(0.75f))
                            .text_color(theme.text_muted)
-                           .child(fw::text("Read " + vorl::use::format_relative_time(ago)))));
+                           .child(fw::text("Read " + vorl::use::format_relative_time(ago).str()))));
   }
   auto content = fw::div().flex().flex_row().items_center().gap(fw::layout::rems(0.75f)).w_full();
   content.child(series::cover_image(manga.cover, 40, window, app));

@@ -140,7 +140,7 @@ fw::AnyElement stat_row(const records::Series& series, const records::SeriesStat
   if (auto newest = newest_publication(chapters)) {
     row = take(std::move(row).child(icon_label(
         icon, "i-lucide-clock",
-        "Updated " + vorl::use::format_relative_time(hero_unix_now(app) - *newest), window, app)));
+        "Updated " + vorl::use::format_relative_time(hero_unix_now(app) - *newest).str(), window, app)));
   }
   if (state.stats.last_device) {
     row = take(
@@ -797,14 +797,14 @@ bool hero_compact(fw::Window& window, fw::App& app) {
 float cover_placeholder_icon_size(float width) { return std::clamp(width / 4, 14.0f, 32.0f); }
 
 fw::AnyElement cover_image(const std::optional<url::Url>& cover, float width, fw::Window& window,
-                           fw::App& app) {
+                           fw::App& app, float radius) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   auto box = fw::div()
                  .id("series-cover")
                  .w(px(width))
                  .h(px(width * 1.5f))
                  .flex_none()
-                 .rounded(6)
+                 .rounded(radius)
                  .overflow_hidden()
                  .bg(theme.surface_subtle)
                  .flex()

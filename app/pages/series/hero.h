@@ -88,10 +88,10 @@ bool is_landscape_wide(fw::Window& window, fw::App& app);
 // The head's compact form: the narrowest width class, or a landscape-wide window.
 bool hero_compact(fw::Window& window, fw::App& app);
 
-// The 2:3 cover box `width` px wide: the cover when the covers service holds it, else the
-// placeholder icon.
+// The 2:3 cover box `width` px wide, its corners rounded by `radius` px: the cover when the
+// covers service holds it, else the placeholder icon.
 fw::AnyElement cover_image(const std::optional<url::Url>& cover, float width, fw::Window& window,
-                           fw::App& app);
+                           fw::App& app, float radius = 6);
 // The cover filling its whole box, for the head's backdrop; none without a cover or while the
 // covers service holds no picture for it.
 std::optional<fw::AnyElement> cover_backdrop(const std::optional<url::Url>& cover, fw::App& app);

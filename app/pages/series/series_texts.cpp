@@ -241,7 +241,7 @@ ChapterRowTexts chapter_row_texts(const records::Chapter& chapter, std::int64_t 
     parts.push_back(fmt::format("{}", fmt::join(names, ", ")));
   }
   if (chapter.published_at_unix) {
-    parts.push_back(vorl::use::format_relative_time(now - *chapter.published_at_unix));
+    parts.push_back(vorl::use::format_relative_time(now - *chapter.published_at_unix).str());
   }
   texts.meta = fmt::format("{}", fmt::join(parts, " \xC2\xB7 "));
   return texts;

@@ -236,7 +236,7 @@ TEST_F(UpdatesTest, TheCheckButtonShowsARunningCheckAndTheLastCheckOnlyWhenWide)
   draw();
   EXPECT_TRUE(has_text("Checking 3/7"));
   EXPECT_FALSE(has_text("Check now"));
-  EXPECT_TRUE(has_text("Checked " + vorl::use::format_relative_time(3'600)));
+  EXPECT_TRUE(has_text("Checked " + vorl::use::format_relative_time(3'600).str()));
   check = node(Role::Button, "Check for new chapters");
   ASSERT_NE(check, nullptr);
   EXPECT_TRUE(check->properties.disabled);

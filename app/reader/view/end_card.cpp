@@ -149,7 +149,7 @@ std::vector<std::string> end_card_meta(const Reader& reader, const records::Chap
       meta.push_back(fmt::format("{} pages", pages->pages.size()));
   }
   if (next.published_at_unix)
-    meta.push_back(vorl::use::format_relative_time(now_unix - *next.published_at_unix));
+    meta.push_back(vorl::use::format_relative_time(now_unix - *next.published_at_unix).str());
   return meta;
 }
 

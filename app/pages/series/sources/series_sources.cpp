@@ -46,7 +46,8 @@ fw::AnyElement source_row(const records::Manga* manga, std::string title, fw::An
           .items_center()
           .gap(fw::rems(0.75f))
           .py(fw::rems(0.25f))
-          .child(cover_image(manga ? manga->cover : std::nullopt, 32, window, app))
+          .child(cover_image(manga ? manga->cover : std::nullopt, 32, window, app,
+                             0.25f * window.rem_size()))
           .child(fw::div()
                      .flex()
                      .flex_col()

@@ -124,6 +124,17 @@ TEST_F(SeriesSourcesTest, TwoLinkedCopiesShowTheirControlsAndUnlinkDissolvesTheT
   EXPECT_TRUE(f.win.find(fw::ElementId("sources-move-linked", 1)).has_value());
   EXPECT_TRUE(f.win.find(fw::ElementId("sources-unlink", 0)).has_value());
   EXPECT_TRUE(f.win.find(fw::ElementId("sources-unlink", 1)).has_value());
+  // Each row leads with a 32 px cover thumbnail rounded by a quarter rem.
+  const float rem = f.win.window().rem_size();
+  int covers = 0;
+  for (const auto& p : f.win.window().scene().primitives) {
+    const auto* quad = std::get_if<fw::PaintQuad>(&p.kind);
+    if (!quad || quad->bounds.size != fw::Size{32, 48}) continue;
+    ++covers;
+    EXPECT_FLOAT_EQ(quad->corner_radii.top_left, 0.25f * rem);
+    EXPECT_FLOAT_EQ(quad->corner_radii.bottom_right, 0.25f * rem);
+  }
+  EXPECT_EQ(covers, 2);
 
   f.win.click(f.win.center_of(fw::ElementId("sources-move-linked", 1)));
   draw();

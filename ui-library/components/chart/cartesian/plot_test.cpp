@@ -1012,6 +1012,16 @@ TEST(PlotPointAnchor, BarEndsLinesStackedAreasAndMarks) {
   EXPECT_EQ(chart_point_anchor(area, l, 1, 0),
             (fw::Point{frame_x_position(l.frame, 1), frame_value_position(l.frame, -10)}));
 
+  // On a logarithmic axis a value not above zero has no anchor, for bars and lines alike.
+  PlotInput logged = input_over(d, {"v"});
+  logged.log_scale = true;
+  l = build_plot_layout(logged, fw::Bounds{{0, 0}, {200, 100}});
+  EXPECT_TRUE(chart_point_anchor(logged, l, 0, 0).has_value());
+  EXPECT_EQ(chart_point_anchor(logged, l, 1, 0), std::nullopt);
+  logged.kind = ChartKind::Line;
+  l = build_plot_layout(logged, fw::Bounds{{0, 0}, {200, 100}});
+  EXPECT_EQ(chart_point_anchor(logged, l, 1, 0), std::nullopt);
+
   // A scatter point anchors at the centre of its mark.
   ChartData xy = ChartData::with_numbers({1, 2, 3});
   xy.set_column("y", {5, 7, 6});
