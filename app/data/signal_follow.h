@@ -7,7 +7,8 @@
 //  - forward_signal_to_entity runs a step of an entity, inside an update of it, with each new
 //    value. Once the entity is released, the next change ends the watch quietly.
 //
-// The downloads page's polling while the queue is busy is vorl::query::bind_polling_observer.
+// The named bodies of the pages (follow_search_input, follow_downloads_activity) are in
+// page_follow.h.
 // UI thread only.
 
 #include <memory>

@@ -309,6 +309,28 @@ TEST_F(MangaDexDialogTest, IncompleteFieldsStartNothing) {
   EXPECT_EQ(text_of(&MangaDexImport::password), " pass ") << "nothing started: nothing cleared";
 }
 
+// The dialog's fields submit on Enter alone: Enter with a modifier held starts nothing.
+TEST_F(MangaDexDialogTest, OnlyAPlainEnterInAFieldStartsTheImport) {
+  auto win = section_window();
+  win.draw();
+  win.click(win.center_of("import-mangadex"));
+  win.draw();
+  fill(win, "mangadex-client-id", "personal-client-1");
+  fill(win, "mangadex-client-secret", "secret");
+  fill(win, "mangadex-username", "reader");
+  fill(win, "mangadex-password", "pass");
+  for (const char* held : {"shift-enter", "ctrl-enter", "alt-enter"}) {
+    win.keystroke(held);
+    f.settle();
+    EXPECT_EQ(text_of(&MangaDexImport::password), "pass") << held << " started the import";
+    EXPECT_FALSE(error()) << held;
+  }
+  win.keystroke("enter");
+  f.settle();
+  EXPECT_EQ(text_of(&MangaDexImport::password), "") << "a plain Enter starts it";
+  EXPECT_EQ(error(), "no network in these tests");
+}
+
 TEST_F(MangaDexDialogTest, APressEmptiesTheSecretsForGoodAndShowsWhyItCannotStart) {
   auto win = section_window();
   win.draw();

@@ -289,6 +289,28 @@ void remember_title_settings(const std::string& key, const ReaderSettings& chose
   });
 }
 
+namespace {
+
+// Runs the per-title settings step inside an update of the reader after each change of
+// `settings`; once the reader is released the next change ends the watch quietly.
+vorl::use::EffectDisposer forward_to_reader(fw::WeakEntity<Reader> reader,
+                                            const vorl::use::Signal<ReaderSettings>& settings,
+                                            std::string key,
+                                            vorl::use::Signal<ReaderSettings> default_settings,
+                                            vorl::use::Signal<ReaderSettingsByTitle> by_title,
+                                            SeriesFormatCell format, fw::App& app) {
+  return ui::data::forward_signal_to_entity(
+      std::move(reader), settings,
+      [key = std::move(key), default_settings = std::move(default_settings),
+       by_title = std::move(by_title), format = std::move(format)](
+          Reader&, const ReaderSettings& changed, fw::Context<Reader>& cx) {
+        remember_title_settings(key, changed, default_settings, by_title, format, cx.app());
+      },
+      app);
+}
+
+}  // namespace
+
 TitleSettings resolve_title_settings(std::string_view source_id, std::string_view manga_id,
                                      fw::WeakEntity<Reader> reader, fw::App& app) {
   auto default_settings = settings::reader_settings_setting(app);
@@ -308,13 +330,8 @@ TitleSettings resolve_title_settings(std::string_view source_id, std::string_vie
       .remembering = {}};
   if (key) {
     // Inside an update of the reader; once it is released the next change ends the watch.
-    title.remembering = ui::data::forward_signal_to_entity(
-        std::move(reader), title.settings,
-        [key = *key, default_settings, by_title, format = title.format](
-            Reader&, const ReaderSettings& changed, fw::Context<Reader>& cx) {
-          remember_title_settings(key, changed, default_settings, by_title, format, cx.app());
-        },
-        app);
+    title.remembering = forward_to_reader(std::move(reader), title.settings, *key,
+                                          default_settings, by_title, title.format, app);
   }
   return title;
 }

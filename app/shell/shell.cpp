@@ -9,6 +9,7 @@
 
 #include "app/app_update/app_update.h"
 #include "app/data/queries.h"
+#include "app/data/signal_follow.h"
 #include "app/settings/persisted.h"
 #include "app/shell/incognito_band.h"
 #include "app/shell/pages.h"
@@ -51,16 +52,18 @@ constexpr Chord kChords[] = {
     {"g-s", PageRoute::Settings},
 };
 
-// Any change of the window's location closes an open drawer.
-vorl::use::EffectDisposer close_drawer_on_navigation(const vorl::router::RouterState& router,
-                                                     fw::App& app) {
-  return vorl::use::watch(
-      router.location_signal,
-      [](const vorl::router::Location&, fw::App& a) {
-        const auto open = sidebar_open(a);
-        if (open.get_untracked(a)) open.set(false, a);
-      },
-      app);
+// The shell's step on a change of the window's location: an open drawer closes.
+void close_drawer_on_navigation(Shell&, const vorl::router::Location&, fw::Context<Shell>& cx) {
+  const auto open = sidebar_open(cx.app());
+  if (open.get_untracked(cx.app())) open.set(false, cx.app());
+}
+
+// Runs the shell's step inside an update of the shell after each change of the location; once
+// the shell is released the next change ends the watch quietly.
+vorl::use::EffectDisposer forward_to_shell(fw::WeakEntity<Shell> shell,
+                                           const vorl::router::RouterState& router, fw::App& app) {
+  return data::forward_signal_to_entity(std::move(shell), router.location_signal,
+                                        close_drawer_on_navigation, app);
 }
 
 // The notice's close button: the shell keeps the trouble it closed and draws again.
@@ -110,7 +113,8 @@ fw::Entity<Shell> new_shell(const RouteContext& route, fw::AnyView outlet, fw::W
       .bottom_cover = std::move(bottom_cover),
       .hide_tab_bar = std::move(hide_tab_bar),
   });
-  vorl::use::dispose_on_release(close_drawer_on_navigation(*route.router, app), entity, app);
+  vorl::use::dispose_on_release(forward_to_shell(entity.downgrade(), *route.router, app), entity,
+                                app);
   if (const auto handle = fw::window_handle_of(app, window)) {
     auto listener = fw::observe_window_bounds(
         app, *handle, [weak = entity.downgrade(), handle = *handle](fw::App& a) {

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "app/data/observed_queries.h"
+#include "app/data/page_follow.h"
 #include "app/library_folders/cbz_export.h"
 #include "app/pages/age_label.h"
 #include "app/pages/history/list_page.h"
@@ -31,7 +32,6 @@
 #include "ui-library/components/providers.h"
 #include "ui-library/components/sectioned_scroll/page_parts.h"
 #include "ui-library/components/sectioned_scroll/sectioned_scroll.h"
-#include "ui-library/query/polling.h"
 #include "ui-library/use/relative_time.h"
 
 namespace velpra::ui::pages::downloads {
@@ -497,11 +497,9 @@ fw::AnyElement Downloads::render(fw::Window& window, fw::Context<Downloads>& cx)
 
 fw::Entity<Downloads> new_downloads_page(const RouteContext&, fw::App& app) {
   auto slot = app.reserve_entity<Downloads>();
-  auto query = data::downloads_query(app);
   auto busy = services::download_queue_busy_signal(app);
   auto downloads = DownloadsResults::create(app);
-  vorl::query::bind_polling_observer(downloads, std::move(query), busy,
-                                     data::kDownloadsPollInterval, app);
+  data::follow_downloads_activity(downloads, busy, app);
   return app.insert_entity(std::move(slot),
                            Downloads{std::move(downloads), std::move(busy),
                                      vorl::use::Signal<std::size_t>(std::size_t{0}, app),

@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "app/data/signal_follow.h"
+#include "app/data/page_follow.h"
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
 #include "app/widgets/cards.h"
@@ -47,12 +47,7 @@ ProviderRow build_explore_row(const sources::SearchProvider& provider,
       app);
   auto results = SearchResults::create(app);
   // Kept results stay on show, dimmed, while the next search runs.
-  auto rebind = data::follow_signal_with_query(
-      results, key,
-      [services](const std::optional<data::SearchKey>& now, fw::App&) {
-        return data::search_observer_handle(now, services);
-      },
-      app);
+  auto rebind = data::follow_search_input(results, key, services, app);
   results->set_on_drop([rebind = std::move(rebind)]() mutable { rebind.dispose(); });
   vorl::components::RovingFocus focus{std::nullopt, Signal<std::size_t>(0, app)};
   return ProviderRow{provider, std::move(key),    std::move(results), std::move(focus),

@@ -161,29 +161,29 @@ std::vector<fw::AnyElement> nav_item_row_parts(const NavMenuContext& ctx,
   auto label_renderer = nav_slot_renderer(slots, item, NavSlotPart::Label);
   if (show_label && (label_renderer || !item.label.empty())) {
     const bool compact = ctx.layout.compact_labels;
-    fw::Div label = fw::div().min_w(fw::px(0));
-    if (!compact) label.truncate();
+    // The label is cut on one line in both looks: a compact label under an icon too.
+    fw::Div label = fw::div().min_w(fw::px(0)).truncate();
     if (label_renderer) {
       label.child((*label_renderer)(*props, window, app));
     } else {
       label.child(fw::AnyElement(fw::text(item.label)));
     }
     // Without the external mark the label is the group's only child and as large as the group:
-    // one box then serves for both.
+    // one box then serves for both, except in the compact look, whose group centres the label.
     const bool external = item.external && ctx.external_icon;
+    const bool own_group = external || compact;
     fw::Div group =
-        external ? fw::div().flex().flex_row().items_start().min_w(fw::px(0)) : std::move(label);
+        own_group ? fw::div().flex().flex_row().items_start().min_w(fw::px(0)) : std::move(label);
     if (compact) {
-      group.text_size(fw::px(10)).line_height(nav_px_line(12));
-      if (external) group.justify_center();
+      group.justify_center().text_size(fw::px(10)).line_height(nav_px_line(12));
     } else {
       group.truncate();
     }
     if (ctx.layout.label_font_weight) {
       group.font_weight(static_cast<std::uint16_t>(*ctx.layout.label_font_weight));
     }
+    if (own_group) group.child(fw::AnyElement(std::move(label)));
     if (external) {
-      group.child(fw::AnyElement(std::move(label)));
       group.child(fw::AnyElement(Icon(*ctx.external_icon).size(12).color(t.text_faint)));
     }
     out.push_back(fw::AnyElement(std::move(group)));

@@ -675,6 +675,36 @@ TEST(NavigationMenuCollapsed, CompactLabelsStayCentredAndSmallWithoutTrailing) {
   EXPECT_FALSE(f.win->find(nav_part("trailing", "2-Downloads")));
 }
 
+// Under a collapsed menu's icons a compact label stays on one line centred on its link, also one
+// wider than the link, instead of wrapping onto further lines.
+TEST(NavigationMenuCollapsed, CompactLabelsStayOnOneLineCentredOnTheirLink) {
+  const std::string long_label = "Downloads and everything after them";
+  NavWindow f(
+      [&] {
+        NavMenuLayout layout;
+        layout.compact_labels = true;
+        return NavigationMenu("nav", {nav_link("Library", "/library"),
+                                      nav_link(long_label, "/downloads")})
+            .with_orientation(NavMenuOrientation::Vertical)
+            .with_collapsed(true)
+            .with_layout(layout);
+      },
+      "/", {480, 480}, [](fw::AnyElement menu) {
+        return fw::AnyElement(fw::div().ml(fw::px(200)).w(fw::px(72)).child(std::move(menu)));
+      });
+  for (const auto& [key, label] : {std::pair<std::string, std::string>{"item-0", "Library"},
+                                   std::pair<std::string, std::string>{"item-1", long_label}}) {
+    const auto link = f.win->find(nav_part("link", key));
+    const auto texts = painted_texts(f.window(), label);
+    ASSERT_TRUE(link) << key;
+    ASSERT_EQ(texts.size(), 1u) << key;
+    const fw::Bounds text = texts[0]->bounds;
+    EXPECT_FLOAT_EQ(text.size.height, 12) << key << ": one line";
+    EXPECT_NEAR(text.origin.x + text.size.width / 2, link->origin.x + link->size.width / 2, 0.5f)
+        << key;
+  }
+}
+
 TEST(NavigationMenuCollapsed, APopoverListsTheDirectChildrenByPosition) {
   NavWindow f([] {
     NavigationMenu menu = std::move(accordion_menu()).with_collapsed(true);

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "app/data/signal_follow.h"
+#include "app/data/page_follow.h"
 #include "ui-library/use/effect.h"
 
 namespace velpra::ui::pages::series {
@@ -13,12 +13,7 @@ ProviderSlot new_provider_slot(sources::SearchProvider provider, start::Services
                                fw::App& app) {
   vorl::use::Signal<std::optional<data::SearchKey>> request(std::nullopt, app);
   auto results = SearchResults::create(app);
-  auto rebind = data::follow_signal_with_query(
-      results, request,
-      [services](const std::optional<data::SearchKey>& now, fw::App&) {
-        return data::search_observer_handle(now, services);
-      },
-      app);
+  auto rebind = data::follow_search_input(results, request, std::move(services), app);
   results->set_on_drop([rebind = std::move(rebind)]() mutable { rebind.dispose(); });
   return ProviderSlot{provider, std::move(results), std::move(request)};
 }

@@ -1,0 +1,44 @@
+#pragma once
+// The bodies with which pages keep their query observers in step with the signals they follow
+// (header only). UI thread only.
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "app/data/observed_queries.h"
+#include "app/data/queries.h"
+#include "app/data/signal_follow.h"
+#include "app/start/services.h"
+#include "framework/app/app.h"
+#include "ui-library/query/polling.h"
+#include "ui-library/use/effect.h"
+#include "ui-library/use/signal.h"
+
+namespace velpra::ui::data {
+
+// Keeps `observer` on the search for the request `request` holds, now and after each change (no
+// request: no search). The watch ends with its signal or the returned disposer.
+inline vorl::use::EffectDisposer follow_search_input(
+    const std::shared_ptr<SearchObserver>& observer,
+    const vorl::use::Signal<std::optional<SearchKey>>& request, start::Services services,
+    fw::App& app) {
+  return follow_signal_with_query(
+      observer, request,
+      [services = std::move(services)](const std::optional<SearchKey>& now, fw::App&) {
+        return search_observer_handle(now, services);
+      },
+      app);
+}
+
+// Binds `observer` to the downloads query, which refetches every 750 ms while `busy` holds and
+// keeps its own options otherwise; the watch ends with the observer.
+using DownloadsObserver =
+    vorl::query::QueryObserver<DownloadsKey, std::vector<records::DownloadRecord>>;
+inline void follow_downloads_activity(const std::shared_ptr<DownloadsObserver>& observer,
+                                      const vorl::use::Signal<bool>& busy, fw::App& app) {
+  vorl::query::bind_polling_observer(observer, downloads_query(app), busy, kDownloadsPollInterval,
+                                     app);
+}
+
+}  // namespace velpra::ui::data
