@@ -46,7 +46,8 @@ std::string bookmark_count_label(std::size_t count) {
 
 std::string bookmark_line(const records::BookmarkItem& item, std::int64_t now_unix) {
   return bookmark_place(item) + " \xC2\xB7 " +
-         vorl::use::format_relative_time(std::max<std::int64_t>(0, now_unix) - item.created_at).str();
+         vorl::use::format_relative_time(std::max<std::int64_t>(0, now_unix) - item.created_at)
+             .str();
 }
 
 std::string_view bookmarks_empty_description(bool responsive) {

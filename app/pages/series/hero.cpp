@@ -138,9 +138,10 @@ fw::AnyElement stat_row(const records::Series& series, const records::SeriesStat
                                                fmt::format("{} downloaded", d), window, app)));
   }
   if (auto newest = newest_publication(chapters)) {
-    row = take(std::move(row).child(icon_label(
-        icon, "i-lucide-clock",
-        "Updated " + vorl::use::format_relative_time(hero_unix_now(app) - *newest).str(), window, app)));
+    row = take(std::move(row).child(
+        icon_label(icon, "i-lucide-clock",
+                   "Updated " + vorl::use::format_relative_time(hero_unix_now(app) - *newest).str(),
+                   window, app)));
   }
   if (state.stats.last_device) {
     row = take(

@@ -85,7 +85,8 @@ fw::AnyElement render_update_row(const UpdatesList& list, const SeriesGroup& gro
                      .with_color(ColorRole::Neutral)
                      .with_variant(vorl::theme::ColorVariant::Subtle)
                      .render(window, app))
-          .child(fw::text(vorl::use::format_relative_time(page_now_unix(app) - newest.found_at).str()))));
+          .child(fw::text(
+              vorl::use::format_relative_time(page_now_unix(app) - newest.found_at).str()))));
 
   auto content = fw::div().flex().flex_row().items_center().gap(px(12)).min_w(px(0));
   content.child(cover_thumbnail(manga, 44, window, app));
@@ -230,7 +231,8 @@ fw::AnyElement updates_navbar(Updates& page, fw::Window& window, fw::Context<Upd
             .text_color(vorl::theme::current_resolved_theme(app).text_muted)
             .child(fw::AnyElement(fw::text(fmt::format(
                 "Checked {}",
-                vorl::use::format_relative_time(page_now_unix(app) - *status.last_checked).str()))))));
+                vorl::use::format_relative_time(page_now_unix(app) - *status.last_checked)
+                    .str()))))));
   }
   const bool online = start::app_services(app).network.has_value();
   std::string label = checking ? fmt::format("Checking {}/{}", status.done, status.total)
