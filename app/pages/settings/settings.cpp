@@ -57,7 +57,9 @@ RenameOutcome store_device_name(storage::LibraryDatabase& db, const std::string&
 
 void finish_rename(Settings& page, const RenameOutcome& outcome, fw::App& app) {
   if (!outcome.stored) {
-    fw::log::warn(kTarget, "{} error={}", kRenameFailed, storage::display(outcome.stored.error()));
+    // The field keeps what was typed; the toast says why the name did not change.
+    report_failure(app, kRenameFailed, std::string(kRenameFailedTitle),
+                   storage::display(outcome.stored.error()));
     return;
   }
   if (outcome.name_now) {

@@ -34,6 +34,7 @@ inline constexpr std::string_view kListServerPlaceholder = "tamsel.example.com";
 inline constexpr std::string_view kTokenPlaceholder = "API token";
 inline constexpr std::string_view kDeviceNamePlaceholder = "This device";
 inline constexpr std::string_view kRenameFailed = "could not rename the device";
+inline constexpr std::string_view kRenameFailedTitle = "Could not rename the device";
 
 using DownloadsResults =
     vorl::query::QueryObserver<data::DownloadsKey, std::vector<records::DownloadRecord>>;

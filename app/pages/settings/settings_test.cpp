@@ -14,7 +14,9 @@
 #include "src/storage/devices.h"
 #include "src/storage/downloads.h"
 #include "src/testing/storage/test_database.h"
+#include "ui-library/components/feedback/toast.h"
 #include "ui-library/components/input/edit.h"
+#include "ui-library/components/toasts/store.h"
 
 namespace velpra::ui::pages::settings {
 namespace {
@@ -140,7 +142,7 @@ TEST_F(SettingsTest, ARenameMakesTheDbQueriesStale) {
   EXPECT_EQ(page(settings).downloads_query->peek_data(f.t.app())->size(), 1u);
 }
 
-TEST_F(SettingsTest, AFailedRenameIsLoggedAndKeepsWhatWasTyped) {
+TEST_F(SettingsTest, AFailedRenameIsLoggedToldAndKeepsWhatWasTyped) {
   auto settings = open();
   std::vector<std::string> told;
   f.record_sync(told);
@@ -158,6 +160,15 @@ TEST_F(SettingsTest, AFailedRenameIsLoggedAndKeepsWhatWasTyped) {
   EXPECT_TRUE(records[0].message.starts_with("could not rename the device error="))
       << records[0].message;
   EXPECT_NE(records[0].message.find("refused"), std::string::npos) << records[0].message;
+  // The user is told too, with the same reason.
+  const auto toasts = f.t.update(
+      [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app).toasts; });
+  ASSERT_EQ(toasts.size(), 1u);
+  ASSERT_TRUE(toasts[0].title && toasts[0].description);
+  EXPECT_EQ(vorl::components::toast_plain_text(*toasts[0].title), "Could not rename the device");
+  EXPECT_NE(vorl::components::toast_plain_text(*toasts[0].description).find("refused"),
+            std::string::npos);
+  EXPECT_EQ(toasts[0].color, vorl::theme::ColorRole::Error);
 }
 
 TEST_F(SettingsTest, ConnectHandsTheTokenAsTypedAndLeavesNoTraceOfIt) {

@@ -261,7 +261,7 @@ struct NavigationMenu {
   bool keep_open_on_leave = false;
   fw::Duration open_delay{};
   bool unmount_on_hide = true;
-  std::optional<NavTooltipSettings> tooltip_settings;
+  std::optional<NavTooltipSettings> tooltip;
   std::optional<NavPopoverSettings> popover;
   NavMenuLayout layout;
 
@@ -270,7 +270,7 @@ struct NavigationMenu {
        trailing_icon_set = false;
 
   NavigationMenu&& with_tooltip(NavTooltipSettings s) && {
-    return (tooltip_settings = std::move(s), std::move(*this));
+    return (tooltip = std::move(s), std::move(*this));
   }
   NavigationMenu&& with_color(theme::ColorRole c) && {
     return (color = c, color_set = true, std::move(*this));
@@ -342,7 +342,7 @@ struct NavigationMenu {
 // Switches the menu-wide tooltips of a collapsed vertical menu: on gives options that set nothing
 // of their own (each item then shows its label, at once, on its right), off leaves none.
 inline NavigationMenu set_navigation_tooltips(NavigationMenu props, bool on) {
-  props.tooltip_settings = on ? std::optional(NavTooltipSettings{}) : std::nullopt;
+  props.tooltip = on ? std::optional(NavTooltipSettings{}) : std::nullopt;
   return props;
 }
 

@@ -245,7 +245,7 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
   }
 
   // 9. Tooltips of a vertical menu show at once, to the right of the item.
-  ctx.tooltip = tooltip_settings;
+  ctx.tooltip = tooltip;
   if (ctx.tooltip && vertical) {
     if (!ctx.tooltip->delay) ctx.tooltip->delay = std::chrono::milliseconds(0);
     if (!ctx.tooltip->placement) {

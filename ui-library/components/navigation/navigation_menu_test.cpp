@@ -654,7 +654,7 @@ TEST(NavigationMenuCollapsed, MenuWideTooltipsShowOnlyWhileCollapsedAndSwitchOff
   EXPECT_TRUE(hover_shows_tip(on, "group-0-item-0"));
 
   NavigationMenu off = set_navigation_tooltips(sidebar(log, true), false);
-  EXPECT_FALSE(off.tooltip_settings.has_value());
+  EXPECT_FALSE(off.tooltip.has_value());
   NavWindow collapsed([&] { return set_navigation_tooltips(sidebar(log, true), false); },
                       "/browse");
   EXPECT_FALSE(hover_shows_tip(collapsed, "group-0-item-0"));
