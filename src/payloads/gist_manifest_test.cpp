@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "src/payloads/testing/read_result.h"
 
 namespace velpra::payloads {
@@ -90,6 +92,57 @@ TEST(GistManifest, FieldRulesAndTheirTexts) {
   for (const auto& c : cases) {
     EXPECT_EQ(outcome(parse_raw_manifest(c.body)), c.outcome) << c.body;
   }
+}
+
+TEST(GistManifest, KeyOrderRepeatsBodyBoundsAndIntegerRange) {
+  // Chapter keys in byte order; a key given twice keeps the later chapter.
+  const auto ordered = parse_raw_manifest(
+      R"({"title":"T","description":"D","chapters":{"2":{"groups":{}},"10":{"groups":{}},)"
+      R"("1":{"title":"first","groups":{}},"1":{"title":"second","groups":{}}}})");
+  ASSERT_TRUE(ordered) << ordered.error().message;
+  std::vector<std::string> keys;
+  for (const auto& [key, chapter] : ordered->chapters) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"1", "10", "2"}));
+  EXPECT_EQ(ordered->chapters.at("1").title, "second");
+  EXPECT_EQ(ordered->chapters.at("2").title, "");
+  EXPECT_EQ(ordered->artist, "");
+  EXPECT_EQ(ordered->cover, std::nullopt);
+
+  // Pages: no description absent or null; texts kept as they came, blanks included.
+  const auto pages = parse_raw_manifest(manifest_with_group(
+      R"([{"src":" a ","description":null},{"src":"","extra":[1]}," b "])"));
+  ASSERT_TRUE(pages) << pages.error().message;
+  const auto& list = std::get<RawGroup::Pages>(pages->chapters.at("1").groups.at("g"));
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(std::get<RawPage::Detailed>(list[0]).src, " a ");
+  EXPECT_EQ(std::get<RawPage::Detailed>(list[0]).description, std::nullopt);
+  EXPECT_EQ(std::get<RawPage::Detailed>(list[1]).src, "");
+  EXPECT_EQ(std::get<RawPage::Url>(list[2]), " b ");
+
+  const std::string base = R"({"title":"T","description":"D","chapters":{}})";
+  struct Case {
+    std::string body;
+    const char* outcome;
+  } cases[] = {
+      {" \n" + base + "\t ", "ok"},
+      {base + " {}", "trailing characters"},
+      {manifest_with_chapter(R"({"groups":{},"last_updated":-9223372036854775808})"), "ok"},
+      {manifest_with_chapter(R"({"groups":{},"last_updated":9223372036854775807})"), "ok"},
+      {manifest_with_chapter(R"({"groups":{},"last_updated":9223372036854775808})"),
+       "data did not match any variant of untagged enum RawTimestamp"},
+      {manifest_with_chapter(R"({"groups":{},"last_updated":1e3})"),
+       "data did not match any variant of untagged enum RawTimestamp"},
+      {manifest_with_chapter(R"({"groups":[]})"), "invalid type: sequence, expected a map"},
+      {manifest_with_chapter(R"({"groups":{},"groups":{}})"), "duplicate field `groups`"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome(parse_raw_manifest(c.body)), c.outcome) << c.body;
+  }
+  const auto stamped = parse_raw_manifest(
+      manifest_with_chapter(R"({"groups":{},"last_updated":-9223372036854775808})"));
+  ASSERT_TRUE(stamped);
+  EXPECT_EQ(std::get<RawTimestamp::Number>(*stamped->chapters.at("1").last_updated),
+            std::numeric_limits<std::int64_t>::min());
 }
 
 TEST(GistManifest, ArrayFormsRowByRow) {

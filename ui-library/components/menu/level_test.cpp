@@ -55,6 +55,7 @@ struct LevelFixture {
   std::vector<std::string> log;
   int closes = 0;
   int keys_at_root = 0;
+  int enters_at_root = 0;
   fw::Point at{20, 20};
   bool show = true;  // off: the level is not drawn, so that turning it on draws it afresh
   std::function<void(MenuLevel&, MenuShared&)> adjust = [](MenuLevel&, MenuShared&) {};
@@ -85,8 +86,13 @@ struct LevelFixture {
       level.label = "Actions";
       adjust(level, *shared);
       level.shared = shared;
-      fw::Div root = full_root().on_key_down(
-          [this](const fw::KeyDownEvent&, fw::Window&, fw::App&) { ++keys_at_root; });
+      fw::Div root =
+          full_root()
+              .on_key_down(
+                  [this](const fw::KeyDownEvent&, fw::Window&, fw::App&) { ++keys_at_root; })
+              // Where an enclosing form would take a field's Enter.
+              .on_action("vorl_text_input::Enter",
+                         [this](const fw::Action&, fw::Window&, fw::App&) { ++enters_at_root; });
       fw::Div place = abs_box("place", at.x, at.y, 240, 700);
       if (show) place.child(fw::AnyElement(std::move(level)));
       root.child(std::move(place));
@@ -407,6 +413,10 @@ TEST(MenuLevelSearch, FilterNoMatchAndTheFieldTakesItsKeys) {
   f.h.win->keystroke("down");
   f.h.win->type_text("r");
   EXPECT_EQ(f.highlight(), "");
+  // Enter with nothing highlighted activates nothing and goes no further than the level.
+  EXPECT_FALSE(f.passes("enter"));
+  EXPECT_EQ(f.enters_at_root, 0);
+  EXPECT_EQ(f.log, (std::vector<std::string>{"menu:berry"}));
   ASSERT_EQ(terms, (std::vector<std::string>{"b", "be", "ber"}));
   // Home and Space reach the field.
   f.h.win->keystroke("home");
