@@ -450,6 +450,11 @@ class Window {
   // Dispatches one event inside an update; true when a listener stopped it or prevented its
   // default.
   bool dispatch_event(const PlatformInput& input, App& app);
+  // A press where the pointer was not yet (a tap, a jump) first moves the pointer there, as a
+  // pointer that moved there before pressing would; true when it moved. The caller draws and
+  // runs the queued effects before it dispatches the press, so that what the pointer entered
+  // hears of it before it hears the press.
+  bool move_pointer_to_press(const PlatformInput& input);
   // Registers a pointer listener for this frame; with a hitbox, it hears only while that is
   // hovered; with a phase, only in that phase.
   void on_mouse_event(InputListener listener, std::optional<HitboxId> hitbox = std::nullopt,

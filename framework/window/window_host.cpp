@@ -188,7 +188,12 @@ PlatformWindowEvents events_for(App& app, Id id) {
       // Listeners belong to the last drawn frame: a press that changed what listens (a drag
       // starting, a gesture arming) must be drawn before its release arrives, or a
       // quick gesture within one frame would meet the old listeners and be lost.
-      if (changes_gesture(input) && h.window->needs_draw()) draw_frame(a, h, false);
+      const bool moved = h.window->move_pointer_to_press(input);
+      if ((moved || changes_gesture(input)) && h.window->needs_draw()) {
+        draw_frame(a, h, false);
+        // What that frame tells (the pointer's entering what it is over) comes before the press.
+        a.flush_queued_effects();
+      }
       handled = h.window->dispatch_event(input, a);
     });
     return handled;

@@ -529,6 +529,13 @@ Subscription Window::on_focus_out(const FocusHandle& handle, std::function<void(
 
 // ---- Pointer ----------------------------------------------------------------------------------
 
+bool Window::move_pointer_to_press(const PlatformInput& input) {
+  const auto* down = std::get_if<MouseDownEvent>(&input);
+  if (!down || mouse_ == down->position) return false;
+  set_mouse_position(down->position);
+  return true;
+}
+
 void Window::set_double_click(Duration interval, float distance) {
   impl_->double_click_interval = interval;
   impl_->double_click_distance = distance;

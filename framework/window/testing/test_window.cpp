@@ -34,6 +34,8 @@ void TestWindow::resize(Size size) {
 }
 
 bool TestWindow::send(const PlatformInput& input) {
+  // As the platform's host does: a press at a new place moves the pointer there first.
+  window_.move_pointer_to_press(input);
   draw();
   bool handled = window_.dispatch_event(input, t_.app());
   draw();

@@ -77,7 +77,7 @@ fw::Entity<TooltipTriggerState> use_tooltip_trigger_state(const fw::ElementId& i
         OpenSetter on_change = s.on_change;
         if (!on_change) return;
         if (change.entered(focus)) {
-          if (!s.enabled || s.pressed) return;
+          if (!s.enabled || s.dismissed) return;
           if (s.keyboard_focus_only && w.last_input_kind() != fw::InputKind::Keyboard) return;
           on_change(true, w, a);
         } else if (change.left(focus)) {
@@ -94,7 +94,7 @@ void close_tooltip_on_press(const fw::Entity<TooltipTriggerState>& state,
                             const fw::Entity<HoverIntent>& intent, const OpenSetter& set_open,
                             bool closes_on_press, bool open, fw::Window& window, fw::App& app) {
   state.update(
-      app, [](TooltipTriggerState& s, fw::Context<TooltipTriggerState>&) { s.pressed = true; });
+      app, [](TooltipTriggerState& s, fw::Context<TooltipTriggerState>&) { s.dismissed = true; });
   if (!closes_on_press) return;
   std::optional<fw::Task<void>> dropped;
   intent.update(app, [&](HoverIntent& h, fw::Context<HoverIntent>&) {

@@ -54,18 +54,18 @@ struct TooltipTriggerState {
   std::optional<fw::Subscription> focus_listener;
   OpenSetter on_change;
   bool enabled = false;
-  bool pressed = false;  // a left button went down on the trigger and was not released over it
+  bool dismissed = false;  // a left button went down on the trigger and was not released over it
   bool keyboard_focus_only = false;
   bool was_open = false;  // in the previous render
 };
 
 // The state under `id`; on creation it subscribes to the window's focus changes: focus entering
-// the trigger opens (when enabled, not pressed, and, with `keyboard_focus_only`, only
+// the trigger opens (when enabled, not dismissed, and, with `keyboard_focus_only`, only
 // after keyboard input); focus leaving it closes.
 fw::Entity<TooltipTriggerState> use_tooltip_trigger_state(const fw::ElementId& id,
                                                           fw::Window& window, fw::App& app);
 
-// The left-button press on a tooltip trigger: marks it pressed and, with `closes_on_press`, takes
+// The left-button press on a tooltip trigger: marks it dismissed and, with `closes_on_press`, takes
 // the trigger's hover away, cancels the pending change and closes an open tooltip.
 void close_tooltip_on_press(const fw::Entity<TooltipTriggerState>& state,
                             const fw::Entity<HoverIntent>& intent, const OpenSetter& set_open,

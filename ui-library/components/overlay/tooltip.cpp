@@ -197,7 +197,7 @@ fw::AnyElement Tooltip::render(fw::Window& window, fw::App& app) && {
                          [trigger_state](const fw::MouseUpEvent&, fw::Window&, fw::App& a) {
                            trigger_state.update(
                                a, [](TooltipTriggerState& s, fw::Context<TooltipTriggerState>&) {
-                                 s.pressed = false;
+                                 s.dismissed = false;
                                });
                          })
             .on_key_down([set_open = state.set_open, is_open](const fw::KeyDownEvent& e,

@@ -159,6 +159,17 @@ TEST(TooltipPress, APressClosesAndTheReleaseOverTheTriggerDoesNotReopen) {
   EXPECT_EQ(p.changes_a, (std::vector<bool>{true, false, true}));
 }
 
+// A press where the pointer was not yet (a tap, a jump) enters the trigger first: the press
+// still comes after the enter, so the pending open it cancels never fires.
+TEST(TooltipPress, APressAtANewPlaceEntersFirstAndDoesNotOpenLater) {
+  TipPair p;
+  p.h.win->press(p.trigger("a"));
+  p.h.win->release(p.trigger("a"));
+  p.h.advance(2s);
+  EXPECT_FALSE(p.shown("a"));
+  EXPECT_TRUE(p.changes_a.empty());
+}
+
 TEST(TooltipPress, KeepOpenOnPressLeavesItOpen) {
   TipPair p;
   p.adjust = [](Tooltip& t) { t.keep_open_on_press = true; };
