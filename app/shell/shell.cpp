@@ -66,6 +66,21 @@ vorl::use::EffectDisposer forward_to_shell(fw::WeakEntity<Shell> shell,
                                         close_drawer_on_navigation, app);
 }
 
+// One chord's page, pushed as any navigation is.
+void navigate_chord(const std::weak_ptr<vorl::router::RouterState>& router, PageRoute page,
+                    fw::Window& window, fw::App& app) {
+  const auto contexts = window.key_context_stack();
+  if (std::ranges::find(contexts, kReaderContext) != contexts.end()) return;
+  if (auto live = router.lock()) {
+    navigate_to_route(*live, page, vorl::router::HistoryMode::push(), app);
+  }
+}
+
+// The tab bar gives way while the platform covers the window's bottom.
+bool compute_hide_tab_bar(const vorl::use::Signal<float>& bottom_cover, fw::App& app) {
+  return bottom_cover.get(app) > 0;
+}
+
 // The notice's close button: the shell keeps the trouble it closed and draws again.
 void dismiss_trouble(const fw::WeakEntity<Shell>& shell, std::uint8_t trouble, fw::App& app) {
   static_cast<void>(shell.update(app, [trouble](Shell& s, fw::Context<Shell>& c) {
@@ -81,11 +96,7 @@ vorl::components::ShortcutSet shell_chords(std::weak_ptr<vorl::router::RouterSta
   for (const Chord& chord : kChords) {
     vorl::components::bind_shortcut_text(
         set, chord.keys, [router, page = chord.page](fw::Window& window, fw::App& app) {
-          const auto contexts = window.key_context_stack();
-          if (std::ranges::find(contexts, kReaderContext) != contexts.end()) return;
-          if (auto live = router.lock()) {
-            navigate_to_route(*live, page, vorl::router::HistoryMode::push(), app);
-          }
+          navigate_chord(router, page, window, app);
         });
   }
   return set;
@@ -101,7 +112,7 @@ fw::Entity<Shell> new_shell(const RouteContext& route, fw::AnyView outlet, fw::W
       data::unseen_updates_query(app), app);
   vorl::use::Signal<float> bottom_cover(window_bottom_cover(window), app);
   auto hide_tab_bar = vorl::use::Signal<bool>::computed(
-      [bottom_cover](fw::App& a) { return bottom_cover.get(a) > 0; }, app);
+      [bottom_cover](fw::App& a) { return compute_hide_tab_bar(bottom_cover, a); }, app);
   auto entity = app.new_entity<Shell>(Shell{
       .chord_subscription = std::move(chords),
       .router = route.router,

@@ -29,15 +29,15 @@ class ScopeElement final : public fw::Element {
       : entry_(std::move(entry)), theme_(std::move(theme)), child_(std::move(child)) {}
 
   fw::layout::NodeId request_layout(fw::Window& window, fw::App& app) override {
-    ProviderScope scope(app, entry_, theme_);
+    const ProviderScope scope = enter_provider_scope(entry_, theme_, app);
     return child_.request_layout(window, app);
   }
   void prepaint(const fw::Bounds&, fw::Window& window, fw::App& app) override {
-    ProviderScope scope(app, entry_, theme_);
+    const ProviderScope scope = enter_provider_scope(entry_, theme_, app);
     child_.prepaint(window, app);
   }
   void paint(const fw::Bounds&, fw::Window& window, fw::App& app) override {
-    ProviderScope scope(app, entry_, theme_);
+    const ProviderScope scope = enter_provider_scope(entry_, theme_, app);
     child_.paint(window, app);
   }
 
@@ -157,11 +157,19 @@ ProviderScope::ProviderScope(fw::App& app, std::shared_ptr<const ProviderEntry> 
   ProviderStack& stack = provider_stack(app);
   length_ = stack.entries.size();
   previous_theme_ = stack.current_theme;
-  if (entry && entry_sets_something(*entry)) stack.entries.push_back(std::move(entry));
+  if (entry && entry_sets_something(*entry)) {
+    stack.entries.push_back(std::move(entry));
+    pushed_ = true;
+  }
   if (theme) {
     swapped_out_ = swap_in(app, theme);
     stack.current_theme = std::move(theme);
   }
+}
+
+ProviderScope enter_provider_scope(std::shared_ptr<const ProviderEntry> entry,
+                                   std::shared_ptr<const theme::ResolvedTheme> theme, fw::App& app) {
+  return ProviderScope(app, std::move(entry), std::move(theme));
 }
 
 ProviderScope::~ProviderScope() {

@@ -108,12 +108,21 @@ class [[nodiscard]] ProviderScope {
   ProviderScope(const ProviderScope&) = delete;
   ProviderScope& operator=(const ProviderScope&) = delete;
 
+  // Whether the entry went on the stack (an entry that carries nothing does not).
+  bool pushed() const { return pushed_; }
+
  private:
   fw::App& app_;
   std::size_t length_;
+  bool pushed_ = false;
   std::shared_ptr<const theme::ResolvedTheme> previous_theme_;
   std::optional<std::optional<theme::ResolvedTheme>> swapped_out_;
 };
+
+// The entry half of a provider element's scope for one phase of its child; the scope's end is the
+// exit half.
+ProviderScope enter_provider_scope(std::shared_ptr<const ProviderEntry> entry,
+                                   std::shared_ptr<const theme::ResolvedTheme> theme, fw::App& app);
 
 // The stack's entries and theme at one moment.
 struct CapturedProviders {

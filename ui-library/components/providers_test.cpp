@@ -55,7 +55,10 @@ TEST(Providers, ScopesRestoreTheStackTheyFound) {
         EXPECT_EQ(current_locale_tag(app), (LocaleSetting{"ar", true}));
         // A push without a scope of its own, as a faulty subtree might leave behind.
         provider_stack(app).entries.push_back(locale("fr"));
-        ProviderScope empty(app, std::make_shared<ProviderEntry>());  // sets nothing: not pushed
+        const ProviderScope empty =
+            enter_provider_scope(std::make_shared<ProviderEntry>(), nullptr, app);
+        EXPECT_FALSE(empty.pushed()) << "an entry that sets nothing is not pushed";
+        EXPECT_TRUE(inner.pushed());
         EXPECT_EQ(provider_stack(app).entries.size(), 3u);
       }
       EXPECT_EQ(provider_stack(app).entries.size(), 1u);

@@ -179,7 +179,7 @@ fw::Div reader_root_element(Reader& reader, fw::Window& window, fw::Context<Read
           })
           .capture_key_up([self](const fw::KeyUpEvent& event, fw::Window&, fw::App& app) {
             static_cast<void>(self.update(app, [&](Reader& r, fw::Context<Reader>& cx) {
-              handle_reader_key_up(r, event, cx);
+              release_held_scroll_key(r, event, cx);
             }));
           }));
 }

@@ -22,7 +22,7 @@ bool ends_held_scroll(std::string_view key) {
   return false;
 }
 
-void handle_reader_key_up(Reader& reader, const fw::KeyUpEvent& event, fw::Context<Reader>& cx) {
+void release_held_scroll_key(Reader& reader, const fw::KeyUpEvent& event, fw::Context<Reader>& cx) {
   if (ends_held_scroll(event.keystroke.key))
     vorl::components::end_spring_scroll_hold(cx.app(), reader.scroll);
 }

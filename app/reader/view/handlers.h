@@ -21,6 +21,6 @@ bool ends_held_scroll(std::string_view key);
 
 // A key let go anywhere in the reader (capture phase): a scroll key restarts the stage spring's
 // timing, so the next held key times from its own first frame. The release goes on to others.
-void handle_reader_key_up(Reader& reader, const fw::KeyUpEvent& event, fw::Context<Reader>& cx);
+void release_held_scroll_key(Reader& reader, const fw::KeyUpEvent& event, fw::Context<Reader>& cx);
 
 }  // namespace velpra::ui::reader

@@ -717,7 +717,7 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
   if (provided_variant && !p.variant_set) p.variant = *provided_variant;
   if (provided_size && !p.size_set) p.size = *provided_size;
   if (provided_color && !p.color_set && !(p.field && p.field->invalid)) p.color = *provided_color;
-  p.size = effective_size(p.size, app);
+  p.size = apply_global_mode_override(p.size, app);
 
   // 4. Theme.
   const theme::ResolvedTheme theme = theme::current_resolved_theme(app);
