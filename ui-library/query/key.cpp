@@ -197,7 +197,15 @@ bool key_starts_with(std::span<const KeySegment> key, std::span<const KeySegment
 
 std::string quoted_debug_text(std::string_view text) {
   std::string out = "\"";
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    // U+0080 to U+009F are control characters too: in UTF-8, C2 followed by 80 to 9F.
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0U;
+    if (static_cast<unsigned char>(c) == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      out += fmt::format("\\u{{{:x}}}", next);
+      ++i;
+      continue;
+    }
     switch (c) {
       case '"':
         out += "\\\"";

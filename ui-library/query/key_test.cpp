@@ -136,6 +136,9 @@ TEST(KeyDebugText, ListsSegmentsByKind) {
        "[-5, 18446744073709551615]"},
       {{KeySegment::id(0xBEEF)}, "[#beef]"},
       {{shared("a\"b\\c\nd\x01")}, R"(["a\"b\\c\nd\u{1}"])"},
+      // C1 controls (U+0085, U+009F) are escaped; U+00A0 and other text is not.
+      {{shared("a\xC2\x85" "b\xC2\x9F\xC2\xA0\xC3\xA9")},
+       "[\"a\\u{85}b\\u{9f}\xC2\xA0\xC3\xA9\"]"},
   };
   for (const auto& c : cases) EXPECT_EQ(key_debug_text(c.key), c.text);
 }

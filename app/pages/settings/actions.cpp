@@ -20,7 +20,6 @@
 #include "framework/log/log.h"
 #include "framework/window/window_host.h"
 #include "src/downloads/chapter_download.h"
-#include "src/images/image_cache.h"
 #include "src/images/image_pipeline.h"
 #include "src/records/time.h"
 #include "ui-library/components/feedback/toast.h"
@@ -152,12 +151,23 @@ fw::Task<void> run_restore_from_file(fw::WeakEntity<Settings> page, fw::AsyncApp
 
 // ---- Image cache ----
 
-fw::Task<data::DataResult<std::uint64_t>> image_cache_job(std::filesystem::path folder,
-                                                          bool clear) {
-  const auto bytes = clear ? images::remove_image_cache_files(folder)
-                           : images::image_cache_total(folder);
-  if (!bytes) co_return std::unexpected(bytes.error().message());
-  co_return *bytes;
+// The pipeline's own measure or clear, which does its file work on the pipeline's blocking pool
+// and answers on the I/O runtime: the runtime's threads never wait on the disk.
+fw::Task<data::DataResult<std::uint64_t>> image_cache_job(
+    std::shared_ptr<images::ImagePipeline> pipeline, bool clear) {
+  using Answer = std::expected<std::uint64_t, std::string>;
+  auto start = [&](auto handler) {
+    auto done = [handler = std::move(handler)](Answer answer) mutable {
+      handler(std::move(answer));
+    };
+    if (clear) {
+      images::clear_image_cache(pipeline, std::move(done));
+    } else {
+      images::image_cache_size(pipeline, std::move(done));
+    }
+  };
+  Answer answer = co_await fw::io::await_op<void(Answer)>(std::move(start));
+  co_return answer;
 }
 
 fw::Task<void> measure_image_cache(fw::WeakEntity<Settings> page, fw::AsyncApp app,
@@ -166,7 +176,7 @@ fw::Task<void> measure_image_cache(fw::WeakEntity<Settings> page, fw::AsyncApp a
   if (!network) {
     size = {ImageCacheSize::Kind::Failed, 0, network.error()};
   } else {
-    auto job = data::run_io(image_cache_job(images::pipeline_config(*(*network)->images).folder, false));
+    auto job = data::run_io(image_cache_job((*network)->images, false));
     const data::DataResult<std::uint64_t> measured = co_await std::move(job);
     size = measured ? ImageCacheSize{ImageCacheSize::Kind::Known, *measured, {}}
                     : ImageCacheSize{ImageCacheSize::Kind::Failed, 0, measured.error()};
@@ -180,8 +190,8 @@ fw::Task<void> measure_image_cache(fw::WeakEntity<Settings> page, fw::AsyncApp a
 }
 
 fw::Task<void> run_clear_image_cache(fw::WeakEntity<Settings> page, fw::AsyncApp app,
-                                     std::filesystem::path folder) {
-  auto job = data::run_io(image_cache_job(std::move(folder), true));
+                                     std::shared_ptr<images::ImagePipeline> pipeline) {
+  auto job = data::run_io(image_cache_job(std::move(pipeline), true));
   const data::DataResult<std::uint64_t> freed = co_await std::move(job);
   static_cast<void>(app.update([&](fw::App& a) {
     on_settings_page(page, a, [&](Settings& settings, fw::Context<Settings>& cx) {
@@ -314,7 +324,7 @@ void clear_image_cache(Settings& page, fw::Context<Settings>& cx) {
   page.clearing_cache = true;
   cx.notify();
   cx.app().foreground()
-      .spawn(run_clear_image_cache(page.self, cx.app().to_async(), images::pipeline_config(*(*network)->images).folder))
+      .spawn(run_clear_image_cache(page.self, cx.app().to_async(), (*network)->images))
       .detach();
 }
 

@@ -1,3 +1,4 @@
+#include <asio/io_context.hpp>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -1149,6 +1150,48 @@ TEST_F(StorageActionsTest, AClearThatFailsIsLoggedAndToldAndTheCacheIsMeasuredAg
   EXPECT_TRUE(
       drawn(win, "Unavailable: Not a directory \u00b7 pages and covers seen recently, up to 1 GB"));
   EXPECT_TRUE(button(win, "Clear")->properties.disabled);
+}
+
+// The cache's file work is the image pipeline's: the measurement and the clear wait for the
+// pipeline's blocking pool, and the disk is not touched until that pool runs them.
+TEST_F(StorageActionsTest, TheImageCacheIsMeasuredAndClearedOnThePipelinesBlockingPool) {
+  asio::io_context pool;
+  services::testing::install_services_with_served_images(f.t, f.db, f.folder.path(), served, {},
+                                                         pool.get_executor());
+  write_cache_file("a.image", 512);
+  // One step of the pool once it has been handed work; the I/O runtime answers the page.
+  const auto pool_runs_one = [&] {
+    return eventually([&] {
+      pool.restart();
+      return pool.poll_one() > 0;
+    });
+  };
+  page = open();
+  f.t.run_until_parked();
+  EXPECT_EQ(shown().image_cache_size.kind, ImageCacheSize::Kind::Measuring);
+  ASSERT_TRUE(pool_runs_one());
+  ASSERT_TRUE(eventually([&] {
+    return shown().image_cache_size == ImageCacheSize{ImageCacheSize::Kind::Known, 512, {}};
+  }));
+
+  f.t.update([&](fw::App& app) {
+    page.update(app, [](Settings& s, fw::Context<Settings>& cx) { clear_image_cache(s, cx); });
+  });
+  f.t.run_until_parked();
+  EXPECT_TRUE(std::filesystem::exists(images_folder() / "a.image"));
+  EXPECT_TRUE(shown().clearing_cache);
+  ASSERT_TRUE(pool_runs_one());
+  EXPECT_FALSE(std::filesystem::exists(images_folder() / "a.image"));
+  ASSERT_TRUE(eventually([&] { return !shown().clearing_cache; }));
+  EXPECT_EQ(shown_toasts(),
+            (std::vector<ShownToast>{{"Image cache cleared", "Freed 512 B.", "i-lucide-check"}}));
+  ASSERT_TRUE(pool_runs_one());
+  ASSERT_TRUE(eventually([&] {
+    return shown().image_cache_size == ImageCacheSize{ImageCacheSize::Kind::Known, 0, {}};
+  }));
+  // The pool goes before the fixture: its pipeline goes first.
+  f.settle();
+  ui::testing::install_services_without_network(f.t, f.db, f.folder.path());
 }
 
 TEST_F(StorageActionsTest, MovingDownloadsHereShowsItsProgressAndTellsWhatStayedBehind) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -110,22 +111,26 @@ class ServedImages {
 // Settings in `folder`'s "settings" and the hub over `database` with a network side whose image
 // pipeline and downloads manager fetch through `served` (which must outlive the app). The
 // downloads manager puts files on disk with `sync_to_disk` when given (tests hold or fail it).
+// The pipeline's file work runs on `blocking` when given (a test runs it when it wants), else on
+// the I/O runtime.
 inline void install_services_with_served_images(
     fw::TestApp& t, std::shared_ptr<storage::LibraryDatabase> database,
     const std::filesystem::path& folder, ServedImages& served,
-    std::function<std::error_code(const std::filesystem::path&)> sync_to_disk = {}) {
+    std::function<std::error_code(const std::filesystem::path&)> sync_to_disk = {},
+    std::optional<asio::any_io_executor> blocking = std::nullopt) {
   vorl::use::set_storage_folder(t.app(), folder / "settings");
   t.update([&](fw::App& app) {
     start::install_services(
         app, database, folder,
-        [&served, sync_to_disk = std::move(sync_to_disk)](
+        [&served, sync_to_disk = std::move(sync_to_disk), blocking](
             const std::filesystem::path& data, std::shared_ptr<storage::LibraryDatabase> db)
             -> std::expected<start::SharedNetworkStack, std::string> {
           auto& io = fw::io::io_context();
           auto stack = std::make_shared<sources::NetworkStack>();
           stack->io = &io;
-          stack->images = images::make_image_pipeline(io, io.get_executor(), served.fetch(),
-                                                      {.folder = data / "images", .fetch_permits = 64});
+          stack->images = images::make_image_pipeline(
+              io, blocking ? *blocking : asio::any_io_executor(io.get_executor()), served.fetch(),
+              {.folder = data / "images", .fetch_permits = 64});
           stack->downloads = downloads::build_downloads_manager(data / "downloads", stack->images,
                                                                 std::move(db));
           stack->downloads.sync_to_disk = sync_to_disk;

@@ -2,7 +2,7 @@
 // "Copy as image": 250 ms after the choice (the menu has gone by then) the chart's window renders
 // its current frame off-screen; the chart's rectangle with a 12 px margin, cut to the frame, goes
 // to the clipboard as one PNG with its alpha channel. A failure leaves the clipboard alone and
-// writes one line to standard error and to the log. UI thread only.
+// writes one line to standard error. UI thread only.
 
 #include <cstdint>
 #include <memory>
