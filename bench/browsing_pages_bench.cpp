@@ -623,8 +623,13 @@ void BM_ExploreRowScroll(benchmark::State& state) {
   int step = 0;
   for (auto _ : state) {
     const bool forward = step++ % 18 < 9;
-    bench.t.update(
-        [&](fw::App& app) { ui::pages::explore::scroll_row(*bench.page, 0, forward, app); });
+    bench.t.update([&](fw::App& app) {
+      if (forward) {
+        ui::pages::explore::scroll_row_forward(*bench.page, 0, app);
+      } else {
+        ui::pages::explore::scroll_row_back(*bench.page, 0, app);
+      }
+    });
     // The frame the scroll asks for (a refresh would redraw every view, cached or not).
     bench.win->draw();
   }

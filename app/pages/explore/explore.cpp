@@ -12,6 +12,7 @@
 #include "app/widgets/sectioned_page.h"
 #include "app/widgets/series_link.h"
 #include "base/text/white_space.h"
+#include "framework/diag/panic.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "ui-library/components/action/button.h"
@@ -106,9 +107,10 @@ RowReads read_row(const ProviderRow& row, fw::App& app) {
   return reads;
 }
 
-fw::AnyElement explore_card(const Explore& page, std::size_t row, std::size_t position,
-                            std::size_t n, const records::Manga& result, fw::Window& window,
-                            fw::App& app) {
+fw::AnyElement render_explore_card(const std::vector<ProviderRow>& rows, std::size_t row,
+                                   std::size_t position, std::size_t n,
+                                   const records::Manga& result, fw::Window& window,
+                                   fw::App& app) {
   std::vector<fw::AnyElement> body;
   auto link = widgets::series_link_of(result, app);
   body.push_back(widgets::series_card_frame(
@@ -118,12 +120,12 @@ fw::AnyElement explore_card(const Explore& page, std::size_t row, std::size_t po
   auto frame = widgets::clickable_card_frame(
       fw::ElementId("explore-card", static_cast<std::int64_t>(row * 10000 + position)), target,
       std::move(body), std::nullopt, window, app);
-  return widgets::roving_focus_card(page.rows[row].focus, position, n, std::move(frame),
+  return widgets::roving_focus_card(rows[row].focus, position, n, std::move(frame),
                                     result.title, target, window, app);
 }
 
-fw::AnyElement skeleton_card(std::size_t row, std::size_t position, fw::Window& window,
-                             fw::App& app) {
+fw::AnyElement explore_skeleton_card(std::size_t row, std::size_t position, fw::Window& window,
+                                    fw::App& app) {
   const auto id = static_cast<std::int64_t>(row * 10 + position);
   return fw::AnyElement(fw::div()
                             .flex()
@@ -171,6 +173,7 @@ fw::AnyElement render_explore_rows(Explore& page, std::size_t row_index, const s
                                    fw::Window& window, fw::Context<Explore>& cx) {
   fw::App& app = cx.app();
   const auto& theme = vorl::theme::current_resolved_theme(app);
+  if (row_index >= page.rows.size()) fw::diag::panic("an explore row outside the page's rows");
   ProviderRow& row = page.rows[row_index];
   const std::string provider_name(row.provider.name);
   const bool expanded = page.expanded.contains(row.provider.key);
@@ -267,7 +270,13 @@ fw::AnyElement render_explore_rows(Explore& page, std::size_t row_index, const s
                               static_cast<std::int64_t>(row_index)),
                 ""),
             [weak, row_index, forward](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-              if (auto alive = weak.upgrade()) scroll_row(*alive, row_index, forward, a);
+              auto alive = weak.upgrade();
+              if (!alive) return;
+              if (forward) {
+                scroll_row_forward(*alive, row_index, a);
+              } else {
+                scroll_row_back(*alive, row_index, a);
+              }
             });
         b.icon = forward ? "i-lucide-chevron-right" : "i-lucide-chevron-left";
         b.tooltip = (forward ? "Scroll " + provider_name + " forward"
@@ -282,12 +291,7 @@ fw::AnyElement render_explore_rows(Explore& page, std::size_t row_index, const s
             expanded ? "Show less" : "Show all"),
         [weak, key = std::string(row.provider.key)](const fw::ClickEvent&, fw::Window&,
                                                     fw::App& a) {
-          auto alive = weak.upgrade();
-          if (!alive) return;
-          alive->update(a, [&](Explore& e, fw::Context<Explore>& ecx) {
-            if (!e.expanded.erase(key)) e.expanded.insert(key);
-            ecx.notify();
-          });
+          if (auto alive = weak.upgrade()) toggle_expanded(*alive, key, a);
         });
     toggle.tooltip = (expanded ? "Show less of " : "Show all of ") + provider_name;
     buttons.child(ghost(std::move(toggle)).render(window, app));
@@ -313,7 +317,7 @@ fw::AnyElement render_explore_rows(Explore& page, std::size_t row_index, const s
   }
   if (n == 0 && !reads.error && !reads.settled) {
     auto skeletons = fw::div().flex().flex_row().gap(rems(1)).overflow_hidden().w_full();
-    for (std::size_t i = 0; i < 6; ++i) skeletons.child(skeleton_card(row_index, i, window, app));
+    for (std::size_t i = 0; i < 6; ++i) skeletons.child(explore_skeleton_card(row_index, i, window, app));
     body.child(fw::AnyElement(std::move(skeletons)));
   } else if (n == 0 && !reads.error) {
     body.child(fw::AnyElement(
@@ -361,7 +365,7 @@ fw::AnyElement render_explore_rows(Explore& page, std::size_t row_index, const s
       results = fw::div().flex().flex_col().gap(rems(1.5f)).on_key_down(std::move(keys));
       auto grid = fw::div().flex().flex_row().flex_wrap().gap_x(fw::px(16)).gap_y(rems(1.5f));
       for (std::size_t p = 0; p < n; ++p) {
-        grid.child(explore_card(page, row_index, p, n, *reads.items[p], window, app));
+        grid.child(render_explore_card(page.rows, row_index, p, n, *reads.items[p], window, app));
       }
       results.child(fw::AnyElement(std::move(grid)));
       if (reads.further) {
@@ -688,6 +692,8 @@ void clear_search(const fw::Entity<Explore>& explore, fw::App& app) {
   });
 }
 
+namespace {
+
 void scroll_row(const fw::Entity<Explore>& explore, std::size_t row, bool forward, fw::App& app) {
   explore.update(app, [&](Explore& page, fw::Context<Explore>& cx) {
     if (row >= page.rows.size()) return;
@@ -697,6 +703,23 @@ void scroll_row(const fw::Entity<Explore>& explore, std::size_t row, bool forwar
     const float max = static_cast<float>(scroll.max_offset().width);
     offset.x = forward ? std::max(x - kRowScrollStep, -max) : std::min(x + kRowScrollStep, 0.0f);
     scroll.set_offset(offset);
+    cx.notify();
+  });
+}
+
+}  // namespace
+
+void scroll_row_back(const fw::Entity<Explore>& explore, std::size_t row, fw::App& app) {
+  scroll_row(explore, row, false, app);
+}
+
+void scroll_row_forward(const fw::Entity<Explore>& explore, std::size_t row, fw::App& app) {
+  scroll_row(explore, row, true, app);
+}
+
+void toggle_expanded(const fw::Entity<Explore>& explore, const std::string& key, fw::App& app) {
+  explore.update(app, [&](Explore& page, fw::Context<Explore>& cx) {
+    if (!page.expanded.erase(key)) page.expanded.insert(key);
     cx.notify();
   });
 }
@@ -736,36 +759,55 @@ std::vector<LinkKind> link_kinds(bool adult) {
   return kinds;
 }
 
-fw::AnyElement RowChunk::render(fw::Window& window, fw::Context<RowChunk>& cx) {
+namespace {
+
+std::vector<fw::AnyElement> chunk_cards(const Explore& explore, std::size_t row, std::size_t chunk,
+                                        fw::Window& window, fw::App& app) {
+  std::vector<fw::AnyElement> cards;
+  if (row >= explore.rows.size()) return cards;
+  const auto data = explore.rows[row].results->data(app);
+  const auto items = distinct_results(data.get());
+  const std::size_t n = items.size();
+  for (std::size_t p = chunk * kChunkCards; p < std::min(n, chunk * kChunkCards + kChunkCards);
+       ++p) {
+    cards.push_back(render_explore_card(explore.rows, row, p, n, *items[p], window, app));
+  }
+  return cards;
+}
+
+fw::AnyElement render_row_chunk(RowChunk& chunk, fw::Window& window, fw::Context<RowChunk>& cx) {
   fw::App& app = cx.app();
-  auto page = explore.upgrade();
+  auto page = chunk.explore.upgrade();
   if (!page) return fw::AnyElement(fw::div());
-  ++renders;
+  ++chunk.renders;
   auto line = fw::div().flex().flex_row().gap(rems(1)).relative();
   page->update(app, [&](Explore& e, fw::Context<Explore>&) {
-    if (row >= e.rows.size()) return;
+    if (chunk.row >= e.rows.size()) return;
     line = fw::Div(std::move(line).on_key_down(
-        [weak = explore, at = row](const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
+        [weak = chunk.explore, at = chunk.row](const fw::KeyDownEvent& event, fw::Window& w,
+                                               fw::App& a) {
           auto alive = weak.upgrade();
           if (!alive) return;
           const auto& rows = alive->read(a).rows;
           if (at < rows.size()) vorl::components::handle_roving_key(rows[at].focus, event, w, a);
         }));
-    const auto data = e.rows[row].results->data(app);
-    const auto items = distinct_results(data.get());
-    const std::size_t n = items.size();
-    for (std::size_t p = chunk * kChunkCards; p < std::min(n, chunk * kChunkCards + kChunkCards);
-         ++p) {
-      line.child(explore_card(e, row, p, n, *items[p], window, app));
+    for (auto& card : chunk_cards(e, chunk.row, chunk.chunk, window, app)) {
+      line.child(std::move(card));
     }
   });
   // Measured after layout; a new size lets the row draw this chunk cached at that size.
-  return fw::AnyElement(
-      std::move(line).on_bounds([cell = size](const fw::Bounds& bounds, fw::Window&, fw::App& a) {
+  return fw::AnyElement(std::move(line).on_bounds(
+      [cell = chunk.size](const fw::Bounds& bounds, fw::Window&, fw::App& a) {
         const ChunkSize now{static_cast<float>(bounds.size.width),
                             static_cast<float>(bounds.size.height)};
         if (cell.get_untracked(a) != now) cell.set(now, a);
       }));
+}
+
+}  // namespace
+
+fw::AnyElement RowChunk::render(fw::Window& window, fw::Context<RowChunk>& cx) {
+  return render_row_chunk(*this, window, cx);
 }
 
 std::size_t Explore::part_count(std::optional<float>, fw::Context<Explore>& cx) {

@@ -152,8 +152,12 @@ std::vector<float> chunk_widths(std::size_t n);
 void search_text_changed(const fw::Entity<Explore>& explore, std::string text, fw::App& app);
 // Drops a pending commit, empties the box and removes "q" at once.
 void clear_search(const fw::Entity<Explore>& explore, fw::App& app);
-// Moves a row's strip one chunk back (towards 0) or forward (towards minus the maximum).
-void scroll_row(const fw::Entity<Explore>& explore, std::size_t row, bool forward, fw::App& app);
+// Moves a row's strip one chunk back (towards 0) or forward (towards minus the maximum); nothing
+// for a row that is not there.
+void scroll_row_back(const fw::Entity<Explore>& explore, std::size_t row, fw::App& app);
+void scroll_row_forward(const fw::Entity<Explore>& explore, std::size_t row, fw::App& app);
+// Expands a provider's row when it is not, else folds it back.
+void toggle_expanded(const fw::Entity<Explore>& explore, const std::string& key, fw::App& app);
 // Opens or closes the ranking popover.
 void set_ranking_open(const fw::Entity<Explore>& explore, bool open, fw::App& app);
 // Move a source up or down the ranking, or switch it on or off, and store the choice.

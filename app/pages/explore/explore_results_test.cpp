@@ -211,7 +211,13 @@ TEST_F(ExploreResultsTest, ScrollingARowRebuildsNoCard) {
   const auto built = card_renders(page);
   ASSERT_GT(built, 0u);
   for (const bool forward : {true, false, true}) {
-    f.t.update([&](fw::App& app) { scroll_row(page, 0, forward, app); });
+    f.t.update([&](fw::App& app) {
+      if (forward) {
+        scroll_row_forward(page, 0, app);
+      } else {
+        scroll_row_back(page, 0, app);
+      }
+    });
     f.win.draw();
   }
   // Nine cards are wider than the strip: it scrolled to its end.

@@ -132,6 +132,23 @@ TEST(ExploreLinks, EightKindsAndNhentaiLastWithAdultContent) {
   EXPECT_EQ(adult.back().name, "nhentai");
 }
 
+TEST(ExploreRowsDeathTest, ARowOutsideThePageStopsNamingIt) {
+  EXPECT_DEATH(
+      {
+        PageFixture f;
+        auto explore = f.t.update([&](fw::App& app) { return new_explore_page(f.route(), app); });
+        fw::testing::TestWindow part(f.t, fw::Size{800, 600}, [&](fw::Window& w, fw::App& app) {
+          return explore.update(app, [&](Explore& e, fw::Context<Explore>& cx) {
+            // The parts still list the providers' rows the page no longer holds.
+            e.rows.clear();
+            return e.render_part(1, 800.0f, w, cx);
+          });
+        });
+        part.draw();
+      },
+      "an explore row outside the page's rows");
+}
+
 class ExploreTest : public ::testing::Test {
  protected:
   fw::Entity<Explore> open() {
@@ -388,9 +405,9 @@ TEST_F(ExploreTest, ScrollingARowStopsAtItsEnds) {
       e.rows[0].scroll.set_offset({0, 0});
     });
   });
-  f.t.update([&](fw::App& app) { scroll_row(*page, 0, false, app); });
+  f.t.update([&](fw::App& app) { scroll_row_back(*page, 0, app); });
   EXPECT_EQ(state(*page).rows[0].scroll.offset().x, 0) << "back at the start stays at 0";
-  f.t.update([&](fw::App& app) { scroll_row(*page, 0, true, app); });
+  f.t.update([&](fw::App& app) { scroll_row_forward(*page, 0, app); });
   EXPECT_LE(state(*page).rows[0].scroll.offset().x, 0);
   EXPECT_GE(state(*page).rows[0].scroll.offset().x,
             -state(*page).rows[0].scroll.max_offset().width);

@@ -701,6 +701,36 @@ TEST(InputMenu, TheVirtualListScrollsWithTheSpring) {
   EXPECT_TRUE(f.after->read(f.h.app()).focus_handle.is_focused(f.h.window()));
 }
 
+// The arrow sits in the gap between the control and the panel: the panel keeps its place at the
+// offset, the 5 px arrow filling the gap next to it, below or above.
+TEST(InputMenu, TheArrowLiesBetweenTheControlAndThePanel) {
+  for (const PopupSide side : {PopupSide::Bottom, PopupSide::Top}) {
+    std::optional<fw::Bounds> plain;
+    for (const bool arrow : {false, true}) {
+      InputMenuFixture f([side, arrow](InputMenu& m) {
+        m.arrow = arrow;
+        m.content_side = side;
+        m.content_offset = 8;
+      });
+      f.top = 200;
+      f.h.refresh();
+      f.h.win->click(f.input_center());
+      f.h.win->keystroke("down");
+      f.settle();
+      ASSERT_TRUE(f.is_open());
+      const fw::Bounds frame = *f.h.win->find(kInputMenuId);
+      const fw::Bounds panel = *f.h.win->find(fw::child_id(kInputMenuId, "content"));
+      EXPECT_TRUE(side == PopupSide::Bottom ? panel.top() > frame.bottom()
+                                            : panel.bottom() < frame.top());
+      if (!arrow) {
+        plain = panel;
+      } else {
+        EXPECT_EQ(panel.origin, plain->origin) << (side == PopupSide::Bottom ? "below" : "above");
+      }
+    }
+  }
+}
+
 TEST(InputMenu, DisabledShowsStaticTextAndNoPopup) {
   InputMenuFixture f([](InputMenu& m) {
     m.disabled = true;

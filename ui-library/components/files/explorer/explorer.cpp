@@ -45,6 +45,13 @@ constexpr auto kListingReadWindow = std::chrono::seconds(1);
 // How many more gaps a watch waits for the read it asked for before it asks again regardless.
 constexpr int kReadWaitGaps = 4;
 
+// A read made into the listing's value: its entries, already in `sort_entries` order, or the
+// display text of the error that stopped it.
+std::expected<DirEntries, std::string> finish_dir_listing(FsResult<DirEntries>& listed) {
+  if (!listed) return std::unexpected(listed.error().message);
+  return std::move(*listed);
+}
+
 fw::Task<std::expected<DirEntries, std::string>> list_dir_entries(
     std::shared_ptr<const DirListing> key, query::FetcherContext) {
   if (key->reads) key->reads->began();
@@ -61,8 +68,7 @@ fw::Task<std::expected<DirEntries, std::string>> list_dir_entries(
   auto listed = co_await std::move(read);
   if (early) early->end();
   if (key->reads) key->reads->ended();
-  if (!listed) co_return std::unexpected(listed.error().message);
-  co_return std::move(*listed);
+  co_return finish_dir_listing(listed);
 }
 
 // Waits before the watch asks for another read: a gap after the last notice, the end of the read
