@@ -288,6 +288,16 @@ class MangaDexDialogTest : public ImportSectionTest {
     win.click(win.center_of(fw::ElementId(std::string(id))));
     win.type_text(text);
   }
+  // Opens the dialog and fills its four fields with a complete sign-in.
+  void open_filled(fw::testing::TestWindow& win, std::string_view password) {
+    win.draw();
+    win.click(win.center_of("import-mangadex"));
+    win.draw();
+    fill(win, "mangadex-client-id", "personal-client-1");
+    fill(win, "mangadex-client-secret", "secret");
+    fill(win, "mangadex-username", "reader");
+    fill(win, "mangadex-password", password);
+  }
 };
 
 TEST_F(MangaDexDialogTest, IncompleteFieldsStartNothing) {
@@ -312,13 +322,7 @@ TEST_F(MangaDexDialogTest, IncompleteFieldsStartNothing) {
 // The dialog's fields submit on Enter alone: Enter with a modifier held starts nothing.
 TEST_F(MangaDexDialogTest, OnlyAPlainEnterInAFieldStartsTheImport) {
   auto win = section_window();
-  win.draw();
-  win.click(win.center_of("import-mangadex"));
-  win.draw();
-  fill(win, "mangadex-client-id", "personal-client-1");
-  fill(win, "mangadex-client-secret", "secret");
-  fill(win, "mangadex-username", "reader");
-  fill(win, "mangadex-password", "pass");
+  open_filled(win, "pass");
   for (const char* held : {"shift-enter", "ctrl-enter", "alt-enter"}) {
     win.keystroke(held);
     f.settle();
@@ -333,13 +337,7 @@ TEST_F(MangaDexDialogTest, OnlyAPlainEnterInAFieldStartsTheImport) {
 
 TEST_F(MangaDexDialogTest, APressEmptiesTheSecretsForGoodAndShowsWhyItCannotStart) {
   auto win = section_window();
-  win.draw();
-  win.click(win.center_of("import-mangadex"));
-  win.draw();
-  fill(win, "mangadex-client-id", "personal-client-1");
-  fill(win, "mangadex-client-secret", "secret");
-  fill(win, "mangadex-username", "reader");
-  fill(win, "mangadex-password", " pass ");
+  open_filled(win, " pass ");
   EXPECT_FALSE(node_named(win, "Import follows")->properties.disabled);
   win.click(win.center_of("mangadex-import-go"));
   f.settle();
@@ -377,13 +375,7 @@ TEST_F(MangaDexDialogTest, APressEmptiesTheSecretsForGoodAndShowsWhyItCannotStar
 TEST_F(MangaDexDialogTest, SecretsAreHiddenAndAReopenedDialogShowsTheRunningImport) {
   auto win = section_window();
   win.window().set_accessibility_active(true);
-  win.draw();
-  win.click(win.center_of("import-mangadex"));
-  win.draw();
-  fill(win, "mangadex-client-id", "personal-client-1");
-  fill(win, "mangadex-client-secret", "secret");
-  fill(win, "mangadex-username", "reader");
-  fill(win, "mangadex-password", "pass");
+  open_filled(win, "pass");
   win.draw();
   struct Field {
     std::string_view id, typed;
