@@ -106,6 +106,14 @@ struct SeriesPageHarness {
     }
     return nullptr;
   }
+  // Clicks the node with that accessible name and lets what it started settle.
+  void click_named(std::string_view name) {
+    const auto* node = node_named(name);
+    ASSERT_NE(node, nullptr) << name;
+    window->click(node->bounds.center());
+    f.t.advance_clock(1s);
+    settle();
+  }
   bool shows(const fw::ElementId& id) { return window->find(id).has_value(); }
   bool has_text_starting(std::string_view start) {
     const auto& texts = window->window().accessibility_tree().texts;
@@ -373,13 +381,6 @@ TEST_F(SeriesPageTest, MarkAllAsksAndThenMarksEveryChapter) {
     std::ranges::sort(ids);
     return ids;
   };
-  const auto click_named = [&](std::string_view name) {
-    const auto* node = node_named(name);
-    ASSERT_NE(node, nullptr) << name;
-    window->click(node->bounds.center());
-    f.t.advance_clock(1s);
-    settle();
-  };
   f.t.update([&](fw::App& app) { vorl::components::update_input_text(*state().filter, app, "1"); });
   settle();
   ASSERT_EQ(state().visible_rows->rows->size(), 1u);
@@ -418,13 +419,6 @@ TEST_F(SeriesPageTest, RemovingFromTheLibraryAsksThenRemovesWithAToast) {
   ASSERT_TRUE(storage::add_to_library(*f.db, entry));
   f.t.update([](fw::App& app) { data::invalidate_db_queries(app); });
   settle();
-  const auto click_named = [&](std::string_view name) {
-    const auto* node = node_named(name);
-    ASSERT_NE(node, nullptr) << name;
-    window->click(node->bounds.center());
-    f.t.advance_clock(1s);
-    settle();
-  };
   const auto in_library = [&] {
     auto stored = storage::get_library_entry(*f.db, key);
     return stored && stored->has_value();

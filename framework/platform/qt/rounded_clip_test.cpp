@@ -33,6 +33,14 @@ void PrintTo(const Rgb& c, std::ostream* os) {
   *os << "(" << c.r << "," << c.g << "," << c.b << ")";
 }
 
+// The white page the pictures are drawn on.
+Div ground() { return div().size_full().relative().bg(rgb(kGround)); }
+
+// A box at (x, y), w × h, with corners of radius r, clipping its overflow.
+Div clipping_box(float x, float y, float w, float h, float r) {
+  return div().absolute().left(px(x)).top(px(y)).w(px(w)).h(px(h)).rounded(r).overflow_hidden();
+}
+
 Rgb rgb_of(std::uint32_t hex) {
   return {static_cast<int>(hex >> 16), static_cast<int>((hex >> 8) & 0xff),
           static_cast<int>(hex & 0xff)};
@@ -153,10 +161,7 @@ TEST_F(RoundedClips, AParentClipsItsChildrenToItsRoundedPaddingBox) {
   };
   for (const Case& c : cases) {
     const auto img = render_elements(
-        [&](Window&, App&) {
-          return AnyElement(div().size_full().relative().bg(rgb(kGround)).child(c.parent()));
-        },
-        {100, 70});
+        [&](Window&, App&) { return AnyElement(ground().child(c.parent())); }, {100, 70});
     expect_pixels(img, c.pixels, c.name);
   }
 }
@@ -167,27 +172,9 @@ TEST_F(RoundedClips, AParentClipsItsChildrenToItsRoundedPaddingBox) {
 TEST_F(RoundedClips, NestedRoundedClipsAllCut) {
   const auto img = render_elements(
       [](Window&, App&) {
-        return AnyElement(div()
-                              .size_full()
-                              .relative()
-                              .bg(rgb(kGround))
-                              .child(div()
-                                         .absolute()
-                                         .left(px(10))
-                                         .top(px(10))
-                                         .w(px(100))
-                                         .h(px(60))
-                                         .rounded(20)
-                                         .overflow_hidden()
-                                         .child(div()
-                                                    .absolute()
-                                                    .left(px(-10))
-                                                    .top(px(-10))
-                                                    .w(px(60))
-                                                    .h(px(40))
-                                                    .rounded(6)
-                                                    .overflow_hidden()
-                                                    .child(full_bleed(10)))));
+        return AnyElement(
+            ground().child(clipping_box(10, 10, 100, 60, 20)
+                               .child(clipping_box(-10, -10, 60, 40, 6).child(full_bleed(10)))));
       },
       {120, 80});
   expect_pixels(img,
@@ -217,21 +204,10 @@ struct Column {
     box.width = px(60);
     box.height = px(40);
     // The frame at (10, 10), 80 × 100, radius 16: its top-left curve is centred at (26, 26).
-    return div()
-        .size_full()
-        .relative()
-        .bg(rgb(kGround))
-        .child(div()
-                   .absolute()
-                   .left(px(10))
-                   .top(px(10))
-                   .w(px(80))
-                   .h(px(100))
-                   .rounded(16)
-                   .overflow_hidden()
-                   .flex_col()
-                   .child(div().flex_none().h(px(top)))
-                   .child(AnyView(tile).cached(box)));
+    return ground().child(clipping_box(10, 10, 80, 100, 16)
+                              .flex_col()
+                              .child(div().flex_none().h(px(top)))
+                              .child(AnyView(tile).cached(box)));
   }
 };
 
@@ -294,19 +270,7 @@ TEST_F(RoundedClips, ALayerMovedInsideARoundedBoxIsCutByItsCornersWhereItIsPrese
         Div content = div().absolute().inset(px(0)).child(
             div().absolute().left(px(-20)).top(px(0)).w(px(60)).h(px(40)).bg(rgb(kChild)));
         AnyElement bar(LayerElement("bar", std::move(content), std::move(hooks)));
-        return AnyElement(div()
-                              .size_full()
-                              .relative()
-                              .bg(rgb(kGround))
-                              .child(div()
-                                         .absolute()
-                                         .left(px(30))
-                                         .top(px(10))
-                                         .w(px(60))
-                                         .h(px(40))
-                                         .rounded(12)
-                                         .overflow_hidden()
-                                         .child(std::move(bar))));
+        return AnyElement(ground().child(clipping_box(30, 10, 60, 40, 12).child(std::move(bar))));
       },
       {120, 70});
   expect_pixels(img,

@@ -124,10 +124,10 @@ TEST(InputMenuAvatar, LineHeightFollowsTheRoundedTextSize) {
   for (const Case& c : cases) {
     Harness h{{200, 100}};
     h.set([&c](fw::Window& w, fw::App& a) {
-      AvatarSpec spec;
-      spec.name = velpra::text::SharedString("Ada Lovelace");
+      AvatarSpec avatar;
+      avatar.name = velpra::text::SharedString("Ada Lovelace");
       return fw::AnyElement(
-          fw::div().child(render_input_menu_avatar(spec, 40, c.text_size, w, a)));
+          fw::div().child(render_input_menu_avatar(avatar, 40, c.text_size, w, a)));
     });
     const fw::PaintText* initials = nullptr;
     for (const auto& p : h.window().scene().primitives) {
