@@ -51,11 +51,11 @@ std::expected<std::optional<std::filesystem::path>, StorageError> get_local_seri
 
 std::expected<std::optional<LocalSource>, StorageError> find_local_source(LibraryDatabase& db,
                                                                           std::string_view id) {
-  // One lock for both tables, so the answer is one consistent reading.
+  // Each table under a lock of its own: a save between the two readings is seen by the second.
+  VELPRA_TRY_ASSIGN(auto path, get_local_series_path(db, id));
+  if (path) return LocalSource{LocalSource::Series{std::move(*path)}};
   return db.with_connection(
       [&](Connection& c) -> std::expected<std::optional<LocalSource>, StorageError> {
-        VELPRA_TRY_ASSIGN(auto path, series_path(c, id));
-        if (path) return LocalSource{LocalSource::Series{std::move(*path)}};
         VELPRA_TRY_ASSIGN(auto group,
                           (c.query_row<std::string, std::string>(
                               "SELECT folder, series FROM local_groups WHERE id = ?1", id)));
