@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "framework/element/text.h"
 #include "ui-library/components/action/link.h"
 #include "ui-library/components/action/testing/button_window.h"
 #include "ui-library/components/action/testing/recording_navigator.h"
@@ -249,6 +250,32 @@ TEST_F(BreadcrumbTest, OnlyALinkAtRestTakesTheHoverColour) {
     ASSERT_TRUE(hovered) << c.what;
     EXPECT_TRUE(looks_like(*hovered, c.hovered)) << c.what;
   }
+}
+
+// An icon wins over an avatar; the caller's own content replaces icon, avatar, label and trailing.
+TEST_F(BreadcrumbTest, IconWinsOverAvatarAndContentReplacesTheRest) {
+  ActionWindow f([&] {
+    auto iconic = place("Home");
+    iconic.icon = "i-lucide-house";
+    iconic.avatar = Avatar{.text = "AV"};
+    auto custom = place("Hidden");
+    custom.icon = "i-lucide-house";
+    custom.avatar = Avatar{.text = "CU"};
+    custom.trailing = fw::AnyElement(fw::text("After"));
+    custom.content = fw::AnyElement(fw::text("Custom"));
+    return fw::AnyElement(Breadcrumb(trail(std::move(iconic), std::move(custom)))
+                              .with_separator([] { return fw::AnyElement(fw::div()); }));
+  });
+  f.t.update([](fw::App& app) { install_builtin_icons(app); });
+  f.refresh();
+  std::vector<std::string> texts;
+  std::size_t icons = 0;
+  for (const auto& p : f.window().scene().primitives) {
+    if (const auto* text = std::get_if<fw::PaintText>(&p.kind)) texts.push_back(text->text);
+    if (std::holds_alternative<fw::PaintSvg>(p.kind)) ++icons;
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Home", "Custom"}));
+  EXPECT_EQ(icons, 1u);  // the first item's icon; the second draws only its content
 }
 
 TEST_F(BreadcrumbTest, ACallersColourBeatsTheProviders) {
