@@ -628,5 +628,29 @@ TEST_F(ReaderSavingTest, RefusedMarksBookmarksAndReadingTimeAreTold) {
                                               "Couldn't bookmark the page"}));
 }
 
+TEST_F(ReaderSavingTest, ARefusedMarkOfTheEarlierChaptersIsTold) {
+  series.manifest.chapters = {testing::chapter_of("c1", "1", {{"G", 2}}),
+                              testing::chapter_of("c2", "2", {{"G", 2}})};
+  storage::testing::exec(*f.database,
+                         "CREATE TEMP TRIGGER refuse_earlier BEFORE INSERT ON read_chapters "
+                         "WHEN NEW.chapter_id = 'c1' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c2&page=1");
+  settle();
+  turn(reader, 1);
+  settle();
+  auto shown = toasts();
+  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_EQ(shown[0].actions.size(), 1u);
+  f.t.update([&](fw::App& app) { (*shown[0].actions[0].on_click)(f.win.window(), app); });
+  settle();
+  EXPECT_FALSE(series_state()->read.contains(records::ChapterId{"c1"}));
+  shown = toasts();
+  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_TRUE(shown[1].title && shown[1].description);
+  EXPECT_EQ(vorl::components::toast_plain_text(*shown[1].title), "Couldn't mark the chapters read");
+  EXPECT_NE(vorl::components::toast_plain_text(*shown[1].description).find("refused"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace velpra::ui::reader
