@@ -5,6 +5,7 @@
 #include "app/data/chapter_label.h"
 #include "app/data/observed_queries.h"
 #include "app/data/writes.h"
+#include "app/reader/saving.h"
 #include "base/text/white_space.h"
 #include "framework/log/log.h"
 #include "src/cubari/series.h"
@@ -37,8 +38,9 @@ void mark_earlier_chapters_read(const std::shared_ptr<storage::LibraryDatabase>&
   if (!db) return;
   const auto marked = storage::set_chapter_read(*db, series, chapters, true, unix_now(app));
   if (!marked) {
-    fw::log::warn(kMarksLogTarget, "could not mark the chapters read error={}",
-                  storage::display(marked.error()));
+    std::string why = storage::display(marked.error());
+    fw::log::warn(kMarksLogTarget, "could not mark the chapters read error={}", why);
+    tell_write_refused("Couldn't mark the chapters read", std::move(why), app);
     return;
   }
   tell_rest_of_program(app);
@@ -96,16 +98,19 @@ void mark_chapter_read(Reader& reader, fw::Context<Reader>& cx) {
   // Once per reader, whatever the outcome: a mark the database refused is left to the next reader.
   if (!reader.counted_reads.insert(chapter).second) return;
   if (auto counted = storage::count_chapter_read(*reader.db, series, unix_now(cx)); !counted) {
-    fw::log::warn(kMarksLogTarget, "could not count the chapter read error={}",
-                  storage::display(counted.error()));
+    std::string why = storage::display(counted.error());
+    fw::log::warn(kMarksLogTarget, "could not count the chapter read error={}", why);
+    tell_reading_time_unsaved(reader, std::move(why), cx);
   }
   const auto state = reader.series_state_query ? reader.series_state_query->peek_data(cx) : nullptr;
   if (state && state->read.contains(reader.open->chapter.id)) return;
   const records::ChapterId one[] = {reader.open->chapter.id};
   if (auto marked = storage::set_chapter_read(*reader.db, series, one, true, unix_now(cx));
       !marked) {
-    fw::log::warn(kMarksLogTarget, "could not mark the chapter read error={}",
-                  storage::display(marked.error()));
+    std::string why = storage::display(marked.error());
+    fw::log::warn(kMarksLogTarget, "could not mark the chapter read error={}", why);
+    // This reader does not try again: the user is told the mark is missing.
+    tell_write_refused("Couldn't mark the chapter read", std::move(why), cx);
     return;
   }
   tell_rest_of_program(cx);
@@ -129,8 +134,10 @@ void toggle_page_bookmark(Reader& reader, fw::Context<Reader>& cx) {
   if (auto written = storage::set_page_bookmark(*reader.db, series_of(reader), chapter, page,
                                                 unix_now(cx), add);
       !written) {
-    fw::log::warn(kMarksLogTarget, "could not save the bookmark error={}",
-                  storage::display(written.error()));
+    std::string why = storage::display(written.error());
+    fw::log::warn(kMarksLogTarget, "could not save the bookmark error={}", why);
+    tell_write_refused(add ? "Couldn't bookmark the page" : "Couldn't remove the bookmark",
+                       std::move(why), cx);
     return;
   }
   tell_rest_of_program(cx);

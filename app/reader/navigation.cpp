@@ -363,8 +363,9 @@ void close_reader(Reader& reader, fw::Context<Reader>& cx) {
   if (router->can_go_back.get_untracked(cx)) {
     router->go(-1, cx);
   } else {
+    // The series page takes the reader's entry: Back from it must not reopen the chapter.
     router->navigate(series_route_path(reader.source_id, reader.manga_id),
-                     vorl::router::HistoryMode::push(), cx);
+                     vorl::router::HistoryMode::replace(), cx);
   }
 }
 

@@ -186,8 +186,10 @@ TEST_F(ReaderNavigationTest, TheJumpDialogTakesOnlyPagesOfTheChapter) {
 
 TEST_F(ReaderNavigationTest, ClosingGoesBackOrToTheSeriesPageFromADeepLink) {
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=1");
+  const std::size_t entries = router->history().size();
   act(reader, [&](Reader& r, fw::Context<Reader>& cx) { close_reader(r, cx); });
   EXPECT_EQ(location(), "/series?source=mangadex&manga=m1");
+  EXPECT_EQ(router->history().size(), entries) << "the series page takes the reader's entry";
 
   navigate("/read?source=mangadex&manga=m1&chapter=c1&page=1");
   f.t.run_until_parked();

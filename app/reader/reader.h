@@ -207,6 +207,8 @@ struct Reader {
   std::optional<std::pair<std::string, std::uint64_t>> last_saved;
   // A write of the position failed since the last that went through: the user was told once.
   bool place_unsaved_told = false;
+  // The same for the day's reading time and chapter count, which are not written again.
+  bool reading_time_unsaved_told = false;
   fw::Task<void> save_task;
   float reading_seconds = 0;
   std::uint32_t pages_turned = 0;

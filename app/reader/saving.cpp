@@ -51,11 +51,7 @@ PositionWrite write_position(Reader& reader, fw::App& app) {
 // user hears of it once, until a write goes through.
 void tell_place_unsaved(Reader& reader, const std::string& why, fw::App& app) {
   if (std::exchange(reader.place_unsaved_told, true)) return;
-  auto toast = vorl::components::toast_with_description_owned(
-      vorl::components::toast_titled_owned("", "Couldn't save your place"), why);
-  toast.icon = "i-lucide-circle-alert";
-  toast.color = vorl::theme::ColorRole::Error;
-  vorl::components::add_toast(std::move(toast), app);
+  tell_write_refused("Couldn't save your place", why, app);
 }
 
 // The rest of the program hears of a position written.
@@ -65,6 +61,19 @@ void tell_position_written(fw::App& app) {
 }
 
 }  // namespace
+
+void tell_write_refused(std::string title, std::string why, fw::App& app) {
+  auto toast = vorl::components::toast_with_description_owned(
+      vorl::components::toast_titled_owned("", std::move(title)), std::move(why));
+  toast.icon = "i-lucide-circle-alert";
+  toast.color = vorl::theme::ColorRole::Error;
+  vorl::components::add_toast(std::move(toast), app);
+}
+
+void tell_reading_time_unsaved(Reader& reader, std::string why, fw::App& app) {
+  if (std::exchange(reader.reading_time_unsaved_told, true)) return;
+  tell_write_refused("Couldn't save your reading time", std::move(why), app);
+}
 
 std::uint32_t whole_reading_seconds(float seconds) {
   const float rounded = std::round(seconds);
@@ -93,12 +102,16 @@ void save_reading_time(Reader& reader, fw::App& app) {
   if (reader.incognito || !reader.db) return;
   const records::SeriesRef series{records::SourceId{reader.source_id},
                                   records::MangaId{reader.manga_id}};
-  auto written = storage::add_reading_time(*reader.db, series, unix_now(app),
-                                           whole_reading_seconds(seconds), pages);
+  const std::uint32_t whole = whole_reading_seconds(seconds);
+  auto written = storage::add_reading_time(*reader.db, series, unix_now(app), whole, pages);
   if (!written) {
-    fw::log::warn(kSavingLogTarget, "could not save the reading time error={}",
-                  storage::display(written.error()));
+    std::string why = storage::display(written.error());
+    fw::log::warn(kSavingLogTarget, "could not save the reading time error={}", why);
+    // That time is not written again, so the user hears of it, once until a write goes through.
+    tell_reading_time_unsaved(reader, std::move(why), app);
+    return;
   }
+  if (whole != 0 || pages != 0) reader.reading_time_unsaved_told = false;
 }
 
 void save_reading_progress(Reader& reader, fw::Context<Reader>& cx) {

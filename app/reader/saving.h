@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "app/reader/reader.h"
 
@@ -38,5 +39,12 @@ void flush_reading_state(Reader& reader, fw::App& app);
 
 // The gathered seconds rounded half away from zero, within 0 and 2^32 − 1.
 std::uint32_t whole_reading_seconds(float seconds);
+
+// Tells the user that a write of the reader's was refused: the title says what was lost and the
+// description is the storage's own text.
+void tell_write_refused(std::string title, std::string why, fw::App& app);
+
+// The same for the day's reading time or chapter count, once until one of them is written.
+void tell_reading_time_unsaved(Reader& reader, std::string why, fw::App& app);
 
 }  // namespace velpra::ui::reader

@@ -593,5 +593,64 @@ TEST_F(ReaderSavingTest, AReadMarkTheDatabaseRefusedIsLeftToTheNextReader) {
   EXPECT_EQ(series_state()->read.size(), 1u) << "a new reader writes the mark";
 }
 
+// Each refused write of the reader reaches the user; the day's reading time only once, since
+// every save would refuse it again.
+TEST_F(ReaderSavingTest, RefusedMarksBookmarksAndReadingTimeAreTold) {
+  series.manifest.chapters = {testing::chapter_of("c1", "1", {{"G", 2}})};
+  storage::testing::exec(*f.database,
+                         "CREATE TEMP TRIGGER refuse_reads BEFORE INSERT ON read_chapters "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                         "CREATE TEMP TRIGGER refuse_marks BEFORE INSERT ON page_bookmarks "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                         "CREATE TEMP TRIGGER refuse_time BEFORE INSERT ON reading_time "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                         "CREATE TEMP TRIGGER refuse_more_time BEFORE UPDATE ON reading_time "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=1");
+  turn(reader, 1);
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    toggle_page_bookmark(r, cx);
+    return 0;
+  });
+  f.t.advance_clock(1600ms);
+  settle();
+  std::vector<std::string> titles;
+  for (const auto& toast : toasts()) {
+    ASSERT_TRUE(toast.title && toast.description);
+    titles.push_back(vorl::components::toast_plain_text(*toast.title));
+    EXPECT_NE(vorl::components::toast_plain_text(*toast.description).find("refused"),
+              std::string::npos)
+        << titles.back();
+    EXPECT_EQ(toast.color, vorl::theme::ColorRole::Error) << titles.back();
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"Couldn't save your reading time",
+                                              "Couldn't mark the chapter read",
+                                              "Couldn't bookmark the page"}));
+}
+
+TEST_F(ReaderSavingTest, ARefusedMarkOfTheEarlierChaptersIsTold) {
+  series.manifest.chapters = {testing::chapter_of("c1", "1", {{"G", 2}}),
+                              testing::chapter_of("c2", "2", {{"G", 2}})};
+  storage::testing::exec(*f.database,
+                         "CREATE TEMP TRIGGER refuse_earlier BEFORE INSERT ON read_chapters "
+                         "WHEN NEW.chapter_id = 'c1' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c2&page=1");
+  settle();
+  turn(reader, 1);
+  settle();
+  auto shown = toasts();
+  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_EQ(shown[0].actions.size(), 1u);
+  f.t.update([&](fw::App& app) { (*shown[0].actions[0].on_click)(f.win.window(), app); });
+  settle();
+  EXPECT_FALSE(series_state()->read.contains(records::ChapterId{"c1"}));
+  shown = toasts();
+  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_TRUE(shown[1].title && shown[1].description);
+  EXPECT_EQ(vorl::components::toast_plain_text(*shown[1].title), "Couldn't mark the chapters read");
+  EXPECT_NE(vorl::components::toast_plain_text(*shown[1].description).find("refused"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace velpra::ui::reader
