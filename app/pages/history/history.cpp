@@ -10,6 +10,7 @@
 #include "app/pages/history/continue_target.h"
 #include "app/pages/history/list_page.h"
 #include "app/routes/route_query.h"
+#include "app/widgets/write_failure.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "ui-library/components/action/button.h"
@@ -294,9 +295,14 @@ fw::AnyElement History::render(fw::Window& window, fw::Context<History>& cx) {
 fw::Entity<History> new_history_page(const RouteContext&, fw::App& app) {
   auto slot = app.reserve_entity<History>();
   auto history = data::observe_history_query(data::services_query(app), app);
-  auto pin = data::pin_history_mutation(app);
-  auto remove = data::remove_history_mutation(app);
-  auto prune = data::clear_history_mutation(app);
+  // A write that fails says so: the page itself shows no write state.
+  auto pin = data::pin_history_mutation(
+      app, widgets::write_failure_toast<data::HistoryPin>("Couldn't change the pin"));
+  auto remove = data::remove_history_mutation(
+      app, widgets::write_failure_toast<data::SeriesPayload>(
+               "Couldn't remove the series from the history"));
+  auto prune = data::clear_history_mutation(
+      app, widgets::write_failure_toast<std::monostate>("Couldn't clear the history"));
   return app.insert_entity(std::move(slot),
                            History{std::move(history), std::move(pin), std::move(remove),
                                    std::move(prune), HistoryGroupsMemo{}, std::nullopt});

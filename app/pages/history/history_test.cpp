@@ -13,6 +13,7 @@
 #include "app/pages/library/library.h"
 #include "app/routes/route_query.h"
 #include "ui-library/components/providers.h"
+#include "ui-library/components/toasts/store.h"
 #include "ui-library/router/links.h"
 #include "app/pages/testing/routed_page_fixture.h"
 #include "src/storage/history.h"
@@ -89,6 +90,33 @@ TEST_F(HistoryTest, RemoveTakesOneSeriesAndPruneEveryUnpinnedOne) {
                                             "Ch. 1", 200));
   ASSERT_TRUE(run(page.clear_mutation, std::monostate{}));
   EXPECT_EQ(shown(history), (std::vector<std::string>{"b pinned"}));
+}
+
+// The page shows no write state of its own, so each failed write says so in an error toast.
+TEST_F(HistoryTest, EveryFailedWriteSaysSoInAToast) {
+  auto history = f.t.update([&](fw::App& app) { return new_history_page(f.route(), app); });
+  f.settle();
+  for (const char* when : {"UPDATE", "DELETE"}) {
+    rows(*f.db, fmt::format("CREATE TRIGGER refuse_{0} BEFORE {0} ON history "
+                            "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END",
+                            when));
+  }
+  const History& page = history.read(f.t.app());
+  EXPECT_FALSE(run(page.pin_mutation, data::HistoryPin{key("md", "a"), true}));
+  EXPECT_FALSE(run(page.remove_mutation, key("md", "a")));
+  EXPECT_FALSE(run(page.clear_mutation, std::monostate{}));
+  const auto toasts = f.t.update(
+      [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app).toasts; });
+  std::vector<std::string> titles;
+  for (const auto& toast : toasts) {
+    titles.push_back(vorl::components::toast_plain_text(*toast.title));
+    EXPECT_NE(vorl::components::toast_plain_text(*toast.description).find("the disk is full"),
+              std::string::npos);
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"Couldn't change the pin",
+                                              "Couldn't remove the series from the history",
+                                              "Couldn't clear the history"}));
+  EXPECT_EQ(shown(history), (std::vector<std::string>{"a", "b"}));
 }
 
 }  // namespace

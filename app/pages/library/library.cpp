@@ -283,23 +283,30 @@ fw::AnyElement render_library_page(Library& page, fw::Window& window, fw::Contex
 fw::Entity<Library> new_library_page(const RouteContext& route, fw::App& app) {
   using vorl::use::Signal;
   auto slot = app.reserve_entity<Library>();
+  // Built first, so that a duplicate can be moved to another source.
+  auto move_dialog = series::new_move_dialog(route.router, app);
   auto library = data::observe_library_query(data::services_query_for_entry(app), app);
   auto shelves = data::observe_shelves_query(data::shelves_query(app), app);
   auto rhythms = data::observe_rhythms_query(data::rhythms_query(app), app);
   auto duplicates = data::observe_duplicates_query(data::duplicates_query(app), app);
-  auto move_dialog = series::new_move_dialog(route.router, app);
+  auto dismiss = data::new_dismiss_duplicates_mutation(
+      app, widgets::write_failure_toast<data::SeriesList>("Couldn't save that they differ"));
+  auto shelf_writes = data::shelf_change_mutation(
+      app, widgets::write_failure_toast<data::ShelfChange>("Couldn't change the shelves"));
+  auto shelf_dialog = widgets::new_shelf_dialog(app);
   auto entry_writes = data::new_library_actions(
       app, widgets::write_failure_toast<data::LibraryEntryChange>("Couldn't change the series"),
       widgets::write_failure_toast<data::SeriesPayload>("Couldn't remove the series"));
   entry_writes.move = [dialog = move_dialog](const records::Manga& manga, fw::App& a) {
     series::open_move_dialog(dialog, manga, std::nullopt, a);
   };
-  auto shelf_writes = data::shelf_change_mutation(
-      app, widgets::write_failure_toast<data::ShelfChange>("Couldn't change the shelves"));
+  auto tab = Signal<std::size_t>(0, app);
+  auto filter_input = vorl::components::new_input_state_with_str(app, kFilterPlaceholder);
+  auto filter = Signal<std::string>(std::string(), app);
+  auto select_mode = Signal<bool>(false, app);
+  auto selection = Signal<Selection>(Selection{}, app);
   auto bulk = data::bulk_change_mutation(
       app, widgets::write_failure_toast<data::Bulk>("Couldn't change the selected series"));
-  auto dismiss = data::new_dismiss_duplicates_mutation(
-      app, widgets::write_failure_toast<data::SeriesList>("Couldn't save that they differ"));
   vorl::components::RovingFocus focus{std::nullopt, Signal<std::size_t>(0, app)};
   Library page{std::move(library),
                std::move(shelves),
@@ -309,14 +316,14 @@ fw::Entity<Library> new_library_page(const RouteContext& route, fw::App& app) {
                std::move(shelf_writes),
                std::move(bulk),
                std::move(dismiss),
-               Signal<std::size_t>(0, app),
-               Signal<std::string>(std::string(), app),
-               vorl::components::new_input_state_with_str(app, kFilterPlaceholder),
-               Signal<bool>(false, app),
-               Signal<Selection>(Selection{}, app),
+               std::move(tab),
+               std::move(filter),
+               std::move(filter_input),
+               std::move(select_mode),
+               std::move(selection),
                settings::library_prefs_setting(app),
                std::move(focus),
-               widgets::new_shelf_dialog(app),
+               std::move(shelf_dialog),
                std::move(move_dialog),
                route.router,
                std::make_shared<LibraryMemos>()};
