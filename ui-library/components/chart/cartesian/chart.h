@@ -214,7 +214,7 @@ struct ChartGeometryCell {
   SharedChartData data;
   float tooltip_height = 0;
   BlockSummaryCache summary_cache;
-  PlotExtentsCache domain_cache;
+  DomainCache domain_cache;
   SeriesGeometryCache series_cache;
   ChartTransitionCell transition;
   // The chart's outer box in the window, recorded at every prepaint (for "Copy as image").
