@@ -90,6 +90,7 @@ fw::AnyElement chart_table_view(const ChartRenderContext& cx, std::optional<fw::
   if (top_slot) root.child(std::move(*top_slot));
   root.child(fw::AnyElement(std::move(table)));
   if (bottom_slot) root.child(std::move(*bottom_slot));
+  if (c.caption) root.child(chart_caption_line(c.id, *c.caption, cx.theme));
   return fw::AnyElement(std::move(root));
 }
 

@@ -1511,7 +1511,19 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   if (top_slot) root.child(std::move(*top_slot));
   root.child(std::move(area));
   if (bottom_slot) root.child(std::move(*bottom_slot));
+  if (caption) root.child(chart_caption_line(id, *caption, cx.theme));
   return root;
+}
+
+fw::AnyElement chart_caption_line(const fw::ElementId& chart_id, const std::string& text,
+                                  const theme::ResolvedTheme& theme) {
+  return fw::AnyElement(fw::div()
+                            .id(fw::child_id(chart_id, "caption"))
+                            .w_full()
+                            .text_size(fw::rems(0.75f))
+                            .line_height(fw::LineHeight{fw::LineHeight::Unit::Rem, 1.0f})
+                            .text_color(theme.text_muted)
+                            .child(fw::AnyElement(fw::text(text))));
 }
 
 namespace {

@@ -168,6 +168,7 @@ struct CartesianChart {
   std::optional<std::string> label;
   std::optional<std::string> kind_label;
   std::optional<std::string> description;
+  std::optional<std::string> caption;  // a line of small text under the chart and its table
   std::string empty_text = "No data";
   ValueFormatter format_value;
   ValueFormatter format_x;
@@ -207,6 +208,10 @@ struct CartesianChart {
 // The record with its defaults.
 CartesianChart cartesian_chart_defaults(fw::ElementId id, SharedChartData data, ChartKind kind);
 
+// The caption line of the chart `chart_id`: small muted text (0.75 rem) across the full width.
+fw::AnyElement chart_caption_line(const fw::ElementId& chart_id, const std::string& text,
+                                  const theme::ResolvedTheme& theme);
+
 // What a plot paint leaves for the hover layer, the listeners and the next frame.
 struct ChartGeometryCell {
   std::optional<PlotLayout> layout;
@@ -214,7 +219,7 @@ struct ChartGeometryCell {
   SharedChartData data;
   float tooltip_height = 0;
   BlockSummaryCache summary_cache;
-  PlotExtentsCache domain_cache;
+  DomainCache domain_cache;
   SeriesGeometryCache series_cache;
   ChartTransitionCell transition;
   // The chart's outer box in the window, recorded at every prepaint (for "Copy as image").

@@ -330,6 +330,23 @@ TEST(ChartView, DrawsBarsLabelsAndTheFigure) {
   EXPECT_FALSE(fig->properties.value_text.has_value());
 }
 
+// The caption is a line of its own under the plot, and it stays with the table view.
+TEST(ChartView, TheCaptionStandsUnderTheChartAndItsTable) {
+  bool table = false;
+  ChartFixture f([&](CartesianChart& c) {
+    c.caption = "Chapters read each day";
+    c.as_table = table;
+  });
+  const auto line = f.h.win->find(fw::child_id("weekly", "caption"));
+  ASSERT_TRUE(line);
+  EXPECT_GE(line->origin.y, f.plot().origin.y + f.plot().size.height);
+  EXPECT_NE(painted_text(f.h.window(), "Chapters read each day"), nullptr);
+  table = true;
+  f.h.refresh();
+  EXPECT_FALSE(f.h.win->find(fw::child_id("weekly", "plot")));
+  EXPECT_NE(painted_text(f.h.window(), "Chapters read each day"), nullptr);
+}
+
 // The value axis line is drawn in the border colour and the category axis in the strong one,
 // whichever way the bars run.
 TEST(ChartView, AxisLinesTakeTheirColoursByAxis) {

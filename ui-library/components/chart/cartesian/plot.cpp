@@ -405,48 +405,25 @@ namespace {
 
 void add_bar_value_labels(const PlotInput& in, PlotLayout& l);
 
-struct ValueAxis {
-  double lo = 0, hi = 1, step = 1;
-  std::vector<double> ticks;
-};
-
-// The primary value axis from the data's extent: widened by the marks across it, (0, 1) or
-// (1, 10) without data, with 0 inside unless the data alone decides, then the fixed domain, whole
-// decades or nice steps, and its ticks when a grid or labels show them.
-ValueAxis primary_value_axis(const PlotInput& in, double min, double max, std::size_t c) {
-  const bool log = in.log_scale && !in.stacked;
-  for (const PlotMark& m : in.marks) {
-    if (m.on_x) continue;
-    if (std::isfinite(m.from)) min = std::min(min, m.from), max = std::max(max, m.from);
-    if (m.to > m.from && std::isfinite(m.to)) max = std::max(max, m.to);
-  }
-  if (!std::isfinite(min)) {
-    min = log ? 1 : 0;
-    max = log ? 10 : 1;
-  }
-  if (!log && !(in.exclude_zero && in.kind != ChartKind::Bar)) {
-    min = std::min(min, 0.0);
-    max = std::max(max, 0.0);
-  }
-  ValueAxis a;
-  if (in.y_domain) {
-    std::tie(a.lo, a.hi) = *in.y_domain;
-  } else if (log) {
-    if (min > 0 && max > 0 && std::isfinite(max)) {
-      a.lo = std::pow(10.0, std::floor(std::log10(min)));
-      a.hi = std::pow(10.0, std::ceil(std::log10(max)));
-      if (!(a.lo < a.hi)) a.hi = a.lo * 10;
-    } else {
-      a.lo = 1, a.hi = 10;
-    }
-  } else {
-    std::tie(a.lo, a.hi) = nice_domain(min, max, c);
-  }
-  a.step = nice_tick_step(std::abs(a.hi - a.lo), c);
-  if (in.show_grid || in.show_y_axis) a.ticks = log ? log_ticks(a.lo, a.hi, c) : nice_ticks(a.lo, a.hi, c);
-  return a;
+// Bars laid across the plot: a bar chart with `horizontal` that is not candles.
+bool lays_bars_across(const PlotInput& in) {
+  return in.horizontal && in.kind == ChartKind::Bar && in.layout != SeriesLayout::Candlestick;
 }
 
+// A scatter chart's x range, widened to nice steps when it spans anything.
+std::pair<double, double> scatter_x_domain(double lo, double hi, const fw::Bounds& bounds) {
+  if (!(lo < hi)) return {lo, hi};
+  const std::size_t cx = std::max<std::size_t>(
+      static_cast<std::size_t>(std::max(std::floor(bounds.size.width / 96), 0.0f)), 2);
+  return nice_domain(lo, hi, cx);
+}
+
+// How many ticks a value axis may carry: one per 40 px of the canvas's height, or per 96 px of
+// its width when the values run across; at least 2.
+std::size_t value_tick_count(const PlotInput& in, const fw::Bounds& bounds) {
+  const float per = lays_bars_across(in) ? bounds.size.width / 96 : bounds.size.height / 40;
+  return std::max<std::size_t>(static_cast<std::size_t>(std::max(std::floor(per), 0.0f)), 2);
+}
 
 // Bars across the plot: categories down the left side, values along the bottom and the grid
 // standing upright.
@@ -472,13 +449,10 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
   const ChartData& data = *in.data;
   const std::size_t rows = data.rows();
   l.band_count = rows;
-  const PlotExtents e = plot_extents(in, 0, rows);
-  const double min = e.min, max = e.max;
-  const std::size_t c = std::max<std::size_t>(
-      static_cast<std::size_t>(std::max(std::floor(bounds.size.width / 96), 0.0f)), 2);
-  ValueAxis axis = primary_value_axis(in, min, max, c);
-  l.lo = axis.lo, l.hi = axis.hi, l.step = axis.step;
-  const std::vector<double> ticks = std::move(axis.ticks);
+  ValueAxisTicks axis = value_axis_ticks(in, compute_domain_extents(in, 0, rows), bounds);
+  std::tie(l.lo, l.hi) = axis.primary;
+  l.step = axis.primary_ticks.step;
+  const std::vector<double> ticks = std::move(axis.primary_ticks.values);
 
   const float p = in.show_x_axis || in.show_y_axis ? 0.0f : chart_edge_allowance(in);
   std::vector<PlacedLabel> categories;
@@ -580,12 +554,36 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
 
 namespace {
 
-PlotExtents scan_plot_extents(const PlotInput& in, std::size_t first, std::size_t end) {
-  PlotExtents e;
+DomainExtents scan_domain_extents(const PlotInput& in, std::size_t first, std::size_t end) {
+  DomainExtents e;
   const ValueExtents v = scan_value_extents(in, first, end);
-  e.min = v.min, e.max = v.max;
-  e.right_min = v.right_min, e.right_max = v.right_max;
-  std::tie(e.x_min, e.x_max) = chart_x_extent(*in.data, in.kind);
+  const bool log = in.log_scale && !in.stacked;
+  double min = v.min, max = v.max;
+  // The marks across the values widen it; a line (to not past from) stands at from.
+  for (const PlotMark& m : in.marks) {
+    if (m.on_x) continue;
+    if (std::isfinite(m.from)) min = std::min(min, m.from), max = std::max(max, m.from);
+    if (m.to > m.from && std::isfinite(m.to)) max = std::max(max, m.to);
+  }
+  if (!std::isfinite(min)) {
+    min = log ? 1 : 0;
+    max = log ? 10 : 1;
+  }
+  if (!log && !(in.exclude_zero && in.kind != ChartKind::Bar)) {
+    min = std::min(min, 0.0);
+    max = std::max(max, 0.0);
+  }
+  e.fixed = in.y_domain.has_value();
+  if (in.y_domain) std::tie(min, max) = *in.y_domain;
+  e.primary_min = min, e.primary_max = max;
+  e.secondary_min = v.right_min, e.secondary_max = v.right_max;
+  if (std::isfinite(e.secondary_min) && !in.exclude_zero) {
+    e.secondary_min = std::min(e.secondary_min, 0.0);
+    e.secondary_max = std::max(e.secondary_max, 0.0);
+  }
+  e.has_secondary = std::isfinite(e.secondary_min);
+  std::tie(e.x_data_min, e.x_data_max) = chart_x_extent(*in.data, in.kind);
+  std::tie(e.x_lo, e.x_hi) = in.zoom ? *in.zoom : std::pair{e.x_data_min, e.x_data_max};
   return e;
 }
 
@@ -603,23 +601,95 @@ std::optional<AxisLabelItem> next_visible_axis_label(AxisLabelIterator& it) {
   return std::nullopt;
 }
 
-bool extent_cache_key_equals(const PlotExtentsKey& a, const PlotExtentsKey& b) {
-  return a.kind == b.kind && a.stacked == b.stacked && a.log_scale == b.log_scale &&
-         a.layout == b.layout && a.data_id == b.data_id && a.revision == b.revision &&
-         a.zoom == b.zoom && a.keys == b.keys && a.line_keys == b.line_keys &&
-         a.right_keys == b.right_keys && a.totals == b.totals;
+bool domain_cache_key_equals(const DomainCacheKey& a, const DomainCacheKey& b) {
+  return a.kind == b.kind && a.stacked == b.stacked && a.exclude_zero == b.exclude_zero &&
+         a.log_scale == b.log_scale && a.layout == b.layout && a.data_id == b.data_id &&
+         a.revision == b.revision && a.zoom == b.zoom && a.y_domain == b.y_domain &&
+         a.size_key == b.size_key && a.keys == b.keys && a.line_keys == b.line_keys &&
+         a.right_keys == b.right_keys && a.marks == b.marks && a.totals == b.totals;
 }
 
-PlotExtents plot_extents(const PlotInput& in, std::size_t first, std::size_t end) {
-  if (!in.extents) return scan_plot_extents(in, first, end);
-  PlotExtentsKey key{in.data->id(), in.data->revision(), in.keys,  in.line_keys,
-                     in.right_keys, in.kind,           in.stacked, in.log_scale,
-                     in.zoom,       in.layout,         in.totals};
+DomainExtents compute_domain_extents(const PlotInput& in, std::size_t first, std::size_t end) {
+  if (!in.extents) return scan_domain_extents(in, first, end);
+  DomainCacheKey key{in.data->id(), in.data->revision(), in.keys, in.line_keys, in.right_keys,
+                     in.kind, in.stacked, in.exclude_zero, in.log_scale, in.y_domain, in.size_key,
+                     in.zoom, {}, in.layout, in.totals};
+  for (const PlotMark& m : in.marks)
+    if (!m.on_x) key.marks.emplace_back(m.from, m.to);
   auto& entry = in.extents->entry;
-  if (entry && extent_cache_key_equals(entry->first, key)) return entry->second;
-  const PlotExtents e = scan_plot_extents(in, first, end);
+  if (entry && domain_cache_key_equals(entry->first, key)) return entry->second;
+  const DomainExtents e = scan_domain_extents(in, first, end);
   entry.emplace(std::move(key), e);
   return e;
+}
+
+ValueAxisTicks value_axis_ticks(const PlotInput& in, const DomainExtents& e,
+                                const fw::Bounds& bounds) {
+  const bool log = in.log_scale && !in.stacked;
+  const std::size_t c = value_tick_count(in, bounds);
+  ValueAxisTicks out;
+  double& lo = out.primary.first;
+  double& hi = out.primary.second;
+  if (e.fixed) {
+    lo = e.primary_min, hi = e.primary_max;
+  } else if (log) {
+    if (e.primary_min > 0 && e.primary_max > 0 && std::isfinite(e.primary_max)) {
+      lo = std::pow(10.0, std::floor(std::log10(e.primary_min)));
+      hi = std::pow(10.0, std::ceil(std::log10(e.primary_max)));
+      if (!(lo < hi)) hi = lo * 10;
+    } else {
+      lo = 1, hi = 10;
+    }
+  } else {
+    out.primary = nice_domain(e.primary_min, e.primary_max, c);
+  }
+  out.primary_ticks.step = nice_tick_step(std::abs(hi - lo), c);
+  if (in.show_grid || in.show_y_axis)
+    out.primary_ticks.values = log ? log_ticks(lo, hi, c) : nice_ticks(lo, hi, c);
+
+  // The right axis: its ticks line up with the left grid where they can.
+  if (!e.has_secondary || lays_bars_across(in)) return out;
+  const std::vector<double> left = nice_ticks(lo, hi, c);
+  std::optional<AlignedTicks> aligned;
+  if (!e.fixed && !log && left.size() >= 2 && left.front() == lo && left.back() == hi)
+    aligned = aligned_ticks(e.secondary_min, e.secondary_max, left.size() - 1);
+  if (aligned) {
+    out.secondary = aligned->domain;
+    out.secondary_ticks = {aligned->ticks, aligned->step};
+  } else {
+    out.secondary = nice_domain(e.secondary_min, e.secondary_max, c);
+    out.secondary_ticks.step =
+        nice_tick_step(std::abs(out.secondary->second - out.secondary->first), c);
+    out.secondary_ticks.values = nice_ticks(out.secondary->first, out.secondary->second, c);
+  }
+  return out;
+}
+
+ChartXScale x_axis_domain(const PlotInput& in, const DomainExtents& e, const fw::Bounds& bounds) {
+  if (in.kind == ChartKind::Bar) return ChartXScale{true, in.data->rows(), 0, 0};
+  ChartXScale x{false, 0, e.x_lo, e.x_hi};
+  if (in.kind == ChartKind::Scatter && !in.zoom)
+    std::tie(x.lo, x.hi) = scatter_x_domain(e.x_lo, e.x_hi, bounds);
+  return x;
+}
+
+std::vector<std::pair<double, std::string>> x_axis_ticks(const PlotInput& in, double lo, double hi,
+                                                         float axis_length) {
+  std::vector<std::pair<double, std::string>> out;
+  if (in.time_axis && !in.x_tick_label) {
+    const std::size_t cx = std::max<std::size_t>(
+        static_cast<std::size_t>(std::max(std::floor(axis_length / 80), 0.0f)), 2);
+    for (TimeTick& t : time_ticks(lo, hi, cx)) out.emplace_back(t.seconds, std::move(t.label));
+    return out;
+  }
+  const std::size_t cx = std::max<std::size_t>(
+      static_cast<std::size_t>(std::max(std::floor(axis_length / 96), 0.0f)), 2);
+  const double step = nice_tick_step(std::abs(hi - lo), cx);
+  for (double t : nice_ticks(lo, hi, cx)) {
+    if (t < lo || t > hi) continue;
+    out.emplace_back(t, format_x_tick_label(in, t, step));
+  }
+  return out;
 }
 
 namespace {
@@ -710,35 +780,15 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   const auto [first, end] = visible_index_range(data, in.kind, in.zoom);
 
   // Domain: the extent, with 0 inside unless the data alone decides, widened to nice steps.
-  const PlotExtents extents = plot_extents(in, first, end);
-  const std::size_t c = std::max<std::size_t>(
-      static_cast<std::size_t>(std::max(std::floor(bounds.size.height / 40), 0.0f)), 2);
-  ValueAxis axis = primary_value_axis(in, extents.min, extents.max, c);
-  l.lo = axis.lo, l.hi = axis.hi, l.step = axis.step;
-  std::vector<double> ticks = std::move(axis.ticks);
+  const DomainExtents extents = compute_domain_extents(in, first, end);
+  ValueAxisTicks axis = value_axis_ticks(in, extents, bounds);
+  std::tie(l.lo, l.hi) = axis.primary;
+  l.step = axis.primary_ticks.step;
+  std::vector<double> ticks = std::move(axis.primary_ticks.values);
+  std::vector<double> right_ticks = std::move(axis.secondary_ticks.values);
+  std::optional<std::pair<double, double>> right_domain = axis.secondary;
+  if (right_domain) l.right_step = axis.secondary_ticks.step;
 
-  // The right axis: its ticks line up with the left grid where they can.
-  std::vector<double> right_ticks;
-  std::optional<std::pair<double, double>> right_domain;
-  if (!in.right_keys.empty()) {
-    double rmin = extents.right_min, rmax = extents.right_max;
-    if (std::isfinite(rmin)) {
-      if (!in.exclude_zero) rmin = std::min(rmin, 0.0), rmax = std::max(rmax, 0.0);
-      const std::vector<double> left = nice_ticks(l.lo, l.hi, c);
-      std::optional<AlignedTicks> aligned;
-      if (!in.y_domain && !log && left.size() >= 2 && left.front() == l.lo && left.back() == l.hi)
-        aligned = aligned_ticks(rmin, rmax, left.size() - 1);
-      if (aligned) {
-        right_ticks = aligned->ticks;
-        right_domain = aligned->domain;
-        l.right_step = aligned->step;
-      } else {
-        right_domain = nice_domain(rmin, rmax, c);
-        l.right_step = nice_tick_step(std::abs(right_domain->second - right_domain->first), c);
-        right_ticks = nice_ticks(right_domain->first, right_domain->second, c);
-      }
-    }
-  }
   // The frame: bands for bars, else a linear x scale over the zoom or the data's extent.
   PlotFrame& f = l.frame;
   f.lo = l.lo;
@@ -747,24 +797,21 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   f.reversed = in.reversed;
   f.band = bar;
   f.band_count = rows;
+  const ChartXScale x_scale = x_axis_domain(in, extents, bounds);
   if (!bar) {
-    double xlo = extents.x_min, xhi = extents.x_max;
-    if (in.kind == ChartKind::Scatter && xlo < xhi) {
-      const std::size_t cx = std::max<std::size_t>(
-          static_cast<std::size_t>(std::max(std::floor(bounds.size.width / 96), 0.0f)), 2);
-      std::tie(xlo, xhi) = nice_domain(xlo, xhi, cx);
-    }
-    l.full_x_min = xlo;
-    l.full_x_max = xhi;
-    if (in.zoom) std::tie(xlo, xhi) = *in.zoom;
-    f.x_min = xlo;
-    f.x_max = xhi;
+    // The whole x range a zoom moves within: the scale without the zoom.
+    std::tie(l.full_x_min, l.full_x_max) =
+        in.kind == ChartKind::Scatter
+            ? scatter_x_domain(extents.x_data_min, extents.x_data_max, bounds)
+            : std::pair{extents.x_data_min, extents.x_data_max};
+    f.x_min = x_scale.lo;
+    f.x_max = x_scale.hi;
   }
 
   // A change on screen glides: this frame shows the domains in between, and the table in
   // between while values morph.
   ChartDomains domains;
-  domains.x = bar ? ChartXScale{true, rows, 0, 0} : ChartXScale{false, 0, f.x_min, f.x_max};
+  domains.x = x_scale;
   domains.primary = {l.lo, l.hi};
   domains.secondary = right_domain;
   const ChartTransitionFrame glide = glide_domains(in, domains, ticks, l);
@@ -898,19 +945,8 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
                                 : pr.left + pr.width / 2;
       return in.reversed ? 2 * pr.left + pr.width - x : x;
     };
-    if (in.time_axis && !in.x_tick_label) {
-      const std::size_t cx = std::max<std::size_t>(
-          static_cast<std::size_t>(std::max(std::floor(pr.width / 80), 0.0f)), 2);
-      for (TimeTick& t : time_ticks(xlo, xhi, cx)) place_x_label(std::move(t.label), at(t.seconds));
-    } else {
-      const std::size_t cx = std::max<std::size_t>(
-          static_cast<std::size_t>(std::max(std::floor(pr.width / 96), 0.0f)), 2);
-      const double step = nice_tick_step(std::abs(xhi - xlo), cx);
-      for (double t : nice_ticks(xlo, xhi, cx)) {
-        if (t < xlo || t > xhi) continue;
-        place_x_label(format_x_tick_label(in, t, step), at(t));
-      }
-    }
+    for (auto& [t, label] : x_axis_ticks(in, xlo, xhi, pr.width))
+      place_x_label(std::move(label), at(t));
   }
 
   // The marks are built from the table in between while values morph.

@@ -67,33 +67,47 @@ struct MarkRect {
   std::optional<fw::Hsla> label_color;  // the mark's own colour; none: the label colour
 };
 
-// The scans of the data a layout needs: the value extent of the left axis (stacked sums or a
-// waterfall's running totals where they apply; ±infinity when nothing is usable), that of the
-// right axis, and the data's x extent.
-struct PlotExtents {
-  double min = 0, max = 0;
-  double right_min = 0, right_max = 0;
-  double x_min = 0, x_max = 0;
+// The data extents of a layout. The primary extent is the data's (stacked sums or a waterfall's
+// running totals where they apply), widened by the marks across the values, (0, 1) or (1, 10)
+// without data, with 0 inside unless the data alone decides, or the fixed domain as given; the
+// secondary one is that of the right-axis series (±infinity without any), with 0 inside unless
+// the data alone decides. x runs over the zoom when zoomed, else over the data's x extent.
+struct DomainExtents {
+  bool has_secondary = false;
+  double secondary_min = 0, secondary_max = 0;
+  double primary_min = 0, primary_max = 1;
+  double x_lo = 0, x_hi = 0;
+  double x_data_min = 0, x_data_max = 0;
+  bool fixed = false;  // `y_domain` was set
 };
 
-// Everything the scans read, compared field by field; the data by its (id, revision).
-struct PlotExtentsKey {
+// Everything the extents read, compared field by field; the data by its (id, revision).
+struct DomainCacheKey {
   std::uint64_t data_id = 0, revision = 0;
   std::vector<std::string> keys, line_keys, right_keys;
   ChartKind kind = ChartKind::Bar;
-  bool stacked = false, log_scale = false;
+  bool stacked = false, exclude_zero = false, log_scale = false;
+  std::optional<std::pair<double, double>> y_domain;
+  std::optional<std::string> size_key;
   ChartZoom zoom;
+  std::vector<std::pair<double, double>> marks;  // (from, to) of the marks across the values
   SeriesLayout layout = SeriesLayout::Standard;
   std::vector<std::size_t> totals;
 };
 
 // Whether two keys are the same, field by field: the flags and words first, then the lists.
-bool extent_cache_key_equals(const PlotExtentsKey& a, const PlotExtentsKey& b);
+bool domain_cache_key_equals(const DomainCacheKey& a, const DomainCacheKey& b);
 
-// The last scan of a chart, kept across layouts so that one with the same data and options (a
-// pointer move, a resize) reads no value again. One entry; a miss replaces it.
-struct PlotExtentsCache {
-  std::optional<std::pair<PlotExtentsKey, PlotExtents>> entry;
+// The last extents of a chart, kept across layouts so that one with the same data and options
+// (a pointer move, a resize) reads no value again. One entry; a miss replaces it.
+struct DomainCache {
+  std::optional<std::pair<DomainCacheKey, DomainExtents>> entry;
+};
+
+// The ticks of one axis and the step their labels are written with.
+struct TickSet {
+  std::vector<double> values;
+  double step = 1;
 };
 
 struct PlotInput {
@@ -134,7 +148,7 @@ struct PlotInput {
   // The text of a numeric x tick ticks `step` apart; compact numbers when unset.
   std::function<std::string(double, double)> x_tick_label;
   BlockSummaryCache* summaries = nullptr;  // kept across layouts by the chart
-  PlotExtentsCache* extents = nullptr;     // kept across layouts by the chart
+  DomainCache* extents = nullptr;          // kept across layouts by the chart
   SeriesGeometryCache* geometry = nullptr;  // kept across layouts by the chart
   // Kept across layouts by the chart: domains glide while `animate` (the chart revealed and
   // motion allowed), at the instant `now`. `shared_data` is the table `data` points at.
@@ -252,8 +266,30 @@ struct AxisLabelItem {
 // The next visible label, none once the indices are spent.
 std::optional<AxisLabelItem> next_visible_axis_label(AxisLabelIterator& it);
 
-// The scans over rows [first, end) (the x extent over every row), through `in.extents` when set.
-PlotExtents plot_extents(const PlotInput& in, std::size_t first, std::size_t end);
+// The extents over rows [first, end) (the x extent over every row), through `in.extents` when
+// set.
+DomainExtents compute_domain_extents(const PlotInput& in, std::size_t first, std::size_t end);
+
+// The value axes of a layout in `bounds`: the primary domain and ticks (none when neither grid
+// nor value labels show them) and, for a vertical layout with right-axis values, the secondary
+// ones, lined up with the primary ticks where they can be.
+struct ValueAxisTicks {
+  std::pair<double, double> primary{0, 1};
+  TickSet primary_ticks;
+  std::optional<std::pair<double, double>> secondary;
+  TickSet secondary_ticks;
+};
+ValueAxisTicks value_axis_ticks(const PlotInput& in, const DomainExtents& e,
+                                const fw::Bounds& bounds);
+
+// The x scale of a layout in `bounds`: bands for bars, else linear over the x range (a scatter
+// chart's widened to nice steps while not zoomed).
+ChartXScale x_axis_domain(const PlotInput& in, const DomainExtents& e, const fw::Bounds& bounds);
+
+// The ticks of a linear x axis over [lo, hi] along `axis_length` px, each with its label:
+// calendar ticks on a time axis without the application's x text, else nice steps.
+std::vector<std::pair<double, std::string>> x_axis_ticks(const PlotInput& in, double lo, double hi,
+                                                         float axis_length);
 
 // The point of every series at `row` (stacked areas at their running sum), none where the value
 // is missing, not finite or not positive on a log axis. Scatter and bars are measured the same.

@@ -220,6 +220,54 @@ TEST(ChartValueExtents, DrawnColumnsWaterfallAndBlocks) {
   EXPECT_EQ(summaries.size(), 1u);
 }
 
+// The primary extent before rounding: 0 inside unless the data alone decides (bars keep it),
+// defaults without data, stacks by sign, marks across the values, and a fixed domain as given.
+TEST(ChartValueExtents, ThePrimaryExtentBeforeRounding) {
+  ChartData d;
+  d.set_column("v", {5, 7, 6});
+  d.set_column("gaps", {NAN, NAN, NAN});
+  d.set_column("up", {3, 0, 0});
+  d.set_column("down", {-2, 0, 0});
+  d.set_column("up2", {4, 0, 0});
+  d.set_column("down2", {-1, 0, 0});
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+    ChartKind kind;
+    std::function<void(PlotInput&)> set;
+    std::pair<double, double> want;
+  };
+  const Case cases[] = {
+      {"with zero", {"v"}, ChartKind::Line, nullptr, {0, 7}},
+      {"data alone", {"v"}, ChartKind::Line, [](PlotInput& in) { in.exclude_zero = true; }, {5, 7}},
+      {"bars keep zero", {"v"}, ChartKind::Bar, [](PlotInput& in) { in.exclude_zero = true; },
+       {0, 7}},
+      {"no data", {"gaps"}, ChartKind::Line, nullptr, {0, 1}},
+      {"no data on a log axis", {"gaps"}, ChartKind::Line,
+       [](PlotInput& in) { in.log_scale = true; }, {1, 10}},
+      {"stacks by sign", {"up", "down", "up2", "down2"}, ChartKind::Bar,
+       [](PlotInput& in) { in.stacked = true; }, {-3, 7}},
+      // A line mark stands at its `from`, whatever its `to` says.
+      {"a line mark", {"v"}, ChartKind::Line,
+       [](PlotInput& in) { in.marks.push_back(PlotMark{50, 0, false, {}, {}}); }, {0, 50}},
+      {"a band", {"v"}, ChartKind::Line,
+       [](PlotInput& in) { in.marks.push_back(PlotMark{-4, 9, false, {}, {}}); }, {-4, 9}},
+      {"a mark across x", {"v"}, ChartKind::Line,
+       [](PlotInput& in) { in.marks.push_back(PlotMark{-40, 90, true, {}, {}}); }, {0, 7}},
+      {"fixed", {"v"}, ChartKind::Line, [](PlotInput& in) { in.y_domain = std::pair{2.0, 3.0}; },
+       {2, 3}},
+  };
+  for (const Case& c : cases) {
+    PlotInput in = input_over(d, c.keys);
+    in.kind = c.kind;
+    if (c.set) c.set(in);
+    const DomainExtents e = compute_domain_extents(in, 0, d.rows());
+    EXPECT_EQ(std::pair(e.primary_min, e.primary_max), c.want) << c.name;
+    EXPECT_EQ(e.fixed, in.y_domain.has_value()) << c.name;
+    EXPECT_FALSE(e.has_secondary) << c.name;
+  }
+}
+
 TEST(BarPlotGeometry, RatioOfOneLeavesOnePixelPerBand) {
   ChartData d;
   d.set_column("a", {1, 2});
@@ -1043,7 +1091,7 @@ TEST(PlotCaches, KeptScansAndGeometryFollowEveryChange) {
   d.set_column("w", {-2, 7, 1, 8, 2, 8, 1, 8, 2, 8});
   PlotInput in = input_over(d, {"v"});
   in.kind = ChartKind::Line;
-  PlotExtentsCache extents;
+  DomainCache extents;
   SeriesGeometryCache geometry;
   fw::Bounds bounds{{0, 0}, {400, 200}};
   const auto check = [&](const char* step) {
@@ -1077,6 +1125,12 @@ TEST(PlotCaches, KeptScansAndGeometryFollowEveryChange) {
   check("narrower");
   in.curve = ChartCurve::Linear;
   check("another curve");
+  in.exclude_zero = true;
+  check("from the data alone");
+  in.marks.push_back(PlotMark{200, 0, false, {}, {}});
+  check("a mark across the values");
+  in.y_domain = std::pair{-5.0, 120.0};
+  check("a fixed domain");
 }
 
 }  // namespace
