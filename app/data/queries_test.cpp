@@ -373,10 +373,10 @@ TEST(SearchQuery, PagesFollowTheNextCursor) {
   EXPECT_EQ(query.next_page_param(more, std::nullopt, data),
             std::optional<std::optional<std::string>>(std::string("page-2")));
   EXPECT_EQ(query.next_page_param(last, std::string("page-2"), data), std::nullopt);
-  ASSERT_TRUE(query.query->retry_fn);
-  EXPECT_FALSE(query.query->retry_fn(0, std::string(kRateLimitText)));
-  EXPECT_TRUE(query.query->retry_fn(0, "timed out"));
-  EXPECT_FALSE(query.query->retry_fn(1, "timed out"));
+  ASSERT_TRUE(query.query->retry_if);
+  EXPECT_FALSE(query.query->retry_if(0, std::string(kRateLimitText)));
+  EXPECT_TRUE(query.query->retry_if(0, "timed out"));
+  EXPECT_FALSE(query.query->retry_if(1, "timed out"));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 // attempt number.
 //
 // UI thread only, inside an update of the app. The entry's bookkeeping sits behind one borrow flag:
-// `tags_fn` runs while it is held exclusively and `retry_fn`/`retry_delay_fn` while it is held
+// `tags_fn` runs while it is held exclusively and `retry_if`/`retry_delay` while it is held
 // shared, so none of them may call back into the entry; fetchers, `size_fn`, `initial_data`,
 // `watch` and signal notifications run with it released.
 
@@ -836,8 +836,8 @@ void QueryEntry<K, D, E>::settle_fetch_error(std::uint64_t fetch_id, E error, fw
   {
     auto borrow = borrow_.shared();
     const auto& o = *inner_.options;
-    retry = o.retry_fn ? o.retry_fn(a, error) : a < o.retry.value_or(defaults_.retry);
-    if (retry) delay = o.retry_delay_fn ? o.retry_delay_fn(a, error) : default_retry_delay(a);
+    retry = o.retry_if ? o.retry_if(a, error) : a < o.retry.value_or(defaults_.retry);
+    if (retry) delay = o.retry_delay ? o.retry_delay(a, error) : default_retry_delay(a);
   }
   const auto reason = static_cast<std::uint8_t>(f.fetch_meta);
   if (retry && delay) {
@@ -1515,7 +1515,7 @@ fw::Task<std::optional<FetchOutcome<D, E>>> ensure_query_data(
     QueryClient& client, const K& key, std::shared_ptr<const QueryOptions<K, D, E>> options,
     fw::App& app) {
   using Outcome = FetchOutcome<D, E>;
-  if (!options->retry && !options->retry_fn) {
+  if (!options->retry && !options->retry_if) {
     auto copy = std::make_shared<QueryOptions<K, D, E>>(*options);
     copy->retry = 0;
     options = std::move(copy);

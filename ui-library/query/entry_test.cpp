@@ -115,8 +115,8 @@ TEST_F(QueryEntryTest, RetryDelaysDoubleUpToThirtySeconds) {
 
 TEST_F(QueryEntryTest, ARetryDelayOfNoneGivesUpEvenWhenTheRetryTestAllowsIt) {
   auto options = testing::options_from<NetKey>(source);
-  options->retry_fn = [](std::uint32_t, const std::string&) { return true; };
-  options->retry_delay_fn = [](std::uint32_t, const std::string&) {
+  options->retry_if = [](std::uint32_t, const std::string&) { return true; };
+  options->retry_delay = [](std::uint32_t, const std::string&) {
     return std::optional<fw::Duration>();
   };
   auto observer = observe(NetKey{"a"}, options);
@@ -1006,7 +1006,7 @@ TEST(QueryEntryDeathTest, AStaleOrRetryDeadlinePastTheClocksRangeStopsTheProgram
       {"retry delay",
        [](DbOptions& o) {
          o.retry = 1;
-         o.retry_delay_fn = [](std::uint32_t, const std::string&) {
+         o.retry_delay = [](std::uint32_t, const std::string&) {
            return std::optional<fw::Duration>(fw::Duration::max());
          };
        },

@@ -261,9 +261,9 @@ struct QueryOptions {
   StaleTime stale_time;
   BackgroundFetcher<K, D, E> fetch_background;
   // (attempt, error) -> retry?
-  std::function<bool(std::uint32_t, const E&)> retry_fn;
+  std::function<bool(std::uint32_t, const E&)> retry_if;
   // (attempt, error) -> the delay, or none: give up.
-  std::function<std::optional<fw::Duration>(std::uint32_t, const E&)> retry_delay_fn;
+  std::function<std::optional<fw::Duration>(std::uint32_t, const E&)> retry_delay;
   WatchFn<K> subscribe_fn;
   std::shared_ptr<const StreamFetch<K, D, E>> fetch_stream;
   TagList static_tags;
