@@ -4,6 +4,7 @@
 
 #include "app/data/observed_queries.h"
 #include "app/start/services.h"
+#include "app/widgets/write_failure.h"
 #include "framework/log/log.h"
 #include "src/storage/chapter_updates.h"
 
@@ -33,7 +34,9 @@ SeenMarking mark_unseen_updates_seen(storage::LibraryDatabase& db) {
 Updates new_updates_page(fw::Context<Updates>& cx) {
   fw::App& app = cx.app();
   auto updates_handle = data::updates_query(app);
-  auto clear = data::clear_updates_mutation(app);
+  // A clear that fails leaves the rows in place; the toast says why.
+  auto clear = data::clear_updates_mutation(
+      app, widgets::write_failure_toast<data::SomeSeries>(std::string(kClearFailed)));
   // Opening the page is seeing its updates: marked before the lists bind, so they arrive marked.
   const SeenMarking marked = mark_unseen_updates_seen(*start::app_services(app).storage);
   if (marked.error) fw::log::warn(kTarget, "{} error={}", kMarkSeenFailed, *marked.error);

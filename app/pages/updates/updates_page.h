@@ -15,6 +15,8 @@
 namespace velpra::ui::pages::updates {
 
 inline constexpr std::string_view kMarkSeenFailed = "could not mark updates seen";
+// The title of the toast of a clear that failed.
+inline constexpr std::string_view kClearFailed = "Couldn't clear the updates";
 
 // What marking the unseen updates seen did: whether anything was unseen, and the storage error's
 // text when the count or the marking failed (a failed count marks and invalidates nothing).

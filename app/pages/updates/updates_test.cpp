@@ -17,6 +17,7 @@
 #include "src/testing/storage/test_database.h"
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/components/providers.h"
+#include "ui-library/components/toasts/store.h"
 #include "ui-library/router/links.h"
 #include "ui-library/testing/scratch.h"
 #include "ui-library/use/relative_time.h"
@@ -164,6 +165,23 @@ TEST_F(UpdatesTest, ANewUpdateShowsNewUntilTheNextOpeningAndClearAllAsksNothing)
   click(Role::Button, "Clear all");
   EXPECT_EQ(rows(*f.db, "SELECT COUNT(*) FROM chapter_updates"), (Rows{"0"}));
   EXPECT_TRUE(node(Role::Heading, "No new chapters"));
+}
+
+// A clear the database refuses keeps the rows and says so in an error toast.
+TEST_F(UpdatesTest, AFailedClearSaysSoInAnErrorToast) {
+  found("b", "13", kToday + 20);
+  exec(*f.db,
+       "CREATE TRIGGER refuse BEFORE DELETE ON chapter_updates "
+       "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END;");
+  show();
+  click(Role::Button, "Clear all");
+  EXPECT_EQ(rows(*f.db, "SELECT COUNT(*) FROM chapter_updates"), (Rows{"1"}));
+  const auto toasts = f.t.update(
+      [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app).toasts; });
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(vorl::components::toast_plain_text(*toasts[0].title), "Couldn't clear the updates");
+  EXPECT_NE(vorl::components::toast_plain_text(*toasts[0].description).find("the disk is full"),
+            std::string::npos);
 }
 
 TEST_F(UpdatesTest, RhythmSectionsAndTheStalledListOpensInFull) {

@@ -202,6 +202,32 @@ TEST(ChartTexts, TableValueCells) {
   EXPECT_EQ(row.cells.size(), 3u);
 }
 
+// The table's and the CSV's first column: "Date" on a time axis whatever the x column holds,
+// "Category" while a category stands at the first shown row, "X" otherwise.
+TEST(ChartTexts, FirstColumnHeader) {
+  ChartData cats = ChartData::with_categories({"a", "b"});
+  ChartData past = cats;
+  past.start = 2;
+  struct Case {
+    ChartData data;
+    bool time_axis;
+    const char* want;
+  };
+  const Case cases[] = {
+      {cats, true, "Date"},
+      {cats, false, "Category"},
+      {past, false, "X"},
+      {ChartData::with_numbers({1, 2}), false, "X"},
+      {ChartData(), false, "X"},
+  };
+  for (const Case& c : cases) {
+    CartesianChart chart =
+        cartesian_chart_defaults("c", std::make_shared<const ChartData>(c.data), ChartKind::Line);
+    chart.time_axis = c.time_axis;
+    EXPECT_EQ(chart_first_column_header(chart), c.want) << c.want << c.time_axis;
+  }
+}
+
 // The card opens below only while the room above the anchor is both the smaller and less than
 // the card and 20 px; the window's content insets narrow the band.
 TEST(ChartTooltipSide, BelowOnlyNearTheTop) {
