@@ -203,7 +203,7 @@ fw::AnyElement prose_code_tree(ProseContext& cx, const ComponentNode& node, fw::
 
   std::vector<CodeTreeNode> roots;
   for (const CodeTreeFile& file : files) insert_code_tree_path(roots, tree_pieces(file.title), "");
-  sort_tree_recursive(roots);
+  sort_code_tree(roots);
 
   const auto state = window.with_keyed_state<TreeState>(
       child_id(id, "tree"), app, [&](fw::Context<TreeState>&) {

@@ -7,7 +7,7 @@
 
 namespace vorl::components {
 
-void sort_tree_recursive(std::vector<CodeTreeNode>& nodes) {
+void sort_code_tree(std::vector<CodeTreeNode>& nodes) {
   // Lowercase each name once, not once per comparison.
   struct Keyed {
     bool file;
@@ -28,7 +28,7 @@ void sort_tree_recursive(std::vector<CodeTreeNode>& nodes) {
   for (const Keyed& k : keyed) sorted.push_back(std::move(nodes[k.index]));
   nodes = std::move(sorted);
   for (CodeTreeNode& node : nodes) {
-    if (node.children) sort_tree_recursive(*node.children);
+    if (node.children) sort_code_tree(*node.children);
   }
 }
 

@@ -17,6 +17,6 @@ struct CodeTreeNode {
 };
 
 // Orders the siblings in place, then the children of every folder among them, depth first.
-void sort_tree_recursive(std::vector<CodeTreeNode>& nodes);
+void sort_code_tree(std::vector<CodeTreeNode>& nodes);
 
 }  // namespace vorl::components

@@ -34,7 +34,7 @@ TEST(CodeTreeOrder, FoldersFirstThenNamesWithoutCase) {
       {{file("ab"), file("a")}, {"a", "ab"}},
   };
   for (auto& c : cases) {
-    sort_tree_recursive(c.in);
+    sort_code_tree(c.in);
     EXPECT_EQ(names(c.in), c.out);
   }
 }
@@ -42,7 +42,7 @@ TEST(CodeTreeOrder, FoldersFirstThenNamesWithoutCase) {
 TEST(CodeTreeOrder, EveryLevelIsSorted) {
   std::vector<CodeTreeNode> tree{
       file("z"), folder("src", {file("b"), folder("lib", {file("y"), file("x")}), file("A")})};
-  sort_tree_recursive(tree);
+  sort_code_tree(tree);
   ASSERT_EQ(names(tree), (std::vector<std::string>{"src", "z"}));
   const auto& src = *tree[0].children;
   EXPECT_EQ(names(src), (std::vector<std::string>{"lib", "A", "b"}));

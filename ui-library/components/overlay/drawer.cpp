@@ -13,7 +13,7 @@
 #include "ui-library/components/overlay/modal.h"
 #include "ui-library/components/overlay/open_state.h"
 #include "ui-library/components/providers.h"
-#include "ui-library/components/scrolling.h"
+#include "ui-library/components/scroll_spring.h"
 #include "ui-library/components/transform.h"
 #include "ui-library/use/back.h"
 
@@ -38,6 +38,29 @@ struct DrawerBackState {
   std::optional<OpenOverlay> token;
   bool drop_hook_set = false;
 };
+
+// Makes the "back" state follow the open flag: opening pushes a back claim and takes an
+// open-overlay token, closing releases the claim and drops the token. True the first time, when
+// the caller hooks the release to the state's drop.
+bool update_back_claim(const fw::Entity<DrawerBackState>& back, bool open, fw::App& app) {
+  return back.update(app, [&](DrawerBackState& s, fw::Context<DrawerBackState>&) {
+    if (s.claim.has_value() != open) {
+      if (open) {
+        s.claim = use::push_back_claim();
+      } else {
+        use::release_back_claim(*std::exchange(s.claim, std::nullopt));
+      }
+    }
+    if (s.token.has_value() != open) {
+      if (open) {
+        s.token.emplace();
+      } else {
+        s.token.reset();
+      }
+    }
+    return !std::exchange(s.drop_hook_set, true);
+  });
+}
 
 bool drawer_vertical(DrawerDirection d) {
   return d == DrawerDirection::Top || d == DrawerDirection::Bottom;
@@ -370,23 +393,7 @@ fw::AnyElement Drawer::render(fw::Window& window, fw::App& app) && {
   // The back claim and the open-overlay token follow the open flag.
   const fw::ElementId back_id = fw::child_id(id, "back");
   auto back = window.with_keyed_state<DrawerBackState>(back_id, app, DrawerBackState{});
-  const bool hook_back = back.update(app, [&](DrawerBackState& s, fw::Context<DrawerBackState>&) {
-    if (s.claim.has_value() != is_open) {
-      if (is_open) {
-        s.claim = use::push_back_claim();
-      } else {
-        use::release_back_claim(*std::exchange(s.claim, std::nullopt));
-      }
-    }
-    if (s.token.has_value() != is_open) {
-      if (is_open) {
-        s.token.emplace();
-      } else {
-        s.token.reset();
-      }
-    }
-    return !std::exchange(s.drop_hook_set, true);
-  });
+  const bool hook_back = update_back_claim(back, is_open, app);
   if (hook_back) {
     window.on_element_state_drop<fw::Entity<DrawerBackState>>(back_id, [back](fw::App& a) {
       back.update(a, [](DrawerBackState& s, fw::Context<DrawerBackState>&) {
@@ -547,7 +554,16 @@ fw::AnyElement Drawer::render(fw::Window& window, fw::App& app) && {
     if (footer) {
       container.child(fw::div().flex().flex_col().gap(fw::rems(0.375f)).child(std::move(*footer)));
     }
-    inner = fw::AnyElement(make_scrollable(std::move(container), 0, window));
+    // The scroll position is the drawer's own state, kept under "container-scroll".
+    const fw::ScrollHandle scroll = window.with_element_state<fw::ScrollHandle>(
+        fw::child_id(id, "container-scroll"),
+        [](std::optional<fw::ScrollHandle> kept, fw::Window&) {
+          fw::ScrollHandle h = kept ? *kept : fw::ScrollHandle();
+          return std::pair(h, h);
+        });
+    container.style().overflow_y = fw::layout::Overflow::Scroll;
+    inner = fw::AnyElement(
+        attach_spring_scroll(std::move(container).track_scroll(scroll), scroll, 0, window));
   }
   auto context = std::make_shared<ProviderEntry>();
   context->defaults.set(NestedDrawerContext{nested_state});

@@ -7,7 +7,8 @@
 //
 // A stateless record rebuilt each frame; its memory is keyed element state under its id ("value",
 // "presence", "back", "transition", "focus", "drag", "nested", "size", "position", "fade",
-// "lift"). Window-wide pointer listeners exist only in frames drawn while a drag is under way.
+// "lift", "container-scroll"). Window-wide pointer listeners exist only in frames drawn while a
+// drag is under way.
 // UI thread only.
 
 #include <cstddef>

@@ -177,6 +177,20 @@ TEST(DrawerGeometry, SidePanelsPutTheHandleOnTheFreeEdgeInBothDirections) {
   }
 }
 
+TEST(DrawerScroll, TallContentScrollsWithTheWheelAndKeepsItsPlaceFromFrameToFrame) {
+  DrawerPage p;
+  p.set([](Drawer& d) { d.body.push_back(fw::AnyElement(fw::div().id("tall").h(fw::px(2000)))); });
+  p.settle();
+  ASSERT_LE(p.panel().size.height, 960);
+  const float before = p.h.win->find("tall")->origin.y;
+  p.h.win->scroll(p.row(), fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, -200}});
+  p.settle();
+  const float scrolled = p.h.win->find("tall")->origin.y;
+  EXPECT_LT(scrolled, before);
+  p.h.refresh();
+  EXPECT_FLOAT_EQ(p.h.win->find("tall")->origin.y, scrolled);
+}
+
 // ---- Releases ----
 
 TEST(DrawerRelease, SnapPointsRestAtTheirOffsetsAndTheBackdropShowsOnlyOnTheLast) {
