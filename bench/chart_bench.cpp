@@ -314,7 +314,7 @@ void BM_ChartLabelRelayout(benchmark::State& state) {
   in.kind = ChartKind::Bar;
   in.x_label = [&data](std::size_t i) { return data.categories[i]; };
   in.measure = [&](const std::string& label) { return text->measure(label, rs, {}).width; };
-  PlotExtentsCache extents;
+  DomainCache extents;
   in.extents = &extents;
   const fw::Bounds bounds{{0, 0}, {1000, 300}};
   benchmark::DoNotOptimize(build_plot_layout(in, bounds));
@@ -341,13 +341,13 @@ void BM_ChartExtents(benchmark::State& state) {
   in.keys = {"s0", "s1", "s2", "s3"};
   in.kind = ChartKind::Area;
   in.stacked = mode == 1;
-  PlotExtentsCache kept;
+  DomainCache kept;
   if (mode == 2) {
     in.extents = &kept;
-    benchmark::DoNotOptimize(plot_extents(in, 0, data->rows()));
+    benchmark::DoNotOptimize(compute_domain_extents(in, 0, data->rows()));
   }
   for (auto _ : state) {
-    PlotExtents e = plot_extents(in, 0, data->rows());
+    DomainExtents e = compute_domain_extents(in, 0, data->rows());
     benchmark::DoNotOptimize(e);
   }
 }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "app/pages/testing/routed_page_fixture.h"
 #include "app/pages/welcome/welcome.h"
@@ -18,7 +21,9 @@
 #include "framework/platform/qt/testing/offscreen.h"
 #include "src/storage/history.h"
 #include "src/storage/library.h"
+#include "src/testing/storage/test_database.h"
 #include "ui-library/components/layout/breakpoints.h"
+#include "ui-library/components/toasts/store.h"
 
 namespace velpra::ui::pages::home {
 namespace {
@@ -304,6 +309,41 @@ TEST_F(HomePageTest, PinningMarksTheSeriesPinned) {
   ASSERT_EQ(list->size(), 2u);
   for (const auto& entry : *list) EXPECT_EQ(entry.pinned, entry.manga.id.text == "b");
   EXPECT_EQ(list->front().manga.id.text, "b") << "the pinned entry moves first though older";
+}
+
+// Pin and remove refused by the database leave the list as it was and say so in error toasts.
+TEST_F(HomePageTest, AFailedPinOrRemoveSaysSoInAToast) {
+  visit("a", 200);
+  auto page = f.t.update([&](fw::App& app) { return new_home(f.route(), app); });
+  f.settle();
+  for (const char* when : {"UPDATE", "DELETE"}) {
+    storage::testing::exec(*f.db, fmt::format("CREATE TRIGGER refuse_{0} BEFORE {0} ON history "
+                                              "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END",
+                                              when));
+  }
+  const auto [pin, remove] = f.t.update(
+      [&](fw::App& app) { return std::pair(page.read(app).pin, page.read(app).remove); });
+  f.t.update([&](fw::App& app) {
+    vorl::query::mutate(pin, data::HistoryPin{key("md", "a"), true}, app).detach();
+    vorl::query::mutate(remove, key("md", "a"), app).detach();
+  });
+  f.settle();
+  const auto toasts = f.t.update(
+      [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app).toasts; });
+  std::vector<std::string> titles;
+  for (const auto& toast : toasts) {
+    titles.push_back(vorl::components::toast_plain_text(*toast.title));
+    EXPECT_NE(vorl::components::toast_plain_text(*toast.description).find("the disk is full"),
+              std::string::npos);
+  }
+  std::ranges::sort(titles);  // the two writes run side by side
+  EXPECT_EQ(titles, (std::vector<std::string>{"Couldn't change the pin",
+                                              "Couldn't remove the series from Continue reading"}));
+  const auto list =
+      f.t.update([&](fw::App& app) { return page.read(app).history->peek_data(app); });
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_FALSE(list->front().pinned);
 }
 
 TEST_F(HomePageTest, TheCornerButtonRemovesWithoutOpeningAndIsGoneInTheResponsiveLayout) {
