@@ -130,6 +130,28 @@ TEST_F(OwnSyncTest, ShelvesMergeOverTheMirrorBase) {
   }
 }
 
+TEST_F(OwnSyncTest, AMergedShelfListIsWrittenOnTheListedETag) {
+  // A removed here, C added there since the base: both changes stand, and the write may only
+  // replace the very document it merged with.
+  ASSERT_TRUE(storage::replace_shelves(here.db, std::vector<std::string>{"A"}));
+  ASSERT_TRUE(storage::save_sync_doc(here.db, "shelves",
+                                     storage::SyncDocState{"old", R"({"shelves":["A","B"]})"}));
+  const auto listed = fake.put("velpra/v1/shelves", R"({"v":1,"shelves":["A","B","C"]})");
+  const auto before = server.requests().size();
+  EXPECT_EQ(counts().applied, 1u);
+  EXPECT_EQ(here.shelves(), (std::vector<std::string>{"A", "C"}));
+  const auto& doc = fake.documents.at("velpra/v1/shelves");
+  EXPECT_EQ(doc.body, R"({"v":1,"shelves":["A","C"]})");
+  EXPECT_EQ(here.mirror().at("shelves"), (storage::SyncDocState{doc.etag, R"({"shelves":["A","C"]})"}));
+  const auto& all = server.requests();
+  const auto put = std::find_if(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(),
+                                [](const auto& r) {
+                                  return r.method == "PUT" && r.path().ends_with("velpra/v1/shelves");
+                                });
+  ASSERT_NE(put, all.end());
+  EXPECT_EQ(put->header("if-match"), "\"" + listed + "\"");
+}
+
 TEST_F(OwnSyncTest, DocumentCycleReadsWritesAndConflicts) {
   // A conflicting write counts as pushed, keeps the mirror as it was, and the pass goes on.
   ASSERT_TRUE(storage::replace_shelves(here.db, std::vector<std::string>{"A"}));
