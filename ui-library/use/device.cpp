@@ -21,8 +21,8 @@ std::atomic<std::uint64_t> current_request{0};
 
 bool DeviceAdapter::device_hint(std::uint8_t) { return false; }
 bool DeviceAdapter::device_saves_files() { return false; }
-fw::Task<DeviceSaveOutcome> DeviceAdapter::device_save_file(std::filesystem::path,
-                                                            std::string, fw::App&) {
+fw::Task<DeviceSaveOutcome> DeviceAdapter::device_save_file(std::filesystem::path, std::string,
+                                                            fw::App&) {
   return fw::Task<DeviceSaveOutcome>::ready(
       DeviceSaveOutcome(std::unexpect, DeviceError{"saving to a document is not supported here"}));
 }
@@ -95,7 +95,8 @@ void update_keep_running(const KeepRunningHandle& handle, KeepRunningRequest req
   if (!adapter) return;
   // The caller gets nothing back, so the refusal is logged rather than lost.
   if (auto refused = adapter->keep_running(request)) {
-    fw::log::warn("vorl::device", "the device refused to update \"{}\": {}", request.title, *refused);
+    fw::log::warn("vorl::device", "the device refused to update \"{}\": {}", request.title,
+                  *refused);
   }
 }
 

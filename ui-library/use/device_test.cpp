@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/app/test_app.h"
-#include "ui-library/testing/scratch.h"
-
 #include <string>
 #include <vector>
+
+#include "framework/app/test_app.h"
+#include "ui-library/testing/scratch.h"
 
 namespace vorl::use {
 namespace {
@@ -112,7 +112,8 @@ TEST_F(DeviceState, ARefusedRequestLeavesTheCurrentOneAndUsesUpItsNumber) {
   device->refuse = "busy";
   update_keep_running(*next, request("next again"));
   EXPECT_EQ(current_keep_running(), next->number());
-  EXPECT_EQ(log.messages(), std::vector<std::string>{"the device refused to update \"next again\": busy"});
+  EXPECT_EQ(log.messages(),
+            std::vector<std::string>{"the device refused to update \"next again\": busy"});
 }
 
 TEST_F(DeviceState, DroppingTheHandleEndsItsRequest) {
