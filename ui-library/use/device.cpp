@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "framework/log/log.h"
 #include "ui-library/use/detail/borrow_cell.h"
 #include "ui-library/use/detail/thread_slot.h"
 
@@ -20,8 +21,8 @@ std::atomic<std::uint64_t> current_request{0};
 
 bool DeviceAdapter::device_hint(std::uint8_t) { return false; }
 bool DeviceAdapter::device_saves_files() { return false; }
-fw::Task<DeviceSaveOutcome> DeviceAdapter::device_save_file(std::filesystem::path,
-                                                            std::string, fw::App&) {
+fw::Task<DeviceSaveOutcome> DeviceAdapter::device_save_file(std::filesystem::path, std::string,
+                                                            fw::App&) {
   return fw::Task<DeviceSaveOutcome>::ready(
       DeviceSaveOutcome(std::unexpect, DeviceError{"saving to a document is not supported here"}));
 }
@@ -90,7 +91,13 @@ std::expected<KeepRunningHandle, DeviceError> begin_keep_running(KeepRunningRequ
 
 void update_keep_running(const KeepRunningHandle& handle, KeepRunningRequest request) {
   if (handle.number() == 0 || current_request.load() != handle.number()) return;
-  if (auto adapter = device_adapter()) static_cast<void>(adapter->keep_running(request));
+  auto adapter = device_adapter();
+  if (!adapter) return;
+  // The caller gets nothing back, so the refusal is logged rather than lost.
+  if (auto refused = adapter->keep_running(request)) {
+    fw::log::warn("vorl::device", "the device refused to update \"{}\": {}", request.title,
+                  *refused);
+  }
 }
 
 void end_keep_running(const KeepRunningHandle& handle) {

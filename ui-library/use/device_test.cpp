@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/app/test_app.h"
-
 #include <string>
 #include <vector>
+
+#include "framework/app/test_app.h"
+#include "ui-library/testing/scratch.h"
 
 namespace vorl::use {
 namespace {
@@ -105,6 +106,14 @@ TEST_F(DeviceState, ARefusedRequestLeavesTheCurrentOneAndUsesUpItsNumber) {
   auto next = begin_keep_running(request("next"));
   ASSERT_TRUE(next);
   EXPECT_EQ(next->number(), held->number() + 2);
+
+  // A refused update keeps the request current; the refusal is logged, not lost.
+  vorl::testing::LogCapture log;
+  device->refuse = "busy";
+  update_keep_running(*next, request("next again"));
+  EXPECT_EQ(current_keep_running(), next->number());
+  EXPECT_EQ(log.messages(),
+            std::vector<std::string>{"the device refused to update \"next again\": busy"});
 }
 
 TEST_F(DeviceState, DroppingTheHandleEndsItsRequest) {
