@@ -120,8 +120,8 @@ LibraryEntryChange status_set(const records::LibraryEntry& shown, records::Libra
   return change;
 }
 
-bool is_on_shelf(const records::Shelves& shelves, std::int64_t shelf_id,
-                 const records::SeriesRef& series) {
+bool shelf_contains(const records::Shelves& shelves, std::int64_t shelf_id,
+                    const records::SeriesRef& series) {
   const auto found = shelves.members.find(shelf_id);
   return found != shelves.members.end() && found->second.contains(series);
 }
@@ -129,7 +129,7 @@ bool is_on_shelf(const records::Shelves& shelves, std::int64_t shelf_id,
 bool shelf_checked(std::span<const records::SeriesRef> series, const records::Shelves& shelves,
                    std::int64_t shelf_id) {
   return !series.empty() && std::ranges::all_of(series, [&](const records::SeriesRef& s) {
-    return is_on_shelf(shelves, shelf_id, s);
+    return shelf_contains(shelves, shelf_id, s);
   });
 }
 

@@ -114,8 +114,8 @@ LibraryEntryChange pin_toggled(const records::LibraryEntry& shown);
 LibraryEntryChange status_set(const records::LibraryEntry& shown, records::LibraryStatus status);
 
 // Whether the series is on the shelf; a shelf without members holds nothing.
-bool is_on_shelf(const records::Shelves& shelves, std::int64_t shelf_id,
-                 const records::SeriesRef& series);
+bool shelf_contains(const records::Shelves& shelves, std::int64_t shelf_id,
+                    const records::SeriesRef& series);
 // A shelf check menu over `series`: the shelf shows checked, and picking it takes the series
 // off, only when the list is non-empty and every series is on it; otherwise picking it puts them
 // all on.

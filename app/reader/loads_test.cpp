@@ -383,7 +383,10 @@ TEST_F(ReaderLoadsTest, AChapterSwitchKeepsTheNewChaptersRetryListFromTheOldClea
             (List{0}));
 }
 
-TEST_F(ReaderLoadsTest, DismissingRemembersTheFailedCount) {
+void answer_pages_with(testing::OpenReaderFixture& t, const fw::Entity<Reader>& reader,
+                       std::size_t count, const std::string& tag);
+
+TEST_F(ReaderLoadsTest, DismissingRemembersTheFailedCountUntilANewPageList) {
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
   loads.answer(0, std::unexpected(std::string("x")));
   loads.answer(1, std::unexpected(std::string("y")));
@@ -398,10 +401,15 @@ TEST_F(ReaderLoadsTest, DismissingRemembersTheFailedCount) {
   f.t.run_until_parked();
   with(reader, [](Reader& r, fw::Context<Reader>& cx) {
     dismiss_retry_card(r, cx);
-    EXPECT_EQ(r.dismissed_failures, 2u);
+    EXPECT_EQ(pages(r).dismissed_failures, 2u);
     EXPECT_TRUE(pages(r).retry.empty());
     return 0;
   });
+
+  answer_pages_with(*this, reader, 7, "other-count");
+  const std::size_t dismissed = with(
+      reader, [](Reader& r, fw::Context<Reader>&) { return pages(r).dismissed_failures; });
+  EXPECT_EQ(dismissed, 0u) << "the count belongs to the page list it was taken from";
 }
 
 TEST_F(ReaderLoadsTest, TheNextChaptersListIsFetchedNearTheEndAndTakenOver) {

@@ -251,8 +251,6 @@ void open_chapter(Reader& reader, fw::Context<Reader>& cx) {
 
     reader.open = std::move(next);
     reader.current_page = 0;
-    // The retry card's "Not now" spoke of the old chapter's failures.
-    reader.dismissed_failures = 0;
     reader.at_chapter_end = false;
     reader.wheel_accumulator = 0;
     reader.zoom.page_tops.clear();

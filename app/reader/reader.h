@@ -104,6 +104,7 @@ struct PageList {
   bool load_trim = false;
   bool load_edges = false;
   bool answer_flag = false;  // the answer came from a finished download
+  std::size_t dismissed_failures = 0;  // failed pages when the user last chose "later"
   // Pages loaded again because their file went from the cache before its picture was made; each
   // only once.
   std::set<std::uint32_t> picture_reloads;
@@ -246,7 +247,6 @@ struct Reader {
   bool page_rail_shown = true;
   std::uint8_t auto_scroll = 2;  // 0 running, 1 paused, 2 off
   bool webtoon_hint_dismissed = false;
-  std::size_t dismissed_failures = 0;  // failed pages when the user last chose "later"
 
   fw::AnyElement render(fw::Window& window, fw::Context<Reader>& cx);
 };

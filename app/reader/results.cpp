@@ -85,7 +85,7 @@ void retry_page(Reader& reader, std::uint32_t index, fw::Context<Reader>& cx) {
 void dismiss_retry_card(Reader& reader, fw::Context<Reader>& cx) {
   if (!reader.open || !reader.open->page_list) return;
   PageList& list = *reader.open->page_list;
-  reader.dismissed_failures = failed_page_indices(list.slots).size();
+  list.dismissed_failures = failed_page_indices(list.slots).size();
   list.retry.clear();
   cx.notify();
 }

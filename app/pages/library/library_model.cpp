@@ -74,7 +74,7 @@ bool row_in_tab(const LibraryEntry& row, const LibraryTab& tab, const records::S
       return row.status == tab.status;
     case LibraryTabKind::Shelf:
       return shelves &&
-             data::is_on_shelf(*shelves, tab.shelf_id, records::series_ref(row.manga));
+             data::shelf_contains(*shelves, tab.shelf_id, records::series_ref(row.manga));
     case LibraryTabKind::Stalled:
       return is_stalled(sets, records::series_ref(row.manga));
     case LibraryTabKind::Duplicates:

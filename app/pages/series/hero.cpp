@@ -596,7 +596,7 @@ std::vector<fw::AnyElement> library_controls(const SeriesHero& hero, const recor
   const records::SeriesRef key{records::SourceId{hero.source}, records::MangaId{hero.manga}};
   std::size_t on = 0;
   for (const auto& shelf : shelves.shelves) {
-    if (data::is_on_shelf(shelves, shelf.id, key)) ++on;
+    if (data::shelf_contains(shelves, shelf.id, key)) ++on;
   }
   Button trigger_button =
       vorl::components::new_button("series-shelves-trigger", shelves_trigger_text(on));

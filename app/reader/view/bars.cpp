@@ -280,7 +280,8 @@ std::optional<RetryCardContent> retry_card_content(const Reader& reader) {
   if (!reader.open || !reader.open->page_list) return std::nullopt;
   const std::size_t failed = failed_page_indices(reader.open->page_list->slots).size();
   const auto progress = fetch_all_progress(reader);
-  if (!progress && (failed < 2 || failed <= reader.dismissed_failures)) return std::nullopt;
+  const std::size_t dismissed = reader.open->page_list->dismissed_failures;
+  if (!progress && (failed < 2 || failed <= dismissed)) return std::nullopt;
   RetryCardContent card;
   if (!progress) {
     card.state = RetryCardState::Missing;

@@ -125,7 +125,7 @@ TEST_F(RetryCard, SaysWhereTheFailedPagesStand) {
       for (auto& slot : list.slots) slot = card_ready();
       for (const auto& [index, slot] : c.slots) list.slots[index] = slot;
       list.retry = c.batch;
-      r.dismissed_failures = c.dismissed;
+      list.dismissed_failures = c.dismissed;
       return reader::retry_card_content(r);
     });
     ASSERT_EQ(content.has_value(), c.state.has_value());

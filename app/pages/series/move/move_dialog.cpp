@@ -123,13 +123,13 @@ fw::Task<void> run_move_task(fw::WeakEntity<MoveDialog> dialog, records::SeriesR
       d.moving = false;
       c.notify();
     }));
-    // The move is one transaction: a failed one wrote nothing, so nothing is read again.
+    // Whatever the answer, the views read the library again and the sync is told.
+    data::invalidate_db_queries(app);
+    data::nudge_sync_controllers(app);
     if (!outcome) {
       show_alert("Couldn't move the series", storage::display(outcome.error()), app);
       return;
     }
-    data::invalidate_db_queries(app);
-    data::nudge_sync_controllers(app);
     open.set(false, app);
     go_to_series(router, records::series_ref(target->manga), app);
     show_moved_toast(*target, std::move(*outcome), router, app);

@@ -344,7 +344,7 @@ TEST_F(MoveDialogTest, UndoAfterTheTargetChangedIsRefused) {
   EXPECT_EQ(sync->told, 1);
 }
 
-TEST_F(MoveDialogTest, AFailedMoveKeepsTheDialogWithItsTargetAndInvalidatesNothing) {
+TEST_F(MoveDialogTest, AFailedMoveKeepsTheDialogWithItsTargetAndStillInvalidates) {
   t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, picked, app); });
   settle();
   ASSERT_FALSE(disabled("move-confirm"));
@@ -355,8 +355,8 @@ TEST_F(MoveDialogTest, AFailedMoveKeepsTheDialogWithItsTargetAndInvalidatesNothi
   win.click(win.center_of("move-confirm"));
   settle();
   EXPECT_EQ(toasts(), std::vector<std::string>{"Couldn't move the series"});
-  EXPECT_FALSE(probe->is_invalidated()) << "the failed move wrote nothing";
-  EXPECT_EQ(sync->told, 0);
+  EXPECT_TRUE(probe->is_invalidated()) << "a failed move is read again all the same";
+  EXPECT_EQ(sync->told, 1);
   t.update([&](fw::App& app) {
     const auto& d = dialog_entity().read(app);
     EXPECT_TRUE(d.open.get_untracked(app));
