@@ -207,7 +207,6 @@ fw::AnyElement appearance_panel(std::string_view prefix, std::uint16_t font_colu
 
   return fw::AnyElement(
       fw::div()
-          .id(fw::ElementId(std::string(prefix)))
           .flex()
           .flex_col()
           .gap(fw::rems(1.0f))

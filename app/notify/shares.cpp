@@ -8,7 +8,6 @@
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
 #include "app/routes/route_query.h"
-#include "framework/diag/panic.h"
 #include "src/archives/page_names.h"
 #include "ui-library/components/toasts/store.h"
 
@@ -85,14 +84,14 @@ void handle_received_share(const vorl::use::ReceivedShare& share, const ShareWin
 fw::Task<void> open_shared_chapter_link(fw::AsyncApp cx, ShareWindow window,
                                         fw::Task<links::LinkRoute> resolving) {
   auto route = co_await std::move(resolving);
-  auto done = cx.update([&](fw::App& app) {
+  // An app already released (the program is quitting) has no window to open it in.
+  static_cast<void>(cx.update([&](fw::App& app) {
     if (route) {
       window.open(*route, app);
     } else {
       show_shared_link_error(std::move(route.error()), app);
     }
-  });
-  if (!done) fw::diag::panic("app was released before async operation completed");
+  }));
 }
 
 void show_shared_link_error(std::string message, fw::App& app) {
