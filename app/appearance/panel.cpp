@@ -230,6 +230,9 @@ fw::AnyElement theme_menu(fw::Window& window, fw::App& app) {
   trigger.accessible_label = "Theme";
   vorl::components::Popover popover("theme-menu");
   popover.content_width = kThemeMenuWidth;
+  // Below the trigger, right edges lined up.
+  namespace vc = vorl::components;
+  popover.placement = vc::FloatingPlacement{8, 0, vc::FloatingSide::Bottom, vc::FloatingAlign::End};
   popover.children.push_back(fw::AnyElement(
       fw::div().p(fw::rems(1.0f)).child(appearance_panel("theme-menu", 2, window, app))));
   return std::move(popover)

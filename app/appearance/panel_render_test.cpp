@@ -103,6 +103,13 @@ TEST_F(AppearanceRender, TheOpenThemeMenu) {
   win.move_to({20, 620});
   win.draw();
   ASSERT_TRUE(win.find("theme-menu-mode")) << "the menu did not open";
+  // Below the trigger, right edges lined up.
+  const auto trigger = win.find("theme-menu-trigger");
+  const auto menu = win.find(fw::child_id(fw::ElementId("theme-menu"), "content"));
+  ASSERT_TRUE(trigger && menu);
+  EXPECT_NEAR(menu->origin.x + menu->size.width, trigger->origin.x + trigger->size.width, 0.5f);
+  EXPECT_GT(menu->origin.y, trigger->origin.y + trigger->size.height);
+  EXPECT_EQ(menu->size.width, 340.0f);
   expect_picture(win, "appearance-menu");
 }
 

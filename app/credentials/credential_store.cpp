@@ -63,6 +63,12 @@ CredentialEntry open_credential_entry(const OpenCredentialStore& open, std::stri
           .store = std::move(store)};
 }
 
+std::optional<std::string> read_stored_token(const OpenCredentialStore& open, std::string user,
+                                             std::string service) {
+  auto entry = open_credential_entry(open, std::move(service), std::move(user));
+  return entry.store.read(entry.key.user);
+}
+
 OpenCredentialStore CredentialStore::default_opener() {
   return [](const std::string& service) { return desktop_keyring(service); };
 }
@@ -78,8 +84,7 @@ fw::Task<std::optional<std::string>> CredentialStore::read_credential_in_backgro
   auto [sender, receiver] = fw::oneshot<std::optional<std::string>>();
   Queue::push(queue_, [open = queue_->open, user = std::move(user), service = std::move(service),
                        sender = std::make_shared<decltype(sender)>(std::move(sender))]() mutable {
-    auto entry = open_credential_entry(open, std::move(service), std::move(user));
-    sender->send(entry.store.read(entry.key.user));
+    sender->send(read_stored_token(open, std::move(user), std::move(service)));
   });
   return await_token(std::move(receiver));
 }

@@ -63,4 +63,9 @@ class CredentialStore {
 CredentialEntry open_credential_entry(const OpenCredentialStore& open, std::string service,
                                       std::string user);
 
+// Opens the entry and reads its secret, on the calling thread; none when nothing is stored or the
+// keyring cannot be read.
+std::optional<std::string> read_stored_token(const OpenCredentialStore& open, std::string user,
+                                             std::string service);
+
 }  // namespace velpra::ui::credentials

@@ -32,6 +32,11 @@ remote_storage::SecretStore desktop_keyring(std::string service,
       .read = [service, timeout](std::string_view key) -> std::optional<std::string> {
         auto secret = fw::platform::keyring_read(service, key, timeout);
         noted(service, secret);
+        // Nothing filed is the usual answer before a first sign-in; anything else would sign the
+        // user out with no word of why.
+        if (!secret && secret.error().kind != KeyringErrorKind::NoKeyring &&
+            secret.error().kind != KeyringErrorKind::NotFound)
+          log_warning(service, "could not read the access token", secret.error());
         if (!secret) return std::nullopt;
         return std::move(*secret);
       },
@@ -45,7 +50,11 @@ remote_storage::SecretStore desktop_keyring(std::string service,
           },
       .erase =
           [service, timeout](std::string_view key) {
-            noted(service, fw::platform::keyring_delete(service, key, timeout));
+            const auto erased = fw::platform::keyring_delete(service, key, timeout);
+            noted(service, erased);
+            // The token stays in the keyring though the account was signed out of.
+            if (!erased && erased.error().kind != KeyringErrorKind::NoKeyring)
+              log_warning(service, "could not forget the access token", erased.error());
           },
   };
 }

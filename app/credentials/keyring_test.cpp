@@ -77,11 +77,17 @@ TEST(DesktopKeyring, WithTheServiceGoneTheTokenLastsTheSession) {
     const std::string token = "sekrit-2f9c";
     EXPECT_EQ(store.keep("rs", token), TokenKept::ThisSessionOnly);
     EXPECT_EQ(store.token("rs"), token);
+    store.forget("rs");
     std::string logged;
     for (const auto& record : log.records()) {
       if (record.target == "velpra::ui::credentials") logged += record.message + "\n";
     }
-    EXPECT_NE(logged.find("could not keep the access token error="), std::string::npos) << logged;
+    // Each failure leaves its own line: a silent one would sign the user out with no word of why.
+    for (std::string_view line :
+         {"could not read the access token error=", "could not keep the access token error=",
+          "could not forget the access token error="}) {
+      EXPECT_NE(logged.find(line), std::string::npos) << line << "\n" << logged;
+    }
     EXPECT_NE(logged.find(" service=" + std::string(kCubariSyncService)), std::string::npos)
         << logged;
     EXPECT_EQ(logged.find(token), std::string::npos) << logged;
