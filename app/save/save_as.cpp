@@ -5,7 +5,9 @@
 #include <system_error>
 #include <utility>
 
+#include "app/widgets/write_failure.h"
 #include "framework/async/channel.h"
+#include "framework/log/log.h"
 #include "framework/platform/file_chooser.h"
 #include "ui-library/components/confirm/confirm.h"
 #include "ui-library/components/files/dialog.h"
@@ -17,23 +19,29 @@
 namespace velpra::ui::save {
 namespace {
 
+constexpr std::string_view kSaveLog = "velpra::ui::save";
+
 bool name_has_extension(const std::string& file_name) {
   return file_name.find('.', 1) != std::string::npos;
 }
 
-// What the first dialog asked gave: a path, nothing (cancelled or failed), or "ask the library's".
+// What the first dialog asked gave: a path, nothing (cancelled or failed, with the failure's
+// text), or "ask the library's".
 struct SystemAnswer {
   std::optional<std::filesystem::path> path;
   bool fall_back = false;
+  std::optional<std::string> failure;
 };
 
 fw::Task<SystemAnswer> ask_system_dialog(fw::OneshotReceiver<fw::platform::ChooserAnswer> answer) {
   auto got = co_await std::move(answer);
   if (!got) co_return SystemAnswer{};
   if (!*got) {
-    // Only a desktop without a chooser opens the library's dialog; other failures end the save.
-    co_return SystemAnswer{.fall_back =
-                               got->error().kind == fw::platform::ChooserErrorKind::Unavailable};
+    // Only a desktop without a chooser opens the library's dialog; other failures end the save,
+    // and the user hears why nothing was saved.
+    if (got->error().kind == fw::platform::ChooserErrorKind::Unavailable)
+      co_return SystemAnswer{.fall_back = true};
+    co_return SystemAnswer{.failure = fw::platform::display(got->error())};
   }
   if (!**got || (**got)->empty()) co_return SystemAnswer{};
   co_return SystemAnswer{.path = (**got)->front()};
@@ -72,6 +80,12 @@ fw::Task<std::optional<std::filesystem::path>> run_save_as(SaveRequest request,
     auto answer = co_await std::move(**system);
     chosen = std::move(answer.path);
     fall_back = answer.fall_back;
+    if (answer.failure) {
+      fw::log::warn(kSaveLog, "the save dialog failed: {}", *answer.failure);
+      static_cast<void>(cx.update([&](fw::App& app) {
+        widgets::show_write_failure(kDialogFailure, *answer.failure, app);
+      }));
+    }
   }
   if (fall_back) {
     auto library = cx.update([&](fw::App& app)

@@ -1,8 +1,9 @@
 #pragma once
 // Where the CBZ export and the backup save their file: `save_file_as` asks the desktop's file
-// chooser (`vorl::components::file_chooser`; the library's own dialog in the window when none serves), gives the
-// chosen path with the extension added when its name has none, and asks before that new name
-// replaces a file. Cancelling, or a dialog that fails, gives nothing. UI thread only.
+// chooser (`vorl::components::file_chooser`; the library's own dialog in the window when none
+// serves), gives the chosen path with the extension added when its name has none, and asks before
+// that new name replaces a file. Cancelling, or a dialog that fails, gives nothing; a failed dialog
+// also shows a toast with its reason. UI thread only.
 
 #include <filesystem>
 #include <memory>
@@ -50,6 +51,8 @@ using SaveTarget = std::variant<ChosenTarget, DeferredTarget>;
 using SaveOutcome = std::expected<bool, std::string>;
 
 inline constexpr std::string_view kWindowNotFound = "window not found";
+// The title of the toast of a desktop dialog that failed (not one the user cancelled).
+inline constexpr std::string_view kDialogFailure = "Couldn't ask where to save";
 
 // Finishes a save: a chosen target is saved already; a deferred one goes to the save-file service
 // in its window ("window not found" when it is gone): a device that saves files, else the save

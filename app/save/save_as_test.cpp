@@ -19,6 +19,7 @@
 #include "ui-library/components/files/fs/local_ops.h"
 #include "ui-library/components/input/file_picker.h"
 #include "ui-library/components/providers.h"
+#include "ui-library/components/toasts/store.h"
 #include "ui-library/testing/scratch.h"
 
 namespace velpra::ui::save {
@@ -181,10 +182,25 @@ TEST_F(SaveAsTest, CancelAndFailuresGiveNothingAndLeaveNoFile) {
       std::optional<std::vector<std::filesystem::path>>(),
       std::unexpected(ChooserError{ChooserErrorKind::Failed, "the portal broke"}),
   };
-  for (const auto& answer : answers) {
-    dialogs->script(answer);
-    EXPECT_EQ(finish(start()), std::nullopt);
-  }
+  // Cancelling says nothing; a dialog that failed says why nothing was saved.
+  const auto toasts = [&] {
+    return t.update([](fw::App& app) {
+      std::vector<std::pair<std::string, std::string>> out;
+      for (const auto& toast : vorl::components::toast_store(app).get_untracked(app).toasts)
+        out.emplace_back(
+            toast.title ? vorl::components::toast_plain_text(*toast.title) : "",
+            toast.description ? vorl::components::toast_plain_text(*toast.description) : "");
+      return out;
+    });
+  };
+  dialogs->script(answers[0]);
+  EXPECT_EQ(finish(start()), std::nullopt);
+  EXPECT_TRUE(toasts().empty());
+  dialogs->script(answers[1]);
+  EXPECT_EQ(finish(start()), std::nullopt);
+  EXPECT_EQ(toasts(),
+            (std::vector<std::pair<std::string, std::string>>{
+                {std::string(kDialogFailure), "the file chooser failed: the portal broke"}}));
   EXPECT_TRUE(library_asked.empty()) << "only a missing chooser opens the library's dialog";
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }

@@ -9,6 +9,7 @@
 #include "app/routes/route_query.h"
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
+#include "app/widgets/write_failure.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "ui-library/components/action/button.h"
@@ -25,6 +26,8 @@ using vorl::components::ButtonSize;
 using vorl::components::new_button;
 using vorl::theme::ColorRole;
 using vorl::theme::ColorVariant;
+
+constexpr std::string_view kLinkedFailure = "Couldn't change the linked sources";
 
 template <class V>
 void run_detached(const data::WriteMutation<V>& mutation, V payload, fw::App& app) {
@@ -122,9 +125,15 @@ fw::Entity<SeriesSources> new_series_sources(records::SourceId source, records::
   return app.new_entity<SeriesSources>(SeriesSources{
       std::move(source), std::move(manga), std::move(slots), std::nullopt,
       vorl::use::create_bool_signal(false, app), std::move(linked),
-      // A failed write says nothing: it changed nothing, and the list shows what is stored.
-      data::link_series_mutation(app), data::unlink_series_mutation(app),
-      data::prefer_series_link_mutation(app), std::move(open_move), std::move(router)});
+      // A failed write changed nothing and the list shows what is stored; the toast says why
+      // the click did nothing.
+      data::link_series_mutation(
+          app, widgets::write_failure_toast<data::LinkPair>(std::string(kLinkedFailure))),
+      data::unlink_series_mutation(
+          app, widgets::write_failure_toast<data::SeriesPayload>(std::string(kLinkedFailure))),
+      data::prefer_series_link_mutation(
+          app, widgets::write_failure_toast<data::SeriesPayload>(std::string(kLinkedFailure))),
+      std::move(open_move), std::move(router)});
 }
 
 void set_series(const fw::Entity<SeriesSources>& view, const records::Manga& series, fw::App& app) {
