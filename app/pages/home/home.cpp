@@ -18,6 +18,7 @@
 #include "app/widgets/dialog_input.h"
 #include "app/widgets/sectioned_page.h"
 #include "app/widgets/series_link.h"
+#include "app/widgets/write_failure.h"
 #include "base/text/white_space.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
@@ -382,8 +383,12 @@ fw::Entity<Home> new_home(const RouteContext& route, fw::App& app, LinkLookup lo
   auto search = new_home_search(route.router, app);
   auto opener = new_link_input(route.router, app, std::move(lookup));
   auto history = data::observe_history_query(data::services_query(app), app);
-  auto remove = data::remove_history_mutation(app);
-  auto pin = data::pin_history_mutation(app);
+  // The cards show what is stored, so a failed write says so in a toast.
+  auto remove = data::remove_history_mutation(
+      app, widgets::write_failure_toast<data::SeriesPayload>(
+               "Couldn't remove the series from Continue reading"));
+  auto pin = data::pin_history_mutation(
+      app, widgets::write_failure_toast<data::HistoryPin>("Couldn't change the pin"));
   auto library = data::observe_library_query(data::services_query_for_entry(app), app);
   auto welcome = welcome::new_welcome(route.router, app);
   return app.insert_entity(

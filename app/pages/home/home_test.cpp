@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "framework/platform/qt/testing/offscreen.h"
 #include "src/storage/history.h"
 #include "src/storage/library.h"
+#include "ui-library/components/toasts/store.h"
 #include "ui-library/components/layout/breakpoints.h"
 
 namespace velpra::ui::pages::home {
@@ -304,6 +306,35 @@ TEST_F(HomePageTest, PinningMarksTheSeriesPinned) {
   ASSERT_EQ(list->size(), 2u);
   for (const auto& entry : *list) EXPECT_EQ(entry.pinned, entry.manga.id.text == "b");
   EXPECT_EQ(list->front().manga.id.text, "b") << "the pinned entry moves first though older";
+}
+
+// The cards show what is stored, so a failed pin or removal says so in an error toast.
+TEST_F(HomePageTest, AFailedPinOrRemovalSaysSoInAToast) {
+  visit("a", 200);
+  auto page = f.t.update([&](fw::App& app) { return new_home(f.route(), app); });
+  f.settle();
+  for (const char* when : {"UPDATE", "DELETE"}) {
+    storage::testing::rows(*f.db, std::string("CREATE TRIGGER refuse_") + when + " BEFORE " +
+                                      when +
+                                      " ON history BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
+  }
+  f.t.update([&](fw::App& app) {
+    const Home& home = page.read(app);
+    vorl::query::mutate(home.pin, data::HistoryPin{key("md", "a"), true}, app).detach();
+    vorl::query::mutate(home.remove, key("md", "a"), app).detach();
+  });
+  f.settle();
+  const auto toasts = f.t.update(
+      [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app).toasts; });
+  std::vector<std::string> titles;
+  for (const auto& toast : toasts) {
+    titles.push_back(vorl::components::toast_plain_text(*toast.title));
+    EXPECT_NE(vorl::components::toast_plain_text(*toast.description).find("the disk is full"),
+              std::string::npos);
+  }
+  std::sort(titles.begin(), titles.end());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Couldn't change the pin",
+                                              "Couldn't remove the series from Continue reading"}));
 }
 
 TEST_F(HomePageTest, TheCornerButtonRemovesWithoutOpeningAndIsGoneInTheResponsiveLayout) {

@@ -9,6 +9,7 @@
 #include "app/routes/route_query.h"
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
+#include "app/widgets/write_failure.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "ui-library/components/action/button.h"
@@ -122,9 +123,14 @@ fw::Entity<SeriesSources> new_series_sources(records::SourceId source, records::
   return app.new_entity<SeriesSources>(SeriesSources{
       std::move(source), std::move(manga), std::move(slots), std::nullopt,
       vorl::use::create_bool_signal(false, app), std::move(linked),
-      // A failed write says nothing: it changed nothing, and the list shows what is stored.
-      data::link_series_mutation(app), data::unlink_series_mutation(app),
-      data::prefer_series_link_mutation(app), std::move(open_move), std::move(router)});
+      // The list shows what is stored, so a failed write says so in a toast.
+      data::link_series_mutation(
+          app, widgets::write_failure_toast<data::LinkPair>("Couldn't link the series")),
+      data::unlink_series_mutation(
+          app, widgets::write_failure_toast<data::SeriesPayload>("Couldn't unlink the series")),
+      data::prefer_series_link_mutation(
+          app, widgets::write_failure_toast<data::SeriesPayload>("Couldn't make the copy preferred")),
+      std::move(open_move), std::move(router)});
 }
 
 void set_series(const fw::Entity<SeriesSources>& view, const records::Manga& series, fw::App& app) {

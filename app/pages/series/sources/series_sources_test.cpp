@@ -151,8 +151,8 @@ TEST_F(SeriesSourcesTest, TwoLinkedCopiesShowTheirControlsAndUnlinkDissolvesTheT
   EXPECT_FALSE(f.win.find(fw::ElementId("sources-unlink", 0)).has_value());
 }
 
-// A failed write ends its mutation with the storage error's text and shows nothing.
-TEST_F(SeriesSourcesTest, AFailedUnlinkEndsInItsErrorAndShowsNoMessage) {
+// A failed write ends its mutation with the storage error's text and says so in a toast.
+TEST_F(SeriesSourcesTest, AFailedUnlinkEndsInItsErrorAndSaysSoInAToast) {
   const auto own = manga("mangadex", "md1", "Frieren");
   const auto other = manga("guya", "g1", "Frieren (Guya)");
   ASSERT_TRUE(storage::link_series(*f.db, own, other));
@@ -170,7 +170,10 @@ TEST_F(SeriesSourcesTest, AFailedUnlinkEndsInItsErrorAndShowsNoMessage) {
     EXPECT_EQ(state.status, vorl::query::MutationStatus::Error);
     ASSERT_TRUE(state.error);
     EXPECT_FALSE(state.error->empty());
-    EXPECT_TRUE(vorl::components::toast_store(app).get_untracked(app).toasts.empty());
+    const auto toasts = vorl::components::toast_store(app).get_untracked(app).toasts;
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(vorl::components::toast_plain_text(*toasts[0].title), "Couldn't unlink the series");
+    EXPECT_EQ(vorl::components::toast_plain_text(*toasts[0].description), *state.error);
   });
 }
 
