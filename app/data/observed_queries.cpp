@@ -4,7 +4,7 @@
 
 namespace velpra::ui::data {
 
-bool search_should_retry(std::uint32_t attempt, const std::string& error) {
+bool search_retry_rule(std::uint32_t attempt, const std::string& error) {
   return attempt == 0 && error != kRateLimitText;
 }
 

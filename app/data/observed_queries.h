@@ -32,7 +32,7 @@ inline constexpr std::string_view kRateLimitText =
     "the source asked to slow down. Try again in a moment.";
 
 // The search's retry rule: once, after a first failure that is not the rate-limit answer.
-bool search_should_retry(std::uint32_t attempt, const std::string& error);
+bool search_retry_rule(std::uint32_t attempt, const std::string& error);
 
 // Marks stale every cached query whose cache key starts with "db" and refetches the observed
 // ones; run after every database write.

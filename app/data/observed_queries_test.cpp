@@ -172,7 +172,7 @@ class ObservedQueriesTest : public ::testing::Test {
   QueryHandle<SearchKey, int> search_query(std::string query) {
     auto options = source_options<SearchKey>();
     options->stale_time = vorl::query::StaleTime::after_duration(kSearchStaleTime);
-    options->retry_if = search_should_retry;
+    options->retry_if = search_retry_rule;
     options->placeholder = vorl::query::Placeholder<int>::keep_previous();
     return {SearchKey{"mangadex", std::move(query), false}, options};
   }

@@ -28,7 +28,10 @@ inline vorl::use::EffectDisposer follow_search_input(
       [services = std::move(services)](const std::optional<SearchKey>& now, fw::App&) {
         return search_observer_handle(now, services);
       },
-      app);
+      app,
+      [](SearchObserver& o, std::optional<SearchObserver::Handle> handle, fw::App& a) {
+        observe_search_query(o, std::move(handle), a);
+      });
 }
 
 // Binds `observer` to the downloads query, which refetches every 750 ms while `busy` holds and

@@ -195,7 +195,7 @@ SearchQuery search_query(SearchKey key, start::Services services) {
   query.key = std::move(key);
   auto options = std::make_shared<QueryOptions<SearchKey, SearchData, std::string>>();
   options->stale_time = StaleTime::after_duration(kSearchStaleTime);
-  options->retry_if = search_should_retry;
+  options->retry_if = search_retry_rule;
   // The results of the text before stay on show until the new text has its own.
   options->placeholder = vorl::query::Placeholder<SearchData>::keep_previous();
   query.query = std::move(options);

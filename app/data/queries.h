@@ -113,4 +113,16 @@ using SearchObserver = vorl::query::QueryObserver<SearchKey, SearchData>;
 std::optional<SearchObserver::Handle> search_observer_handle(const std::optional<SearchKey>& key,
                                                              const start::Services& services);
 
+// A search observer that follows no search yet.
+inline std::shared_ptr<SearchObserver> new_search_observer(fw::App& app) {
+  return SearchObserver::create(app);
+}
+
+// Points `observer` at the search `handle` names, or at none; what it showed stays on show until
+// the new search has results of its own.
+inline void observe_search_query(SearchObserver& observer,
+                                 std::optional<SearchObserver::Handle> handle, fw::App& app) {
+  observer.set_query(std::move(handle), app);
+}
+
 }  // namespace velpra::ui::data

@@ -22,18 +22,28 @@
 
 namespace velpra::ui::data {
 
+// Re-points an observer at a handle, or at none.
+struct SetObserverQuery {
+  template <class Observer, class Handle>
+  void operator()(Observer& observer, Handle handle, fw::App& app) const {
+    observer.set_query(std::move(handle), app);
+  }
+};
+
 // Binds `observer` for the signal's current value now and for every later value.
-// `build(const T&, fw::App&)` gives a std::optional<QueryHandle<K, D, E>>.
-template <vorl::query::QueryKey K, class D, class E, class T, class Build>
+// `build(const T&, fw::App&)` gives a std::optional<QueryHandle<K, D, E>>; `point(observer,
+// handle, app)` binds it.
+template <vorl::query::QueryKey K, class D, class E, class T, class Build,
+          class Point = SetObserverQuery>
 vorl::use::EffectDisposer follow_signal_with_query(
     const std::shared_ptr<vorl::query::QueryObserver<K, D, E>>& observer,
-    const vorl::use::Signal<T>& signal, Build build, fw::App& app) {
-  observer->set_query(build(signal.get_untracked(app), app), app);
+    const vorl::use::Signal<T>& signal, Build build, fw::App& app, Point point = {}) {
+  point(*observer, build(signal.get_untracked(app), app), app);
   std::weak_ptr<vorl::query::QueryObserver<K, D, E>> weak = observer;
   return vorl::use::watch(
       signal,
-      [weak, build = std::move(build)](const T& value, fw::App& a) {
-        if (auto o = weak.lock()) o->set_query(build(value, a), a);
+      [weak, build = std::move(build), point](const T& value, fw::App& a) {
+        if (auto o = weak.lock()) point(*o, build(value, a), a);
         return true;
       },
       app);

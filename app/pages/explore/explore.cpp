@@ -46,7 +46,7 @@ ProviderRow build_explore_row(const sources::SearchProvider& provider,
         return source_row_entry(provider, prefs, search, adult, a);
       },
       app);
-  auto results = SearchResults::create(app);
+  auto results = data::new_search_observer(app);
   // Kept results stay on show, dimmed, while the next search runs.
   auto rebind = data::follow_search_input(results, key, services, app);
   results->set_on_drop([rebind = std::move(rebind)]() mutable { rebind.dispose(); });

@@ -12,7 +12,7 @@ namespace velpra::ui::pages::series {
 ProviderSlot new_provider_slot(sources::SearchProvider provider, start::Services services,
                                fw::App& app) {
   vorl::use::Signal<std::optional<data::SearchKey>> request(std::nullopt, app);
-  auto results = SearchResults::create(app);
+  auto results = data::new_search_observer(app);
   auto rebind = data::follow_search_input(results, request, std::move(services), app);
   results->set_on_drop([rebind = std::move(rebind)]() mutable { rebind.dispose(); });
   return ProviderSlot{provider, std::move(results), std::move(request)};

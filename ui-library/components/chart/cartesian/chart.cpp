@@ -746,7 +746,11 @@ void track_chart_hover(const ChartListeners& c, const fw::MouseMoveEvent& e, fw:
     return;
   }
   const ChartGeometryCell& g = *c.cell;
-  if (!g.layout || !g.input) return;
+  if (!g.layout || !g.input) {
+    // A real move hands the point back to the pointer even before the first layout.
+    state.update(a, [](ChartState& cs, auto&) { cs.key_pointer.reset(); });
+    return;
+  }
   const auto [row, series] = chart_hit(*g.layout, *g.input, e.position, c.rows);
   const ChartActive before = chart_active(s);
   state.update(a, [&](ChartState& cs, auto& cx) {
