@@ -190,7 +190,7 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
   const theme::ColorRole role = is_active && active_color ? *active_color : color;
   const theme::ColorVariant look = is_active && active_variant ? *active_variant : variant;
   const bool is_square = square || (label.empty() && !trailing_slot);
-  const ButtonMetrics m = button_metrics(apply_global_mode_override(size, app));
+  const ButtonMetrics m = button_metrics(effective_size(size, app));
 
   const theme::VariantColors colors = theme::resolve_variant_colors(t, role, look);
   // Moved: the names are not read again, and a long one was copied for every button.

@@ -125,7 +125,7 @@ void resolve_search_button_look(DashboardSearchButton& button, fw::App& app) {
   if (size && !button.size_set) button.size = *size;
   if (variant && !button.variant_set) button.variant = *variant;
   if (color && !button.color_set) button.color = *color;
-  button.size = apply_global_mode_override(button.size, app);
+  button.size = effective_size(button.size, app);
 }
 
 fw::AnyElement DashboardSearchButton::render(fw::Window& window, fw::App& app) && {

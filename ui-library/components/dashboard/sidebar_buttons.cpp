@@ -70,7 +70,7 @@ SidebarButtonLook resolve_sidebar_button_look(SidebarButtonLook look, fw::App& a
   if (color && !look.color_set) look.color = *color;
   if (variant && !look.variant_set) look.variant = *variant;
   if (size && !look.size_set) look.size = *size;
-  look.size = apply_global_mode_override(look.size, app);
+  look.size = effective_size(look.size, app);
   return look;
 }
 

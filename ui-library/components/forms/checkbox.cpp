@@ -66,7 +66,7 @@ fw::AnyElement Checkbox::render(fw::Window& window, fw::App& app) && {
   if (given_color && !color_set && !(field && field->invalid)) color = *given_color;
   if (given_variant && !variant_set) variant = *given_variant;
   if (given_size && !size_set) size = *given_size;
-  size = apply_global_mode_override(size, app);
+  size = effective_size(size, app);
   const CheckboxMetrics m = checkbox_metrics(size);
 
   const fw::FocusHandle focus = use_keyed_focus_handle(fw::child_id(id, "focus"), window, app);

@@ -16,11 +16,11 @@ TEST(ComponentSize, LargeControlsRaisesOnlyTheSmallSizes) {
   fw::TestApp t;
   using S = ComponentSize;
   for (S s : {S::Xs, S::Sm, S::Md, S::Lg, S::Xl}) {
-    EXPECT_EQ(apply_global_mode_override(s, t.app()), s);
+    EXPECT_EQ(effective_size(s, t.app()), s);
   }
   t.app().set_global(LargeControls{});
   const S raised[] = {S::Lg, S::Lg, S::Lg, S::Lg, S::Xl};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(apply_global_mode_override(S(i), t.app()), raised[i]) << i;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(effective_size(S(i), t.app()), raised[i]) << i;
 }
 
 TEST(KeyedFocusHandle, OneHandlePerIdKeptAcrossRenders) {

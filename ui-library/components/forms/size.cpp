@@ -4,7 +4,7 @@
 
 namespace vorl::components {
 
-ComponentSize apply_global_mode_override(ComponentSize size, const fw::App& app) {
+ComponentSize effective_size(ComponentSize size, const fw::App& app) {
   const bool small = size == ComponentSize::Xs || size == ComponentSize::Sm ||
                      size == ComponentSize::Md;
   return small && app.has_global<LargeControls>() ? ComponentSize::Lg : size;

@@ -20,6 +20,6 @@ struct LargeControls {};
 
 // The size a control draws at: `Xs`, `Sm` and `Md` become `Lg` while `LargeControls` is
 // installed; everything else is kept.
-ComponentSize apply_global_mode_override(ComponentSize size, const fw::App& app);
+ComponentSize effective_size(ComponentSize size, const fw::App& app);
 
 }  // namespace vorl::components

@@ -105,7 +105,7 @@ fw::AnyElement Slider::render(fw::Window& window, fw::App& app) && {
     if (!color_set && given_color) color = *given_color;
     if (!size_set && given_size) size = *given_size;
   }
-  size = apply_global_mode_override(size, app);
+  size = effective_size(size, app);
   const SliderMetrics m = slider_metrics(size);
 
   const theme::ResolvedTheme& t = theme::current_resolved_theme(app);

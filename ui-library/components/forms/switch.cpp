@@ -57,7 +57,7 @@ fw::AnyElement Switch::render(fw::Window& window, fw::App& app) && {
   });
   if (given_color && !color_set && !(field && field->invalid)) color = *given_color;
   if (given_size && !size_set) size = *given_size;
-  size = apply_global_mode_override(size, app);
+  size = effective_size(size, app);
   const SwitchMetrics m = switch_metrics(size);
 
   std::shared_ptr<const Controllable<bool>::OnChange> change;

@@ -163,7 +163,7 @@ fw::AnyElement Tabs::render(fw::Window& window, fw::App& app) && {
     if (!variant_set && given.variant) variant = *given.variant;
     if (!size_set && given.size) size = *given.size;
   }
-  size = apply_global_mode_override(size, app);
+  size = effective_size(size, app);
   const TabsLook look = tabs_look(*this, theme::current_resolved_theme(app));
   const TabsMetrics& m = look.metrics;
   const bool pointing = theme::pointer_cursor_enabled(app);

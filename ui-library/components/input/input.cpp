@@ -166,7 +166,7 @@ fw::AnyElement Input::render(fw::Window& window, fw::App& app) && {
   if (field && field->size && !size_set) {
     size = static_cast<InputSize>(std::min<std::uint8_t>(static_cast<std::uint8_t>(*field->size), 4));
   }
-  size = static_cast<InputSize>(apply_global_mode_override(static_cast<ComponentSize>(size), app));
+  size = static_cast<InputSize>(effective_size(static_cast<ComponentSize>(size), app));
   const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
   const InputMetrics m = input_metrics(size, large_text);
   const fw::Hsla accent = color == theme::ColorRole::Neutral

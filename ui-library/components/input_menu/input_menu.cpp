@@ -81,8 +81,9 @@ struct InputMenuRowContext {
   InputHandle input;
   std::shared_ptr<const InputMenuRowSlot> leading_slot, label_slot, trailing_slot;
   std::size_t navigable_count = 0;
-  InputMenuMetrics metrics{};
-  ComponentSize size = ComponentSize::Md;
+  float heading_padding = 6, heading_text_size = 12, heading_line_height = 16;
+  float icon_size = 20, avatar_size = 20, avatar_text_size = 10, chip_size = 8;
+  float gap = 6, item_padding = 6, item_text_size = 14, item_line_height = 20;
   theme::ResolvedTheme theme;
   bool mark_selected = true;
   bool show_descriptions = true;
@@ -91,8 +92,7 @@ struct InputMenuRowContext {
 
 fw::AnyElement render_input_menu_leading(const InputMenuRowContext& c, const ListboxItem& item,
                                          bool highlighted, fw::Window& window, fw::App& app) {
-  const InputMenuMetrics& m = c.metrics;
-  const float icon_size = m.line_height;
+  const float icon_size = c.icon_size;
   if (const auto* icon = std::get_if<ItemLeading::Icon>(&item.leading->visual)) {
     return fw::AnyElement(fw::div().flex_none().child(
         Icon(icon->name)
@@ -100,11 +100,12 @@ fw::AnyElement render_input_menu_leading(const InputMenuRowContext& c, const Lis
             .color(highlighted ? c.theme.text_body : c.theme.text_faint)));
   }
   if (const auto* avatar = std::get_if<ItemLeading::Avatar>(&item.leading->visual)) {
-    return render_input_menu_avatar(avatar->avatar, icon_size, m.avatar_text_size, window, app);
+    return render_input_menu_avatar(avatar->avatar, c.avatar_size, c.avatar_text_size, window,
+                                    app);
   }
   if (const auto* chip = std::get_if<ItemLeading::Chip>(&item.leading->visual)) {
     const auto role = static_cast<theme::ColorRole>(std::min<std::uint8_t>(chip->color, 6));
-    return chip_dot_element(icon_size, m.chip_size, menu_role_color(c.theme, role));
+    return chip_dot_element(icon_size, c.chip_size, menu_role_color(c.theme, role));
   }
   const auto& text = std::get<ItemLeading::Text>(item.leading->visual);
   return fw::AnyElement(fw::div()
@@ -124,7 +125,6 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
                                      const InputMenuRow& row, std::size_t position,
                                      fw::Window& window, fw::App& app) {
   const InputMenuRowContext& c = *ctx;
-  const InputMenuMetrics& m = c.metrics;
   const theme::ResolvedTheme& theme = c.theme;
   if (const auto* gap = std::get_if<InputMenuRow::GapRow>(&row.row)) {
     fw::Div d = fw::div().h(fw::px(4)).flex_none();
@@ -135,9 +135,9 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
     return fw::AnyElement(fw::div()
                               .px_(kInputMenuRowInset)
                               .child(input_menu_one_line()
-                                         .p(fw::px(m.control_gap))
-                                         .text_size(fw::px(m.tag_text_size))
-                                         .line_height(input_menu_line(m.tag_line_height))
+                                         .p(fw::px(c.heading_padding))
+                                         .text_size(fw::px(c.heading_text_size))
+                                         .line_height(input_menu_line(c.heading_line_height))
                                          .font_weight(600)
                                          .text_color(theme.text_strong)
                                          .child(heading->text)));
@@ -173,11 +173,11 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
                         .flex()
                         .flex_row()
                         .items_start()
-                        .gap(fw::px(m.control_gap))
-                        .p(fw::px(m.control_gap - 1))
+                        .gap(fw::px(c.gap))
+                        .p(fw::px(c.item_padding - 1))
                         .rounded(6)
-                        .text_size(fw::px(m.text_size))
-                        .line_height(input_menu_line(m.line_height))
+                        .text_size(fw::px(c.item_text_size))
+                        .line_height(input_menu_line(c.item_line_height))
                         .text_color(highlighted ? theme.text_strong : theme.text_body);
   if (highlighted) content.bg(input_menu_alpha(theme.surface_raised, 0.5f));
   if (disabled) content.opacity(0.75f).cursor(fw::Cursor::NotAllowed);
@@ -200,9 +200,9 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
   }
   content.child(std::move(column));
   if ((item_row && c.trailing_slot) || selected) {
-    fw::Div trailing = fw::div().flex().flex_row().items_center().gap(fw::px(m.control_gap));
+    fw::Div trailing = fw::div().flex().flex_row().items_center().gap(fw::px(c.gap));
     if (item_row && c.trailing_slot) trailing.child((*c.trailing_slot)(*item_row->item, app));
-    if (selected) trailing.child(Icon(c.selected_icon).size(std::max(m.line_height, 1.0f)));
+    if (selected) trailing.child(Icon(c.selected_icon).size(std::max(c.icon_size, 1.0f)));
     content.child(std::move(trailing));
   }
 
@@ -299,8 +299,12 @@ fw::AnyElement render_input_menu_content(InputMenuPopupInput in, const InputMenu
   // 2. The rows' shared record.
   auto ctx = std::make_shared<const InputMenuRowContext>(InputMenuRowContext{
       std::move(in.navigable), in.highlighted, id, p.selected_icon, in.values, state, p.input,
-      p.leading_slot, p.label_slot, p.trailing_slot, in.navigable_count, m, in.size, theme,
-      !p.free_text, p.show_descriptions, in.open});
+      p.leading_slot, p.label_slot, p.trailing_slot, in.navigable_count,
+      // Headings, item padding and the gap share one step of the size table; so do the icon,
+      // the avatar and the item's line.
+      m.control_gap, m.tag_text_size, m.tag_line_height, m.line_height, m.line_height,
+      m.avatar_text_size, m.chip_size, m.control_gap, m.control_gap, m.text_size, m.line_height,
+      theme, !p.free_text, p.show_descriptions, in.open});
 
   // 3. The list.
   fw::AnyElement list;
@@ -717,7 +721,7 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
   if (provided_variant && !p.variant_set) p.variant = *provided_variant;
   if (provided_size && !p.size_set) p.size = *provided_size;
   if (provided_color && !p.color_set && !(p.field && p.field->invalid)) p.color = *provided_color;
-  p.size = apply_global_mode_override(p.size, app);
+  p.size = effective_size(p.size, app);
 
   // 4. Theme.
   const theme::ResolvedTheme theme = theme::current_resolved_theme(app);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -404,6 +405,65 @@ NavigationMenu accordion_menu(NavMenuLayout layout = {}, bool unmount = true) {
       .with_orientation(NavMenuOrientation::Vertical)
       .with_layout(layout)
       .with_unmount_on_hide(unmount);
+}
+
+// The row's pieces follow the item: an avatar text stands in for the icon, an open parent turns
+// its own trailing icon where the chevron would be, and a trailing icon without children stays
+// still.
+TEST(NavigationMenuVertical, RowPiecesFollowTheItemsAvatarAndTrailingIcon) {
+  NavWindow f([] {
+    NavigationMenuItem avatar = nav_link("Avatar", "/avatar");
+    avatar.avatar_text = "AB";
+    NavigationMenuItem open;
+    open.label = "Open";
+    open.trailing_icon = "i-lucide-plus";
+    open.children = {nav_link("Child", "/child")};
+    NavigationMenuItem closed;
+    closed.label = "Closed";
+    closed.children = {nav_link("Other", "/other")};
+    NavigationMenuItem plain = nav_link("Plain", "/plain");
+    plain.trailing_icon = "i-lucide-plus";
+    return std::move(NavigationMenu("nav", {std::move(avatar), std::move(open), std::move(closed),
+                                            std::move(plain)}))
+        .with_orientation(NavMenuOrientation::Vertical)
+        .with_default_value({"item-1"});
+  });
+  ASSERT_TRUE(f.win->find(nav_part("child-list", "item-1"))) << "open from the first frame";
+  f.win->advance_clock(300ms);  // past the chevron's turn
+  f.win->draw();
+  auto glyphs_in = [&](const fw::ElementId& id) {
+    std::vector<fw::PaintSvg> out;
+    const auto box = f.win->find(id);
+    if (!box) return out;
+    for (const auto& p : f.window().scene().primitives) {
+      const auto* svg = std::get_if<fw::PaintSvg>(&p.kind);
+      if (svg && box->contains(svg->bounds.center())) out.push_back(*svg);
+    }
+    return out;
+  };
+  EXPECT_TRUE(glyphs_in(nav_part("link", "item-0")).empty()) << "the avatar replaces the icon";
+  EXPECT_EQ(painted_texts(f.window(), "AB").size(), 1u);
+
+  const auto open = glyphs_in(nav_part("trailing", "1-Open"));
+  const auto closed = glyphs_in(nav_part("trailing", "2-Closed"));
+  const auto plain = glyphs_in(nav_part("trailing", "3-Plain"));
+  ASSERT_EQ(open.size(), 1u);
+  ASSERT_EQ(closed.size(), 1u);
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(open[0].document, plain[0].document) << "the own trailing icon, not the chevron";
+  EXPECT_NE(closed[0].document, plain[0].document) << "the menu's chevron";
+  // The chevron turns through its keyed layer; the plain trailing icon has none and stays still.
+  auto turn_of = [&](const fw::ElementId& id) -> std::optional<float> {
+    for (const auto& [gid, bounds] : f.window().drawn_elements()) {
+      if (!gid.path.empty() && gid.path.back() == id) {
+        if (auto layer = f.window().layer_values(gid, f.t.app())) return layer->rotate;
+      }
+    }
+    return std::nullopt;
+  };
+  EXPECT_NEAR(turn_of(nav_part("chevron", "1-Open")).value_or(-1), std::numbers::pi_v<float>, 1e-4);
+  EXPECT_NEAR(turn_of(nav_part("chevron", "2-Closed")).value_or(-1), 0, 1e-4);
+  EXPECT_FLOAT_EQ(plain[0].rotation, 0);
 }
 
 TEST(NavigationMenuVertical, ExpandingClipsAtZeroThenFollowsProgressThenLetsGo) {

@@ -400,7 +400,7 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
   if (provided_size && !p.size_set) p.size = *provided_size;
   if (provided_variant && !p.variant_set) p.variant = *provided_variant;
   if (provided_color && !p.color_set && !(p.field && p.field->invalid)) p.color = *provided_color;
-  const ComponentSize size = apply_global_mode_override(p.size, app);
+  const ComponentSize size = effective_size(p.size, app);
   const SelectMetrics& m = select_metrics(size);
 
   // 2. Open flag and values.

@@ -34,7 +34,7 @@ std::size_t hl_char_length(std::string_view text, std::size_t at) {
 
 const LanguageRules& rust_rules() {
   static const LanguageRules r{
-      "/*", "*/",
+      std::pair{"/*", "*/"},
       {"as", "async", "await", "break", "const", "continue", "crate", "dyn", "else",
        "enum", "extern", "fn", "for", "if", "impl", "in", "let", "loop",
        "match", "mod", "move", "mut", "pub", "ref", "return", "self", "Self",
@@ -46,7 +46,7 @@ const LanguageRules& rust_rules() {
 
 const LanguageRules& js_rules() {
   static const LanguageRules r{
-      "/*", "*/",
+      std::pair{"/*", "*/"},
       {"as", "async", "await", "break", "case", "catch", "class", "const",
        "continue", "default", "delete", "do", "else", "enum", "export", "extends",
        "finally", "for", "from", "function", "if", "implements", "import", "in",
@@ -60,7 +60,7 @@ const LanguageRules& js_rules() {
 
 const LanguageRules& python_rules() {
   static const LanguageRules r{
-      "", "",
+      std::nullopt,
       {"and", "as", "assert", "async", "await", "break", "class", "continue", "def",
        "del", "elif", "else", "except", "finally", "for", "from", "global", "if",
        "import", "in", "is", "lambda", "nonlocal", "not", "or", "pass", "raise",
@@ -72,7 +72,7 @@ const LanguageRules& python_rules() {
 
 const LanguageRules& go_rules() {
   static const LanguageRules r{
-      "/*", "*/",
+      std::pair{"/*", "*/"},
       {"break", "case", "chan", "const", "continue", "default", "defer", "else",
        "fallthrough", "for", "func", "go", "goto", "if", "import", "interface", "map",
        "package", "range", "return", "select", "struct", "switch", "type", "var"},
@@ -83,7 +83,7 @@ const LanguageRules& go_rules() {
 
 const LanguageRules& c_rules() {
   static const LanguageRules r{
-      "/*", "*/",
+      std::pair{"/*", "*/"},
       {"auto", "break", "case", "catch", "class", "const", "continue", "default",
        "delete", "do", "else", "enum", "extern", "for", "goto", "if",
        "include", "inline", "namespace", "new", "private", "protected", "public", "return",
@@ -97,7 +97,7 @@ const LanguageRules& c_rules() {
 
 const LanguageRules& shell_rules() {
   static const LanguageRules r{
-      "", "",
+      std::nullopt,
       {"if", "then", "else", "elif", "fi", "for", "in", "do", "done", "while", "case", "esac",
        "function", "return", "export", "local", "sudo"},
       {"true", "false"},
@@ -106,26 +106,26 @@ const LanguageRules& shell_rules() {
 }
 
 const LanguageRules& json_rules() {
-  static const LanguageRules r{"/*", "*/", {}, {"true", "false", "null"}, {"//"}, "\"",
+  static const LanguageRules r{std::pair{"/*", "*/"}, {}, {"true", "false", "null"}, {"//"}, "\"",
                                KeyStyle::Colon, false, false, false};
   return r;
 }
 
 const LanguageRules& yaml_rules() {
-  static const LanguageRules r{"", "", {}, {"true", "false", "null", "yes", "no"}, {"#"}, "\"'",
+  static const LanguageRules r{std::nullopt, {}, {"true", "false", "null", "yes", "no"}, {"#"}, "\"'",
                                KeyStyle::Colon, false, false, false};
   return r;
 }
 
 const LanguageRules& toml_rules() {
-  static const LanguageRules r{"", "", {}, {"true", "false"}, {"#"}, "\"'",
+  static const LanguageRules r{std::nullopt, {}, {"true", "false"}, {"#"}, "\"'",
                                KeyStyle::Equals, false, false, false};
   return r;
 }
 
 const LanguageRules& css_rules() {
   static const LanguageRules r{
-      "/*", "*/",
+      std::pair{"/*", "*/"},
       {"@media", "@import", "@apply", "@theme", "@layer", "!important"},
       {}, {}, "\"'", KeyStyle::Colon, false, false, false};
   return r;
@@ -234,7 +234,10 @@ class HlScanner {
       for (std::string_view prefix : rules.line_comments) {
         if (!prefix.empty() && prefix.front() == c) flags |= kHlLineComment;
       }
-      if (!rules.block_open.empty() && rules.block_open.front() == c) flags |= kHlBlockComment;
+      if (rules.block_comment && !rules.block_comment->first.empty() &&
+          rules.block_comment->first.front() == c) {
+        flags |= kHlBlockComment;
+      }
       if (rules.quotes.find(c) != std::string_view::npos) flags |= kHlQuote;
       if (hl_digit(c)) flags |= kHlDigit;
       if (rules.shell && c == '$') flags |= kHlVariable;
@@ -361,9 +364,10 @@ void hl_scan(const HlScanner& scanner, std::string_view text, std::size_t base_o
     }
     // 2. Block comments.
     if ((starts & kHlBlockComment) &&
-        text.compare(pos, rules.block_open.size(), rules.block_open) == 0) {
-      const std::size_t close = text.find(rules.block_close, pos + rules.block_open.size());
-      emit(pos, close == std::string_view::npos ? n : close + rules.block_close.size(),
+        text.compare(pos, rules.block_comment->first.size(), rules.block_comment->first) == 0) {
+      const auto& [open, close_text] = *rules.block_comment;
+      const std::size_t close = text.find(close_text, pos + open.size());
+      emit(pos, close == std::string_view::npos ? n : close + close_text.size(),
            TokenKind::Comment);
       continue;
     }

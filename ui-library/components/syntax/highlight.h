@@ -6,7 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/scene/scene.h"
@@ -34,7 +36,7 @@ struct Token {
 enum class KeyStyle : std::uint8_t { None = 0, Colon = 1, Equals = 2 };
 
 struct LanguageRules {
-  std::string_view block_open, block_close;  // both empty: no block comments
+  std::optional<std::pair<std::string_view, std::string_view>> block_comment;  // opener, closer
   std::vector<std::string_view> keywords;
   std::vector<std::string_view> literals;
   std::vector<std::string_view> line_comments;
