@@ -135,11 +135,10 @@ std::optional<std::vector<fs::path>> list_downloaded_pages(const DownloadsManage
   return pages;
 }
 
-std::map<std::uint64_t, fs::path> existing_page_files(const fs::path& folder) {
-  std::map<std::uint64_t, fs::path> files;
+void collect_page_files(std::map<std::uint64_t, fs::path>& files, fs::directory_iterator it) {
   std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
     const auto& path = it->path();
     const auto index = parse_page_file_name(path_text(path.filename()));
     if (!index) continue;
@@ -148,6 +147,13 @@ std::map<std::uint64_t, fs::path> existing_page_files(const fs::path& folder) {
     if (!fs::is_regular_file(it->symlink_status(type_error)) || type_error) continue;
     files[*index] = path;
   }
+}
+
+std::map<std::uint64_t, fs::path> existing_page_files(const fs::path& folder) {
+  std::map<std::uint64_t, fs::path> files;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (!ec) collect_page_files(files, std::move(it));
   return files;
 }
 

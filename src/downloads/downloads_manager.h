@@ -94,6 +94,11 @@ records::DownloadRecord new_download_job(const records::Manga& manga,
 std::optional<std::vector<std::filesystem::path>> list_downloaded_pages(
     const DownloadsManager& manager, const records::DownloadRecord& record);
 
+// Adds the page files of a folder listing to `files` by 0-based page index: regular files only,
+// a later entry of one index replacing an earlier one. Blocking.
+void collect_page_files(std::map<std::uint64_t, std::filesystem::path>& files,
+                        std::filesystem::directory_iterator listing);
+
 // The page files in a chapter folder by 0-based page index; empty when it cannot be listed.
 // Blocking.
 std::map<std::uint64_t, std::filesystem::path> existing_page_files(

@@ -312,7 +312,7 @@ fw::AnyElement download_row(const fw::WeakEntity<Downloads>& page, DownloadRowIn
   slot.measured.update(app, [&](vc::Measured& m, fw::Context<vc::Measured>&) {
     m.notify = window.current_view();
     m.on_measure = [cell = slot.height](float, float height) {
-      return vc::report_part_height(*cell, height);
+      return vc::record_measured_extent(*cell, height);
     };
   });
   return fw::AnyElement(vc::section_wrapper(slot.measured, *slot.height));

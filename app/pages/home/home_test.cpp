@@ -371,10 +371,20 @@ TEST_F(HomePageTest, TheCornerButtonRemovesWithoutOpeningAndIsGoneInTheResponsiv
 
 TEST_F(HomePageTest, TheLinkBoxOpensSeriesAndExplainsFailures) {
   show();
+  EXPECT_EQ(*opener().input.read(f.t.app()).placeholder, "Paste a MangaDex, Cubari or gist link");
+  const auto drawn = [&](std::string_view text) {
+    const auto& tree = f.win.window().accessibility_tree();
+    return std::ranges::any_of(tree.nodes, [&](const auto& node) { return node.name == text; }) ||
+           std::ranges::find(tree.texts, text) != tree.texts.end();
+  };
+  EXPECT_TRUE(drawn("Series or chapter link"));
+  EXPECT_FALSE(drawn("Could not open the link"));
   type_link("   ");
   open();
   EXPECT_EQ(opener().error, "Paste a link first.");
   EXPECT_TRUE(has("link-error"));
+  EXPECT_TRUE(drawn("Could not open the link"));
+  EXPECT_TRUE(drawn("Paste a link first."));
   EXPECT_EQ(location(), "/");
 
   type_link("https://mangadex.org/title/abc-1");

@@ -26,18 +26,24 @@ std::string opener_text(const LinkOpener& opener, fw::App& app) {
   return std::string(*opener.input.read(app).text);
 }
 
-// Each lookup applies its own answer when it ends, a second one started meanwhile included.
-fw::Task<void> run_link_lookup(fw::WeakEntity<LinkOpener> self, fw::AsyncApp app,
-                               fw::Task<links::LinkRoute> lookup) {
+// Applies one lookup's answer; each lookup applies its own, a second one started meanwhile
+// included.
+void finish_link_lookup(LinkOpener& opener, links::LinkRoute result, fw::Context<LinkOpener>& cx) {
+  opener.busy = false;
+  if (result) {
+    opener_navigate(opener, *result, cx);
+  } else {
+    opener.error = result.error();
+  }
+  cx.notify();
+}
+
+// Dropped when the opener is gone by the time the lookup ends.
+fw::Task<void> lookup_link_chapter(fw::WeakEntity<LinkOpener> self, fw::AsyncApp app,
+                                   fw::Task<links::LinkRoute> lookup) {
   links::LinkRoute result = co_await std::move(lookup);
   static_cast<void>(self.update(app, [&](LinkOpener& opener, fw::Context<LinkOpener>& cx) {
-    opener.busy = false;
-    if (result) {
-      opener_navigate(opener, *result, cx);
-    } else {
-      opener.error = result.error();
-    }
-    cx.notify();
+    finish_link_lookup(opener, std::move(result), cx);
   }));
 }
 
@@ -75,7 +81,7 @@ void open_link(const fw::Entity<LinkOpener>& opener, fw::App& app) {
       auto lookup = state.lookup(bare.chapter_id, app);
       cx.spawn([lookup = std::move(lookup)](fw::WeakEntity<LinkOpener> self,
                                             fw::AsyncApp async) mutable {
-          return run_link_lookup(std::move(self), std::move(async), std::move(lookup));
+          return lookup_link_chapter(std::move(self), std::move(async), std::move(lookup));
         }).detach();
     }
     cx.notify();

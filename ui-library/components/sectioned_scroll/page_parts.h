@@ -180,7 +180,7 @@ struct PartState {
 };
 
 // Stores the height; true when it was unknown or differs.
-inline bool report_part_height(std::optional<float>& cell, float height) {
+inline bool record_measured_extent(std::optional<float>& cell, float height) {
   const std::optional<float> previous = std::exchange(cell, height);
   return !previous || *previous != height;
 }
@@ -210,7 +210,7 @@ struct PagePart {
     state.measured.update(app, [&](Measured& m, fw::Context<Measured>&) {
       m.notify = window.current_view();
       m.on_measure = [cell = state.height](float, float height) {
-        return report_part_height(*cell, height);
+        return record_measured_extent(*cell, height);
       };
     });
     return fw::AnyElement(fw::Div(section_wrapper(state.measured, *state.height).id(id)));

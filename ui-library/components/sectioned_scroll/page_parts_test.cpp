@@ -214,9 +214,9 @@ TEST(PageParts, APageSwappedForANewInstanceDrawsTheNewOnesHeaderAndParts) {
 
 TEST(PageParts, PartHeightReports) {
   std::optional<float> cell;
-  EXPECT_TRUE(report_part_height(cell, 40));
-  EXPECT_FALSE(report_part_height(cell, 40));
-  EXPECT_TRUE(report_part_height(cell, 40.5f));
+  EXPECT_TRUE(record_measured_extent(cell, 40));
+  EXPECT_FALSE(record_measured_extent(cell, 40));
+  EXPECT_TRUE(record_measured_extent(cell, 40.5f));
   EXPECT_EQ(cell, 40.5f);
 }
 
