@@ -319,20 +319,19 @@ TEST_F(MangaDexDialogTest, IncompleteFieldsStartNothing) {
   EXPECT_EQ(text_of(&MangaDexImport::password), " pass ") << "nothing started: nothing cleared";
 }
 
-// The dialog's fields submit on Enter alone: Enter with a modifier held starts nothing.
-TEST_F(MangaDexDialogTest, OnlyAPlainEnterInAFieldStartsTheImport) {
+// Enter in a field starts the import with or without a modifier held.
+TEST_F(MangaDexDialogTest, EnterInAFieldStartsTheImportWhateverModifierIsHeld) {
   auto win = section_window();
   open_filled(win, "pass");
-  for (const char* held : {"shift-enter", "ctrl-enter", "alt-enter"}) {
-    win.keystroke(held);
+  for (const char* key : {"shift-enter", "ctrl-enter", "alt-enter", "enter"}) {
+    win.keystroke(key);
     f.settle();
-    EXPECT_EQ(text_of(&MangaDexImport::password), "pass") << held << " started the import";
-    EXPECT_FALSE(error()) << held;
+    EXPECT_EQ(text_of(&MangaDexImport::password), "") << key << " did not start the import";
+    EXPECT_EQ(error(), "no network in these tests") << key;
+    win.draw();
+    fill(win, "mangadex-client-secret", "secret");
+    fill(win, "mangadex-password", "pass");
   }
-  win.keystroke("enter");
-  f.settle();
-  EXPECT_EQ(text_of(&MangaDexImport::password), "") << "a plain Enter starts it";
-  EXPECT_EQ(error(), "no network in these tests");
 }
 
 TEST_F(MangaDexDialogTest, APressEmptiesTheSecretsForGoodAndShowsWhyItCannotStart) {
