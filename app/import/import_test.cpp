@@ -319,19 +319,20 @@ TEST_F(MangaDexDialogTest, IncompleteFieldsStartNothing) {
   EXPECT_EQ(text_of(&MangaDexImport::password), " pass ") << "nothing started: nothing cleared";
 }
 
-// Enter in a field starts the import with or without a modifier held.
-TEST_F(MangaDexDialogTest, EnterInAFieldStartsTheImportWhateverModifierIsHeld) {
+// The dialog's fields submit on Enter alone: Enter with a modifier held starts nothing.
+TEST_F(MangaDexDialogTest, OnlyAPlainEnterInAFieldStartsTheImport) {
   auto win = section_window();
   open_filled(win, "pass");
-  for (const char* key : {"shift-enter", "ctrl-enter", "alt-enter", "enter"}) {
-    win.keystroke(key);
+  for (const char* held : {"shift-enter", "ctrl-enter", "alt-enter"}) {
+    win.keystroke(held);
     f.settle();
-    EXPECT_EQ(text_of(&MangaDexImport::password), "") << key << " did not start the import";
-    EXPECT_EQ(error(), "no network in these tests") << key;
-    win.draw();
-    fill(win, "mangadex-client-secret", "secret");
-    fill(win, "mangadex-password", "pass");
+    EXPECT_EQ(text_of(&MangaDexImport::password), "pass") << held << " started the import";
+    EXPECT_FALSE(error()) << held;
   }
+  win.keystroke("enter");
+  f.settle();
+  EXPECT_EQ(text_of(&MangaDexImport::password), "") << "a plain Enter starts it";
+  EXPECT_EQ(error(), "no network in these tests");
 }
 
 TEST_F(MangaDexDialogTest, APressEmptiesTheSecretsForGoodAndShowsWhyItCannotStart) {

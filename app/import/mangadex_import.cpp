@@ -298,8 +298,10 @@ fw::AnyElement MangaDexImport::render(fw::Window& window, fw::Context<MangaDexIm
           .flex_col()
           .gap(fw::rems(0.75f))
           .on_key_down([on_dialog](const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
-            // Enter submits whatever modifier is held with it.
-            if (event.keystroke.key != "enter") return;
+            // The fields submit on Enter alone, as a form does.
+            if (event.keystroke.key != "enter" || event.keystroke.modifiers != fw::Modifiers{}) {
+              return;
+            }
             on_dialog(a, [](MangaDexImport& d, fw::Context<MangaDexImport>& own) {
               start_mangadex_import(d, own);
             });
