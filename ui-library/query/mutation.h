@@ -248,6 +248,8 @@ struct MutationRun {
   std::shared_ptr<const V> variables;
   std::shared_ptr<const C> context;
   std::weak_ptr<Handle> handle;
+  // The client that logged the run: once it is gone the run ends without a trace.
+  std::weak_ptr<QueryClient> client;
   std::optional<fw::OneshotSender<Outcome>> completion;
   std::uint64_t id = 0;
   std::shared_ptr<OptimisticBatch> batch;
@@ -260,16 +262,20 @@ struct MutationRun {
     return h && h->latest_id_ == id ? h : nullptr;
   }
 
-  void record_failure(fw::App& app) {
-    auto client = query_client(app);
-    set_mutation_record_failure_count(*client, id, failure_count, app);
+  // False when the client is gone.
+  bool record_failure(fw::App& app) {
+    auto c = client.lock();
+    if (!c) return false;
+    set_mutation_record_failure_count(*c, id, failure_count, app);
     if (auto h = current_handle()) {
       h->state_.update(app, [&](MutationState<V, D, E>& s) { s.failure_count = failure_count; });
     }
+    return true;
   }
 
   void settle(std::expected<D, E> result, fw::App& app) {
-    auto client = query_client(app);
+    auto client = this->client.lock();
+    if (!client) return;  // no callback, state, log or outcome: the task waits for ever
     Outcome outcome =
         result ? Outcome(std::make_shared<const D>(std::move(*result)))
                : Outcome(std::unexpected(std::make_shared<const E>(std::move(result.error()))));
@@ -314,17 +320,18 @@ struct MutationRun {
     if (completion) std::exchange(completion, std::nullopt)->send(std::move(outcome));
   }
 
-  // The application outlives every run: finding it gone when a run resumes is a broken
-  // invariant, not an outcome.
-  static void require_app(bool alive) {
-    if (!alive) fw::diag::panic("app was released before async operation completed");
-  }
-
+  // A run that resumes to find the application or its client gone (at quit) ends quietly,
+  // without settling.
   static fw::Task<void> run(std::shared_ptr<MutationRun> self, fw::AsyncApp app) {
+    using Callbacks = std::shared_ptr<CallbackQueue>;
     while (true) {
-      auto callbacks = app.update([](fw::App& a) { return query_client(a)->callback_queue(); });
-      require_app(callbacks.has_value());
-      FetcherContext context{self->fetch_context, std::move(*callbacks), self->failure_count};
+      auto callbacks = app.update([&](fw::App&) -> std::optional<Callbacks> {
+        auto c = self->client.lock();
+        if (!c) return std::nullopt;
+        return c->callback_queue();
+      });
+      if (!callbacks || !*callbacks) co_return;
+      FetcherContext context{self->fetch_context, std::move(**callbacks), self->failure_count};
       auto call = self->options->mutation_fn(*self->variables, std::move(context));
       auto work = app.background().spawn(detail::await_holding(self->options, std::move(call)));
       auto joined = co_await std::move(work).join();
@@ -342,12 +349,12 @@ struct MutationRun {
                 ? self->options->retry_delay(self->failure_count, result.error())
                 : default_retry_delay(self->failure_count);
         ++self->failure_count;
-        require_app(static_cast<bool>(app.update([&](fw::App& a) { self->record_failure(a); })));
+        const auto recorded = app.update([&](fw::App& a) { return self->record_failure(a); });
+        if (!recorded || !*recorded) co_return;
         co_await app.background().timer(delay);
         continue;
       }
-      require_app(static_cast<bool>(
-          app.update([&](fw::App& a) { self->settle(std::move(result), a); })));
+      static_cast<void>(app.update([&](fw::App& a) { self->settle(std::move(result), a); }));
       co_return;
     }
   }
@@ -393,6 +400,7 @@ fw::Task<MutationOutcome<D, E>> mutate(const std::shared_ptr<MutationHandle<V, D
   run->context = std::make_shared<const C>(
       options->on_mutate ? options->on_mutate(*shared_variables, *client, app) : C{});
   run->handle = handle;
+  run->client = client;
   run->id = id;
   if (options->optimistic) {
     run->batch =

@@ -371,6 +371,30 @@ TEST_F(MutationTest, ARunOutlivingItsHandleStillDeliversAndInvalidates) {
   EXPECT_EQ(source.started(), 2);
 }
 
+// A run whose client has gone (the app's globals dropped at quit) settles nothing: no callback,
+// no state and no outcome.
+TEST_F(MutationTest, ARunWhoseClientIsGoneSettlesNothing) {
+  std::vector<std::string> told;
+  auto o = options();
+  o.on_success = [&](const int&, const std::string&, const int&, QueryClient&, fw::App&) {
+    told.push_back("success");
+  };
+  o.on_settled = [&](const MutationOutcome<int, std::string>&, const std::string&, const int&,
+                     QueryClient&, fw::App&) { told.push_back("settled"); };
+  auto h = create(o);
+  auto run = std::make_shared<MutationRun<std::string, int, std::string, int>>();
+  run->options = h->options();
+  run->variables = std::make_shared<const std::string>("A");
+  run->context = std::make_shared<const int>(0);
+  run->handle = h;  // the handle's latest run, as its id and the handle's are both 0
+  auto [sender, receiver] = fw::oneshot<MutationOutcome<int, std::string>>();
+  run->completion.emplace(std::move(sender));
+  t.update([&](fw::App& a) { run->settle(std::expected<int, std::string>(5), a); });
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(h->state().get_untracked(app()).status, MutationStatus::Idle);
+  EXPECT_TRUE(run->completion.has_value()) << "the outcome was sent";
+}
+
 // A failed run invalidates as a successful one does, and before its handle and its record show
 // the outcome: a view that waits for the error finds the queries already stale.
 TEST_F(MutationTest, AFailedRunInvalidatesBeforeItsStateAndRecordShowTheOutcome) {
