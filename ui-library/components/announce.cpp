@@ -68,8 +68,7 @@ void announce(std::string_view text, fw::App& app) {
   });
 }
 
-fw::AnyElement render_live_regions(LiveRegions& view, fw::Window&,
-                                   fw::Context<LiveRegions>& cx) {
+fw::AnyElement render_live_regions(LiveRegions& view, fw::Window&, fw::Context<LiveRegions>& cx) {
   const Announcer& a = view.announcer.read(cx);
   fw::Div container;
   fw::refine(container.style(), live_regions_box());
