@@ -42,7 +42,7 @@ std::expected<BackupSummary, StorageError> reshape_snapshot(const fs::path& path
                             key, json));
   }
   VELPRA_TRY(copy.execute_batch("VACUUM"));
-  return backup_summary(copy, created_at);
+  return count_backup_rows(copy, created_at);
 }
 
 }  // namespace

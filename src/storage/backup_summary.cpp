@@ -11,8 +11,8 @@ std::expected<std::int64_t, StorageError> count_rows(Connection& connection,
   return connection.query_value<std::int64_t>(fmt::format("SELECT COUNT(*) FROM {}", table));
 }
 
-std::expected<BackupSummary, StorageError> backup_summary(Connection& connection,
-                                                          std::int64_t created_at) {
+std::expected<BackupSummary, StorageError> count_backup_rows(Connection& connection,
+                                                             std::int64_t created_at) {
   VELPRA_TRY_ASSIGN(const std::int64_t library, count_rows(connection, "library"));
   VELPRA_TRY_ASSIGN(const std::int64_t read, count_rows(connection, "read_chapters"));
   return BackupSummary{created_at, library, read};

@@ -24,7 +24,7 @@ std::expected<std::int64_t, StorageError> count_rows(Connection& connection,
 
 // Counts the rows of library and then of read_chapters on the connection (a backup copy or the
 // live database, under the caller's lock); the first failing count is the error.
-std::expected<BackupSummary, StorageError> backup_summary(Connection& connection,
-                                                          std::int64_t created_at);
+std::expected<BackupSummary, StorageError> count_backup_rows(Connection& connection,
+                                                             std::int64_t created_at);
 
 }  // namespace velpra::storage

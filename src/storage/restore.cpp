@@ -170,7 +170,7 @@ std::expected<RestoreOutcome, StorageError> merge_restored_tables(Connection& co
     for (auto& [key, json] : settings)
       outcome.settings.emplace_back(std::move(key), std::move(json));
     // Counted before COMMIT: a restore that committed is never reported as failed.
-    VELPRA_TRY_ASSIGN(outcome.summary, backup_summary(connection, created_at));
+    VELPRA_TRY_ASSIGN(outcome.summary, count_backup_rows(connection, created_at));
     return outcome;
   });
 }

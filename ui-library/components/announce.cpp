@@ -68,8 +68,8 @@ void announce(std::string_view text, fw::App& app) {
   });
 }
 
-fw::AnyElement LiveRegions::render(fw::Window&, fw::Context<LiveRegions>& cx) {
-  const Announcer& a = announcer.read(cx);
+fw::AnyElement render_live_regions(LiveRegions& view, fw::Window&, fw::Context<LiveRegions>& cx) {
+  const Announcer& a = view.announcer.read(cx);
   fw::Div container;
   fw::refine(container.style(), live_regions_box());
   container.style().overflow_x = fw::layout::Overflow::Hidden;
@@ -77,6 +77,10 @@ fw::AnyElement LiveRegions::render(fw::Window&, fw::Context<LiveRegions>& cx) {
   container.child(live_region(kPoliteRegionId, *a.polite, Politeness::Polite));
   container.child(live_region(kAssertiveRegionId, *a.assertive, Politeness::Assertive));
   return fw::AnyElement(std::move(container));
+}
+
+fw::AnyElement LiveRegions::render(fw::Window& window, fw::Context<LiveRegions>& cx) {
+  return render_live_regions(*this, window, cx);
 }
 
 fw::AnyView live_regions_for_app(fw::App& app) {

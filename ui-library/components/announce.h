@@ -40,6 +40,11 @@ struct LiveRegions {
   fw::AnyElement render(fw::Window& window, fw::Context<LiveRegions>& cx);
 };
 
+// One frame of the view: a zero-size box holding the polite region and then the assertive one,
+// each a status node that carries its text as its label.
+fw::AnyElement render_live_regions(LiveRegions& view, fw::Window& window,
+                                   fw::Context<LiveRegions>& cx);
+
 // The app's live-regions view, made on first use; every window draws this same view.
 fw::AnyView live_regions_for_app(fw::App& app);
 
