@@ -359,11 +359,10 @@ void paint_chart_axes(const PlotLayout& l, const PlotPaint& p, fw::Window& w) {
     title.font_weight = 500;
     paint_chart_label(w, *l.x_title, title, p.font_size, l.line_height);
   }
-  for (const MarkRect& m : l.marks) {
-    if (!m.label) continue;
+  for (const PlacedLabel& lab : l.mark_labels) {
     fw::TextStyle style = p.label_style;
-    if (m.label_color) style.color = *m.label_color;
-    paint_chart_label(w, *m.label, style, p.font_size, l.line_height);
+    if (lab.color) style.color = *lab.color;
+    paint_chart_label(w, lab, style, p.font_size, l.line_height);
   }
 }
 

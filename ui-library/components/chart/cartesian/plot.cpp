@@ -539,7 +539,7 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
   }
   l.series.resize(l.bars.size());
   if (in.bar_value_labels) add_bar_value_labels(marks_in, l);
-  l.marks = place_reference_marks(in.marks, f, in, L);
+  place_reference_marks(in.marks, f, in, L, l.marks, l.mark_labels);
   if (in.x_title) {
     PlacedLabel t = placed_label(in, *in.x_title, 500);
     t.origin = {std::clamp(pr.left + pr.width / 2 - t.width / 2, bounds.origin.x,
@@ -999,7 +999,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
     // Every frame of a glide differs: its geometry is not kept.
     l.series = cached_series_geometry(g, f, l.transitioning ? nullptr : in.geometry);
   }
-  l.marks = place_reference_marks(in.marks, f, in, L);
+  place_reference_marks(in.marks, f, in, L, l.marks, l.mark_labels);
   if (in.x_title) {
     PlacedLabel t = placed_label(in, *in.x_title, 500);
     const float hi_x = std::max(bounds.origin.x, bounds.origin.x + bounds.size.width - t.width);
@@ -1073,9 +1073,9 @@ std::optional<BarValueLabel> place_bar_value_label(std::string text, float w, do
   return out;
 }
 
-std::vector<MarkRect> place_reference_marks(const std::vector<PlotMark>& marks,
-                                            const PlotFrame& f, const PlotInput& in, float L) {
-  std::vector<MarkRect> out;
+void place_reference_marks(const std::vector<PlotMark>& marks, const PlotFrame& f,
+                           const PlotInput& in, float L, std::vector<MarkRect>& rects,
+                           std::vector<PlacedLabel>& labels) {
   const PlotRect& r = f.plot;
   for (const PlotMark& m : marks) {
     const bool band = m.to > m.from;
@@ -1116,13 +1116,13 @@ std::vector<MarkRect> place_reference_marks(const std::vector<PlotMark>& marks,
     if (m.color) {
       mr.color = *m.color;
       if (band) mr.color.a *= 0.1f;
-      mr.label_color = *m.color;
     } else {
       mr.color = band ? in.mark_band : in.mark_line;
       if (band) mr.color.a *= 0.6f;
     }
     if (m.label && in.measure) {
-      PlacedLabel lab = placed_label(in, *m.label, 400, mr.label_color);
+      PlacedLabel lab = placed_label(in, *m.label, 400, m.color);
+      lab.color = m.color;
       const float right = r.left + r.width;
       if (!across_vertical) {
         lab.origin = {std::min(mr.rect.origin.x + 4, right - lab.width), r.top + 2};
@@ -1132,11 +1132,10 @@ std::vector<MarkRect> place_reference_marks(const std::vector<PlotMark>& marks,
         const float above = pos - L - 1;
         lab.origin = {right - lab.width - 4, above < r.top ? pos + 2 : above};
       }
-      mr.label = std::move(lab);
+      labels.push_back(std::move(lab));
     }
-    out.push_back(std::move(mr));
+    rects.push_back(std::move(mr));
   }
-  return out;
 }
 
 namespace {

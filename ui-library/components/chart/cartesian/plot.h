@@ -48,6 +48,8 @@ struct PlacedLabel {
   fw::Point origin;  // top-left of its line box
   float width = 0;
   float opacity = 1;  // below 1 while a tick fades in or out
+  // Its own colour, for a window that paints it as plain text; none: the chart's label colour.
+  std::optional<fw::Hsla> color;
   friend bool operator==(const PlacedLabel&, const PlacedLabel&) = default;
 };
 
@@ -63,8 +65,6 @@ struct MarkRect {
   fw::Bounds rect;
   fw::Hsla color;
   bool filled = false;  // a band
-  std::optional<PlacedLabel> label;
-  std::optional<fw::Hsla> label_color;  // the mark's own colour; none: the label colour
 };
 
 // The data extents of a layout. The primary extent is the data's (stacked sums or a waterfall's
@@ -192,6 +192,7 @@ struct PlotLayout {
   PlotFrame frame;
   std::vector<SeriesGeometry> series;  // lines, areas and scatter marks, per series found
   std::vector<MarkRect> marks;
+  std::vector<PlacedLabel> mark_labels;  // of the marks that have one and are in view
   double full_x_min = 0, full_x_max = 0;  // the unzoomed x domain
   std::optional<PlotFrame> right_frame;   // the right axis, when a series is measured on it
   double right_step = 1;
@@ -210,9 +211,11 @@ std::optional<BarValueLabel> place_bar_value_label(std::string text, float text_
                                                    const BarMark& bar, const PlotRect& plot,
                                                    float line_height, bool horizontal = false);
 
-// The rectangles and labels of the marks over a laid-out plot; marks out of view are skipped.
-std::vector<MarkRect> place_reference_marks(const std::vector<PlotMark>& marks,
-                                            const PlotFrame& f, const PlotInput& in, float line_height);
+// Appends the rectangles and labels of the marks over a laid-out plot, in the marks' order;
+// marks out of view are skipped.
+void place_reference_marks(const std::vector<PlotMark>& marks, const PlotFrame& f,
+                           const PlotInput& in, float line_height, std::vector<MarkRect>& rects,
+                           std::vector<PlacedLabel>& labels);
 
 // The value extent over rows [first, end) of the keys: per-sign sums when stacked, else each
 // finite value (positive on a log axis; scatter points inside the zoom only).

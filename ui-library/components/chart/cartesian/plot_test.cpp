@@ -504,17 +504,23 @@ TEST(PlotMarks, LinesBandsAndLabels) {
       {2, 4, true, std::nullopt, std::nullopt},  // whole bands 2 to 4
       {0, 0, false, std::nullopt, std::nullopt},  // the bottom edge: 1 px above it
   };
-  const auto out = place_reference_marks(marks, f, in, 16);
+  std::vector<MarkRect> out;
+  std::vector<PlacedLabel> labels;
+  place_reference_marks(marks, f, in, 16, out, labels);
   ASSERT_EQ(out.size(), 5u);
   EXPECT_EQ(out[0].rect, (fw::Bounds{{0, 110}, {600, 1}}));
   EXPECT_EQ(out[0].color, in.mark_line);
-  ASSERT_TRUE(out[0].label);
-  EXPECT_EQ(out[0].label->origin, (fw::Point{600 - 24 - 4, 110 - 16 - 1}));
-  EXPECT_EQ(out[1].label->origin.y, 10 + 2);
+  // The labels of the marks in view, in the marks' order; the skipped one has none.
+  ASSERT_EQ(labels.size(), 3u);
+  EXPECT_EQ(labels[0].text, "Goal");
+  EXPECT_EQ(labels[0].origin, (fw::Point{600 - 24 - 4, 110 - 16 - 1}));
+  EXPECT_EQ(labels[0].color, std::nullopt);
+  EXPECT_EQ(labels[1].origin.y, 10 + 2);
   EXPECT_TRUE(out[2].filled);
   EXPECT_EQ(out[2].rect, (fw::Bounds{{0, 130}, {600, 40}}));
   EXPECT_FLOAT_EQ(out[2].color.a, 0.1f);
-  EXPECT_EQ(out[2].label_color, red);
+  EXPECT_EQ(labels[2].text, "Band");
+  EXPECT_EQ(labels[2].color, red);
   EXPECT_EQ(out[3].rect, (fw::Bounds{{200, 10}, {300, 200}}));
   EXPECT_FLOAT_EQ(out[3].color.a, 0.6f);
   EXPECT_EQ(out[4].rect.origin.y, 209);
@@ -632,9 +638,8 @@ TEST(PlotLabels, HoldTheLinesTheyWereShapedAs) {
   for (const PlacedLabel& lab : l.labels) shaped_as(lab, 400, 0);
   ASSERT_TRUE(l.x_title.has_value());
   shaped_as(*l.x_title, 500, 0);
-  const auto goal = std::find_if(l.marks.begin(), l.marks.end(), [](const MarkRect& m) { return m.label.has_value(); });
-  ASSERT_NE(goal, l.marks.end());
-  shaped_as(*goal->label, 400, red.h + 1);
+  ASSERT_EQ(l.mark_labels.size(), 1u);
+  shaped_as(l.mark_labels.front(), 400, red.h + 1);
   bool inside = false, outside = false;
   for (const BarValueLabel& v : l.value_labels) {
     shaped_as(v.label, 400, v.inside ? in.inside_text.h + 1 : 0);
