@@ -20,7 +20,6 @@
 #include "base/text/utf8.h"
 #include "base/text/white_space.h"
 #include "framework/app/app.h"
-#include "framework/diag/panic.h"
 #include "framework/diag/thread_name.h"
 #include "ui-library/use/bus.h"
 #include "ui-library/use/links.h"
@@ -264,9 +263,8 @@ fw::Task<void> deliver_second_instances(fw::Receiver<SecondInstance> receiver, f
     if (!record) co_return;
     auto delivered =
         cx.update([&](fw::App& app) { deliver_second_instance(std::move(*record), app); });
-    // The task belongs to the app's foreground executor and ends with it: a record that finds the
-    // app gone is a broken invariant.
-    if (!delivered) fw::diag::panic("app was released before async operation completed");
+    // A later start that arrives while the program quits has no window to go to.
+    if (!delivered) co_return;
   }
 }
 
