@@ -45,6 +45,8 @@ vorl::use::InstanceRole settle_instance_guard(bool restart, const GuardCalls& ca
 // The lock file in the data folder, and what a start says when another program holds it.
 inline constexpr std::string_view kDataFolderLockName = "velpra.lock";
 inline constexpr std::string_view kNotAnswering = "Velpra is already running but is not answering";
+inline constexpr std::string_view kGuardFailedMessage =
+    "the single-instance guard could not be set up; this start runs without it";
 
 // The data folder's lock (flock on kDataFolderLockName), held while this value lives; the
 // program keeps it until it ends. Never passed on to the programs it starts.
