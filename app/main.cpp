@@ -174,6 +174,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   open_log_file();
+  // The start goes on, but a later start cannot hand over to it: said in the log, not hidden.
+  if (std::holds_alternative<vorl::use::Unguarded>(role))
+    fw::log::warn("velpra::ui::start", "{}", kGuardFailedMessage);
   if (!folder_lock.error().empty())
     fw::log::warn("velpra::ui::start", "the data folder could not be locked error={}",
                   folder_lock.error());

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/notify/chapter_notices.h"
+#include "framework/log/log.h"
 
 namespace velpra::ui::start {
 
@@ -41,6 +42,9 @@ vorl::use::InstanceRole settle_instance_guard(bool restart, const GuardCalls& ca
     calls.sleep(kRestartRetry);
     role = calls.hand_over_nothing();
   }
+  // This start ends and the old one goes on: the one trace of a restart that did not happen.
+  if (std::holds_alternative<vorl::use::HandedOver>(role))
+    fw::log::warn("velpra::ui::start", "{}", kRestartGaveUpMessage);
   return role;
 }
 

@@ -41,10 +41,15 @@ GuardCalls real_guard_calls(std::string_view app_id);
 // while another instance still answers tries again every 250 ms until 15 s after the first try;
 // `HandedOver` then means the old instance did not go and this start ends.
 vorl::use::InstanceRole settle_instance_guard(bool restart, const GuardCalls& calls);
+// Logged when a restart gives up on the old instance.
+inline constexpr std::string_view kRestartGaveUpMessage =
+    "the running instance did not quit within 15 s; this restart ends";
 
 // The lock file in the data folder, and what a start says when another program holds it.
 inline constexpr std::string_view kDataFolderLockName = "velpra.lock";
 inline constexpr std::string_view kNotAnswering = "Velpra is already running but is not answering";
+inline constexpr std::string_view kGuardFailedMessage =
+    "the single-instance guard could not be set up; this start runs without it";
 
 // The data folder's lock (flock on kDataFolderLockName), held while this value lives; the
 // program keeps it until it ends. Never passed on to the programs it starts.

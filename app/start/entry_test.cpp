@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -92,12 +93,23 @@ TEST(Entry, ARestartWaitsForTheOldInstanceEvery250Ms) {
 }
 
 TEST(Entry, ARestartGivesUpFifteenSecondsAfterTheFirstTry) {
+  vorl::testing::LogCapture log;
   FakeGuard guard{.handed_over_until_try = 1'000};
   EXPECT_TRUE(std::holds_alternative<HandedOver>(settle_instance_guard(true, guard.calls())));
   // 60 pauses of 250 ms reach the deadline; the try after the last pause is the 61st.
   EXPECT_EQ(guard.sleeps.size(), 60u);
   EXPECT_EQ(guard.empty_tries, 61);
   EXPECT_EQ(guard.argument_tries, 0);
+  // Giving up is said; a normal start that hands over is not a failure and says nothing.
+  const auto said = [&] {
+    return std::ranges::count_if(log.records(), [](const auto& record) {
+      return record.level == fw::log::Level::Warn && record.message == kRestartGaveUpMessage;
+    });
+  };
+  EXPECT_EQ(said(), 1);
+  FakeGuard running{.handed_over_until_try = 1'000};
+  EXPECT_TRUE(std::holds_alternative<HandedOver>(settle_instance_guard(false, running.calls())));
+  EXPECT_EQ(said(), 1);
 }
 
 using State = DataFolderLock::State;

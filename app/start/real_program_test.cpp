@@ -436,6 +436,33 @@ TEST(RealProgram, ASecondStartThatFindsTheRunningOneNotAnsweringLeavesItsDataAlo
   EXPECT_EQ(RealProgram::wait_exit(first, 10s), 0);
 }
 
+// Without a private place for the single-instance guard the start still runs, and its log says
+// that later starts cannot hand over to it.
+TEST(RealProgram, AStartWithoutTheSingleInstanceGuardRunsAndSaysSoInTheLog) {
+  fw::testing::RealWindowSession session({.xdotool = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
+  RealProgram program(session.display());
+  ASSERT_TRUE(program.ready());
+  const auto home = program.data().parent_path().parent_path();
+  // Both places the guard may use are open to others: the runtime folder and its own folder
+  // under TMPDIR.
+  ::chmod((home / "run").c_str(), 0755);
+  const auto temporary = home / "tmp";
+  const auto guard_folder = temporary / ("vorl-use-" + std::to_string(::getuid()));
+  std::filesystem::create_directories(guard_folder);
+  ::chmod(guard_folder.c_str(), 0755);
+
+  const pid_t running = program.start({}, VELPRA_PROGRAM, {{"TMPDIR", temporary.string()}});
+  ASSERT_GT(running, 0);
+  ASSERT_TRUE(program.wait_window("^Home · Velpra$", 30s)) << "the start did not go on";
+  const auto log = program.data() / "logs" / "velpra.log";
+  EXPECT_TRUE(eventually(
+      [&] { return file_text(log).find(kGuardFailedMessage) != std::string::npos; }, 10s))
+      << file_text(log);
+  ASSERT_EQ(::kill(running, SIGTERM), 0);
+  EXPECT_EQ(RealProgram::wait_exit(running, 10s), 0);
+}
+
 // Over the in-memory stand-in the reader says so too, since the place, the history and the
 // reading time it makes are what the stand-in loses: an archive shared into the empty library
 // opens its series page, "Start reading" opens the reader, and the alert shows there in the

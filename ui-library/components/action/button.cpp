@@ -387,9 +387,10 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
 
   if (caller_style) root.refine_style(*caller_style);
   if (state_style) root.refine_style(*state_style);
-  return with_press_tint(
-      TintRequest{std::move(hover.id), std::move(hover.transitions), hover.hovered, true},
-      fw::AnyElement(std::move(root)), app);
+  ColorTransitions tint = std::move(hover.transitions);
+  tint.active = hover.hovered;
+  tint.rests_without_state = true;
+  return with_press_tint(tint, fw::AnyElement(std::move(root)), app);
 }
 
 }  // namespace vorl::components

@@ -24,7 +24,7 @@ bool differs_visibly(fw::Hsla a, fw::Hsla b) {
 
 }  // namespace
 
-fw::Hsla begin_color_transition(ColorTransitions& list, fw::Hsla rest, fw::Hsla active) {
+fw::Hsla begin_color_transition(ColorTransitions& transitions, fw::Hsla rest, fw::Hsla active) {
   if (rest == active) return rest;
   fw::Hsla painted = rest;
   if (rest.a <= 0 && active.a > 0) {
@@ -33,8 +33,8 @@ fw::Hsla begin_color_transition(ColorTransitions& list, fw::Hsla rest, fw::Hsla 
   } else {
     painted.a = rest.a > 2 * kByte ? rest.a - kByte : rest.a + kByte;
   }
-  if (differs_visibly(rest, active) && list.size() < kMaxColorTransitions) {
-    list.push_back(ColorTransition{rest, active, painted});
+  if (differs_visibly(rest, active) && transitions.pairs.size() < kMaxColorTransitions) {
+    transitions.pairs.push_back(ColorTransition{rest, active, painted});
   }
   return painted;
 }
@@ -61,7 +61,8 @@ HoverRecord use_hover_flag(const fw::ElementId& id, bool enabled, bool with_focu
         if (!kept) kept.emplace(HoverKept{app.new_entity<bool>(false), std::nullopt});
         // Not made before it is needed: a handle costs an allocation.
         if (with_focus && !kept->focus) kept->focus.emplace();
-        HoverRecord out{id, kept->flag, false, {}, with_focus ? kept->focus : std::nullopt};
+        HoverRecord out{id, kept->flag, false, ColorTransitions{id},
+                        with_focus ? kept->focus : std::nullopt};
         return std::pair(std::move(out), std::move(*kept));
       });
   window.depend_on(record.flag.id());
@@ -85,19 +86,20 @@ fw::Duration tint_duration(fw::App& app) {
   return std::chrono::milliseconds(ms);
 }
 
-fw::AnyElement with_press_tint(const TintRequest& request, fw::AnyElement element, fw::App& app) {
+fw::AnyElement with_press_tint(const ColorTransitions& transitions, fw::AnyElement element,
+                               fw::App& app) {
   motion::AnimatedElement layer =
-      motion::animated(fw::child_id(request.id, "tint"), std::move(element));
+      motion::animated(fw::child_id(transitions.id, "tint"), std::move(element));
   layer.animate = motion::kRestingLook;
-  layer.animate.effect = request.shown ? 1.0f : 0.0f;
+  layer.animate.effect = transitions.active ? 1.0f : 0.0f;
   layer.origin = {0.5f, 0.5f};
-  layer.rests_without_state = request.rests_without_state;
+  layer.rests_without_state = transitions.rests_without_state;
   layer.transition = motion::Timed{&motion::ease_out_default, tint_duration(app)};
-  if (!request.colors.empty()) {
+  if (!transitions.pairs.empty()) {
     fw::LayerEffect effect;
-    effect.colors.reserve(request.colors.size());
+    effect.colors.reserve(transitions.pairs.size());
     // The scene holds the markers; the remap moves each from there to its active colour.
-    for (const ColorTransition& c : request.colors) {
+    for (const ColorTransition& c : transitions.pairs) {
       effect.colors.push_back(fw::ColorPair{c.painted, c.active});
     }
     layer.effect = std::move(effect);

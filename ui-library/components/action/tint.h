@@ -28,16 +28,25 @@ struct ColorTransition {
   friend bool operator==(const ColorTransition&, const ColorTransition&) = default;
 };
 
-// An element's colour-transition list: at most `kMaxColorTransitions` pairs, kept inside the
-// list, so recording them in a render allocates nothing.
-using ColorTransitions = validate::InlineList<ColorTransition, kMaxColorTransitions>;
+// The colours one tint layer moves, for one render of one component: the element id the layer is
+// keyed under, at most `kMaxColorTransitions` pairs (kept inside the record, so recording them in
+// a render allocates nothing) and whether the active look is shown (hovered for buttons, focused
+// for an input's frame).
+struct ColorTransitions {
+  fw::ElementId id;
+  validate::InlineList<ColorTransition, kMaxColorTransitions> pairs;
+  bool active = false;
+  // The tint keeps no state while at rest. Only for a component never shown on its first frame
+  // (a fresh hover flag reads false): one without state fades in where others would jump.
+  bool rests_without_state = false;
+};
 
 // The colour to paint now for a colour that is `rest` at rest and `active` while hovered or
 // focused: `rest` when the two are equal; for a transparent rest and a visible active colour the
 // active colour at alpha 1/1024 (the quad is still painted and can be found); otherwise `rest`
 // with its alpha moved by 1/255 (down above 2/255, up below). The pair is recorded when the two
 // differ by more than 0.5/255 in a channel and the list has room.
-fw::Hsla begin_color_transition(ColorTransitions& list, fw::Hsla rest, fw::Hsla active);
+fw::Hsla begin_color_transition(ColorTransitions& transitions, fw::Hsla rest, fw::Hsla active);
 
 // A component's hover state for this render.
 struct HoverRecord {
@@ -60,27 +69,21 @@ HoverRecord use_hover_flag(const fw::ElementId& id, bool enabled, bool with_focu
 // changed.
 fw::HoverHandler hover_flag_listener(const fw::Entity<bool>& flag);
 
-// What `with_press_tint` needs: the component's id, its recorded colours and whether the active
-// look is shown (hovered for buttons, focused for an input's frame).
-struct TintRequest {
-  fw::ElementId id;
-  ColorTransitions colors;
-  bool shown = false;
-  // The tint keeps no state while at rest. Only for a component never shown on its first frame
-  // (a fresh hover flag reads false): one without state fades in where others would jump.
-  bool rests_without_state = false;
-};
-inline TintRequest tint_request(const HoverRecord& record) {
-  return TintRequest{record.id, record.transitions, record.hovered};
+// The record's colours, active while the component is hovered.
+inline ColorTransitions tint_request(const HoverRecord& record) {
+  ColorTransitions tint = record.transitions;
+  tint.active = record.hovered;
+  return tint;
 }
 
 // How long the tint fades: 83 ms while the theme keeps the arrow cursor (the default), the
 // theme's `default_motion_ms` when the pointer-cursor preference is on.
 fw::Duration tint_duration(fw::App& app);
 
-// `element` inside an animated layer (child id "tint" of the request's id) whose effect channel
-// runs to 1 while `shown` and back to 0, along `ease_out_default` over `tint_duration`; it jumps
+// `element` inside an animated layer (child id "tint" of the record's id) whose effect channel
+// runs to 1 while `active` and back to 0, along `ease_out_default` over `tint_duration`; it jumps
 // when motion is not allowed. Its paint effect remaps the recorded colours.
-fw::AnyElement with_press_tint(const TintRequest& request, fw::AnyElement element, fw::App& app);
+fw::AnyElement with_press_tint(const ColorTransitions& transitions, fw::AnyElement element,
+                               fw::App& app);
 
 }  // namespace vorl::components

@@ -41,8 +41,9 @@ TEST(ColorTransition, MarksThePaintedColourAndRecordsPairsThatDiffer) {
        alpha_of(red, 1 - 1.0f / 255), false},
   };
   for (const Case& c : cases) {
-    ColorTransitions list;
-    const fw::Hsla painted = begin_color_transition(list, c.rest, c.active);
+    ColorTransitions transitions{"tinted"};
+    const auto& list = transitions.pairs;
+    const fw::Hsla painted = begin_color_transition(transitions, c.rest, c.active);
     EXPECT_NEAR(painted.a, c.painted.a, 1e-6) << c.what;
     EXPECT_EQ(painted.h, c.painted.h) << c.what;
     ASSERT_EQ(list.size(), c.recorded ? 1u : 0u) << c.what;
@@ -54,14 +55,14 @@ TEST(ColorTransition, MarksThePaintedColourAndRecordsPairsThatDiffer) {
   }
 
   // A fifth change is painted but not recorded; recording allocates nothing.
-  ColorTransitions full;
+  ColorTransitions full{"tinted"};
   EXPECT_EQ(vorl::testing::allocations_during([&] {
               for (int i = 0; i < 5; ++i) {
                 begin_color_transition(full, red, alpha_of(blue, 0.1f * (i + 1)));
               }
             }),
             0u);
-  EXPECT_EQ(full.size(), kMaxColorTransitions);
+  EXPECT_EQ(full.pairs.size(), kMaxColorTransitions);
 }
 
 struct Sample {

@@ -33,7 +33,7 @@ void on_form_field_focus_in(const fw::FocusChange& change, fw::FocusId control,
   if (focus_path_has(change.previous, control) || !focus_path_has(change.current, control)) return;
   const FormFieldBinding binding = cell.binding;
   captured = cell.value ? std::optional<SharedText>((*cell.value)(app)) : std::nullopt;
-  defer_form_field_event(binding, static_cast<std::uint8_t>(FormFieldEventCode::focus), 0, app);
+  queue_form_field_event(binding, static_cast<std::uint8_t>(FormFieldEventCode::focus), 0, app);
 }
 
 void on_form_field_focus_out(const fw::FocusChange& change, fw::FocusId control,
@@ -47,11 +47,11 @@ void on_form_field_focus_out(const fw::FocusChange& change, fw::FocusId control,
     const std::string_view a = *before ? std::string_view(**before) : std::string_view();
     const std::string_view b = now ? std::string_view(*now) : std::string_view();
     if (a != b) {
-      defer_form_field_event(binding, static_cast<std::uint8_t>(FormFieldEventCode::change), 0,
+      queue_form_field_event(binding, static_cast<std::uint8_t>(FormFieldEventCode::change), 0,
                              app);
     }
   }
-  defer_form_field_event(binding, static_cast<std::uint8_t>(FormFieldEventCode::blur), 0, app);
+  queue_form_field_event(binding, static_cast<std::uint8_t>(FormFieldEventCode::blur), 0, app);
 }
 
 void keep_form_focus_listeners(const fw::ElementId& id, const fw::FocusHandle& focus,
@@ -81,7 +81,7 @@ void keep_form_focus_listeners(const fw::ElementId& id, const fw::FocusHandle& f
 
 }  // namespace
 
-void defer_form_field_event(const FormFieldBinding& binding, std::uint8_t code,
+void queue_form_field_event(const FormFieldBinding& binding, std::uint8_t code,
                             std::uint8_t second_code, fw::App& app) {
   if (!binding.form) return;
   FormFieldEvent event{binding.key,   code,       second_code,

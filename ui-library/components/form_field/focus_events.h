@@ -55,7 +55,7 @@ struct FormFieldBinding {
 
 // Queues the form's handling of one event to the end of the current update; nothing without a
 // form.
-void defer_form_field_event(const FormFieldBinding& binding, std::uint8_t code,
+void queue_form_field_event(const FormFieldBinding& binding, std::uint8_t code,
                             std::uint8_t second_code, fw::App& app);
 
 // Reads the control's current value (the text input's text).

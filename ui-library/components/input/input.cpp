@@ -296,7 +296,7 @@ fw::AnyElement Input::render(fw::Window& window, fw::App& app) && {
   (void)std::move(root).cursor(disabled ? fw::Cursor::NotAllowed
                                : file   ? fw::Cursor::Arrow
                                         : fw::Cursor::IBeam);
-  ColorTransitions transitions;
+  ColorTransitions transitions{fw::child_id(id, "focus-transition")};
   root = style_control_frame(std::move(root), colors, transitions, disabled, t.radius_px);
   root.style().corner_radii = group_corner_radii(t.radius_px, group_orientation, group_position);
   if (!disabled && (variant == InputVariant::soft || variant == InputVariant::ghost)) {
@@ -345,9 +345,8 @@ fw::AnyElement Input::render(fw::Window& window, fw::App& app) && {
   }
 
   root = form_control_apply_field(std::move(root), field);
-  return with_press_tint(
-      TintRequest{fw::child_id(id, "focus-transition"), std::move(transitions), focused},
-      fw::AnyElement(std::move(root)), app);
+  transitions.active = focused;
+  return with_press_tint(transitions, fw::AnyElement(std::move(root)), app);
 }
 
 }  // namespace vorl::components

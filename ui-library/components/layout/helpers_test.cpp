@@ -40,7 +40,7 @@ TEST(LayoutHelpers, ControlFrameRingDisabledLookAndKeptShadows) {
   };
   for (const auto& c : cases) {
     ControlFrameColors colors{bg, bg2, off, line, line, fw::Hsla{0.6f, 1, 0.5f, c.ring_alpha}};
-    ColorTransitions tr;
+    ColorTransitions tr{"frame"};
     fw::Div el = fw::div().shadow({earlier});
     el = style_control_frame(std::move(el), colors, tr, c.disabled, 6);
     const fw::StyleRefinement& s = el.style();

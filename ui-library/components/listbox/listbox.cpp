@@ -460,7 +460,7 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
   fw::Div root =
       fw::div().id(id).flex().flex_col().min_w(fw::px(0)).min_h(fw::px(0)).overflow_hidden();
   root = fw::Div(std::move(root).track_focus(focus));
-  ColorTransitions transitions;
+  ColorTransitions transitions{fw::child_id(id, "focus-transition")};
   if (!embedded) {
     root.border(1).rounded(8).bg(theme.surface);
     root.border_color(highlight ? accent : begin_color_transition(transitions, theme.line, accent));
@@ -591,9 +591,8 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
     }
   }
   root.child(std::move(content));
-  return with_press_tint(
-      TintRequest{fw::child_id(id, "focus-transition"), std::move(transitions), active},
-      fw::AnyElement(std::move(root)), app);
+  transitions.active = active;
+  return with_press_tint(transitions, fw::AnyElement(std::move(root)), app);
 }
 
 }  // namespace vorl::components

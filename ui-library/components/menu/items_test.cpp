@@ -170,10 +170,10 @@ TEST(MenuItemContent, TheIconColourEasesUnlessActiveAndHighlighted) {
     item.icon = "i-lucide-folder";
     item.color = c.color;
     item.active = c.active;
-    ColorTransitions transitions;
+    ColorTransitions transitions{"row"};
     overlay_testing::Harness h;
     h.set([&](fw::Window& w, fw::App& a) -> fw::AnyElement {
-      transitions = {};
+      transitions = ColorTransitions{"row"};
       fw::Div row = overlay_testing::full_root().flex();
       for (auto& part : render_menu_item_content(
                item, MenuItemContext{0, ComponentSize::Md, c.highlighted}, MenuRowLook{},
@@ -202,7 +202,7 @@ TEST(MenuItemContent, TheIconColourEasesUnlessActiveAndHighlighted) {
     EXPECT_NEAR(painted->s, want.s, 1e-3f);
     EXPECT_NEAR(painted->l, want.l, 1e-3f);
     EXPECT_NEAR(painted->a, want.a, 0.01f);
-    EXPECT_EQ(transitions.size(), c.transitions);
+    EXPECT_EQ(transitions.pairs.size(), c.transitions);
   }
 }
 

@@ -152,7 +152,7 @@ fw::AnyElement render_item_row(const RowScope& scope, const MenuItem& item, std:
   const bool open = scope.state.open_child == index;
   const bool active = item.active || (item.to && link_is_active(*item.to, false, nullptr, window, app));
 
-  ColorTransitions transitions;
+  ColorTransitions transitions{format_element_id(level.id, "highlight", index)};
   const RowColors colors = menu_row_colors(item, active, scope.theme, transitions);
   const MenuItemContext ctx{index, scope.look.size, highlighted || active};
 
@@ -188,7 +188,6 @@ fw::AnyElement render_item_row(const RowScope& scope, const MenuItem& item, std:
                 .inset(fw::px(1))
                 .rounded(scope.theme.radius_px)
                 .bg(colors.highlight));
-  const fw::ElementId record_id = format_element_id(level.id, "highlight", index);
   if (const MenuSlot* slot = find_menu_slot(scope.look.slots, MenuItemPart::Item, item)) {
     row.child(slot->render(item, ctx, window, app));
   } else {
@@ -211,9 +210,8 @@ fw::AnyElement render_item_row(const RowScope& scope, const MenuItem& item, std:
           activate_menu_item(*context, index, e.from_keyboard, w, a);
         }));
   }
-  fw::AnyElement tinted =
-      with_press_tint(TintRequest{record_id, std::move(transitions), highlighted || open},
-                      fw::AnyElement(std::move(row)), app);
+  transitions.active = highlighted || open;
+  fw::AnyElement tinted = with_press_tint(transitions, fw::AnyElement(std::move(row)), app);
   if (item.children.empty() || level.sheet) return tinted;
 
   // A sub-menu trigger: the row, and its sub-level floating beside it while open.

@@ -97,7 +97,7 @@ fw::AnyElement render_palette_row(const PaletteResultRow& row, std::size_t posit
   const PaletteItemContext item_context{position, props.size, highlighted || active};
 
   // 2-3. Colours: fixed while active, else eased toward the highlighted look.
-  ColorTransitions transitions;
+  ColorTransitions transitions{format_element_id(props.palette_id, "highlight", position)};
   fw::Hsla text_color, highlight_bg, icon_color;
   if (active) {
     text_color = theme.text_strong;
@@ -244,9 +244,8 @@ fw::AnyElement render_palette_row(const PaletteResultRow& row, std::size_t posit
         }));
   }
   // 13. The press tint eases the recorded colours while the row is highlighted.
-  return with_press_tint(TintRequest{format_element_id(props.palette_id, "highlight", position),
-                                     std::move(transitions), tint_on},
-                         fw::AnyElement(std::move(element)), app);
+  transitions.active = tint_on;
+  return with_press_tint(transitions, fw::AnyElement(std::move(element)), app);
 }
 
 std::vector<fw::AnyElement> PaletteRowRange::operator()(std::size_t start, std::size_t end,

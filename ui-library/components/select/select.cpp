@@ -601,7 +601,7 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
     trigger.w(fw::percent(100));
   }
   trigger = fw::Div(std::move(trigger).track_focus(trigger_focus));
-  ColorTransitions transitions;
+  ColorTransitions transitions{fw::child_id(id, "focus-transition")};
   trigger = style_control_frame(std::move(trigger), frame.colors, transitions, p.disabled,
                                 theme.radius_px);
   trigger.style().corner_radii =
@@ -700,9 +700,9 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
                           .on_mouse_down(fw::MouseButton::Left, trigger_mouse_down(c)));
   }
   if (base) trigger = (*base)(std::move(trigger));
-  fw::AnyElement trigger_element = with_press_tint(
-      TintRequest{fw::child_id(id, "focus-transition"), std::move(transitions), focused},
-      fw::AnyElement(std::move(trigger)), app);
+  transitions.active = focused;
+  fw::AnyElement trigger_element =
+      with_press_tint(transitions, fw::AnyElement(std::move(trigger)), app);
 
   // Root: the trigger first (its bounds are recorded), then the popup while present.
   fw::Div root = fw::div().id(id).relative().flex().flex_none().on_children_bounds(
