@@ -8,6 +8,7 @@
 
 #include "app/save/save_as.h"
 #include "app/start/services.h"
+#include "app/widgets/write_failure.h"
 #include "base/text/file_name_safe.h"
 #include "base/text/utf8.h"
 #include "framework/platform/path_reveal.h"
@@ -148,7 +149,12 @@ fw::Task<void> export_chapter_cbz(records::DownloadRecord record, fw::Window& wi
 }
 
 void show_in_folder(const fs::path& file, fw::App& app) {
-  static_cast<void>(fw::reveal_path(file, app));
+  // A desktop without a file manager refuses; say so instead of doing nothing.
+  if (!fw::reveal_path(file, app)) {
+    widgets::show_write_failure(
+        "Couldn't show the folder",
+        fmt::format("The file manager did not open {}.", text::to_valid_utf8(file.native())), app);
+  }
 }
 
 }  // namespace velpra::ui::library_folders

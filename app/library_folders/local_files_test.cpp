@@ -363,6 +363,18 @@ TEST_F(CbzExportTest, ADownloadedChapterIsSavedPageForPage) {
         (*toasts().back().actions[0].on_click)(w, app);
       }));
   EXPECT_EQ(revealer.revealed(), std::vector<fs::path>{out});
+  EXPECT_EQ(toast_titles().back(), "Saved as CBZ") << "a shown file says nothing more";
+
+  // A desktop that cannot show it says so.
+  revealer.set_accepts(false);
+  static_cast<void>(fw::update_window(
+      t.app(), window, [&](fw::Window& w, fw::PlatformWindow&, fw::App& app) {
+        (*toasts().front().actions[0].on_click)(w, app);
+      }));
+  EXPECT_EQ(toast_titles().back(), "Couldn't show the folder");
+  EXPECT_EQ(vc::toast_plain_text(*toasts().back().description),
+            "The file manager did not open " + out.string() + ".");
+  EXPECT_EQ(toasts().back().color, vorl::theme::ColorRole::Error);
 }
 
 TEST_F(CbzExportTest, FailuresAndCancelsTable) {
