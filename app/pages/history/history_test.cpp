@@ -13,7 +13,6 @@
 #include "app/pages/library/library.h"
 #include "app/routes/route_query.h"
 #include "ui-library/components/providers.h"
-#include "ui-library/components/toasts/store.h"
 #include "ui-library/router/links.h"
 #include "app/pages/testing/routed_page_fixture.h"
 #include "src/storage/history.h"
@@ -105,13 +104,10 @@ TEST_F(HistoryTest, EveryFailedWriteSaysSoInAToast) {
   EXPECT_FALSE(run(page.pin_mutation, data::HistoryPin{key("md", "a"), true}));
   EXPECT_FALSE(run(page.remove_mutation, key("md", "a")));
   EXPECT_FALSE(run(page.clear_mutation, std::monostate{}));
-  const auto toasts = f.t.update(
-      [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app).toasts; });
   std::vector<std::string> titles;
-  for (const auto& toast : toasts) {
-    titles.push_back(vorl::components::toast_plain_text(*toast.title));
-    EXPECT_NE(vorl::components::toast_plain_text(*toast.description).find("the disk is full"),
-              std::string::npos);
+  for (const auto& [title, description] : f.toast_texts()) {
+    titles.push_back(title);
+    EXPECT_NE(description.find("the disk is full"), std::string::npos) << title;
   }
   EXPECT_EQ(titles, (std::vector<std::string>{"Couldn't change the pin",
                                               "Couldn't remove the series from the history",

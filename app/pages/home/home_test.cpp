@@ -23,7 +23,6 @@
 #include "src/storage/library.h"
 #include "src/testing/storage/test_database.h"
 #include "ui-library/components/layout/breakpoints.h"
-#include "ui-library/components/toasts/store.h"
 
 namespace velpra::ui::pages::home {
 namespace {
@@ -328,13 +327,10 @@ TEST_F(HomePageTest, AFailedPinOrRemoveSaysSoInAToast) {
     vorl::query::mutate(remove, key("md", "a"), app).detach();
   });
   f.settle();
-  const auto toasts = f.t.update(
-      [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app).toasts; });
   std::vector<std::string> titles;
-  for (const auto& toast : toasts) {
-    titles.push_back(vorl::components::toast_plain_text(*toast.title));
-    EXPECT_NE(vorl::components::toast_plain_text(*toast.description).find("the disk is full"),
-              std::string::npos);
+  for (const auto& [title, description] : f.toast_texts()) {
+    titles.push_back(title);
+    EXPECT_NE(description.find("the disk is full"), std::string::npos) << title;
   }
   std::ranges::sort(titles);  // the two writes run side by side
   EXPECT_EQ(titles, (std::vector<std::string>{"Couldn't change the pin",

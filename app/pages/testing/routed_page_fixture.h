@@ -10,6 +10,7 @@
 
 #include "app/data/writes.h"
 #include "app/pages/testing/page_fixture.h"
+#include "ui-library/components/toasts/store.h"
 
 namespace velpra::ui::testing {
 
@@ -30,6 +31,18 @@ class RoutedPageFixture : public PageFixture {
   }
   // Lets every queued task, fetch and write finish.
   void settle() { t.run_until_parked(); }
+  // The toasts shown, each as its title and description.
+  std::vector<std::pair<std::string, std::string>> toast_texts() {
+    const auto toasts = t.update(
+        [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app).toasts; });
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& toast : toasts) {
+      out.emplace_back(toast.title ? vorl::components::toast_plain_text(*toast.title) : "",
+                       toast.description ? vorl::components::toast_plain_text(*toast.description)
+                                         : "");
+    }
+    return out;
+  }
   // Installs both sync services; each notes its name in `told` when told of a local change.
   void record_sync(std::vector<std::string>& told) {
     t.update([&](fw::App& app) {
