@@ -50,7 +50,7 @@ fw::Task<FsResult<void>> rename_path(std::shared_ptr<FileSystem> fs, path from, 
     co_return co_await fs->rename(from, to);
   }
   path temp = (from_parent ? *from_parent : from.parent_path()) /
-              fmt::format(".{}.renaming", from_name);
+              fmt::format(".{}.renaming", velpra::text::to_valid_utf8(from_name));
   if (auto first = co_await fs->rename(from, temp); !first) co_return first;
   auto second = co_await fs->rename(temp, to);
   if (second) co_return second;

@@ -294,6 +294,19 @@ TEST_F(FileOps, CaseOnlyRenameGoesThroughAHiddenNameAndComesBackOnFailure) {
   EXPECT_EQ(failed.error().message, "busy");
   EXPECT_EQ(fake_->stored_path("/w/notes.txt"), path("/w/notes.txt"));
   EXPECT_FALSE(fake_->exists("/w/.notes.txt.renaming"));
+
+  // The hidden name holds the name as text; when neither step on from it succeeds, the entry is
+  // left there and the message says so.
+  fake_->add_file("/w/R\xFFport.txt", "r");
+  fake_->fail_path("/w/.R\xEF\xBF\xBDport.txt.renaming", other_error("busy"));
+  auto stuck = run([](auto& ops, auto& cx) {
+    return rename_entry(ops, cx, "/w/R\xFFport.txt", "r\xFFport.txt");
+  });
+  ASSERT_FALSE(stuck.has_value());
+  EXPECT_EQ(fake_->stored_path("/w/.R\xEF\xBF\xBDport.txt.renaming"),
+            path("/w/.R\xEF\xBF\xBDport.txt.renaming"));
+  EXPECT_FALSE(fake_->exists("/w/R\xFFport.txt"));
+  EXPECT_NE(stuck.error().message.find("was left as"), std::string::npos) << stuck.error().message;
 }
 
 // A Trash that cannot give entries back leaves nothing to undo.
