@@ -60,6 +60,8 @@ fw::AnyElement library_card_menu(const Library& page, const std::string& menu_id
   content.groups = series::library_entry_menu(menu_id, std::move(row), page.entry_writes);
   vorl::components::DropdownMenu menu(fw::ElementId(menu_id), std::move(trigger),
                                       std::move(content));
+  // Below the trigger, flush with its end: the card's more button sits at the card's end.
+  menu.align = vorl::components::FloatingAlign::End;
   return std::move(menu).render(window, app);
 }
 

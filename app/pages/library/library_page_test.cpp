@@ -740,6 +740,15 @@ TEST_F(LibraryPageTest, TheCardMenuPinsAndThePinnedSeriesLeads) {
   draw();
   ASSERT_TRUE(shows(fw::ElementId("library-menu-1-content")));
   EXPECT_EQ(f.router->location().path, before) << "the card under the button opened";
+  {
+    // Below the button, flush with its end.
+    draw();
+    const auto more = f.win.find(fw::ElementId("library-more", 1));
+    const auto menu = f.win.find(fw::ElementId("library-menu-1-content"));
+    ASSERT_TRUE(more && menu);
+    EXPECT_NEAR(menu->origin.x + menu->size.width, more->origin.x + more->size.width, 0.5f);
+    EXPECT_GE(menu->origin.y, more->origin.y + more->size.height);
+  }
   click_named("Pin to top");
   EXPECT_EQ(storage::testing::rows(*f.db, "SELECT manga_id FROM library WHERE pinned = 1"),
             (std::vector<std::string>{"2"}));

@@ -62,6 +62,8 @@ fw::AnyElement shelf_menu(std::string menu_prefix, fw::AnyElement trigger,
   auto menu = vorl::components::menu_with_trigger(std::move(menu_prefix), std::move(trigger),
                                                   std::move(content));
   menu.side_offset = 8;
+  // Flush with the trigger's end: its buttons close their rows of controls.
+  menu.align = vorl::components::FloatingAlign::End;
   return fw::AnyElement(std::move(menu));
 }
 
