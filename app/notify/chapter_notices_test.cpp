@@ -195,6 +195,22 @@ TEST(ChapterNotices, EachGoesToTheDesktopAsVelpraAndAFailureDoesNotStopTheRest) 
   EXPECT_TRUE(logged);
 }
 
+// A library that cannot be read announces nothing for that chapter and says why in the log.
+TEST(ChapterNotices, AnUnreadableLibraryRowSkipsTheChapterAndIsLogged) {
+  vorl::testing::LogCapture log;
+  auto db = storage::testing::memory_database();
+  storage::testing::exec(db, "DROP TABLE library");
+  const auto notices =
+      select_chapter_notices(db, {{notice_found_chapter("a", "1")}}, 0, NotifyFor::All);
+  EXPECT_TRUE(notices.empty());
+  bool logged = false;
+  for (const auto& record : log.records()) {
+    logged = logged || (record.target == kNotifyLog &&
+                        record.message.starts_with("could not read a series of the library error="));
+  }
+  EXPECT_TRUE(logged);
+}
+
 // A click, on the notification or on an action, comes back as the chapter's link opened with the
 // app, not as an answer.
 TEST(ChapterNotices, AClickHandsTheLinkToTheAppAsAnOpenedLink) {
