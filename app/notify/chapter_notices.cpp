@@ -99,7 +99,13 @@ std::vector<ChapterNotification> select_chapter_notices(
     settings::NotifyFor notify_for) {
   const LibraryLookup lookup = [&db](const records::SeriesRef& series) {
     auto entry = storage::get_library_entry(db, series);
-    return entry ? std::move(*entry) : std::nullopt;
+    if (!entry) {
+      // Only this chapter goes unannounced; the log says why.
+      fw::log::warn(kNotifyLog, "could not read a series of the library error={}",
+                    storage::display(entry.error()));
+      return std::optional<records::LibraryEntry>();
+    }
+    return std::move(*entry);
   };
   return select_chapter_notices(lookup, found, since, notify_for);
 }
@@ -138,7 +144,6 @@ vorl::use::Notification new_chapters_notification(const ChapterNotification& not
   shown.category = {std::string(kNewChaptersCategory), std::string(kNewChaptersCategoryLabel)};
   shown.presentation_hints.flag = 1;
   shown.app_name = std::string(kAppName);
-  shown.app_id = std::string(kDesktopEntry);
   shown.app_icon = icon.string();
   return shown;
 }

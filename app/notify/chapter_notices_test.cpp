@@ -175,7 +175,8 @@ TEST(ChapterNotices, EachGoesToTheDesktopAsVelpraAndAFailureDoesNotStopTheRest) 
   ASSERT_EQ(desktop->shown.size(), 1u);
   const auto& shown = desktop->shown.front();
   EXPECT_EQ(shown.app_name, "Velpra");
-  EXPECT_EQ(shown.desktop_entry, "velpra");
+  // The record names no desktop entry of its own.
+  EXPECT_EQ(shown.desktop_entry, std::nullopt);
   EXPECT_EQ(shown.app_icon, "/data/notification-icon.png");
   EXPECT_EQ(shown.title, "Title b");
   EXPECT_EQ(shown.body, "Chapter 2");
@@ -190,6 +191,22 @@ TEST(ChapterNotices, EachGoesToTheDesktopAsVelpraAndAFailureDoesNotStopTheRest) 
     if (record.message == "could not show a notification error=the server is busy") {
       logged = record.target == kNotifyLog;
     }
+  }
+  EXPECT_TRUE(logged);
+}
+
+// A library that cannot be read announces nothing for that chapter and says why in the log.
+TEST(ChapterNotices, AnUnreadableLibraryRowSkipsTheChapterAndIsLogged) {
+  vorl::testing::LogCapture log;
+  auto db = storage::testing::memory_database();
+  storage::testing::exec(db, "DROP TABLE library");
+  const auto notices =
+      select_chapter_notices(db, {{notice_found_chapter("a", "1")}}, 0, NotifyFor::All);
+  EXPECT_TRUE(notices.empty());
+  bool logged = false;
+  for (const auto& record : log.records()) {
+    logged = logged || (record.target == kNotifyLog &&
+                        record.message.starts_with("could not read a series of the library error="));
   }
   EXPECT_TRUE(logged);
 }
