@@ -144,6 +144,8 @@ vorl::use::Notification new_chapters_notification(const ChapterNotification& not
   shown.category = {std::string(kNewChaptersCategory), std::string(kNewChaptersCategoryLabel)};
   shown.presentation_hints.flag = 1;
   shown.app_name = std::string(kAppName);
+  // The desktop files the notice under the program's own entry, as it would a default app id.
+  shown.app_id = std::string(kDesktopEntry);
   shown.app_icon = icon.string();
   return shown;
 }

@@ -175,8 +175,7 @@ TEST(ChapterNotices, EachGoesToTheDesktopAsVelpraAndAFailureDoesNotStopTheRest) 
   ASSERT_EQ(desktop->shown.size(), 1u);
   const auto& shown = desktop->shown.front();
   EXPECT_EQ(shown.app_name, "Velpra");
-  // The record names no desktop entry of its own.
-  EXPECT_EQ(shown.desktop_entry, std::nullopt);
+  EXPECT_EQ(shown.desktop_entry, "velpra");
   EXPECT_EQ(shown.app_icon, "/data/notification-icon.png");
   EXPECT_EQ(shown.title, "Title b");
   EXPECT_EQ(shown.body, "Chapter 2");

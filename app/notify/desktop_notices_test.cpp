@@ -45,7 +45,7 @@ TEST(DesktopNotices, ReachTheServerAsVelpraAndAClickOpensTheLink) {
   EXPECT_EQ(calls[0].app_name, "Velpra");
   EXPECT_EQ(calls[0].summary, "Second");
   EXPECT_EQ(calls[0].icon, "/data/notification-icon.png");
-  EXPECT_FALSE(calls[0].text_hints.contains("desktop-entry")) << "the record names no app id";
+  EXPECT_EQ(calls[0].text_hints.at("desktop-entry"), "velpra");
   EXPECT_EQ(calls[0].actions, (std::vector<std::string>{"default", ""}));
   bool logged = false;
   for (const auto& r : log.records()) {
