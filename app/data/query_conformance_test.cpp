@@ -311,7 +311,7 @@ TEST_F(QueryConformanceTest, SnapshotsNameTheAppsKeysByTheirFieldsAndShowTheirDa
   EXPECT_EQ(search.cache_key.back(), KeySegment::unsigned_integer(1));
 
   const auto unseen = snapshot(UnseenUpdatesKey{}, std::optional<std::uint32_t>(7));
-  EXPECT_EQ(unseen.key_type_name, "velpra::ui::data::UnseenUpdatesKey");
+  EXPECT_EQ(unseen.type_name, "velpra::ui::data::UnseenUpdatesKey");
   EXPECT_EQ(unseen.data_text, "7");
   // The app's own values, in the multi-line form: each element on a line of its own.
   const auto linked = snapshot(

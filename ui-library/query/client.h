@@ -91,13 +91,13 @@ struct QueryErrorReport {
 // A self-contained description of one entry for inspection tools; it refers to nothing of the
 // entry. Stale and gc times are resolved against the key type's default set.
 struct EntrySnapshot {
-  std::string_view key_type_name;  // the key type's full name
+  std::string_view type_name;  // the key type's full name
   KeySegments cache_key;
   std::string key_text;                  // single-line debug text of the key
   std::vector<std::string> tag_texts;    // each tag's single-line debug text, in the entry's order
   std::optional<std::string> data_text;  // multi-line debug text; only when asked for and held
-  std::uint64_t entry_id = 0;
-  std::uint64_t data_size = 0;
+  std::uint64_t serial = 0;  // the entry's id
+  std::uint64_t size = 0;    // the weight of its data
   std::shared_ptr<const std::string> label;  // the options' label; null: none
   QueryStatus status = QueryStatus::Pending;
   bool has_error = false;
@@ -148,7 +148,7 @@ class ErasedQueryEntry {
   virtual void reconnected(fw::App& app) = 0;
   virtual void visibility_changed(bool visible, fw::App& app) = 0;
   virtual void on_removed(fw::App& app) = 0;
-  virtual EntrySnapshot entry_snapshot(bool with_data, fw::App& app) const = 0;
+  virtual EntrySnapshot entry_snapshot(bool include_data, fw::App& app) const = 0;
   // A tracked read of the fetch status with its meta (the page direction of the fetch).
   virtual std::pair<FetchStatus, std::uint8_t> entry_fetch_status(fw::App& app) const = 0;
   std::uint64_t entry_size() const { return size_; }

@@ -163,7 +163,7 @@ class QueryEntry final : public ErasedQueryEntry,
   void reconnected(fw::App& app) override;
   void visibility_changed(bool visible, fw::App& app) override;
   void on_removed(fw::App& app) override;
-  EntrySnapshot entry_snapshot(bool with_data, fw::App& app) const override;
+  EntrySnapshot entry_snapshot(bool include_data, fw::App& app) const override;
   std::pair<FetchStatus, std::uint8_t> entry_fetch_status(fw::App& app) const override {
     const FetchState state = read_entry_fetch_state(app);
     return {state.status, state.reason};
@@ -1455,7 +1455,7 @@ void QueryEntry<K, D, E>::on_removed(fw::App& app) {
 }
 
 template <QueryKey K, class D, class E>
-EntrySnapshot QueryEntry<K, D, E>::entry_snapshot(bool with_data, fw::App& app) const {
+EntrySnapshot QueryEntry<K, D, E>::entry_snapshot(bool include_data, fw::App& app) const {
   // Tracked reads: a computation or view that takes the snapshot follows the entry's result and,
   // when the entry has its signals, its fetch state and staleness.
   const State s = state_.get(app);
@@ -1463,7 +1463,7 @@ EntrySnapshot QueryEntry<K, D, E>::entry_snapshot(bool with_data, fw::App& app) 
   const bool stale = is_stale(app);
   auto borrow = borrow_.shared();
   EntrySnapshot out;
-  if (with_data && s.data) {
+  if (include_data && s.data) {
     if constexpr (requires { KeyTraits<K>::data_debug(*s.data); }) {
       out.data_text = multi_line_debug_text(KeyTraits<K>::data_debug(*s.data));
     } else if constexpr (fmt::is_formattable<D>::value) {
@@ -1473,8 +1473,8 @@ EntrySnapshot QueryEntry<K, D, E>::entry_snapshot(bool with_data, fw::App& app) 
   out.gc_time = gc_time();
   const StaleTime st = stale_time();
   if (st.kind != StaleTime::Kind::Never) out.stale_time = st.after;
-  out.entry_id = entry_id_;
-  out.data_size = size_;
+  out.serial = entry_id_;
+  out.size = size_;
   out.observer_count = inner_.observer_count;
   out.has_enabled_observers = inner_.enabled_observer_count > 0;
   out.tag_texts.reserve(inner_.tags.size());
@@ -1491,7 +1491,7 @@ EntrySnapshot QueryEntry<K, D, E>::entry_snapshot(bool with_data, fw::App& app) 
   out.fetch_meta = fetch.reason;
   out.stale = stale;
   out.label = inner_.options->label;
-  out.key_type_name = key_type_name();
+  out.type_name = key_type_name();
   return out;
 }
 

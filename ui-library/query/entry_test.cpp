@@ -822,7 +822,7 @@ TEST_F(QueryEntryTest, ASnapshotDescribesTheEntryForTheInspector) {
   answer(9);
   auto entry = observer->entry(app());
   const auto s = entry->entry_snapshot(true, app());
-  EXPECT_EQ(s.key_type_name, entry->key_type_name());
+  EXPECT_EQ(s.type_name, entry->key_type_name());
   EXPECT_EQ(s.key_text, R"(NetKey { name: "a" })");
   EXPECT_EQ(s.data_text, "9");
   EXPECT_EQ(s.tag_texts, (std::vector<std::string>{R"(Tag { kind: "search", id: 1 })",
@@ -830,7 +830,7 @@ TEST_F(QueryEntryTest, ASnapshotDescribesTheEntryForTheInspector) {
   EXPECT_EQ(s.gc_time, 60s);
   EXPECT_EQ(s.stale_time, fw::Duration(0s)) << "the network default";
   EXPECT_EQ(s.cache_key, entry->entry_cache_key());
-  EXPECT_EQ(s.entry_id, entry->entry_id());
+  EXPECT_EQ(s.serial, entry->entry_id());
   EXPECT_EQ(s.label, options->label) << "the label's characters are shared";
   EXPECT_EQ(s.observer_count, 1U);
   EXPECT_TRUE(s.has_enabled_observers);

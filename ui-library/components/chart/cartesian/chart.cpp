@@ -43,7 +43,7 @@ struct PlotHoverContext {
 using ChartActive = std::pair<std::optional<std::size_t>, std::optional<std::size_t>>;
 ChartActive chart_active(const ChartState& s) {
   if (!s.hover_active) return {};
-  return {s.hovered_row, s.hovered_series};
+  return {s.hovered_row, s.active_series};
 }
 
 // Tells of a new hover: on a new row the hover handler and `on_points_hover`, then on any
@@ -76,10 +76,10 @@ void emit_chart_hover(const PlotHoverContext& e, const ChartActive& before, cons
 std::optional<ChartActive> end_pointer_hover(const ChartEntity& state, fw::App& a) {
   std::optional<ChartActive> ended;
   state.update(a, [&](ChartState& cs, auto& cx) {
-    if (!cs.hover_active || cs.key_pointer) return;
+    if (!cs.hover_active || cs.key_pointer_position) return;
     ended = chart_active(cs);
     cs.hover_active = false;
-    cs.hovered_series.reset();
+    cs.active_series.reset();
     cx.notify();
   });
   return ended;
@@ -90,8 +90,8 @@ std::optional<ChartActive> end_pointer_hover(const ChartEntity& state, fw::App& 
 bool take_brush_click(const ChartEntity& state, fw::App& a) {
   bool ends_brush = false;
   state.update(a, [&](ChartState& cs, auto&) {
-    ends_brush = cs.brush_ended || (cs.brush && std::abs(cs.brush->current - cs.brush->start) >= 4);
-    cs.brush_ended = false;
+    ends_brush = cs.suppress_click || (cs.brush && std::abs(cs.brush->current - cs.brush->start) >= 4);
+    cs.suppress_click = false;
   });
   return ends_brush;
 }
@@ -130,7 +130,7 @@ void chart_plot_click(const ChartEntity& state, Controllable<ChartZoom>& zoom_va
   if (!s.hover_active || !on_point_click || !*on_point_click) return;
   // No series hovered: the first visible one's value at the row.
   const auto point =
-      chart_hover_datum(*hover.data, hover.keys, s.hovered_row, s.hovered_series.value_or(0));
+      chart_hover_datum(*hover.data, hover.keys, s.hovered_row, s.active_series.value_or(0));
   if (point) (*on_point_click)(*point, w, a);
 }
 
@@ -499,7 +499,7 @@ void update_chart_brush(const PlotLayout& l, const ChartEntity& state, Controlla
   state.update(a, [&](ChartState& cs, auto& cx) {
     ended = cs.brush;
     cs.brush.reset();
-    if (ended && std::abs(ended->current - ended->start) >= 4) cs.brush_ended = true;
+    if (ended && std::abs(ended->current - ended->start) >= 4) cs.suppress_click = true;
     cx.notify();
   });
   if (ended && std::abs(ended->current - ended->start) >= 4) {
@@ -740,14 +740,14 @@ void track_chart_hover(const ChartListeners& c, const fw::MouseMoveEvent& e, fw:
                        fw::App& a) {
   const ChartEntity& state = c.state;
   const ChartState& s = state.read(a);
-  if (s.key_pointer && s.key_pointer->x == e.position.x &&
-      s.key_pointer->y == e.position.y) {
+  if (s.key_pointer_position && s.key_pointer_position->x == e.position.x &&
+      s.key_pointer_position->y == e.position.y) {
     return;
   }
   const ChartGeometryCell& g = *c.cell;
   if (!g.layout || !g.input) {
     // A real move hands the point back to the pointer even before the first layout.
-    state.update(a, [](ChartState& cs, auto&) { cs.key_pointer.reset(); });
+    state.update(a, [](ChartState& cs, auto&) { cs.key_pointer_position.reset(); });
     return;
   }
   const auto [row, series] = chart_hit(*g.layout, *g.input, e.position, c.rows);
@@ -755,11 +755,11 @@ void track_chart_hover(const ChartListeners& c, const fw::MouseMoveEvent& e, fw:
   state.update(a, [&](ChartState& cs, auto& cx) {
     const std::optional<std::size_t> next_series = row ? series : std::nullopt;
     const bool changed = cs.hover_active != row.has_value() || (row && cs.hovered_row != *row) ||
-                         cs.hovered_series != next_series || cs.key_pointer.has_value();
-    cs.key_pointer.reset();
+                         cs.active_series != next_series || cs.key_pointer_position.has_value();
+    cs.key_pointer_position.reset();
     cs.hover_active = row.has_value();
     if (row) cs.hovered_row = *row;
-    cs.hovered_series = next_series;
+    cs.active_series = next_series;
     if (changed) cx.notify();
   });
   emit_chart_hover(c.hover, before, chart_active(state.read(a)), w, a);
@@ -771,7 +771,7 @@ void chart_wheel_zoom(const ChartListeners& c, const fw::ScrollWheelEvent& e, fw
   const ChartGeometryCell& g = *c.cell;
   if (!c.zoom_allowed || !g.layout) return;
   const fw::Point d = e.delta.pixels(16);
-  const ChartZoom zoom = c.state.read(a).zoom_range;
+  const ChartZoom zoom = c.state.read(a).zoom;
   const auto next = zoom_after_wheel(d, e.modifiers.control, e.modifiers.shift, e.position.x,
                                      c.wheel_zoom, *g.layout, c.rows, zoom);
   if (!next) return;
@@ -792,7 +792,7 @@ void start_chart_brush(const ChartListeners& c, const fw::MouseDownEvent& e, fw:
   }
   c.state.update(a, [&](ChartState& cs, auto& cx) {
     cs.brush = ChartBrush{e.position.x, e.position.x};
-    cs.brush_ended = false;
+    cs.suppress_click = false;
     cx.notify();
   });
 }
@@ -805,7 +805,7 @@ void chart_key_navigation(const ChartListeners& c, const fw::KeyDownEvent& e, fw
   const ChartState& s = state.read(a);
   const std::optional<std::size_t> before = shown_row(s);
   const ChartActive active_before = chart_active(s);
-  const ChartZoom zoom = s.zoom_range;
+  const ChartZoom zoom = s.zoom;
   const std::size_t series_count = c.hover.keys.size();
   if (c.zoom_allowed && g.layout && g.data) {
     if (auto next = zoom_after_key(key, before, *g.data, *g.layout, zoom)) {
@@ -817,14 +817,14 @@ void chart_key_navigation(const ChartListeners& c, const fw::KeyDownEvent& e, fw
   // The point's new owner is the keyboard, at the pointer's place of the moment, so a pointer
   // resting there does not take it back.
   const auto take = [&w](ChartState& cs) {
-    cs.key_pointer = w.mouse_position().value_or(fw::Point{NAN, NAN});
+    cs.key_pointer_position = w.mouse_position().value_or(fw::Point{NAN, NAN});
   };
   if (key == "escape") {
     if (!before) return;
     w.stop_propagation();
     state.update(a, [&](ChartState& cs, auto& cx) {
       cs.hover_active = false;
-      cs.hovered_series.reset();
+      cs.active_series.reset();
       take(cs);
       cx.notify();
     });
@@ -838,14 +838,14 @@ void chart_key_navigation(const ChartListeners& c, const fw::KeyDownEvent& e, fw
     state.update(a, [&](ChartState& cs, auto& cx) {
       // Without a series either key starts at the first.
       std::size_t i = 0;
-      if (cs.hovered_series && key == "up") {
-        i = std::min(*cs.hovered_series + 1, series_count - 1);
-      } else if (cs.hovered_series) {
-        i = *cs.hovered_series == 0 ? 0 : *cs.hovered_series - 1;
+      if (cs.active_series && key == "up") {
+        i = std::min(*cs.active_series + 1, series_count - 1);
+      } else if (cs.active_series) {
+        i = *cs.active_series == 0 ? 0 : *cs.active_series - 1;
       }
       if (!cs.hover_active) cs.hovered_row = 0;
       cs.hover_active = true;
-      cs.hovered_series = i;
+      cs.active_series = i;
       take(cs);
       cx.notify();
     });
@@ -861,7 +861,7 @@ void chart_key_navigation(const ChartListeners& c, const fw::KeyDownEvent& e, fw
   state.update(a, [&](ChartState& cs, auto& cx) {
     cs.hover_active = true;
     cs.hovered_row = *row;
-    if (!cs.hovered_series) cs.hovered_series = 0;
+    if (!cs.active_series) cs.active_series = 0;
     take(cs);
     cx.notify();
   });
@@ -871,8 +871,8 @@ void chart_key_navigation(const ChartListeners& c, const fw::KeyDownEvent& e, fw
 // The legend entry under the pointer, or none; the chart draws again only when it changed.
 void set_highlighted_series(const ChartEntity& state, std::optional<std::string> key, fw::App& a) {
   state.update(a, [&](ChartState& cs, auto& cx) {
-    if (key == cs.highlighted_series) return;
-    cs.highlighted_series = std::move(key);
+    if (key == cs.hovered_legend_key) return;
+    cs.hovered_legend_key = std::move(key);
     cx.notify();
   });
 }
@@ -1036,7 +1036,7 @@ void record_chart_bounds(const ChartEntity& state, const fw::Bounds& bounds, fw:
 }  // namespace
 
 void store_zoom_range(const ChartEntity& state, ChartZoom zoom, fw::App& app) {
-  state.update(app, [&](ChartState& cs, auto&) { cs.zoom_range = std::move(zoom); });
+  state.update(app, [&](ChartState& cs, auto&) { cs.zoom = std::move(zoom); });
 }
 
 fw::AnyElement bounds_tracking_canvas(ChartEntity state) {
@@ -1179,8 +1179,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   }
   const bool local_hover = st.hover_active && st.hovered_row < rows;
   std::optional<std::size_t> local_series;
-  if (local_hover && st.hovered_series && *st.hovered_series < visible_entries.size()) {
-    local_series = st.hovered_series;
+  if (local_hover && st.active_series && *st.active_series < visible_entries.size()) {
+    local_series = st.active_series;
   }
   ChartHoverCallback handler = on_hover;
   if (sync) handler = sync_hover_handler(*sync, id, data, on_hover);
@@ -1223,7 +1223,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
           [state](const std::string& key, bool entered, fw::Window&, fw::App& a) {
             // Leaving an item clears only its own highlight: the next item's entry may come
             // first.
-            std::optional<std::string> next = state.read(a).highlighted_series;
+            std::optional<std::string> next = state.read(a).hovered_legend_key;
             if (entered) {
               next = key;
             } else if (next == key) {
@@ -1327,13 +1327,13 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     input->x_tick_label = [fx = format_x](double v, double) { return format_chart_value(fx, v); };
   }
   // While a legend item is hovered the other series fade to a fifth.
-  const bool dim = st.highlighted_series &&
+  const bool dim = st.hovered_legend_key &&
                    std::any_of(visible.begin(), visible.end(),
-                               [&](const SeriesEntry& e) { return e.key == *st.highlighted_series; });
+                               [&](const SeriesEntry& e) { return e.key == *st.hovered_legend_key; });
   std::vector<fw::Hsla> colors;
   for (const SeriesEntry& e : visible) {
     fw::Hsla c = e.color;
-    if (dim && e.key != *st.highlighted_series) c.a *= 0.2f;
+    if (dim && e.key != *st.hovered_legend_key) c.a *= 0.2f;
     colors.push_back(c);
   }
 

@@ -235,14 +235,14 @@ struct ChartBrush {
 struct ChartState {
   bool hover_active = false;
   std::size_t hovered_row = 0;
-  std::optional<std::size_t> hovered_series;  // into the visible series
+  std::optional<std::size_t> active_series;  // into the visible series
   // The zoom window in force: written by every render and at once by every zoom input, so that
   // inputs arriving before the next frame build on each other.
-  ChartZoom zoom_range;
-  std::optional<fw::Point> key_pointer;       // where the pointer was when a key moved the row
-  std::optional<std::string> highlighted_series;  // the legend item under the pointer
+  ChartZoom zoom;
+  std::optional<fw::Point> key_pointer_position;  // where the pointer was when a key moved the row
+  std::optional<std::string> hovered_legend_key;  // the legend item under the pointer
   std::optional<ChartBrush> brush;
-  bool brush_ended = false;  // a release just completed a brush: the click it makes is no point click
+  bool suppress_click = false;  // a release just completed a brush: the click it makes is no point click
   fw::FocusHandle focus_handle;
   std::shared_ptr<ChartGeometryCell> cell = std::make_shared<ChartGeometryCell>();
 };
