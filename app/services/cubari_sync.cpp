@@ -41,7 +41,8 @@ fw::Task<CubariRunResult> run_both_passes(start::SharedNetworkStack stack,
   // of a coroutine twice.
   cubari_sync::CubariSyncOptions cubari_options;
   auto cubari = co_await await_asio_pass(
-      *stack->io, cubari_sync::run_cubari_sync(*db, access, allow_adult, std::move(cubari_options)));
+      *stack->io,
+      cubari_sync::run_cubari_sync(*db, access, allow_adult, std::move(cubari_options)));
   if (!cubari) co_return std::unexpected(std::move(cubari.error()));
   velpra_sync::OwnSyncOptions own_options;
   auto own = co_await await_asio_pass(
@@ -98,7 +99,7 @@ void finish_run(CubariSync& sync, std::expected<CubariRunResult, std::string> re
     fail(sync, std::move(result.error()), app);
   } else if (!*result) {
     const velpra::sync::SyncError& error = result->error();
-    if (is_remote(error, remote_storage::AccessExpired{})) {
+    if (is_remote(error, remote_storage::Expired{})) {
       if (sync.link)
         sync.credentials->delete_credential(std::string(credentials::kCubariSyncService),
                                             sync.link->address);
@@ -117,8 +118,8 @@ void finish_run(CubariSync& sync, std::expected<CubariRunResult, std::string> re
       updated_here += outcome.own->applied;
       sent += outcome.own->pushed;
       own_data = OwnDataAccess::Granted;
-    } else if (is_remote(outcome.own.error(), remote_storage::AccessDenied{}) ||
-               is_remote(outcome.own.error(), remote_storage::AccessExpired{})) {
+    } else if (is_remote(outcome.own.error(), remote_storage::Denied{}) ||
+               is_remote(outcome.own.error(), remote_storage::Expired{})) {
       own_data = OwnDataAccess::Missing;
     } else {
       own_failure = capitalised(outcome.own.error());

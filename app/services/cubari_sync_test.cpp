@@ -81,8 +81,10 @@ struct MirrorWriteHold {
       ~Gone() { hold.gone = true; }
     } gone{*hold};
     static_cast<void>(co_await std::move(receiver));
-    static_cast<void>(storage::save_cubari_sync_doc(*hold->db, "orphan", storage::SyncDocState{"e", "{}"}));
-    static_cast<void>(storage::save_sync_doc(*hold->db, "orphan", storage::SyncDocState{"e", "{}"}));
+    static_cast<void>(
+        storage::save_cubari_sync_doc(*hold->db, "orphan", storage::SyncDocState{"e", "{}"}));
+    static_cast<void>(
+        storage::save_sync_doc(*hold->db, "orphan", storage::SyncDocState{"e", "{}"}));
     co_return SyncOutcome{1, 0, velpra::sync::SyncCounts{}};
   }
 };
@@ -130,7 +132,7 @@ struct StandInPasses {
   }
   static fw::Task<CubariRunResult> hold(fw::OneshotReceiver<CubariRunResult> receiver) {
     auto value = co_await receiver;
-    if (!value) co_return std::unexpected(remote(remote_storage::Unreadable{}));
+    if (!value) co_return std::unexpected(remote(remote_storage::BadAnswer{}));
     co_return std::move(*value);
   }
   void answer(std::size_t which, CubariRunResult result) {
@@ -154,7 +156,7 @@ struct StandInSignIn {
       fw::OneshotReceiver<remote_storage::Result<std::string>> receiver) {
     auto value = co_await receiver;
     if (!value)
-      co_return std::unexpected(remote_storage::RemoteStorageError{remote_storage::AccessDenied{}});
+      co_return std::unexpected(remote_storage::RemoteStorageError{remote_storage::Denied{}});
     co_return std::move(*value);
   }
   ui::sync::CubariSteps steps() {
@@ -277,7 +279,8 @@ class CubariSyncTest : public ::testing::Test {
     return t.update([](fw::App& app) { return cubari_sync_state(app).get_untracked(app); });
   }
   bool linked() {
-    return t.update([](fw::App& app) { return global_cubari_sync(app)->read(app).link.has_value(); });
+    return t.update(
+        [](fw::App& app) { return global_cubari_sync(app)->read(app).link.has_value(); });
   }
   std::string saved_address() {
     return t.update(
@@ -358,7 +361,7 @@ TEST_F(CubariSyncTest, RequestsDuringARunGiveOneMoreRunButNoneAfterAnExpiredAcce
   EXPECT_EQ(passes.started, 2);
 
   t.update([](fw::App& app) { cubari_sync_now(app); });  // remembered while the run goes on
-  answer(1, std::unexpected(remote(remote_storage::AccessExpired{})));
+  answer(1, std::unexpected(remote(remote_storage::Expired{})));
   settle();
   EXPECT_EQ(passes.started, 2) << "an expired access ends the syncing";
   EXPECT_EQ(status().state.activity, CubariActivity::Expired);
@@ -395,15 +398,14 @@ TEST_F(CubariSyncTest, LaunchWithAStoredTokenRunsAtOnce) {
 // A launch whose account cannot be found again shows why and forgets nothing: the address and
 // the token stay stored for the next launch.
 TEST_F(CubariSyncTest, ARestoreThatFailsKeepsTheStoredAccount) {
-  browser.discovery_error = remote_storage::NoRemoteStorage{"storage.example.com"};
+  browser.discovery_error = remote_storage::NoStorage{"storage.example.com"};
   keyring.put("alice@storage.example.com", "kept");
   t.update([](fw::App& app) {
     settings::persisted_cubari_address(app).set(std::string("alice@storage.example.com"), app);
   });
   install();
   ASSERT_TRUE(t.run_until([&] { return status().state.activity == CubariActivity::Failed; }));
-  EXPECT_EQ(status().state.text,
-            "Storage.example.com has no remoteStorage for this address");
+  EXPECT_EQ(status().state.text, "Storage.example.com has no remoteStorage for this address");
   EXPECT_EQ(browser.discoveries, 1);
   EXPECT_FALSE(linked());
   EXPECT_EQ(passes.started, 0);
@@ -461,7 +463,7 @@ TEST_F(CubariSyncTest, RunOutcomesSetTheReportOwnDataAccessAndFailures) {
   install(false);
   connect("alice@storage.example.com", "t1");
   // The own documents refused: idle with the report, own data missing.
-  answer(0, SyncOutcome{0, 2, std::unexpected(remote(remote_storage::AccessDenied{}))});
+  answer(0, SyncOutcome{0, 2, std::unexpected(remote(remote_storage::Denied{}))});
   EXPECT_EQ(status().state.activity, CubariActivity::Idle);
   EXPECT_EQ(status().own_data, OwnDataAccess::Missing);
   EXPECT_EQ(status().last, (CubariReport{1'700'000'000, 0, 2}));
@@ -503,8 +505,9 @@ TEST_F(CubariSyncTest, RejectedAddressesFailWithoutTouchingTheLink) {
   answer(0, counts({}, {}));
   vorl::testing::LogCapture log;
   const std::string long_user(254, 'a');
-  for (const std::string& address : std::vector<std::string>{"alice.example.com", "alice@provider", "alice@.storage.example.com",
-        long_user + "@storage.example.com", "al ice@storage.example.com"}) {
+  for (const std::string& address :
+       std::vector<std::string>{"alice.example.com", "alice@provider", "alice@.storage.example.com",
+                                long_user + "@storage.example.com", "al ice@storage.example.com"}) {
     t.update([&](fw::App& app) { cubari_sign_in(app, address); });
     EXPECT_EQ(status().state.activity, CubariActivity::Failed) << address;
     EXPECT_EQ(status().state.text.rfind("Enter the address as user@provider, for example ", 0), 0u)
@@ -730,7 +733,8 @@ class CubariRealServerTest : public ::testing::Test {
   // The provider listens on its own port, not 443; everything else is the program's.
   CubariSyncBackEnd back_end() {
     auto out = program_cubari_back_end();
-    out.passes = [this, program = out.passes](fw::App& app) -> std::expected<CubariPasses, std::string> {
+    out.passes = [this,
+                  program = out.passes](fw::App& app) -> std::expected<CubariPasses, std::string> {
       auto passes = program(app);
       if (!passes) return passes;
       return [this, run = *passes](CubariLink link, bool adult) {
@@ -745,8 +749,8 @@ class CubariRealServerTest : public ::testing::Test {
       if (!steps) return steps;
       auto stack = *services.network;
       steps->discover = [stack, port](std::string address) {
-        return await_asio_pass(*stack->io,
-                               remote_storage::discover_storage(stack->http, std::move(address), port));
+        return await_asio_pass(
+            *stack->io, remote_storage::discover_storage(stack->http, std::move(address), port));
       };
       steps->begin_sign_in = [stack, port](std::string address) {
         return await_asio_pass(*stack->io, remote_storage::begin_browser_sign_in(
@@ -853,7 +857,8 @@ TEST_F(CubariRealServerTest, ConnectRunsBothPassesANoticeSendsMoreAndAStaleToken
   ASSERT_TRUE(idle_after(3));
   EXPECT_EQ(status().state.activity, CubariActivity::Expired);
   EXPECT_EQ(status().account, "velpra@127.0.0.1");
-  EXPECT_FALSE(t.update([](fw::App& app) { return global_cubari_sync(app)->read(app).link.has_value(); }));
+  EXPECT_FALSE(
+      t.update([](fw::App& app) { return global_cubari_sync(app)->read(app).link.has_value(); }));
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ struct StandInSteps {
   static fw::Task<Result<std::string>> wait(fw::OneshotReceiver<Result<std::string>> receiver) {
     auto value = co_await receiver;
     if (!value)
-      co_return std::unexpected(remote_storage::RemoteStorageError{remote_storage::AccessDenied{}});
+      co_return std::unexpected(remote_storage::RemoteStorageError{remote_storage::Denied{}});
     co_return std::move(*value);
   }
   std::size_t waiting() {
@@ -134,8 +134,8 @@ TEST_F(CubariTasksTest, ATimedOutSignInEndsItsRequestAndSaysSo) {
   ASSERT_TRUE(t.run_until([&] { return network.waiting() == 1; }));
   EXPECT_EQ(opened, (std::vector<std::string>{network.authorize}));
   EXPECT_NE(vorl::use::current_keep_running(), 0u) << "the sign-in keeps the program running";
-  network.finish(
-      0, std::unexpected(remote_storage::RemoteStorageError{remote_storage::SignInTimeout{}}));
+  network.finish(0,
+                 std::unexpected(remote_storage::RemoteStorageError{remote_storage::TimedOut{}}));
   ASSERT_TRUE(t.run_until([&] { return handler->sign_ins.size() == 1; }));
   EXPECT_EQ(handler->sign_ins[0].error(), "The sign-in was not finished in time");
   EXPECT_EQ(vorl::use::current_keep_running(), 0u);

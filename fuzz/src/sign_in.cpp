@@ -3,6 +3,8 @@
 // second connection then brings. "STATE" in the input stands for this sign-in's state, so that
 // the fuzzer reaches the redirect's answers. The same bytes are also read as a redirect's query.
 
+#include "src/remote_storage/sign_in.h"
+
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <asio/read.hpp>
@@ -15,7 +17,6 @@
 #include <string>
 
 #include "fuzz/targets.h"
-#include "src/remote_storage/sign_in.h"
 
 namespace velpra::fuzz {
 namespace {
@@ -88,7 +89,7 @@ void sign_in(Bytes data) {
         if (outcome) {
           // Only this sign-in's redirect ends the wait, with its token or as refused.
           if (outcome->has_value() ? outcome->value().empty()
-                                   : !std::holds_alternative<rs::AccessDenied>(outcome->error())) {
+                                   : !std::holds_alternative<rs::Denied>(outcome->error())) {
             std::abort();
           }
           co_return;

@@ -8,10 +8,10 @@
 
 #include <asio/use_awaitable.hpp>
 
-#include "src/net/http_async.h"
-#include "src/payloads/webfinger.h"
 #include "base/text/white_space.h"
 #include "base/url/form_urlencoded.h"
+#include "src/net/http_async.h"
+#include "src/payloads/webfinger.h"
 
 namespace velpra::remote_storage {
 namespace {
@@ -35,8 +35,8 @@ std::optional<url::Url> descriptor_url(const UserAddress& address, std::uint16_t
   std::string text = "https://" + address.host;
   if (port != 443) text += ":" + std::to_string(port);
   text += "/.well-known/webfinger?";
-  text += url::form_urlencoded::serialize(
-      {{"resource", "acct:" + address.user + "@" + address.host}});
+  text +=
+      url::form_urlencoded::serialize({{"resource", "acct:" + address.user + "@" + address.host}});
   auto url = url::parse(text);
   if (!url) return std::nullopt;
   return std::move(*url);
@@ -63,8 +63,9 @@ std::optional<StorageEndpoints> read_storage_link(std::string_view descriptor) {
   return StorageEndpoints{std::move(found->storage_root), std::move(found->authorization_endpoint)};
 }
 
-asio::awaitable<Result<StorageEndpoints>> discover_storage(
-    std::shared_ptr<net::HttpClient> client, std::string address, std::uint16_t port) {
+asio::awaitable<Result<StorageEndpoints>> discover_storage(std::shared_ptr<net::HttpClient> client,
+                                                           std::string address,
+                                                           std::uint16_t port) {
   auto parsed = parse_storage_address(address);
   if (!parsed) co_return std::unexpected(InvalidAddress{});
   auto url = descriptor_url(*parsed, port);
@@ -73,12 +74,12 @@ asio::awaitable<Result<StorageEndpoints>> discover_storage(
                                         asio::use_awaitable);
   if (!body) {
     if (body.error().kind == net::NetworkErrorKind::HttpStatus && body.error().status == 404) {
-      co_return std::unexpected(NoRemoteStorage{parsed->host});
+      co_return std::unexpected(NoStorage{parsed->host});
     }
     co_return std::unexpected(Unreachable{std::move(body.error())});
   }
   auto endpoints = read_storage_link(*body);
-  if (!endpoints) co_return std::unexpected(NoRemoteStorage{parsed->host});
+  if (!endpoints) co_return std::unexpected(NoStorage{parsed->host});
   co_return std::move(*endpoints);
 }
 

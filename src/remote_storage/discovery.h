@@ -35,8 +35,9 @@ std::optional<StorageEndpoints> read_storage_link(std::string_view descriptor);
 
 // Asks https://<host>/.well-known/webfinger for "acct:<user>@<host>" (one request). An address
 // that does not read is `InvalidAddress`; 404 or a descriptor without a usable link is
-// `NoRemoteStorage`; any other failure `Unreachable`. `port` is for tests on the loopback server.
-asio::awaitable<Result<StorageEndpoints>> discover_storage(
-    std::shared_ptr<net::HttpClient> client, std::string address, std::uint16_t port = 443);
+// `NoStorage`; any other failure `Unreachable`. `port` is for tests on the loopback server.
+asio::awaitable<Result<StorageEndpoints>> discover_storage(std::shared_ptr<net::HttpClient> client,
+                                                           std::string address,
+                                                           std::uint16_t port = 443);
 
 }  // namespace velpra::remote_storage

@@ -66,7 +66,8 @@ class DiscoveryTest : public ::testing::Test {
   }
   std::string descriptor() const {
     return R"({"links":[{"rel":"http://tools.ietf.org/id/draft-dejong-remotestorage","href":")" +
-           server.base_url() + R"(/storage/Alice","properties":{"http://tools.ietf.org/html/rfc6749#section-4.2":"https://a.example/auth?x=1"}}]})";
+           server.base_url() +
+           R"(/storage/Alice","properties":{"http://tools.ietf.org/html/rfc6749#section-4.2":"https://a.example/auth?x=1"}}]})";
   }
 };
 
@@ -76,7 +77,8 @@ TEST_F(DiscoveryTest, AsksForTheAccountWithTheHostLowerCased) {
   ASSERT_TRUE(found) << display(found.error());
   EXPECT_EQ(found->root.href(), server.base_url() + "/storage/Alice");
   ASSERT_EQ(server.requests().size(), 1u);
-  EXPECT_EQ(server.requests()[0].target, "/.well-known/webfinger?resource=acct%3AAlice%40127.0.0.1");
+  EXPECT_EQ(server.requests()[0].target,
+            "/.well-known/webfinger?resource=acct%3AAlice%40127.0.0.1");
 }
 
 TEST_F(DiscoveryTest, FailuresByKind) {
@@ -88,13 +90,14 @@ TEST_F(DiscoveryTest, FailuresByKind) {
   EXPECT_EQ(invalid.size(), 61u) << invalid;
   // No route: the test server answers 404.
   auto missing = run_awaitable(io, discover_storage(c, "a@127.0.0.1", server.port()));
-  EXPECT_EQ(missing.error(), RemoteStorageError(NoRemoteStorage{"127.0.0.1"}));
+  EXPECT_EQ(missing.error(), RemoteStorageError(NoStorage{"127.0.0.1"}));
   EXPECT_EQ(display(missing.error()), "127.0.0.1 has no remoteStorage for this address");
   server.route("/.well-known/webfinger", TestAnswer{.status = 500});
-  EXPECT_TRUE(is_http_status(run_awaitable(io, discover_storage(c, "a@127.0.0.1", server.port())).error(), 500));
+  EXPECT_TRUE(is_http_status(
+      run_awaitable(io, discover_storage(c, "a@127.0.0.1", server.port())).error(), 500));
   server.route("/.well-known/webfinger", TestAnswer{.body = R"({"links":[]})"});
   EXPECT_EQ(run_awaitable(io, discover_storage(c, "a@127.0.0.1", server.port())).error(),
-            RemoteStorageError(NoRemoteStorage{"127.0.0.1"}));
+            RemoteStorageError(NoStorage{"127.0.0.1"}));
   // Under the program's own policy a local address is refused before anything is sent.
   auto refused = run_awaitable(io, discover_storage(client(false), "a@127.0.0.1", server.port()));
   ASSERT_TRUE(std::holds_alternative<Unreachable>(refused.error()));
@@ -104,7 +107,8 @@ TEST_F(DiscoveryTest, FailuresByKind) {
 
 TEST_F(DiscoveryTest, SignInUrlCarriesTheFivePairsInOrder) {
   server.route("/.well-known/webfinger", TestAnswer{.body = descriptor()});
-  auto pending = run_awaitable(io, begin_browser_sign_in(client(), "Alice@127.0.0.1", server.port()));
+  auto pending =
+      run_awaitable(io, begin_browser_sign_in(client(), "Alice@127.0.0.1", server.port()));
   ASSERT_TRUE(pending) << display(pending.error());
   auto port = std::to_string(pending->listener->local_endpoint().port());
   EXPECT_EQ(pending->origin, "http://127.0.0.1:" + port);

@@ -8,9 +8,9 @@
 #include <asio/use_awaitable.hpp>
 
 #include "base/json/json.h"
+#include "base/text/white_space.h"
 #include "src/net/http_async.h"
 #include "src/sync/listing_etags.h"
-#include "base/text/white_space.h"
 
 namespace velpra::remote_storage {
 namespace {
@@ -19,8 +19,18 @@ namespace {
 bool needs_escape(unsigned char byte) {
   if (byte < 0x20 || byte >= 0x7F) return true;
   switch (byte) {
-    case ' ': case '"': case '#': case '%': case '/': case '<': case '>': case '?': case '\\':
-    case '`': case '{': case '}':
+    case ' ':
+    case '"':
+    case '#':
+    case '%':
+    case '/':
+    case '<':
+    case '>':
+    case '?':
+    case '\\':
+    case '`':
+    case '{':
+    case '}':
       return true;
     default:
       return false;
@@ -42,16 +52,17 @@ void append_segment(std::string& out, std::string_view part) {
 
 RemoteStorageError from_network(net::NetworkError error) {
   if (error.kind == net::NetworkErrorKind::HttpStatus) {
-    if (error.status == 401 || error.status == 403) return AccessExpired{};
+    if (error.status == 401 || error.status == 403) return Expired{};
     if (error.status == 412) return Conflict{};
   }
   return Unreachable{std::move(error)};
 }
 
-net::JsonRequest storage_request(const StorageAccess& access, net::HttpMethod method,
-                                 url::Url url, std::optional<std::string> body,
-                                 const Condition& condition) {
-  net::JsonRequest request{.url = std::move(url), .method = method, .body = std::move(body),
+net::JsonRequest storage_request(const StorageAccess& access, net::HttpMethod method, url::Url url,
+                                 std::optional<std::string> body, const Condition& condition) {
+  net::JsonRequest request{.url = std::move(url),
+                           .method = method,
+                           .body = std::move(body),
                            .bearer_token = access.token};
   if (condition.expected) {
     if (condition.etag) {
@@ -86,8 +97,8 @@ std::optional<url::Url> document_url(const url::Url& root, std::string_view path
   std::size_t start = 0;
   while (true) {
     std::size_t slash = path.find('/', start);
-    std::string_view part = path.substr(start, slash == std::string_view::npos ? path.npos
-                                                                              : slash - start);
+    std::string_view part =
+        path.substr(start, slash == std::string_view::npos ? path.npos : slash - start);
     bool last = slash == std::string_view::npos;
     if (part == "." || part == ".." || (part.empty() && !last)) return std::nullopt;
     text += '/';
@@ -126,7 +137,7 @@ asio::awaitable<Result<StoredDocument>> send_storage_request(const StorageAccess
                                                              std::optional<std::string> body,
                                                              Condition condition) {
   auto url = document_url(access.root, path);
-  if (!url) co_return std::unexpected(Unreadable{});
+  if (!url) co_return std::unexpected(BadAnswer{});
   // Named, not a temporary: g++ 12 destroys temporaries of a co_await expression twice.
   net::JsonRequest request =
       storage_request(access, method, std::move(*url), std::move(body), condition);
@@ -162,12 +173,13 @@ asio::awaitable<Result<void>> delete_document(const StorageAccess& access, std::
   Condition condition = expecting(std::move(expected_etag));
   auto sent = co_await send_storage_request(access, net::HttpMethod::Delete, std::move(path),
                                             std::move(body), std::move(condition));
-  if (!sent && !is_http_status(sent.error(), 404)) co_return std::unexpected(std::move(sent.error()));
+  if (!sent && !is_http_status(sent.error(), 404))
+    co_return std::unexpected(std::move(sent.error()));
   co_return Result<void>{};
 }
 
 asio::awaitable<Result<std::vector<FolderItem>>> list_folder(const StorageAccess& access,
-                                                            std::string folder_path) {
+                                                             std::string folder_path) {
   std::optional<std::string> body;
   Condition condition = no_condition();
   auto sent = co_await send_storage_request(access, net::HttpMethod::Get, std::move(folder_path),
@@ -177,7 +189,7 @@ asio::awaitable<Result<std::vector<FolderItem>>> list_folder(const StorageAccess
     co_return std::unexpected(std::move(sent.error()));
   }
   auto items = parse_folder_listing(sent->body);
-  if (!items) co_return std::unexpected(Unreadable{});
+  if (!items) co_return std::unexpected(BadAnswer{});
   co_return std::move(*items);
 }
 

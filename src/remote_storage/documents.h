@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/url/url.h"
 #include "src/net/http_client.h"
 #include "src/remote_storage/error.h"
-#include "base/url/url.h"
 
 namespace velpra::remote_storage {
 
@@ -64,7 +64,7 @@ std::optional<url::Url> document_url(const url::Url& root, std::string_view path
 std::optional<std::vector<FolderItem>> parse_folder_listing(std::string_view bytes);
 
 // The request every operation sends: bearer token, JSON Accept and body type, the condition.
-// A path that gives no URL is `Unreadable` with nothing sent; 401 and 403 are `AccessExpired`, 412
+// A path that gives no URL is `BadAnswer` with nothing sent; 401 and 403 are `Expired`, 412
 // `Conflict`, every other failure `Unreachable`.
 asio::awaitable<Result<StoredDocument>> send_storage_request(const StorageAccess& access,
                                                              net::HttpMethod method,
@@ -73,8 +73,7 @@ asio::awaitable<Result<StoredDocument>> send_storage_request(const StorageAccess
                                                              Condition condition);
 
 // The body and ETag; a missing document fails with `Unreachable` and HTTP 404.
-asio::awaitable<Result<StoredDocument>> get_document(const StorageAccess& access,
-                                                     std::string path);
+asio::awaitable<Result<StoredDocument>> get_document(const StorageAccess& access, std::string path);
 // Writes the JSON body, conditional on the expected ETag, or on the document not existing when
 // none is given; gives the new ETag.
 asio::awaitable<Result<std::optional<std::string>>> put_document(
@@ -85,6 +84,6 @@ asio::awaitable<Result<void>> delete_document(const StorageAccess& access, std::
                                               std::optional<std::string> expected_etag);
 // The folder's documents sorted by name; a folder the server does not know lists empty.
 asio::awaitable<Result<std::vector<FolderItem>>> list_folder(const StorageAccess& access,
-                                                            std::string folder_path);
+                                                             std::string folder_path);
 
 }  // namespace velpra::remote_storage

@@ -29,7 +29,8 @@ TEST(DocumentUrl, JoinsEscapedSegments) {
   } cases[] = {
       {"cubari/series/a b%c", "https://h.example/s/u/cubari/series/a%20b%25c"},
       {"velpra/v1/", "https://h.example/s/u/velpra/v1/"},
-      {"x/#?\\\"{}`<>\x7f\xc3\xa9^", "https://h.example/s/u/x/%23%3F%5C%22%7B%7D%60%3C%3E%7F%C3%A9%5E"},
+      {"x/#?\\\"{}`<>\x7f\xc3\xa9^",
+       "https://h.example/s/u/x/%23%3F%5C%22%7B%7D%60%3C%3E%7F%C3%A9%5E"},
       {"a/../b", std::nullopt},
       {"a/./b", std::nullopt},
       {"/a", std::nullopt},
@@ -59,8 +60,9 @@ TEST(ParseFolderListing, ReadsItemsOrTopLevelMembers) {
       R"("q":"\"W/3\"","s":" W/\"4\" "}})");
   ASSERT_TRUE(items);
   // Each ETag normalised once: a "W/" inside the quotes stays.
-  EXPECT_EQ(*items, (std::vector<FolderItem>{
-                        {"", ""}, {"a", "1"}, {"b", "2"}, {"n", ""}, {"o", ""}, {"q", "W/3"}, {"s", "4"}}));
+  EXPECT_EQ(*items,
+            (std::vector<FolderItem>{
+                {"", ""}, {"a", "1"}, {"b", "2"}, {"n", ""}, {"o", ""}, {"q", "W/3"}, {"s", "4"}}));
   auto top = parse_folder_listing(R"({"@context":"c","d":{"ETag":"7"},"f/":{}})");
   ASSERT_TRUE(top);
   EXPECT_EQ(*top, (std::vector<FolderItem>{{"d", "7"}}));
@@ -138,8 +140,8 @@ TEST_F(DocumentsTest, StatusesMapToErrors) {
     std::uint16_t status;
     RemoteStorageError error;
   } cases[] = {
-      {401, AccessExpired{}},
-      {403, AccessExpired{}},
+      {401, Expired{}},
+      {403, Expired{}},
       {412, Conflict{}},
       {402, Unreachable{{.kind = net::NetworkErrorKind::HttpStatus, .status = 402}}},
       {409, Unreachable{{.kind = net::NetworkErrorKind::HttpStatus, .status = 409}}},
@@ -153,22 +155,22 @@ TEST_F(DocumentsTest, StatusesMapToErrors) {
   }
   auto wrong_token = access;
   wrong_token.token = "other";
-  EXPECT_EQ(run(list_folder(wrong_token, "d/")).error(), RemoteStorageError(AccessExpired{}));
+  EXPECT_EQ(run(list_folder(wrong_token, "d/")).error(), RemoteStorageError(Expired{}));
 }
 
 TEST_F(DocumentsTest, RejectedPathsSendNothing) {
   for (std::string path : {"a/../b", "./a", "/a", "a//b"}) {
     auto read = run(get_document(access, path));
-    EXPECT_EQ(read.error(), RemoteStorageError(Unreadable{})) << path;
+    EXPECT_EQ(read.error(), RemoteStorageError(BadAnswer{})) << path;
     auto put = run(put_cubari_doc(access, path, "{}", std::nullopt));
-    EXPECT_EQ(put.error(), RemoteStorageError(Unreadable{})) << path;
+    EXPECT_EQ(put.error(), RemoteStorageError(BadAnswer{})) << path;
   }
   EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(DocumentsTest, FolderAnswerThatIsNoListingIsUnreadable) {
   server.route("/storage/odd/", TestAnswer{.body = "[1]"});
-  EXPECT_EQ(run(list_folder(access, "odd/")).error(), RemoteStorageError(Unreadable{}));
+  EXPECT_EQ(run(list_folder(access, "odd/")).error(), RemoteStorageError(BadAnswer{}));
 }
 
 TEST_F(DocumentsTest, UnreadableEtagHeaderIsNoEtag) {
@@ -194,11 +196,13 @@ TEST_F(DocumentsTest, FamiliesPutTheirFolderInFront) {
   auto own = run(list_sync_docs(access, ""));
   ASSERT_TRUE(own);
   EXPECT_EQ(server.requests().back().target, "/storage/velpra/v1/");
-  EXPECT_EQ(*own, (std::vector<FolderItem>{{"shelves", fake.documents.at("velpra/v1/shelves").etag}}));
+  EXPECT_EQ(*own,
+            (std::vector<FolderItem>{{"shelves", fake.documents.at("velpra/v1/shelves").etag}}));
   auto etag = fake.documents.at("velpra/v1/series/k").etag;
   EXPECT_TRUE(run(put_sync_doc(access, "series/k", "[]", etag)));
   EXPECT_EQ(fake.documents.at("velpra/v1/series/k").body, "[]");
-  EXPECT_TRUE(run(delete_sync_doc(access, "series/k", fake.documents.at("velpra/v1/series/k").etag)));
+  EXPECT_TRUE(
+      run(delete_sync_doc(access, "series/k", fake.documents.at("velpra/v1/series/k").etag)));
   EXPECT_FALSE(fake.documents.contains("velpra/v1/series/k"));
   EXPECT_TRUE(run(delete_cubari_doc(access, "other", std::nullopt)).error() ==
               RemoteStorageError(Conflict{}));

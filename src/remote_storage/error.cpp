@@ -11,24 +11,20 @@ std::string display(const RemoteStorageError& error) {
             return "enter the address as user@provider, for example " +
                    std::string(kExampleAddress);
           },
-          [](const NoRemoteStorage& e) {
-            return e.host + " has no remoteStorage for this address";
-          },
+          [](const NoStorage& e) { return e.host + " has no remoteStorage for this address"; },
           [](const Unreachable& e) {
             return "the storage provider could not be reached: " + net::display(e.error);
           },
-          [](const Unreadable&) -> std::string {
+          [](const BadAnswer&) -> std::string {
             return "the storage provider's answer could not be read";
           },
-          [](const AccessDenied&) -> std::string { return "access was not granted"; },
-          [](const AccessExpired&) -> std::string { return "access has expired; sign in again"; },
+          [](const Denied&) -> std::string { return "access was not granted"; },
+          [](const Expired&) -> std::string { return "access has expired; sign in again"; },
           [](const Conflict&) -> std::string {
             return "the document changed on the server meanwhile";
           },
-          [](const SignInTimeout&) -> std::string {
-            return "the sign-in was not finished in time";
-          },
-          [](const SignInWait& e) { return "could not wait for the sign-in: " + e.system_error; },
+          [](const TimedOut&) -> std::string { return "the sign-in was not finished in time"; },
+          [](const WaitFailed& e) { return "could not wait for the sign-in: " + e.system_error; },
       },
       error);
 }

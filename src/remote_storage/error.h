@@ -10,34 +10,33 @@
 namespace velpra::remote_storage {
 
 struct InvalidAddress {};  // "enter the address as user@provider, for example " + kExampleAddress
-struct NoRemoteStorage {
+struct NoStorage {
   std::string host;  // host + " has no remoteStorage for this address"
-  friend bool operator==(const NoRemoteStorage&, const NoRemoteStorage&) = default;
+  friend bool operator==(const NoStorage&, const NoStorage&) = default;
 };
 struct Unreachable {
   net::NetworkError error;  // "the storage provider could not be reached: " + its text
   friend bool operator==(const Unreachable&, const Unreachable&) = default;
 };
-struct Unreadable {};     // "the storage provider's answer could not be read"
-struct AccessDenied {};   // "access was not granted"
-struct AccessExpired {};  // "access has expired; sign in again"
+struct BadAnswer {};  // "the storage provider's answer could not be read"
+struct Denied {};     // "access was not granted"
+struct Expired {};    // "access has expired; sign in again"
 struct Conflict {};   // "the document changed on the server meanwhile"
-struct SignInTimeout {};  // "the sign-in was not finished in time"
-struct SignInWait {
+struct TimedOut {};   // "the sign-in was not finished in time"
+struct WaitFailed {
   std::string system_error;  // "could not wait for the sign-in: " + the system's text
-  friend bool operator==(const SignInWait&, const SignInWait&) = default;
+  friend bool operator==(const WaitFailed&, const WaitFailed&) = default;
 };
 
 inline bool operator==(InvalidAddress, InvalidAddress) { return true; }
-inline bool operator==(Unreadable, Unreadable) { return true; }
-inline bool operator==(AccessDenied, AccessDenied) { return true; }
-inline bool operator==(AccessExpired, AccessExpired) { return true; }
+inline bool operator==(BadAnswer, BadAnswer) { return true; }
+inline bool operator==(Denied, Denied) { return true; }
+inline bool operator==(Expired, Expired) { return true; }
 inline bool operator==(Conflict, Conflict) { return true; }
-inline bool operator==(SignInTimeout, SignInTimeout) { return true; }
+inline bool operator==(TimedOut, TimedOut) { return true; }
 
-using RemoteStorageError =
-    std::variant<InvalidAddress, NoRemoteStorage, Unreachable, Unreadable, AccessDenied,
-                 AccessExpired, Conflict, SignInTimeout, SignInWait>;
+using RemoteStorageError = std::variant<InvalidAddress, NoStorage, Unreachable, BadAnswer, Denied,
+                                        Expired, Conflict, TimedOut, WaitFailed>;
 
 // A conditional write or delete met another version of the document.
 inline bool is_conflict(const RemoteStorageError& error) {

@@ -18,11 +18,11 @@
 #include <asio/write.hpp>
 #include <optional>
 
+#include "base/text/utf8.h"
+#include "base/url/form_urlencoded.h"
 #include "src/crypto/random.h"
 #include "src/crypto/sha256.h"
 #include "src/net/site_url.h"
-#include "base/text/utf8.h"
-#include "base/url/form_urlencoded.h"
 
 namespace velpra::remote_storage {
 namespace {
@@ -117,7 +117,7 @@ Result<PendingSignIn> listen_for_sign_in(asio::any_io_executor executor,
   if (!ec) listener->listen(asio::socket_base::max_listen_connections, ec);
   std::uint16_t port = 0;
   if (!ec) port = listener->local_endpoint(ec).port();
-  if (ec) return std::unexpected(SignInWait{ec.message()});
+  if (ec) return std::unexpected(WaitFailed{ec.message()});
   std::string origin = "http://127.0.0.1:" + std::to_string(port);
   std::string state = new_sign_in_state();
   std::string query(endpoints.authorize.query().value_or(""));
@@ -128,7 +128,7 @@ Result<PendingSignIn> listen_for_sign_in(asio::any_io_executor executor,
                                             {"response_type", "token"},
                                             {"state", state}});
   auto authorize_url = net::with_query(endpoints.authorize, query);
-  if (!authorize_url) return std::unexpected(Unreadable{});
+  if (!authorize_url) return std::unexpected(BadAnswer{});
   return PendingSignIn{std::move(listener), std::move(state), std::move(origin),
                        std::move(*authorize_url), std::move(endpoints)};
 }
@@ -199,17 +199,17 @@ asio::awaitable<Result<std::string>> await_sign_in(PendingSignIn pending, SignIn
   } close_listener{listener};
 
   while (true) {
-    if (*expired) co_return std::unexpected(SignInTimeout{});
+    if (*expired) co_return std::unexpected(TimedOut{});
     auto socket = std::make_shared<tcp::socket>(executor);
     std::error_code ec;
     co_await listener->async_accept(*socket, asio::redirect_error(asio::use_awaitable, ec));
-    if (*expired) co_return std::unexpected(SignInTimeout{});
-    if (ec) co_return std::unexpected(SignInWait{ec.message()});
+    if (*expired) co_return std::unexpected(TimedOut{});
+    if (ec) co_return std::unexpected(WaitFailed{ec.message()});
 
     *reading = socket;
     auto head = co_await read_head(socket, limits.per_connection);
     reading->reset();
-    if (*expired) co_return std::unexpected(SignInTimeout{});
+    if (*expired) co_return std::unexpected(TimedOut{});
     std::optional<std::string> target;
     if (head) target = get_target(*head);
     if (!target) {
@@ -236,10 +236,11 @@ asio::awaitable<Result<std::string>> await_sign_in(PendingSignIn pending, SignIn
         case RedirectAnswer::Kind::Refused:
           answer = listener_answer("200 OK", "text/plain",
                                    "Access was not granted. You can close this tab.");
-          outcome = std::unexpected(AccessDenied{});
+          outcome = std::unexpected(Denied{});
           break;
         case RedirectAnswer::Kind::Foreign:
-          answer = listener_answer("400 Bad Request", "text/plain", "This sign-in is not Velpra's.");
+          answer =
+              listener_answer("400 Bad Request", "text/plain", "This sign-in is not Velpra's.");
           break;
       }
     } else {

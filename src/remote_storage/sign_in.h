@@ -21,9 +21,10 @@ inline constexpr std::chrono::seconds kSignInTimeLimit{300};
 
 // Step one's result, moved into step two; dropping it closes the listener.
 struct PendingSignIn {
-  std::shared_ptr<asio::ip::tcp::acceptor> listener;  // bound to 127.0.0.1, port chosen by the system
-  std::string state;                                   // 32 lowercase hexadecimal digits
-  std::string origin;                                  // "http://127.0.0.1:<port>"
+  std::shared_ptr<asio::ip::tcp::acceptor>
+      listener;        // bound to 127.0.0.1, port chosen by the system
+  std::string state;   // 32 lowercase hexadecimal digits
+  std::string origin;  // "http://127.0.0.1:<port>"
   url::Url authorize_url;
   StorageEndpoints endpoints;
 };
@@ -32,9 +33,10 @@ struct PendingSignIn {
 std::string new_sign_in_state();
 
 // The listener and authorisation URL for endpoints already discovered: the endpoint's query
-// followed by redirect_uri, client_id, scope, response_type and state. `SignInWait` when the
+// followed by redirect_uri, client_id, scope, response_type and state. `WaitFailed` when the
 // listener cannot be bound.
-Result<PendingSignIn> listen_for_sign_in(asio::any_io_executor executor, StorageEndpoints endpoints);
+Result<PendingSignIn> listen_for_sign_in(asio::any_io_executor executor,
+                                         StorageEndpoints endpoints);
 
 // Discovery, then `listen_for_sign_in` on the current executor.
 asio::awaitable<Result<PendingSignIn>> begin_browser_sign_in(
@@ -65,7 +67,7 @@ struct SignInLimits {
 };
 
 // Serves one connection at a time until a redirect with this sign-in's state arrives: the token,
-// or `AccessDenied`; `SignInTimeout` when the time limit passes first; `SignInWait` when accepting
+// or `Denied`; `TimedOut` when the time limit passes first; `WaitFailed` when accepting
 // fails. Heads that are not a complete GET of at most 8192 bytes within the connection limit are
 // dropped unanswered. The listener closes when this ends.
 asio::awaitable<Result<std::string>> await_sign_in(PendingSignIn pending, SignInLimits limits = {});

@@ -1,4 +1,3 @@
-#include "src/net/testing/run_operation.h"
 #include "src/remote_storage/sign_in.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,8 @@
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
+
+#include "src/net/testing/run_operation.h"
 
 namespace velpra::remote_storage {
 namespace {
@@ -46,8 +47,8 @@ class SignInTest : public ::testing::Test {
   std::string state;
 
   void start(SignInLimits limits) {
-    auto endpoints = StorageEndpoints{*url::parse("https://s.example/u"),
-                                      *url::parse("https://s.example/auth")};
+    auto endpoints =
+        StorageEndpoints{*url::parse("https://s.example/u"), *url::parse("https://s.example/auth")};
     auto pending = listen_for_sign_in(io.get_executor(), std::move(endpoints));
     ASSERT_TRUE(pending);
     port = pending->listener->local_endpoint().port();
@@ -64,7 +65,8 @@ class SignInTest : public ::testing::Test {
   asio::awaitable<std::string> exchange(std::string request) {
     tcp::socket socket(io);
     co_await socket.async_connect({asio::ip::make_address("127.0.0.1"), port}, asio::use_awaitable);
-    if (!request.empty()) co_await asio::async_write(socket, asio::buffer(request), asio::use_awaitable);
+    if (!request.empty())
+      co_await asio::async_write(socket, asio::buffer(request), asio::use_awaitable);
     std::string answer;
     std::error_code ec;
     co_await asio::async_read(socket, asio::dynamic_buffer(answer),
@@ -78,12 +80,14 @@ class SignInTest : public ::testing::Test {
       if (e) std::rethrow_exception(e);
       answer = std::move(a);
     });
-    net::testing::run_until(io, [&] { return answer.has_value(); }, 20s);
+    net::testing::run_until(
+        io, [&] { return answer.has_value(); }, 20s);
     return answer.value_or("<no answer>");
   }
 
   void finish() {
-    net::testing::run_until(io, [&] { return outcome.has_value(); }, 20s);
+    net::testing::run_until(
+        io, [&] { return outcome.has_value(); }, 20s);
   }
 
   // A redirect whose head is finished only after `pause`.
@@ -110,7 +114,8 @@ TEST_F(SignInTest, LandingPageThenForeignThenToken) {
   EXPECT_EQ(send(get("/")),
             "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
                 std::to_string(page.size()) +
-                "\r\nCache-Control: no-store\r\nReferrer-Policy: no-referrer\r\nConnection: close\r\n\r\n" +
+                "\r\nCache-Control: no-store\r\nReferrer-Policy: no-referrer\r\nConnection: "
+                "close\r\n\r\n" +
                 page);
   EXPECT_NE(page.find("<p id=\"m\">Finishing the sign-in\xE2\x80\xA6</p>"), std::string::npos);
   EXPECT_EQ(send(get("/done?access_token=T&state=ffff")),
@@ -139,14 +144,14 @@ TEST_F(SignInTest, BadHeadsAreDroppedUnanswered) {
   EXPECT_EQ(send(std::string(8189, 'a') + "\r\n\r\n"), "");
   EXPECT_EQ(send("GET\t/ HTTP/1.1\r\n\r\n"), "");
   EXPECT_EQ(send("GET /\xFF HTTP/1.1\r\n\r\n"), "");
-  EXPECT_EQ(send(""), "");  // silent: dropped when its time is up
+  EXPECT_EQ(send(""), "");                    // silent: dropped when its time is up
   EXPECT_EQ(send("GET / HTTP/1.1\r\n"), "");  // incomplete
   EXPECT_FALSE(outcome);
   auto head = get("/done?error=access_denied&state=" + state);
   EXPECT_TRUE(send(head).ends_with("Access was not granted. You can close this tab."));
   finish();
   ASSERT_TRUE(outcome);
-  EXPECT_EQ(outcome->error(), RemoteStorageError(AccessDenied{}));
+  EXPECT_EQ(outcome->error(), RemoteStorageError(Denied{}));
 }
 
 TEST_F(SignInTest, HeadOfExactlyTheLimitIsServed) {
@@ -161,7 +166,7 @@ TEST_F(SignInTest, NoRedirectInTimeIsASignInTimeout) {
   start({.time_limit = 30ms});
   finish();
   ASSERT_TRUE(outcome);
-  EXPECT_EQ(outcome->error(), RemoteStorageError(SignInTimeout{}));
+  EXPECT_EQ(outcome->error(), RemoteStorageError(TimedOut{}));
   EXPECT_EQ(display(outcome->error()), "the sign-in was not finished in time");
 }
 
@@ -172,7 +177,7 @@ TEST_F(SignInTest, ARedirectFinishedAfterTheTimeLimitIsATimeout) {
   finish();
   ASSERT_TRUE(outcome);
   ASSERT_FALSE(*outcome) << "taken: " << **outcome;
-  EXPECT_EQ(outcome->error(), RemoteStorageError(SignInTimeout{}));
+  EXPECT_EQ(outcome->error(), RemoteStorageError(TimedOut{}));
 }
 
 TEST_F(SignInTest, HugeLimitSaturates) {
