@@ -970,6 +970,27 @@ fw::AnyView build_row_drag_preview(const TableRowDrag& payload, fw::App& app) {
   return fw::AnyView(app.new_entity<TableRowDragPreview>(TableRowDragPreview{payload.key}));
 }
 
+namespace {
+
+// How a row looks while `payload` is dragged over it: a row of its own table takes the raised
+// surface at half its alpha; a row dragged from another table changes nothing.
+std::optional<fw::StyleRefinement> row_drag_over_style(const TableRowDrag& payload,
+                                                       const fw::ElementId& table,
+                                                       const theme::ResolvedTheme& t) {
+  if (payload.table != table) return std::nullopt;
+  fw::StyleRefinement over;
+  over.background = fw::Fill(table_alpha(t.surface_raised, 0.5f));
+  return over;
+}
+
+// A drop of `payload` on the row `key`: another row of the same table reports the move.
+void row_drop_listener(const TableRowDrag& payload, const fw::ElementId& table, const RowKey& key,
+                       const RowMoveEvent& on_row_move, fw::Window& w, fw::App& a) {
+  if (payload.table == table && payload.key != key) on_row_move(payload.key, key, w, a);
+}
+
+}  // namespace
+
 fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
   const bool rtl = window.layout_direction() == fw::layout::Direction::Rtl;
@@ -1990,16 +2011,15 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
               if (!*preview) *preview = build_row_drag_preview(p, a);
               return fw::AnyElement(fw::AnyView(**preview));
             });
-        const TableRowDrag* active = window.drag_payload<TableRowDrag>();
-        if (active && active->table == table_id) {
-          fw::StyleRefinement over;
-          over.background = fw::Fill(table_alpha(t.surface_raised, 0.5f));
-          (void)std::move(row).drag_over<TableRowDrag>(std::move(over));
+        if (const TableRowDrag* active = window.drag_payload<TableRowDrag>()) {
+          if (auto over = row_drag_over_style(*active, table_id, t)) {
+            (void)std::move(row).drag_over<TableRowDrag>(std::move(*over));
+          }
         }
         (void)std::move(row).on_drop<TableRowDrag>(
             [f = on_row_move, table_id, key = r.key](const TableRowDrag& p, fw::Window& w,
                                                      fw::App& a) {
-              if (p.table == table_id && p.key != key) (*f)(p.key, key, w, a);
+              row_drop_listener(p, table_id, key, *f, w, a);
             });
       }
     }
