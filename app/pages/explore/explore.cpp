@@ -399,9 +399,8 @@ fw::AnyElement render_explore_rows(Explore& page, std::size_t row_index, const s
 
 void change_prefs(const Explore& page, const std::function<void(ProviderPrefs&)>& change,
                   fw::App& app) {
-  auto next = page.prefs.get_untracked(app);
-  change(next);
-  page.prefs.set(std::move(next), app);
+  // Changed in place and announced, even when the move or switch found nothing to do.
+  page.prefs.update(app, change);
 }
 
 std::size_t provider_kind(std::string_view key) {
