@@ -80,7 +80,7 @@ CredentialStore::CredentialStore(fw::BackgroundExecutor background, OpenCredenti
 }
 
 fw::Task<std::optional<std::string>> CredentialStore::read_credential_in_background(
-    std::string user, std::string service) const {
+    std::string service, std::string user) const {
   auto [sender, receiver] = fw::oneshot<std::optional<std::string>>();
   Queue::push(queue_, [open = queue_->open, user = std::move(user), service = std::move(service),
                        sender = std::make_shared<decltype(sender)>(std::move(sender))]() mutable {

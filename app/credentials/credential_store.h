@@ -42,8 +42,8 @@ class CredentialStore {
 
   // The token under the key; none when nothing is stored or the keyring cannot be read. Queued at
   // the call, so it sees every store and delete asked before it.
-  fw::Task<std::optional<std::string>> read_credential_in_background(std::string user,
-                                                                     std::string service) const;
+  fw::Task<std::optional<std::string>> read_credential_in_background(std::string service,
+                                                                     std::string user) const;
   // Queued; returns at once. Replaces a secret already under the key.
   void store_credential(CredentialKey key, std::string secret) const;
   // Queued; returns at once. Nothing stored is no error.

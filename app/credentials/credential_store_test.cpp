@@ -80,16 +80,16 @@ const std::string kTamsel(kTamselService);
 TEST(CredentialStore, ReadsStoresAndDeletesPerKey) {
   MemoryKeyring keyring;
   CredentialStore store(fw::blocking_io_executor(), keyring.opener());
-  EXPECT_EQ(wait(store.read_credential_in_background("alice@example.org", kCubari)), std::nullopt);
+  EXPECT_EQ(wait(store.read_credential_in_background(kCubari, "alice@example.org")), std::nullopt);
   store.store_credential({kCubari, "alice@example.org"}, "first");
   store.store_credential({kCubari, "alice@example.org"}, "second");
   store.store_credential({kTamsel, "alice@example.org"}, "list-token");
-  EXPECT_EQ(wait(store.read_credential_in_background("alice@example.org", kCubari)), "second");
-  EXPECT_EQ(wait(store.read_credential_in_background("alice@example.org", kTamsel)), "list-token");
+  EXPECT_EQ(wait(store.read_credential_in_background(kCubari, "alice@example.org")), "second");
+  EXPECT_EQ(wait(store.read_credential_in_background(kTamsel, "alice@example.org")), "list-token");
   store.delete_credential(kCubari, "bob@example.org");  // nothing there
   store.delete_credential(kCubari, "alice@example.org");
-  EXPECT_EQ(wait(store.read_credential_in_background("alice@example.org", kCubari)), std::nullopt);
-  EXPECT_EQ(wait(store.read_credential_in_background("alice@example.org", kTamsel)), "list-token");
+  EXPECT_EQ(wait(store.read_credential_in_background(kCubari, "alice@example.org")), std::nullopt);
+  EXPECT_EQ(wait(store.read_credential_in_background(kTamsel, "alice@example.org")), "list-token");
 }
 
 TEST(CredentialStore, CallsReturnAtOnceAndRunInTheirOrderWhileTheKeyringStalls) {
@@ -127,14 +127,14 @@ TEST(CredentialStore, KeepsTokensInARealKeyringAndLogsNoSecret) {
                            std::optional<std::string>& never, std::optional<std::string>& first,
                            std::optional<std::string>& second, std::optional<std::string>& gone,
                            std::function<void()> done) -> fw::Task<void> {
-        never = co_await store.read_credential_in_background("rs", kCubari);
+        never = co_await store.read_credential_in_background(kCubari, "rs");
         store.store_credential({kCubari, "rs"}, "earlier");
         store.store_credential({kCubari, "rs"}, token);
-        first = co_await store.read_credential_in_background("rs", kCubari);
-        second = co_await store.read_credential_in_background("rs", kTamsel);
+        first = co_await store.read_credential_in_background(kCubari, "rs");
+        second = co_await store.read_credential_in_background(kTamsel, "rs");
         store.delete_credential(kCubari, "rs");
         store.delete_credential(kCubari, "rs");
-        gone = co_await store.read_credential_in_background("rs", kCubari);
+        gone = co_await store.read_credential_in_background(kCubari, "rs");
         done();
       }(store, token, never, first, second, gone, std::move(done)))
           .detach();

@@ -242,7 +242,7 @@ void install_cubari_sync(fw::App& app, bool restore, CubariSyncBackEnd back_end)
         s.state = CubariState{CubariActivity::Syncing, {}};
       });
       auto token = sync.credentials->read_credential_in_background(
-          address, std::string(credentials::kCubariSyncService));
+          std::string(credentials::kCubariSyncService), address);
       sync.running = ui::sync::start_cubari_restore(app, sync.handler, std::move(token), address,
                                                     sync.back_end.steps(app));
     }

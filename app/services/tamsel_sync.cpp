@@ -322,7 +322,7 @@ void install_tamsel_sync(fw::App& app, bool restore, TamselSyncBackEnd back_end)
           s.state = TamselState{TamselActivity::Connecting, {}};
         });
         // The token is filed under the address as saved.
-        auto token = sync.credentials->read_credential_in_background(saved, tamsel_service());
+        auto token = sync.credentials->read_credential_in_background(tamsel_service(), saved);
         sync.running = app.to_async().foreground().spawn(run_launch_check(
             app.to_async(), sync.self, std::move(token), std::move(*address), std::move(*jobs)));
       }

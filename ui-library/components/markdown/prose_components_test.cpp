@@ -12,6 +12,7 @@
 #include "ui-library/components/markdown/parse.h"
 #include "ui-library/components/markdown/prose.h"
 #include "ui-library/components/markdown/testing/markdown_window.h"
+#include "ui-library/testing/scratch.h"
 
 namespace vorl::components {
 namespace {
@@ -452,6 +453,12 @@ TEST(ProsePrompt, ButtonsLinksAndCopy) {
   EXPECT_EQ(checks(), 1u);
   w.advance_clock(std::chrono::milliseconds(200));
   EXPECT_EQ(checks(), 0u);
+
+  // A link that nothing opens leaves the bar as it is, and a warning behind.
+  router::set_url_opener([](std::string_view) { return false; }, w.app());
+  vorl::testing::LogCapture log;
+  w.click(claude);
+  EXPECT_EQ(log.messages(), (std::vector<std::string>{"could not open the prompt in Claude"}));
 }
 
 TEST(ProseCodeTree, RowsOrderStateAndLayout) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/element/div.h"
+#include "framework/log/log.h"
 #include "ui-library/components/action/button.h"
 #include "ui-library/components/icon.h"
 #include "ui-library/components/icon_names.h"
@@ -401,9 +402,13 @@ fw::AnyElement render_prose_prompt(ProseContext& cx, const ComponentNode& node,
     open.size = ButtonSize::Sm;
     open.size_set = true;
     open = button_on_click(std::move(open), [link = std::string(target.prefix) +
-                                                    percent_encode_prompt(text)](
-                                                const fw::ClickEvent&, fw::Window&, fw::App& a) {
-      router::open_external_url(link, a);
+                                                    percent_encode_prompt(text),
+                                             tool = target.label](const fw::ClickEvent&,
+                                                                  fw::Window&, fw::App& a) {
+      // The bar shows nothing, but a link nothing took is not lost without a word.
+      if (!router::open_external_url(link, a)) {
+        fw::log::warn("vorl::markdown", "could not open the prompt in {}", tool);
+      }
     });
     buttons.child(fw::AnyElement(std::move(open)));
   }
