@@ -10,6 +10,7 @@
 #include "app/pages/home/home.h"
 #include "app/pages/library/library.h"
 #include "app/pages/not_found.h"
+#include "app/pages/opening.h"
 #include "app/pages/series/series.h"
 #include "app/pages/settings/settings.h"
 #include "app/pages/stats/stats.h"
@@ -24,6 +25,13 @@ namespace velpra::ui {
 fw::AnyView not_found_route_handler(const RouteContext&, fw::Window&, fw::App& app) {
   return pages::new_not_found_page(app);
 }
+
+fw::AnyView load_failed_route_handler(vorl::router::RouteError error, pages::LoadRetry retry,
+                                      fw::Window&, fw::App& app) {
+  return pages::new_load_failed_page(std::move(error), std::move(retry), app);
+}
+
+fw::AnyView opening_route_handler(fw::Window&, fw::App& app) { return pages::new_opening_page(app); }
 
 RouteHandlers app_route_handlers() {
   RouteHandlers handlers;

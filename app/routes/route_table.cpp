@@ -8,8 +8,8 @@
 
 #include "app/data/chapter_label.h"
 #include "app/pages/load_failed.h"
-#include "app/pages/opening.h"
 #include "app/pages/series_pending.h"
+#include "app/routes/app_handlers.h"
 #include "app/routes/route_query.h"
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
@@ -84,13 +84,12 @@ class AppRouteTable final : public vorl::router::RouteTable {
         [series = std::move(series)](const std::string& source, const std::string& manga,
                                      const vorl::router::ContextMap&,
                                      fw::App& app) { return series(source, manga, app); });
-    opening_ = std::make_shared<const vorl::router::PendingViewFactory::element_type>(
-        [](fw::Window&, fw::App& app) { return pages::new_opening_page(app); });
+    opening_ =
+        std::make_shared<const vorl::router::PendingViewFactory::element_type>(opening_route_handler);
     series_pending_ = std::make_shared<const vorl::router::PendingViewFactory::element_type>(
         [](fw::Window&, fw::App& app) { return pages::series::new_series_pending_page(app); });
     load_failed_ = std::make_shared<const vorl::router::ErrorViewFactory::element_type>(
-        [](const vorl::router::RouteError& error, std::function<void(fw::App&)> retry, fw::Window&,
-           fw::App& app) { return pages::new_load_failed_page(error, std::move(retry), app); });
+        load_failed_route_handler);
   }
 
   std::optional<vorl::router::RouteRef> from_path(

@@ -23,6 +23,10 @@ constexpr float kResizeHitAreaWidth = 12;
 
 float dashboard_side_padding(float viewport_width) { return viewport_width >= 640 ? 24.0f : 16.0f; }
 
+fw::AnyElement wrap_element_in_deferred_layer(fw::AnyElement element, std::uint32_t priority) {
+  return wrap_in_deferred_layer(std::move(element), static_cast<std::int32_t>(priority));
+}
+
 fw::AnyElement DashboardResizeHandle::render(fw::Window& window, fw::App& app) && {
   const DashboardContext context = current_dashboard_context(window, app);
   const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
@@ -107,7 +111,7 @@ fw::AnyElement DashboardResizeHandle::render(fw::Window& window, fw::App& app) &
   root.id(id);
   root.relative().flex_none().w(fw::px(0)).h_full();
   if (context.viewport_width < kDashboardWideWidth) root.hidden();
-  root.child(wrap_in_deferred_layer(fw::AnyElement(std::move(hit)), 1));
+  root.child(wrap_element_in_deferred_layer(fw::AnyElement(std::move(hit)), 1));
   return fw::AnyElement(std::move(root));
 }
 

@@ -5,6 +5,7 @@
 // From a 1024 px breakpoint width the panel takes its size and shows its handle; below it fills
 // the width. UI thread only.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,5 +43,10 @@ struct DashboardPanel {
 // The padding and gap of a panel's body (and the side padding of the navbar and toolbar): 24 px
 // from a 640 px breakpoint width, else 16 px.
 float dashboard_side_padding(float viewport_width);
+
+// Draws an element that is already built in the window's deferred layer at `priority`, above the
+// normal content, where it also takes the pointer: the resize handle's hit area, the sidebar menu
+// and the search use it to reach over their neighbours.
+fw::AnyElement wrap_element_in_deferred_layer(fw::AnyElement element, std::uint32_t priority);
 
 }  // namespace vorl::components

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "framework/element/div.h"
+#include "ui-library/components/dashboard/panel.h"
 #include "ui-library/components/dashboard/sidebar.h"
 #include "ui-library/components/menu/palette.h"
 #include "ui-library/components/overlay/floating.h"
@@ -274,7 +275,7 @@ fw::AnyElement DashboardSearch::render(fw::Window& window, fw::App& app) && {
   // 13. Painted above the page.
   fw::Div root = fw::div().id(id);
   root.absolute().top(fw::px(0)).bottom(fw::px(0)).left(fw::px(0)).right(fw::px(0));
-  root.child(wrap_in_deferred_layer(fw::AnyElement(std::move(overlay)), 2));
+  root.child(wrap_element_in_deferred_layer(fw::AnyElement(std::move(overlay)), 2));
   return fw::AnyElement(std::move(root));
 }
 

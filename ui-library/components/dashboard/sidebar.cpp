@@ -7,6 +7,7 @@
 
 #include "framework/animation/clock.h"
 #include "framework/element/div.h"
+#include "ui-library/components/dashboard/panel.h"
 #include "ui-library/components/dashboard/resize.h"
 #include "ui-library/components/motion/easing.h"
 #include "ui-library/components/motion/mod.h"
@@ -337,7 +338,7 @@ fw::AnyElement DashboardSidebar::render_menu(const DashboardContext& context, fw
   fw::Div root;
   root.id(id);
   root.absolute().top(fw::px(0)).bottom(fw::px(0)).left(fw::px(0)).right(fw::px(0));
-  root.child(wrap_in_deferred_layer(fw::AnyElement(std::move(overlay)), 2));
+  root.child(wrap_element_in_deferred_layer(fw::AnyElement(std::move(overlay)), 2));
   return fw::AnyElement(std::move(root));
 }
 
