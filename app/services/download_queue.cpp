@@ -346,9 +346,7 @@ void record_status(DownloadQueue& queue, const QueuedDownload& item, records::Do
   row->status = status;
   row->error = std::move(error);
   row->updated_at_unix = unix_now(app);
-  auto saved = db.with_connection(
-      [&](storage::Connection& c) { return storage::save_download_row(c, *row); });
-  if (!saved) {
+  if (auto saved = storage::save_download_record(db, *row); !saved) {
     fw::log::warn(kQueueLog, "could not save the download error={}",
                   storage::display(saved.error()));
   }

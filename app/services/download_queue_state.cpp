@@ -32,7 +32,7 @@ std::optional<vorl::use::Signal<DownloadQueueState>> download_queue_state_signal
   return std::nullopt;
 }
 
-vorl::use::Signal<bool> download_queue_busy_signal(fw::App& app) {
+vorl::use::Signal<bool> queue_busy_flag(fw::App& app) {
   auto state = download_queue_state_signal(app);
   if (!state) return vorl::use::create_bool_signal(false, app);
   return vorl::use::Signal<bool>::computed(

@@ -42,6 +42,6 @@ void set_download_queue_state_signal(fw::App& app,
 std::optional<vorl::use::Signal<DownloadQueueState>> download_queue_state_signal(fw::App& app);
 
 // Whether the queue has work, following its state; never busy while no queue is installed.
-vorl::use::Signal<bool> download_queue_busy_signal(fw::App& app);
+vorl::use::Signal<bool> queue_busy_flag(fw::App& app);
 
 }  // namespace velpra::ui::services

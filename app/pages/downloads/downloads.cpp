@@ -335,7 +335,7 @@ fw::AnyElement downloads_empty(const DownloadRows& rows, bool loading, fw::Windo
 fw::AnyElement downloads_header(Downloads& page, fw::Window& window,
                                 fw::Context<Downloads>& cx) {
   fw::App& app = cx.app();
-  const auto rows = page.rows(app);
+  const auto rows = download_rows(page, app);
   const auto records = page.downloads->data(app);
   const auto queue = queue_state(app);
 
@@ -351,7 +351,7 @@ fw::AnyElement downloads_header(Downloads& page, fw::Window& window,
       std::move(vc::new_tabs(fw::ElementId("downloads-tabs"), std::move(items)))
           .with_content(false)
           .with_size(vc::ComponentSize::Sm),
-      page.downloads_tab);
+      page.tab);
 
   vc::DashboardToolbar toolbar(fw::ElementId("downloads-toolbar"));
   toolbar.left.push_back(std::move(tabs).render(window, app));
@@ -386,7 +386,7 @@ fw::AnyElement downloads_header(Downloads& page, fw::Window& window,
                                                     fw::App& a) {
               std::vector<services::ChapterKey> keys;
               static_cast<void>(page.update(a, [&](Downloads& d, fw::Context<Downloads>&) {
-                const auto now_rows = d.rows(a);
+                const auto now_rows = download_rows(d, a);
                 const auto now_records = d.downloads->data(a);
                 if (!now_records) return;
                 for (std::size_t i = 0; i < now_rows->states.size(); ++i) {
@@ -449,20 +449,20 @@ std::size_t downloads_part_count(const DownloadRows& rows) {
   return std::max<std::size_t>(1, (rows.shown.size() + kRunLength - 1) / kRunLength);
 }
 
-std::shared_ptr<const DownloadRows> Downloads::rows(fw::App& app) {
-  const auto which = static_cast<std::uint32_t>(std::min<std::size_t>(downloads_tab.get(app), 2));
-  return rows_memo.get(downloads->data(app), queue_state(app), which);
+std::shared_ptr<const DownloadRows> download_rows(Downloads& page, fw::App& app) {
+  const auto which = static_cast<std::uint32_t>(std::min<std::size_t>(page.tab.get(app), 2));
+  return page.rows_cache.get(page.downloads->data(app), queue_state(app), which);
 }
 
 std::size_t Downloads::part_count(std::optional<float>, fw::Context<Downloads>& cx) {
-  return downloads_part_count(*rows(cx.app()));
+  return downloads_part_count(*download_rows(*this, cx.app()));
 }
 
-fw::AnyElement Downloads::render_part(std::size_t index, std::optional<float> width,
-                                      fw::Window& window, fw::Context<Downloads>& cx) {
+fw::AnyElement render_downloads_part(Downloads& page, std::size_t index, std::optional<float> width,
+                                     fw::Window& window, fw::Context<Downloads>& cx) {
   fw::App& app = cx.app();
-  const auto shown = rows(app);
-  const auto records = downloads->data(app);
+  const auto shown = download_rows(page, app);
+  const auto records = page.downloads->data(app);
   if (shown->shown.empty() || !records) {
     if (index != 0) return empty_part();
     return downloads_empty(*shown, records == nullptr, window, app);
@@ -487,7 +487,12 @@ fw::AnyElement Downloads::render_part(std::size_t index, std::optional<float> wi
   return list_grid(fmt::format("downloads-rows-{}", index), std::move(out), columns, above);
 }
 
-fw::AnyElement Downloads::render(fw::Window& window, fw::Context<Downloads>& cx) {
+fw::AnyElement Downloads::render_part(std::size_t index, std::optional<float> width,
+                                      fw::Window& window, fw::Context<Downloads>& cx) {
+  return render_downloads_part(*this, index, width, window, cx);
+}
+
+fw::AnyElement render_downloads_page(fw::Window& window, fw::Context<Downloads>& cx) {
   auto header = std::make_shared<const typename vc::PartRenderer<Downloads>::element_type>(
       [](Downloads& page, std::optional<float>, fw::Window& w, fw::Context<Downloads>& c) {
         return downloads_header(page, w, c);
@@ -495,9 +500,13 @@ fw::AnyElement Downloads::render(fw::Window& window, fw::Context<Downloads>& cx)
   return widgets::render_page_frame("downloads", cx.entity(), std::move(header), window, cx.app());
 }
 
+fw::AnyElement Downloads::render(fw::Window& window, fw::Context<Downloads>& cx) {
+  return render_downloads_page(window, cx);
+}
+
 fw::Entity<Downloads> new_downloads_page(const RouteContext&, fw::App& app) {
   auto slot = app.reserve_entity<Downloads>();
-  auto busy = services::download_queue_busy_signal(app);
+  auto busy = services::queue_busy_flag(app);
   auto downloads = DownloadsResults::create(app);
   data::follow_downloads_activity(downloads, busy, app);
   return app.insert_entity(std::move(slot),

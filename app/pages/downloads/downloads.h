@@ -35,18 +35,25 @@ inline constexpr float kDownloadsCell = 520;
 struct Downloads {
   // Polls while `busy`; holds the watch that switches the polling.
   std::shared_ptr<DownloadsResults> downloads;
-  vorl::use::Signal<bool> busy;        // the download queue has work
-  vorl::use::Signal<std::size_t> downloads_tab;  // 0 "All", 1 "In progress", 2 "Downloaded"
-  DownloadRowsMemo rows_memo;
+  vorl::use::Signal<bool> queue_busy;  // the download queue has work
+  vorl::use::Signal<std::size_t> tab;  // 0 "All", 1 "In progress", 2 "Downloaded"
+  DownloadRowsMemo rows_cache;
   std::optional<fw::Task<void>> deleting;  // the delete confirmation while it is open
 
-  // The rows for the records, the queue's state and the tab as they stand (tracked reads).
-  std::shared_ptr<const DownloadRows> rows(fw::App& app);
   std::size_t part_count(std::optional<float> width, fw::Context<Downloads>& cx);
   fw::AnyElement render_part(std::size_t index, std::optional<float> width, fw::Window& window,
                              fw::Context<Downloads>& cx);
   fw::AnyElement render(fw::Window& window, fw::Context<Downloads>& cx);
 };
+
+// The rows for the records, the queue's state and the tab as they stand (tracked reads), kept in
+// `rows_cache` until one of them changes.
+std::shared_ptr<const DownloadRows> download_rows(Downloads& page, fw::App& app);
+// Part `index`: its block of 12 rows in a grid of up to three columns, or the empty state.
+fw::AnyElement render_downloads_part(Downloads& page, std::size_t index, std::optional<float> width,
+                                     fw::Window& window, fw::Context<Downloads>& cx);
+// The page in its frame "downloads": the navbar and toolbar as header, the parts as sections.
+fw::AnyElement render_downloads_page(fw::Window& window, fw::Context<Downloads>& cx);
 
 // The colour role of a state's badge and bar.
 vorl::theme::ColorRole download_row_color(DownloadRowState state);

@@ -71,7 +71,7 @@ TEST_F(DownloadsTest, ABusyQueueRefetchesEvery750MsAndItsEndStopsItOnThePage) {
   });
   f.t.update([&](fw::App& app) { services::set_download_queue_state_signal(app, queue); });
   auto page = open();
-  EXPECT_TRUE(page.read(f.t.app()).busy.get_untracked(f.t.app()));
+  EXPECT_TRUE(page.read(f.t.app()).queue_busy.get_untracked(f.t.app()));
   EXPECT_EQ(shown(page), 0u);
 
   save("c1");
@@ -96,7 +96,7 @@ TEST_F(DownloadsTest, ABusyQueueRefetchesEvery750MsAndItsEndStopsItOnThePage) {
 
 TEST_F(DownloadsTest, WithoutAQueueThePageNeverPolls) {
   auto page = open();
-  EXPECT_FALSE(page.read(f.t.app()).busy.get_untracked(f.t.app()));
+  EXPECT_FALSE(page.read(f.t.app()).queue_busy.get_untracked(f.t.app()));
   save("c1");
   wait(5s);
   EXPECT_EQ(shown(page), 0u);
@@ -200,7 +200,7 @@ class DownloadsPageTest : public DownloadsTest {
     return vorl::components::overlay_store(f.t.app()).read(f.t.app()).entries.size();
   }
   void set_tab(std::size_t tab, const fw::Entity<Downloads>& page) {
-    f.t.update([&](fw::App& app) { page.read(app).downloads_tab.set(tab, app); });
+    f.t.update([&](fw::App& app) { page.read(app).tab.set(tab, app); });
     draw();
   }
 };

@@ -904,14 +904,19 @@ fw::AnyElement explore_part_content(Explore& page, const ExplorePart& part,
 
 }  // namespace
 
-fw::AnyElement Explore::render_part(std::size_t index, std::optional<float> width,
-                                    fw::Window& window, fw::Context<Explore>& cx) {
-  const auto parts = explore_parts(prefs.get(cx.app()));
+fw::AnyElement render_explore_part(Explore& page, std::size_t index, std::optional<float> width,
+                                   fw::Window& window, fw::Context<Explore>& cx) {
+  const auto parts = explore_parts(page.prefs.get(cx.app()));
   if (index >= parts.size()) return fw::AnyElement(fw::div());
-  auto content = explore_part_content(*this, parts[index], width, window, cx);
+  auto content = explore_part_content(page, parts[index], width, window, cx);
   const float space = explore_part_space(parts, index);
   if (space == 0) return content;
   return fw::AnyElement(fw::div().w_full().pt(fw::px(space)).child(std::move(content)));
+}
+
+fw::AnyElement Explore::render_part(std::size_t index, std::optional<float> width,
+                                    fw::Window& window, fw::Context<Explore>& cx) {
+  return render_explore_part(*this, index, width, window, cx);
 }
 
 fw::AnyElement Explore::render(fw::Window& window, fw::Context<Explore>& cx) {

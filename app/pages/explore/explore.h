@@ -116,6 +116,11 @@ std::optional<data::SearchKey> source_row_entry(
 // Search, a `Source` per switched-on provider in ranked order (else `NoSource`), then OpenLink.
 std::vector<ExplorePart> explore_parts(const velpra::settings::ProviderPrefs& prefs);
 
+// Part `index` of `explore_parts`, with the space above it, at the width when measured; an index
+// past the end draws nothing.
+fw::AnyElement render_explore_part(Explore& page, std::size_t index, std::optional<float> width,
+                                   fw::Window& window, fw::Context<Explore>& cx);
+
 // The space above part `index`: none above the first, 20 px between two source rows, else 32.
 inline constexpr float kPartSpace = 32;
 inline constexpr float kSourceAfterSourceSpace = 20;

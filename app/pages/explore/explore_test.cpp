@@ -141,7 +141,7 @@ TEST(ExploreRowsDeathTest, ARowOutsideThePageStopsNamingIt) {
           return explore.update(app, [&](Explore& e, fw::Context<Explore>& cx) {
             // The parts still list the providers' rows the page no longer holds.
             e.rows.clear();
-            return e.render_part(1, 800.0f, w, cx);
+            return render_explore_part(e, 1, 800.0f, w, cx);
           });
         });
         part.draw();
@@ -376,7 +376,7 @@ TEST_F(ExploreTest, TheLinkKindsStackBelow520PixelsAndWrapAsCardsFrom520) {
     fw::testing::TestWindow part(f.t, fw::Size{width, 900}, [&](fw::Window& w, fw::App& app) {
       return explore.update(app, [&](Explore& e, fw::Context<Explore>& cx) {
         const std::size_t last = explore_parts(e.prefs.get(app)).size() - 1;
-        return e.render_part(last, width, w, cx);
+        return render_explore_part(e, last, width, w, cx);
       });
     });
     part.draw();
