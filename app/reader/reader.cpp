@@ -270,10 +270,10 @@ std::optional<std::string> reader_title_key(std::string_view source_id, std::str
   return velpra::settings::title_settings_key(source_id, manga_id);
 }
 
-void remember_title_settings(const std::string& key, const ReaderSettings& chosen,
-                             const vorl::use::Signal<ReaderSettings>& defaults,
-                             const vorl::use::Signal<ReaderSettingsByTitle>& by_title,
-                             const SeriesFormatCell& format, fw::App& app) {
+void store_title_settings(const std::string& key, const ReaderSettings& chosen,
+                          const vorl::use::Signal<ReaderSettings>& defaults,
+                          const vorl::use::Signal<ReaderSettingsByTitle>& by_title,
+                          const SeriesFormatCell& format, fw::App& app) {
   const ReaderSettings adapted = title_baseline(defaults.get_untracked(app), *format);
   const bool as_defaults = chosen == adapted;
   // In place: the map's readers hear of every change of the title's settings, also one that
@@ -302,7 +302,7 @@ vorl::use::EffectDisposer forward_to_reader(fw::WeakEntity<Reader> reader,
       [key = std::move(key), default_settings = std::move(default_settings),
        by_title = std::move(by_title), format = std::move(format)](
           Reader&, const ReaderSettings& changed, fw::Context<Reader>& cx) {
-        remember_title_settings(key, changed, default_settings, by_title, format, cx.app());
+        store_title_settings(key, changed, default_settings, by_title, format, cx.app());
       },
       app);
 }

@@ -285,10 +285,10 @@ inline ReaderSettings title_baseline(const ReaderSettings& defaults,
 // After a change of the reader's settings: settings equal to the defaults as they apply to the
 // series (adapted to `format` when the defaults follow the series) remove the title's entry, any
 // others become it; an in-place write of the map that notifies its readers either way.
-void remember_title_settings(const std::string& key, const ReaderSettings& chosen,
-                             const vorl::use::Signal<ReaderSettings>& defaults,
-                             const vorl::use::Signal<ReaderSettingsByTitle>& by_title,
-                             const SeriesFormatCell& format, fw::App& app);
+void store_title_settings(const std::string& key, const ReaderSettings& chosen,
+                          const vorl::use::Signal<ReaderSettings>& defaults,
+                          const vorl::use::Signal<ReaderSettingsByTitle>& by_title,
+                          const SeriesFormatCell& format, fw::App& app);
 
 // A new reader's own settings: a copy of the title's entry (settled: the series format never
 // adjusts them) or of the defaults, with the effect that remembers their changes for the title

@@ -146,9 +146,9 @@ fw::AnyElement render_library_pick(const Library& page, std::size_t index, std::
     check.top(fw::px(0)).bottom(fw::px(0)).right(fw::layout::rems(0.75f)).flex().items_center();
   }
   auto toggle = [selection = page.selection, key = std::move(key)](fw::App& a) {
-    selection.update(a, [&](Selection& set) {
-      if (!set.erase(key)) set.insert(key);
-    });
+    Selection next = selection.get_untracked(a);
+    if (!next.erase(key)) next.insert(key);
+    selection.set(std::move(next), a);
   };
   auto pick =
       fw::div()

@@ -10,6 +10,22 @@
 
 namespace vorl::components {
 
+validate::ValidationMessages form_catalogue(
+    const std::optional<validate::ValidationMessages>& messages, fw::App& app) {
+  return messages
+             ? *messages
+             : validate::with_locale(validate::ValidationMessages{}, current_locale_tag(app).tag);
+}
+
+std::string form_error_text(const validate::FieldError& error,
+                            const validate::ValidationMessages& catalogue) {
+  return validate::field_path_text(error.path) + ": " + validate::format_message(catalogue, error);
+}
+
+std::string FormErrorSource::form_error_message(const validate::FieldError& error, fw::App& app) {
+  return form_error_text(error, form_catalogue(std::nullopt, app));
+}
+
 std::optional<Button> next_error_summary_item(ErrorSummaryCursor& cursor,
                                               const std::shared_ptr<FormErrorSource>& form,
                                               const fw::ElementId& form_id, fw::App& app) {
@@ -47,9 +63,7 @@ std::string form_summary_title(const std::optional<std::string>& title,
                                const std::optional<validate::ValidationMessages>& messages,
                                fw::App& app) {
   if (title) return *title;
-  const validate::ValidationMessages catalogue =
-      messages ? *messages
-               : validate::with_locale(validate::ValidationMessages{}, current_locale_tag(app).tag);
+  const validate::ValidationMessages catalogue = form_catalogue(messages, app);
   const validate::FieldError key{validate::MessageKey{"form.summary_title"}, {}, {}};
   return std::string(validate::message_template(catalogue, key));
 }

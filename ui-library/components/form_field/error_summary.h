@@ -20,12 +20,22 @@ namespace vorl::components {
 class FormErrorSource {
  public:
   virtual ~FormErrorSource() = default;
-  // The text an error is shown with.
-  virtual std::string form_error_message(const validate::FieldError& error, fw::App& app) = 0;
+  // The text an error is shown with; by default `form_error_text` in the built-in catalogue of
+  // the current locale. A form with a catalogue of its own gives its own text.
+  virtual std::string form_error_message(const validate::FieldError& error, fw::App& app);
   // Moves focus to the field of `path`; what happens when there is none is the form's business.
   virtual void focus_form_field(std::span<const validate::PathSegment> path, fw::Window& window,
                                 fw::App& app) = 0;
 };
+
+// The catalogue a form's texts come from: `messages` when the form has its own, else the built-in
+// one of the current locale, without overrides.
+validate::ValidationMessages form_catalogue(
+    const std::optional<validate::ValidationMessages>& messages, fw::App& app);
+
+// An error as the summary names it: its field's path, ": " and its message.
+std::string form_error_text(const validate::FieldError& error,
+                            const validate::ValidationMessages& catalogue);
 
 // The remaining errors of a summary being filled, with the index of the next one.
 struct ErrorSummaryCursor {

@@ -95,6 +95,30 @@ TEST(ErrorSummary, NextItemStopsWhenTheListIsExhausted) {
   });
 }
 
+// A form that gives no text of its own: its errors read as path, ": " and message.
+class PlainForm final : public FormErrorSource {
+ public:
+  void focus_form_field(std::span<const validate::PathSegment>, fw::Window&, fw::App&) override {}
+};
+
+TEST(ErrorSummary, AnErrorReadsAsItsPathAndItsMessage) {
+  fw::TestApp t;
+  auto form = std::make_shared<PlainForm>();
+  validate::FieldError required =
+      error_at({std::string("items"), std::uint32_t{0}, std::string("first_name")});
+  required.message = validate::MessageKey{"required"};
+  const std::vector<validate::FieldError> errors = {required};
+  ErrorSummaryCursor cursor{errors, 0};
+  t.update([&](fw::App& app) {
+    auto first = next_error_summary_item(cursor, form, "f", app);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->label, "items.0.first_name: The items.0.first name field is required.");
+  });
+  // A form's own catalogue: its templates come first.
+  const validate::ValidationMessages own{{{"*.*.first_name.required", "Give a first name."}}, {}};
+  EXPECT_EQ(form_error_text(required, own), "items.0.first_name: Give a first name.");
+}
+
 TEST(ErrorSummary, FormShowsTheTitledBoxAboveItsFieldsOnlyWhileItHasErrors) {
   auto form = std::make_shared<RecordingForm>();
   std::vector<validate::FieldError> errors = {error_at({std::string("title")})};
