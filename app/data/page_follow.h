@@ -34,6 +34,26 @@ inline vorl::use::EffectDisposer follow_search_input(
       });
 }
 
+// Keeps `observer` on the details of the series `target` holds (none: no query), fetched through
+// `services` with the adult-content flag `adult`. The watch ends with its signal or the returned
+// disposer.
+inline vorl::use::EffectDisposer follow_move_target(
+    const std::shared_ptr<SeriesObserver>& observer,
+    const vorl::use::Signal<std::optional<records::SeriesRef>>& target, start::Services services,
+    bool adult, fw::App& app) {
+  return follow_signal_with_query(
+      observer, target,
+      [services = std::move(services), adult](const std::optional<records::SeriesRef>& now,
+                                              fw::App& a) -> std::optional<SeriesObserver::Handle> {
+        if (!now) return std::nullopt;
+        return series_details_query(now->first.text, now->second.text, services, adult, a);
+      },
+      app,
+      [](SeriesObserver& o, std::optional<SeriesObserver::Handle> handle, fw::App& a) {
+        observe_series_query(o, std::move(handle), a);
+      });
+}
+
 // Binds `observer` to the downloads query, which refetches every 750 ms while `busy` holds and
 // keeps its own options otherwise; the watch ends with the observer.
 using DownloadsObserver =

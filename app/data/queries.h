@@ -104,6 +104,14 @@ inline auto observe_pages_query(Query<PagesKey, records::ChapterPages> handle, f
   return observe_query(std::move(handle), app);
 }
 
+// Points a series observer at the series query `handle` names, or at none.
+using SeriesObserver = vorl::query::QueryObserver<SeriesKey, records::Series>;
+inline void observe_series_query(SeriesObserver& observer,
+                                 std::optional<Query<SeriesKey, records::Series>> handle,
+                                 fw::App& app) {
+  observer.set_query(std::move(handle), app);
+}
+
 // A provider's search, one page per cursor until a page names no next cursor; the last results
 // stay on show while the next search runs.
 SearchQuery search_query(SearchKey key, start::Services services);

@@ -7,8 +7,8 @@
 //  - forward_signal_to_entity runs a step of an entity, inside an update of it, with each new
 //    value. Once the entity is released, the next change ends the watch quietly.
 //
-// The named bodies of the pages (follow_search_input, follow_downloads_activity) are in
-// page_follow.h.
+// The named bodies of the pages (follow_search_input, follow_move_target,
+// follow_downloads_activity) are in page_follow.h.
 // UI thread only.
 
 #include <memory>

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/data/observed_queries.h"
+#include "app/data/page_follow.h"
 #include "app/data/writes.h"
 #include "app/pages/series/hero.h"
 #include "app/routes/route_query.h"
@@ -354,12 +355,18 @@ fw::Entity<MoveDialog> new_move_dialog(std::weak_ptr<vorl::router::RouterState> 
       providers.push_back(new_provider_slot(*provider, services, app));
     }
   }
+  // The target's details are fetched with the adult-content setting as it is now.
+  const bool adult = settings::persisted_adult_content(app).get_untracked(app);
+  vorl::use::Signal<std::optional<records::SeriesRef>> target(std::nullopt, app);
+  auto details = vorl::query::QueryObserver<data::SeriesKey, records::Series>::create(app);
+  auto follow = data::follow_move_target(details, target, services, adult, app);
+  details->set_on_drop([follow = std::move(follow)]() mutable { follow.dispose(); });
   auto dialog = app.new_entity<MoveDialog>(MoveDialog{
       std::nullopt, std::nullopt, vorl::use::create_bool_signal(false, app), std::move(providers),
-      vorl::query::QueryObserver<data::SeriesKey, records::Series>::create(app), std::nullopt,
-      nullptr, std::nullopt, vorl::components::new_input_state_with_str(app, "Title to search for"),
-      nullptr, data::observe_duplicates_query(data::duplicates_query(app), app),
-      vorl::use::create_bool_signal(false, app), false, std::move(router)});
+      std::move(details), std::move(target), std::nullopt, nullptr, std::nullopt,
+      vorl::components::new_input_state_with_str(app, "Title to search for"), nullptr,
+      data::observe_duplicates_query(data::duplicates_query(app), app),
+      vorl::use::create_bool_signal(false, app), false, std::move(router), adult});
   const fw::WeakEntity<MoveDialog> weak = dialog.downgrade();
   auto search = std::make_shared<widgets::DebouncedSearch>(widgets::DebouncedSearch{
       vorl::use::debounce_new<std::string>(kMoveSearchDelay, std::nullopt,
@@ -371,11 +378,8 @@ fw::Entity<MoveDialog> new_move_dialog(std::weak_ptr<vorl::router::RouterState> 
       [weak](std::string text, fw::App& a) {
         if (auto d = weak.upgrade()) run_move_search(*d, text, a);
       }});
-  const bool adult = settings::persisted_adult_content(app).get_untracked(app);
-  dialog.update(app, [&](MoveDialog& d, fw::Context<MoveDialog>&) {
-    d.search = std::move(search);
-    d.adult = adult;
-  });
+  dialog.update(app,
+                [&](MoveDialog& d, fw::Context<MoveDialog>&) { d.search = std::move(search); });
   return dialog;
 }
 
@@ -386,14 +390,8 @@ void pick_move_target(const fw::Entity<MoveDialog>& dialog,
     d.count.reset();
     d.counting = nullptr;
     d.count_task.reset();
-    if (picked) {
-      d.details->set_query(
-          data::series_details_query(picked->attribution.source.text, picked->id.text,
-                                     start::app_services(cx.app()), d.adult, cx.app()),
-          cx.app());
-    } else {
-      d.details->set_query(std::nullopt, cx.app());
-    }
+    // An equal key tells nobody: the details observer stays on the query it has.
+    d.target.set(picked ? std::optional(records::series_ref(*picked)) : std::nullopt, cx.app());
     cx.notify();
   });
 }

@@ -56,6 +56,8 @@ struct MoveDialog {
   vorl::use::Signal<bool> open;
   std::vector<ProviderSlot> providers;  // MangaDex, WeebCentral, MangaKatana
   std::shared_ptr<vorl::query::QueryObserver<data::SeriesKey, records::Series>> details;
+  // The picked series' key (none: nothing picked); `details` follows it.
+  vorl::use::Signal<std::optional<records::SeriesRef>> target;
   std::optional<MoveCount> count;
   std::shared_ptr<const MoveTarget> counting;  // the snapshot being counted
   std::optional<fw::Task<void>> count_task;    // dropping it cancels the count

@@ -440,8 +440,9 @@ TEST_F(MoveDialogTest, ThePickedDetailsKeepTheAdultSettingTheDialogWasMadeWith) 
   const auto asks_with_adult = [&](const char* id) {
     const auto adult_only = storage::testing::manifest("cubari-proxy:nhentai", id, {{"n-1", "1"}});
     EXPECT_TRUE(storage::save_series_manifest(*db, adult_only, 100));
+    t.update(
+        [&](fw::App& app) { open_move_dialog(dialog_entity(), series, adult_only.manga, app); });
     return t.update([&](fw::App& app) {
-      open_move_dialog(dialog_entity(), series, adult_only.manga, app);
       const auto& dialog = dialog_entity().read(app);
       EXPECT_TRUE(dialog.details->data(app) != nullptr)
           << "the saved copy shows at once either way";
@@ -455,6 +456,26 @@ TEST_F(MoveDialogTest, ThePickedDetailsKeepTheAdultSettingTheDialogWasMadeWith) 
   EXPECT_FALSE(asks_with_adult("n1"));
   made = t.update([&](fw::App& app) { return new_move_dialog(router, app); });
   EXPECT_TRUE(asks_with_adult("n2"));
+  settle();
+}
+
+// The details observer follows the picked series' key: a pick points it at that series'
+// details, Back at none.
+TEST_F(MoveDialogTest, TheDetailsFollowThePickedTargetAndBackLeavesThemOnNone) {
+  const auto bound = [&] {
+    return t.update([&](fw::App& app) { return dialog_entity().read(app).details->bound_key(); });
+  };
+  EXPECT_EQ(bound(), std::nullopt);
+  t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, picked, app); });
+  ASSERT_TRUE(bound().has_value());
+  EXPECT_EQ(bound()->source, "guya");
+  EXPECT_EQ(bound()->manga, "g");
+  EXPECT_NE(t.update([&](fw::App& app) { return dialog_entity().read(app).details->data(app); }),
+            nullptr);
+  t.update([&](fw::App& app) { pick_move_target(dialog_entity(), std::nullopt, app); });
+  EXPECT_EQ(bound(), std::nullopt);
+  EXPECT_EQ(t.update([&](fw::App& app) { return dialog_entity().read(app).details->data(app); }),
+            nullptr);
   settle();
 }
 
