@@ -683,8 +683,10 @@ fw::Task<void> QueryEntry<K, D, E>::fetch_task(std::weak_ptr<QueryEntry> entry,
     co_return;
   }
   static_cast<void>(app.update([&](fw::App& a) {
+    // Both held for the whole settle: the client stays as it was when the result arrived.
     auto e = entry.lock();
-    if (e && client.lock()) e->complete_entry_fetch(fetch_id, std::move(*joined), a);
+    auto c = e ? client.lock() : nullptr;
+    if (e && c) e->complete_entry_fetch(fetch_id, std::move(*joined), a);
   }));
 }
 
@@ -1053,7 +1055,7 @@ template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::start_watch(fw::App& app) {
   auto [sender, receiver] = fw::unbounded_channel<std::monostate>();
   Watch subscription;
-  auto call = inner_.options->subscribe_fn(key_, NoticeSink(std::move(sender)));
+  auto call = inner_.options->watch(key_, NoticeSink(std::move(sender)));
   subscription.forwarder =
       app.background().spawn(detail::await_holding(inner_.options, std::move(call)));
   subscription.task = app.foreground().spawn(
@@ -1102,7 +1104,7 @@ void QueryEntry<K, D, E>::attach_observer(OptionsPtr options, bool enabled, fw::
   set_entry_options(std::move(options), app);
   if (auto c = client()) c->notify_query_client_changed(app);
   refresh_entry_staleness(app);
-  if (!inner_.subscription && inner_.options->subscribe_fn) start_watch(app);
+  if (!inner_.subscription && inner_.options->watch) start_watch(app);
   if (inner_.options->refetch_interval && !inner_.interval_armed) arm_interval(app);
   if (enabled) refetch_entry_on_mount(app);
 }
@@ -1164,7 +1166,7 @@ void QueryEntry<K, D, E>::unobserved(fw::App& app) {
         delayed_cancel = true;
         delay = inner_.options->stream_cancel_delay.value_or(defaults_.stream_cancel_delay);
         linger_gen = inner_.linger_timer_generation;
-      } else if (inner_.in_flight->waiters.empty() && !inner_.options->keep_fetch_unobserved) {
+      } else if (inner_.in_flight->waiters.empty() && !inner_.options->keep_unobserved_fetch) {
         cancel_now = true;
       }
     }

@@ -546,7 +546,7 @@ TEST_F(QueryEntryTest, AStaleTimeTurnsTheEntryStaleThroughItsTimer) {
 TEST_F(QueryEntryTest, TheLastObserverLeavingCancelsAFetchThatNobodyAwaits) {
   for (const bool keep : {false, true}) {
     auto options = testing::options_from<DbKey>(source);
-    options->keep_fetch_unobserved = keep;
+    options->keep_unobserved_fetch = keep;
     const DbKey key{keep ? "kept" : "cancelled"};
     auto observer = observe(key, options);
     t.run_until_parked();

@@ -264,7 +264,7 @@ struct QueryOptions {
   std::function<bool(std::uint32_t, const E&)> retry_if;
   // (attempt, error) -> the delay, or none: give up.
   std::function<std::optional<fw::Duration>(std::uint32_t, const E&)> retry_delay;
-  WatchFn<K> subscribe_fn;
+  WatchFn<K> watch;
   std::shared_ptr<const StreamFetch<K, D, E>> fetch_stream;
   TagList static_tags;
   std::function<std::vector<Tag>(const D&)> tags_fn;
@@ -273,7 +273,7 @@ struct QueryOptions {
   std::function<bool(const D&, PageDirection)> has_page;
   std::function<std::uint64_t(const D&)> size_fn;
   bool enabled = true;
-  bool keep_fetch_unobserved = false;
+  bool keep_unobserved_fetch = false;
   std::optional<bool> refetch_interval_in_background;
   std::optional<RefetchTrigger> refetch_on_mount;
   std::optional<RefetchTrigger> refetch_on_window_focus;

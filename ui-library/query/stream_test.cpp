@@ -346,7 +346,7 @@ TEST_F(StreamTest, AWatchInvalidatesOncePerBatchOfNotices) {
   testing::FakeSource source;
   auto options = std::make_shared<QueryOptions<testing::DbKey, int, std::string>>();
   options->fetch_background = source.fetcher<testing::DbKey>();
-  options->subscribe_fn = [shared_rx](std::shared_ptr<const testing::DbKey>, NoticeSink sink) {
+  options->watch = [shared_rx](std::shared_ptr<const testing::DbKey>, NoticeSink sink) {
     return forward_notices(std::move(**shared_rx), std::move(sink));
   };
   InspectLog log;
@@ -373,7 +373,7 @@ TEST_F(StreamTest, AWatchRestartsAStreamOncePerBatchOfNotices) {
   auto shared_rx = std::make_shared<std::optional<fw::Receiver<int>>>(std::move(rx));
   auto o = fold_options();
   o->stream_refetch_mode = StreamRefetchMode::Append;
-  o->subscribe_fn = [shared_rx](std::shared_ptr<const NetKey>, NoticeSink sink) {
+  o->watch = [shared_rx](std::shared_ptr<const NetKey>, NoticeSink sink) {
     return forward_notices(std::move(**shared_rx), std::move(sink));
   };
   auto observer = observe(o);

@@ -113,7 +113,7 @@ query::QueryHandle<DirListing, DirEntries, std::string> dir_listing_handle(
   auto options = std::make_shared<query::QueryOptions<DirListing, DirEntries, std::string>>();
   options->fetch_background = &list_dir_entries;
   if (fs->capabilities().watch_changes) {
-    options->subscribe_fn = [executor = app.background()](std::shared_ptr<const DirListing> key,
+    options->watch = [executor = app.background()](std::shared_ptr<const DirListing> key,
                                                    query::NoticeSink sink) {
       return watch_dir_listing(executor, std::move(key), std::move(sink));
     };
