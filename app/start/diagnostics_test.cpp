@@ -175,8 +175,8 @@ TEST(DiagnosticsDeathTest, ABackEndWarningReachesBothLayersInOneFormat) {
   std::ofstream(home / "Library" / "Empty.cbz") << "";
   const std::string line =
       "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{6}Z  WARN velpra::archives: a "
-      "library folder's series could not be saved folder=[^\n]+/Library error=[^\n]+ count=1 "
-      "first=Empty\\.cbz\n";
+      "library folder's series could not be saved folder=[^\n]+/Library error=[^\n]+ "
+      "series=Empty\\.cbz\n";
   EXPECT_EXIT(
       {
         ::setenv("XDG_DATA_HOME", home.c_str(), 1);

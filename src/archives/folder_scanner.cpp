@@ -51,35 +51,11 @@ struct SaveFailure {
   std::string where;
 };
 
-// The save failures of one folder's scan, one per cause in the order first met: a folder that
-// goes away half-way fails every series the same way, and says so once.
-class SaveFailures {
- public:
-  void add(SaveFailure failure) {
-    auto same = std::ranges::find(causes_, failure.cause, &Cause::text);
-    if (same == causes_.end()) {
-      causes_.push_back({std::move(failure.cause), std::move(failure.where), 1});
-    } else {
-      ++same->count;
-    }
-  }
-  void log(std::string_view folder) const {
-    for (const Cause& cause : causes_) {
-      const std::string count = std::to_string(cause.count);
-      log::warn(
-          kLogTarget, "a library folder's series could not be saved",
-          {{"folder", folder}, {"error", cause.text}, {"count", count}, {"first", cause.first}});
-    }
-  }
-
- private:
-  struct Cause {
-    std::string text;
-    std::string first;
-    std::size_t count = 0;
-  };
-  std::vector<Cause> causes_;
-};
+// A series of the folder that could not be saved: logged, not counted, and the scan goes on.
+void log_save_failure(std::string_view folder, const SaveFailure& failure) {
+  log::warn(kLogTarget, "a library folder's series could not be saved",
+            {{"folder", folder}, {"error", failure.cause}, {"series", failure.where}});
+}
 
 // The series as the user knows it in the folder: its file or folder name, or the group's series.
 std::string candidate_name(const LocalCandidate& candidate) {
@@ -219,20 +195,18 @@ FolderScanResult FolderScanner::save_library_folder_series(const fs::path& folde
   };
 
   std::unordered_set<std::string> found_ids;
-  SaveFailures failures;
   for (const LocalCandidate& candidate : candidates) {
     std::string id = local_series_id(candidate.source);
     auto outcome = store(candidate, id);
     found_ids.insert(std::move(id));
     if (!outcome) {
-      failures.add(std::move(outcome.error()));
+      log_save_failure(folder_text, outcome.error());
     } else if (*outcome == Outcome::Added) {
       ++status.added;
     } else if (*outcome == Outcome::Updated) {
       ++status.updated;
     }
   }
-  failures.log(folder_text);
   if (auto ids = library_series_in_folder(db_, folder)) {
     for (const std::string& id : *ids) status.missing += found_ids.contains(id) ? 0 : 1;
   }

@@ -68,9 +68,9 @@ class FolderScanner {
   // Scans one folder at the time `now` and stores what it found: a series not yet known is read
   // and added to the library; a known library series is read again when its chapter ids differ
   // from the stored ones; a known series the user removed from the library is added again only
-  // when the folder is `requested`. A series that cannot be read or saved is not counted; the
-  // log has one line per cause with how many series met it. A folder with more series than are
-  // read says so in its status and the log. Blocking.
+  // when the folder is `requested`. A series that cannot be read or saved is not counted and
+  // has its own warning in the log. A folder with more series than are read says so in its
+  // status and the log. Blocking.
   FolderScanResult save_library_folder_series(const std::filesystem::path& folder, bool requested,
                                               std::int64_t now);
 

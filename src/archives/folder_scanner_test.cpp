@@ -33,13 +33,12 @@ using testing::write_file;
 struct SavedWarning {
   std::string folder;
   std::string error;
-  std::size_t count = 0;
-  std::string first;
+  std::string series;
   friend bool operator==(const SavedWarning&, const SavedWarning&) = default;
 };
 
 void PrintTo(const SavedWarning& w, std::ostream* os) {
-  *os << "{" << w.folder << ", " << w.error << ", " << w.count << ", " << w.first << "}";
+  *os << "{" << w.folder << ", " << w.error << ", " << w.series << "}";
 }
 
 std::vector<SavedWarning> saved_warnings(const log::testing::CapturedEvents& logged) {
@@ -49,7 +48,7 @@ std::vector<SavedWarning> saved_warnings(const log::testing::CapturedEvents& log
     std::string_view text = event.text;
     if (!text.starts_with(kMessage)) continue;
     text.remove_prefix(kMessage.size());
-    // The fields come in their order: folder, error, count, first.
+    // The fields come in their order: folder, error, series.
     const auto take = [&](std::string_view name, std::string_view next) {
       const std::string opening = " " + std::string(name) + "=";
       EXPECT_TRUE(text.starts_with(opening)) << event.text;
@@ -61,9 +60,8 @@ std::vector<SavedWarning> saved_warnings(const log::testing::CapturedEvents& log
     };
     SavedWarning w;
     w.folder = take("folder", "error");
-    w.error = take("error", "count");
-    w.count = std::stoul(take("count", "first"));
-    w.first = take("first", "");
+    w.error = take("error", "series");
+    w.series = take("series", "");
     out.push_back(std::move(w));
   }
   return out;
@@ -145,22 +143,17 @@ TEST_F(FolderScan, SeriesWithoutAChapterThatOpensAreLoggedAndNotAdded) {
   ASSERT_TRUE(mixed && *mixed);
   EXPECT_EQ((*mixed)->chapters.size(), 2u);
 
-  // Each scan logs each cause once, with how many series met it and the first of them.
-  const std::vector<SavedWarning> warnings = saved_warnings(logged);
-  std::size_t count = 0;
-  std::set<std::string> causes;
-  for (const SavedWarning& w : warnings) {
+  // Each scan logs each series that failed, in listing order.
+  std::vector<std::string> series;
+  for (const SavedWarning& w : saved_warnings(logged)) {
     EXPECT_EQ(w.folder, lib().string());
-    EXPECT_TRUE(w.first == "Empty.cbz" || w.first == "Words.cbz" || w.first == "Broken/Ch 1.cbz")
-        << w.first;
     EXPECT_TRUE(w.error.starts_with("the archive can't be read: ")) << w.error;
-    causes.insert(w.error);
-    count += w.count;
+    series.push_back(w.series);
   }
-  EXPECT_EQ(count, 6u) << "three series, two scans";
-  EXPECT_EQ(warnings.size(), 2 * causes.size());
-  ASSERT_FALSE(warnings.empty());
-  EXPECT_EQ(warnings.front().first, "Broken/Ch 1.cbz") << "the first in listing order";
+  const std::vector<std::string> once = {"Broken/Ch 1.cbz", "Empty.cbz", "Words.cbz"};
+  std::vector<std::string> twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());
+  EXPECT_EQ(series, twice) << "three series, two scans";
   for (const auto& event : logged.events()) {
     EXPECT_EQ(event.level, log::Level::Warn) << event.text;
     EXPECT_EQ(event.target, "velpra::archives") << event.text;
@@ -168,9 +161,9 @@ TEST_F(FolderScan, SeriesWithoutAChapterThatOpensAreLoggedAndNotAdded) {
   }
 }
 
-// A disk that stops answering half-way through a scan: every series after that fails alike, and
-// the log says so in one line with the count, beside the other causes.
-TEST_F(FolderScan, ALibraryThatStopsAnsweringIsLoggedOncePerCause) {
+// A disk that stops answering half-way through a scan: every series after that fails alike, each
+// with its own warning, and the series that still read are saved.
+TEST_F(FolderScan, ALibraryThatStopsAnsweringLogsEachSeriesAndGoesOn) {
   for (int i = 1; i <= 40; ++i) write_cbz(lib() / fmt::format("Lost {:02}.cbz", i), 1);
   write_file(lib() / "Empty.cbz", "");
   FolderScanner scanner(db_, dir_.path() / "local", [](const fs::path& path) {
@@ -184,10 +177,12 @@ TEST_F(FolderScan, ALibraryThatStopsAnsweringIsLoggedOncePerCause) {
   EXPECT_EQ(scanner.save_library_folder_series(lib(), false, 100),
             (FolderScanResult{std::nullopt, 44, 3, 0, 0}));
   const std::vector<SavedWarning> warnings = saved_warnings(logged);
-  ASSERT_EQ(warnings.size(), 2u) << logged.events().size();
-  EXPECT_EQ(warnings[0].first, "Empty.cbz");
-  EXPECT_EQ(warnings[0].count, 1u);
-  EXPECT_EQ(warnings[1], (SavedWarning{lib().string(), "Input/output error", 40, "Lost 01.cbz"}));
+  ASSERT_EQ(warnings.size(), 41u) << logged.events().size();
+  EXPECT_EQ(warnings[0].series, "Empty.cbz");
+  for (int i = 1; i <= 40; ++i) {
+    EXPECT_EQ(warnings[i], (SavedWarning{lib().string(), "Input/output error",
+                                         fmt::format("Lost {:02}.cbz", i)}));
+  }
 }
 
 // Past the limit a folder is read up to, its status and the log say how many were read of how
@@ -208,11 +203,11 @@ TEST(FolderScanLimit, AFolderOfMoreSeriesThanAreReadSaysHowMany) {
   }
   EXPECT_EQ(limits, std::vector<std::string>{"a library folder is read up to 5000 series folder=" +
                                              lib.string() + " read=5000 found=5003"});
-  // The archives that do not open: one line for all of them.
+  // The archives read, none of which opens: a line for each, none for those left unread.
   const std::vector<SavedWarning> warnings = saved_warnings(logged);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0].count, 5000u);
-  EXPECT_EQ(warnings[0].first, "0001.cbz");
+  ASSERT_EQ(warnings.size(), 5000u);
+  EXPECT_EQ(warnings.front().series, "0001.cbz");
+  EXPECT_EQ(warnings.back().series, "5000.cbz");
 }
 
 TEST_F(FolderScan, SeriesRemovedFromTheLibraryComeBackOnlyWhenRequested) {
