@@ -182,6 +182,23 @@ TEST(ScanlatorGuya, FieldRulesAndTheirTexts) {
   }
 }
 
+// Whatever fails, the text says where reading stopped.
+TEST(Scanlator, EveryFailureEndsWithItsPosition) {
+  const std::string messages[] = {
+      parse_ma_list("{\n\"last\":null}").error().message,
+      parse_ma_series(R"({"slug":"a"})").error().message,
+      parse_ma_chapters(R"({"results":[[7,null,3.5]]})").error().message,
+      parse_ma_pages(R"({"results":[{"image":"a","number":-1}]})").error().message,
+      parse_guya_listing("[]").error().message,
+      parse_guya_series(R"({"title":"T",)").error().message,
+  };
+  EXPECT_EQ(messages[0], "invalid type: null, expected a boolean at line 2 column 11");
+  for (const auto& message : messages) {
+    EXPECT_TRUE(std::regex_search(message, std::regex(" at line [0-9]+ column [0-9]+$")))
+        << message;
+  }
+}
+
 TEST(ScanlatorGuya, LaterKeysWin) {
   const auto series =
       parse_guya_series(R"({"title":"T","chapters":{"1":{"folder":"a"},"1":{"folder":"b"}}})");

@@ -72,6 +72,14 @@ Step save_row(Pass& pass, const std::string& key, std::optional<storage::SyncDoc
   return {};
 }
 
+void warn_unreadable(const Pass& pass, std::string_view key) {
+  if (pass.options.warn) {
+    pass.options.warn(key);
+  } else {
+    log_unreadable(key);
+  }
+}
+
 // Whether the mirror holds the key under exactly this ETag (empty ones match too).
 const storage::SyncDocState* unchanged_row(const Pass& pass, const std::string& key,
                                            const std::string& etag) {
@@ -121,13 +129,7 @@ asio::awaitable<std::expected<Folder<Body>, SyncError>> read_sync_folder(
     if (!body) co_return remote_error(std::move(body.error()));
     auto document = read_document(*body);
     if (!document || !sync::applies(*document)) {
-      if (!document || other_version == OtherVersion::Warned) {
-        if (pass.options.warn) {
-          pass.options.warn(key);
-        } else {
-          log_unreadable(key);
-        }
-      }
+      if (!document || other_version == OtherVersion::Warned) warn_unreadable(pass, key);
       out.skipped.insert(key);
       continue;
     }
@@ -330,6 +332,7 @@ asio::awaitable<Step> sync_devices(Pass& pass) {
     if (!body) co_return remote_error(std::move(body.error()));
     // Another installation's document of a format this one cannot read is left for later.
     const auto document = sync::read_device_document(*body);
+    if (!document) warn_unreadable(pass, key);
     if (!document || !sync::applies(*document)) continue;
     if (auto saved =
             storage::save_device(pass.db, item.name, document->body.name, document->body.platform);
@@ -372,7 +375,10 @@ asio::awaitable<Step> sync_reading_stats(Pass& pass) {
     // A document that does not read, or that names another device inside, is read again next
     // pass: its writer may yet mend it.
     const auto document = sync::read_stats_document(*body);
-    if (!document) continue;
+    if (!document) {
+      warn_unreadable(pass, key);
+      continue;
+    }
     const auto rows = sync::stats_rows_to_apply(name, *document);
     if (!rows) continue;
     if (auto replaced = storage::replace_device_reading_time(

@@ -203,7 +203,7 @@ TEST_F(OwnSyncTest, NewInstallationCreatesItsDevicesDocumentOnceAndThenOnlyLists
   EXPECT_EQ(last("PUT").header("if-match"), "\"" + doc.etag + "\"");
 }
 
-TEST_F(OwnSyncTest, OtherDevicesAreTakenInAndBadOnesSkippedSilently) {
+TEST_F(OwnSyncTest, OtherDevicesAreTakenInAndOthersFormatsSkippedSilently) {
   fake.put("velpra/v1/devices/aaaa", R"({"v":1,"name":"Phone"})");
   fake.put("velpra/v1/devices/bbbb", R"({"v":2,"name":"Future","platform":"x"})");
   EXPECT_EQ(counts(), (SyncCounts{0, 1}));
@@ -211,6 +211,21 @@ TEST_F(OwnSyncTest, OtherDevicesAreTakenInAndBadOnesSkippedSilently) {
   EXPECT_EQ(here.devices(), (std::vector<std::tuple<std::string, std::string>>{{"aaaa", "Phone"}}));
   EXPECT_FALSE(here.mirror().contains("devices/bbbb"));
   EXPECT_EQ(here.mirror().at("devices/aaaa").record, "");
+}
+
+// Devices and reading-time documents that do not read are skipped with the warning, and nothing
+// of them is taken in.
+TEST_F(OwnSyncTest, UnreadableDevicesAndReadingTimeDocumentsAreSkippedWithTheWarning) {
+  fake.put("velpra/v1/devices/cccc", R"({"name":"No version"})");
+  fake.put("velpra/v1/stats/other-0",
+           R"({"v":1,"device":"other","rows":[{"manga":"m","day":3,"seconds":-1}]})");
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+  std::ranges::sort(here.warnings);
+  EXPECT_EQ(here.warnings, (std::vector<std::string>{"devices/cccc", "stats/other-0"}));
+  EXPECT_TRUE(here.devices().empty());
+  EXPECT_TRUE(here.reading_time().empty());
+  EXPECT_FALSE(here.mirror().contains("devices/cccc"));
+  EXPECT_FALSE(here.mirror().contains("stats/other-0"));
 }
 
 TEST_F(OwnSyncTest, FailingShelvesStepStopsThePass) {
