@@ -294,7 +294,7 @@ TEST_F(RootFixture, TheUpdateDialogLeavesWhenClosedFromOutside) {
       u.open_dialog(app);
     });
     ASSERT_TRUE(showing("update-notes")) << round;
-    update([](app_update::AppUpdate& u, fw::App& app) { u.close_update_dialog(app); });
+    update([](app_update::AppUpdate& u, fw::App& app) { u.close_dialog(app); });
     EXPECT_FALSE(showing("update-notes")) << round;
   }
 }

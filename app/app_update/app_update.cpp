@@ -103,7 +103,7 @@ fw::Task<void> finish_download(fw::AsyncApp cx, fw::WeakEntity<AppUpdate> self,
     }
   }
   static_cast<void>(self.update(cx, [&](AppUpdate& entity, fw::Context<AppUpdate>& c) {
-    entity.finish_update_install(std::move(outcome), release, c.app());
+    entity.apply_install_result(std::move(outcome), release, c.app());
   }));
 }
 
@@ -215,10 +215,10 @@ void AppUpdate::check_finished(std::expected<FeedOutcome, std::string> outcome,
                                CheckRequest request, fw::Context<AppUpdate>& cx) {
   // A task that failed arrives as its text, like a failed check.
   FeedOutcome flat = outcome ? std::move(*outcome) : std::unexpected(std::move(outcome.error()));
-  finish_update_check(std::move(flat), request.manual, cx.app());
+  apply_check_result(std::move(flat), request.manual, cx.app());
 }
 
-void AppUpdate::finish_update_check(FeedOutcome outcome, bool manual, fw::App& app) {
+void AppUpdate::apply_check_result(FeedOutcome outcome, bool manual, fw::App& app) {
   if (!outcome) {
     fw::log::warn(kUpdateLog, "the update check failed error={}", outcome.error());
     state.set(UpdateState::failed(std::string(kFeedUnreachable), nullptr), app);
@@ -254,8 +254,8 @@ void AppUpdate::install(fw::App& app) {
                       back_end.feed->public_key, *back_end.executable, &swap_files_of(back_end)));
 }
 
-void AppUpdate::finish_update_install(std::expected<void, std::string> outcome,
-                                        const SharedRelease& release, fw::App& app) {
+void AppUpdate::apply_install_result(std::expected<void, std::string> outcome,
+                                     const SharedRelease& release, fw::App& app) {
   if (!outcome) {
     state.set(UpdateState::failed(std::move(outcome.error()), release), app);
     return;
@@ -274,7 +274,7 @@ void AppUpdate::show_just_updated(const velpra::settings::Installed& installed, 
             app);
 }
 
-void AppUpdate::skip_offered_version(fw::App& app) {
+void AppUpdate::skip_version(fw::App& app) {
   const UpdateState now = state.get_untracked(app);
   if (now.release) {
     auto prefs_signal = settings::persisted_app_update_prefs(app);
@@ -288,7 +288,7 @@ void AppUpdate::skip_offered_version(fw::App& app) {
 
 void AppUpdate::open_dialog(fw::App& app) { dialog_open.set(true, app); }
 
-void AppUpdate::close_update_dialog(fw::App& app) { dialog_open.set(false, app); }
+void AppUpdate::close_dialog(fw::App& app) { dialog_open.set(false, app); }
 
 void AppUpdate::restart(fw::App& app) {
   std::expected<void, std::string> started =

@@ -118,10 +118,10 @@ struct AppUpdate {
   // Downloads, verifies and puts in place the release the state carries.
   void install(fw::App& app);
   // Skips the release the state carries (when it carries one); the state becomes UpToDate.
-  void skip_offered_version(fw::App& app);
+  void skip_version(fw::App& app);
   // Opens the dialog; the sidebar entry closes the shell's drawer itself first.
   void open_dialog(fw::App& app);
-  void close_update_dialog(fw::App& app);
+  void close_dialog(fw::App& app);
   // Starts the captured executable with "--restart" and quits; a toast says so when it fails.
   void restart(fw::App& app);
 
@@ -131,9 +131,9 @@ struct AppUpdate {
   };
   void check_finished(std::expected<FeedOutcome, std::string> outcome, CheckRequest request,
                       fw::Context<AppUpdate>& cx);
-  void finish_update_check(FeedOutcome outcome, bool manual, fw::App& app);
-  void finish_update_install(std::expected<void, std::string> outcome, const SharedRelease& release,
-                             fw::App& app);
+  void apply_check_result(FeedOutcome outcome, bool manual, fw::App& app);
+  void apply_install_result(std::expected<void, std::string> outcome, const SharedRelease& release,
+                            fw::App& app);
   // The first launch of a newly installed version: the release as recorded at installation.
   void show_just_updated(const velpra::settings::Installed& installed, fw::App& app);
 

@@ -150,7 +150,7 @@ TEST_F(AppUpdateTest, AutomaticChecksRunAfterLaunchThenSixHoursApart) {
   EXPECT_EQ(prefs().last_check, kStart + 45);
   // Hourly passes check again only 21,600 s after the last check; Available is not idle, so
   // the state goes back to UpToDate by a skip first.
-  act([](AppUpdate& u, fw::App& app) { u.skip_offered_version(app); });
+  act([](AppUpdate& u, fw::App& app) { u.skip_version(app); });
   serve_feed("0.4.1");
   for (int hour = 1; hour <= 5; ++hour) t.advance_clock(3600s);
   t.run_until_parked();
@@ -528,14 +528,14 @@ TEST_F(AppUpdateTest, SkippingRecordsTheVersionOnlyWhenTheStateCarriesOne) {
   install();
   act([](AppUpdate& u, fw::App& app) {
     u.dialog_open.set(true, app);
-    u.skip_offered_version(app);
+    u.skip_version(app);
   });
   EXPECT_EQ(state().kind, Kind::UpToDate);
   EXPECT_EQ(prefs().skipped, "");
   EXPECT_FALSE(dialog());
   act([](AppUpdate& u, fw::App& app) {
     u.state.set(UpdateState::failed("x", std::make_shared<const Release>(Release{"0.4.0"})), app);
-    u.skip_offered_version(app);
+    u.skip_version(app);
   });
   EXPECT_EQ(prefs().skipped, "0.4.0");
 }

@@ -387,7 +387,7 @@ fw::AnyElement render_update_dialog(AppUpdate& update, fw::Window& window, fw::A
               fw::div().id("update-notes").text_color(theme.text_body).child(std::move(notes))))));
 
   const auto close = [](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-    with_update(a, [](AppUpdate& u, fw::App& b) { u.close_update_dialog(b); });
+    with_update(a, [](AppUpdate& u, fw::App& b) { u.close_dialog(b); });
   };
   auto footer = fw::div().flex().items_center().justify_end().gap(rems(0.5f)).w_full();
   const auto add = [&](vorl::components::Button button) {
@@ -418,7 +418,7 @@ fw::AnyElement render_update_dialog(AppUpdate& update, fw::Window& window, fw::A
     default: {
       add(plain("update-skip", "Skip this version", ColorRole::Neutral,
                 [](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                  with_update(a, [](AppUpdate& u, fw::App& b) { u.skip_offered_version(b); });
+                  with_update(a, [](AppUpdate& u, fw::App& b) { u.skip_version(b); });
                 }));
       add(plain("update-later", "Later", ColorRole::Neutral, close));
       auto install = update_button(

@@ -313,7 +313,7 @@ TEST_F(UpdateDialogWindow, TheDialogLeavesTheScreenByItsCloseButtonAndFromOutsid
   ASSERT_TRUE(showing("update-notes"));
   t.update([](fw::App& app) {
     global_update(app)->update(
-        app, [](AppUpdate& u, fw::Context<AppUpdate>& cx) { u.close_update_dialog(cx.app()); });
+        app, [](AppUpdate& u, fw::Context<AppUpdate>& cx) { u.close_dialog(cx.app()); });
   });
   win.draw();
   win.advance_clock(std::chrono::seconds(1));

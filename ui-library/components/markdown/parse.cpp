@@ -1197,6 +1197,7 @@ std::optional<std::vector<Block>> md_parse_pieces(std::string_view text,
   struct TopLevel {
     std::size_t first;  // its first block in `out`
     std::size_t start;
+    std::size_t end;  // past the line the tokenizer ends it on
   };
   std::vector<Block> out;
   std::vector<TopLevel> tops;
@@ -1214,6 +1215,10 @@ std::optional<std::vector<Block>> md_parse_pieces(std::string_view text,
     MdDocument doc = md_tokenize(fed, options, true);
     if (!doc) return std::nullopt;
     const MdSource src(fed);
+    // An offset in `fed`, at or past the head, as an offset in the document.
+    const auto piece_offset = [&](std::size_t at) {
+      return base_offset + std::min(piece.from + std::max(at, head) - head, text.size());
+    };
     MdConverter convert(src, {});
     cmark_node* node = cmark_node_first_child(doc.get());
     if (p > 0) {
@@ -1223,12 +1228,14 @@ std::optional<std::vector<Block>> md_parse_pieces(std::string_view text,
           cmark_node_get_end_line(node) < 3 || !convert.continue_table(node, *table)) {
         return std::nullopt;
       }
+      tops.back().end = piece_offset(src.line_start(cmark_node_get_end_line(node) + 1));
       node = cmark_node_next(node);
     }
     for (; node; node = cmark_node_next(node)) {
       const std::size_t start = src.line_start(cmark_node_get_start_line(node));
       if (start < head) return std::nullopt;
-      tops.push_back({out.size(), base_offset + std::min(piece.from + start - head, text.size())});
+      tops.push_back({out.size(), piece_offset(start),
+                      piece_offset(src.line_start(cmark_node_get_end_line(node) + 1))});
       std::vector<Node> nodes;
       convert.block(node, nodes, 0, false);
       for (auto& n : nodes) out.push_back(Block{std::move(n), tops.back().start, 0});
@@ -1249,7 +1256,8 @@ std::optional<std::vector<Block>> md_parse_pieces(std::string_view text,
   }
   for (std::size_t t = 0; t < tops.size(); ++t) {
     const bool next = t + 1 < tops.size();
-    const std::size_t end = next ? tops[t + 1].start : base_offset + text.size();
+    const std::size_t end = std::min(std::max(tops[t].end, tops[t].start),
+                                     next ? tops[t + 1].start : base_offset + text.size());
     for (std::size_t b = tops[t].first; b < (next ? tops[t + 1].first : out.size()); ++b) {
       out[b].source_end = end;
     }
@@ -1720,12 +1728,14 @@ std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t b
   struct TopLevel {
     cmark_node* node;
     std::size_t start;
+    std::size_t end;  // past the line the tokenizer ends it on
   };
   std::vector<TopLevel> tops;
   for (cmark_node* c = cmark_node_first_child(doc.get()); c; c = cmark_node_next(c)) {
     std::size_t start = src.line_start(cmark_node_get_start_line(c));
     if (hidden_from != std::string::npos && start >= hidden_from) continue;
-    tops.push_back({c, std::min(start, text.size())});
+    tops.push_back({c, std::min(start, text.size()),
+                    std::min(src.line_start(cmark_node_get_end_line(c) + 1), text.size())});
   }
   // Definitions come back to where they were written.
   const auto by_start = [](const TopLevel& a, const TopLevel& b) { return a.start < b.start; };
@@ -1741,7 +1751,9 @@ std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t b
   std::vector<Block> out;
   out.reserve(tops.size());
   for (std::size_t i = 0; i < tops.size(); ++i) {
-    std::size_t end = i + 1 < tops.size() ? tops[i + 1].start : text.size();
+    // A block ends with its last line, never past the next block's start.
+    const std::size_t end = std::min(std::max(tops[i].end, tops[i].start),
+                                     i + 1 < tops.size() ? tops[i + 1].start : text.size());
     // A list of its own for each block: one kept for all made the heap take fresh pages on each
     // parse of a text of many blocks (three times the page faults), which cost more than it saved.
     std::vector<Node> nodes;

@@ -406,6 +406,30 @@ TEST(MarkdownParse, AdapterBlocksAndRanges) {
   EXPECT_TRUE(scripts.runs[5].style.strikethrough);
 }
 
+// A block's range runs from the start of its first line to past the last line the tokenizer gives
+// it: the blank lines after a paragraph, heading or code block belong to no block, while a list
+// keeps the blank line it was closed after.
+TEST(MarkdownParse, BlockRangesEndWithTheirLastLine) {
+  const struct {
+    std::string text, ranges;
+  } cases[] = {
+      {"one\n\ntwo\n", "[0,4][5,9]"},
+      {"# T\n\n\npara", "[0,4][6,10]"},
+      {"```\nx\n```\n\nafter\n", "[0,10][11,17]"},
+      {"> quote\n\n---\n", "[0,8][9,13]"},
+      {"- a\n- b\n\nnext\n", "[0,9][9,14]"},
+      {"|a|\n|-|\n|1|\n\nend", "[0,12][13,16]"},
+      {"![a](x.png) ![b](y.png)\n\nz\n", "[0,24][0,24][25,27]"},
+  };
+  for (const auto& c : cases) {
+    std::string ranges;
+    for (const Block& b : parse_full(c.text)) {
+      ranges += '[' + std::to_string(b.source_start) + ',' + std::to_string(b.source_end) + ']';
+    }
+    EXPECT_EQ(ranges, c.ranges) << c.text;
+  }
+}
+
 TEST(MarkdownParse, ModelEdgeCases) {
   EXPECT_EQ(heading_slug(para(parse_full("Foo++ and  bar_baz")[0])), "foo-and-bar-baz");
   EXPECT_EQ(parse_full("# Étape 2")[0].node.as<HeadingNode>()->id, "étape-2");

@@ -49,7 +49,12 @@ void register_markdown_keymap(fw::App& app) {
   fw::bind_keys(app, bindings);
 }
 
-fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
+fw::AnyElement render_markdown(Markdown markdown, fw::Window& window, fw::App& app) {
+  const fw::ElementId& id = markdown.id;
+  const std::shared_ptr<const std::string>& source = markdown.source;
+  const std::shared_ptr<const LinkHandler>& on_link_click = markdown.on_link_click;
+  const std::shared_ptr<ScrollspyPositions>& scroll_spy = markdown.scroll_spy;
+  const bool outer_spacing = markdown.outer_spacing;
   const std::optional<fw::EntityId> view = window.current_view();
   auto state =
       window.with_keyed_state<MarkdownState>(child_id(id, "markdown"), app, MarkdownState{});
@@ -135,6 +140,10 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
       });
   column.child(fw::AnyElement(std::move(overlay).absolute().inset(fw::px(0))));
   return fw::AnyElement(std::move(column));
+}
+
+fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
+  return render_markdown(std::move(*this), window, app);
 }
 
 }  // namespace vorl::components

@@ -62,6 +62,10 @@ struct Markdown {
   fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };
 
+// The view's column: the document's blocks under the overlay that hears the pointer for
+// selections and link clicks. The framework reaches it through `Markdown::render`.
+fw::AnyElement render_markdown(Markdown markdown, fw::Window& window, fw::App& app);
+
 // The default link handler: "http://", "https://" and "mailto:" links (byte-exact) go to the
 // platform's URL opener; any other link does nothing.
 void open_markdown_link(const std::string& url, fw::Window& window, fw::App& app);
