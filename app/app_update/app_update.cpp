@@ -207,8 +207,12 @@ void AppUpdate::check(bool manual, fw::App& app) {
   if (kind == Kind::Checking || kind == Kind::Downloading || kind == Kind::ReadyToRestart) return;
   state.set(UpdateState::of(Kind::Checking), app);
   auto fetch = fw::io::run_on_io(fetch_latest_release(back_end.feed->url, back_end.http));
-  checking = app.to_async().foreground().spawn(start::await_update_check(
-      app.to_async(), self, std::move(fetch), CheckRequest{.manual = manual}));
+  // Detached: it holds the check's join handle, and ends quietly if the entity went meanwhile.
+  app.to_async()
+      .foreground()
+      .spawn(start::await_update_check(app.to_async(), self, std::move(fetch),
+                                       CheckRequest{.manual = manual}))
+      .detach();
 }
 
 void AppUpdate::check_finished(std::expected<FeedOutcome, std::string> outcome,

@@ -105,7 +105,6 @@ struct AppUpdate {
   AppUpdateBackEnd back_end;
   fw::WeakEntity<AppUpdate> self;
   fw::Task<void> schedule;  // the automatic checks, for the entity's life
-  fw::Task<void> checking;
   fw::Task<void> installing;
   fw::Task<void> progress;
   fw::Task<void> notice;

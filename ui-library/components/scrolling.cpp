@@ -89,6 +89,17 @@ void write_axis(const fw::ScrollHandle& handle, std::uint8_t axis, float value) 
   fw::ScrollHandle(handle).set_offset(o);
 }
 
+// The bar's hit area for this frame, over its widest form: only while there is something to
+// scroll and the bar may show.
+std::optional<fw::HitboxId> scrollbar_hitbox(const Scrollbar& bar,
+                                             theme::ScrollbarVisibility visibility, bool rtl,
+                                             fw::Window& window) {
+  const ScrollbarGeometry g = scrollbar_geometry(bar.handle, bar.axis, rtl, 10);
+  if (g.max <= 0 || visibility == theme::ScrollbarVisibility::Never) return std::nullopt;
+  // Hover styled: the pointer entering or leaving the wide area redraws the bar.
+  return window.insert_hitbox(g.track, fw::HitboxBehavior::BlockMouse, true);
+}
+
 class ScrollbarElement final : public fw::Element {
  public:
   explicit ScrollbarElement(Scrollbar bar) : bar_(std::move(bar)) {}
@@ -108,15 +119,17 @@ class ScrollbarElement final : public fw::Element {
           auto s = existing ? *existing : std::make_shared<ScrollbarState>();
           return std::pair(s, s);
         });
-    ScrollbarGeometry g = scrollbar_geometry(bar_.handle, bar_.axis, rtl_, 10);
-    hitbox_.reset();
-    if (g.max > 0 && visibility_ != theme::ScrollbarVisibility::Never) {
-      // Hover styled: the pointer entering or leaving the wide area redraws the bar.
-      hitbox_ = window.insert_hitbox(g.track, fw::HitboxBehavior::BlockMouse, true);
-    }
+    hitbox_ = scrollbar_hitbox(bar_, visibility_, rtl_, window);
   }
 
   void paint(const fw::Bounds&, fw::Window& window, fw::App& app) override {
+    paint_scrollbar(window, app);
+  }
+
+ private:
+  // The thumb (and, expanded, the track) as the visibility says, and while the bar has a hit
+  // area, its three pointer listeners for this frame.
+  void paint_scrollbar(fw::Window& window, fw::App& app) {
     const auto& theme = theme::current_resolved_theme(app);
     auto& s = *state_;
     bool visible =
@@ -210,7 +223,6 @@ class ScrollbarElement final : public fw::Element {
         });
   }
 
- private:
   Scrollbar bar_;
   theme::ScrollbarVisibility visibility_ = theme::ScrollbarVisibility::Hover;
   bool rtl_ = false;

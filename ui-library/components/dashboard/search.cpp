@@ -247,7 +247,7 @@ fw::AnyElement DashboardSearch::render(fw::Window& window, fw::App& app) && {
   } else {
     dialog.w_full().h_full();
   }
-  dialog = track_overlay_focus(std::move(dialog), focus, true);
+  dialog = trap_focus_within(std::move(dialog), focus, true);
   dialog = fw::Div(
       std::move(dialog)
           .on_mouse_down(fw::MouseButton::Left, [](const fw::MouseDownEvent&, fw::Window& w,

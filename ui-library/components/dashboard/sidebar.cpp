@@ -276,7 +276,7 @@ fw::AnyElement DashboardSidebar::render_menu(const DashboardContext& context, fw
   a11y.name = translate_in_current_locale("dashboardSidebarToggle.open", {}, app);
   fw::Div panel = fw::div().id(fw::child_id(id, "menu-panel")).accessibility(std::move(a11y));
   panel.absolute().flex().flex_col().bg(t.surface);
-  panel = track_overlay_focus(std::move(panel), focus, true);
+  panel = trap_focus_within(std::move(panel), focus, true);
   panel = fw::Div(
       std::move(panel)
           .on_mouse_down(fw::MouseButton::Left, [](const fw::MouseDownEvent&, fw::Window& w,

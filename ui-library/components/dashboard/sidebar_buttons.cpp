@@ -75,7 +75,8 @@ SidebarButtonLook resolve_sidebar_button_look(SidebarButtonLook look, fw::App& a
 }
 
 fw::AnyElement DashboardSidebarToggle::render(fw::Window& window, fw::App& app) && {
-  const SidebarButtonLook resolved = resolve_sidebar_button_look(look, app);
+  const SidebarButtonLook resolved =
+      resolve_sidebar_button_look({color, variant, size, color_set, variant_set, size_set}, app);
   const DashboardContext context = current_dashboard_context(window, app);
   if (hide_when_wide && context.viewport_width >= kDashboardWideWidth) return hidden_sidebar_button();
   const bool state = open.value_or(context.sidebar_open);
@@ -91,7 +92,8 @@ fw::AnyElement DashboardSidebarToggle::render(fw::Window& window, fw::App& app) 
 }
 
 fw::AnyElement DashboardSidebarCollapse::render(fw::Window& window, fw::App& app) && {
-  const SidebarButtonLook resolved = resolve_sidebar_button_look(look, app);
+  const SidebarButtonLook resolved =
+      resolve_sidebar_button_look({color, variant, size, color_set, variant_set, size_set}, app);
   const DashboardContext context = current_dashboard_context(window, app);
   if (hide_when_narrow && context.viewport_width < kDashboardWideWidth) return hidden_sidebar_button();
   const bool state = collapsed.value_or(context.sidebar_collapsed);

@@ -34,7 +34,10 @@ struct DashboardSidebarToggle {
   DashboardFlagSetter on_toggle;    // replaces the group's setter
   bool side = false;                // false left, true right (where a navbar puts it)
   bool hide_when_wide = true;
-  SidebarButtonLook look;
+  theme::ColorRole color = theme::ColorRole::Neutral;
+  theme::ColorVariant variant = theme::ColorVariant::Ghost;
+  ButtonSize size = ButtonSize::Md;
+  bool color_set = false, variant_set = false, size_set = false;  // kept whatever providers say
   std::optional<bool> open;  // replaces the group's flag
 
   explicit DashboardSidebarToggle(fw::ElementId button_id) : id(std::move(button_id)) {}
@@ -45,7 +48,10 @@ struct DashboardSidebarCollapse {
   DashboardFlagSetter on_collapse;  // replaces the group's setter
   std::optional<std::string> icon;
   fw::ElementId id;
-  SidebarButtonLook look;
+  theme::ColorRole color = theme::ColorRole::Neutral;
+  theme::ColorVariant variant = theme::ColorVariant::Ghost;
+  ButtonSize size = ButtonSize::Md;
+  bool color_set = false, variant_set = false, size_set = false;  // kept whatever providers say
   std::optional<bool> collapsed;  // replaces the group's flag
   bool hide_when_narrow = true;
 

@@ -23,6 +23,33 @@ bool md_starts_with(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
+// For this frame: a press over the document starts a selection, a move extends it and a release
+// ends it, each on the text's shared state.
+void register_selection_listeners(std::shared_ptr<const SelectionListenerContext> cx,
+                                  fw::Window& window) {
+  window.on_mouse_event(
+      [cx](const fw::PlatformInput& input, fw::DispatchPhase phase, fw::Window& w, fw::App& a) {
+        if (const auto* down = std::get_if<fw::MouseDownEvent>(&input)) {
+          start_text_selection(*down, phase, *cx, w, a);
+        }
+      },
+      std::nullopt, fw::DispatchPhase::Bubble);
+  window.on_mouse_event(
+      [cx](const fw::PlatformInput& input, fw::DispatchPhase phase, fw::Window& w, fw::App& a) {
+        if (const auto* move = std::get_if<fw::MouseMoveEvent>(&input)) {
+          extend_text_selection(*move, phase, *cx, w, a);
+        }
+      },
+      std::nullopt, fw::DispatchPhase::Bubble);
+  window.on_mouse_event(
+      [cx](const fw::PlatformInput& input, fw::DispatchPhase phase, fw::Window& w, fw::App& a) {
+        if (const auto* up = std::get_if<fw::MouseUpEvent>(&input)) {
+          end_text_selection(*up, phase, *cx, w, a);
+        }
+      },
+      std::nullopt, fw::DispatchPhase::Bubble);
+}
+
 }  // namespace
 
 void open_markdown_link(const std::string& url, fw::Window&, fw::App& app) {
@@ -125,18 +152,7 @@ fw::AnyElement render_markdown(Markdown markdown, fw::Window& window, fw::App& a
           fw_window.focus(focus_handle);
         };
         cx->on_link = link_handler;
-        w.on_mouse_event(
-            [cx](const fw::PlatformInput& input, fw::DispatchPhase phase, fw::Window& win,
-                 fw::App& a) {
-              if (const auto* down = std::get_if<fw::MouseDownEvent>(&input)) {
-                start_text_selection(*down, phase, *cx, win, a);
-              } else if (const auto* move = std::get_if<fw::MouseMoveEvent>(&input)) {
-                extend_text_selection(*move, phase, *cx, win, a);
-              } else if (const auto* up = std::get_if<fw::MouseUpEvent>(&input)) {
-                end_text_selection(*up, phase, *cx, win, a);
-              }
-            },
-            std::nullopt, fw::DispatchPhase::Bubble);
+        register_selection_listeners(std::move(cx), w);
       });
   column.child(fw::AnyElement(std::move(overlay).absolute().inset(fw::px(0))));
   return fw::AnyElement(std::move(column));

@@ -299,7 +299,7 @@ struct MiniPopover {
         "pop", fw::div().w(fw::px(60)).h(fw::px(20)).track_focus(trigger_focus), open.set_open));
     if (presence.mounted) {
       fw::Div panel =
-          track_overlay_focus(fw::div().id("panel").w(fw::px(100)).h(fw::px(50)), content, true);
+          trap_focus_within(fw::div().id("panel").w(fw::px(100)).h(fw::px(50)), content, true);
       panel = dismiss_on_escape(std::move(panel), request);
       if (presence.open) panel = dismiss_on_outside_press(std::move(panel), request);
       wrap.child(render_trigger_anchored_layer(

@@ -633,7 +633,7 @@ fw::AnyElement Drawer::render(fw::Window& window, fw::App& app) && {
   if (!title.empty()) props.name = title;
   props.modal = modal;
   panel = fw::Div(std::move(panel).accessibility(std::move(props)));
-  panel = track_overlay_focus(std::move(panel), focus, modal);
+  panel = trap_focus_within(std::move(panel), focus, modal);
   panel = dismiss_on_escape(std::move(panel), dismiss);
   if (draggable && !handle_only) {
     panel = fw::Div(std::move(panel).on_mouse_down(

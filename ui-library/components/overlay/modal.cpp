@@ -58,7 +58,7 @@ fw::Div dialog_panel(fw::Div panel, const DialogOverlayRun& run, const std::stri
   if (!title.empty()) props.name = title;
   props.modal = modal;
   (void)std::move(panel).accessibility(std::move(props));
-  panel = track_overlay_focus(std::move(panel), run.focus, modal);
+  panel = trap_focus_within(std::move(panel), run.focus, modal);
   panel = dismiss_on_escape(std::move(panel), run.dismiss);
   if (!modal && run.open.open) panel = dismiss_on_outside_press(std::move(panel), run.dismiss);
   return panel;

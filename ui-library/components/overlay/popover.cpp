@@ -124,7 +124,7 @@ fw::AnyElement Popover::render(fw::Window& window, fw::App& app) && {
           dismiss_overlay(*request, w, a);
         }));
   }
-  content = track_overlay_focus(std::move(content), focus, blocking);
+  content = trap_focus_within(std::move(content), focus, blocking);
 
   fw::AnyElement moving = animate_floating_content(
       presence, std::move(content), fw::child_id(id, "content-motion"), resolved.side);

@@ -74,32 +74,33 @@ OverlayPresence use_presence_state(const fw::ElementId& id, bool open, std::uint
   return p;
 }
 
+OverlayFocusStep overlay_focus_transition(OverlayFocus& state, bool open,
+                                          std::optional<fw::FocusHandle> focused) {
+  OverlayFocusStep out{state.content};
+  if (open && !state.open) {
+    state.restore = std::move(focused);
+    out.just_opened = true;
+  } else if (!open && state.open) {
+    out.restore = std::exchange(state.restore, std::nullopt);
+  }
+  state.open = open;
+  return out;
+}
+
 fw::FocusHandle use_overlay_focus(const fw::ElementId& id, bool open, bool autofocus,
                                   std::optional<fw::FocusHandle> return_to, fw::Window& window,
                                   fw::App& app) {
   // Made only the first time: a new focus handle allocates.
   auto entity = window.with_keyed_state<OverlayFocus>(
       id, app, [](fw::Context<OverlayFocus>&) { return OverlayFocus{}; });
-  struct Step {
-    fw::FocusHandle content;
-    bool just_opened = false;
-    std::optional<fw::FocusHandle> restore;
-    std::optional<fw::FocusId> captured;
-  };
-  Step step = entity.update(app, [&](OverlayFocus& s, fw::Context<OverlayFocus>&) {
-    Step out{s.content};
-    if (open == s.open) return out;
-    std::optional<fw::FocusHandle> focused = window.focused_handle();
-    out.captured = window.focused();
-    if (open) {
-      s.restore = return_to ? std::move(return_to) : std::move(focused);
-      out.just_opened = true;
-    } else {
-      out.restore = std::exchange(s.restore, std::nullopt);
-    }
-    s.open = open;
-    return out;
-  });
+  std::optional<fw::FocusId> captured;
+  const OverlayFocusStep step =
+      entity.update(app, [&](OverlayFocus& s, fw::Context<OverlayFocus>&) {
+        if (open == s.open) return OverlayFocusStep{s.content};
+        captured = window.focused();
+        return overlay_focus_transition(s, open,
+                                        return_to ? std::move(return_to) : window.focused_handle());
+      });
 
   if (autofocus && step.just_opened) {
     // An element inside that the opener focused keeps the focus (a dialog's field).
@@ -108,22 +109,22 @@ fw::FocusHandle use_overlay_focus(const fw::ElementId& id, bool open, bool autof
     });
   }
   if (step.restore && (!window.focused() || step.content.contains_focused(window))) {
-    window.defer_after_draw([restore = std::move(*step.restore), captured = step.captured,
-                             content = step.content](fw::Window& w, fw::App&) {
-      if (w.focused() != captured) return;  // the user moved focus meanwhile
-      if (w.is_focus_tracked(restore.id())) {
-        restore.focus(w);
-      } else if (content.contains_focused(w) && !w.focus_near(restore.id(), content.id())) {
-        // The element to return to is gone, and nothing stood near it; focus must not stay in
-        // content that is closing.
-        w.blur();
-      }
-    });
+    window.defer_after_draw(
+        [restore = *step.restore, captured, content = step.content](fw::Window& w, fw::App&) {
+          if (w.focused() != captured) return;  // the user moved focus meanwhile
+          if (w.is_focus_tracked(restore.id())) {
+            restore.focus(w);
+          } else if (content.contains_focused(w) && !w.focus_near(restore.id(), content.id())) {
+            // The element to return to is gone, and nothing stood near it; focus must not stay in
+            // content that is closing.
+            w.blur();
+          }
+        });
   }
   return step.content;
 }
 
-fw::Div track_overlay_focus(fw::Div element, const fw::FocusHandle& content, bool trap) {
+fw::Div trap_focus_within(fw::Div element, const fw::FocusHandle& content, bool trap) {
   fw::Div tracked = std::move(element).track_focus(content);
   if (!trap) return tracked;
   return trap_focus(std::move(tracked), content);

@@ -56,6 +56,19 @@ struct OverlayFocus {
   bool open = false;                       // at the previous update
 };
 
+// What one update of an `OverlayFocus` gives: the content's handle, whether the overlay has just
+// opened, and, only when it has just closed, the handle focus goes back to.
+struct OverlayFocusStep {
+  fw::FocusHandle content;
+  bool just_opened = false;
+  std::optional<fw::FocusHandle> restore;
+};
+
+// The update step of the state for the overlay's `open` flag; `focused` had the focus when the
+// render began. Opening remembers it (releasing any earlier one), closing hands it back.
+OverlayFocusStep overlay_focus_transition(OverlayFocus& state, bool open,
+                                          std::optional<fw::FocusHandle> focused);
+
 // Updates the focus state under `id` and returns the handle the overlay content must track. On
 // opening it remembers `return_to`, else the focused element, and with `autofocus` focuses the
 // content after the dispatch. On closing, when focus is inside the content or nowhere, it gives
@@ -68,7 +81,7 @@ fw::FocusHandle use_overlay_focus(const fw::ElementId& id, bool open, bool autof
 
 // `element` tracks `content`; with `trap`, Tab and Shift+Tab cycle inside it (bounded: a panel
 // without a tab stop keeps the focus where it was).
-fw::Div track_overlay_focus(fw::Div element, const fw::FocusHandle& content, bool trap);
+fw::Div trap_focus_within(fw::Div element, const fw::FocusHandle& content, bool trap);
 
 // Wraps `content` in a motion element `id` (origin at its centre) that shows it while open, moves
 // it to `hidden` while closing, starts from `hidden` on opening, and with `follow_back` shrinks it

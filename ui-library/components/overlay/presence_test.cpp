@@ -310,7 +310,7 @@ struct FocusFixture {
       w.with_id(fw::ElementId("root"),
                 [&] { content = use_overlay_focus("focus", open, true, return_to, w, app); });
       if (open) {
-        root.child(track_overlay_focus(abs_box("panel", 100, 0, 100, 100), content, true)
+        root.child(trap_focus_within(abs_box("panel", 100, 0, 100, 100), content, true)
                        .child(abs_box("c", 10, 10, 50, 20).track_focus(c)));
       }
       return root;
@@ -394,6 +394,28 @@ TEST(OverlayFocusRestore, AReturnTargetThatIsGoneGivesWayToTheStopThatFollowedIt
     f.set_open(false);
     EXPECT_FALSE(f.w().focused());  // not left inside the closed content, nor on a missing field
   }
+}
+
+// Opening remembers the handle focused at the start of the render; only the change to closed
+// hands it back, once.
+TEST(OverlayFocusRestore, TheTransitionHandsBackOnlyOnTheChangeToClosed) {
+  OverlayFocus state;
+  const fw::FocusHandle before;
+  OverlayFocusStep step = overlay_focus_transition(state, true, before);
+  EXPECT_TRUE(step.just_opened);
+  EXPECT_EQ(step.content, state.content);
+  EXPECT_FALSE(step.restore);
+  step = overlay_focus_transition(state, true, fw::FocusHandle());
+  EXPECT_FALSE(step.just_opened || step.restore);
+  step = overlay_focus_transition(state, false, std::nullopt);
+  ASSERT_TRUE(step.restore);
+  EXPECT_EQ(*step.restore, before);
+  EXPECT_FALSE(state.restore);
+  step = overlay_focus_transition(state, false, std::nullopt);
+  EXPECT_FALSE(step.just_opened || step.restore);
+  // Opened with nothing focused: nothing to hand back.
+  overlay_focus_transition(state, true, std::nullopt);
+  EXPECT_FALSE(overlay_focus_transition(state, false, std::nullopt).restore);
 }
 
 TEST(OverlayFocusTrap, TabCyclesInsideAndAPanelWithoutStopsDoesNotHang) {
