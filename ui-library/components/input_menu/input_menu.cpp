@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -611,12 +612,19 @@ fw::AnyElement render_input_menu_avatar(const AvatarSpec& avatar, float diameter
                                         fw::Window& window, fw::App& app) {
   const theme::ResolvedTheme& theme = theme::current_resolved_theme(app);
   const fw::Hsla color = theme.text_muted;
-  const float rounded = std::isnan(text_size) ? 0 : std::round(text_size);
+  // To a whole number as an int would hold it (halves away from zero, a NaN as 0, the ends
+  // saturated), for the size and for its line height alike.
+  const auto whole = [](float v) {
+    if (std::isnan(v)) return 0.0f;
+    return std::clamp(std::round(v), static_cast<float>(std::numeric_limits<int>::min()),
+                      static_cast<float>(std::numeric_limits<int>::max()));
+  };
+  const float rounded = whole(text_size);
   float line = text_size;  // above 47 the size itself
   if (auto step = theme::theme_line_height_step(rounded)) {
     line = *step;
   } else if (rounded <= 47) {
-    line = std::round(text_size * 1.5f);
+    line = whole(text_size * 1.5f);
   }
   return fw::AnyElement(fw::div()
                             .flex()
@@ -782,7 +790,7 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
   {
     InputMenuSnapshot snap;
     snap.values = values;
-    snap.groups = all_groups;
+    snap.items = all_groups;
     snap.navigable = navigable;
     snap.on_change = change;
     snap.on_open_change = open_change;

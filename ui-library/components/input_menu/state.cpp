@@ -56,7 +56,7 @@ std::string display_text(const InputMenuSnapshot& snapshot) {
   }
   if (snapshot.multiple || snapshot.values.empty()) return {};
   const std::string& value = snapshot.values.front();
-  return snapshot.groups ? input_menu_value_label(*snapshot.groups, value) : value;
+  return snapshot.items ? input_menu_value_label(*snapshot.items, value) : value;
 }
 
 std::string input_menu_value_label(const std::vector<ListboxGroup>& groups,

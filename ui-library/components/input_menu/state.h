@@ -86,7 +86,7 @@ enum class TagKey : std::uint8_t { Backspace = 0, Delete = 1, Previous = 2, Next
 // the record copies no entry.
 struct InputMenuSnapshot {
   InputMenuValues values;
-  std::shared_ptr<const std::vector<ListboxGroup>> groups;  // every entry, unfiltered
+  std::shared_ptr<const std::vector<ListboxGroup>> items;  // every entry, unfiltered
   std::shared_ptr<const NavigableEntries> navigable;
   std::shared_ptr<const InputMenuValuesCallback> on_change;
   std::shared_ptr<const InputMenuFlagCallback> on_open_change;

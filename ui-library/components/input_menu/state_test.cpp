@@ -79,7 +79,7 @@ struct InputMenuStateFixture {
                                  state_test_item("b", "Banana")}) {
     InputMenuSnapshot s;
     s.values = std::move(values);
-    s.groups = std::make_shared<const std::vector<ListboxGroup>>(std::vector<ListboxGroup>{
+    s.items = std::make_shared<const std::vector<ListboxGroup>>(std::vector<ListboxGroup>{
         {ListboxItem::heading("Fruit"), ListboxItem("a", "Apple"), ListboxItem("b", "Banana")}});
     s.navigable = state_test_entries(navigable);
     auto text = [this](const char* name) {
