@@ -154,5 +154,35 @@ TEST(ToastCard, AccessibleLabelFallsBackToTheDescription) {
   }
 }
 
+// A rich title is one run of text: plain segments keep the title's style, a coloured or bold
+// one is marked over its own bytes (neutral as the strongest text), and the label is the text.
+TEST(ToastCard, RichTitleMarksOnlyItsStyledSegments) {
+  CardFixture f([] {
+    Toast toast = toast_titled("t", "");
+    toast.title = ToastText(std::vector<ToastTextSegment>{
+        {"Moved ", std::nullopt, false},
+        {"Harbour", theme::ColorRole::Neutral, true},
+        {" to ", std::nullopt, false},
+        {"Café", theme::ColorRole::Error, false}});
+    return ToastCard{std::move(toast)};
+  });
+  const theme::ResolvedTheme& t = theme::current_resolved_theme(f.h.app());
+  std::optional<fw::PaintText> title;
+  for (const auto& p : f.h.window().scene().primitives) {
+    const auto* text = std::get_if<fw::PaintText>(&p.kind);
+    if (text && text->text == "Moved Harbour to Café") title = *text;
+  }
+  ASSERT_TRUE(title);
+  ASSERT_EQ(title->runs.size(), 2u);
+  EXPECT_EQ(title->runs[0], (fw::HighlightRun{
+                                .begin = 6, .end = 13, .color = t.text_strong, .font_weight = 700}));
+  EXPECT_EQ(title->runs[1], (fw::HighlightRun{.begin = 17, .end = 22, .color = t.error}));
+  EXPECT_EQ(title->style.font_weight, 500);
+  for (const auto& n : f.h.window().accessibility_tree().nodes) {
+    if (n.role != fw::accessibility::Role::Status) continue;
+    EXPECT_EQ(n.name, "Moved Harbour to Café");
+  }
+}
+
 }  // namespace
 }  // namespace vorl::components
