@@ -92,8 +92,8 @@ ValueExtents scan_value_extents(const PlotInput& in, std::size_t first, std::siz
       }
     };
     // Whole blocks give their stored extremes; a log axis or a scatter chart reads each value.
-    std::shared_ptr<const BlockSummary> summary;
-    if (in.summaries && !in.log_scale && in.kind != ChartKind::Scatter) summary = in.summaries->lookup(data, k);
+    const std::shared_ptr<const BlockSummary> summary =
+        block_summary_for(in.summaries, data, in.kind, in.log_scale, k);
     if (!summary || first >= stop) {
       take(first, stop);
       continue;
