@@ -391,20 +391,24 @@ void paint_chart_series(const PlotLayout& l, const PlotInput& in, const PlotPain
         chart_dashed_line(w, {rx, r.top}, r.height, true, p.axis_strong);
       }
     }
-    // Bars first, so a combo chart's lines run over them.
-    for (const ThinMark& c : l.connectors)
-      w.paint_quad(fw::PaintQuad{c.rect, {}, fw::Fill{p.mark_colors[c.tag & 3]}, {}, {}, {}});
-    for (std::size_t s = 0; s < l.bars.size() && s < p.colors.size(); ++s) {
-      for (std::size_t i = 0; i < l.bars[s].size(); ++i) {
-        const BarMark& m = l.bars[s][i];
-        const fw::Hsla c = s == 0 && i < l.bar_tags.size() ? p.mark_colors[l.bar_tags[i] & 3] : p.colors[s];
-        w.paint_quad(fw::PaintQuad{m.rect, m.radii, fw::Fill{c}, {}, {}, {}});
+    // Series by series in drawing order: its strokes, the wicks and connectors (all of the
+    // first series), its bars, then its markers, under the next series.
+    const std::size_t drawn = std::min(std::max(l.series.size(), l.bars.size()), p.colors.size());
+    for (std::size_t s = 0; s < drawn; ++s) {
+      if (s < l.series.size())
+        for (const fw::Path& path : l.series[s].strokes) w.paint_path(path, fw::Fill{p.colors[s]});
+      if (s == 0)
+        for (const ThinMark& c : l.connectors)
+          w.paint_quad(fw::PaintQuad{c.rect, {}, fw::Fill{p.mark_colors[c.tag & 3]}, {}, {}, {}});
+      if (s < l.bars.size()) {
+        for (std::size_t i = 0; i < l.bars[s].size(); ++i) {
+          const BarMark& m = l.bars[s][i];
+          const fw::Hsla c = s == 0 && i < l.bar_tags.size() ? p.mark_colors[l.bar_tags[i] & 3] : p.colors[s];
+          w.paint_quad(fw::PaintQuad{m.rect, m.radii, fw::Fill{c}, {}, {}, {}});
+        }
       }
-    }
-    // Each series' markers over its own line, under the next series' line.
-    for (std::size_t s = 0; s < n; ++s) {
+      if (s >= l.series.size()) continue;
       const SeriesGeometry& g = l.series[s];
-      for (const fw::Path& path : g.strokes) w.paint_path(path, fw::Fill{p.colors[s]});
       for (std::size_t i = 0; i < g.points.size(); ++i) {
         if (p.kind == ChartKind::Scatter) {
           const float rad = i < g.point_radii.size() ? g.point_radii[i] : 4.0f;
