@@ -1395,6 +1395,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
         input->summaries = &cell->summary_cache;
         input->extents = &cell->domain_cache;
         input->geometry = &cell->series_cache;
+        input->last_layout = &cell->last_layout;
         input->transition = &cell->transition;
         input->shared_data = data_keep;
         input->animate = animate;
@@ -1414,6 +1415,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
             start_chart_reveal(input->reveal, start, w, a);
           }
         }
+        input->last_layout = nullptr;
         input->transition = nullptr;
         input->shared_data = nullptr;
         input->measure = nullptr;

@@ -221,7 +221,8 @@ struct PlotGeometry {
   BlockSummaryCache summary_cache;
   DomainCache domain_cache;
   SeriesGeometryCache series_cache;
-  ChartTransitionCell transition;
+  std::optional<ChartLastLayout> last_layout;       // of the domain glide
+  std::optional<ChartDomainTransition> transition;  // while the domains glide
   // The chart's outer box in the window, recorded at every prepaint (for "Copy as image").
   std::optional<fw::Bounds> chart_bounds;
   bool revealed = false;  // the reveal of this chart state has been started
