@@ -54,14 +54,24 @@ inline vorl::use::EffectDisposer follow_move_target(
       });
 }
 
-// Binds `observer` to the downloads query, which refetches every 750 ms while `busy` holds and
-// keeps its own options otherwise; the watch ends with the observer.
+// Points the downloads `observer` at `handle`; a handle whose options carry a refetch interval
+// arms it.
 using DownloadsObserver =
     vorl::query::QueryObserver<DownloadsKey, std::vector<records::DownloadRecord>>;
+inline void observe_downloads_query(DownloadsObserver& observer,
+                                    Query<DownloadsKey, std::vector<records::DownloadRecord>> handle,
+                                    fw::App& app) {
+  observer.set_query(std::move(handle), app);
+}
+
+// Binds `observer` to the downloads query, which refetches every 750 ms while `busy` holds and
+// keeps its own options otherwise; the watch ends with the observer.
 inline void follow_downloads_activity(const std::shared_ptr<DownloadsObserver>& observer,
                                       const vorl::use::Signal<bool>& busy, fw::App& app) {
-  vorl::query::bind_polling_observer(observer, downloads_query(app), busy, kDownloadsPollInterval,
-                                     app);
+  vorl::query::bind_polling_observer(
+      observer, downloads_query(app), busy, kDownloadsPollInterval, app,
+      [](DownloadsObserver& o, Query<DownloadsKey, std::vector<records::DownloadRecord>> handle,
+         fw::App& a) { observe_downloads_query(o, std::move(handle), a); });
 }
 
 }  // namespace velpra::ui::data

@@ -28,20 +28,28 @@ QueryHandle<K, D, E> polling_handle(const QueryHandle<K, D, E>& plain, bool busy
   return QueryHandle<K, D, E>{plain.key, std::move(options), plain.select};
 }
 
+// Points an observer at a handle.
+struct SetQuery {
+  template <class Observer, class Handle>
+  void operator()(Observer& observer, Handle handle, fw::App& app) const {
+    observer.set_query(std::move(handle), app);
+  }
+};
+
 // Binds `observer` for the current value of `busy` and keeps it bound that way until the
-// observer is dropped.
-template <QueryKey K, class D, class E>
+// observer is dropped; `point(observer, handle, app)` does each binding.
+template <QueryKey K, class D, class E, class Point = SetQuery>
 void bind_polling_observer(const std::shared_ptr<QueryObserver<K, D, E>>& observer,
                            QueryHandle<K, D, E> plain, const use::Signal<bool>& busy,
-                           fw::Duration interval, fw::App& app) {
-  observer->set_query(polling_handle(plain, busy.get(app), interval), app);
+                           fw::Duration interval, fw::App& app, Point point = {}) {
+  point(*observer, polling_handle(plain, busy.get(app), interval), app);
   std::weak_ptr<QueryObserver<K, D, E>> weak = observer;
   auto effect = use::watch(
       busy,
-      [weak, plain = std::move(plain), interval](const bool& now_busy, fw::App& a) {
+      [weak, plain = std::move(plain), interval, point](const bool& now_busy, fw::App& a) {
         auto o = weak.lock();
         if (!o) return false;
-        o->set_query(polling_handle(plain, now_busy, interval), a);
+        point(*o, polling_handle(plain, now_busy, interval), a);
         return true;
       },
       app);

@@ -1,6 +1,7 @@
 #include "app/pages/series/lookalikes.h"
 
 #include <algorithm>
+#include <compare>
 #include <optional>
 
 #include "src/net/title_match.h"
@@ -13,6 +14,24 @@ bool is_settled_pair(const records::duplicates::DuplicateFacts& facts, const rec
   return records::duplicates::known_not_duplicates(facts, a, b);
 }
 
+namespace {
+
+// A library row that passed the threshold: its position in the duplicates data and its score.
+struct Scored {
+  std::size_t at;
+  float score;
+};
+
+// Best first under the total order of floats; equal scores keep their library order.
+void sort_similar_series(std::vector<Scored>& scored) {
+  if (scored.size() < 2) return;
+  std::ranges::stable_sort(scored, [](const Scored& a, const Scored& b) {
+    return std::strong_order(a.score, b.score) > 0;
+  });
+}
+
+}  // namespace
+
 std::vector<LibraryLookalike> find_library_lookalikes(const records::Manga& series,
                                                       const records::Duplicates& duplicates,
                                                       float threshold, std::size_t limit) {
@@ -23,10 +42,6 @@ std::vector<LibraryLookalike> find_library_lookalikes(const records::Manga& seri
   }
   const auto matcher = net::build_title_matcher(series, mal_id);
   // Positions and scores first: only the entries handed out are copied.
-  struct Scored {
-    std::size_t at;
-    float score;
-  };
   std::vector<Scored> scored;
   for (std::size_t at = 0; at < duplicates.entries.size(); ++at) {
     const auto& [entry, match_key] = duplicates.entries[at];
@@ -35,13 +50,8 @@ std::vector<LibraryLookalike> find_library_lookalikes(const records::Manga& seri
     const float score = net::score_title_match(matcher, match_key);
     if (score >= threshold) scored.push_back({at, score});
   }
-  // Best first, then library order: a total order, so the first `limit` need no full sort.
-  const auto better = [](const Scored& a, const Scored& b) {
-    const auto order = std::strong_order(a.score, b.score);
-    return order != 0 ? order > 0 : a.at < b.at;
-  };
+  sort_similar_series(scored);
   const std::size_t count = std::min(limit, scored.size());
-  std::ranges::partial_sort(scored, scored.begin() + static_cast<std::ptrdiff_t>(count), better);
   std::vector<LibraryLookalike> kept;
   kept.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/data/observed_queries.h"
+#include "app/data/page_follow.h"
 #include "app/data/writes.h"
 #include "app/pages/settings/actions.h"
 #include "app/services/cubari_sync.h"
@@ -173,7 +174,8 @@ fw::Entity<Settings> new_settings_page(const RouteContext&, fw::App& app) {
                  ui::settings::persisted_tamsel_prefs(app).get_untracked(app).address);
   auto token = page_input(app, kTokenPlaceholder);
   auto device = page_input(app, kDeviceNamePlaceholder, stored_device_name(app));
-  auto downloads = DownloadsResults::observe(data::downloads_query(app), app);
+  auto downloads = DownloadsResults::create(app);
+  data::observe_downloads_query(*downloads, data::downloads_query(app), app);
   Settings settings{std::move(cubari), std::move(list_server), std::move(token), std::move(device),
                     std::move(downloads), import::mangadex_client_form_state(app)};
   auto page = app.insert_entity(std::move(slot), std::move(settings));

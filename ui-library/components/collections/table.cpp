@@ -2258,8 +2258,9 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
             if (phase != fw::DispatchPhase::Bubble) return;
             if (const auto* move = std::get_if<fw::MouseMoveEvent>(&input)) {
               drag_column_resize(rc, *move, w, a);
-            } else if (const auto* up = std::get_if<fw::MouseUpEvent>(&input)) {
-              if (up->button == fw::MouseButton::Left) end_column_resize(rc, false, w, a);
+            } else if (std::holds_alternative<fw::MouseUpEvent>(input)) {
+              // Whichever button goes up, the drag ends there.
+              end_column_resize(rc, false, w, a);
             }
           });
       window.set_window_cursor(fw::Cursor::ResizeLeftRight);

@@ -562,6 +562,17 @@ TEST(TableView, ResizeByKeysAndByDragging) {
   ASSERT_EQ(told.size(), 3u);
   EXPECT_EQ(told.back().at("n"), 112.0f);
   EXPECT_FALSE(tw.find("table-resize-guide"));
+
+  // The release of any button ends a drag, the left one held or not.
+  const fw::Point again = w.win->center_of(fw::ElementId("table-resize", 1));
+  tw.move_to(again);
+  tw.press(again);
+  tw.move_to({again.x + 5, again.y}, left);
+  tw.release({again.x + 5, again.y}, fw::MouseButton::Right);
+  w.settle();
+  ASSERT_EQ(told.size(), 4u);
+  EXPECT_EQ(told.back().at("n"), 117.0f);
+  EXPECT_FALSE(tw.find("table-resize-guide"));
 }
 
 // A sort chosen in the header and a width stored by a resize carry the column's own key text,

@@ -123,7 +123,7 @@ fw::AnyElement chart_table_toggle(const fw::ElementId& chart_id, bool table_mode
 }
 
 fw::AnyElement chart_actions_menu(const fw::ElementId& chart_id, ChartCsvSource csv,
-                                  std::shared_ptr<ChartGeometryCell> cell, bool table_mode,
+                                  std::shared_ptr<PlotGeometry> cell, bool table_mode,
                                   std::function<void(fw::Window&, fw::App&)> toggle_view_mode) {
   Button trigger = new_button(fw::child_id(chart_id, "actions-trigger"), "")
                        .with_icon("i-lucide-ellipsis")

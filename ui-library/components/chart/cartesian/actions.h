@@ -64,7 +64,7 @@ fw::AnyElement chart_table_toggle(const fw::ElementId& chart_id, bool table_mode
 // "View as chart" (the opposite of `table_mode`), then "Copy as CSV" and "Copy as image" (of the
 // rectangle recorded in `cell`).
 fw::AnyElement chart_actions_menu(const fw::ElementId& chart_id, ChartCsvSource csv,
-                                  std::shared_ptr<ChartGeometryCell> cell, bool table_mode,
+                                  std::shared_ptr<PlotGeometry> cell, bool table_mode,
                                   std::function<void(fw::Window&, fw::App&)> toggle_view_mode);
 
 }  // namespace vorl::components

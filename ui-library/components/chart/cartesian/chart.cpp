@@ -42,8 +42,8 @@ struct PlotHoverContext {
 // The shown row and series of a state.
 using ChartActive = std::pair<std::optional<std::size_t>, std::optional<std::size_t>>;
 ChartActive chart_active(const ChartState& s) {
-  if (!s.hover_active) return {};
-  return {s.hovered_row, s.active_series};
+  if (!s.active_index) return {};
+  return {s.active_index, s.active_series};
 }
 
 // Tells of a new hover: on a new row the hover handler and `on_points_hover`, then on any
@@ -76,9 +76,9 @@ void emit_chart_hover(const PlotHoverContext& e, const ChartActive& before, cons
 std::optional<ChartActive> end_pointer_hover(const ChartEntity& state, fw::App& a) {
   std::optional<ChartActive> ended;
   state.update(a, [&](ChartState& cs, auto& cx) {
-    if (!cs.hover_active || cs.key_pointer_position) return;
+    if (!cs.active_index || cs.key_pointer_position) return;
     ended = chart_active(cs);
-    cs.hover_active = false;
+    cs.active_index.reset();
     cs.active_series.reset();
     cx.notify();
   });
@@ -127,10 +127,10 @@ void chart_plot_click(const ChartEntity& state, Controllable<ChartZoom>& zoom_va
     return;
   }
   const ChartState& s = state.read(a);
-  if (!s.hover_active || !on_point_click || !*on_point_click) return;
+  if (!s.active_index || !on_point_click || !*on_point_click) return;
   // No series hovered: the first visible one's value at the row.
   const auto point =
-      chart_hover_datum(*hover.data, hover.keys, s.hovered_row, s.active_series.value_or(0));
+      chart_hover_datum(*hover.data, hover.keys, *s.active_index, s.active_series.value_or(0));
   if (point) (*on_point_click)(*point, w, a);
 }
 
@@ -140,7 +140,7 @@ struct ChartSyncs {
 };
 
 std::optional<std::size_t> shown_row(const ChartState& s) {
-  return s.hover_active ? std::optional(s.hovered_row) : std::nullopt;
+  return s.active_index;
 }
 
 fw::TextStyle chart_label_style(const theme::ResolvedTheme& t, float size) {
@@ -391,20 +391,24 @@ void paint_chart_series(const PlotLayout& l, const PlotInput& in, const PlotPain
         chart_dashed_line(w, {rx, r.top}, r.height, true, p.axis_strong);
       }
     }
-    // Bars first, so a combo chart's lines run over them.
-    for (const ThinMark& c : l.connectors)
-      w.paint_quad(fw::PaintQuad{c.rect, {}, fw::Fill{p.mark_colors[c.tag & 3]}, {}, {}, {}});
-    for (std::size_t s = 0; s < l.bars.size() && s < p.colors.size(); ++s) {
-      for (std::size_t i = 0; i < l.bars[s].size(); ++i) {
-        const BarMark& m = l.bars[s][i];
-        const fw::Hsla c = s == 0 && i < l.bar_tags.size() ? p.mark_colors[l.bar_tags[i] & 3] : p.colors[s];
-        w.paint_quad(fw::PaintQuad{m.rect, m.radii, fw::Fill{c}, {}, {}, {}});
+    // Series by series in drawing order: its strokes, the wicks and connectors (all of the
+    // first series), its bars, then its markers, under the next series.
+    const std::size_t drawn = std::min(std::max(l.series.size(), l.bars.size()), p.colors.size());
+    for (std::size_t s = 0; s < drawn; ++s) {
+      if (s < l.series.size())
+        for (const fw::Path& path : l.series[s].strokes) w.paint_path(path, fw::Fill{p.colors[s]});
+      if (s == 0)
+        for (const ThinMark& c : l.connectors)
+          w.paint_quad(fw::PaintQuad{c.rect, {}, fw::Fill{p.mark_colors[c.tag & 3]}, {}, {}, {}});
+      if (s < l.bars.size()) {
+        for (std::size_t i = 0; i < l.bars[s].size(); ++i) {
+          const BarMark& m = l.bars[s][i];
+          const fw::Hsla c = s == 0 && i < l.bar_tags.size() ? p.mark_colors[l.bar_tags[i] & 3] : p.colors[s];
+          w.paint_quad(fw::PaintQuad{m.rect, m.radii, fw::Fill{c}, {}, {}, {}});
+        }
       }
-    }
-    // Each series' markers over its own line, under the next series' line.
-    for (std::size_t s = 0; s < n; ++s) {
+      if (s >= l.series.size()) continue;
       const SeriesGeometry& g = l.series[s];
-      for (const fw::Path& path : g.strokes) w.paint_path(path, fw::Fill{p.colors[s]});
       for (std::size_t i = 0; i < g.points.size(); ++i) {
         if (p.kind == ChartKind::Scatter) {
           const float rad = i < g.point_radii.size() ? g.point_radii[i] : 4.0f;
@@ -723,7 +727,7 @@ std::optional<fw::AnyElement> chart_placeholder_view(const CartesianChart& c, co
 // point and the chart's settings of this render.
 struct ChartListeners {
   ChartEntity state;
-  std::shared_ptr<ChartGeometryCell> cell;
+  std::shared_ptr<PlotGeometry> geometry;
   PlotHoverContext hover;
   std::size_t rows = 0;
   bool swapped = false;       // left and right walk back along the rows
@@ -744,7 +748,7 @@ void track_chart_hover(const ChartListeners& c, const fw::MouseMoveEvent& e, fw:
       s.key_pointer_position->y == e.position.y) {
     return;
   }
-  const ChartGeometryCell& g = *c.cell;
+  const PlotGeometry& g = *c.geometry;
   if (!g.layout || !g.input) {
     // A real move hands the point back to the pointer even before the first layout.
     state.update(a, [](ChartState& cs, auto&) { cs.key_pointer_position.reset(); });
@@ -754,12 +758,12 @@ void track_chart_hover(const ChartListeners& c, const fw::MouseMoveEvent& e, fw:
   const ChartActive before = chart_active(s);
   state.update(a, [&](ChartState& cs, auto& cx) {
     const std::optional<std::size_t> next_series = row ? series : std::nullopt;
-    const bool changed = cs.hover_active != row.has_value() || (row && cs.hovered_row != *row) ||
-                         cs.active_series != next_series || cs.key_pointer_position.has_value();
+    const bool changed = cs.active_index != row || cs.active_series != next_series ||
+                         !cs.pointer_hover || cs.key_pointer_position.has_value();
     cs.key_pointer_position.reset();
-    cs.hover_active = row.has_value();
-    if (row) cs.hovered_row = *row;
+    cs.active_index = row;
     cs.active_series = next_series;
+    cs.pointer_hover = true;
     if (changed) cx.notify();
   });
   emit_chart_hover(c.hover, before, chart_active(state.read(a)), w, a);
@@ -768,7 +772,7 @@ void track_chart_hover(const ChartListeners& c, const fw::MouseMoveEvent& e, fw:
 // A wheel over the plot zooms or pans, or goes on to the page.
 void chart_wheel_zoom(const ChartListeners& c, const fw::ScrollWheelEvent& e, fw::Window& w,
                        fw::App& a) {
-  const ChartGeometryCell& g = *c.cell;
+  const PlotGeometry& g = *c.geometry;
   if (!c.zoom_allowed || !g.layout) return;
   const fw::Point d = e.delta.pixels(16);
   const ChartZoom zoom = c.state.read(a).zoom;
@@ -783,7 +787,7 @@ void chart_wheel_zoom(const ChartListeners& c, const fw::ScrollWheelEvent& e, fw
 // A left press inside the plot rectangle (its left and top edges in, the right and bottom out:
 // a press on the axis labels is no brush) starts a brush.
 void start_chart_brush(const ChartListeners& c, const fw::MouseDownEvent& e, fw::App& a) {
-  const ChartGeometryCell& g = *c.cell;
+  const PlotGeometry& g = *c.geometry;
   if (!c.zoom_allowed || !g.layout) return;
   const PlotRect& r = g.layout->plot;
   if (!(e.position.x >= r.left && e.position.x < r.left + r.width && e.position.y >= r.top &&
@@ -800,7 +804,7 @@ void start_chart_brush(const ChartListeners& c, const fw::MouseDownEvent& e, fw:
 // A key while the chart has the focus: zoom keys, then Escape, series and point keys.
 void chart_key_navigation(const ChartListeners& c, const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
   const ChartEntity& state = c.state;
-  const ChartGeometryCell& g = *c.cell;
+  const PlotGeometry& g = *c.geometry;
   const std::string& key = e.keystroke.key;
   const ChartState& s = state.read(a);
   const std::optional<std::size_t> before = shown_row(s);
@@ -818,12 +822,13 @@ void chart_key_navigation(const ChartListeners& c, const fw::KeyDownEvent& e, fw
   // resting there does not take it back.
   const auto take = [&w](ChartState& cs) {
     cs.key_pointer_position = w.mouse_position().value_or(fw::Point{NAN, NAN});
+    cs.pointer_hover = false;
   };
   if (key == "escape") {
     if (!before) return;
     w.stop_propagation();
     state.update(a, [&](ChartState& cs, auto& cx) {
-      cs.hover_active = false;
+      cs.active_index.reset();
       cs.active_series.reset();
       take(cs);
       cx.notify();
@@ -843,8 +848,7 @@ void chart_key_navigation(const ChartListeners& c, const fw::KeyDownEvent& e, fw
       } else if (cs.active_series) {
         i = *cs.active_series == 0 ? 0 : *cs.active_series - 1;
       }
-      if (!cs.hover_active) cs.hovered_row = 0;
-      cs.hover_active = true;
+      if (!cs.active_index) cs.active_index = 0;
       cs.active_series = i;
       take(cs);
       cx.notify();
@@ -859,8 +863,7 @@ void chart_key_navigation(const ChartListeners& c, const fw::KeyDownEvent& e, fw
     apply_chart_zoom(state, *c.zoom_value, zoom_following_row(*row, *g.data, *g.layout, zoom), w, a);
   }
   state.update(a, [&](ChartState& cs, auto& cx) {
-    cs.hover_active = true;
-    cs.hovered_row = *row;
+    cs.active_index = *row;
     if (!cs.active_series) cs.active_series = 0;
     take(cs);
     cx.notify();
@@ -910,7 +913,7 @@ struct PlotTexts {
 // none unless a row is shown with the tooltip on, after the first paint.
 std::optional<fw::AnyElement> chart_hover_layer(const CartesianChart& chart, const ChartRenderContext& cx,
                                                 const PlotInput& input, fw::Window& window, fw::App& app) {
-  const std::shared_ptr<ChartGeometryCell>& cell = cx.bounds_cell;
+  const std::shared_ptr<PlotGeometry>& cell = cx.bounds_cell;
   if (!chart.interactive || !chart.show_tooltip || !cx.hover_shown || !cell->layout) return std::nullopt;
   const PlotLayout& l = *cell->layout;
   const std::size_t row = cx.hover_row;
@@ -1030,7 +1033,7 @@ ChartEntity use_chart_state(const fw::ElementId& id, fw::Window& window, fw::App
 
 // The chart's outer box in the window, for "Copy as image", stored while the state is held.
 void record_chart_bounds(const ChartEntity& state, const fw::Bounds& bounds, fw::App& app) {
-  state.update(app, [&](ChartState& cs, auto&) { cs.cell->chart_bounds = bounds; });
+  state.update(app, [&](ChartState& cs, auto&) { cs.geometry->chart_bounds = bounds; });
 }
 
 }  // namespace
@@ -1177,7 +1180,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     sync = chart_sync_group(app, *sync_id);
     synced_row = synced_hover_row(sync->get(app), id, *data);
   }
-  const bool local_hover = st.hover_active && st.hovered_row < rows;
+  const bool local_hover = st.active_index && *st.active_index < rows;
   std::optional<std::size_t> local_series;
   if (local_hover && st.active_series && *st.active_series < visible_entries.size()) {
     local_series = st.active_series;
@@ -1196,9 +1199,9 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
       .visible = std::move(visible_entries),
       .rows = rows,
       .focus_handle = st.focus_handle,
-      .bounds_cell = st.cell,
+      .bounds_cell = st.geometry,
       .hover_shown = local_hover || synced_row.has_value(),
-      .hover_row = local_hover ? st.hovered_row : synced_row.value_or(0),
+      .hover_row = local_hover ? *st.active_index : synced_row.value_or(0),
       .hovered_series = local_series,
       .hover_handler = std::move(handler),
       .props = std::make_shared<const CartesianChart>(*this),
@@ -1206,7 +1209,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   const std::vector<SeriesEntry>& visible = cx.visible;
   const bool hover_shown = cx.hover_shown;
   const std::size_t hover_row = cx.hover_row;
-  const std::shared_ptr<ChartGeometryCell> cell = cx.bounds_cell;
+  const std::shared_ptr<PlotGeometry> cell = cx.bounds_cell;
   const bool reversed = window.layout_direction() == fw::layout::Direction::Rtl;
   const float font_size = chart_label_size(window);
 
@@ -1392,6 +1395,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
         input->summaries = &cell->summary_cache;
         input->extents = &cell->domain_cache;
         input->geometry = &cell->series_cache;
+        input->last_layout = &cell->last_layout;
         input->transition = &cell->transition;
         input->shared_data = data_keep;
         input->animate = animate;
@@ -1411,6 +1415,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
             start_chart_reveal(input->reveal, start, w, a);
           }
         }
+        input->last_layout = nullptr;
         input->transition = nullptr;
         input->shared_data = nullptr;
         input->measure = nullptr;

@@ -213,7 +213,7 @@ fw::AnyElement chart_caption_line(const fw::ElementId& chart_id, const std::stri
                                   const theme::ResolvedTheme& theme);
 
 // What a plot paint leaves for the hover layer, the listeners and the next frame.
-struct ChartGeometryCell {
+struct PlotGeometry {
   std::optional<PlotLayout> layout;
   std::optional<PlotInput> input;  // what the layout was built from (data kept alive below)
   SharedChartData data;
@@ -221,7 +221,8 @@ struct ChartGeometryCell {
   BlockSummaryCache summary_cache;
   DomainCache domain_cache;
   SeriesGeometryCache series_cache;
-  ChartTransitionCell transition;
+  std::optional<ChartLastLayout> last_layout;       // of the domain glide
+  std::optional<ChartDomainTransition> transition;  // while the domains glide
   // The chart's outer box in the window, recorded at every prepaint (for "Copy as image").
   std::optional<fw::Bounds> chart_bounds;
   bool revealed = false;  // the reveal of this chart state has been started
@@ -233,18 +234,18 @@ struct ChartBrush {
 };
 
 struct ChartState {
-  bool hover_active = false;
-  std::size_t hovered_row = 0;
+  std::optional<std::size_t> active_index;   // the active point's row, from the window start
   std::optional<std::size_t> active_series;  // into the visible series
   // The zoom window in force: written by every render and at once by every zoom input, so that
   // inputs arriving before the next frame build on each other.
   ChartZoom zoom;
-  std::optional<fw::Point> key_pointer_position;  // where the pointer was when a key moved the row
-  std::optional<std::string> hovered_legend_key;  // the legend item under the pointer
-  std::optional<ChartBrush> brush;
-  bool suppress_click = false;  // a release just completed a brush: the click it makes is no point click
   fw::FocusHandle focus_handle;
-  std::shared_ptr<ChartGeometryCell> cell = std::make_shared<ChartGeometryCell>();
+  std::optional<std::string> hovered_legend_key;  // the legend item under the pointer
+  std::shared_ptr<PlotGeometry> geometry = std::make_shared<PlotGeometry>();
+  std::optional<fw::Point> key_pointer_position;  // where the pointer was when a key moved the row
+  std::optional<ChartBrush> brush;
+  bool pointer_hover = false;   // the pointer, not a key, set the active point last
+  bool suppress_click = false;  // a release just completed a brush: the click it makes is no point click
 };
 
 // Writes the zoom window in force into the state, asking for no new frame.
@@ -264,7 +265,7 @@ struct ChartRenderContext {
   std::vector<SeriesEntry> visible;
   std::size_t rows = 0;
   fw::FocusHandle focus_handle;
-  std::shared_ptr<ChartGeometryCell> bounds_cell;
+  std::shared_ptr<PlotGeometry> bounds_cell;
   bool hover_shown = false;
   std::size_t hover_row = 0;
   std::optional<std::size_t> hovered_series;  // only while the hover is this chart's own

@@ -103,7 +103,7 @@ fw::Task<void> copy_chart_image_task(ChartImageCopyRequest request, fw::AsyncApp
 
 }  // namespace
 
-void spawn_chart_image_copy(const std::shared_ptr<ChartGeometryCell>& cell, fw::Window& window,
+void spawn_chart_image_copy(const std::shared_ptr<PlotGeometry>& cell, fw::Window& window,
                             fw::App& app) {
   if (!cell || !cell->chart_bounds) return;
   ChartImageCopyRequest request{*cell->chart_bounds, window.lifetime(), &window};

@@ -18,7 +18,7 @@ class Window;
 
 namespace vorl::components {
 
-struct ChartGeometryCell;
+struct PlotGeometry;
 
 // A rectangle of device pixels; right and bottom are exclusive.
 struct ChartImageCrop {
@@ -39,7 +39,7 @@ void capture_chart_png(const fw::Bounds& bounds, fw::Window& window, fw::App& ap
 
 // The menu entry's handler: with the chart's recorded rectangle, the capture after 250 ms on the
 // app's clock; nothing without a rectangle, or when the window has closed by then.
-void spawn_chart_image_copy(const std::shared_ptr<ChartGeometryCell>& cell, fw::Window& window,
+void spawn_chart_image_copy(const std::shared_ptr<PlotGeometry>& cell, fw::Window& window,
                             fw::App& app);
 
 }  // namespace vorl::components

@@ -88,7 +88,7 @@ struct CopyFixture {
   }
 
   void copy(std::optional<fw::Bounds> bounds) {
-    auto cell = std::make_shared<ChartGeometryCell>();
+    auto cell = std::make_shared<PlotGeometry>();
     cell->chart_bounds = bounds;
     (void)fw::update_window(t.app(), handle, [&](fw::Window& w, fw::PlatformWindow&, fw::App& a) {
       spawn_chart_image_copy(cell, w, a);

@@ -498,6 +498,35 @@ TEST(ChartLines, LineSeriesApplyToBarChartsOnly) {
   }
 }
 
+// A combo chart paints series by series: a line listed before a bar series lies under its bars,
+// one listed after them over them.
+TEST(ChartLines, ComboSeriesPaintInTheirOrder) {
+  for (const bool line_first : {true, false}) {
+    SCOPED_TRACE(line_first);
+    LinesFixture f(ChartKind::Bar, [&](CartesianChart& c) {
+      if (!line_first) {
+        c.series = {{std::nullopt, "minutes", "Minutes"}, {std::nullopt, "pages", "Pages"}};
+      }
+      c.line_series = {"pages"};
+    });
+    const fw::Hsla bar_colour = f.theme().chart[line_first ? 1 : 0];
+    const fw::Bounds plot = f.plot();
+    std::optional<std::size_t> first_bar, line;
+    const auto& primitives = f.h.window().scene().primitives;
+    for (std::size_t i = 0; i < primitives.size(); ++i) {
+      // Bars stand inside the plot; the legend's swatches lie outside it.
+      if (const auto* q = std::get_if<fw::PaintQuad>(&primitives[i].kind);
+          q && q->background == fw::Fill{bar_colour} && !first_bar &&
+          q->bounds.origin.y >= plot.origin.y && q->bounds.bottom() <= plot.bottom() + 0.5f) {
+        first_bar = i;
+      }
+      if (std::holds_alternative<fw::PaintPath>(primitives[i].kind) && !line) line = i;
+    }
+    ASSERT_TRUE(first_bar && line);
+    EXPECT_EQ(*line < *first_bar, line_first);
+  }
+}
+
 // The y-axis title stands in a 1 rem column before the plot, turned a quarter anticlockwise and
 // centred on the data area; its unturned box lies over the plot row, inside the window's clip.
 TEST(ChartLayout, TheYAxisTitleIsTurnedBesideThePlot) {

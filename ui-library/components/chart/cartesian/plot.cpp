@@ -92,8 +92,8 @@ ValueExtents scan_value_extents(const PlotInput& in, std::size_t first, std::siz
       }
     };
     // Whole blocks give their stored extremes; a log axis or a scatter chart reads each value.
-    std::shared_ptr<const BlockSummary> summary;
-    if (in.summaries && !in.log_scale && in.kind != ChartKind::Scatter) summary = in.summaries->lookup(data, k);
+    const std::shared_ptr<const BlockSummary> summary =
+        block_summary_for(in.summaries, data, in.kind, in.log_scale, k);
     if (!summary || first >= stop) {
       take(first, stop);
       continue;
@@ -431,9 +431,10 @@ std::size_t value_tick_count(const PlotInput& in, const fw::Bounds& bounds) {
 // and its frame); the glide's frame, empty without a transition cell.
 ChartTransitionFrame glide_domains(const PlotInput& in, const ChartDomains& domains,
                                    const std::vector<double>& ticks, PlotLayout& l) {
-  if (!in.transition || !in.shared_data) return {};
-  ChartTransitionFrame glide = update_domain_transition(*in.transition, domains, ticks, l.step,
-                                                        in.shared_data, in.keys, in.animate, in.now);
+  if (!in.last_layout || !in.transition || !in.shared_data) return {};
+  ChartTransitionFrame glide =
+      update_domain_transition(*in.last_layout, *in.transition, domains, ticks, l.step,
+                               in.shared_data, in.keys, in.animate, in.now);
   l.transitioning = glide.progress.has_value();
   std::tie(l.lo, l.hi) = glide.domains.primary;
   l.frame.lo = l.lo;
@@ -815,7 +816,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   domains.primary = {l.lo, l.hi};
   domains.secondary = right_domain;
   const ChartTransitionFrame glide = glide_domains(in, domains, ticks, l);
-  if (in.transition && in.shared_data) {
+  if (in.last_layout && in.transition && in.shared_data) {
     right_domain = glide.domains.secondary;
     if (!bar) {
       f.x_min = glide.domains.x.lo;

@@ -152,7 +152,8 @@ struct PlotInput {
   SeriesGeometryCache* geometry = nullptr;  // kept across layouts by the chart
   // Kept across layouts by the chart: domains glide while `animate` (the chart revealed and
   // motion allowed), at the instant `now`. `shared_data` is the table `data` points at.
-  ChartTransitionCell* transition = nullptr;
+  std::optional<ChartLastLayout>* last_layout = nullptr;
+  std::optional<ChartDomainTransition>* transition = nullptr;
   SharedChartData shared_data;
   bool animate = false;
   fw::Instant now{};

@@ -343,13 +343,15 @@ TEST(PlotLayoutMargins, LabelOrderAndFadedTicks) {
   big.set_column("a", {100});
   ChartData small;
   small.set_column("a", {10});
-  ChartTransitionCell cell;
+  std::optional<ChartLastLayout> last_layout;
+  std::optional<ChartDomainTransition> transition;
   const auto layout = [&](const ChartData& t, fw::Instant at) {
     PlotInput g = input_over(t, {"a"});
     g.kind = ChartKind::Line;
     g.show_x_axis = false;
     g.value_label = [](double v, double) { return std::to_string(static_cast<int>(v)); };
-    g.transition = &cell;
+    g.last_layout = &last_layout;
+    g.transition = &transition;
     g.shared_data = std::make_shared<const ChartData>(t);
     g.data = g.shared_data.get();
     g.animate = true;
@@ -378,11 +380,13 @@ TEST(PlotLayoutMargins, HorizontalBarsGlide) {
   before.set_column("a", {100, 50});
   ChartData after;
   after.set_column("a", {10, 5});
-  ChartTransitionCell cell;
+  std::optional<ChartLastLayout> last_layout;
+  std::optional<ChartDomainTransition> transition;
   const auto layout = [&](const ChartData& t, fw::Instant at) {
     PlotInput g = input_over(t, {"a"});
     g.horizontal = true;
-    g.transition = &cell;
+    g.last_layout = &last_layout;
+    g.transition = &transition;
     g.shared_data = std::make_shared<const ChartData>(t);
     g.data = g.shared_data.get();
     g.animate = true;

@@ -239,17 +239,20 @@ std::shared_ptr<const BlockSummary> build_block_summary(const ChartData& data,
   return s;
 }
 
-std::shared_ptr<const BlockSummary> BlockSummaryCache::lookup(const ChartData& data,
-                                                              const std::string& key) {
-  if (data.rows() < kSummaryMinPoints) return nullptr;
-  std::erase_if(entries_, [&](const Entry& e) {
+std::shared_ptr<const BlockSummary> block_summary_for(BlockSummaryCache* cache, const ChartData& data,
+                                                      ChartKind kind, bool log_scale,
+                                                      const std::string& key) {
+  if (!cache || data.rows() < kSummaryMinPoints || kind == ChartKind::Scatter || log_scale)
+    return nullptr;
+  using Entry = BlockSummaryCache::Entry;
+  std::erase_if(cache->entries, [&](const Entry& e) {
     return e.id != data.id() || e.revision != data.revision();
   });
-  for (const Entry& e : entries_)
+  for (const Entry& e : cache->entries)
     if (e.key == key) return e.summary;
   if (!data.column(key)) return nullptr;
   auto summary = build_block_summary(data, column_from_start(data, key));
-  entries_.push_back({key, data.id(), data.revision(), summary});
+  cache->entries.push_back({key, data.id(), data.revision(), summary});
   return summary;
 }
 
@@ -257,6 +260,19 @@ std::span<const double> column_from_start(const ChartData& data, const std::stri
   const ChartColumn* c = data.column(key);
   if (!c || data.start >= c->values.size()) return {};
   return std::span<const double>(c->values).subspan(data.start);
+}
+
+void push_path_segment(std::vector<DataEntry>& list, DataPoint lowest, DataPoint highest,
+                       bool lowest_first) {
+  if (lowest.v == highest.v) {
+    list.push_back(lowest);
+  } else if (lowest_first) {
+    list.push_back(lowest);
+    list.push_back(highest);
+  } else {
+    list.push_back(highest);
+    list.push_back(lowest);
+  }
 }
 
 std::vector<SeriesPoint> series_point_list(const PlotFrame& frame, const ChartData& data,
@@ -297,18 +313,12 @@ std::vector<SeriesPoint> series_point_list(const PlotFrame& frame, const ChartDa
     double lo = 0, lo_x = 0, hi = 0, hi_x = 0;
   };
   std::optional<Pending> pending;
+  // Built in data space, mapped to pixels at the end.
+  std::vector<DataEntry> list;
   const auto flush = [&] {
     if (!pending) return;
     const Pending& p = *pending;
-    if (p.lo == p.hi) {
-      out.push_back(map(p.lo_x, p.lo));
-    } else if (p.lo_x <= p.hi_x) {
-      out.push_back(map(p.lo_x, p.lo));
-      out.push_back(map(p.hi_x, p.hi));
-    } else {
-      out.push_back(map(p.hi_x, p.hi));
-      out.push_back(map(p.lo_x, p.lo));
-    }
+    push_path_segment(list, {p.lo_x, p.lo}, {p.hi_x, p.hi}, p.lo_x <= p.hi_x);
     pending.reset();
   };
   const auto take = [&](std::int64_t col, double lo, double lo_x, double hi, double hi_x) {
@@ -338,7 +348,7 @@ std::vector<SeriesPoint> series_point_list(const PlotFrame& frame, const ChartDa
     const double x = data.x_value(i);
     if (!usable(v) || !std::isfinite(x)) {
       flush();
-      if (!out.empty() && out.back()) out.push_back(std::nullopt);
+      if (!list.empty() && list.back()) list.push_back(std::nullopt);
       ++i;
       continue;
     }
@@ -346,6 +356,8 @@ std::vector<SeriesPoint> series_point_list(const PlotFrame& frame, const ChartDa
     ++i;
   }
   flush();
+  out.reserve(list.size());
+  for (const DataEntry& e : list) out.push_back(e ? map(e->x, e->v) : std::nullopt);
   return out;
 }
 
@@ -427,8 +439,8 @@ std::vector<SeriesGeometry> build_series_geometry(const SeriesGeometryInput& in,
         if (auto p = band_fill(upper, lower, curve)) g.fills.push_back(std::move(*p));
         running = std::move(cum);
       } else {
-        std::shared_ptr<const BlockSummary> summary;
-        if (in.summaries && !frame.log_scale) summary = in.summaries->lookup(data, key);
+        const std::shared_ptr<const BlockSummary> summary =
+            block_summary_for(in.summaries, data, in.kind, frame.log_scale, key);
         upper = series_point_list(own, data, cols[s], first, end, summary.get(), decimate, w,
                                   frame.log_scale);
         if (in.kind == ChartKind::Area) {

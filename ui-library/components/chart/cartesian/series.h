@@ -70,23 +70,35 @@ std::shared_ptr<const BlockSummary> build_block_summary(const ChartData& data,
                                                         std::span<const double> values);
 
 // Summaries kept across layouts, keyed by series key and the data's (id, revision).
-class BlockSummaryCache {
- public:
-  // None below 16,384 points; entries of other data or revisions go first.
-  std::shared_ptr<const BlockSummary> lookup(const ChartData& data, const std::string& key);
-  std::size_t size() const { return entries_.size(); }
-
- private:
+struct BlockSummaryCache {
   struct Entry {
     std::string key;
     std::uint64_t id = 0, revision = 0;
     std::shared_ptr<const BlockSummary> summary;
   };
-  std::vector<Entry> entries_;
+  std::vector<Entry> entries;
+  std::size_t size() const { return entries.size(); }
 };
+
+// The summary of column `key`, built on first use: none below 16,384 points, on a scatter chart,
+// on a log axis or without a cache. Entries of other data or revisions go first.
+std::shared_ptr<const BlockSummary> block_summary_for(BlockSummaryCache* cache, const ChartData& data,
+                                                      ChartKind kind, bool log_scale,
+                                                      const std::string& key);
 
 // The values of the column from `start` on (empty when missing or shorter).
 std::span<const double> column_from_start(const ChartData& data, const std::string& key);
+
+// One entry of a point list in data space (x value, value); none is a gap.
+struct DataPoint {
+  double x = 0, v = 0;
+};
+using DataEntry = std::optional<DataPoint>;
+
+// Appends the extremes of one pixel column: the lowest alone when both values are equal, else
+// both, the lowest first when `lowest_first`.
+void push_path_segment(std::vector<DataEntry>& list, DataPoint lowest, DataPoint highest,
+                       bool lowest_first);
 
 // The pixel points of `values` over [first, end): gaps for missing, non-finite (and on a log
 // axis non-positive) values. Decimating keeps each pixel column's lowest and highest point

@@ -124,7 +124,7 @@ TEST(SeriesDecimation, BlockSummariesGiveThePlainPath) {
   d.set_column("v", values);
   const PlotFrame f = linear_frame(0, static_cast<double>(n - 1), -1000, 1000);
   BlockSummaryCache cache;
-  const auto summary = cache.lookup(d, "v");
+  const auto summary = block_summary_for(&cache, d, ChartKind::Line, false, "v");
   ASSERT_TRUE(summary);
   for (std::size_t w : {37u, 640u, 1000u}) {
     const auto plain = decimated(d, f, w);
@@ -140,15 +140,18 @@ TEST(SeriesDecimation, SummaryCacheFollowsTheData) {
   ChartData small;
   small.set_column("v", std::vector<double>(kSummaryMinPoints - 1, 1));
   BlockSummaryCache cache;
-  EXPECT_FALSE(cache.lookup(small, "v"));
+  EXPECT_FALSE(block_summary_for(&cache, small, ChartKind::Line, false, "v"));
   ChartData big;
   big.set_column("v", std::vector<double>(kSummaryMinPoints, 1));
-  const auto first = cache.lookup(big, "v");
+  // Scatter marks and a log axis read every value.
+  EXPECT_FALSE(block_summary_for(&cache, big, ChartKind::Scatter, false, "v"));
+  EXPECT_FALSE(block_summary_for(&cache, big, ChartKind::Line, true, "v"));
+  const auto first = block_summary_for(&cache, big, ChartKind::Line, false, "v");
   ASSERT_TRUE(first);
-  EXPECT_EQ(cache.lookup(big, "v"), first);
+  EXPECT_EQ(block_summary_for(&cache, big, ChartKind::Area, false, "v"), first);
   EXPECT_EQ(first->mins.size(), kSummaryMinPoints / kSummaryBlock);
   big.set_column("v", std::vector<double>(kSummaryMinPoints, 2));
-  const auto rebuilt = cache.lookup(big, "v");
+  const auto rebuilt = block_summary_for(&cache, big, ChartKind::Line, false, "v");
   EXPECT_NE(rebuilt, first);
   EXPECT_EQ(rebuilt->maxs[0].value, 2);
   EXPECT_EQ(cache.size(), 1u);  // the stale entry went

@@ -134,17 +134,19 @@ SharedChartData morph_chart_data(const ChartMorph& morph, const ChartData& to, d
   return out;
 }
 
-ChartTransitionFrame update_domain_transition(ChartTransitionCell& cell, const ChartDomains& now,
+ChartTransitionFrame update_domain_transition(std::optional<ChartLastLayout>& last_layout,
+                                              std::optional<ChartDomainTransition>& transition,
+                                              const ChartDomains& now,
                                               const std::vector<double>& ticks, double step,
                                               const SharedChartData& data,
                                               const std::vector<std::string>& keys, bool allowed,
                                               fw::Instant at) {
-  std::optional<ChartLastLayout> prev = std::move(cell.last);
-  cell.last = ChartLastLayout{now, keys, ticks, step, data};
+  std::optional<ChartLastLayout> prev = std::move(last_layout);
+  last_layout = ChartLastLayout{now, keys, ticks, step, data};
   ChartTransitionFrame frame;
   frame.domains = now;
   if (!allowed || !prev || !data) {
-    cell.running.reset();
+    transition.reset();
     return frame;
   }
 
@@ -155,13 +157,13 @@ ChartTransitionFrame update_domain_transition(ChartTransitionCell& cell, const C
     // Where the chart stands now: mid-way through a running transition, else the last layout.
     ChartDomains from = prev->domains;
     SharedChartData from_table = prev->data;
-    if (cell.running) {
-      const double p = glide_progress_at(*cell.running, at);
+    if (transition) {
+      const double p = glide_progress_at(*transition, at);
       if (p < 1) {
-        const double e = glide_eased(*cell.running, p);
-        from = glide_domains_at(*cell.running, e);
-        if (cell.running->morph && prev->data)
-          from_table = morph_chart_data(*cell.running->morph, *prev->data, cell.running->baseline, e);
+        const double e = glide_eased(*transition, p);
+        from = glide_domains_at(*transition, e);
+        if (transition->morph && prev->data)
+          from_table = morph_chart_data(*transition->morph, *prev->data, transition->baseline, e);
       }
     }
     bool jumped = false;
@@ -178,10 +180,10 @@ ChartTransitionFrame update_domain_transition(ChartTransitionCell& cell, const C
     }
     if (!domains_changed && !morph && !jumped) {
       // The x snaps; a running glide is aimed at the new domains and runs on.
-      if (cell.running) {
-        cell.running->from_x = cell.running->to_x = now.x;
-        cell.running->to_secondary = now.secondary;
-        cell.running->to_primary = now.primary;
+      if (transition) {
+        transition->from_x = transition->to_x = now.x;
+        transition->to_secondary = now.secondary;
+        transition->to_primary = now.primary;
       }
     } else {
       ChartDomainTransition t;
@@ -198,15 +200,15 @@ ChartTransitionFrame update_domain_transition(ChartTransitionCell& cell, const C
       t.start = at;
       t.duration = t.morph ? kChartMorphGlide : kChartGlide;
       t.morphing_ease = t.morph.has_value();
-      cell.running = std::move(t);
+      transition = std::move(t);
     }
   }
 
-  if (!cell.running) return frame;
-  const ChartDomainTransition& t = *cell.running;
+  if (!transition) return frame;
+  const ChartDomainTransition& t = *transition;
   const double p = glide_progress_at(t, at);
   if (p >= 1) {
-    cell.running.reset();
+    transition.reset();
     return frame;
   }
   const double e = glide_eased(t, p);

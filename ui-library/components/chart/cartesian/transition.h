@@ -58,12 +58,6 @@ struct ChartDomainTransition {
   bool morphing_ease = false;  // ease-in-out cubic; else ease-out quart
 };
 
-// Kept by the chart across layouts.
-struct ChartTransitionCell {
-  std::optional<ChartLastLayout> last;
-  std::optional<ChartDomainTransition> running;
-};
-
 // What a layout shows this frame.
 struct ChartTransitionFrame {
   ChartDomains domains;
@@ -77,9 +71,11 @@ struct ChartTransitionFrame {
 bool same_x_values(const ChartData& a, const ChartData& b);
 
 // Runs on every layout with the domains, primary ticks and step just computed for `data` drawn
-// with `keys`. Without `allowed` (motion off, or the chart not yet revealed) nothing runs and the
-// new values are shown.
-ChartTransitionFrame update_domain_transition(ChartTransitionCell& cell, const ChartDomains& now,
+// with `keys`; `last_layout` and `transition` are kept by the chart across layouts. Without
+// `allowed` (motion off, or the chart not yet revealed) nothing runs and the new values are shown.
+ChartTransitionFrame update_domain_transition(std::optional<ChartLastLayout>& last_layout,
+                                              std::optional<ChartDomainTransition>& transition,
+                                              const ChartDomains& now,
                                               const std::vector<double>& ticks, double step,
                                               const SharedChartData& data,
                                               const std::vector<std::string>& keys, bool allowed,

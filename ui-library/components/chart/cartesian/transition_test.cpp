@@ -32,12 +32,13 @@ ChartDomains linear_domains(double x_lo, double x_hi, double lo, double hi) {
 }
 
 struct Glide {
-  ChartTransitionCell cell;
+  std::optional<ChartLastLayout> last_layout;
+  std::optional<ChartDomainTransition> transition;
   fw::Instant t0 = fw::Instant{} + 10s;
   ChartTransitionFrame at(fw::Duration after, const ChartDomains& d, const SharedChartData& data,
                           std::vector<std::string> keys, std::vector<double> ticks = {},
                           bool allowed = true) {
-    return update_domain_transition(cell, d, ticks, 10, data, keys, allowed, t0 + after);
+    return update_domain_transition(last_layout, transition, d, ticks, 10, data, keys, allowed, t0 + after);
   }
 };
 
@@ -62,7 +63,7 @@ TEST(ChartGlide, HidingASeriesShrinksTheDomainAndFadesTheTicks) {
   f = g.at(100ms + 420ms, shrunk, data, {"a"}, {0, 20, 40, 60});
   EXPECT_FALSE(f.progress);
   EXPECT_EQ(f.domains.primary, (ChartDomain{0, 60}));
-  EXPECT_FALSE(g.cell.running);
+  EXPECT_FALSE(g.transition);
 }
 
 // A table of the same shape with new values: the points glide over 0.65 s with ease-in-out cubic,
@@ -128,7 +129,7 @@ TEST(ChartGlide, LargeTablesAndMotionOff) {
   EXPECT_EQ(f.domains.primary, (ChartDomain{0, 120}));
   // A running glide stops the moment motion goes off.
   g.at(20ms, linear_domains(0, 2000, 0, 120), numbered(2001, 20), {"a"}, {}, false);
-  EXPECT_FALSE(g.cell.running);
+  EXPECT_FALSE(g.transition);
 }
 
 // A change half-way through a morph starts from what is shown at that moment.
