@@ -37,8 +37,8 @@ void finish_local_import(const std::vector<ImportOutcome>& outcomes,
   std::vector<std::string> added;
   std::vector<std::string> failed;
   for (const ImportOutcome& outcome : outcomes) {
-    if (outcome) added.push_back(*outcome);
-    else failed.push_back(outcome.error());
+    if (const auto* series = std::get_if<Added>(&outcome)) added.push_back(series->id);
+    else failed.push_back(std::get<ImportFailed>(outcome).message);
   }
   if (!failed.empty()) {
     auto toast = vc::toast_titled_owned(
@@ -81,7 +81,7 @@ fw::Task<void> run_local_import(fw::AsyncApp cx, std::vector<std::filesystem::pa
   } else {
     const std::string why = fw::display(joined.error());
     for (const auto& path : paths)
-      outcomes.emplace_back(std::unexpected(fmt::format("{}: {}", picked_item_name(path), why)));
+      outcomes.emplace_back(ImportFailed{fmt::format("{}: {}", picked_item_name(path), why)});
   }
   static_cast<void>(cx.update([&](fw::App& app) { finish_local_import(outcomes, router, app); }));
 }
@@ -106,7 +106,7 @@ ImportOutcome import_local_path(storage::LibraryDatabase& db,
                                 const std::function<std::int64_t()>& now) {
   const std::string name = picked_item_name(path);
   const auto failed = [&](const std::string& why) {
-    return ImportOutcome(std::unexpected(fmt::format("{}: {}", name, why)));
+    return ImportOutcome(ImportFailed{fmt::format("{}: {}", name, why)});
   };
   std::error_code error;
   const std::filesystem::path canonical = std::filesystem::canonical(path, error);
@@ -127,7 +127,7 @@ ImportOutcome import_local_path(storage::LibraryDatabase& db,
   if (auto saved = archives::save_local_series(db, source, *manifest, now()); !saved) {
     return failed(storage::display(saved.error()));
   }
-  return manifest->manga.id.text;
+  return Added{manifest->manga.id.text};
 }
 
 fw::Task<void> spawn_local_import(std::vector<std::filesystem::path> paths,

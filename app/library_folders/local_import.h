@@ -6,11 +6,11 @@
 // failures show "{n} couldn't be added" with the first one's reason.
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "framework/app/app.h"
@@ -21,8 +21,16 @@
 
 namespace velpra::ui::library_folders {
 
-// The series id of an added path, or "{name}: {reason}".
-using ImportOutcome = std::expected<std::string, std::string>;
+// What became of one picked path: the series it was added as, or why it was not.
+struct Added {
+  std::string id;  // of the "local" series
+  friend bool operator==(const Added&, const Added&) = default;
+};
+struct ImportFailed {
+  std::string message;  // "{name}: {reason}"
+  friend bool operator==(const ImportFailed&, const ImportFailed&) = default;
+};
+using ImportOutcome = std::variant<Added, ImportFailed>;
 
 // Reads the path as one series and stores it with its library row (a row already there keeps its
 // status, favourite, pin and dates), stamped with `now()` (Unix seconds) once the item is read.

@@ -58,7 +58,7 @@ std::string_view bookmarks_empty_description(bool responsive) {
 }
 
 std::size_t Bookmarks::part_count(std::optional<float> width, fw::Context<Bookmarks>& cx) {
-  const auto list = observer->data(cx.app());
+  const auto list = bookmarks->data(cx.app());
   return bookmark_part_count(list.get(), width,
                              vorl::components::touch_layout(cx.app()));
 }
@@ -79,7 +79,7 @@ fw::AnyElement render_bookmark_card(const records::BookmarkItem& item, std::size
 fw::AnyElement render_bookmarks_part(const Bookmarks& page, std::size_t index,
                                      std::optional<float> width, fw::Window& window,
                                      fw::App& app) {
-  const auto list = page.observer->data(app);
+  const auto list = page.bookmarks->data(app);
   const bool responsive = vorl::components::touch_layout(app);
   if (!list || list->empty()) {
     auto empty = vorl::components::new_empty_state("No bookmarks yet");
@@ -101,7 +101,7 @@ fw::AnyElement render_bookmarks_part(const Bookmarks& page, std::size_t index,
 }
 
 fw::AnyElement bookmarks_navbar(const Bookmarks& page, fw::Window& window, fw::App& app) {
-  const auto list = page.observer->data(app);
+  const auto list = page.bookmarks->data(app);
   auto badge = vorl::components::Badge{}
                    .with_label(bookmark_count_label(list ? list->size() : 0))
                    .with_variant(vorl::theme::ColorVariant::Soft)

@@ -25,7 +25,7 @@ using BookmarksObserver =
     vorl::query::QueryObserver<data::BookmarksKey, std::vector<records::BookmarkItem>, std::string>;
 
 struct Bookmarks {
-  std::shared_ptr<BookmarksObserver> observer;
+  std::shared_ptr<BookmarksObserver> bookmarks;  // the newest bookmarks, from the bookmarks query
 
   std::size_t part_count(std::optional<float> width, fw::Context<Bookmarks>& cx);
   fw::AnyElement render_part(std::size_t index, std::optional<float> width, fw::Window& window,

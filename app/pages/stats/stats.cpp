@@ -188,11 +188,9 @@ std::size_t Stats::part_count(std::optional<float> width, fw::Context<Stats>& cx
   return stats_part_count(shown_overview(data), width);
 }
 
-fw::AnyElement Stats::render_part(std::size_t index, std::optional<float> page_width,
-                                  fw::Window& window, fw::Context<Stats>& cx) {
-  fw::App& app = cx.app();
-  const std::optional<float> width = page_width;
-  const auto data = observer->data(app);
+fw::AnyElement render_stats_part(const Stats& page, std::size_t index, std::optional<float> width,
+                                 fw::Window& window, fw::App& app) {
+  const auto data = page.observer->data(app);
   const auto& o = shown_overview(data);
   const std::size_t parts = stats_part_count(o, width);
   if (parts == 1) return render_stats_empty(!data, window, app);
@@ -221,13 +219,22 @@ fw::AnyElement Stats::render_part(std::size_t index, std::optional<float> page_w
   return fw::AnyElement(fw::div());
 }
 
+fw::AnyElement render_stats_navbar(fw::Window& window, fw::App& app) {
+  return widgets::browsing_navbar("stats", "Stats", {}, window, app);
+}
+
+fw::AnyElement Stats::render_part(std::size_t index, std::optional<float> width,
+                                  fw::Window& window, fw::Context<Stats>& cx) {
+  return render_stats_part(*this, index, width, window, cx.app());
+}
+
 fw::AnyElement Stats::render(fw::Window& window, fw::Context<Stats>& cx) {
   fw::App& app = cx.app();
   return widgets::render_page_frame(
       "stats", cx.entity(),
       widgets::page_header<Stats>(
           [](Stats&, std::optional<float>, fw::Window& w, fw::Context<Stats>& c) {
-            return widgets::browsing_navbar("stats", "Stats", {}, w, c.app());
+            return render_stats_navbar(w, c.app());
           }),
       window, app);
 }

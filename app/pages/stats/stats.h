@@ -28,6 +28,15 @@ struct Stats {
   fw::AnyElement render(fw::Window& window, fw::Context<Stats>& cx);
 };
 
+// Part `index` of the page at the content width when measured: the empty state alone while there
+// is nothing to show; else the tiles, the calendar (with the lists beside it from 960 px on), the
+// weekly chart and, below 960 px, the lists. An index past the last part draws nothing.
+fw::AnyElement render_stats_part(const Stats& page, std::size_t index, std::optional<float> width,
+                                 fw::Window& window, fw::App& app);
+
+// The page's navbar: "Stats" with the shell's collapse and menu buttons, no actions.
+fw::AnyElement render_stats_navbar(fw::Window& window, fw::App& app);
+
 // The view of the statistics page.
 fw::AnyView stats_route_handler(const RouteContext& route, fw::Window& window, fw::App& app);
 
