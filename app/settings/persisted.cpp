@@ -2,7 +2,11 @@
 
 #include <array>
 
+#include "app/start/services.h"
 #include "base/json/codec.h"
+#include "framework/log/log.h"
+#include "src/storage/error.h"
+#include "src/storage/library.h"
 #include "ui-library/use/storage.h"
 
 namespace velpra::ui::settings {
@@ -97,9 +101,31 @@ Signal<std::int64_t> updates_checked_at_setting(fw::App& app) {
   return bind(keys::kUpdatesCheckedAtKey, app);
 }
 
+Signal<bool> persisted_welcome_done(fw::App& app) {
+  // The hub first, whether or not a value is stored: a call before the services are in is a
+  // fault of the caller, not something a stored file may hide.
+  auto library = start::app_services(app).storage;
+  return persisted_welcome_done(app, [&library]() -> std::expected<bool, std::string> {
+    auto page = storage::list_library_page(*library, 1, 0);
+    if (!page) return std::unexpected(storage::display(page.error()));
+    return !page->empty();
+  });
+}
+
 Signal<bool> persisted_welcome_done(fw::App& app, const LibraryHasSeries& library_has_series) {
   return vorl::use::persisted_setting<bool>(
-      keys::kWelcomeDoneKey.name, [&] { return library_has_series().value_or(false); }, app);
+      keys::kWelcomeDoneKey.name,
+      [&] {
+        auto has_series = library_has_series();
+        if (has_series) return *has_series;
+        // The welcome panel shows again; say why, since a library that cannot be read is worth
+        // knowing about.
+        fw::log::warn("velpra::ui::settings",
+                      "could not ask the library whether it holds a series error={}",
+                      has_series.error());
+        return false;
+      },
+      app);
 }
 
 bool restore_backup_setting(std::string_view key, std::string_view text, fw::App& app) {

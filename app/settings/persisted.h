@@ -4,6 +4,7 @@
 // signal, and changes are written back after the store's delay. Every function may be called any
 // number of times. UI thread only.
 
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,12 +50,15 @@ Signal<bool> incognito_setting(fw::App& app);
 Signal<float> persisted_sidebar_width(fw::App& app);
 Signal<std::int64_t> updates_checked_at_setting(fw::App& app);
 
-// Whether the library holds at least one series; nothing when the library could not be asked.
-using LibraryHasSeries = std::function<std::optional<bool>()>;
+// Whether the library holds at least one series, or why the library could not be asked.
+using LibraryHasSeries = std::function<std::expected<bool, std::string>()>;
 
-// "welcome-done". Without a stored boolean its value is whether the library holds a series (false
-// when the library cannot be asked); the library is asked only then, and the value is first
-// written when it changes.
+// "welcome-done". Without a stored boolean its value is whether the library of the services hub
+// holds a series (false, and a warning, when the library cannot be asked); the library is asked
+// only then, and the value is first written when it changes. The hub is taken first, whether or
+// not a value is stored: a call before the services are in stops the program.
+Signal<bool> persisted_welcome_done(fw::App& app);
+// The same binding with the library asked through `library_has_series`.
 Signal<bool> persisted_welcome_done(fw::App& app, const LibraryHasSeries& library_has_series);
 
 // Sets one setting of a backup from its stored JSON text, through the key's own type. Only the

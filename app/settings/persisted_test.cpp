@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "framework/app/test_app.h"
 #include "ui-library/testing/scratch.h"
 #include "ui-library/use/storage.h"
@@ -39,7 +41,11 @@ TEST(WelcomeDone, TakesItsDefaultFromTheLibraryOnlyWithoutAStoredBoolean) {
     vorl::testing::LogCapture log;
     if (c.file) write_file(f.folder / "welcome-done.json", *c.file);
     int asked = 0;
-    LibraryHasSeries library = [&] { return ++asked, c.library; };
+    LibraryHasSeries library = [&]() -> std::expected<bool, std::string> {
+      ++asked;
+      if (c.library) return *c.library;
+      return std::unexpected("disk I/O error");
+    };
     auto done = f.t.update([&](fw::App& app) { return persisted_welcome_done(app, library); });
     EXPECT_EQ(done.get_untracked(f.t.app()), c.value) << c.what;
     EXPECT_EQ(asked, c.asked) << c.what;
@@ -49,6 +55,11 @@ TEST(WelcomeDone, TakesItsDefaultFromTheLibraryOnlyWithoutAStoredBoolean) {
     f.t.advance_clock(1s);
     EXPECT_EQ(read_file(f.folder / "welcome-done.json"), c.file) << "nothing written: " << c.what;
     EXPECT_EQ(std::filesystem::exists(f.folder / "welcome-done.json.bak"), c.file == "\"yes\"");
+    const auto messages = log.messages();
+    const bool warned = std::ranges::any_of(messages, [](const std::string& m) {
+      return m == "could not ask the library whether it holds a series error=disk I/O error";
+    });
+    EXPECT_EQ(warned, !c.library.has_value()) << "a library that fails is told: " << c.what;
   }
 }
 

@@ -11,10 +11,6 @@
 #include <vector>
 
 #include "app/app_update/app_update.h"
-#include "app/services/covers.h"
-#include "app/services/download_queue.h"
-#include "app/services/cubari_sync.h"
-#include "app/services/tamsel_sync.h"
 #include "app/appearance/look_service.h"
 #include "app/backup/backup_tasks.h"
 #include "app/backup/weekly_backup.h"
@@ -23,10 +19,13 @@
 #include "app/notify/deep_link.h"
 #include "app/notify/notification_icon.h"
 #include "app/pages/settings/download_folder.h"
-#include "app/pages/welcome/welcome.h"
 #include "app/reader/store/page_load.h"
 #include "app/routes/route_chain.h"
 #include "app/routes/route_query.h"
+#include "app/services/covers.h"
+#include "app/services/cubari_sync.h"
+#include "app/services/download_queue.h"
+#include "app/services/tamsel_sync.h"
 #include "app/settings/persisted.h"
 #include "app/start/connectivity.h"
 #include "app/start/library_stand_in.h"
@@ -133,7 +132,7 @@ void install_app_services(fw::App& app, const LaunchContext& context) {
   // The welcome flag's first reading asks the database whether the library is empty. Settled
   // here, while nothing else holds the database: on the first frame it waited for the library's
   // own reading, for as long as that takes.
-  static_cast<void>(pages::welcome::welcome_done_setting(app));
+  static_cast<void>(ui::settings::persisted_welcome_done(app));
   // As soon as the services are in, well before the window's first frame.
   begin_linked_local_page(app);
 }

@@ -105,7 +105,7 @@ void paint_overlay_arrow(const OverlayArrow& mark, MarkPoint origin, MarkCanvas&
   paint(mark, origin, canvas);
 }
 
-void paint_nav_arrow(const NavIndicatorCaret& mark, MarkPoint origin,
+void paint_nav_indicator_caret(const NavIndicatorCaret& mark, MarkPoint origin,
                                MarkCanvas& canvas) {
   paint_triangle(caret_points(mark), origin, mark.fill, mark.border, canvas);
 }

@@ -96,7 +96,7 @@ std::optional<CaretTriangle> caret_points(const InputMenuCaret& mark);
 // The paint callbacks: fill the triangle, then stroke P1 to P2 to P3. A direction code outside
 // the four paints nothing.
 void paint_overlay_arrow(const OverlayArrow& mark, MarkPoint origin, MarkCanvas& canvas);
-void paint_nav_arrow(const NavIndicatorCaret& mark, MarkPoint origin, MarkCanvas& canvas);
+void paint_nav_indicator_caret(const NavIndicatorCaret& mark, MarkPoint origin, MarkCanvas& canvas);
 void paint_select_caret(const SelectCaret& mark, MarkPoint origin, MarkCanvas& canvas);
 void paint_input_menu_caret(const InputMenuCaret& mark, MarkPoint origin, MarkCanvas& canvas);
 

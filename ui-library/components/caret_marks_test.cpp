@@ -54,7 +54,7 @@ TEST(CaretMarks, FillTheTriangleAndStrokeOnlyItsSlantedSides) {
     std::vector<MarkPoint> points;  // P1, P2 (the tip), P3
   };
   const Paint nav = [](MarkPoint origin, MarkCanvas& canvas) {
-    paint_nav_arrow({kFill, kBorder}, origin, canvas);
+    paint_nav_indicator_caret({kFill, kBorder}, origin, canvas);
   };
   const Row rows[] = {
       {"arrow right", arrow(8, 6, 0), {{0, 0}, {6, 4}, {0, 8}}},

@@ -12,6 +12,7 @@
 #include "app/routes/route_query.h"
 #include "app/services/covers.h"
 #include "app/services/covers_notice.h"
+#include "app/settings/persisted.h"
 #include "app/shell/page_navbar.h"
 #include "app/widgets/card_grid.h"
 #include "app/widgets/cards.h"
@@ -252,7 +253,7 @@ std::size_t Home::part_count(std::optional<float> width, fw::Context<Home>& cx) 
   const auto history_data = history->data(app);
   const auto library_data = library->data(app);
   return home_parts(history_data.get(), library_data.get(),
-                    welcome::welcome_done_setting(app).get(app), width,
+                    ui::settings::persisted_welcome_done(app).get(app), width,
                     vorl::components::touch_layout(app))
       .size();
 }
@@ -264,8 +265,9 @@ fw::AnyElement Home::render_part(std::size_t index, std::optional<float> page_wi
   const auto history_data = history->data(app);
   const auto library_data = library->data(app);
   const bool responsive = vorl::components::touch_layout(app);
-  const auto parts = home_parts(history_data.get(), library_data.get(),
-                                welcome::welcome_done_setting(app).get(app), width, responsive);
+  const auto parts =
+      home_parts(history_data.get(), library_data.get(),
+                 ui::settings::persisted_welcome_done(app).get(app), width, responsive);
   if (index >= parts.size()) return fw::AnyElement(fw::div());
   const HomePart& part = parts[index];
   const auto& theme = vorl::theme::current_resolved_theme(app);

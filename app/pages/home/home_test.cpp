@@ -346,7 +346,7 @@ TEST_F(HomePageTest, TheCornerButtonRemovesWithoutOpeningAndIsGoneInTheResponsiv
   visit("a", 200);
   visit("b", 100);
   // Without the welcome panel the cards are in view.
-  f.t.update([](fw::App& app) { welcome::welcome_done_setting(app).set(true, app); });
+  f.t.update([](fw::App& app) { ui::settings::persisted_welcome_done(app).set(true, app); });
   show();
   EXPECT_TRUE(has("all-history"));
   ASSERT_TRUE(has("continue-remove-area", 0));

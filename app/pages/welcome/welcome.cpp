@@ -72,20 +72,9 @@ fw::AnyElement welcome_select(std::string id, std::string label,
   return vorl::components::render_select(std::move(props), window, app);
 }
 
-void mark_welcome_done(fw::App& app) { welcome_done_setting(app).set(true, app); }
+void mark_welcome_done(fw::App& app) { ui::settings::persisted_welcome_done(app).set(true, app); }
 
 }  // namespace
-
-vorl::use::Signal<bool> welcome_done_setting(fw::App& app) {
-  // The hub first, whether or not a value is stored: a call before the services are in is a
-  // fault of the caller, not something a stored file may hide.
-  auto library = start::app_services(app).storage;
-  return ui::settings::persisted_welcome_done(app, [&library]() -> std::optional<bool> {
-    auto page = storage::list_library_page(*library, 1, 0);
-    if (!page) return std::nullopt;
-    return !page->empty();
-  });
-}
 
 std::string layout_choice_value(ReaderMode mode) {
   switch (mode) {

@@ -29,9 +29,6 @@ struct Welcome {
 
 fw::Entity<Welcome> new_welcome(std::weak_ptr<vorl::router::RouterState> router, fw::App& app);
 
-// "welcome-done", false when nothing is stored and the library is empty.
-vorl::use::Signal<bool> welcome_done_setting(fw::App& app);
-
 // The select values: "0" paged, "1" vertical, "2" webtoon; "0" right to left, "1" left to right.
 std::string layout_choice_value(velpra::settings::ReaderMode mode);
 std::string direction_choice_value(velpra::settings::ReadingDirection direction);

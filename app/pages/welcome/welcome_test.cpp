@@ -41,7 +41,7 @@ TEST(WelcomeDoneDeathTest, WithoutTheServicesTheFlagStopsTheProgramEvenWhenOneIs
         fw::TestApp t;
         t.update([&](fw::App& app) {
           vorl::use::set_storage_folder(app, folder.path());
-          static_cast<void>(welcome_done_setting(app));
+          static_cast<void>(ui::settings::persisted_welcome_done(app));
         });
       },
       "no global of type .*Services");
@@ -141,7 +141,8 @@ TEST_F(WelcomeTest, TheBackupSwitchKeepsTheLastBackupTimeAndDoneIsRemembered) {
   f.win.refresh();
   f.win.click(f.win.center_of(fw::ElementId("welcome-close")));
   f.settle();
-  EXPECT_TRUE(f.t.update([](fw::App& app) { return welcome_done_setting(app).get_untracked(app); }));
+  EXPECT_TRUE(f.t.update(
+      [](fw::App& app) { return ui::settings::persisted_welcome_done(app).get_untracked(app); }));
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ fw::AnyElement nav_arrow(fw::Hsla fill, fw::Hsla line) {
                  [mark = NavIndicatorCaret{fill, line}](const fw::Bounds& b, int, fw::Window& w,
                                                          fw::App&) {
                    WindowMarkCanvas canvas(w);
-                   paint_nav_arrow(mark, {b.origin.x, b.origin.y}, canvas);
+                   paint_nav_indicator_caret(mark, {b.origin.x, b.origin.y}, canvas);
                  })
           .size_full());
 }
