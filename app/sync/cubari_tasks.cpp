@@ -98,9 +98,13 @@ fw::Task<SignInResult> sign_in(fw::AsyncApp cx, std::string address, CubariSteps
 
   // Ends with this task, whichever way it ends.
   const auto keep_running = keep_running_unless_busy(cx, context);
-  (void)cx.update([&](fw::App& app) {
-    if (context.open_url) context.open_url(authorize, app);
-  });
+  // Nobody could finish a sign-in whose page never opened: it ends now rather than after 300 s.
+  const auto opened = cx.update(
+      [&](fw::App& app) { return !context.open_url || context.open_url(authorize, app); });
+  if (opened && !*opened) {
+    fw::log::warn(kTarget, "could not open the browser for the sign-in");
+    co_return std::unexpected(std::string(kBrowserNotOpened));
+  }
   auto token = co_await data::await_on_io(steps.await_sign_in(std::move(pending)));
   if (!token) co_return std::unexpected(std::move(token.error()));
   if (!*token) co_return std::unexpected(remote_storage_error_text(token->error()));

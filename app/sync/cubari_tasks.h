@@ -24,6 +24,8 @@ namespace velpra::ui::sync {
 
 inline constexpr std::string_view kSignInTitle = "Signing in";
 inline constexpr std::string_view kSignInDetail = "Waiting for the browser to come back to Velpra";
+// The sign-in's outcome when the authorization page could not be opened.
+inline constexpr std::string_view kBrowserNotOpened = "The browser could not be opened to sign in";
 
 // The error as the user sees it: its text with the first letter upper case.
 std::string remote_storage_error_text(const remote_storage::RemoteStorageError& error);

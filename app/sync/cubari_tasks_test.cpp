@@ -170,6 +170,26 @@ TEST_F(CubariTasksTest, ASecondSignInCancelsTheFirst) {
   EXPECT_EQ(vorl::use::current_keep_running(), 0u);
 }
 
+TEST_F(CubariTasksTest, ABrowserThatDoesNotOpenEndsTheSignInAndSaysSo) {
+  vorl::testing::LogCapture log;
+  auto task = t.update([&](fw::App& app) {
+    SignInContext refused = context(false);
+    refused.open_url = [](std::string_view, fw::App&) { return false; };
+    return start_cubari_sign_in(app, handler, "alice@storage.example.com", network.steps(),
+                                std::move(refused));
+  });
+  ASSERT_TRUE(t.run_until([&] { return handler->sign_ins.size() == 1; }));
+  EXPECT_EQ(handler->sign_ins[0].error(), "The browser could not be opened to sign in");
+  EXPECT_EQ(network.waiting(), 0u) << "no wait for a page that never opened";
+  EXPECT_EQ(vorl::use::current_keep_running(), 0u);
+  std::vector<std::string> warnings;
+  for (const auto& record : log.records()) {
+    if (record.target == "velpra::ui::sync" && record.level == fw::log::Level::Warn)
+      warnings.push_back(record.message);
+  }
+  EXPECT_EQ(warnings, std::vector<std::string>{"could not open the browser for the sign-in"});
+}
+
 // A device that refuses to keep the program running, and notes what it was asked.
 struct RefusingDevice : vorl::use::DeviceAdapter {
   std::optional<std::string> keep_running(const vorl::use::KeepRunningRequest& request) override {
