@@ -122,7 +122,12 @@ bool run_background_check(const BackgroundContext& context) {
     return true;
   }
   auto listed = storage::list_series_to_check(*db);
-  if (!listed) return true;
+  if (!listed) {
+    // Nobody watches a run without a window: the log is the only place that can say why it ended.
+    fw::log::warn(kBackgroundLog, "could not list the series to check error={}",
+                  storage::display(listed.error()));
+    return true;
+  }
   const bool adult = read_setting_or(context, settings::kAdultContentKey.name, false,
                                      [](std::string_view t) { return json::read<bool>(t); });
   const std::int64_t started_at = background_now(context);
@@ -162,6 +167,10 @@ bool run_background_check(const BackgroundContext& context) {
                       [](std::string_view t) { return settings::parse_notify_for(t); });
   if (notify_for == settings::NotifyFor::Off) return false;
   auto found = storage::list_chapter_updates(*db, kBackgroundUpdateLimit);
+  if (!found) {
+    fw::log::warn(kBackgroundLog, "could not list the chapter updates error={}",
+                  storage::display(found.error()));
+  }
   const std::vector<records::ChapterUpdate> updates =
       found ? std::move(*found) : std::vector<records::ChapterUpdate>{};
   const auto notifications = notify::select_chapter_notices(*db, updates, started_at, notify_for);

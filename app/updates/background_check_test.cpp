@@ -11,6 +11,7 @@
 #include "src/storage/chapter_updates.h"
 #include "src/storage/library.h"
 #include "src/storage/manifests.h"
+#include "src/testing/storage/test_database.h"
 #include "ui-library/testing/scratch.h"
 
 namespace velpra::ui::updates {
@@ -150,6 +151,43 @@ TEST_F(BackgroundCheckTest, ALibraryThatCannotBeOpenedEndsTheRunEarlyAndWritesNo
                         r.message.starts_with("the background check could not open the library"));
   }
   EXPECT_TRUE(warned);
+}
+
+// A run that ends early or announces nothing because the library could not be read says so in
+// the log: nobody else sees a run without a window.
+TEST_F(BackgroundCheckTest, ALibraryThatCannotBeListedIsLogged) {
+  auto logged = [](const vorl::testing::LogCapture& log, std::string_view start) {
+    for (const auto& r : log.records()) {
+      if (r.level == fw::log::Level::Warn && r.target == "velpra::ui::updates" &&
+          r.message.starts_with(start)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  follow("src", "A", 9'000);
+  {
+    auto db = storage::open_database_at(database_file());
+    ASSERT_TRUE(db);
+    storage::testing::exec(*db, "UPDATE library SET manga_json = 'not json'");
+  }
+  {
+    vorl::testing::LogCapture log;
+    EXPECT_FALSE(run_background_check(context));
+    EXPECT_EQ(asked().front(), "A");
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(logged(log, "could not list the chapter updates error="));
+  }
+  {
+    auto db = storage::open_database_at(database_file());
+    ASSERT_TRUE(db);
+    storage::testing::exec(*db, "ALTER TABLE library RENAME COLUMN status TO state");
+  }
+  setting("updates-checked-at", "5");
+  vorl::testing::LogCapture log;
+  EXPECT_TRUE(run_background_check(context));
+  EXPECT_EQ(checked_at_file(), "5");
+  EXPECT_TRUE(logged(log, "could not list the series to check error="));
 }
 
 TEST_F(BackgroundCheckTest, ChecksOneSeriesAtATimeAndAnnouncesWhatItFound) {
