@@ -216,12 +216,21 @@ TEST_F(UpdateHooksTest, TheToastCountsOnlyWhatIsNew) {
   prefs(0, true, false);
   t.update([&](fw::App& app) { finish_check(checker, 0, kNow - 60, app); });
   EXPECT_EQ(toast_titles(), std::vector<std::string>{"1 new chapter"});
+  {
+    const auto store = vorl::components::toast_store(t.app()).get_untracked(t.app());
+    ASSERT_EQ(store.toasts.size(), 1u);
+    const auto& toast = store.toasts.front();
+    ASSERT_TRUE(toast.description.has_value());
+    EXPECT_EQ(vorl::components::toast_plain_text(*toast.description), "In Updates.");
+    EXPECT_EQ(toast.icon, std::optional<std::string>("i-lucide-bell"));
+    EXPECT_EQ(toast.color, vorl::theme::ColorRole::Primary);
+  }
   t.update([&](fw::App& app) { finish_check(checker, 1, kNow - 60, app); });
   EXPECT_EQ(toast_titles().size(), 1u);
   t.update([&](fw::App& app) { report_check_progress(checker, 2, 9, app); });
-  EXPECT_EQ(checker.current.state, 1);
-  EXPECT_EQ(checker.current.done, 3u);
-  EXPECT_EQ(checker.current.total, 9u);
+  EXPECT_EQ(checker.current,
+            (UpdateCheckStatus{.state = 1, .done = 3, .total = 9, .last_checked = kNow}))
+      << "progress keeps the time of the last finished check";
 }
 
 }  // namespace
