@@ -34,6 +34,15 @@ inline vorl::use::EffectDisposer follow_search_input(
       });
 }
 
+// The details query of the series `target` names (none: no query), fetched through `services`
+// with the adult-content flag `adult`.
+inline std::optional<SeriesObserver::Handle> build_series_query_handle(
+    const std::optional<records::SeriesRef>& target, const start::Services& services, bool adult,
+    fw::App& app) {
+  if (!target) return std::nullopt;
+  return series_details_query(target->first.text, target->second.text, services, adult, app);
+}
+
 // Keeps `observer` on the details of the series `target` holds (none: no query), fetched through
 // `services` with the adult-content flag `adult`. The watch ends with its signal or the returned
 // disposer.
@@ -44,9 +53,8 @@ inline vorl::use::EffectDisposer follow_move_target(
   return follow_signal_with_query(
       observer, target,
       [services = std::move(services), adult](const std::optional<records::SeriesRef>& now,
-                                              fw::App& a) -> std::optional<SeriesObserver::Handle> {
-        if (!now) return std::nullopt;
-        return series_details_query(now->first.text, now->second.text, services, adult, a);
+                                              fw::App& a) {
+        return build_series_query_handle(now, services, adult, a);
       },
       app,
       [](SeriesObserver& o, std::optional<SeriesObserver::Handle> handle, fw::App& a) {

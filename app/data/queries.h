@@ -104,8 +104,14 @@ inline auto observe_pages_query(Query<PagesKey, records::ChapterPages> handle, f
   return observe_query(std::move(handle), app);
 }
 
-// Points a series observer at the series query `handle` names, or at none.
 using SeriesObserver = vorl::query::QueryObserver<SeriesKey, records::Series>;
+
+// A series observer that follows no series yet.
+inline std::shared_ptr<SeriesObserver> new_series_observer(fw::App& app) {
+  return SeriesObserver::create(app);
+}
+
+// Points a series observer at the series query `handle` names, or at none.
 inline void observe_series_query(SeriesObserver& observer,
                                  std::optional<Query<SeriesKey, records::Series>> handle,
                                  fw::App& app) {

@@ -121,9 +121,8 @@ TEST(FollowSignalWithQuery, ASeriesObserverMovesBetweenSeriesEntries) {
     ASSERT_TRUE(storage::save_series_manifest(
         *db, storage::testing::manifest("mangadex", id, {{"c1", "1"}}), 100));
   }
-  using SeriesResults = vorl::query::QueryObserver<SeriesKey, records::Series>;
   vorl::use::Signal<std::optional<std::string>> shown(std::string("a"), t.app());
-  auto observer = t.update([](fw::App& app) { return SeriesResults::create(app); });
+  auto observer = t.update([](fw::App& app) { return new_series_observer(app); });
   auto watch = t.update([&](fw::App& app) {
     return follow_signal_with_query(
         observer, shown,

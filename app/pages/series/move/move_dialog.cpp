@@ -358,7 +358,7 @@ fw::Entity<MoveDialog> new_move_dialog(std::weak_ptr<vorl::router::RouterState> 
   // The target's details are fetched with the adult-content setting as it is now.
   const bool adult = settings::persisted_adult_content(app).get_untracked(app);
   vorl::use::Signal<std::optional<records::SeriesRef>> target(std::nullopt, app);
-  auto details = vorl::query::QueryObserver<data::SeriesKey, records::Series>::create(app);
+  auto details = data::new_series_observer(app);
   auto follow = data::follow_move_target(details, target, services, adult, app);
   details->set_on_drop([follow = std::move(follow)]() mutable { follow.dispose(); });
   auto dialog = app.new_entity<MoveDialog>(MoveDialog{

@@ -1325,7 +1325,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   input->inside_text = t.text_inverse;
   input->mark_line = t.text_faint;
   input->mark_band = t.surface_emphasis;
-  input->x_label = [self](std::size_t r) { return chart_x_label_at(*self, r); };
+  input->x_label = [self](std::size_t r) { return format_category_tick_label(*self, r); };
   if (format_x) {
     input->x_tick_label = [fx = format_x](double v, double) { return format_chart_value(fx, v); };
   }

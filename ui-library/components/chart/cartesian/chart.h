@@ -297,7 +297,7 @@ std::string chart_summary(const CartesianChart& chart, std::size_t visible_count
 // The x text of row r: the category, else the x value by `format_x`, a time label or grouped.
 std::string format_chart_category_label(const CartesianChart& chart, std::size_t row);
 // The axis text of row r: the category, else `format_x`, a detailed time tick or compact.
-std::string chart_x_label_at(const CartesianChart& chart, std::size_t row);
+std::string format_category_tick_label(const CartesianChart& chart, std::size_t row);
 // "Mon, Chapters 12, Minutes 340": the row and every visible series with a value there.
 std::string chart_hover_readout(const CartesianChart& chart, const std::vector<SeriesEntry>& visible,
                                 std::size_t row);

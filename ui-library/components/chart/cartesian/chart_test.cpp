@@ -164,7 +164,7 @@ TEST(ChartTexts, CategoryLabels) {
   CartesianChart tc = cartesian_chart_defaults("t", std::make_shared<const ChartData>(times), ChartKind::Bar);
   tc.time_axis = true;
   EXPECT_EQ(format_chart_category_label(tc, 0), "Mar 5, 2024");
-  EXPECT_EQ(chart_x_label_at(tc, 1), "Mar 6");
+  EXPECT_EQ(format_category_tick_label(tc, 1), "Mar 6");
   // An x formatter leaves the categories their own texts; positions past them go through it.
   chart.format_x = std::make_shared<const std::function<std::string(double)>>(
       [](double x) { return "x" + std::to_string(static_cast<int>(x)); });

@@ -94,7 +94,7 @@ std::string format_chart_category_label(const CartesianChart& chart, std::size_t
   return format_grouped_number(x);
 }
 
-std::string chart_x_label_at(const CartesianChart& chart, std::size_t row) {
+std::string format_category_tick_label(const CartesianChart& chart, std::size_t row) {
   std::string text;
   if (category_at(chart, row, text)) return text;
   const double x = chart.data->x_value(row);

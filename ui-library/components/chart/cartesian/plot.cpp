@@ -602,7 +602,7 @@ std::optional<AxisLabelItem> next_visible_axis_label(AxisLabelIterator& it) {
   return std::nullopt;
 }
 
-bool domain_cache_key_equals(const DomainCacheKey& a, const DomainCacheKey& b) {
+bool extent_cache_key_equals(const DomainCacheKey& a, const DomainCacheKey& b) {
   return a.kind == b.kind && a.stacked == b.stacked && a.exclude_zero == b.exclude_zero &&
          a.log_scale == b.log_scale && a.layout == b.layout && a.data_id == b.data_id &&
          a.revision == b.revision && a.zoom == b.zoom && a.y_domain == b.y_domain &&
@@ -618,7 +618,7 @@ DomainExtents compute_domain_extents(const PlotInput& in, std::size_t first, std
   for (const PlotMark& m : in.marks)
     if (!m.on_x) key.marks.emplace_back(m.from, m.to);
   auto& entry = in.extents->entry;
-  if (entry && domain_cache_key_equals(entry->first, key)) return entry->second;
+  if (entry && extent_cache_key_equals(entry->first, key)) return entry->second;
   const DomainExtents e = scan_domain_extents(in, first, end);
   entry.emplace(std::move(key), e);
   return e;

@@ -96,7 +96,7 @@ struct DomainCacheKey {
 };
 
 // Whether two keys are the same, field by field: the flags and words first, then the lists.
-bool domain_cache_key_equals(const DomainCacheKey& a, const DomainCacheKey& b);
+bool extent_cache_key_equals(const DomainCacheKey& a, const DomainCacheKey& b);
 
 // The last extents of a chart, kept across layouts so that one with the same data and options
 // (a pointer move, a resize) reads no value again. One entry; a miss replaces it.
