@@ -104,7 +104,7 @@ fw::AnyElement shortcut_list(fw::Hsla description_color) {
   return list;
 }
 
-std::string format_signed_percent(std::int8_t value) {
+std::string percent_label(std::int8_t value) {
   if (value == 0) return "Normal";
   return value > 0 ? fmt::format("+{}%", int{value}) : fmt::format("{}%", int{value});
 }

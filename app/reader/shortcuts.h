@@ -28,6 +28,6 @@ std::span<const ReaderShortcut> reader_shortcuts();
 fw::AnyElement shortcut_list(fw::Hsla description_color);
 
 // "Normal" for 0, "+15%" above, "-20%" below.
-std::string format_signed_percent(std::int8_t value);
+std::string percent_label(std::int8_t value);
 
 }  // namespace velpra::ui::reader

@@ -80,7 +80,7 @@ TEST(PercentLabel, SignsTheValueAndNamesZero) {
       {-20, "-20%"}, {127, "+127%"}, {-128, "-128%"},
   };
   for (auto [value, label] : cases) {
-    EXPECT_EQ(format_signed_percent(static_cast<std::int8_t>(value)), label) << value;
+    EXPECT_EQ(percent_label(static_cast<std::int8_t>(value)), label) << value;
   }
 }
 

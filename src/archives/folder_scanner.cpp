@@ -99,7 +99,7 @@ std::expected<std::size_t, storage::StorageError> remove_folder_series(
 }
 
 std::optional<std::string> library_folder_text(const fs::path& picked) {
-  auto canonical = canonical_folder(picked);
+  auto canonical = canonical_library_folder(picked);
   if (!canonical) return std::nullopt;
   return text::name_text(canonical->native());
 }

@@ -132,7 +132,7 @@ std::expected<LibraryFolderScan, LocalError> scan_library_folder(
                        }});
 }
 
-std::optional<fs::path> canonical_folder(const fs::path& path) {
+std::optional<fs::path> canonical_library_folder(const fs::path& path) {
   std::error_code ec;
   fs::path canonical = fs::canonical(path, ec);
   if (ec || !fs::is_directory(canonical, ec) || ec) return std::nullopt;

@@ -49,7 +49,7 @@ std::expected<LibraryFolderScan, LocalError> scan_library_folder(
     const std::filesystem::path& folder, const ArchiveOpener& open_archive);
 
 // The canonical form of the path when it names a folder (links followed), else none.
-std::optional<std::filesystem::path> canonical_folder(const std::filesystem::path& path);
+std::optional<std::filesystem::path> canonical_library_folder(const std::filesystem::path& path);
 
 // Whether the source lies directly in the folder: a path's parent folder, or a group's folder,
 // compared component by component (repeated and trailing "/" do not count; "\" is a character of

@@ -116,9 +116,9 @@ TEST_F(LibraryScan, OnlyTheFolderItselfCanFail) {
       *linked,
       (std::vector<LocalCandidate>{{path_source(dir_.path() / "LibLink" / "Real"), {"."}, {}}}));
 
-  EXPECT_EQ(canonical_folder(dir_.path() / "LibLink"), fs::canonical(lib()));
-  EXPECT_EQ(canonical_folder(dir_.path() / "file.cbz"), std::nullopt);
-  EXPECT_EQ(canonical_folder(dir_.path() / "missing"), std::nullopt);
+  EXPECT_EQ(canonical_library_folder(dir_.path() / "LibLink"), fs::canonical(lib()));
+  EXPECT_EQ(canonical_library_folder(dir_.path() / "file.cbz"), std::nullopt);
+  EXPECT_EQ(canonical_library_folder(dir_.path() / "missing"), std::nullopt);
 }
 
 // Every scan opens each archive of the folder for its ComicInfo and lists each series folder

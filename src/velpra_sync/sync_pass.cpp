@@ -103,17 +103,12 @@ using RecordReader = std::expected<Body, json::Error> (*)(std::string_view);
 template <class Body>
 using DocumentReader = std::expected<sync::Versioned<Body>, json::Error> (*)(std::string_view);
 
-// Whether a document that reads but is of another format version is left out with the warning
-// too: series documents are, the shelf list is left out quietly.
-enum class OtherVersion : bool { Quiet, Warned };
-
 // The readable documents of a folder: unchanged ones from the mirror, the others read from the
-// server; an unreadable one (or one of another format version) is left out, with a warning when
-// it does not read.
+// server; one that does not read, or is of another format version, is left out with a warning.
 template <class Body>
 asio::awaitable<std::expected<Folder<Body>, SyncError>> read_sync_folder(
     Pass& pass, std::string folder, RecordReader<Body> read_record,
-    DocumentReader<Body> read_document, OtherVersion other_version) {
+    DocumentReader<Body> read_document) {
   auto items = co_await remote_storage::list_sync_docs(pass.access, folder);
   if (!items) co_return remote_error(std::move(items.error()));
   Folder<Body> out;
@@ -129,7 +124,7 @@ asio::awaitable<std::expected<Folder<Body>, SyncError>> read_sync_folder(
     if (!body) co_return remote_error(std::move(body.error()));
     auto document = read_document(*body);
     if (!document || !sync::applies(*document)) {
-      if (!document || other_version == OtherVersion::Warned) warn_unreadable(pass, key);
+      warn_unreadable(pass, key);
       out.skipped.insert(key);
       continue;
     }
@@ -160,7 +155,7 @@ asio::awaitable<std::expected<WriteOutcome, SyncError>> write_sync_doc(
 asio::awaitable<Step> sync_shelves(Pass& pass) {
   const std::string key(sync::kShelvesDocumentName);
   auto folder = co_await read_sync_folder<sync::ShelvesRecord>(
-      pass, "", sync::parse_shelves_record, sync::read_shelves_document, OtherVersion::Quiet);
+      pass, "", sync::parse_shelves_record, sync::read_shelves_document);
   if (!folder) co_return std::unexpected(std::move(folder.error()));
   const auto remote = folder->documents.find(key);
   const bool has_remote = remote != folder->documents.end();
@@ -271,8 +266,7 @@ asio::awaitable<Step> sync_one_series(Pass& pass, const std::string& key,
 asio::awaitable<Step> sync_series(Pass& pass) {
   const std::string folder_key = "series/";
   auto folder = co_await read_sync_folder<SeriesRecord>(pass, folder_key, sync::parse_series_record,
-                                                        sync::parse_series_document,
-                                                        OtherVersion::Warned);
+                                                        sync::parse_series_document);
   if (!folder) co_return std::unexpected(std::move(folder.error()));
   std::map<std::string, Listed<SeriesRecord>> remote;
   std::set<std::string> untouchable = std::move(folder->skipped);

@@ -24,8 +24,8 @@ inline constexpr std::string_view kUnreadableDocumentMessage =
 inline constexpr std::string_view kAdultSource = "cubari-proxy:nhentai";
 
 struct OwnSyncOptions {
-  // Receives the key of each skipped document that does not read, and of each skipped series
-  // document of another format version; the process log when empty.
+  // Receives the key of each skipped document that does not read or is of another format
+  // version; the process log when empty.
   std::function<void(std::string_view doc)> warn;
 };
 

@@ -82,6 +82,7 @@ TEST_F(OwnSyncTest, UnreadableDocumentsAreSkippedWithTheWarning) {
   const std::map<std::string, std::string> bodies = {
       {"no-v", R"({"shelves":["X"]})"},
       {"v-twice", R"({"v":1,"shelves":["X"],"v":1})"},
+      {"v-2", R"({"v":2,"shelves":["X"]})"},
       {"v-minus", R"({"v":-1,"shelves":["X"]})"},
       {"v-fraction", R"({"v":1.5,"shelves":["X"]})"},
       {"array", R"([{"v":1,"shelves":["X"]}])"},
@@ -89,8 +90,6 @@ TEST_F(OwnSyncTest, UnreadableDocumentsAreSkippedWithTheWarning) {
       {"shelves-twice", R"({"v":1,"shelves":["X"],"shelves":["Y"]})"},
   };
   for (const auto& [name, body] : bodies) fake.put("velpra/v1/" + name, body);
-  // Readable but of another format version: left out without a word.
-  fake.put("velpra/v1/v-2", R"({"v":2,"shelves":["X"]})");
   // Readable: leading white space and keys the record does not know.
   fake.put("velpra/v1/shelves", " \n{\"unknown\":[1],\"v\":1,\"shelves\":[\"A\"]}");
 
@@ -102,16 +101,15 @@ TEST_F(OwnSyncTest, UnreadableDocumentsAreSkippedWithTheWarning) {
   EXPECT_EQ(here.shelves(), std::vector<std::string>{"A"});
   for (const auto& [doc, state] : here.mirror()) {
     EXPECT_FALSE(bodies.contains(doc)) << doc;
-    EXPECT_NE(doc, "v-2");
   }
 }
 
-TEST_F(OwnSyncTest, AShelfListOfAnotherVersionIsLeftOutWithoutAWarning) {
+TEST_F(OwnSyncTest, AShelfListOfAnotherVersionIsLeftOutWithTheWarning) {
   ASSERT_TRUE(storage::replace_shelves(here.db, std::vector<std::string>{"A"}));
   const std::string newer = R"({"v":2,"shelves":["B"]})";
   fake.put("velpra/v1/shelves", newer);
   static_cast<void>(counts());
-  EXPECT_TRUE(here.warnings.empty());
+  EXPECT_EQ(here.warnings, std::vector<std::string>{"shelves"});
   EXPECT_EQ(here.shelves(), std::vector<std::string>{"A"});
   EXPECT_EQ(fake.documents.at("velpra/v1/shelves").body, newer);
 }

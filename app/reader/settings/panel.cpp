@@ -356,12 +356,12 @@ std::vector<fw::AnyElement> comfort_group(const SettingsSignal& edited, const Re
       [](ReaderSettings& r, std::int32_t v) { r.warmth = static_cast<std::uint8_t>(v); }, window,
       app));
   out.push_back(slider_row(
-      edited, "reader-brightness", "Brightness", format_signed_percent(s.filter.brightness),
+      edited, "reader-brightness", "Brightness", percent_label(s.filter.brightness),
       s.filter.brightness, -50, 50, 5, false, -128, 127,
       [](ReaderSettings& r, std::int32_t v) { r.filter.brightness = static_cast<std::int8_t>(v); },
       window, app));
   out.push_back(slider_row(
-      edited, "reader-contrast", "Contrast", format_signed_percent(s.filter.contrast),
+      edited, "reader-contrast", "Contrast", percent_label(s.filter.contrast),
       s.filter.contrast, -50, 50, 5, false, -128, 127,
       [](ReaderSettings& r, std::int32_t v) { r.filter.contrast = static_cast<std::int8_t>(v); },
       window, app));
