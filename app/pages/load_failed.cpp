@@ -7,10 +7,19 @@
 namespace velpra::ui::pages {
 
 fw::AnyElement LoadFailed::render(fw::Window& window, fw::Context<LoadFailed>& cx) {
+  return render_load_failed_page(*this, window, cx);
+}
+
+LoadFailed clone_load_failure(const LoadFailed& page) {
+  return LoadFailed{page.error, page.retry};
+}
+
+fw::AnyElement render_load_failed_page(LoadFailed& page, fw::Window& window,
+                                       fw::Context<LoadFailed>& cx) {
   fw::App& app = cx.app();
   auto again = vorl::components::button_on_click(
       vorl::components::new_button("retry", "Try again").with_icon("i-lucide-rotate-cw"),
-      [retry = retry](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+      [retry = page.retry](const fw::ClickEvent&, fw::Window&, fw::App& a) {
         if (retry && *retry) (*retry)(a);
       });
   auto home = vorl::components::new_button("back-home", "Home")
@@ -20,7 +29,7 @@ fw::AnyElement LoadFailed::render(fw::Window& window, fw::Context<LoadFailed>& c
   auto empty = vorl::components::set_empty_state_icon(
                    vorl::components::new_empty_state("This series could not be loaded"),
                    "i-lucide-cloud-off")
-                   .with_description(*vorl::router::route_error_message(error))
+                   .with_description(*vorl::router::route_error_message(page.error))
                    .with_action(std::move(again))
                    .with_action(std::move(home));
   return navbar_page_frame("load-failed", std::string(kLoadFailedTitle), true,

@@ -7,6 +7,10 @@
 namespace velpra::ui::pages {
 
 fw::AnyElement NotFound::render(fw::Window& window, fw::Context<NotFound>& cx) {
+  return render_not_found_page(*this, window, cx);
+}
+
+fw::AnyElement render_not_found_page(NotFound&, fw::Window& window, fw::Context<NotFound>& cx) {
   fw::App& app = cx.app();
   auto home = vorl::components::new_button("go-home", "Go home")
                   .with_icon("i-lucide-house")

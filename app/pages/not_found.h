@@ -11,6 +11,9 @@ struct NotFound {
   fw::AnyElement render(fw::Window& window, fw::Context<NotFound>& cx);
 };
 
+// The panel "not-found": the navbar with the drawer toggle over the empty state that leads home.
+fw::AnyElement render_not_found_page(NotFound& page, fw::Window& window, fw::Context<NotFound>& cx);
+
 fw::AnyView new_not_found_page(fw::App& app);
 
 }  // namespace velpra::ui::pages
