@@ -14,16 +14,13 @@
 #include "ui-library/components/dashboard/group.h"
 #include "ui-library/components/dashboard/sidebar_buttons.h"
 #include "ui-library/components/layout/breakpoints.h"
+#include "ui-library/router/framework_windows.h"
 #include "ui-library/router/links.h"
 
 namespace velpra::ui::shell {
 namespace {
 
 using FlagSetter = std::function<void(bool, fw::Window&, fw::App&)>;
-
-std::shared_ptr<vorl::router::Navigator> window_navigator(fw::Window& window, fw::App& app) {
-  return vorl::router::window_link_navigator(vorl::components::link_window_id(window, app), app);
-}
 
 // The collapse button as a view of its own that renders alone: the setting it reads changes on
 // every toggle, and read in the page it would draw the whole page again.
@@ -52,7 +49,7 @@ bool outside_wide_dashboard(fw::Window& window, fw::App& app) {
 }  // namespace
 
 std::optional<fw::AnyElement> navbar_back_button(fw::Window& window, fw::App& app) {
-  auto navigator = window_navigator(window, app);
+  auto navigator = vorl::router::global_link_navigator(window, app);
   if (!navigator) return std::nullopt;
   if (!vorl::components::touch_layout(app)) return std::nullopt;
   if (!navigator->can_go_back()) return std::nullopt;

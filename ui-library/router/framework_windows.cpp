@@ -13,6 +13,15 @@ std::vector<WindowId> ids(const std::vector<fw::WindowHandle>& handles) {
 }
 }  // namespace
 
+WindowId router_window_of(const fw::Window& window, fw::App& app) {
+  auto handle = fw::window_handle_of(app, window);
+  return handle ? router_window_id(*handle) : WindowId{0};
+}
+
+std::shared_ptr<Navigator> global_link_navigator(const fw::Window& window, fw::App& app) {
+  return window_link_navigator(router_window_of(window, app), app);
+}
+
 std::vector<WindowId> FrameworkRouterWindows::open_windows(fw::App& app) {
   return ids(fw::windows(app));
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "framework/window/window_host.h"
+#include "ui-library/router/links.h"
 #include "ui-library/router/windows.h"
 
 namespace vorl::router {
@@ -16,6 +17,13 @@ inline WindowId router_window_id(fw::WindowHandle handle) { return WindowId{hand
 inline fw::WindowHandle framework_window(WindowId window) {
   return fw::WindowHandle{static_cast<std::uint64_t>(window)};
 }
+
+// The router's id of the window being drawn or handled; 0 for a window the framework does not
+// host (drawn on its own), under which its router registers too.
+WindowId router_window_of(const fw::Window& window, fw::App& app);
+
+// The navigator registered for the window being drawn or handled; null when there is none.
+std::shared_ptr<Navigator> global_link_navigator(const fw::Window& window, fw::App& app);
 
 class FrameworkRouterWindows final : public RouterWindows {
  public:

@@ -64,5 +64,21 @@ TEST_F(FrameworkWindowsTest, TitleAndCloseGoThroughTheFrameworksWindows) {
   EXPECT_EQ(asked, 2);
 }
 
+TEST_F(FrameworkWindowsTest, TheWindowBeingDrawnFindsOnlyItsOwnNavigator) {
+  WindowId first = open();
+  WindowId second = open();
+  auto r = make(new_window_router_state(first, routes, t.app()));
+  auto found = [&](WindowId window) {
+    std::shared_ptr<Navigator> navigator;
+    (void)fw::update_window(t.app(), framework_window(window),
+                            [&](fw::Window& w, fw::PlatformWindow&, fw::App& app) {
+                              navigator = global_link_navigator(w, app);
+                            });
+    return navigator;
+  };
+  EXPECT_EQ(found(first), r->navigator());
+  EXPECT_EQ(found(second), nullptr);
+}
+
 }  // namespace
 }  // namespace vorl::router

@@ -27,8 +27,7 @@ router::MouseButton router_button(fw::MouseButton b) {
 }  // namespace
 
 router::WindowId link_window_id(fw::Window& window, fw::App& app) {
-  auto handle = fw::window_handle_of(app, window);
-  return handle ? router::router_window_id(*handle) : router::WindowId{0};
+  return router::router_window_of(window, app);
 }
 
 router::LinkClick link_click_of(const fw::ClickEvent& event) {
