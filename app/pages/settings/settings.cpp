@@ -67,7 +67,9 @@ void finish_rename(Settings& page, const RenameOutcome& outcome, fw::App& app) {
     vorl::components::update_input_text(page.device_name_input, app, *outcome.name_now);
   }
   data::invalidate_db_queries(app);
-  data::notify_sync_service(app, data::SyncService::Cubari);
+  // Other devices learn the new name with the next pass, started now rather than after the
+  // change notice's wait.
+  services::cubari_sync_now(app);
 }
 
 // The write runs off the UI thread; the page takes its outcome when it is still there.

@@ -7,8 +7,10 @@
 #include <climits>
 
 #include "app/pages/testing/routed_page_fixture.h"
+#include "app/services/cubari_sync.h"
 #include "app/services/list_server_connect.h"
 #include "app/settings/persisted.h"
+#include "base/url/url.h"
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
 #include "src/storage/devices.h"
@@ -58,11 +60,31 @@ class SettingsTest : public ::testing::Test {
                     [](Settings& s, fw::Context<Settings>& cx) { rename_device_action(s, cx); });
     f.settle();
   }
+  // A linked Cubari controller whose passes only count how often one was asked for; no clock
+  // runs here, so a pass the change notice would start 15 s later is never asked.
+  void link_counting_cubari() {
+    f.t.update([&](fw::App& app) {
+      services::CubariSyncBackEnd back_end;
+      back_end.passes =
+          [this](fw::App&) -> std::expected<services::CubariPasses, std::string> {
+        ++passes_asked;
+        return std::unexpected(std::string("stand-in"));
+      };
+      services::install_cubari_sync(app, false, std::move(back_end));
+      services::global_cubari_sync(app)->update(
+          app, [](services::CubariSync& s, fw::Context<services::CubariSync>&) {
+            s.link = services::CubariLink{"alice@storage.example.com",
+                                          *url::parse("https://storage.example.com/alice"),
+                                          *url::parse("https://storage.example.com/oauth"), "t"};
+          });
+    });
+  }
   std::vector<std::string> stored_name() {
     return storage::testing::rows(*f.db, "SELECT value FROM local_meta WHERE key = 'device-name'");
   }
 
   PageFixture f;
+  int passes_asked = 0;
   fw::testing::TestWindow window{
       f.t, {200, 100}, [](fw::Window&, fw::App&) { return fw::AnyElement(fw::div()); }};
 };
@@ -108,6 +130,7 @@ TEST_F(SettingsTest, ARenameStoresTheTrimmedNameAndBlanksBringBackTheHostName) {
   auto settings = open();
   std::vector<std::string> told;
   f.record_sync(told);
+  link_counting_cubari();
   struct Case {
     std::string_view typed;
     std::vector<std::string> stored;
@@ -118,13 +141,15 @@ TEST_F(SettingsTest, ARenameStoresTheTrimmedNameAndBlanksBringBackTheHostName) {
       {" \t  ", {}, host_device_name()},
       {"Laptop", {"Laptop"}, "Laptop"},
   };
+  int asked = 0;
   for (const auto& c : cases) {
     type(page(settings).device_name_input, c.typed);
     rename(settings);
     EXPECT_EQ(stored_name(), c.stored) << c.typed;
     EXPECT_EQ(text_of(page(settings).device_name_input), c.shown) << c.typed;
+    EXPECT_EQ(passes_asked, ++asked) << "each rename starts a Cubari pass at once: " << c.typed;
   }
-  EXPECT_EQ(told, (std::vector<std::string>(3, "cubari"))) << "the list-server sync is not told";
+  EXPECT_TRUE(told.empty()) << "the list-server sync is not told";
 }
 
 TEST_F(SettingsTest, ARenameMakesTheDbQueriesStale) {
@@ -144,8 +169,7 @@ TEST_F(SettingsTest, ARenameMakesTheDbQueriesStale) {
 
 TEST_F(SettingsTest, AFailedRenameIsLoggedToldAndKeepsWhatWasTyped) {
   auto settings = open();
-  std::vector<std::string> told;
-  f.record_sync(told);
+  link_counting_cubari();
   storage::testing::exec(*f.db,
                          "CREATE TRIGGER no_renames BEFORE INSERT ON local_meta "
                          "WHEN NEW.key = 'device-name' BEGIN SELECT RAISE(ABORT, 'refused'); END");
@@ -153,7 +177,7 @@ TEST_F(SettingsTest, AFailedRenameIsLoggedToldAndKeepsWhatWasTyped) {
   type(page(settings).device_name_input, " Desk ");
   rename(settings);
   EXPECT_EQ(text_of(page(settings).device_name_input), " Desk ");
-  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(passes_asked, 0);
   const auto records = log.records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].level, fw::log::Level::Warn);
