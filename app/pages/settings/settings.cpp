@@ -67,7 +67,8 @@ void finish_rename(Settings& page, const RenameOutcome& outcome, fw::App& app) {
     vorl::components::update_input_text(page.device_name_input, app, *outcome.name_now);
   }
   data::invalidate_db_queries(app);
-  data::notify_sync_service(app, data::SyncService::Cubari);
+  // The new name goes out with a run at once, not after a change notice's wait.
+  services::cubari_sync_now(app);
 }
 
 // The write runs off the UI thread; the page takes its outcome when it is still there.

@@ -7,10 +7,12 @@
 #include <climits>
 
 #include "app/pages/testing/routed_page_fixture.h"
+#include "app/services/cubari_sync.h"
 #include "app/services/list_server_connect.h"
 #include "app/settings/persisted.h"
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
+#include "base/url/url.h"
 #include "src/storage/devices.h"
 #include "src/storage/downloads.h"
 #include "src/testing/storage/test_database.h"
@@ -124,7 +126,47 @@ TEST_F(SettingsTest, ARenameStoresTheTrimmedNameAndBlanksBringBackTheHostName) {
     EXPECT_EQ(stored_name(), c.stored) << c.typed;
     EXPECT_EQ(text_of(page(settings).device_name_input), c.shown) << c.typed;
   }
-  EXPECT_EQ(told, (std::vector<std::string>(3, "cubari"))) << "the list-server sync is not told";
+  EXPECT_TRUE(told.empty()) << "the list-server sync is not told; the Cubari one is asked directly";
+}
+
+fw::Task<services::CubariRunResult> synced_run() {
+  co_return services::SyncOutcome{0, 0, velpra::sync::SyncCounts{}};
+}
+
+// A new name starts a Cubari run at once, without the 15 s wait of a change notice.
+TEST_F(SettingsTest, ARenameStartsACubariRunAtOnce) {
+  int runs = 0;
+  f.t.update([&](fw::App& app) {
+    services::CubariSyncBackEnd back_end;
+    back_end.passes = [&runs](fw::App&) -> std::expected<services::CubariPasses, std::string> {
+      return [&runs](services::CubariLink, bool) {
+        ++runs;
+        return synced_run();
+      };
+    };
+    back_end.steps = [](fw::App&) -> std::expected<ui::sync::CubariSteps, std::string> {
+      return std::unexpected(std::string("no sign-in in these tests"));
+    };
+    back_end.now = [] { return std::int64_t{1'700'000'000}; };
+    services::install_cubari_sync(app, false, std::move(back_end));
+    services::global_cubari_sync(app)->update(
+        app, [](services::CubariSync& sync, fw::Context<services::CubariSync>&) {
+          sync.link = services::CubariLink{"alice@storage.example.com",
+                                           *url::parse("https://storage.example.com/alice"),
+                                           *url::parse("https://storage.example.com/oauth"), "t1"};
+        });
+  });
+  auto settings = open();
+  f.settle();
+  ASSERT_EQ(runs, 0);
+  type(page(settings).device_name_input, "Desk");
+  rename(settings);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(f.t.run_until([&] {
+    return f.t
+        .update([](fw::App& app) { return services::cubari_sync_state(app).get_untracked(app); })
+        .last.has_value();
+  })) << "the run ends with its report";
 }
 
 TEST_F(SettingsTest, ARenameMakesTheDbQueriesStale) {
