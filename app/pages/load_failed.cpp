@@ -10,10 +10,6 @@ fw::AnyElement LoadFailed::render(fw::Window& window, fw::Context<LoadFailed>& c
   return render_load_failed_page(*this, window, cx);
 }
 
-LoadFailed clone_load_failure(const LoadFailed& page) {
-  return LoadFailed{page.error, page.retry};
-}
-
 fw::AnyElement render_load_failed_page(LoadFailed& page, fw::Window& window,
                                        fw::Context<LoadFailed>& cx) {
   fw::App& app = cx.app();

@@ -28,9 +28,6 @@ struct LoadFailed {
 fw::AnyElement render_load_failed_page(LoadFailed& page, fw::Window& window,
                                        fw::Context<LoadFailed>& cx);
 
-// A copy of the error that shares the retry.
-LoadFailed clone_load_failure(const LoadFailed& page);
-
 fw::AnyView new_load_failed_page(vorl::router::RouteError error, LoadRetry retry, fw::App& app);
 
 }  // namespace velpra::ui::pages
