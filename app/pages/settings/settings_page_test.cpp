@@ -1560,6 +1560,52 @@ TEST_F(SyncSectionsTest, TheListServerSectionTakesItsLayoutFromTheLinkAndItsList
   }
 }
 
+// A pass that runs leaves the list open to change; "Sync now" waits for a list, and the address
+// and token wait while a link is being made. Lists the server will not take stay unpickable.
+TEST_F(SyncSectionsTest, TheListServerControlsFollowTheSyncsPhase) {
+  using services::TamselActivity;
+  using services::TamselStatus;
+  auto win = section_window(section::kTamsel, true, 1000);
+  win.window().set_accessibility_active(true);
+  const auto disabled = [&](std::string_view name) -> std::optional<bool> {
+    for (const auto& node : win.window().accessibility_tree().nodes) {
+      if (node.name == name) return node.properties.disabled;
+    }
+    return std::nullopt;
+  };
+  const auto show = [&](TamselStatus status, std::optional<std::int64_t> list) {
+    f.t.update([&](fw::App& app) {
+      ui::settings::persisted_tamsel_prefs(app).set(
+          velpra::settings::TamselPrefs{"https://list.example.org/", list, 0}, app);
+      services::tamsel_sync_state(app).set(std::move(status), app);
+    });
+    win.draw();
+  };
+  const std::vector<payloads::TamselList> lists{{7, "Manga", {"jikan"}, {}},
+                                                {8, "Anime", {"jikan"}, {"anime"}}};
+
+  show(TamselStatus{lists, {TamselActivity::Syncing, {}}, std::nullopt, true}, 7);
+  EXPECT_EQ(disabled("Tamsel list"), false);
+
+  show(TamselStatus{lists, {}, std::nullopt, true}, std::nullopt);
+  EXPECT_EQ(disabled("Sync now"), true);
+  EXPECT_EQ(disabled("Disconnect"), false);
+  EXPECT_NE(drawn_line(win, "Choose the list to keep your manga on."), "");
+  // The list box draws only while it is open.
+  win.click(win.center_of("tamsel-list"));
+  win.draw();
+  EXPECT_EQ(disabled("Manga"), false);
+  EXPECT_EQ(disabled("Anime"), true);
+
+  show(TamselStatus{{}, {TamselActivity::Connecting, {}}, std::nullopt, false}, std::nullopt);
+  EXPECT_EQ(disabled("Tamsel address"), true);
+  EXPECT_EQ(disabled("Tamsel API token"), true);
+  EXPECT_NE(drawn_line(win, "Connecting\u2026"), "");
+  show(TamselStatus{}, std::nullopt);
+  EXPECT_EQ(disabled("Tamsel address"), false);
+  EXPECT_EQ(disabled("Tamsel API token"), false);
+}
+
 // With a screen reader on, every control of the page is named and Tab reaches each of them once
 // a round, top to bottom.
 TEST_F(SettingsPageTest, TabReachesEveryControlOnceAndEachSaysWhatItIs) {

@@ -230,6 +230,52 @@ TEST(TableView, SortButtonsCycleAndAnotherColumnStartsAscending) {
   EXPECT_EQ(told[3], (ColumnSort{"n", D::Ascending}));
 }
 
+
+// Defaults fill only what a column leaves open: a value the column set, even to the default's
+// opposite, stays, and a compact column never becomes sortable.
+TEST(TableView, ColumnDefaultsFillOnlyWhatAColumnLeavesOpen) {
+  std::vector<std::string> headers_made;
+  TableColumnDefaults d;
+  d.width = 80;
+  d.sortable = true;
+  d.align = CellAlign::End;
+  d.header_align = CellAlign::Center;
+  d.header = std::make_shared<const HeaderFactory>(
+      [&](const std::string& key, const std::string& header) {
+        headers_made.push_back(key + ":" + header);
+        return fw::AnyElement(fw::div());
+      });
+  std::vector<TableColumn> columns;
+  columns.push_back(TableColumn("plain", "Plain"));
+  columns.push_back(TableColumn("off", "Off").with_sortable(false).with_width(50));
+  columns.push_back(TableColumn("narrow", "Narrow").with_compact(true));
+  columns.push_back(TableColumn("own", "Own")
+                        .with_header_content(fw::AnyElement(fw::div()))
+                        .with_align(CellAlign::Start)
+                        .with_header_align(CellAlign::End));
+  const auto own_header = columns[3].header_content;
+  for (TableColumn& c : columns) apply_column_defaults(c, d);
+
+  struct Want {
+    bool sortable;
+    float width;
+    CellAlign align, header_align;
+  };
+  const Want want[] = {{true, 80, CellAlign::End, CellAlign::Center},
+                       {false, 50, CellAlign::End, CellAlign::Center},
+                       {false, 80, CellAlign::End, CellAlign::Center},
+                       {true, 80, CellAlign::Start, CellAlign::End}};
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const TableColumn& c = columns[i];
+    EXPECT_EQ(c.sortable, want[i].sortable) << i;
+    EXPECT_EQ(c.width, want[i].width) << i;
+    EXPECT_EQ(c.align, want[i].align) << i;
+    EXPECT_EQ(c.header_align, want[i].header_align) << i;
+    EXPECT_TRUE(c.header_content) << i;
+  }
+  EXPECT_EQ(columns[3].header_content, own_header);
+  EXPECT_EQ(headers_made, (std::vector<std::string>{"plain:Plain", "off:Off", "narrow:Narrow"}));
+}
 TEST(TableView, AControlledNoSortStaysUnsortedWhileClicksAreTold) {
   int told = 0;
   TableWindow w([&] {
