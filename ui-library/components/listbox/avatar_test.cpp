@@ -33,10 +33,10 @@ class CompactAvatarDrawn : public ::testing::Test {
     std::optional<fw::PaintText> text;
     std::optional<fw::PaintImage> image;
   };
-  Drawn draw(const AvatarSpec& spec) {
-    fw::testing::TestWindow w(t, {100, 100}, [spec](fw::Window& window, fw::App& app) {
+  Drawn draw(const AvatarSpec& avatar) {
+    fw::testing::TestWindow w(t, {100, 100}, [avatar](fw::Window& window, fw::App& app) {
       return fw::AnyElement(
-          fw::div().flex().items_start().child(render_control_avatar(spec, 20, window, app)));
+          fw::div().flex().items_start().child(render_control_avatar(avatar, 20, window, app)));
     });
     t.run_until_parked();
     w.draw();
@@ -53,7 +53,7 @@ class CompactAvatarDrawn : public ::testing::Test {
   fw::TestApp t;
 };
 
-// A picture that cannot be loaded falls back to the initials; the spec's colours replace the
+// A picture that cannot be loaded falls back to the initials; the avatar's own colours replace the
 // theme's for the disc and the text, and the text size steps by the diameter.
 TEST_F(CompactAvatarDrawn, AFailedPictureShowsTheInitialsInTheSpecsColours) {
   const fw::Hsla fill{0.5f, 0.4f, 0.3f, 1};
@@ -70,7 +70,8 @@ TEST_F(CompactAvatarDrawn, AFailedPictureShowsTheInitialsInTheSpecsColours) {
   EXPECT_FLOAT_EQ(failed.text->line_height, 10);
 
   const theme::ResolvedTheme th = theme::resolve_theme(theme::default_theme(), false);
-  const Drawn plain = draw(AvatarSpec{std::nullopt, std::nullopt, "bo", std::nullopt, std::nullopt});
+  const Drawn plain =
+      draw(AvatarSpec{std::nullopt, std::nullopt, "bo", std::nullopt, std::nullopt});
   ASSERT_TRUE(plain.disc && plain.text);
   EXPECT_EQ(plain.disc->background, fw::Fill(th.surface_raised));
   EXPECT_EQ(plain.text->style.color, th.text_muted);
@@ -78,8 +79,8 @@ TEST_F(CompactAvatarDrawn, AFailedPictureShowsTheInitialsInTheSpecsColours) {
 }
 
 TEST_F(CompactAvatarDrawn, ALoadedPictureCoversTheDiscAsACircle) {
-  const Drawn d = draw(AvatarSpec{"cover.png", std::nullopt, "blue river", std::nullopt,
-                                  std::nullopt});
+  const Drawn d =
+      draw(AvatarSpec{"cover.png", std::nullopt, "blue river", std::nullopt, std::nullopt});
   ASSERT_TRUE(d.image);
   EXPECT_FALSE(d.text);
   EXPECT_EQ(d.image->bounds.size, (fw::Size{20, 20}));
