@@ -24,6 +24,7 @@ TEST(Services, TheProgramStackKeepsItsFilesInTheDataFolder) {
   EXPECT_EQ(image_cache_file(*stack.images, *url::parse("https://uploads.example.org/a.png"))
                 .parent_path(),
             data / "images");
+  EXPECT_EQ(stack.downloads.default_folder, data / "downloads");
   EXPECT_EQ(services.local_folder, data / "local");
   EXPECT_EQ(services.archives_folder, data / "archives");
   EXPECT_FALSE(std::filesystem::exists(data / "local"));
