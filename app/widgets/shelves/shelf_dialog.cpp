@@ -19,10 +19,10 @@ namespace {
 
 ShelfNameForm shelf_dialog_form(const ShelfDialog& dialog) {
   ShelfNameForm form{dialog.name, std::nullopt, {}, dialog.write};
-  if (const auto* rename = std::get_if<RenameShelf>(&dialog.mode)) {
+  if (const auto* rename = std::get_if<ShelfDialogMode::Rename>(&dialog.mode)) {
     form.shelf = rename->shelf_id;
   } else {
-    form.series = std::get<CreateShelf>(dialog.mode).series;
+    form.series = std::get<ShelfDialogMode::Create>(dialog.mode).series;
   }
   return form;
 }
@@ -41,10 +41,10 @@ void open_shelf_dialog_in(const fw::Entity<ShelfDialog>& dialog, ShelfDialogMode
 }  // namespace
 
 ShelfDialogTexts shelf_dialog_texts(const ShelfDialogMode& mode) {
-  if (std::holds_alternative<RenameShelf>(mode)) {
+  if (std::holds_alternative<ShelfDialogMode::Rename>(mode)) {
     return {"Rename shelf", "Its series stay on it.", "Rename"};
   }
-  const std::size_t n = std::get<CreateShelf>(mode).series.size();
+  const std::size_t n = std::get<ShelfDialogMode::Create>(mode).series.size();
   std::string description;
   if (n == 0) {
     description = "A collection of your own, shown beside the statuses.";
@@ -58,7 +58,7 @@ ShelfDialogTexts shelf_dialog_texts(const ShelfDialogMode& mode) {
 
 fw::Entity<ShelfDialog> new_shelf_dialog(fw::App& app) {
   return app.new_entity<ShelfDialog>(
-      ShelfDialog{CreateShelf{}, vorl::use::create_bool_signal(false, app),
+      ShelfDialog{ShelfDialogMode::Create{}, vorl::use::create_bool_signal(false, app),
                   vorl::components::new_input_state_with_str(app, kShelfNamePlaceholder),
                   data::shelf_change_mutation(
                       app, write_failure_toast<data::ShelfChange>("Couldn't change the shelves"))});
@@ -66,12 +66,12 @@ fw::Entity<ShelfDialog> new_shelf_dialog(fw::App& app) {
 
 void shelf_dialog_open_create(const fw::Entity<ShelfDialog>& dialog, data::SeriesList series,
                               fw::App& app) {
-  open_shelf_dialog_in(dialog, CreateShelf{std::move(series)}, std::string(), app);
+  open_shelf_dialog_in(dialog, ShelfDialogMode::Create{std::move(series)}, std::string(), app);
 }
 
 void shelf_dialog_open_rename(const fw::Entity<ShelfDialog>& dialog, std::int64_t shelf_id,
                               std::string current_name, fw::App& app) {
-  open_shelf_dialog_in(dialog, RenameShelf{shelf_id}, std::move(current_name), app);
+  open_shelf_dialog_in(dialog, ShelfDialogMode::Rename{shelf_id}, std::move(current_name), app);
 }
 
 void open_new_shelf(const fw::Entity<ShelfDialog>& dialog, fw::App& app) {

@@ -25,17 +25,25 @@ namespace velpra::ui::widgets {
 inline constexpr std::string_view kShelfNamePlaceholder = "Isekai, To lend, Favorites of 2026…";
 inline constexpr float kShelfDialogWidth = 400;
 
+namespace shelf_dialog_mode {
 // A new shelf with these series on it (possibly none).
-struct CreateShelf {
+struct Create {
   data::SeriesList series;
-  friend bool operator==(const CreateShelf&, const CreateShelf&) = default;
+  friend bool operator==(const Create&, const Create&) = default;
 };
 // A new name for this shelf.
-struct RenameShelf {
+struct Rename {
   std::int64_t shelf_id = 0;
-  friend bool operator==(const RenameShelf&, const RenameShelf&) = default;
+  friend bool operator==(const Rename&, const Rename&) = default;
 };
-using ShelfDialogMode = std::variant<CreateShelf, RenameShelf>;
+}  // namespace shelf_dialog_mode
+
+struct ShelfDialogMode : std::variant<shelf_dialog_mode::Create, shelf_dialog_mode::Rename> {
+  using Create = shelf_dialog_mode::Create;
+  using Rename = shelf_dialog_mode::Rename;
+  using Base = std::variant<Create, Rename>;
+  using Base::Base;
+};
 
 // The title, description and save label of a mode.
 struct ShelfDialogTexts {

@@ -163,11 +163,11 @@ TEST(ShelfDialogTexts, FollowTheModeAndTheNumberOfSeries) {
     std::string title, description, save;
   };
   const Case cases[] = {
-      {RenameShelf{3}, "Rename shelf", "Its series stay on it.", "Rename"},
-      {CreateShelf{}, "New shelf", "A collection of your own, shown beside the statuses.",
-       "Create"},
-      {CreateShelf{{a}}, "New shelf", "The selected series goes on it.", "Create"},
-      {CreateShelf{{a, b, key("md", "c"), key("md", "d"), key("md", "e")}}, "New shelf",
+      {ShelfDialogMode::Rename{3}, "Rename shelf", "Its series stay on it.", "Rename"},
+      {ShelfDialogMode::Create{}, "New shelf",
+       "A collection of your own, shown beside the statuses.", "Create"},
+      {ShelfDialogMode::Create{{a}}, "New shelf", "The selected series goes on it.", "Create"},
+      {ShelfDialogMode::Create{{a, b, key("md", "c"), key("md", "d"), key("md", "e")}}, "New shelf",
        "The 5 selected series go on it.", "Create"},
   };
   for (const auto& c : cases) {
@@ -187,8 +187,9 @@ TEST_F(ShelvesTest, NewShelfFromTheMenuPutsTheSeriesOnTheCleanedName) {
   ASSERT_NE(node("Shelf 12"), nullptr);
   click_node("New shelf…");
   ASSERT_TRUE(is_open());
-  EXPECT_EQ(std::get<CreateShelf>(f.t.update([&](fw::App& app) { return dialog.read(app).mode; }))
-                .series,
+  EXPECT_EQ(std::get<ShelfDialogMode::Create>(f.t.update([&](fw::App& app) {
+              return dialog.read(app).mode;
+            })).series,
             data::SeriesList{a});
   ASSERT_TRUE(win->find("shelf-dialog").has_value() || node("New shelf") != nullptr);
   const auto& texts = win->window().accessibility_tree().texts;

@@ -74,6 +74,8 @@ TEST(MoveTarget, CarryOverLines) {
                    "- What isn't on Guya stays with Blue on MangaDex"}));
   EXPECT_EQ(texts({.read_chapters = 0, .read_chapters_total = 12}).front(),
             "- 0 of 12 read chapters found on Guya");
+  EXPECT_EQ(texts({.read_chapters = 1, .read_chapters_total = 1}).front(),
+            "+ 1 of 1 read chapter found on Guya");
   EXPECT_EQ(texts({.seconds = 59}), (Lines{"- Nothing to carry over yet"}));
   EXPECT_EQ(texts({.seconds = 60}), (Lines{"+ 1 min of reading time on this device"}));
   EXPECT_EQ(texts({.seconds = 119}), (Lines{"+ 1 min of reading time on this device"}));

@@ -43,9 +43,11 @@ std::vector<CarryLine> carry_over_lines(const storage::CarryOver& c, std::string
                                         std::string_view series_source) {
   std::vector<CarryLine> lines;
   if (c.read_chapters_total > 0) {
-    lines.push_back({c.read_chapters > 0, fmt::format("{} of {} read chapters found on {}",
-                                                      c.read_chapters, c.read_chapters_total,
-                                                      target_source)});
+    lines.push_back({c.read_chapters > 0,
+                     fmt::format("{} of {} found on {}", c.read_chapters,
+                                 text::count_text(c.read_chapters_total, "read chapter",
+                                                  "read chapters"),
+                                 target_source)});
   }
   if (c.position == true) lines.push_back({true, "Where you are in it"});
   if (c.position == false) {
