@@ -583,10 +583,13 @@ void RouterState::load_done(std::uint64_t navigation, std::size_t index, LoadRes
   pending_->outcomes[index] = std::move(result);
   if (--pending_->remaining > 0) return;
   if (pending_->shown_at) {
-    fw::Instant until = fw::saturating_add(*pending_->shown_at, pending_->pending_min);
-    if (app.now() < until) {
+    // A clock that went backwards counts as no time shown, so the wait is never above the minimum.
+    const fw::Instant now = app.now();
+    const fw::Duration shown_for =
+        now > *pending_->shown_at ? now - *pending_->shown_at : fw::Duration::zero();
+    if (shown_for < pending_->pending_min) {
       std::weak_ptr<RouterState> weak = weak_from_this();
-      fw::Duration rest = until - app.now();
+      fw::Duration rest = pending_->pending_min - shown_for;
       pending_->timer = app.spawn([weak, navigation, rest](fw::AsyncApp cx) -> fw::Task<void> {
         co_await cx.foreground().timer(rest);
         (void)cx.update([&](fw::App& a) {

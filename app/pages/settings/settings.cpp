@@ -182,7 +182,7 @@ fw::Entity<Settings> new_settings_page(const RouteContext&, fw::App& app) {
                     std::move(downloads), import::mangadex_client_form_state(app)};
   auto page = app.insert_entity(std::move(slot), std::move(settings));
   page.update(app, [](Settings& s, fw::Context<Settings>& cx) { s.self = cx.weak_entity(); });
-  refresh_image_cache_size(page.downgrade(), app);
+  settings_page_task(page.downgrade(), app);
   load_page_state(page.downgrade(), app);
   return page;
 }
