@@ -4,12 +4,12 @@
 
 #include <map>
 
-#include "base/images/png.h"
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
 #include "ui-library/components/image_loader.h"
 #include "ui-library/components/providers.h"
+#include "ui-library/testing/cover.h"
 #include "ui-library/testing/frames.h"
 #include "ui-library/theme/design.h"
 
@@ -72,13 +72,7 @@ TEST(Avatar, ColourRoles) {
 class AvatarDrawn : public ::testing::Test {
  protected:
   AvatarDrawn() {
-    static const std::vector<std::uint8_t> kCover = [] {
-      velpra::images::RgbaImage image{2, 2, std::vector<std::uint8_t>(16, 255)};
-      return *velpra::images::encode_png(image);
-    }();
-    t.update([](fw::App& app) {
-      register_embedded_assets(app, {{"cover.png", std::span(kCover)}});
-    });
+    t.update([](fw::App& app) { vorl::testing::register_test_cover(app); });
   }
 
   struct Drawn {

@@ -5,11 +5,11 @@
 #include <optional>
 #include <vector>
 
-#include "base/images/png.h"
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
 #include "ui-library/components/image_loader.h"
+#include "ui-library/testing/cover.h"
 #include "ui-library/testing/frames.h"
 #include "ui-library/theme/design.h"
 
@@ -19,13 +19,7 @@ namespace {
 class CompactAvatarDrawn : public ::testing::Test {
  protected:
   CompactAvatarDrawn() {
-    static const std::vector<std::uint8_t> kCover = [] {
-      velpra::images::RgbaImage image{2, 2, std::vector<std::uint8_t>(16, 255)};
-      return *velpra::images::encode_png(image);
-    }();
-    t.update([](fw::App& app) {
-      register_embedded_assets(app, {{"cover.png", std::span(kCover)}});
-    });
+    t.update([](fw::App& app) { vorl::testing::register_test_cover(app); });
   }
 
   struct Drawn {
